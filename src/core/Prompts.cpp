@@ -1,0 +1,90 @@
+#include "core/Prompts.h"
+
+namespace Prompts {
+
+namespace {
+ScriptedPrompts g_default;
+Service* g_service = nullptr;
+}  // namespace
+
+Service& service() { return g_service ? *g_service : g_default; }
+void setService(Service* s) { g_service = s; }
+
+Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) {
+    return service().message(text, title, icon, buttons);
+}
+
+bool askYesNo(const QString& text, const QString& title, Icon icon) {
+    return service().message(text, title, icon, Buttons::YesNo) == Answer::Yes;
+}
+
+std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) {
+    return service().input(prompt, title, initial);
+}
+
+QString openFile(const QString& title, const QString& dir, const QString& filter) {
+    return service().openFile(title, dir, filter);
+}
+
+QString saveFile(const QString& title, const QString& path, const QString& filter) {
+    return service().saveFile(title, path, filter);
+}
+
+Answer ScriptedPrompts::message(const QString& text, const QString& title, Icon icon, Buttons buttons) {
+    records_.push_back({Kind::Message, text, title, icon, buttons});
+    if (!answers_.empty()) {
+        const Answer a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
+    switch (buttons) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::RetryCancel: return Answer::Cancel;
+    default: return Answer::Ok;
+    }
+}
+
+std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QString& title, const QString&) {
+    records_.push_back({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel});
+    if (inputs_.empty()) return std::nullopt;
+    const bool typed = inputs_.front().has_value();
+    const QString text = typed ? *inputs_.front() : QString();
+    inputs_.pop_front();
+    if (!typed) return std::nullopt;
+    return text;
+}
+
+QString ScriptedPrompts::openFile(const QString& title, const QString&, const QString&) {
+    records_.push_back({Kind::OpenFile, QString(), title, Icon::None, Buttons::OkCancel});
+    if (paths_.empty()) return {};
+    QString p = paths_.front();
+    paths_.pop_front();
+    return p;
+}
+
+QString ScriptedPrompts::saveFile(const QString& title, const QString&, const QString&) {
+    records_.push_back({Kind::SaveFile, QString(), title, Icon::None, Buttons::OkCancel});
+    if (paths_.empty()) return {};
+    QString p = paths_.front();
+    paths_.pop_front();
+    return p;
+}
+
+QStringList ScriptedPrompts::texts() const {
+    QStringList out;
+    for (const auto& r : records_) out << r.text;
+    return out;
+}
+
+void ScriptedPrompts::clear() {
+    records_.clear();
+    answers_.clear();
+    inputs_.clear();
+    paths_.clear();
+}
+
+ScopedScript::ScopedScript() : previous_(g_service) { setService(&script_); }
+ScopedScript::~ScopedScript() { setService(previous_); }
+
+}  // namespace Prompts

@@ -1,0 +1,93 @@
+// Every message box, Yes/No question, input box and file chooser goes through this service.
+// The program installs the Qt form (widgets/QtPrompts); tests install ScriptedPrompts, which
+// records each prompt and answers from a script.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace Prompts {
+
+enum class Icon { None, Information, Warning, Critical, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
+    // The typed text, or nothing when the user cancelled.
+    virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) = 0;
+    // The chosen path, or an empty text when cancelled. filter: "Text (*.txt);;All (*)".
+    virtual QString openFile(const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& path, const QString& filter) = 0;
+};
+
+// The service in use; a scripted one that answers Ok/Yes until the program sets its own.
+Service& service();
+void setService(Service* s);
+
+// Shortcuts used by the program.
+Answer message(const QString& text, const QString& title = QString(), Icon icon = Icon::None,
+               Buttons buttons = Buttons::Ok);
+bool askYesNo(const QString& text, const QString& title = QString(), Icon icon = Icon::Question);
+std::optional<QString> input(const QString& prompt, const QString& title = QString(),
+                             const QString& initial = QString());
+QString openFile(const QString& title, const QString& dir = QString(), const QString& filter = QString());
+QString saveFile(const QString& title, const QString& path = QString(), const QString& filter = QString());
+
+// The test form: records each prompt and answers the next scripted reply, or a default.
+class ScriptedPrompts final : public Service {
+public:
+    enum class Kind { Message, Input, OpenFile, SaveFile };
+    struct Record {
+        Kind kind;
+        QString text;
+        QString title;
+        Icon icon;
+        Buttons buttons;
+    };
+
+    Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override;
+    QString openFile(const QString& title, const QString& dir, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& path, const QString& filter) override;
+
+    // Replies are taken in order; without one, a message answers Yes or Ok, an input cancels
+    // and a file chooser returns an empty path.
+    void answer(Answer a) { answers_.push_back(a); }
+    void type(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
+    void choose(const QString& path) { paths_.push_back(path); }
+
+    const std::vector<Record>& records() const { return records_; }
+    QStringList texts() const;
+    int count() const { return static_cast<int>(records_.size()); }
+    const Record& last() const { return records_.back(); }
+    void clear();
+
+private:
+    std::vector<Record> records_;
+    std::deque<Answer> answers_;
+    std::deque<std::optional<QString>> inputs_;
+    std::deque<QString> paths_;
+};
+
+// Installs a fresh ScriptedPrompts for the life of a scope and restores the previous service.
+class ScopedScript {
+public:
+    ScopedScript();
+    ~ScopedScript();
+    ScopedScript(const ScopedScript&) = delete;
+    ScopedScript& operator=(const ScopedScript&) = delete;
+    ScriptedPrompts* operator->() { return &script_; }
+    ScriptedPrompts& operator*() { return script_; }
+
+private:
+    ScriptedPrompts script_;
+    Service* previous_;
+};
+
+}  // namespace Prompts

@@ -1,0 +1,14 @@
+// Makes a local database file from the schema and the seed data: used by the build-time
+// tool that makes the shipped file and by the tests' fresh program folders.
+#pragma once
+
+#include <QString>
+
+namespace SchemaBuilder {
+
+// Creates an encrypted database at path (replacing any file there) from local.sql and,
+// when withSeed is true, seed.sql of schemaDir. False with the reason in error.
+bool CreateLocalDatabase(const QString& path, const QString& key, const QString& schemaDir, bool withSeed,
+                         QString* error = nullptr);
+
+}  // namespace SchemaBuilder

@@ -1,0 +1,15 @@
+// The few settings read from the environment. They replace values that would otherwise be
+// built into the program (the database key, the administrators' ids and access code); each
+// falls back to its documented default. None of them is ever logged or shown.
+#pragma once
+
+#include <QString>
+
+namespace Settings {
+
+QString databaseKey();      // ZORVIK_DB_KEY
+QString adminAccessCode();  // ZORVIK_ADMIN_CODE
+QString superAdminId();     // ZORVIK_SUPER_ADMIN
+QString adminId();          // ZORVIK_ADMIN
+
+}  // namespace Settings

@@ -1,0 +1,58 @@
+// The interface both database engines offer: statements with bound parameters,
+// results as rows, transactions. Errors are results, never exceptions.
+#pragma once
+
+#include "core/db/Value.h"
+
+namespace db {
+
+class Db {
+public:
+    enum class Dialect { SQLite, PostgreSQL };
+
+    virtual ~Db() = default;
+    virtual bool isOpen() const = 0;
+    virtual Dialect dialect() const = 0;
+    // Runs one statement; returns the rows it changed, or -1 on error.
+    virtual qint64 exec(const QString& sql, const Params& params = {}) = 0;
+    // Runs one query; the result says whether it succeeded.
+    virtual Rows query(const QString& sql, const Params& params = {}) = 0;
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual bool rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    // The description of the last error, empty after a success.
+    virtual QString lastError() const = 0;
+
+    // Null-safe equality, for comparing a column with a parameter that may be Null.
+    QString nullSafeEquals() const {
+        return dialect() == Dialect::SQLite ? QStringLiteral(" IS ") : QStringLiteral(" IS NOT DISTINCT FROM ");
+    }
+};
+
+// Holds a transaction open; rolls it back when dropped without commit().
+class Transaction {
+public:
+    explicit Transaction(Db& db) : db_(&db), active_(db.begin()) {}
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction() {
+        if (active_) db_->rollback();
+    }
+    bool active() const { return active_; }
+    bool commit() {
+        if (!active_) return false;
+        active_ = false;
+        return db_->commit();
+    }
+    void rollback() {
+        if (active_) db_->rollback();
+        active_ = false;
+    }
+
+private:
+    Db* db_;
+    bool active_;
+};
+
+}  // namespace db

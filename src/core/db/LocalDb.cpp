@@ -1,0 +1,277 @@
+#include "core/db/LocalDb.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <openssl/evp.h>
+
+namespace db {
+
+namespace {
+constexpr int kCacheLimit = 64;
+
+// SQLCipher derives the page key from the password and the file's salt (its first 16 bytes)
+// with 64000 rounds of PBKDF2-HMAC-SHA1, which costs tens of milliseconds on every open.
+// The derived key is the same for every open of the same file, so it is computed once and
+// handed over in SQLCipher's raw-key form; the file stays readable with the password alone.
+constexpr int kKdfIterations = 64000;
+constexpr int kSaltSize = 16;
+constexpr int kKeySize = 32;
+
+QByteArray rawKeyFor(const QString& path, const QByteArray& password) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray salt = f.read(kSaltSize);
+    if (salt.size() != kSaltSize) return {};
+    static QHash<QByteArray, QByteArray> cache;
+    const QByteArray id = salt + '\0' + password;
+    if (auto it = cache.constFind(id); it != cache.constEnd()) return it.value();
+    unsigned char out[kKeySize];
+    if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), static_cast<int>(password.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), kSaltSize, kKdfIterations,
+                               kKeySize, out) != 1)
+        return {};
+    const QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char*>(out), kKeySize).toHex() + "'";
+    if (cache.size() > 16) cache.clear();
+    cache.insert(id, raw);
+    return raw;
+}
+
+QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
+}
+}  // namespace
+
+LocalDb::LocalDb(const QString& path, const QString& key, int timeoutMs) { open(path, key, timeoutMs); }
+
+LocalDb::~LocalDb() { close(); }
+
+LocalDb::LocalDb(LocalDb&& o) noexcept : db_(o.db_), error_(std::move(o.error_)), cache_(std::move(o.cache_)) {
+    o.db_ = nullptr;
+    o.cache_.clear();
+}
+
+LocalDb& LocalDb::operator=(LocalDb&& o) noexcept {
+    if (this != &o) {
+        close();
+        db_ = o.db_;
+        error_ = std::move(o.error_);
+        cache_ = std::move(o.cache_);
+        o.db_ = nullptr;
+        o.cache_.clear();
+    }
+    return *this;
+}
+
+bool LocalDb::open(const QString& path, const QString& key, int timeoutMs, bool create) {
+    close();
+    error_.clear();
+    if (!create && !QFileInfo::exists(path)) {
+        error_ = QStringLiteral("database file not found: ") + path;
+        return false;
+    }
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
+        error_ = sqliteMessage(h);
+        sqlite3_close(h);
+        return false;
+    }
+    QByteArray k = key.toUtf8();
+    if (!k.isEmpty() && !create) {
+        const QByteArray raw = rawKeyFor(path, k);
+        if (!raw.isEmpty()) k = raw;
+    }
+    if (!k.isEmpty() && sqlite3_key(h, k.constData(), k.size()) != SQLITE_OK) {
+        error_ = sqliteMessage(h);
+        sqlite3_close(h);
+        return false;
+    }
+    sqlite3_busy_timeout(h, timeoutMs);
+    // The key is only checked when the first page is read: a wrong key reads as "not a database".
+    if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error_ = QStringLiteral("wrong key or not a database: ") + sqliteMessage(h);
+        sqlite3_close(h);
+        return false;
+    }
+    db_ = h;
+    sqlite3_exec(db_, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+    return true;
+}
+
+void LocalDb::clearCache() {
+    for (auto* st : std::as_const(cache_)) sqlite3_finalize(st);
+    cache_.clear();
+}
+
+void LocalDb::close() {
+    clearCache();
+    if (db_) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+void LocalDb::setError(const QString& what) {
+    error_ = what.isEmpty() ? sqliteMessage(db_) : what + QStringLiteral(": ") + sqliteMessage(db_);
+}
+
+sqlite3_stmt* LocalDb::prepare(const QString& sql) {
+    if (!db_) {
+        error_ = QStringLiteral("database not open");
+        return nullptr;
+    }
+    if (auto it = cache_.constFind(sql); it != cache_.constEnd()) {
+        sqlite3_reset(it.value());
+        sqlite3_clear_bindings(it.value());
+        return it.value();
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), text.size(), &st, &tail) != SQLITE_OK) {
+        setError(QString());
+        return nullptr;
+    }
+    if (!st) {
+        error_ = QStringLiteral("empty statement");
+        return nullptr;
+    }
+    if (tail && *tail) {
+        // One call runs one statement; anything after it is refused rather than ignored.
+        const QByteArray rest = QByteArray(tail).trimmed();
+        if (!rest.isEmpty() && rest != ";") {
+            sqlite3_finalize(st);
+            error_ = QStringLiteral("more than one statement in one call");
+            return nullptr;
+        }
+    }
+    if (cache_.size() >= kCacheLimit) clearCache();
+    cache_.insert(sql, st);
+    return st;
+}
+
+bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
+    const int n = sqlite3_bind_parameter_count(st);
+    if (n != static_cast<int>(params.size())) {
+        error_ = QStringLiteral("statement takes %1 parameters, %2 given").arg(n).arg(params.size());
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        const Value& v = params[static_cast<std::size_t>(i)];
+        int rc = SQLITE_OK;
+        switch (v.type()) {
+        case Value::Type::Null: rc = sqlite3_bind_null(st, i + 1); break;
+        case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
+        case Value::Type::Real: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+        case Value::Type::Text: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case Value::Type::Bytes: {
+            const QByteArray b = v.toBytes();
+            // A zero-length blob is still a blob, not Null.
+            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), b.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) {
+            setError(QStringLiteral("bind"));
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 LocalDb::exec(const QString& sql, const Params& params) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st || !bindAll(st, params)) return -1;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        setError(QString());
+        sqlite3_reset(st);
+        return -1;
+    }
+    const bool readOnly = sqlite3_stmt_readonly(st);
+    sqlite3_reset(st);
+    error_.clear();
+    return readOnly ? 0 : sqlite3_changes(db_);
+}
+
+Rows LocalDb::query(const QString& sql, const Params& params) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st || !bindAll(st, params)) return Rows::failure(error_);
+    const int ncol = sqlite3_column_count(st);
+    QStringList names;
+    names.reserve(ncol);
+    for (int c = 0; c < ncol; ++c) names << QString::fromUtf8(sqlite3_column_name(st, c));
+    auto cols = std::make_shared<const Columns>(std::move(names));
+    Rows out;
+    out.setColumns(cols);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<Value> vals;
+        vals.reserve(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: vals.emplace_back(static_cast<qint64>(sqlite3_column_int64(st, c))); break;
+            case SQLITE_FLOAT: vals.emplace_back(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT:
+                vals.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                    sqlite3_column_bytes(st, c)));
+                break;
+            case SQLITE_BLOB: {
+                const void* p = sqlite3_column_blob(st, c);
+                vals.emplace_back(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
+                break;
+            }
+            default: vals.emplace_back(); break;
+            }
+        }
+        out.rows().emplace_back(cols, std::move(vals));
+    }
+    if (rc != SQLITE_DONE) {
+        setError(QString());
+        sqlite3_reset(st);
+        return Rows::failure(error_);
+    }
+    sqlite3_reset(st);
+    error_.clear();
+    return out;
+}
+
+bool LocalDb::begin() {
+    // IMMEDIATE takes the write lock at once, so a writer never fails half-way on a busy file.
+    return exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+}
+
+bool LocalDb::commit() { return exec(QStringLiteral("COMMIT")) >= 0; }
+
+bool LocalDb::rollback() { return exec(QStringLiteral("ROLLBACK")) >= 0; }
+
+bool LocalDb::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+bool LocalDb::execScript(const QString& sql) {
+    if (!db_) {
+        error_ = QStringLiteral("database not open");
+        return false;
+    }
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        error_ = QString::fromUtf8(msg ? msg : "script failed");
+        sqlite3_free(msg);
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+qint64 LocalDb::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+}  // namespace db

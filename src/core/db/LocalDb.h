@@ -1,0 +1,58 @@
+// The local database: an SQLCipher file opened with its key.
+#pragma once
+
+#include "core/db/Db.h"
+
+#include <QHash>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class LocalDb final : public Db {
+public:
+    static constexpr int kDefaultTimeoutMs = 15000;
+    static constexpr int kPictureTimeoutMs = 20000;
+
+    LocalDb() = default;
+    LocalDb(const QString& path, const QString& key, int timeoutMs = kDefaultTimeoutMs);
+    ~LocalDb() override;
+    LocalDb(const LocalDb&) = delete;
+    LocalDb& operator=(const LocalDb&) = delete;
+    LocalDb(LocalDb&& o) noexcept;
+    LocalDb& operator=(LocalDb&& o) noexcept;
+
+    // Opens an existing file (create = false) or makes a new one. False on a wrong key,
+    // a missing file or a file that is not a database; lastError() says which.
+    bool open(const QString& path, const QString& key, int timeoutMs = kDefaultTimeoutMs, bool create = false);
+    void close();
+
+    bool isOpen() const override { return db_ != nullptr; }
+    Dialect dialect() const override { return Dialect::SQLite; }
+    qint64 exec(const QString& sql, const Params& params = {}) override;
+    Rows query(const QString& sql, const Params& params = {}) override;
+    bool begin() override;
+    bool commit() override;
+    bool rollback() override;
+    bool inTransaction() const override;
+    QString lastError() const override { return error_; }
+
+    // Runs a script of several statements without parameters (schema, seed).
+    bool execScript(const QString& sql);
+    qint64 lastInsertId() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql);
+    bool bindAll(sqlite3_stmt* st, const Params& params);
+    void setError(const QString& what);
+    void clearCache();
+
+    sqlite3* db_ = nullptr;
+    QString error_;
+    // Prepared statements by SQL text: repeated statements skip the parser.
+    QHash<QString, sqlite3_stmt*> cache_;
+};
+
+}  // namespace db

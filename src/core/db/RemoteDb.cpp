@@ -1,0 +1,228 @@
+#include "core/db/RemoteDb.h"
+
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+
+namespace db {
+
+namespace {
+// Type oids of the built-in types the program reads.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
+
+bool hasKeyword(const QString& conninfo, const char* key) {
+    return conninfo.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s*=").arg(QLatin1String(key))));
+}
+
+Value toValue(PGresult* res, int row, int col) {
+    if (PQgetisnull(res, row, col)) return {};
+    const char* raw = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    switch (PQftype(res, col)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: return static_cast<qint64>(QByteArray::fromRawData(raw, len).toLongLong());
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return QByteArray::fromRawData(raw, len).toDouble();
+    case kBool: return static_cast<qint64>(raw[0] == 't' ? 1 : 0);
+    case kBytea: {
+        size_t n = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
+        QByteArray b(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n));
+        PQfreemem(bytes);
+        return b;
+    }
+    case kTimestamp:
+    case kTimestampTz: {
+        // Whole seconds as "yyyy-mm-dd hh:mm:ss", the form the local columns keep.
+        QString s = QString::fromUtf8(raw, len);
+        const int dot = s.indexOf(QLatin1Char('.'));
+        if (dot > 0) s.truncate(dot);
+        return s;
+    }
+    default: return QString::fromUtf8(raw, len);
+    }
+}
+}  // namespace
+
+struct RemoteDb::Result {
+    PGresult* res = nullptr;
+    ~Result() { PQclear(res); }
+};
+
+RemoteDb::~RemoteDb() { close(); }
+
+bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
+    close();
+    error_.clear();
+    QString text = conninfo;
+    if (!hasKeyword(text, "connect_timeout")) text += QStringLiteral(" connect_timeout=%1").arg(timeoutSec);
+    if (!hasKeyword(text, "options"))
+        text += QStringLiteral(" options='-c statement_timeout=%1'").arg(timeoutSec * 1000);
+    if (!hasKeyword(text, "client_encoding")) text += QStringLiteral(" client_encoding=UTF8");
+    conn_ = PQconnectdb(text.toUtf8().constData());
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        // libpq's message never echoes the password of the connection text.
+        error_ = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QStringLiteral("out of memory");
+        close();
+        return false;
+    }
+    return true;
+}
+
+void RemoteDb::close() {
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+}
+
+bool RemoteDb::isOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+QString RemoteDb::numberPlaceholders(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    const int len = static_cast<int>(sql.size());
+    for (int i = 0; i < len; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Copy a quoted text or identifier whole; doubled quotes stay inside it.
+            out += c;
+            int j = i + 1;
+            while (j < len) {
+                out += sql[j];
+                if (sql[j] == c) {
+                    if (j + 1 < len && sql[j + 1] == c) {
+                        out += sql[++j];
+                    } else {
+                        break;
+                    }
+                }
+                ++j;
+            }
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < len && sql[i + 1] == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            const int stop = end < 0 ? len : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool RemoteDb::run(const QString& sql, const Params& params, Result& out) {
+    if (!isOpen()) {
+        error_ = QStringLiteral("not connected to the server");
+        return false;
+    }
+    const QByteArray text = numberPlaceholders(sql).toUtf8();
+    const int n = static_cast<int>(params.size());
+    std::vector<QByteArray> store(static_cast<std::size_t>(n));
+    std::vector<const char*> values(static_cast<std::size_t>(n), nullptr);
+    std::vector<int> lengths(static_cast<std::size_t>(n), 0);
+    std::vector<int> formats(static_cast<std::size_t>(n), 0);
+    std::vector<Oid> types(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const Value& v = params[k];
+        switch (v.type()) {
+        case Value::Type::Null: break;
+        case Value::Type::Bytes:
+            // Pictures travel in binary form, as bytea.
+            store[k] = v.toBytes();
+            formats[k] = 1;
+            types[k] = kBytea;
+            break;
+        case Value::Type::Real: store[k] = QByteArray::number(v.toDouble(), 'g', 17); break;
+        default: store[k] = v.toString().toUtf8(); break;
+        }
+        if (!v.isNull()) {
+            values[k] = store[k].constData();
+            lengths[k] = static_cast<int>(store[k].size());
+        }
+    }
+    out.res = PQexecParams(conn_, text.constData(), n, n ? types.data() : nullptr, n ? values.data() : nullptr,
+                           n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0);
+    const ExecStatusType st = out.res ? PQresultStatus(out.res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        error_ = QString::fromUtf8(out.res ? PQresultErrorMessage(out.res) : PQerrorMessage(conn_)).trimmed();
+        if (error_.isEmpty()) error_ = QStringLiteral("statement failed");
+        // A failed statement inside a transaction poisons it; outside one the connection stays usable.
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+qint64 RemoteDb::exec(const QString& sql, const Params& params) {
+    Result r;
+    if (!run(sql, params, r)) return -1;
+    const char* affected = PQcmdTuples(r.res);
+    return (affected && *affected) ? QByteArray(affected).toLongLong() : 0;
+}
+
+Rows RemoteDb::query(const QString& sql, const Params& params) {
+    Result r;
+    if (!run(sql, params, r)) return Rows::failure(error_);
+    const int ncol = PQnfields(r.res);
+    const int nrow = PQntuples(r.res);
+    QStringList names;
+    for (int c = 0; c < ncol; ++c) names << QString::fromUtf8(PQfname(r.res, c));
+    auto cols = std::make_shared<const Columns>(std::move(names));
+    Rows out;
+    out.setColumns(cols);
+    out.rows().reserve(static_cast<std::size_t>(nrow));
+    for (int i = 0; i < nrow; ++i) {
+        std::vector<Value> vals;
+        vals.reserve(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) vals.push_back(toValue(r.res, i, c));
+        out.rows().emplace_back(cols, std::move(vals));
+    }
+    return out;
+}
+
+bool RemoteDb::execScript(const QString& sql) {
+    if (!isOpen()) {
+        error_ = QStringLiteral("not connected to the server");
+        return false;
+    }
+    Result r;
+    r.res = PQexec(conn_, sql.toUtf8().constData());
+    const ExecStatusType st = r.res ? PQresultStatus(r.res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        error_ = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+bool RemoteDb::begin() { return exec(QStringLiteral("BEGIN")) >= 0; }
+bool RemoteDb::commit() {
+    // COMMIT of a transaction that already failed answers "ROLLBACK": that is a failure.
+    Result r;
+    if (!run(QStringLiteral("COMMIT"), {}, r)) return false;
+    if (qstrcmp(PQcmdStatus(r.res), "ROLLBACK") == 0) {
+        error_ = QStringLiteral("transaction rolled back after an earlier error");
+        return false;
+    }
+    return true;
+}
+bool RemoteDb::rollback() { return exec(QStringLiteral("ROLLBACK")) >= 0; }
+
+bool RemoteDb::inTransaction() const {
+    if (!conn_) return false;
+    const PGTransactionStatusType s = PQtransactionStatus(conn_);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+}  // namespace db

@@ -1,0 +1,50 @@
+// The remote database: PostgreSQL over libpq, reached by a keyword/value connection text.
+#pragma once
+
+#include "core/db/Db.h"
+
+typedef struct pg_conn PGconn;
+
+namespace db {
+
+class RemoteDb final : public Db {
+public:
+    static constexpr int kDefaultTimeoutSec = 15;
+    static constexpr int kPictureTimeoutSec = 20;
+
+    RemoteDb() = default;
+    explicit RemoteDb(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec) { open(conninfo, timeoutSec); }
+    ~RemoteDb() override;
+    RemoteDb(const RemoteDb&) = delete;
+    RemoteDb& operator=(const RemoteDb&) = delete;
+
+    // Connects with connect_timeout and statement_timeout set to timeoutSec unless the text sets them.
+    bool open(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec);
+    void close();
+
+    bool isOpen() const override;
+    Dialect dialect() const override { return Dialect::PostgreSQL; }
+    qint64 exec(const QString& sql, const Params& params = {}) override;
+    Rows query(const QString& sql, const Params& params = {}) override;
+    bool begin() override;
+    bool commit() override;
+    bool rollback() override;
+    bool inTransaction() const override;
+    QString lastError() const override { return error_; }
+
+    // Runs a script of several statements without parameters (schema loading, tests).
+    bool execScript(const QString& sql);
+
+    // Turns ? placeholders outside quotes, identifiers and comments into $1, $2, ...
+    static QString numberPlaceholders(const QString& sql);
+    PGconn* handle() const { return conn_; }
+
+private:
+    struct Result;
+    bool run(const QString& sql, const Params& params, Result& out);
+
+    PGconn* conn_ = nullptr;
+    QString error_;
+};
+
+}  // namespace db

@@ -1,0 +1,204 @@
+// The same behaviour asked of both engines: the local SQLCipher file and the PostgreSQL server.
+#include "PgFixture.h"
+#include "TempProgramFolder.h"
+#include "core/db/LocalDb.h"
+#include "core/db/Recordset.h"
+#include "core/db/RemoteDb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using db::Db;
+using db::Params;
+using db::Value;
+
+namespace {
+
+enum class Engine { Local, Remote };
+
+QByteArray bigBlob() {
+    QByteArray b(2 * 1024 * 1024, '\0');
+    for (int i = 0; i < b.size(); ++i) b[i] = static_cast<char>(1 + (i * 7919) % 255);  // no NUL byte
+    return b;
+}
+
+class EngineTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Engine::Local) {
+            ASSERT_TRUE(folder_.ok());
+            auto local = std::make_unique<db::LocalDb>(folder_.databaseFile(), TempProgramFolder::key());
+            ASSERT_TRUE(local->isOpen()) << local->lastError().toStdString();
+            ASSERT_TRUE(local->execScript(
+                "CREATE TABLE 样表 (编号 INTEGER PRIMARY KEY, 名称 TEXT, 数 INTEGER, 分 REAL, 图 BLOB);"));
+            db_ = std::move(local);
+        } else {
+            ZV_REQUIRE_PG();
+            ASSERT_TRUE(PgFixture::adminExec(
+                "DROP TABLE IF EXISTS 样表; CREATE TABLE 样表 (编号 serial PRIMARY KEY, 名称 text, 数 integer, "
+                "分 double precision, 图 bytea); GRANT ALL ON 样表 TO pvn; GRANT ALL ON SEQUENCE 样表_编号_seq TO pvn;"));
+            auto remote = std::make_unique<db::RemoteDb>(PgFixture::conninfo());
+            ASSERT_TRUE(remote->isOpen()) << remote->lastError().toStdString();
+            db_ = std::move(remote);
+        }
+    }
+
+    // A second connection to the same database, standing for another user.
+    std::unique_ptr<Db> other() {
+        if (GetParam() == Engine::Local)
+            return std::make_unique<db::LocalDb>(folder_.databaseFile(), TempProgramFolder::key());
+        return std::make_unique<db::RemoteDb>(PgFixture::conninfo());
+    }
+
+    qint64 insert(const QString& name, int n) {
+        return db_->exec("INSERT INTO 样表 (名称, 数, 分) VALUES (?, ?, ?)", {name, n, n / 2.0});
+    }
+
+    TempProgramFolder folder_;
+    std::unique_ptr<Db> db_;
+};
+
+TEST_P(EngineTest, EveryTypeRoundTripsUnchanged) {
+    const QByteArray blob = bigBlob();
+    struct Case {
+        Value name;
+        Value number;
+        Value real;
+        Value bytes;
+    };
+    const Case cases[] = {
+        {Value("it's O'Brien"), Value(-7), Value(0.1), Value(QByteArray("\x01\x02\xff", 3))},
+        {Value("中文试题：“引号”与%_通配符"), Value(2147483647), Value(-1234.5678), Value(blob)},
+        {Value(), Value(), Value(), Value()},
+        {Value(""), Value(0), Value(0.0), Value(QByteArray(""))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(db_->exec("DELETE FROM 样表"), db_->query("SELECT 1 FROM 样表").size());
+        ASSERT_EQ(db_->exec("INSERT INTO 样表 (名称, 数, 分, 图) VALUES (?, ?, ?, ?)",
+                            {c.name, c.number, c.real, c.bytes}),
+                  1)
+            << db_->lastError().toStdString();
+        const db::Rows r = db_->query("SELECT 名称, 数, 分, 图 FROM 样表");
+        ASSERT_TRUE(r.ok()) << r.error().toStdString();
+        ASSERT_EQ(r.size(), 1u);
+        const db::Row& row = r[0];
+        EXPECT_EQ(row["名称"], c.name);
+        EXPECT_EQ(row["数"], c.number);
+        EXPECT_EQ(row["分"], c.real);
+        EXPECT_EQ(row["图"].isNull(), c.bytes.isNull());
+        EXPECT_EQ(row["图"].toBytes(), c.bytes.toBytes());
+    }
+}
+
+TEST_P(EngineTest, FailedStatementReturnsMinusOneAndConnectionStaysUsable) {
+    EXPECT_EQ(db_->exec("INSERT INTO 无此表 VALUES (1)"), -1);
+    EXPECT_FALSE(db_->lastError().isEmpty());
+    db::Rows bad = db_->query("SELECT 无此列 FROM 样表");
+    EXPECT_FALSE(bad.ok());
+    EXPECT_FALSE(bad.error().isEmpty());
+    EXPECT_EQ(insert("after", 1), 1);
+    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表").scalar().toInt(), 1);
+    EXPECT_TRUE(db_->lastError().isEmpty());
+}
+
+TEST_P(EngineTest, ValuesNeverChangeTheStatement) {
+    insert("a", 1);
+    insert("b", 2);
+    const QString hostile[] = {"' OR '1'='1", "x'); DELETE FROM 样表; --", "%", "_", "\"", "\\"};
+    for (const QString& h : hostile) {
+        EXPECT_EQ(db_->query("SELECT 1 FROM 样表 WHERE 名称 = ?", {h}).size(), 0u) << h.toStdString();
+        EXPECT_EQ(db_->exec("UPDATE 样表 SET 数 = 9 WHERE 名称 = ?", {h}), 0);
+    }
+    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表 WHERE 数 < 9").scalar().toInt(), 2);
+}
+
+TEST_P(EngineTest, TransactionRollsBackWhenTheGuardIsDropped) {
+    {
+        db::Transaction tx(*db_);
+        ASSERT_TRUE(tx.active());
+        EXPECT_TRUE(db_->inTransaction());
+        insert("dropped", 1);
+    }
+    EXPECT_FALSE(db_->inTransaction());
+    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表").scalar().toInt(), 0);
+    {
+        db::Transaction tx(*db_);
+        insert("kept", 2);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表").scalar().toInt(), 1);
+}
+
+TEST_P(EngineTest, RecordsetNavigatesFindsEditsAddsAndDeletes) {
+    for (int i = 1; i <= 5; ++i) insert(QStringLiteral("行%1").arg(i), i * 10);
+    db::Recordset rs;
+    ASSERT_TRUE(rs.open(*db_, {"样表", "编号", "编号, 名称, 数", "数 >= ?", "数 DESC", {Value(20)}}))
+        << rs.lastError().toStdString();
+    ASSERT_EQ(rs.count(), 4);
+    EXPECT_EQ(rs.value("名称").toString(), "行5");
+    EXPECT_FALSE(rs.movePrevious());
+    EXPECT_TRUE(rs.bof());
+    EXPECT_TRUE(rs.moveLast());
+    EXPECT_EQ(rs.value("数").toInt(), 20);
+    EXPECT_FALSE(rs.moveNext());
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.current().empty());
+
+    rs.moveFirst();
+    EXPECT_TRUE(rs.find("名称", Value("行3")));
+    EXPECT_EQ(rs.position(), 2);
+    EXPECT_FALSE(rs.find("名称", Value("行1")));  // filtered out by the condition
+    EXPECT_TRUE(rs.eof());
+
+    rs.moveTo(1);
+    ASSERT_TRUE(rs.update({{"名称", Value("改过's")}})) << rs.lastError().toStdString();
+    EXPECT_EQ(rs.value("名称").toString(), "改过's");
+    EXPECT_EQ(db_->query("SELECT 名称 FROM 样表 WHERE 数 = 40").scalar().toString(), "改过's");
+
+    ASSERT_TRUE(rs.addNew({{"名称", Value("新行")}, {"数", Value(99)}})) << rs.lastError().toStdString();
+    EXPECT_EQ(rs.count(), 5);
+    EXPECT_EQ(rs.position(), 4);
+    EXPECT_EQ(rs.value("名称").toString(), "新行");
+    EXPECT_FALSE(rs.key().isNull());
+
+    rs.moveFirst();
+    ASSERT_TRUE(rs.remove());
+    EXPECT_EQ(rs.count(), 4);
+    EXPECT_EQ(rs.value("数").toInt(), 40);  // the cursor moved on to the next row
+    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表 WHERE 数 = 50").scalar().toInt(), 0);
+}
+
+TEST_P(EngineTest, RecordsetRefusesAnEditOfARowChangedUnderneath) {
+    insert("原样", 1);
+    db::Recordset rs;
+    ASSERT_TRUE(rs.open(*db_, {"样表", "编号", "*", QString(), "编号", {}}));
+    ASSERT_EQ(rs.value("名称").toString(), "原样");  // read before the other user's change
+
+    auto second = other();
+    ASSERT_TRUE(second->isOpen());
+    ASSERT_EQ(second->exec("UPDATE 样表 SET 数 = 2"), 1);
+
+    EXPECT_FALSE(rs.update({{"名称", Value("我的改动")}}));
+    EXPECT_FALSE(rs.lastError().isEmpty());
+    EXPECT_EQ(db_->query("SELECT 名称 FROM 样表").scalar().toString(), "原样");
+
+    // Read again, the same edit goes through.
+    ASSERT_TRUE(rs.requery());
+    EXPECT_TRUE(rs.update({{"名称", Value("我的改动")}})) << rs.lastError().toStdString();
+}
+
+TEST_P(EngineTest, ReadOnlyRecordsetRefusesChanges) {
+    insert("只读", 1);
+    db::Recordset rs;
+    ASSERT_TRUE(rs.open(*db_, {"样表", "编号", "*", QString(), QString(), {}}, db::Recordset::Lock::ReadOnly));
+    EXPECT_FALSE(rs.update({{"名称", Value("x")}}));
+    EXPECT_FALSE(rs.addNew({{"名称", Value("x")}}));
+    EXPECT_FALSE(rs.remove());
+    EXPECT_EQ(db_->query("SELECT 名称 FROM 样表").scalar().toString(), "只读");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::Local, Engine::Remote),
+                         [](const auto& info) { return info.param == Engine::Local ? "Local" : "Remote"; });
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "TempProgramFolder.h"
+#include "core/SchemaBuilder.h"
+#include "core/db/LocalDb.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray firstBytes(const QString& path, int n) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+
+TEST(LocalDb, DatabaseFileIsEncryptedAndNeedsItsKey) {
+    TempProgramFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const QByteArray head = firstBytes(folder.databaseFile(), 16);
+    ASSERT_EQ(head.size(), 16);
+    EXPECT_FALSE(head.startsWith("SQLite format 3"));
+
+    db::LocalDb right(folder.databaseFile(), TempProgramFolder::key());
+    EXPECT_TRUE(right.isOpen()) << right.lastError().toStdString();
+
+    db::LocalDb wrong(folder.databaseFile(), QStringLiteral("not the key"));
+    EXPECT_FALSE(wrong.isOpen());
+    EXPECT_TRUE(wrong.lastError().contains("wrong key")) << wrong.lastError().toStdString();
+
+    db::LocalDb none(folder.path() + "missing.mdb", TempProgramFolder::key());
+    EXPECT_FALSE(none.isOpen());
+    EXPECT_FALSE(none.lastError().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.path() + "missing.mdb"));  // opening never creates a file
+}
+
+TEST(LocalDb, ShippedDatabaseHoldsTheSeedRows) {
+    TempProgramFolder folder;
+    db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+    ASSERT_TRUE(db.isOpen());
+    const db::Rows version = db.query("SELECT 软件ID, 软件显示 FROM 版本表");
+    ASSERT_EQ(version.size(), 1u);
+    EXPECT_EQ(version[0]["软件ID"].toString(), "PvnRiRe100");
+    EXPECT_EQ(version[0]["软件显示"].toString(), "Zorvik综合培训系统");
+    // Sixty mottos numbered 1 to 60, each a real text.
+    const db::Rows mottos = db.query("SELECT count(*), min(编号), max(编号), count(DISTINCT 格言) FROM 格言表 "
+                                     "WHERE length(格言) > 3");
+    ASSERT_TRUE(mottos.ok());
+    EXPECT_EQ(mottos[0].at(0).toInt(), 60);
+    EXPECT_EQ(mottos[0].at(1).toInt(), 1);
+    EXPECT_EQ(mottos[0].at(2).toInt(), 60);
+    EXPECT_EQ(mottos[0].at(3).toInt(), 60);
+    // The sixteen question types "0" to "15", and every list holds enabled rows.
+    const db::Rows types = db.query("SELECT 编号 FROM 列性质 WHERE 用否 = 1 ORDER BY 排序");
+    ASSERT_EQ(types.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(types[static_cast<std::size_t>(i)].at(0).toString(), QString::number(i));
+    for (const char* list : {"列位置", "列阶段", "列类别", "列难度"})
+        EXPECT_GT(db.query(QStringLiteral("SELECT count(*) FROM %1 WHERE 用否 = 1").arg(list)).scalar().toInt(), 1)
+            << list;
+    EXPECT_EQ(db.query("SELECT count(*) FROM 用户表 WHERE 用户号 = ?", {"单机用户"}).scalar().toInt(), 1);
+}
+
+TEST(LocalDb, BuiltProgramFolderHoldsAnEncryptedDatabase) {
+    const QString shipped = TempProgramFolder::sourceDir() + "/build/bin/PvnRiRe100.mdb";
+    if (!QFile::exists(shipped)) GTEST_SKIP() << "no built program folder at " << shipped.toStdString();
+    EXPECT_FALSE(firstBytes(shipped, 16).startsWith("SQLite format 3"));
+    db::LocalDb db(shipped, TempProgramFolder::key());
+    ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+    EXPECT_EQ(db.query("SELECT count(*) FROM 版本表 WHERE 软件ID = 'PvnRiRe100'").scalar().toInt(), 1);
+}
+
+TEST(LocalDb, IdsCompareWithoutLetterCase) {
+    TempProgramFolder folder;
+    db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+    ASSERT_EQ(db.exec("INSERT INTO 用户表 (用户号) VALUES (?)", {"ZhangSan"}), 1);
+    EXPECT_EQ(db.query("SELECT count(*) FROM 用户表 WHERE 用户号 = ?", {"zhangsan"}).scalar().toInt(), 1);
+    // The id is unique whatever its letter case.
+    EXPECT_EQ(db.exec("INSERT INTO 用户表 (用户号) VALUES (?)", {"ZHANGSAN"}), -1);
+}
+
+TEST(LocalDb, OneCallRunsOneStatement) {
+    TempProgramFolder folder;
+    db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+    EXPECT_EQ(db.exec("DELETE FROM 格言表; DELETE FROM 版本表"), -1);
+    EXPECT_EQ(db.query("SELECT count(*) FROM 版本表").scalar().toInt(), 1);
+    EXPECT_EQ(db.query("SELECT 1;").scalar().toInt(), 1);  // a trailing semicolon is fine
+}
+
+TEST(LocalDb, BusyFileWaitsForTheTimeoutThenFails) {
+    TempProgramFolder folder;
+    db::LocalDb holder(folder.databaseFile(), TempProgramFolder::key());
+    db::LocalDb waiter(folder.databaseFile(), TempProgramFolder::key(), 200);
+    ASSERT_TRUE(holder.begin());
+    ASSERT_GE(holder.exec("UPDATE 版本表 SET 备注 = 'x'"), 0);
+    EXPECT_EQ(waiter.exec("UPDATE 版本表 SET 备注 = 'y'"), -1);
+    EXPECT_FALSE(waiter.lastError().isEmpty());
+    ASSERT_TRUE(holder.commit());
+    EXPECT_EQ(waiter.exec("UPDATE 版本表 SET 备注 = 'y'"), 1);
+}
+
+}  // namespace

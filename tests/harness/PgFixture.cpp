@@ -1,0 +1,62 @@
+#include "PgFixture.h"
+
+#include "TempProgramFolder.h"
+#include "core/db/RemoteDb.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace PgFixture {
+
+namespace {
+QString g_db;
+
+QString withDb(QString conn, const QString& dbname) {
+    conn.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=") + dbname);
+    return conn;
+}
+
+bool makeDatabase() {
+    if (!g_db.isEmpty()) return true;
+    const QString name = QStringLiteral("zv_%1_%2")
+                             .arg(QFileInfo(QCoreApplication::applicationFilePath()).baseName())
+                             .arg(QCoreApplication::applicationPid());
+    db::RemoteDb admin(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), QStringLiteral("postgres")));
+    if (!admin.isOpen()) return false;
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
+    if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
+    QFile f(TempProgramFolder::schemaDir() + QStringLiteral("/remote.sql"));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
+    // The schema is a script of many statements: run it through the simple query protocol.
+    if (!owner.isOpen() || !owner.execScript(QString::fromUtf8(f.readAll()))) {
+        qWarning("cannot load the remote schema: %s", qPrintable(owner.lastError()));
+        return false;
+    }
+    g_db = name;
+    return true;
+}
+}  // namespace
+
+bool available() {
+    return !qEnvironmentVariableIsEmpty("ZORVIK_PG_CONNINFO") && !qEnvironmentVariableIsEmpty("ZORVIK_PG_ADMIN");
+}
+
+QString conninfo() {
+    if (!available() || !makeDatabase()) return {};
+    return withDb(qEnvironmentVariable("ZORVIK_PG_CONNINFO"), g_db);
+}
+
+QString adminConninfo() {
+    if (!available() || !makeDatabase()) return {};
+    return withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), g_db);
+}
+
+bool adminExec(const QString& sql) {
+    db::RemoteDb owner(adminConninfo());
+    return owner.isOpen() && owner.execScript(sql);
+}
+
+}  // namespace PgFixture

@@ -1,0 +1,28 @@
+// The real PostgreSQL server that scripts/test starts. Each test program gets a fresh
+// database loaded with the remote schema; tests connect as the program's login.
+// Without a server (a test run by hand) the remote tests skip and say so.
+#pragma once
+
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace PgFixture {
+
+// True when scripts/test has started a server (ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN set).
+bool available();
+// The connection text of the fresh database of this test program, as the program's login;
+// made on first use. Empty when no server is available.
+QString conninfo();
+// The same database as its owner, for preparing rows the program's login may not write.
+QString adminConninfo();
+// Runs SQL as the owner; false on error.
+bool adminExec(const QString& sql);
+
+}  // namespace PgFixture
+
+#define ZV_REQUIRE_PG()                                                                     \
+    do {                                                                                    \
+        if (!PgFixture::available())                                                        \
+            GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";     \
+        ASSERT_FALSE(PgFixture::conninfo().isEmpty()) << "could not make the test database"; \
+    } while (0)

@@ -1,0 +1,44 @@
+#include "TempProgramFolder.h"
+
+#include "core/SchemaBuilder.h"
+#include "core/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QCoreApplication>
+
+namespace {
+// The database is made once per program and copied for each folder: copying is far faster
+// than running the schema and the seed through the cipher again.
+QString templateFile(bool withSeed) {
+    static QTemporaryDir store;
+    static QString made[2];
+    QString& file = made[withSeed ? 1 : 0];
+    if (file.isEmpty()) {
+        const QString path = store.filePath(withSeed ? QStringLiteral("seeded.mdb") : QStringLiteral("bare.mdb"));
+        QString error;
+        if (SchemaBuilder::CreateLocalDatabase(path, TempProgramFolder::key(), TempProgramFolder::schemaDir(), withSeed,
+                                              &error))
+            file = path;
+        else
+            qWarning("cannot make the test database: %s", qPrintable(error));
+    }
+    return file;
+}
+}  // namespace
+
+TempProgramFolder::TempProgramFolder(bool withSeed) {
+    const QString source = templateFile(withSeed);
+    ok_ = dir_.isValid() && !source.isEmpty() && QFile::copy(source, databaseFile());
+    if (ok_) {
+        QFile(databaseFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QDir(dir_.path()).mkpath(QStringLiteral("TkPicS"));
+    }
+}
+
+QString TempProgramFolder::path() const { return dir_.path() + QLatin1Char('/'); }
+QString TempProgramFolder::databaseFile() const { return path() + QStringLiteral("PvnRiRe100.mdb"); }
+QString TempProgramFolder::sourceDir() { return QStringLiteral(ZORVIK_SOURCE_DIR); }
+QString TempProgramFolder::schemaDir() { return sourceDir() + QStringLiteral("/src/core/schema"); }
+QString TempProgramFolder::key() { return Settings::databaseKey(); }

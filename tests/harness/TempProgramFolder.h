@@ -1,0 +1,22 @@
+// A temporary program folder with a fresh database made from the schema and the seed data.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+class TempProgramFolder {
+public:
+    // withSeed false gives the bare schema without any row.
+    explicit TempProgramFolder(bool withSeed = true);
+    bool ok() const { return ok_; }
+    // The folder with a trailing "/".
+    QString path() const;
+    QString databaseFile() const;
+    static QString schemaDir();
+    static QString sourceDir();
+    static QString key();
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
