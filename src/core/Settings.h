@@ -11,5 +11,6 @@ QString databaseKey();      // ZORVIK_DB_KEY
 QString adminAccessCode();  // ZORVIK_ADMIN_CODE
 QString superAdminId();     // ZORVIK_SUPER_ADMIN
 QString adminId();          // ZORVIK_ADMIN
+QString standalonePassword();  // ZORVIK_STANDALONE_PASSWORD: the stand-alone user's default password
 
 }  // namespace Settings

@@ -6,6 +6,16 @@
 
 namespace db {
 
+// A piece of SQL with its own parameters: a condition or a complete where clause that a
+// caller builds and another operation joins into its statement. Only the text written by
+// the program goes into text; every value goes into params.
+struct Clause {
+    QString text;
+    Params params;
+
+    bool isEmpty() const { return text.trimmed().isEmpty(); }
+};
+
 class Db {
 public:
     enum class Dialect { SQLite, PostgreSQL };

@@ -1,0 +1,83 @@
+#include "core/KvoBiaoZhun.h"
+
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/Prompts.h"
+
+#include <QSet>
+
+namespace KvoBiaoZhun {
+
+QString LocalConnectionString;
+QString PrimaryRemoteString;
+QString BackupRemoteString;
+QString RemoteConnectionString;
+QString DefaultServerTemplate;
+QString BackupServerTemplate;
+
+namespace {
+const QString kLocalPrefix = QStringLiteral("sqlcipher:");
+
+const QSet<QString>& knownTables() {
+    static const QSet<QString> names = {
+        QStringLiteral("总题库"), QStringLiteral("试卷库"), QStringLiteral("考题库"), QStringLiteral("用户表"),
+        QStringLiteral("列位置"), QStringLiteral("列阶段"), QStringLiteral("列类别"), QStringLiteral("列性质"),
+        QStringLiteral("列难度"), QStringLiteral("格言表"), QStringLiteral("版本表"), QStringLiteral("导出库"),
+        QStringLiteral("考类表"), QStringLiteral("考生表"), QStringLiteral("历史表")};
+    return names;
+}
+}  // namespace
+
+QString LocalConnectionFor(const QString& databaseFile) { return kLocalPrefix + databaseFile; }
+
+bool IsLocalConnection(const QString& conn) { return conn.startsWith(kLocalPrefix); }
+
+db::LocalDb OpenLocal(int timeoutMs) {
+    return db::LocalDb(KvoMain::DatabaseFile, KvoMain::DatabasePassword, timeoutMs);
+}
+
+std::unique_ptr<db::Db> OpenConnection(const QString& conn, int timeoutSec) {
+    if (IsLocalConnection(conn))
+        return std::make_unique<db::LocalDb>(conn.mid(kLocalPrefix.size()), KvoMain::DatabasePassword,
+                                             timeoutSec * 1000);
+    return std::make_unique<db::RemoteDb>(conn, timeoutSec);
+}
+
+bool IsKnownTable(const QString& table) { return knownTables().contains(table.trimmed()); }
+
+bool IsKnownColumn(const QString& column) {
+    // Column names are letters, digits and CJK characters; nothing that could end a name.
+    if (column.isEmpty() || column.size() > 32) return false;
+    for (const QChar c : column)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_'))) return false;
+    return true;
+}
+
+int CountTableRows(const QString& conn, const QString& table, const db::Clause& condition) {
+    if (!IsKnownTable(table)) return -1;
+    auto db = OpenConnection(conn);
+    if (!db->isOpen()) return -1;
+    const db::Rows r = db->query(QStringLiteral("SELECT count(*) AS RsCount FROM ") + table.trimmed() +
+                                     QLatin1Char(' ') + condition.text,
+                                 condition.params);
+    if (!r.ok() || r.empty()) return -1;
+    return r.scalar().toInt(-1);
+}
+
+int ExecuteLocal(const QString& sql, const db::Params& params) {
+    db::LocalDb db = OpenLocal();
+    if (!db.isOpen()) return -1;
+    return static_cast<int>(db.exec(sql, params));
+}
+
+int ExecuteRemote(const QString& sql, const db::Params& params) {
+    db::RemoteDb db(RemoteConnectionString);
+    const qint64 n = db.isOpen() ? db.exec(sql, params) : -1;
+    if (n < 0) {
+        Prompts::message(KvoSqlKu::RemoteErrorText, QString(), Prompts::Icon::Critical);
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+}  // namespace KvoBiaoZhun

@@ -1,0 +1,40 @@
+// The connection texts and the generic counting and execution on either database.
+#pragma once
+
+#include "core/db/LocalDb.h"
+#include "core/db/RemoteDb.h"
+
+#include <memory>
+
+namespace KvoBiaoZhun {
+
+// The local connection text names the database file; its key is never part of a text.
+extern QString LocalConnectionString;
+extern QString PrimaryRemoteString;
+extern QString BackupRemoteString;
+extern QString RemoteConnectionString;
+// What the parameter window shows for the default and backup servers: no password in them.
+extern QString DefaultServerTemplate;
+extern QString BackupServerTemplate;
+
+// "sqlcipher:" + file: the form of a local connection text.
+QString LocalConnectionFor(const QString& databaseFile);
+bool IsLocalConnection(const QString& conn);
+
+// Opens the local database file (KvoMain::DatabaseFile with its key).
+db::LocalDb OpenLocal(int timeoutMs = db::LocalDb::kDefaultTimeoutMs);
+// Opens the database a connection text names: the local file or a remote server.
+std::unique_ptr<db::Db> OpenConnection(const QString& conn, int timeoutSec = 15);
+
+// The table names of both schemas: names that come from outside are checked against them.
+bool IsKnownTable(const QString& table);
+bool IsKnownColumn(const QString& column);
+
+// Rows of a table on the connection, with an optional where clause; -1 on failure.
+int CountTableRows(const QString& conn, const QString& table, const db::Clause& condition = {});
+// Runs one statement on the local database; rows affected, -1 on failure (no message).
+int ExecuteLocal(const QString& sql, const db::Params& params = {});
+// The same on RemoteConnectionString; on failure it shows RemoteErrorText and returns -1.
+int ExecuteRemote(const QString& sql, const db::Params& params = {});
+
+}  // namespace KvoBiaoZhun

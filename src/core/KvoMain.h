@@ -1,0 +1,118 @@
+// The state every window shares: the current user and paper, the classification lists,
+// the program's folders and files, the hand-over values between windows, and the small
+// rules that go with them. One instance of each record lives for the whole run.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace KvoMain {
+
+// The date that marks "not set" in the shared records.
+inline QDate DateNotSet() { return QDate(2010, 1, 1); }
+inline QDateTime DateTimeNotSet() { return QDateTime(DateNotSet(), QTime(0, 0)); }
+
+// The current user's 用户表 row in memory, plus the names of its five codes.
+struct UserRecord {
+    QString 用户号;
+    QString 密码;
+    int 信誉度 = 1;
+    QString 位关联;
+    QString 位置, 阶段, 类别, 性质, 难度;
+    QString 位置名称, 阶段名称, 类别名称, 性质名称, 难度名称;
+    int 排序 = 0;
+    int 考题数 = 100;
+    int 考试分钟 = 90;
+    int 已用分钟 = 0;
+    int 背景色 = 0;
+    QString 试卷号;
+    QString 考题号;
+    QString 总题号;
+    float 得分选项 = 0.0f;
+};
+
+// The same user's row as last read from the server.
+struct RemoteUserRecord {
+    QString 用户号;
+    QString 密码;
+    int 信誉度 = 0;
+    QString 位关联;
+    QString 位置, 阶段, 类别, 性质, 难度;
+    double 虚拟金 = 0.0;
+    double 积分数 = 0.0;
+    QDateTime 加入日期 = DateTimeNotSet();
+    QDateTime 登录日期 = DateTimeNotSet();
+};
+
+// One 试卷库 row.
+struct PaperRecord {
+    int 排序 = 0;
+    QString 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 位关联, 备注;
+    int 总题数 = 0, 知识题数 = 0, 判断题数 = 0, 单选题数 = 0, 多选题数 = 0, 填空题数 = 0, 解答题数 = 0, 未审题数 = 0,
+        图片题数 = 0;
+    bool 修改否 = false;
+    int 信誉度 = 0;
+    int 虚拟金 = 0;
+    int 上传数 = 0, 下载数 = 0;
+    QDate 新建日期 = DateNotSet();
+    QDate 修改日期 = DateNotSet();
+    QString 审核员;
+    QDate 审核日期 = DateNotSet();
+};
+
+// One classification list: parallel arrays, indices 0 to count - 1, count at least 1 once loaded.
+struct ClassificationList {
+    int count = 0;
+    QStringList 编号;
+    QStringList 名称;
+    QStringList 父关联;
+    QVector<int> 子计数;
+    // Sizes the arrays to n entries (at least 1), every text empty and every count 0.
+    void resize(int n);
+};
+
+// The records.
+extern UserRecord CurrentUser;
+extern RemoteUserRecord RemoteUser;
+extern PaperRecord CurrentPaper;
+extern ClassificationList RegionList, StageList, CategoryList, QuestionTypeList, DifficultyList;
+
+// Folders and files, set by SetProgramFolder. Folders end with "/".
+extern QString ProgramFolder;
+extern QString QuestionPictureFolder;
+extern QString ExamPictureFolder;
+extern QString TempPictureFile1;
+extern QString TempPictureFile2;
+extern QString DatabaseFile;
+extern QString DatabasePassword;
+extern QString HelpFile;
+
+// Values a window sets just before it shows another.
+extern QString EditQuestionId;
+extern QString EditPaperId;
+extern QString OpenMode;
+
+// The program's version as a decimal: major, a point, then minor and revision digits.
+extern float ProgramVersion;
+
+// The user without a remote account, current at start-up.
+inline const QString StandaloneUserId = QStringLiteral("单机用户");
+// The built-in administrators (settings with documented defaults).
+QString SuperAdminId();
+QString AdminId();
+
+// Sets ProgramFolder (trimmed, one trailing "/") and every path made from it, and the
+// database file and its key.
+void SetProgramFolder(const QString& folder);
+
+void ResetCurrentUser();
+void ResetCurrentPaper();
+
+// Opens a file or a web address with the desktop's opener: http, https and local files
+// only; anything else is refused (false).
+bool OpenDocument(const QString& target);
+
+}  // namespace KvoMain

@@ -1,0 +1,11 @@
+#include "core/KvoSqlKaoShi.h"
+
+namespace KvoSqlKaoShi {
+
+ExamineeRecord CurrentExaminee;
+QString CurrentExamCategory;
+bool ExamSignedIn = false;
+
+void ResetExaminee() { CurrentExaminee = ExamineeRecord(); }
+
+}  // namespace KvoSqlKaoShi
