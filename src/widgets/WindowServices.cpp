@@ -1,0 +1,106 @@
+#include "widgets/WindowServices.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <cmath>
+
+namespace WindowServices {
+
+namespace {
+QSize g_screenOverride;  // invalid: the real screen
+}  // namespace
+
+int TwipsToPixels(double twips) {
+    // nearbyint rounds halves to even in the default rounding mode.
+    return static_cast<int>(std::nearbyint(twips / TwipsPerPixel));
+}
+
+int PixelsToTwips(int pixels) {
+    return pixels * TwipsPerPixel;
+}
+
+QSize ScreenSizePixels() {
+    if (g_screenOverride.isValid()) return g_screenOverride;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->size();
+    return {};
+}
+
+QSize ScreenSizeTwips() {
+    const QSize px = ScreenSizePixels();
+    return {PixelsToTwips(px.width()), PixelsToTwips(px.height())};
+}
+
+void SetScreenSize(const QSize& pixels) {
+    g_screenOverride = pixels;
+}
+
+void Beep() {
+    QApplication::beep();
+}
+
+void MakeWindowTransparent(QWidget* control) {
+    if (!control) return;
+    auto clearBackground = [](QWidget* w) {
+        w->setAutoFillBackground(false);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        pal.setColor(QPalette::Window, Qt::transparent);
+        w->setPalette(pal);
+    };
+    clearBackground(control);
+    if (auto* frame = qobject_cast<QFrame*>(control)) frame->setFrameShape(QFrame::NoFrame);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) clearBackground(area->viewport());
+}
+
+HourglassGuard::HourglassGuard() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+HourglassGuard::~HourglassGuard() {
+    restore();
+}
+
+void HourglassGuard::restore() {
+    if (!m_active) return;
+    m_active = false;
+    QGuiApplication::restoreOverrideCursor();
+}
+
+KeyPreview::KeyPreview(QWidget* window, Handler onKeyDown, Handler onKeyUp)
+    : QObject(window), m_window(window), m_onKeyDown(std::move(onKeyDown)), m_onKeyUp(std::move(onKeyUp)) {
+    // A filter on the application sees a key before the widget it is aimed at.
+    qApp->installEventFilter(this);
+}
+
+KeyPreview::~KeyPreview() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !m_window || widget->window() != m_window) return false;
+
+    // A key that its widget ignored is passed on to the parent as the same event object:
+    // the window has seen it already.
+    const bool passedOn = event == m_lastEvent && static_cast<int>(type) == m_lastType && m_lastReceiver &&
+                          m_lastReceiver != watched && widget->isAncestorOf(qobject_cast<QWidget*>(m_lastReceiver));
+    m_lastEvent = event;
+    m_lastType = static_cast<int>(type);
+    m_lastReceiver = watched;
+    if (passedOn) return false;
+
+    const Handler& handler = type == QEvent::KeyPress ? m_onKeyDown : m_onKeyUp;
+    if (handler && handler(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace WindowServices

@@ -1,0 +1,73 @@
+// Small services of the windows: units, screen size, the hourglass pointer, the beep,
+// key preview and transparent rich-text boxes.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace WindowServices {
+
+// Places and sizes are documented in twips; a pixel is always 15 twips, whatever the screen.
+inline constexpr int TwipsPerPixel = 15;
+
+// Twips to pixels, to the nearest whole pixel (halves to even).
+int TwipsToPixels(double twips);
+int PixelsToTwips(int pixels);
+
+// The primary screen's size, or the size a test has set.
+QSize ScreenSizePixels();
+QSize ScreenSizeTwips();
+// Tests: pretend the screen has this size in pixels; an invalid size follows the real screen again.
+void SetScreenSize(const QSize& pixels);
+
+// The system's beep.
+void Beep();
+
+// Lets the window's background show through a rich-text box (or any scroll area or widget):
+// no frame, no painted background of its own.
+void MakeWindowTransparent(QWidget* control);
+
+// Holds the hourglass (wait) pointer over the whole program while it lives.
+class HourglassGuard {
+public:
+    HourglassGuard();
+    ~HourglassGuard();
+    HourglassGuard(const HourglassGuard&) = delete;
+    HourglassGuard& operator=(const HourglassGuard&) = delete;
+    // Gives the pointer back before the end of the scope; later calls do nothing.
+    void restore();
+
+private:
+    bool m_active = true;
+};
+
+// Key preview: the window sees each key before its focused control does. The handlers
+// get key presses and releases aimed at any widget of the window; a handler that returns
+// true uses the key up and the focused control never sees it.
+class KeyPreview : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<bool(QKeyEvent*)>;
+    KeyPreview(QWidget* window, Handler onKeyDown, Handler onKeyUp = {});
+    ~KeyPreview() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    Handler m_onKeyDown;
+    Handler m_onKeyUp;
+    // The delivery in progress, to tell a key passed on to a parent from a new one.
+    const QEvent* m_lastEvent = nullptr;
+    int m_lastType = 0;
+    QPointer<QObject> m_lastReceiver;
+};
+
+}  // namespace WindowServices
