@@ -1,10 +1,13 @@
 // The program: sets up Qt and the prompt service, then hands over to start-up.
+#include "core/KvoBanBen.h"
+#include "core/KvoMain.h"
 #include "widgets/QtPrompts.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,11 +17,18 @@ int main(int argc, char* argv[]) {
     Prompts::setService(&prompts);
 
     // Until the home window exists the program shows an empty one.
-    QWidget home;
-    home.setWindowTitle(QApplication::applicationDisplayName());
-    home.resize(800, 600);
-    auto* layout = new QVBoxLayout(&home);
-    layout->addWidget(new QLabel(QApplication::applicationDisplayName(), &home));
-    home.show();
-    return app.exec();
+    std::unique_ptr<QWidget> home;
+    const auto result = KvoMain::Main(QApplication::applicationDirPath(), [&home] {
+        home = std::make_unique<QWidget>();
+        home->setObjectName(QStringLiteral("FrmLogin"));
+        home->setWindowTitle(KvoBanBen::VersionRecord.软件显示);
+        home->resize(800, 600);
+        auto* layout = new QVBoxLayout(home.get());
+        layout->addWidget(new QLabel(KvoBanBen::VersionRecord.软件显示, home.get()));
+        home->show();
+    });
+    if (result != KvoMain::StartResult::Started) return 1;
+    const int rc = app.exec();
+    KvoMain::ReleaseInstanceLock();
+    return rc;
 }

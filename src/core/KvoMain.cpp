@@ -1,6 +1,18 @@
 #include "core/KvoMain.h"
 
+#include "core/KvoBanBen.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoLocal.h"
+#include "core/KvoSqlKaoShi.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
 #include "core/Settings.h"
+
+#include <QCryptographicHash>
+#include <QLockFile>
+#include <memory>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -51,6 +63,73 @@ void SetProgramFolder(const QString& folder) {
     DatabaseFile = ProgramFolder + QStringLiteral("PvnRiRe100.mdb");
     DatabasePassword = Settings::databaseKey();
     HelpFile = ProgramFolder + QStringLiteral("PVN帮助.RTF");
+    KvoBiaoZhun::LocalConnectionString = KvoBiaoZhun::LocalConnectionFor(DatabaseFile);
+}
+
+namespace {
+std::unique_ptr<QLockFile> g_instanceLock;
+
+// One lock file per program folder in the temporary folder. QLockFile records the owner's
+// process id, so a lock left by a crashed run is recognised as stale and taken over.
+bool takeInstanceLock(const QString& folder) {
+    auto lock = std::make_unique<QLockFile>(InstanceLockPath(folder));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return false;
+    g_instanceLock = std::move(lock);
+    return true;
+}
+}  // namespace
+
+QString InstanceLockPath(const QString& programFolder) {
+    QString folder = QDir::fromNativeSeparators(programFolder.trimmed());
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    const QByteArray id =
+        QCryptographicHash::hash(QDir(folder).absolutePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir::temp().filePath(QStringLiteral("zorvik-%1.lock").arg(QString::fromLatin1(id)));
+}
+
+void ReleaseInstanceLock() { g_instanceLock.reset(); }
+
+StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow) {
+    // 1. One copy per program folder.
+    QString folder = QDir::fromNativeSeparators(programFolder.trimmed());
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    if (!g_instanceLock && !takeInstanceLock(folder)) {
+        Prompts::message(QStringLiteral("Zorvik系列软件已经运行：不要同时运行多个副本！"));
+        return StartResult::SecondCopy;
+    }
+    // 2. to 4. Remote state, folders, files and the local connection.
+    KvoSqlKu::ResetRemoteState();
+    SetProgramFolder(folder);
+    // 5. to 8. Scores, examinee, the stand-alone user's settings.
+    KvoGeShi::LoadDefaultScores();
+    KvoSqlKaoShi::ResetExaminee();
+    ResetCurrentUser();
+    CurrentUser.用户号 = StandaloneUserId;
+    KvoYongHu::LoadUserSettings(StandaloneUserId);
+    // 9. The version record: without it the database is unusable.
+    if (!KvoBanBen::LoadVersionTable()) {
+        Prompts::message(QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?") + QStringLiteral("\r\n") +
+                         QStringLiteral("请检查《") + QDir::toNativeSeparators(DatabaseFile) +
+                         QStringLiteral("》文件，或重新安装此软件！"));
+        ReleaseInstanceLock();
+        return StartResult::DatabaseDamaged;
+    }
+    // 10. to 12. Version, server templates (never with a password), remote texts.
+    ProgramVersion = 1.00f;
+    KvoBiaoZhun::DefaultServerTemplate =
+        QStringLiteral("host=127.0.0.1 port=3873 dbname=PvnRiRe100 user=pvn password=******* connect_timeout=15");
+    KvoBiaoZhun::BackupServerTemplate =
+        QStringLiteral("host=localhost port=3873 dbname=PvnRiRe100 user=pvn password=******* connect_timeout=15");
+    KvoBiaoZhun::PrimaryRemoteString = KvoBanBen::ApplyTextCipher(KvoBanBen::VersionRecord.SQL数据库, KvoBanBen::CipherSeed);
+    KvoBiaoZhun::BackupRemoteString = KvoBanBen::ApplyTextCipher(KvoBanBen::VersionRecord.Sql串地址, KvoBanBen::CipherSeed);
+    KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString;
+    // 13. The five classification lists.
+    KvoLocal::LoadAllClassificationLists();
+    // 14. and 15. The help file and the home window.
+    HelpFile = ProgramFolder + QStringLiteral("PVN帮助.RTF");
+    if (showHomeWindow) showHomeWindow();
+    return StartResult::Started;
 }
 
 void ResetCurrentUser() {

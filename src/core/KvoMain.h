@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace KvoMain {
 
 // The date that marks "not set" in the shared records.
@@ -104,12 +106,25 @@ inline const QString StandaloneUserId = QStringLiteral("单机用户");
 QString SuperAdminId();
 QString AdminId();
 
-// Sets ProgramFolder (trimmed, one trailing "/") and every path made from it, and the
-// database file and its key.
+// Sets ProgramFolder (trimmed, one trailing "/") and every path made from it, the
+// database file with its key, and the local connection text.
 void SetProgramFolder(const QString& folder);
 
 void ResetCurrentUser();
 void ResetCurrentPaper();
+
+// How start-up ended.
+enum class StartResult { Started, SecondCopy, DatabaseDamaged };
+
+// The start-up sequence: refuses a second copy running from the same program folder, sets
+// the folders and files, resets the shared records, loads the stand-alone user, the version
+// record, the remote connection texts and the five lists, then calls showHomeWindow.
+// On the two failures it shows its message and returns without calling showHomeWindow.
+StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow);
+// The lock file that marks a copy running from that program folder.
+QString InstanceLockPath(const QString& programFolder);
+// Gives up the lock that marks this copy as running (the program ends; tests start again).
+void ReleaseInstanceLock();
 
 // Opens a file or a web address with the desktop's opener: http, https and local files
 // only; anything else is refused (false).

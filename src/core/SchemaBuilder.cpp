@@ -1,5 +1,7 @@
 #include "core/SchemaBuilder.h"
 
+#include "core/KvoBanBen.h"
+#include "core/Settings.h"
 #include "core/db/LocalDb.h"
 
 #include <QDir>
@@ -19,6 +21,16 @@ bool readText(const QString& path, QString& out, QString* error) {
 }
 }  // namespace
 
+QString DemoPrimaryConnection() {
+    return QStringLiteral("host=127.0.0.1 port=3873 dbname=PvnRiRe100 user=pvn password=%1 connect_timeout=15")
+        .arg(Settings::demoServerPassword());
+}
+
+QString DemoBackupConnection() {
+    return QStringLiteral("host=localhost port=3873 dbname=PvnRiRe100 user=pvn password=%1 connect_timeout=15")
+        .arg(Settings::demoServerPassword());
+}
+
 bool CreateLocalDatabase(const QString& path, const QString& key, const QString& schemaDir, bool withSeed,
                          QString* error) {
     QString schema, seed;
@@ -31,7 +43,15 @@ bool CreateLocalDatabase(const QString& path, const QString& key, const QString&
         return false;
     }
     db::Transaction tx(db);
-    if (!db.execScript(schema) || (withSeed && !db.execScript(seed)) || !tx.commit()) {
+    bool ok = db.execScript(schema) && (!withSeed || db.execScript(seed));
+    if (ok && withSeed) {
+        // The server settings are stored only enciphered.
+        using KvoBanBen::EncipherForStorage;
+        ok = db.exec(QStringLiteral("UPDATE 版本表 SET SQL数据库 = ?, Sql串地址 = ?, 新版说明 = ? WHERE 软件ID = ?"),
+                     {EncipherForStorage(DemoPrimaryConnection()), EncipherForStorage(DemoBackupConnection()),
+                      EncipherForStorage(Settings::demoServerPassword()), QStringLiteral("PvnRiRe100")}) == 1;
+    }
+    if (!ok || !tx.commit()) {
         if (error) *error = db.lastError();
         db.close();
         QFile::remove(path);

@@ -6,8 +6,12 @@
 
 namespace SchemaBuilder {
 
+// The demo server's connection texts that the shipped database holds (enciphered).
+QString DemoPrimaryConnection();
+QString DemoBackupConnection();
+
 // Creates an encrypted database at path (replacing any file there) from local.sql and,
-// when withSeed is true, seed.sql of schemaDir. False with the reason in error.
+// when withSeed is true, seed.sql of schemaDir and the enciphered demo server settings. False with the reason in error.
 bool CreateLocalDatabase(const QString& path, const QString& key, const QString& schemaDir, bool withSeed,
                          QString* error = nullptr);
 

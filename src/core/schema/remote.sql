@@ -285,3 +285,47 @@ GRANT UPDATE (考类, 考试人, 姓名, 部门, 电话, 设置日, 考试日, �
 GRANT DELETE ON 考生表 TO pvn;
 GRANT USAGE, SELECT ON SEQUENCE 考题库_主键_seq, 考生表_主键_seq TO pvn;
 GRANT EXECUTE ON FUNCTION "ReadRq7SqlVersion"() TO pvn;
+
+-- The remote login: checks the id (letter case ignored) and the password against its bcrypt
+-- hash, counts the login with the server's clock and answers the row without its password.
+-- 结果: 0 no such user or a wrong password (nothing changes), 1 first login, 2 later login.
+-- 登录日期 is the previous login's stamp; 加入日期 and 积分数 are after this login.
+CREATE FUNCTION zv_login(p_id text, p_password text)
+RETURNS TABLE (结果 integer, 用户号 citext, 信誉度 smallint, 位关联 varchar(20), 位置 varchar(20), 阶段 varchar(4),
+               类别 varchar(8), 性质 text, 难度 text, 虚拟金 double precision, 积分数 double precision,
+               加入日期 timestamp(0), 登录日期 timestamp(0))
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u 用户表%ROWTYPE;
+  stamp timestamp(0) := localtimestamp(0);
+  code integer;
+BEGIN
+  SELECT * INTO u FROM 用户表 WHERE 用户表.用户号 = p_id::citext FOR UPDATE;
+  IF NOT FOUND OR u.密码 IS NULL OR p_password IS NULL OR crypt(p_password, u.密码) <> u.密码 THEN
+    RETURN QUERY SELECT 0, NULL::citext, NULL::smallint, NULL::varchar(20), NULL::varchar(20), NULL::varchar(4),
+                        NULL::varchar(8), NULL::text, NULL::text, NULL::double precision, NULL::double precision,
+                        NULL::timestamp(0), NULL::timestamp(0);
+    RETURN;
+  END IF;
+  IF u.积分数 < 999999999 THEN
+    u.积分数 := u.积分数 + 1;
+  END IF;
+  IF u.加入日期 IS NULL THEN
+    code := 1;
+    UPDATE 用户表 SET 积分数 = u.积分数, 加入日期 = stamp WHERE 用户表.用户号 = u.用户号;
+    u.加入日期 := stamp;
+  ELSE
+    code := 2;
+    UPDATE 用户表 SET 积分数 = u.积分数, 登录日期 = stamp WHERE 用户表.用户号 = u.用户号;
+  END IF;
+  RETURN QUERY SELECT code, u.用户号, u.信誉度, u.位关联, u.位置, u.阶段, u.类别, u.性质, u.难度, u.虚拟金, u.积分数,
+                      u.加入日期, u.登录日期;
+END
+$$;
+REVOKE ALL ON FUNCTION zv_login(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION zv_login(text, text) TO pvn;
+
+-- Administrators set a password; only its hash is kept.
+CREATE FUNCTION zv_hash_password(p_password text) RETURNS text
+LANGUAGE sql VOLATILE AS $$ SELECT crypt(p_password, gen_salt('bf', 8)) $$;

@@ -1,0 +1,22 @@
+// Text utilities for typed ids, answers and numbers.
+#pragma once
+
+#include <QString>
+
+namespace KvoJiaMiStr {
+
+// Keeps, in order, the letters a-z and A-Z, the digits 0-9 and the characters whose code is
+// above 256 of a typed id or password; spaces, full-width spaces and apostrophes go first.
+// A blank text, or one that holds nothing else, gives "".
+QString SanitizeIdentifier(const QString& text);
+
+// Removes full-width spaces, spaces, commas (both widths), tabs and apostrophes, and turns
+// "―", "＋", "·", "．" and the full-width digits into "-", "+", ".", "." and 0-9.
+// A blank text gives "".
+QString NormalizeAnswerText(const QString& text);
+
+// The number at the start of a typed text ("12.5分" gives "12.5"): "0" for a blank text or a
+// lead that is no number ("1.2.3", "e5"), "" when the text does not begin with one ("分12").
+QString ParseLeadingNumber(const QString& text);
+
+}  // namespace KvoJiaMiStr

@@ -1,0 +1,149 @@
+// Operations on the local database that every window shares: the record-rights test, the
+// classification lists, counts and lookups, the answer counters, the mottos, the papers
+// (list, current paper, recounts, the stand-alone user's hand-over, renumbering) and the
+// mock test's data.
+//
+// Every operation opens its own connection, does its work and closes it before it returns,
+// on failure too. Values always travel as bound parameters. Where a caller hands over a
+// condition it passes a db::Clause: program-written text with "?" placeholders and the
+// values for them. A where clause may be given with or without its leading "WHERE"; an
+// empty one selects every row. Changes of several rows or statements run in one
+// transaction: they happen completely or not at all.
+#pragma once
+
+#include "core/KvoMain.h"
+#include "core/db/Db.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace KvoLocal {
+
+// ---- Conditions for callers -------------------------------------------------------------
+
+// "column LIKE ? ESCAPE '\'" matching the values that begin with prefix, taken literally:
+// "%", "_" and "\" in the prefix match only themselves (like every LIKE, it ignores the case
+// of ASCII letters). A column name that is not a plain name gives a condition that matches
+// nothing.
+db::Clause PrefixCondition(const QString& column, const QString& prefix);
+// "(a) AND (b)"; an empty side is left out.
+db::Clause AndCondition(const db::Clause& a, const db::Clause& b);
+
+// ---- Record rights ----------------------------------------------------------------------
+
+// True when the owner (trimmed) is the current user, letter case ignored, or the current
+// user is one of the built-in administrators, or has a level above 7. A Null owner matches
+// nobody. Reads no database.
+bool CanEditRecord(const db::Value& owner);
+
+// ---- Classification lists ---------------------------------------------------------------
+
+// Enabled rows (用否 set) of a list table (列位置, 列阶段, 列类别, 列性质 or 列难度); 0 on any
+// failure.
+int CountEnabledListRows(const QString& databaseFile, const QString& table, const QString& password);
+// Fills the list's entries (as many as it is sized for) from the enabled rows in 排序 order.
+// True when every entry was filled; on a failure the entries filled so far stay and the
+// others stay empty.
+bool LoadClassificationList(const QString& databaseFile, const QString& table, const QString& password,
+                            KvoMain::ClassificationList& list);
+// Start-up: counts the five lists (at least 1 each), sizes them, then fills them, from
+// KvoMain::DatabaseFile. The fill results are not looked at: a missing or empty table leaves
+// one empty entry.
+void LoadAllClassificationLists();
+// The 名称 of a code in one of the five list tables: "" when no row has the code or on
+// failure, " " when the row's name is Null, empty or a single blank.
+QString LookupListName(const QString& table, const QString& code);
+
+// ---- Counts, lookups, counters ----------------------------------------------------------
+
+// Rows of a SELECT (with its bound values) on the local database; -1 on failure.
+int CountQueryRows(const db::Clause& query);
+// Whether a row of table has value in column; false also on failure or an unknown name.
+bool RowExists(const QString& table, const QString& column, const db::Value& value);
+// Sets 答题数 and 答对数 to 0 in the rows the condition selects, in one statement. False when
+// no row was selected or on failure.
+bool ResetAnswerCounts(const QString& table, const db::Clause& condition = {});
+// Adds 1 to 答题数, and to 答对数 when right, of the one question; a counter without a value
+// counts from 0. False when the question does not exist or on failure.
+bool AddAnswerCount(const QString& databaseFile, const QString& password, const QString& table,
+                    const QString& questionId, bool right);
+// The motto numbered number; "" when there is none or on failure.
+QString ReadMotto(int number);
+
+// ---- Papers -----------------------------------------------------------------------------
+
+// All local papers for the choosing windows. Index 0 is the no-paper row ("", six pairs of
+// full-width space and space, 0); 1 to count are the papers in 排序 order.
+struct PaperListTable {
+    int count = 0;
+    QStringList 编号;
+    QStringList 名称;
+    QVector<int> 总题数;
+};
+extern PaperListTable PaperList;
+
+// The name of the no-paper row.
+QString NoPaperName();
+
+// Refills PaperList; returns the number of papers, 0 (and the no-paper row alone) on failure.
+int LoadPaperList();
+// Loads the paper (number trimmed of spaces) into CurrentPaper and makes it
+// CurrentUser.试卷号. False for a blank number or a missing paper (CurrentUser.试卷号 then
+// empty) and on failure (CurrentUser.试卷号 kept).
+bool LoadCurrentPaper(const QString& paperNumber);
+// The paper's 用户号; "" when there is none, it is Null, or on failure.
+QString GetPaperOwner(const QString& paperNumber);
+// The paper's 审核日期; 2000-01-01 when there is none, it is Null, or on failure.
+QDateTime GetPaperReviewDate(const QString& paperNumber);
+// Writes the paper's nine question counts into its 试卷库 row. True also when there is no
+// such paper (nothing changes).
+bool RecountPaper(const QString& paperNumber);
+// Recounts every paper with a number in one pass and one transaction; false (and nothing
+// changed) on failure.
+bool RecountAllPapers();
+// 试卷库 and 总题库 rows owned by the user; -1 on failure.
+int CountUserPapers(const QString& userId);
+int CountUserQuestions(const QString& userId);
+
+// Hand-over of the stand-alone user's records to a registered user. A number that begins
+// with "单机用户" gets every "单机用户" in it replaced by the user id. Each operation is one
+// transaction; the re-keys also carry the rows that refer to the numbers they change
+// (用户表.试卷号 with the paper numbers, 考题库.发表号 with the question numbers) and the
+// records in memory (CurrentUser.试卷号, CurrentPaper, PaperList).
+bool AssignStandalonePapers(const QString& userId);
+// Papers re-keyed, -1 on failure.
+int RekeyStandalonePaperNumbers(const QString& userId);
+bool AssignStandaloneQuestions(const QString& userId);
+// Questions whose paper number was re-keyed, -1 on failure.
+int RekeyStandaloneQuestionPapers(const QString& userId);
+// Questions re-keyed, -1 on failure.
+int RekeyStandaloneQuestionNumbers(const QString& userId);
+// The five steps above in one transaction: all of them or nothing. False for a blank user id
+// or the stand-alone user itself, and on failure.
+bool HandOverStandaloneRecords(const QString& userId);
+
+// 排序 of the paper's questions := 10, 20, 30 ... in the order of 排序 and 发表号, in one
+// transaction. The number of questions, -1 on failure.
+int RenumberPaperQuestions(const QString& paperNumber);
+
+// ---- Mock test --------------------------------------------------------------------------
+
+// The 考题号 of a drawn mock test that waits to be taken.
+inline const QString MockTestId = QStringLiteral("模拟考试");
+
+// Deletes the current user's 考题库 rows and marks no test open (已用分钟 0, 考题号 ""), in
+// one transaction. CurrentUser follows only when the database did.
+bool ClearMockTest();
+// Copies up to count (clamped to 0..120) questions that filter selects from 总题库 into
+// 考题库 for the current user, those with the lowest 随机数 (ties by 发表号), and marks the
+// test open (已用分钟 0, 考题号 "模拟考试"), in one transaction. CurrentUser follows only
+// when the database did.
+bool DrawMockTestQuestions(const db::Clause& filter, int count);
+// Sets 得分数 of the 考题库 rows the condition selects to score (its shortest decimal form).
+bool SetMockTestScores(const db::Clause& condition, float score);
+// Stores the test id as the current user's 考题号; CurrentUser follows on success.
+bool SetCurrentTestId(const QString& testId);
+
+}  // namespace KvoLocal

@@ -1,0 +1,162 @@
+#include "core/KvoYongHu.h"
+
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+
+namespace KvoYongHu {
+
+using KvoMain::CurrentUser;
+using KvoMain::RemoteUser;
+
+namespace {
+// A text column counts when it is neither Null nor empty.
+bool takeText(const db::Value& v, QString& field) {
+    if (v.isNull() || v.toString().isEmpty()) return false;
+    field = v.toString();
+    return true;
+}
+
+// The stricter test of the paper and test numbers: the text must sort above a single blank.
+void takeAboveBlank(const db::Value& v, QString& field, const QString& def) {
+    const QString s = v.isNull() ? QString() : v.toString();
+    field = s > QStringLiteral(" ") ? s : def;
+}
+
+int intOr(const db::Value& v, int def) { return v.isNull() ? def : v.toInt(def); }
+
+QDateTime stampOf(const db::Value& v) {
+    if (v.isNull()) return KvoMain::DateTimeNotSet();
+    const QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? t : KvoMain::DateTimeNotSet();
+}
+
+void takeRemoteIdentity(const db::Row& row) {
+    takeText(row["用户号"], RemoteUser.用户号);
+    takeText(row["位关联"], RemoteUser.位关联);
+    RemoteUser.信誉度 = intOr(row["信誉度"], RemoteUser.信誉度);
+    RemoteUser.虚拟金 = row["虚拟金"].toDouble(RemoteUser.虚拟金);
+    RemoteUser.积分数 = row["积分数"].toDouble(RemoteUser.积分数);
+    RemoteUser.加入日期 = stampOf(row["加入日期"]);
+    RemoteUser.登录日期 = stampOf(row["登录日期"]);
+}
+}  // namespace
+
+bool LoadUserSettings(const QString& userId) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return false;
+    const db::Rows r = db.query(QStringLiteral("SELECT * FROM 用户表 WHERE 用户号 = ? LIMIT 1"), {userId});
+    if (!r.ok()) return false;
+    bool found = false;
+    if (r.empty()) {
+        KvoMain::ResetCurrentUser();
+    } else {
+        found = true;
+        const db::Row& row = r[0];
+        KvoMain::UserRecord u = CurrentUser;
+        if (!takeText(row["用户号"], u.用户号)) u.用户号 = KvoMain::StandaloneUserId;
+        if (!takeText(row["密码"], u.密码)) u.密码.clear();
+        u.信誉度 = intOr(row["信誉度"], 1);
+        if (!KvoSqlKu::RemoteLoggedIn && u.信誉度 > 6) u.信誉度 = 6;
+        if (!takeText(row["位关联"], u.位关联)) u.位关联.clear();
+        if (!takeText(row["位置"], u.位置)) u.位置.clear();
+        if (!takeText(row["阶段"], u.阶段)) u.阶段.clear();
+        if (!takeText(row["类别"], u.类别)) u.类别.clear();
+        if (!takeText(row["性质"], u.性质)) u.性质.clear();
+        if (!takeText(row["难度"], u.难度)) u.难度.clear();
+        u.排序 = intOr(row["排序"], 99);
+        u.考题数 = intOr(row["考题数"], 100);
+        if (u.考题数 < 5) u.考题数 = 100;
+        u.考试分钟 = intOr(row["考试分钟"], 90);
+        if (u.考试分钟 < 5) u.考试分钟 = 90;
+        u.已用分钟 = intOr(row["已用分钟"], 0);
+        takeAboveBlank(row["试卷号"], u.试卷号, QString());
+        takeAboveBlank(row["总题号"], u.总题号, QString());
+        takeAboveBlank(row["考题号"], u.考题号, QString());
+        u.背景色 = intOr(row["背景色"], 1);
+        u.得分选项 = static_cast<float>(row["得分选项"].toDouble(0.5));
+        u.位置名称 = KvoLocal::LookupListName(QStringLiteral("列位置"), u.位置);
+        u.阶段名称 = KvoLocal::LookupListName(QStringLiteral("列阶段"), u.阶段);
+        u.类别名称 = KvoLocal::LookupListName(QStringLiteral("列类别"), u.类别);
+        u.性质名称 = KvoLocal::LookupListName(QStringLiteral("列性质"), u.性质);
+        u.难度名称 = KvoLocal::LookupListName(QStringLiteral("列难度"), u.难度);
+        CurrentUser = u;
+    }
+    if (CurrentUser.试卷号 > QStringLiteral(" "))
+        KvoLocal::LoadCurrentPaper(CurrentUser.试卷号);
+    else
+        KvoMain::ResetCurrentPaper();
+    return found;
+}
+
+bool SaveCurrentUser(const QString& userId) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return false;
+    const QString marker = CurrentUser.密码.isEmpty() ? QString() : RememberedPasswordMarker;
+    const int level = std::clamp(CurrentUser.信誉度, 0, 255);
+    db::Transaction tx(db);
+    if (!tx.active()) return false;
+    qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET 用户号 = ?, 密码 = ?, 信誉度 = ?, 位关联 = ? WHERE 用户号 = ?"),
+                       {userId, marker, level, CurrentUser.位关联, userId});
+    if (n == 0)
+        n = db.exec(QStringLiteral("INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联) VALUES (?, ?, ?, ?)"),
+                    {userId, marker, level, CurrentUser.位关联});
+    return n == 1 && tx.commit();
+}
+
+int LoginRemoteUser(const QString& userId, const QString& password) {
+    KvoSqlKu::ResetRemoteUser();
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    if (!db.isOpen()) return -1;
+    const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_login(?, ?)"), {userId, password});
+    if (!r.ok() || r.size() != 1) return -1;
+    const db::Row& row = r[0];
+    const int code = row["结果"].toInt(-1);
+    if (code != 1 && code != 2) return code == 0 ? 0 : -1;
+    takeRemoteIdentity(row);
+    takeText(row["位置"], RemoteUser.位置);
+    takeText(row["阶段"], RemoteUser.阶段);
+    takeText(row["类别"], RemoteUser.类别);
+    takeText(row["性质"], RemoteUser.性质);
+    takeText(row["难度"], RemoteUser.难度);
+    // The server never answers with the password; the one just typed is the one that matched.
+    RemoteUser.密码 = password;
+    return code;
+}
+
+bool ReloadRemoteUser(const QString& userId) {
+    KvoSqlKu::ResetRemoteUser();
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    if (!db.isOpen()) return false;
+    const db::Rows r = db.query(QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 "
+                                               "FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
+                                {userId});
+    if (!r.ok() || r.empty()) return false;
+    takeRemoteIdentity(r[0]);
+    // The password is not read back: the one of this session stays.
+    RemoteUser.密码 = CurrentUser.密码;
+    AdoptRemoteUser();
+    return true;
+}
+
+void AdoptRemoteUser() {
+    CurrentUser.用户号 = RemoteUser.用户号;
+    CurrentUser.密码 = RemoteUser.密码;
+    CurrentUser.信誉度 = RemoteUser.信誉度;
+    CurrentUser.位关联 = RemoteUser.位关联;
+}
+
+bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePassword, const QString& userId,
+                         const QString& paperNumber) {
+    db::LocalDb db(databaseFile, databasePassword);
+    if (!db.isOpen()) return false;
+    return db.exec(QStringLiteral("UPDATE 用户表 SET 试卷号 = ? WHERE 用户号 = ?"), {paperNumber, userId}) == 1;
+}
+
+bool SetUsedMinutes(int minutes) {
+    return KvoBiaoZhun::ExecuteLocal(QStringLiteral("UPDATE 用户表 SET 已用分钟 = ? WHERE 用户号 = ?"),
+                                     {minutes, CurrentUser.用户号}) == 1;
+}
+
+}  // namespace KvoYongHu

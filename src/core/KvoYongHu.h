@@ -1,0 +1,32 @@
+// User accounts: the local 用户表 row of each user with its settings, and the remote login.
+#pragma once
+
+#include <QString>
+
+namespace KvoYongHu {
+
+// What the local row holds in place of a password: it shows that one was given, never what
+// it was. The login window asks for the password again.
+inline const QString RememberedPasswordMarker = QStringLiteral("********");
+
+// Reads the user's local row into CurrentUser (level capped at 6 while not logged in
+// remotely), then settles the current paper. The row is read into a copy that is taken over
+// only when the read succeeded: a failed read never leaves a mix of two users.
+bool LoadUserSettings(const QString& userId);
+// Writes 用户号, 信誉度, 位关联 and the password marker of CurrentUser into the local row,
+// adding the row when it is missing.
+bool SaveCurrentUser(const QString& userId);
+// Checks id and password on the server; 1 first login, 2 later login, 0 no such user or a
+// wrong password, -1 failure. The server counts the login with its own clock.
+int LoginRemoteUser(const QString& userId, const QString& password);
+// Reads the remote row again into RemoteUser and takes its identity into CurrentUser.
+bool ReloadRemoteUser(const QString& userId);
+// 用户号, 密码, 信誉度 and 位关联 of RemoteUser into CurrentUser, without the level cap.
+void AdoptRemoteUser();
+// Stores the user's current paper; false when no row was changed.
+bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePassword, const QString& userId,
+                         const QString& paperNumber);
+// Stores the minutes used of the current mock test; false when no row was changed.
+bool SetUsedMinutes(int minutes);
+
+}  // namespace KvoYongHu

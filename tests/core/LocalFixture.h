@@ -1,0 +1,94 @@
+// A fresh seeded program folder for each test of the local data operations, with a
+// connection of its own to arrange rows and read back what the operations wrote.
+#pragma once
+
+#include "TempProgramFolder.h"
+#include "core/Clock.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/db/LocalDb.h"
+
+#include <gtest/gtest.h>
+
+// One 总题库 row; unset values stay Null.
+struct TestQuestion {
+    QString 发表号 = {};
+    QString 试卷号 = {};
+    db::Value 性质 = "1";
+    db::Value 用户号 = "单机用户";
+    db::Value 信誉度 = 5;
+    db::Value 图片 = {};
+    db::Value 图片2 = {};
+    db::Value 随机数 = {};
+    db::Value 排序 = {};
+    db::Value 答案 = "A";
+    db::Value 答题秒数 = 60;
+    db::Value 得分数 = 1.0;
+    db::Value 答题数 = {};
+    db::Value 答对数 = {};
+    db::Value 位置 = {};
+};
+
+class LocalFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.ok());
+        KvoMain::SetProgramFolder(folder_.path());
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        KvoLocal::PaperList = {};
+        Clock::reset();
+        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+    }
+    void TearDown() override {
+        Clock::reset();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+    }
+
+    // Runs a statement that the arrangement needs; a failure fails the test.
+    void run(const QString& sql, const db::Params& params = {}) {
+        ASSERT_GE(db_.exec(sql, params), 0) << sql.toStdString() << ": " << db_.lastError().toStdString();
+    }
+    db::Value scalar(const QString& sql, const db::Params& params = {}) {
+        const db::Rows r = db_.query(sql, params);
+        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
+        return r.scalar();
+    }
+    db::Rows rows(const QString& sql, const db::Params& params = {}) {
+        const db::Rows r = db_.query(sql, params);
+        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
+        return r;
+    }
+    // One column of every row, as texts (Null as "<null>").
+    QStringList column(const QString& sql, const db::Params& params = {}) {
+        QStringList out;
+        for (const db::Row& r : rows(sql, params)) out << (r.at(0).isNull() ? QStringLiteral("<null>") : r.at(0).toString());
+        return out;
+    }
+
+    void addQuestion(const TestQuestion& q) {
+        run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 图片, 图片2, 随机数, 排序, 答案,"
+                           " 答题秒数, 得分数, 答题数, 答对数, 位置) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {q.发表号, q.试卷号, q.性质, q.用户号, q.信誉度, q.图片, q.图片2, q.随机数, q.排序, q.答案, q.答题秒数,
+             q.得分数, q.答题数, q.答对数, q.位置});
+    }
+    void addPaper(const QString& number, const db::Value& name = "卷", const db::Value& owner = "单机用户",
+                  const db::Value& order = 0) {
+        run(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序) VALUES (?, ?, ?, ?)"),
+            {number, name, owner, order});
+    }
+    void addUser(const QString& id, const QString& paper = QString()) {
+        run(QStringLiteral("INSERT INTO 用户表 (用户号, 试卷号, 已用分钟, 考题号) VALUES (?, ?, 0, '')"), {id, paper});
+    }
+    // A trigger that makes every matching change fail, standing for a database error half-way.
+    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
+        static int n = 0;
+        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
+                .arg(++n)
+                .arg(event, table, when));
+    }
+
+    TempProgramFolder folder_;
+    db::LocalDb db_;
+};

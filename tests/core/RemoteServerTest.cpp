@@ -1,0 +1,186 @@
+// The remote probe with its switch to the backup text, the online test, and the remote login.
+#include "PgFixture.h"
+#include "TempProgramFolder.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kClosed = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+
+class RemoteServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KvoSqlKu::ResetRemoteState();
+        KvoSqlKu::ResetRemoteUser();
+        KvoMain::ResetCurrentUser();
+    }
+};
+
+TEST_F(RemoteServerTest, ProbeAnswersAndFailureLeavesTheFailureValues) {
+    ZV_REQUIRE_PG();
+    ASSERT_TRUE(KvoSqlKu::ReadServerVersions(PgFixture::conninfo()));
+    EXPECT_GT(KvoSqlKu::RemoteProgramVersion, 0.0f);
+    EXPECT_GT(KvoSqlKu::RemoteParameterVersion, 0.0f);
+    EXPECT_LT(std::abs(KvoSqlKu::ServerTime.secsTo(QDateTime::currentDateTime())), 300);
+
+    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    EXPECT_FALSE(KvoSqlKu::TestConnectionString(kClosed));
+    EXPECT_EQ(KvoSqlKu::RemoteProgramVersion, 0.0f);
+    EXPECT_EQ(KvoSqlKu::RemoteParameterVersion, 0.0f);
+    EXPECT_EQ(KvoSqlKu::ServerTime, KvoMain::DateTimeNotSet());
+    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());  // a probe never switches
+}
+
+TEST_F(RemoteServerTest, CheckSwitchesToTheBackupWhenThePrimaryFails) {
+    ZV_REQUIRE_PG();
+    Prompts::ScopedScript prompts;
+    KvoBiaoZhun::PrimaryRemoteString = kClosed;
+    KvoBiaoZhun::RemoteConnectionString = kClosed;
+    KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();
+    EXPECT_TRUE(KvoSqlKu::CheckRemoteServer());
+    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());
+    EXPECT_EQ(prompts->count(), 0);
+    EXPECT_TRUE(KvoSqlKu::CheckRemoteServer());  // stays on the backup
+    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());
+}
+
+TEST_F(RemoteServerTest, CheckWithBothDownShowsOneMessageEachTime) {
+    Prompts::ScopedScript prompts;
+    const QString otherClosed = QStringLiteral("host=127.0.0.1 port=2 dbname=x user=pvn connect_timeout=2");
+    KvoBiaoZhun::RemoteConnectionString = kClosed;
+    KvoBiaoZhun::BackupRemoteString = otherClosed;
+    EXPECT_FALSE(KvoSqlKu::CheckRemoteServer());
+    ASSERT_EQ(prompts->count(), 1);
+    EXPECT_TRUE(prompts->last().text.startsWith(QStringLiteral("两个【远程数据库连接串】都无法使用? 远程服务器无法应答！ \r\n\r\n")));
+    EXPECT_TRUE(prompts->last().text.endsWith(QStringLiteral("如在局域网内部，可安装【微软局域网及互联网数据补丁SQLNCLI.MSI】后再试！")));
+    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, otherClosed);
+
+    EXPECT_FALSE(KvoSqlKu::CheckRemoteServer());  // now the backup is the current text
+    ASSERT_EQ(prompts->count(), 2);
+    EXPECT_TRUE(prompts->last().text.startsWith(QStringLiteral("备用【远程数据库连接串】也无法使用? 远程服务器无法应答！\r\n\r\n")));
+}
+
+TEST_F(RemoteServerTest, OnlineWhenTheServerIsThisMachine) {
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=3873 dbname=PvnRiRe100");
+    EXPECT_TRUE(KvoSqlKu::IsOnline());
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=/tmp/sock port=3873 dbname=PvnRiRe100");
+    EXPECT_TRUE(KvoSqlKu::IsOnline());
+}
+
+class RemoteLoginTest : public RemoteServerTest {
+protected:
+    void SetUp() override {
+        RemoteServerTest::SetUp();
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(PgFixture::adminExec(
+            "DELETE FROM 用户表;"
+            "INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联, 位置, 虚拟金, 积分数) VALUES "
+            "('ZhangSan', zv_hash_password('Secret1'), 9, '单位', '01', 12.5, 10),"
+            "('O''Neil', zv_hash_password('it''s'), 3, NULL, NULL, 0, 999999998),"
+            "('NoPass', NULL, 3, NULL, NULL, 0, 0);"));
+        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    }
+    db::Row row(const QString& id) {
+        db::RemoteDb db(PgFixture::adminConninfo());
+        const db::Rows r = db.query("SELECT * FROM 用户表 WHERE 用户号 = ?", {id});
+        return r.empty() ? db::Row() : r[0];
+    }
+};
+
+TEST_F(RemoteLoginTest, FirstAndLaterLoginStampTheServersClock) {
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("zhangsan", "Secret1"), 1);  // the id in other letter case
+    EXPECT_EQ(KvoMain::RemoteUser.用户号, "ZhangSan");
+    EXPECT_EQ(KvoMain::RemoteUser.信誉度, 9);
+    EXPECT_EQ(KvoMain::RemoteUser.位置, "01");
+    EXPECT_DOUBLE_EQ(KvoMain::RemoteUser.虚拟金, 12.5);
+    EXPECT_DOUBLE_EQ(KvoMain::RemoteUser.积分数, 11);
+    EXPECT_EQ(KvoMain::RemoteUser.登录日期, KvoMain::DateTimeNotSet());
+    EXPECT_LT(std::abs(KvoMain::RemoteUser.加入日期.secsTo(QDateTime::currentDateTime())), 300);
+    const QDateTime joined = KvoMain::RemoteUser.加入日期;
+    EXPECT_FALSE(row("ZhangSan")["加入日期"].isNull());
+
+    // A failed probe must not lead to a 2010-1-1 stamp: the server's own clock is used.
+    KvoSqlKu::ServerTime = KvoMain::DateTimeNotSet();
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("ZhangSan", "Secret1"), 2);
+    EXPECT_EQ(KvoMain::RemoteUser.加入日期, joined);
+    const db::Row r = row("ZhangSan");
+    EXPECT_EQ(r["积分数"].toInt(), 12);
+    EXPECT_TRUE(r["登录日期"].toString().startsWith(QString::number(QDate::currentDate().year())));
+}
+
+TEST_F(RemoteLoginTest, WrongPasswordsAndUnknownIdsChangeNothing) {
+    struct Case {
+        const char* id;
+        const char* password;
+    };
+    const Case cases[] = {{"ZhangSan", "secret1"}, {"ZhangSan", ""}, {"Nobody", "Secret1"},
+                          {"NoPass", ""},         {"' OR '1'='1", "x"}, {"ZhangSan", "' OR '1'='1"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(KvoYongHu::LoginRemoteUser(QString::fromUtf8(c.id), QString::fromUtf8(c.password)), 0) << c.id;
+        EXPECT_EQ(KvoMain::RemoteUser.用户号, QString());
+    }
+    EXPECT_EQ(row("ZhangSan")["积分数"].toInt(), 10);
+    EXPECT_TRUE(row("ZhangSan")["加入日期"].isNull());
+}
+
+TEST_F(RemoteLoginTest, IdWithAnApostropheAndThePointsCeiling) {
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("o'neil", "it's"), 1);
+    EXPECT_EQ(KvoMain::RemoteUser.用户号, "O'Neil");
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("O'Neil", "it's"), 2);
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("O'Neil", "it's"), 2);
+    EXPECT_EQ(row("O'Neil")["积分数"].toLongLong(), 999999999);
+}
+
+TEST_F(RemoteLoginTest, ServerUnreachableIsAFailure) {
+    KvoBiaoZhun::RemoteConnectionString = kClosed;
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("ZhangSan", "Secret1"), -1);
+    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("ZhangSan"));
+}
+
+TEST_F(RemoteLoginTest, ReloadTakesTheIdentityButNeverAPassword) {
+    KvoMain::CurrentUser.密码 = "typed";
+    ASSERT_TRUE(KvoYongHu::ReloadRemoteUser("zhangsan"));
+    EXPECT_EQ(KvoMain::CurrentUser.用户号, "ZhangSan");
+    EXPECT_EQ(KvoMain::CurrentUser.信誉度, 9);
+    EXPECT_EQ(KvoMain::CurrentUser.位关联, "单位");
+    EXPECT_EQ(KvoMain::CurrentUser.密码, "typed");
+    EXPECT_EQ(KvoMain::RemoteUser.位置, QString());  // a reload does not read the codes
+
+    const KvoMain::UserRecord before = KvoMain::CurrentUser;
+    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("Nobody"));
+    EXPECT_EQ(KvoMain::CurrentUser.用户号, before.用户号);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RemotePicture, ExtractWritesTheServersPictureAndNeverLeavesAnOldOne) {
+    ZV_REQUIRE_PG();
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 总题库;"
+                                     "INSERT INTO 总题库 (发表号, 图片, 位图) VALUES ('R1', 'png', '\\x89504e470d0a1a0a0001'::bytea),"
+                                     "('R2', NULL, NULL)"));
+    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MyTempTu.png");
+    ASSERT_TRUE(KvoSqlKu::ExtractRemotePicture("R1", path, 1));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::fromHex("89504e470d0a1a0a0001"));
+    f.close();
+    EXPECT_FALSE(KvoSqlKu::ExtractRemotePicture("R2", path, 1));  // no picture: the old file goes
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(KvoSqlKu::ExtractRemotePicture("R1", path, 1));
+    EXPECT_FALSE(KvoSqlKu::ExtractRemotePicture("missing", path, 1));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace
