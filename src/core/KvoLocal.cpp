@@ -206,6 +206,63 @@ db::Clause AndCondition(const db::Clause& a, const db::Clause& b) {
             concat(a.params, b.params)};
 }
 
+// ---- The study range and order ----
+
+db::Clause BuildStudyFilter() {
+    if (CurrentUser.试卷号 > QStringLiteral(" "))
+        return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
+    db::Clause filter;
+    const std::pair<const char*, QString> codes[] = {
+        {"位置", CurrentUser.位置}, {"阶段", CurrentUser.阶段}, {"类别", CurrentUser.类别}};
+    for (const auto& [column, code] : codes) {
+        const QString c = code.trimmed();
+        if (c > QStringLiteral(" ")) filter = AndCondition(filter, PrefixCondition(QString::fromUtf8(column), c));
+    }
+    return filter;
+}
+
+db::Clause BuildStudyWhere() {
+    const db::Clause filter = BuildStudyFilter();
+    if (filter.isEmpty()) return {};
+    return {QStringLiteral("WHERE (") + filter.text + QLatin1Char(')'), filter.params};
+}
+
+QString BuildStudyOrder(const QString& word) {
+    struct Order {
+        const char* word;
+        const char* digit;
+        const char* clause;
+    };
+    // 随机数 and 发表号 end the lists where ties would otherwise leave the order to chance.
+    static const Order orders[] = {
+        {"----", "0", ""},
+        {"顺序", "1", "试卷号, 排序, 发表号"},
+        {"题型", "2", "性质, 排序, 发表号"},
+        {"难点", "3", "答对数 ASC, 难度 DESC, 答题数 ASC, 随机数 ASC, 发表号"},
+        {"陌生", "4", "答题数, 答对数, 发表号"},
+        {"用户", "5", "发表号"},
+        {"随机", "6", "随机数, 发表号"},
+        {"任意", "7", "random()"},
+    };
+    for (const Order& o : orders)
+        if (word == QString::fromUtf8(o.word) || word == QString::fromUtf8(o.digit)) return QString::fromUtf8(o.clause);
+    return {};
+}
+
+int RefillRandomNumbers(const db::Clause& where) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return -1;
+    db::Transaction tx(db);
+    if (!tx.active()) return -1;
+    // SQLite's random() is seeded afresh by the engine: every refill gives a new order.
+    // Multiples of 2^-24 are exact in single precision and stay below 1.
+    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 ") +
+                                 where.text,
+                             where.params);
+    if (n < 0 || !tx.commit()) return -1;
+    return static_cast<int>(n);
+}
+
 // ---- Record rights ----
 
 bool CanEditRecord(const db::Value& owner) {

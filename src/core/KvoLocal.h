@@ -31,6 +31,20 @@ db::Clause PrefixCondition(const QString& column, const QString& prefix);
 // "(a) AND (b)"; an empty side is left out.
 db::Clause AndCondition(const db::Clause& a, const db::Clause& b);
 
+// ---- The study range and order -----------------------------------------------------------
+
+// The condition of the study range without "WHERE": the current paper when one is set,
+// otherwise the user's 位置, 阶段 and 类别 codes as prefixes; empty for the whole bank.
+db::Clause BuildStudyFilter();
+// "WHERE (" + filter + ")", or empty when the filter is empty.
+db::Clause BuildStudyWhere();
+// The ORDER BY list of a study order, given as its word or digit ("顺序" or "1" ...);
+// empty for "----", "0" and any word outside the table.
+QString BuildStudyOrder(const QString& word);
+// Gives every question that where selects a fresh random 随机数 in [0, 1), in one statement
+// and one transaction. Rows refilled, 0 when none, -1 on failure.
+int RefillRandomNumbers(const db::Clause& where = {});
+
 // ---- Record rights ----------------------------------------------------------------------
 
 // True when the owner (trimmed) is the current user, letter case ignored, or the current

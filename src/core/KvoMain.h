@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "core/db/Db.h"
+
 #include <functional>
 
 namespace KvoMain {
@@ -96,6 +98,19 @@ extern QString HelpFile;
 extern QString EditQuestionId;
 extern QString EditPaperId;
 extern QString OpenMode;
+
+// The selection the study buttons hand to the study view: the questions of 总题库 that
+// where selects (an empty clause: all), in the order of orderBy (empty: the table's order).
+struct StudyQueryType {
+    db::Clause where;   // a complete where clause ("WHERE ..."), or empty
+    QString orderBy;    // the ORDER BY list, without the words, or empty
+    // The full SELECT of the study columns, for counting.
+    db::Clause select() const;
+};
+// The columns the study view reads, in its order.
+extern const QString StudyColumns;
+extern StudyQueryType StudyQuery;
+extern QString StudyTitle;
 
 // The program's version as a decimal: major, a point, then minor and revision digits.
 extern float ProgramVersion;

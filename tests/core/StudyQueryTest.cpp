@@ -1,0 +1,87 @@
+// The study range, the study orders and the refill of the random numbers.
+#include "LocalFixture.h"
+#include "core/KvoLocal.h"
+
+using KvoMain::CurrentUser;
+
+namespace {
+
+class StudyQueryTest : public LocalFixture {
+protected:
+    void SetUp() override {
+        LocalFixture::SetUp();
+        const char* places[] = {"01", "0101", "0102", "02", "0_1", "0A1"};
+        int i = 0;
+        for (const char* p : places) {
+            TestQuestion q;
+            q.发表号 = QStringLiteral("Q%1").arg(++i);
+            q.试卷号 = i <= 2 ? "P1" : "P2";
+            q.位置 = QString::fromUtf8(p);
+            addQuestion(q);
+        }
+    }
+    QStringList selected() {
+        const db::Clause where = KvoLocal::BuildStudyWhere();
+        return column(QStringLiteral("SELECT 发表号 FROM 总题库 ") + where.text + " ORDER BY 发表号", where.params);
+    }
+};
+
+TEST_F(StudyQueryTest, RangeIsThePaperOrElseTheCodesAsPrefixes) {
+    EXPECT_TRUE(KvoLocal::BuildStudyWhere().isEmpty());
+    EXPECT_EQ(selected().size(), 6);
+
+    CurrentUser.位置 = "01";
+    EXPECT_EQ(selected(), (QStringList{"Q1", "Q2", "Q3"}));
+    CurrentUser.位置 = "0_";  // a wildcard in a code is only a character
+    EXPECT_EQ(selected(), (QStringList{"Q5"}));
+    CurrentUser.位置 = " ";
+    EXPECT_EQ(selected().size(), 6);
+
+    CurrentUser.位置 = "02";
+    CurrentUser.试卷号 = " P1 ";  // a current paper wins over the codes
+    EXPECT_EQ(selected(), (QStringList{"Q1", "Q2"}));
+    CurrentUser.试卷号 = "it's";
+    EXPECT_TRUE(selected().isEmpty());
+}
+
+TEST_F(StudyQueryTest, OrdersByWordOrDigit) {
+    struct Case {
+        const char* word;
+        const char* clause;
+    };
+    const Case cases[] = {{"顺序", "试卷号, 排序, 发表号"}, {"1", "试卷号, 排序, 发表号"}, {"随机", "随机数, 发表号"},
+                          {"0", ""},                     {"----", ""},                {"顺序 ", ""},
+                          {"random", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KvoLocal::BuildStudyOrder(QString::fromUtf8(c.word)), QString::fromUtf8(c.clause)) << c.word;
+    // Every clause is valid SQL on the question table.
+    for (const char* w : {"1", "2", "3", "4", "5", "6", "7"})
+        EXPECT_TRUE(db_.query("SELECT 发表号 FROM 总题库 ORDER BY " + KvoLocal::BuildStudyOrder(w)).ok()) << w;
+}
+
+TEST_F(StudyQueryTest, RefillGivesFreshValuesToTheSelectionOnly) {
+    CurrentUser.试卷号 = "P1";
+    EXPECT_EQ(KvoLocal::RefillRandomNumbers(KvoLocal::BuildStudyWhere()), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 随机数 >= 0 AND 随机数 < 1").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 随机数 IS NULL").toInt(), 4);
+
+    CurrentUser.试卷号 = "none";
+    EXPECT_EQ(KvoLocal::RefillRandomNumbers(KvoLocal::BuildStudyWhere()), 0);
+
+    CurrentUser.试卷号.clear();
+    QSet<QString> orders;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(KvoLocal::RefillRandomNumbers(), 6);
+        orders.insert(column("SELECT 发表号 FROM 总题库 ORDER BY 随机数, 发表号").join(','));
+    }
+    EXPECT_GT(orders.size(), 1);  // a new draw each time
+    EXPECT_EQ(KvoLocal::RefillRandomNumbers({"WHERE no_such_column = 1", {}}), -1);
+}
+
+TEST_F(StudyQueryTest, StudyQueryCountsItsRows) {
+    CurrentUser.位置 = "01";
+    KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder("顺序")};
+    EXPECT_EQ(KvoLocal::CountQueryRows(KvoMain::StudyQuery.select()), 3);
+}
+
+}  // namespace
