@@ -1,0 +1,178 @@
+// The RTF reader and writer and the rich-text box, each beside the raw cost of putting the
+// same characters into a QTextDocument as plain text (QTextDocument::setPlainText).
+//   BM_ShowQuestion        a typical question (about 2 KB of RTF: Chinese text, sizes, bold,
+//                          colour, subscripts) set into a shown RichTextBox and painted
+//   BM_SetQuestionRtf      the same, setTextRTF only (no painting)
+//   BM_*QuestionPlainBaseline  the question's text set as plain text (box: setText)
+//   BM_ReadQuestion        RtfReader::read of the question into a QTextDocument
+//   BM_WriteQuestion       RichTextBox::TextRTF of the question
+//   BM_ReadDocument/N      RtfReader::read of N KiB of such text (64 KiB to 1 MiB; linear)
+//   BM_PlainBaseline/N     QTextDocument::setPlainText of the same document's text
+// Run: bench_rtf --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "rtf/RtfFormat.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+#include "widgets/RichTextBox.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// One paragraph of a question: Chinese text with a formula, a bold and a red stretch.
+void appendQuestionParagraph(QTextCursor& c, int n) {
+    QTextCharFormat normal;
+    normal.setFontFamilies({QStringLiteral("Times New Roman")});
+    normal.setFontPointSize(20);
+    QTextCharFormat sub = normal;
+    sub.setFontPointSize(12);
+    RtfFormat::setOffsetTwips(sub, -36, 12);
+    QTextCharFormat bold = normal;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat red = normal;
+    red.setForeground(QColor(255, 0, 0));
+    c.insertText(QStringLiteral("%1、已知某溶液中含有硫酸H").arg(n), normal);
+    c.insertText(QStringLiteral("2"), sub);
+    c.insertText(QStringLiteral("SO"), normal);
+    c.insertText(QStringLiteral("4"), sub);
+    c.insertText(QStringLiteral("，在标准状况下，下列关于该溶液的说法中"), normal);
+    c.insertText(QStringLiteral("正确"), bold);
+    c.insertText(QStringLiteral("的是（　）。注意："), normal);
+    c.insertText(QStringLiteral("单位为摩尔每升"), red);
+    c.insertText(QStringLiteral("，温度为25℃，α粒子与β粒子不参加反应。"), normal);
+}
+
+QString questionRtf() {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    appendQuestionParagraph(c, 1);
+    c.insertBlock();
+    appendQuestionParagraph(c, 2);
+    return RtfWriter::write(doc);
+}
+
+QString documentRtf(qsizetype bytes) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int n = 1;; ++n) {
+        if (n > 1) c.insertBlock();
+        appendQuestionParagraph(c, n);
+        // About 1 KiB of RTF per paragraph; check the real size now and then.
+        if (n % 64 == 0 && RtfWriter::write(doc).size() >= bytes) break;
+    }
+    return RtfWriter::write(doc);
+}
+
+void BM_ShowQuestion(benchmark::State& state) {
+    const QString rtf = questionRtf();
+    RichTextBox box;
+    box.resize(900, 200);
+    box.show();
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        box.setTextRTF(rtf);
+        QPainter painter(&image);
+        box.render(&painter);
+    }
+    state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
+}
+BENCHMARK(BM_ShowQuestion)->Unit(benchmark::kMicrosecond);
+
+void BM_SetQuestionRtf(benchmark::State& state) {
+    const QString rtf = questionRtf();
+    RichTextBox box;
+    box.resize(900, 200);
+    box.show();
+    for (auto _ : state) box.setTextRTF(rtf);
+    state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
+}
+BENCHMARK(BM_SetQuestionRtf)->Unit(benchmark::kMicrosecond);
+
+// The same text without formatting, set as plain text into the same box: what the widget's
+// own layout and painting cost.
+void BM_ShowQuestionPlainBaseline(benchmark::State& state) {
+    QTextDocument source;
+    RtfReader::read(questionRtf(), source);
+    const QString text = source.toPlainText();
+    RichTextBox box;
+    box.setFont(QFont(QStringLiteral("Times New Roman"), 20));
+    box.resize(900, 200);
+    box.show();
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        box.setText(text);
+        QPainter painter(&image);
+        box.render(&painter);
+    }
+}
+BENCHMARK(BM_ShowQuestionPlainBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_SetQuestionPlainBaseline(benchmark::State& state) {
+    QTextDocument source;
+    RtfReader::read(questionRtf(), source);
+    const QString text = source.toPlainText();
+    RichTextBox box;
+    box.setFont(QFont(QStringLiteral("Times New Roman"), 20));
+    box.resize(900, 200);
+    box.show();
+    for (auto _ : state) box.setText(text);
+}
+BENCHMARK(BM_SetQuestionPlainBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadQuestion(benchmark::State& state) {
+    const QString rtf = questionRtf();
+    QTextDocument doc;
+    for (auto _ : state) RtfReader::read(rtf, doc);
+}
+BENCHMARK(BM_ReadQuestion)->Unit(benchmark::kMicrosecond);
+
+void BM_QuestionPlainBaseline(benchmark::State& state) {
+    QTextDocument source;
+    RtfReader::read(questionRtf(), source);
+    const QString text = source.toPlainText();
+    QTextDocument doc;
+    for (auto _ : state) doc.setPlainText(text);
+}
+BENCHMARK(BM_QuestionPlainBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteQuestion(benchmark::State& state) {
+    RichTextBox box;
+    box.setTextRTF(questionRtf());
+    for (auto _ : state) benchmark::DoNotOptimize(box.TextRTF());
+}
+BENCHMARK(BM_WriteQuestion)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadDocument(benchmark::State& state) {
+    const QString rtf = documentRtf(state.range(0) * 1024);
+    QTextDocument doc;
+    for (auto _ : state) RtfReader::read(rtf, doc);
+    state.SetComplexityN(rtf.size());
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+BENCHMARK(BM_ReadDocument)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_PlainBaseline(benchmark::State& state) {
+    QTextDocument source;
+    RtfReader::read(documentRtf(state.range(0) * 1024), source);
+    const QString text = source.toPlainText();
+    QTextDocument doc;
+    for (auto _ : state) doc.setPlainText(text);
+}
+BENCHMARK(BM_PlainBaseline)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

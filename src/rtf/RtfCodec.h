@@ -1,0 +1,26 @@
+// Code-page conversions of the RTF reader and writer: the bytes of \'hh escapes to text, and
+// text to the GBK bytes written as the fallback of \uN. Qt 6 has no GBK codec, so both go
+// through glibc's iconv; GBK is read as GB18030, its superset.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace RtfCodec {
+
+// The Windows code page of an RTF font character set (\fcharsetN). 0 for the sets that have
+// none of their own (ANSI, DEFAULT, SYMBOL), for which the document's \ansicpg applies.
+int codePageOfCharset(int charset);
+
+// Appends the text of bytes in a Windows code page to out. 936 (GBK) reads as GB18030; an
+// unknown code page reads as Windows-1252. A byte that starts no valid character, and an
+// incomplete character at the end, each give U+FFFD.
+void decodeAppend(int codePage, QByteArrayView bytes, QString& out);
+QString decode(int codePage, QByteArrayView bytes);
+
+// The GBK bytes of one UTF-16 unit: one byte for ASCII, two for the rest that GBK holds,
+// empty when GBK has no code for it. decode(936, ...) reads them back to the same unit.
+QByteArray gbkBytes(char16_t unit);
+
+}  // namespace RtfCodec

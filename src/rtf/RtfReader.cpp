@@ -1,0 +1,737 @@
+#include "rtf/RtfReader.h"
+
+#include "rtf/RtfCodec.h"
+#include "rtf/RtfFormat.h"
+
+#include <QColor>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace RtfReader {
+
+namespace {
+
+enum class Dest : quint8 { Text, FontTable, ColorTable, Skip };
+
+// Character properties as RTF states them; turned into a QTextCharFormat per run of text.
+// Writers that split text by script (LibreOffice) give the properties of double-byte text as
+// associated properties after \dbch (\af \afs \ab \ai); they are kept apart in the db*
+// fields and apply to wide (CJK) characters only.
+struct CharState {
+    int font = -1;       // font number, -1 none
+    int halfPoints = 0;  // \fs, 0 not given
+    int color = 0;       // colour table index, 0 automatic
+    int offset = 0;      // baseline offset in twips, positive up
+    quint8 vAlign = 0;   // 0 normal, 1 \super, 2 \sub
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool hidden = false;
+    int dbFont = -1;      // -1: as font
+    int dbHalfPoints = 0; // 0: as halfPoints
+    qint8 dbBold = -1;    // -1: as bold
+    qint8 dbItalic = -1;  // -1: as italic
+    bool operator==(const CharState&) const = default;
+
+    bool hasDb() const { return dbFont != -1 || dbHalfPoints != 0 || dbBold != -1 || dbItalic != -1; }
+
+    // The properties that a character shows in.
+    CharState forChar(bool wide) const {
+        CharState s = *this;
+        if (wide) {
+            if (dbFont != -1) s.font = dbFont;
+            if (dbHalfPoints != 0) s.halfPoints = dbHalfPoints;
+            if (dbBold != -1) s.bold = dbBold != 0;
+            if (dbItalic != -1) s.italic = dbItalic != 0;
+        }
+        s.dbFont = -1;
+        s.dbHalfPoints = 0;
+        s.dbBold = -1;
+        s.dbItalic = -1;
+        return s;
+    }
+};
+
+// Characters that script-splitting writers put in double-byte runs: CJK, kana, hangul,
+// full-width forms and characters beyond the BMP.
+bool isWide(char16_t u) {
+    return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x2460 && u <= 0x24FF) || (u >= 0x2E80 && u <= 0xA4CF)
+           || (u >= 0xAC00 && u <= 0xDFFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F)
+           || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+bool isNeutral(char16_t u) {
+    if (u < 0x80) return !((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'));
+    return u == 0xA0 || (u >= 0x2000 && u <= 0x206F);
+}
+
+enum Align : quint8 { AlignLeftPara, AlignCenterPara, AlignRightPara, AlignJustifyPara };
+
+struct State {
+    CharState chr;
+    Dest dest = Dest::Text;
+    bool dbch = false;  // \dbch is the latest of \loch \hich \dbch \rtlch \ltrch
+    quint8 align = AlignLeftPara;
+    int uc = 1;  // fallback characters after \uN
+};
+
+struct FontEntry {
+    QString name;
+    int codePage = 0;  // 0: the document's
+};
+
+struct ColorEntry {
+    QRgb rgb = 0;
+    bool isAuto = true;
+};
+
+enum class Kw : quint8 {
+    Unknown, Rtf, Ansi, AnsiCpg, Mac, Pc, Pca, Deff, FontTbl, ColorTbl, Red, Green, Blue, F, FCharset,
+    Cpg, Fs, Cf, B, I, Ul, UlNone, V, Up, Dn, ZvOffset, Super, Sub, NoSuperSub, Plain, Pard, Ql, Qc,
+    Qr, Qj, Par, Line, Tab, U, Uc, Bin, SkipDest, Emdash, Endash, Emspace, Enspace, Qmspace, Bullet,
+    Lquote, Rquote, Ldblquote, Rdblquote, Zwj, Zwnj, Ltrmark, Rtlmark, Dbch, OtherCh, Af, Afs, Ab, Ai
+};
+
+const std::unordered_map<std::string_view, Kw>& keywords() {
+    static const std::unordered_map<std::string_view, Kw> table = [] {
+        std::unordered_map<std::string_view, Kw> t{
+            {"rtf", Kw::Rtf}, {"ansi", Kw::Ansi}, {"ansicpg", Kw::AnsiCpg}, {"mac", Kw::Mac},
+            {"pc", Kw::Pc}, {"pca", Kw::Pca}, {"deff", Kw::Deff}, {"fonttbl", Kw::FontTbl},
+            {"colortbl", Kw::ColorTbl}, {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
+            {"f", Kw::F}, {"fcharset", Kw::FCharset}, {"cpg", Kw::Cpg}, {"fs", Kw::Fs}, {"cf", Kw::Cf},
+            {"b", Kw::B}, {"i", Kw::I}, {"ulnone", Kw::UlNone}, {"v", Kw::V}, {"up", Kw::Up},
+            {"dn", Kw::Dn}, {"zvoffset", Kw::ZvOffset}, {"super", Kw::Super}, {"sub", Kw::Sub},
+            {"nosupersub", Kw::NoSuperSub}, {"plain", Kw::Plain}, {"pard", Kw::Pard}, {"ql", Kw::Ql},
+            {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj}, {"qd", Kw::Qj}, {"par", Kw::Par},
+            {"sect", Kw::Par}, {"page", Kw::Par}, {"row", Kw::Par}, {"nestrow", Kw::Par},
+            {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Tab}, {"nestcell", Kw::Tab},
+            {"u", Kw::U}, {"uc", Kw::Uc}, {"bin", Kw::Bin}, {"emdash", Kw::Emdash},
+            {"endash", Kw::Endash}, {"emspace", Kw::Emspace}, {"enspace", Kw::Enspace},
+            {"qmspace", Kw::Qmspace}, {"bullet", Kw::Bullet}, {"lquote", Kw::Lquote},
+            {"rquote", Kw::Rquote}, {"ldblquote", Kw::Ldblquote}, {"rdblquote", Kw::Rdblquote},
+            {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj}, {"ltrmark", Kw::Ltrmark}, {"rtlmark", Kw::Rtlmark},
+            {"dbch", Kw::Dbch}, {"loch", Kw::OtherCh}, {"hich", Kw::OtherCh}, {"rtlch", Kw::OtherCh},
+            {"ltrch", Kw::OtherCh}, {"af", Kw::Af}, {"afs", Kw::Afs}, {"ab", Kw::Ab}, {"ai", Kw::Ai},
+        };
+        // Every underline style shows as a plain underline.
+        for (const char* ul : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
+                               "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
+                               "ulthldash", "ululdbwave", "ulw", "ulwave"})
+            t.emplace(ul, Kw::Ul);
+        // Destinations whose content is not text of the document.
+        for (const char* d : {"pict", "object", "objdata", "header", "headerl", "headerr", "headerf",
+                              "footer", "footerl", "footerr", "footerf", "info", "stylesheet",
+                              "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator",
+                              "fldinst", "themedata", "colorschememapping", "latentstyles",
+                              "datastore", "xmlnstbl", "footnote", "annotation", "atnid",
+                              "atnauthor", "pn", "pntext", "listtext", "nonshppict", "shpinst",
+                              "pgdsctbl", "userprops", "docvar", "fchars", "lchars", "xe", "tc",
+                              "template", "filetbl", "bkmkstart", "bkmkend", "ftnsep", "ftnsepc",
+                              "ftncn", "aftnsep", "aftnsepc", "aftncn", "upr", "falt", "panose",
+                              "fontemb", "fontfile", "mmathPr", "wgrffmtfilter", "private"})
+            t.emplace(d, Kw::SkipDest);
+        return t;
+    }();
+    return table;
+}
+
+constexpr size_t kMaxDepth = 4096;
+constexpr int kMaxHalfPoints = 3276;  // 1638 points
+constexpr int kMaxOffsetTwips = 32767;
+constexpr size_t kMaxColors = 1 << 16;
+
+bool isAsciiLetter(char16_t u) { return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); }
+bool isDigit(char16_t u) { return u >= '0' && u <= '9'; }
+
+int hexValue(char16_t u) {
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+// Characters that never go into the document as they are: control characters, and the ones
+// QTextDocument takes as block or frame boundaries or embedded objects.
+bool isDroppedChar(char16_t u) {
+    return u < 0x20 || u == 0x7F || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC || u == 0xFFFE || u == 0xFFFF;
+}
+
+Qt::Alignment qtAlignment(quint8 align) {
+    switch (align) {
+    case AlignCenterPara: return Qt::AlignHCenter;
+    case AlignRightPara: return Qt::AlignRight;
+    case AlignJustifyPara: return Qt::AlignJustify;
+    default: return Qt::AlignLeft;
+    }
+}
+
+quint8 alignOf(Qt::Alignment a) {
+    if (a & Qt::AlignHCenter) return AlignCenterPara;
+    if (a & Qt::AlignRight) return AlignRightPara;
+    if (a & Qt::AlignJustify) return AlignJustifyPara;
+    return AlignLeftPara;
+}
+
+class Parser {
+public:
+    Parser(QStringView src, bool rawBytes, QTextCursor& cursor)
+        : p_(src.data()), end_(src.data() + src.size()), rawBytes_(rawBytes), cur_(cursor) {
+        defaultPointSize_ = cursor.document()->defaultFont().pointSizeF();
+        if (defaultPointSize_ <= 0) defaultPointSize_ = 12;
+        blockAlign_ = alignOf(cursor.blockFormat().alignment());
+        paraHasText_ = cursor.block().length() > 1;
+        stack_.reserve(64);
+    }
+
+    void run() {
+        while (p_ < end_ && !done_) {
+            const char16_t u = p_->unicode();
+            switch (u) {
+            case '\\':
+                ++p_;
+                controlWord();
+                break;
+            case '{':
+                ++p_;
+                openGroup();
+                break;
+            case '}':
+                ++p_;
+                closeGroup();
+                break;
+            case '\r':
+            case '\n':
+                ++p_;
+                break;
+            default:
+                if (rawBytes_ && u >= 0x80 && u <= 0xFF) {
+                    ++p_;
+                    byteChar(static_cast<char>(u));
+                } else if (st_.dest == Dest::Text && skip_ == 0 && bytes_.isEmpty() && !st_.chr.hidden
+                           && !st_.chr.hasDb() && isPlain(u)) {
+                    const QChar* start = p_++;
+                    while (p_ < end_ && isPlain(p_->unicode())) ++p_;
+                    ensureRun(st_.chr);
+                    run_.append(start, p_ - start);
+                } else {
+                    ++p_;
+                    textChar(u);
+                }
+            }
+        }
+        if (!done_) finishDocument();
+    }
+
+private:
+    bool isPlain(char16_t u) const {
+        if (u < 0x80) return u >= 0x20 && u != '\\' && u != '{' && u != '}' && u != 0x7F;
+        if (rawBytes_ && u <= 0xFF) return false;
+        return u != 0x2029 && !isDroppedChar(u);
+    }
+
+    // ---- groups
+
+    void openGroup() {
+        flushBytes();
+        skip_ = 0;
+        if (stack_.size() >= kMaxDepth) {
+            ++excessDepth_;
+            return;
+        }
+        stack_.push_back(st_);
+    }
+
+    void closeGroup() {
+        flushBytes();
+        skip_ = 0;
+        if (excessDepth_ > 0) {
+            --excessDepth_;
+            return;
+        }
+        if (stack_.empty()) return;  // a stray brace before any group
+        if (st_.dest == Dest::FontTable) commitFontName();
+        if (stack_.size() == 1) {
+            // The document's own group closes: what follows it is not part of the document.
+            finishDocument();
+            done_ = true;
+            return;
+        }
+        st_ = stack_.back();
+        stack_.pop_back();
+    }
+
+    void finishDocument() {
+        flushBytes();
+        if (st_.dest == Dest::FontTable) commitFontName();
+        flushRun();
+        if (!needBlock_) endParagraph();
+    }
+
+    // ---- control words
+
+    void controlWord() {
+        if (p_ >= end_) return;
+        const char16_t first = p_->unicode();
+        if (!isAsciiLetter(first)) {
+            ++p_;
+            controlSymbol(first);
+            return;
+        }
+        char name[33];
+        size_t length = 0;
+        bool overlong = false;
+        while (p_ < end_ && isAsciiLetter(p_->unicode())) {
+            if (length < 32)
+                name[length++] = static_cast<char>(p_->unicode());
+            else
+                overlong = true;
+            ++p_;
+        }
+        bool hasParam = false;
+        bool negative = false;
+        qint64 value = 0;
+        if (p_ + 1 < end_ && p_->unicode() == '-' && isDigit(p_[1].unicode())) {
+            negative = true;
+            ++p_;
+        }
+        while (p_ < end_ && isDigit(p_->unicode())) {
+            hasParam = true;
+            if (value < 10'000'000'000LL) value = value * 10 + (p_->unicode() - '0');
+            ++p_;
+        }
+        if (p_ < end_ && p_->unicode() == ' ') ++p_;
+        if (negative) value = -value;
+        const int param = static_cast<int>(std::clamp<qint64>(value, -2147483647LL, 2147483647LL));
+        const Kw kw = overlong ? Kw::Unknown : lookup(std::string_view(name, length));
+        handleWord(kw, hasParam, param);
+    }
+
+    static Kw lookup(std::string_view word) {
+        const auto& table = keywords();
+        const auto it = table.find(word);
+        return it == table.end() ? Kw::Unknown : it->second;
+    }
+
+    void controlSymbol(char16_t u) {
+        if (u == '\'') {
+            int byte = 0;
+            int digits = 0;
+            while (digits < 2 && p_ < end_) {
+                const int h = hexValue(p_->unicode());
+                if (h < 0) break;
+                byte = byte * 16 + h;
+                ++digits;
+                ++p_;
+            }
+            if (digits == 2) byteChar(static_cast<char>(byte));
+            return;
+        }
+        if (u == '*') {
+            flushBytes();
+            st_.dest = Dest::Skip;
+            return;
+        }
+        flushBytes();
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        switch (u) {
+        case '\\':
+        case '{':
+        case '}': emitChar(u); break;
+        case '~': emitChar(0x00A0); break;
+        case '_': emitChar(0x2011); break;
+        case '\t': emitChar('\t'); break;
+        case '\r':
+        case '\n': paragraph(); break;
+        default: break;  // \- \: \| and anything unknown
+        }
+    }
+
+    void handleWord(Kw kw, bool hasParam, int param) {
+        flushBytes();
+        if (kw == Kw::Bin) {
+            // Binary data follows whatever happens to the word itself.
+            const qint64 n = std::min<qint64>(std::max(param, 0), end_ - p_);
+            p_ += n;
+        }
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        CharState& c = st_.chr;
+        const bool on = !hasParam || param != 0;
+        switch (kw) {
+        case Kw::Unknown:
+        case Kw::Rtf:
+        case Kw::Bin: break;
+        case Kw::Ansi: docCodePage_ = 1252; break;
+        case Kw::AnsiCpg:
+            if (param > 0) docCodePage_ = param;
+            break;
+        case Kw::Mac: docCodePage_ = 10000; break;
+        case Kw::Pc: docCodePage_ = 437; break;
+        case Kw::Pca: docCodePage_ = 850; break;
+        case Kw::Deff:
+            defaultFont_ = param;
+            if (c.font < 0) c.font = param;
+            break;
+        case Kw::FontTbl:
+            flushRun();  // text so far shows in the fonts it was written in
+            st_.dest = Dest::FontTable;
+            fontEntry_ = -1;
+            fontName_.clear();
+            break;
+        case Kw::ColorTbl:
+            flushRun();
+            st_.dest = Dest::ColorTable;
+            colors_.clear();
+            pendingColor_ = ColorEntry{};
+            formatValid_ = false;
+            break;
+        case Kw::Red:
+        case Kw::Green:
+        case Kw::Blue:
+            if (st_.dest == Dest::ColorTable) setColorComponent(kw, param);
+            break;
+        case Kw::F:
+            if (st_.dest == Dest::FontTable) {
+                // A later font table (documents joined into one) redefines the numbers.
+                commitFontName();
+                fontEntry_ = param;
+                fonts_[param] = FontEntry{};
+            } else {
+                c.font = param;
+            }
+            break;
+        case Kw::FCharset:
+            if (st_.dest == Dest::FontTable && fontEntry_ != -1) {
+                FontEntry& e = fonts_[fontEntry_];
+                if (e.codePage == 0) e.codePage = RtfCodec::codePageOfCharset(param);
+            }
+            break;
+        case Kw::Cpg:
+            if (st_.dest == Dest::FontTable && fontEntry_ != -1 && param > 0) fonts_[fontEntry_].codePage = param;
+            break;
+        case Kw::Fs: c.halfPoints = !hasParam ? 24 : std::clamp(param, 0, kMaxHalfPoints); break;
+        case Kw::Cf: c.color = std::max(param, 0); break;
+        case Kw::B: c.bold = on; break;
+        case Kw::I: c.italic = on; break;
+        case Kw::Ul: c.underline = on; break;
+        case Kw::UlNone: c.underline = false; break;
+        case Kw::V: c.hidden = on; break;
+        case Kw::Up: c.offset = std::clamp(hasParam ? param : 6, 0, kMaxHalfPoints) * 10; break;
+        case Kw::Dn: c.offset = -std::clamp(hasParam ? param : 6, 0, kMaxHalfPoints) * 10; break;
+        case Kw::ZvOffset: c.offset = std::clamp(param, -kMaxOffsetTwips, kMaxOffsetTwips); break;
+        case Kw::Super: c.vAlign = 1; break;
+        case Kw::Sub: c.vAlign = 2; break;
+        case Kw::NoSuperSub: c.vAlign = 0; break;
+        case Kw::Plain:
+            c = CharState{};
+            c.font = defaultFont_;
+            st_.dbch = false;
+            break;
+        case Kw::Dbch: st_.dbch = true; break;
+        case Kw::OtherCh: st_.dbch = false; break;
+        case Kw::Af:
+            if (st_.dbch) c.dbFont = param;
+            break;
+        case Kw::Afs:
+            if (st_.dbch) c.dbHalfPoints = !hasParam ? 24 : std::clamp(param, 1, kMaxHalfPoints);
+            break;
+        case Kw::Ab:
+            if (st_.dbch) c.dbBold = on ? 1 : 0;
+            break;
+        case Kw::Ai:
+            if (st_.dbch) c.dbItalic = on ? 1 : 0;
+            break;
+        case Kw::Pard: st_.align = AlignLeftPara; break;
+        case Kw::Ql: st_.align = AlignLeftPara; break;
+        case Kw::Qc: st_.align = AlignCenterPara; break;
+        case Kw::Qr: st_.align = AlignRightPara; break;
+        case Kw::Qj: st_.align = AlignJustifyPara; break;
+        case Kw::Par: paragraph(); break;
+        case Kw::Line: emitChar(QChar::LineSeparator); break;
+        case Kw::Tab: emitChar('\t'); break;
+        case Kw::U: {
+            int code = param;
+            if (code < 0) code += 65536;
+            emitChar(code >= 0 && code <= 0xFFFF ? static_cast<char16_t>(code) : char16_t(QChar::ReplacementCharacter));
+            skip_ = st_.uc;
+            break;
+        }
+        case Kw::Uc: st_.uc = !hasParam ? 1 : std::clamp(param, 0, 64); break;
+        case Kw::SkipDest: st_.dest = Dest::Skip; break;
+        case Kw::Emdash: emitChar(0x2014); break;
+        case Kw::Endash: emitChar(0x2013); break;
+        case Kw::Emspace: emitChar(0x2003); break;
+        case Kw::Enspace: emitChar(0x2002); break;
+        case Kw::Qmspace: emitChar(0x2005); break;
+        case Kw::Bullet: emitChar(0x2022); break;
+        case Kw::Lquote: emitChar(0x2018); break;
+        case Kw::Rquote: emitChar(0x2019); break;
+        case Kw::Ldblquote: emitChar(0x201C); break;
+        case Kw::Rdblquote: emitChar(0x201D); break;
+        case Kw::Zwj: emitChar(0x200D); break;
+        case Kw::Zwnj: emitChar(0x200C); break;
+        case Kw::Ltrmark: emitChar(0x200E); break;
+        case Kw::Rtlmark: emitChar(0x200F); break;
+        }
+    }
+
+    // ---- tables
+
+    void setColorComponent(Kw kw, int value) {
+        const int v = std::clamp(value, 0, 255);
+        QColor c = QColor::fromRgb(pendingColor_.rgb);
+        if (kw == Kw::Red) c.setRed(v);
+        if (kw == Kw::Green) c.setGreen(v);
+        if (kw == Kw::Blue) c.setBlue(v);
+        pendingColor_.rgb = c.rgb();
+        pendingColor_.isAuto = false;
+    }
+
+    void commitColor() {
+        if (colors_.size() < kMaxColors) colors_.push_back(pendingColor_);
+        pendingColor_ = ColorEntry{};
+        formatValid_ = false;
+    }
+
+    void commitFontName() {
+        if (fontEntry_ != -1 && !fontName_.isEmpty()) {
+            FontEntry& e = fonts_[fontEntry_];
+            if (e.name.isEmpty()) e.name = fontName_.trimmed();
+            formatValid_ = false;
+        }
+        fontName_.clear();
+    }
+
+    // ---- text
+
+    // A character of the document's source text (not an escape).
+    void textChar(char16_t u) {
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        flushBytes();
+        switch (st_.dest) {
+        case Dest::Text: putChar(u); break;
+        case Dest::FontTable:
+            if (u == ';') {
+                commitFontName();
+            } else if (u >= 0x20) {
+                fontName_.append(QChar(u));
+            }
+            break;
+        case Dest::ColorTable:
+            if (u == ';') commitColor();
+            break;
+        case Dest::Skip: break;
+        }
+    }
+
+    // A character stated by an escape or control word: never a table separator.
+    void emitChar(char16_t u) {
+        if (st_.dest == Dest::Text)
+            putChar(u);
+        else if (st_.dest == Dest::FontTable && u >= 0x20)
+            fontName_.append(QChar(u));
+    }
+
+    void putChar(char16_t u) {
+        if (st_.chr.hidden) return;
+        if (u == 0x2029) {
+            paragraph();
+            return;
+        }
+        if (u != '\t' && isDroppedChar(u)) return;
+        if (st_.chr.hasDb()) {
+            // Blanks and punctuation go with the script of the character before them.
+            if (!isNeutral(u)) lastWide_ = isWide(u);
+            ensureRun(st_.chr.forChar(lastWide_));
+        } else
+            ensureRun(st_.chr);
+        run_.append(QChar(u));
+    }
+
+    void byteChar(char byte) {
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        if (st_.dest == Dest::Skip || st_.dest == Dest::ColorTable) return;
+        if (st_.dest == Dest::Text && st_.chr.hidden) return;
+        const int cp = codePageNow();
+        if (!bytes_.isEmpty() && cp != bytesCodePage_) flushBytes();
+        bytesCodePage_ = cp;
+        bytes_.append(byte);
+    }
+
+    int codePageNow() const {
+        const int font = st_.dest == Dest::FontTable ? fontEntry_ : st_.chr.font;
+        if (font != -1) {
+            const auto it = fonts_.find(font);
+            if (it != fonts_.end() && it->second.codePage > 0) return it->second.codePage;
+        }
+        return docCodePage_;
+    }
+
+    void flushBytes() {
+        if (bytes_.isEmpty()) return;
+        const QString text = RtfCodec::decode(bytesCodePage_, bytes_);
+        bytes_.clear();
+        if (st_.dest == Dest::FontTable) {
+            fontName_ += text;
+            return;
+        }
+        for (QChar ch : text) putChar(ch.unicode());
+    }
+
+    // ---- output
+
+    void ensureRun(const CharState& state) {
+        if (needBlock_) newBlock();
+        if (!runValid_ || !(runState_ == state)) {
+            flushRun();
+            runState_ = state;
+            runValid_ = true;
+        }
+        paraHasText_ = true;
+    }
+
+    void flushRun() {
+        if (run_.isEmpty()) return;
+        cur_.insertText(run_, formatOf(runState_));
+        run_.resize(0);
+    }
+
+    void paragraph() {
+        if (st_.dest != Dest::Text) return;
+        if (needBlock_) newBlock();
+        flushRun();
+        endParagraph();
+        needBlock_ = true;
+    }
+
+    void newBlock() {
+        flushRun();
+        cur_.insertBlock();
+        needBlock_ = false;
+        paraHasText_ = false;
+    }
+
+    // Paragraph properties are those in force at the paragraph mark; an empty paragraph also
+    // takes the character format there, which sets its height.
+    void endParagraph() {
+        if (st_.align != blockAlign_) {
+            QTextBlockFormat bf = cur_.blockFormat();
+            bf.setAlignment(qtAlignment(st_.align));
+            cur_.setBlockFormat(bf);
+            blockAlign_ = st_.align;
+        }
+        if (!paraHasText_) cur_.setBlockCharFormat(formatOf(st_.chr.forChar(false)));
+    }
+
+    const QTextCharFormat& formatOf(const CharState& s) {
+        if (formatValid_ && formatState_ == s) return format_;
+        QTextCharFormat f;
+        if (s.font != -1) {
+            const auto it = fonts_.find(s.font);
+            if (it != fonts_.end() && !it->second.name.isEmpty()) f.setFontFamilies({it->second.name});
+        }
+        qreal size = defaultPointSize_;
+        if (s.halfPoints > 0) {
+            size = s.halfPoints / 2.0;
+            f.setFontPointSize(size);
+        }
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        if (s.color > 0 && static_cast<size_t>(s.color) < colors_.size() && !colors_[s.color].isAuto)
+            f.setForeground(QColor::fromRgb(colors_[s.color].rgb));
+        if (s.vAlign == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        if (s.vAlign == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (s.offset != 0) RtfFormat::setOffsetTwips(f, s.offset, size);
+        format_ = f;
+        formatState_ = s;
+        formatValid_ = true;
+        return format_;
+    }
+
+    const QChar* p_;
+    const QChar* end_;
+    const bool rawBytes_;
+    QTextCursor& cur_;
+    bool done_ = false;
+
+    State st_;
+    std::vector<State> stack_;
+    size_t excessDepth_ = 0;
+    int skip_ = 0;
+
+    int docCodePage_ = 1252;
+    int defaultFont_ = -1;
+    std::unordered_map<int, FontEntry> fonts_;
+    int fontEntry_ = -1;
+    QString fontName_;
+    std::vector<ColorEntry> colors_;
+    ColorEntry pendingColor_;
+
+    QByteArray bytes_;
+    int bytesCodePage_ = 1252;
+
+    QString run_;
+    CharState runState_;
+    bool runValid_ = false;
+    bool needBlock_ = false;
+    bool paraHasText_ = false;
+    bool lastWide_ = false;
+    quint8 blockAlign_ = AlignLeftPara;
+    qreal defaultPointSize_ = 12;
+
+    QTextCharFormat format_;
+    CharState formatState_;
+    bool formatValid_ = false;
+};
+
+void parseInto(QStringView rtf, bool rawBytes, QTextCursor& cursor) {
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    Parser(rtf, rawBytes, cursor).run();
+    cursor.endEditBlock();
+}
+
+}  // namespace
+
+bool isRtf(QStringView text) {
+    return text.startsWith(u"{\\rtf");
+}
+
+void read(QStringView rtf, QTextDocument& doc) {
+    doc.clear();
+    QTextCursor cursor(&doc);
+    parseInto(rtf, false, cursor);
+}
+
+void readBytes(QByteArrayView rtf, QTextDocument& doc) {
+    doc.clear();
+    QTextCursor cursor(&doc);
+    const QString latin1 = QString::fromLatin1(rtf.data(), rtf.size());
+    parseInto(latin1, true, cursor);
+}
+
+void insert(QStringView rtf, QTextCursor& cursor) {
+    parseInto(rtf, false, cursor);
+}
+
+}  // namespace RtfReader

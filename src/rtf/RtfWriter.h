@@ -1,0 +1,24 @@
+// Writes a QTextDocument as one RTF document.
+//
+// The result is a complete group from "{\rtf1" to "}" in ASCII: \ansicpg936, a font table
+// (every font declared with the GBK character set, names in GBK \'hh escapes), a colour table,
+// then each paragraph's runs with \f \fs \cf \b \i \ul \super \sub \up \dn and a "\par" CR LF
+// after every paragraph, so the text always ends with "\par" CR LF "}". Characters above ASCII
+// are written as \uN with their GBK bytes as the fallback (or "?" when GBK lacks them).
+//
+// Baseline offsets go out as \upN/\dnN in half-points; an offset that half-points cannot hold
+// exactly is followed by \zvoffsetN in twips, which other readers ignore and RtfReader prefers.
+//
+// What it writes reads back through RtfReader to the same text, one paragraph a line, and the
+// same character formatting (sizes to the half-point that RTF can state).
+#pragma once
+
+#include <QString>
+
+class QTextDocument;
+
+namespace RtfWriter {
+
+QString write(const QTextDocument& doc);
+
+}  // namespace RtfWriter
