@@ -6,111 +6,24 @@
 //   BM_RecordsetOpenVisit     Recordset on 100,000 questions, 1,000 rows visited, with the peak RSS it takes
 // Run: bench_db --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The remote benchmark needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
+#include "BenchSupport.h"
 #include "PgFixture.h"
-#include "TempProgramFolder.h"
 #include "core/db/LocalDb.h"
 #include "core/db/Recordset.h"
 #include "core/db/RemoteDb.h"
 
-#include <sqlcipher/sqlite3.h>
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-#include <benchmark/benchmark.h>
-#include <malloc.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <random>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// The middle of a sample (it is reordered); robust against the stray slow run a noisy machine makes.
-double median(std::vector<double>& v) {
-    if (v.empty()) return 0;
-    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
-
-// ---- process memory -------------------------------------------------------------------
-
-// A field of /proc/self/status in KiB (VmRSS, VmHWM), -1 when unreadable.
-long statusKiB(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
-            kib = std::strtol(line + n + 1, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(f);
-    return kib;
-}
-
-// Hands freed heap back and restarts the peak (VmHWM) at the current RSS; returns that RSS.
-long startPeakWindow() {
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-    return statusKiB("VmRSS");
-}
-
-double peakDeltaMiB(long baseKiB) { return static_cast<double>(statusKiB("VmHWM") - baseKiB) / 1024.0; }
-
-// ---- generated question texts -----------------------------------------------------------
-
-// An RTF document of about `size` bytes as the rich-text boxes write it: GBK characters as \'hh.
-QString richText(quint32 seed, int size) {
-    static const char head[] = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
-                               "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs24 ";
-    static const char hex[] = "0123456789abcdef";
-    std::minstd_rand rng(seed + 1);
-    QByteArray out(head);
-    out.reserve(size + 16);
-    while (out.size() < size - 12) {
-        if (rng() % 40 == 0) {
-            out += "\\par\r\n";
-            continue;
-        }
-        const unsigned hi = 0xb0 + rng() % 0x48, lo = 0xa1 + rng() % 0x5e;
-        const char ch[8] = {'\\', '\'', hex[hi >> 4], hex[hi & 15], '\\', '\'', hex[lo >> 4], hex[lo & 15]};
-        out.append(ch, 8);
-    }
-    out += "\\par }";
-    return QString::fromLatin1(out);
-}
-
-// Plain Chinese text of `chars` characters (the 问TXT column).
-QString plainText(quint32 seed, int chars) {
-    std::minstd_rand rng(seed + 7);
-    QString s;
-    s.reserve(chars);
-    for (int i = 0; i < chars; ++i) s += QChar(static_cast<char16_t>(0x4e00 + rng() % 0x4000));
-    return s;
-}
-
-const QStringList kPlaces = {QStringLiteral("数学"), QStringLiteral("语文"), QStringLiteral("英语"),
-                             QStringLiteral("物理"), QStringLiteral("化学")};
-const QStringList kStages = {QStringLiteral("初中"), QStringLiteral("高中"), QStringLiteral("大学")};
-const QStringList kKinds = {QStringLiteral("代数"), QStringLiteral("几何"), QStringLiteral("阅读")};
-const QStringList kAnswers = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
-                              QStringLiteral("AC")};
+using bench::Clock;
+using bench::secondsSince;
 
 // ---- inserts ---------------------------------------------------------------------------
 
@@ -143,20 +56,22 @@ const SmallRows& smallRows() {
         d.utf8.reserve(kInsertRows);
         std::mt19937 rng(20240301);
         const QString user = QStringLiteral("单机用户"), date = QStringLiteral("2024-03-01");
+        const QStringList &regions = bench::regionCodes(), &stages = bench::stageCodes(),
+                          &categories = bench::categoryCodes(), &answers = bench::answerTexts();
         for (int i = 0; i < kInsertRows; ++i) {
             SmallRow r;
             r.用户号 = user;
             r.发表日期 = date;
-            r.位置 = kPlaces[i % kPlaces.size()];
-            r.阶段 = kStages[i % kStages.size()];
-            r.类别 = kKinds[i % kKinds.size()];
+            r.位置 = regions[i % regions.size()];
+            r.阶段 = stages[i % stages.size()];
+            r.类别 = categories[i % categories.size()];
             r.性质 = QString::number(i % 16);
             r.难度 = QString::number(1 + i % 5);
             r.发表号 = QStringLiteral("Q%1").arg(i, 9, 10, QLatin1Char('0'));
             r.试卷号 = QStringLiteral("P%1").arg(i % 500, 6, 10, QLatin1Char('0'));
             r.问题 = QStringLiteral("第%1题：下列各数中，哪一个是方程 x² - %2x + %3 = 0 的根？").arg(i).arg(i % 17).arg(i % 31);
             r.问TXT = r.问题.left(20);
-            r.答案 = kAnswers[i % kAnswers.size()];
+            r.答案 = answers[i % answers.size()];
             r.排序 = i / 500;
             r.答题秒数 = 60;
             r.随机数 = std::uniform_real_distribution<double>(0, 1)(rng);
@@ -175,22 +90,6 @@ qint64 questionCount(const QString& file) {
     return db.query(QStringLiteral("SELECT count(*) FROM 总题库")).scalar().toLongLong(-1);
 }
 
-// Opens the file through the sqlite3 C API with the same key and busy timeout as LocalDb;
-// nullptr on a failure.
-sqlite3* openRaw(const QString& file) {
-    sqlite3* h = nullptr;
-    const QByteArray key = TempProgramFolder::key().toUtf8();
-    // The key is checked on the first read: do it now, before any clock starts, as LocalDb::open does.
-    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_key(h, key.constData(), static_cast<int>(key.size())) != SQLITE_OK ||
-        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(h);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(h, db::LocalDb::kDefaultTimeoutMs);
-    return h;
-}
-
 // The inserts through LocalDb, timed from BEGIN to COMMIT; -1 on a failure.
 double insertThroughLocalDb(const QString& file, const std::vector<SmallRow>& rows) {
     db::LocalDb db(file, TempProgramFolder::key());
@@ -204,13 +103,14 @@ double insertThroughLocalDb(const QString& file, const std::vector<SmallRow>& ro
             return -1;
     }
     if (!tx.commit()) return -1;
-    return secondsBetween(t0, Clock::now());
+    return secondsSince(t0);
 }
 
 // The same inserts through the sqlite3 C API: one statement prepared once, bound, stepped and reset.
 double insertThroughSqlite(const QString& file, const SmallRows& data) {
-    sqlite3* h = openRaw(file);
-    if (!h) return -1;
+    const bench::RawDb raw = bench::openRaw(file);
+    if (!raw) return -1;
+    sqlite3* h = raw.get();
     auto text = [](sqlite3_stmt* st, int i, const QByteArray& b) {
         sqlite3_bind_text(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
     };
@@ -241,45 +141,26 @@ double insertThroughSqlite(const QString& file, const SmallRows& data) {
     }
     sqlite3_finalize(st);
     ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const double seconds = secondsBetween(t0, Clock::now());
-    sqlite3_close(h);
+    const double seconds = secondsSince(t0);
     return ok ? seconds : -1;
 }
 
 void BM_LocalInsert100k(benchmark::State& state) {
     const SmallRows& data = smallRows();
-    double localSum = 0, rawSum = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        double local = -1, raw = -1;
-        for (int pass = 0; pass < 2; ++pass) {
-            // Every run gets a fresh database; copying it is outside the measured time.
-            TempProgramFolder folder;
-            if (!folder.ok()) break;
-            const bool rawTurn = (pass == 0) == (runs % 2 == 0);
-            if (rawTurn)
-                raw = insertThroughSqlite(folder.databaseFile(), data);
-            else
-                local = insertThroughLocalDb(folder.databaseFile(), data.rows);
-            if (questionCount(folder.databaseFile()) != kInsertRows) {
-                local = raw = -1;
-                break;
-            }
-        }
-        if (local < 0 || raw < 0) {
-            state.SkipWithError("the inserts failed");
-            break;
-        }
-        state.SetIterationTime(local);
-        localSum += local;
-        rawSum += raw;
-        ++runs;
-    }
-    if (runs == 0) return;
-    state.counters["raw_ms"] = rawSum * 1e3 / runs;
-    state.counters["ratio"] = localSum / rawSum;
-    state.counters["ns_per_row"] = localSum * 1e9 / (static_cast<double>(runs) * kInsertRows);
-    state.counters["raw_ns_per_row"] = rawSum * 1e9 / (static_cast<double>(runs) * kInsertRows);
+    // Every side gets a fresh database; copying it is outside the measured time.
+    auto side = [&data](bool raw) {
+        TempProgramFolder folder;
+        if (!folder.ok()) return -1.0;
+        const double seconds = raw ? insertThroughSqlite(folder.databaseFile(), data)
+                                   : insertThroughLocalDb(folder.databaseFile(), data.rows);
+        return seconds >= 0 && questionCount(folder.databaseFile()) == kInsertRows ? seconds : -1;
+    };
+    const bench::Pair pair =
+        bench::runPaired(state, [&] { return side(false); }, [&] { return side(true); }, "the inserts failed");
+    pair.report(state, benchmark::kMillisecond);
+    if (pair.runs() == 0) return;
+    state.counters["ns_per_row"] = pair.programMean() * 1e9 / kInsertRows;
+    state.counters["raw_ns_per_row"] = pair.rawMean() * 1e9 / kInsertRows;
 }
 BENCHMARK(BM_LocalInsert100k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -330,10 +211,7 @@ void BM_RemoteQueryRoundTrip(benchmark::State& state) {
         return;
     }
     const RemoteFixture& fx = remoteFixture();
-    if (!fx.error.isEmpty()) {
-        state.SkipWithError(fx.error.toStdString().c_str());
-        return;
-    }
+    if (bench::skipOnError(state, fx.error)) return;
     // Both sides use the one connection, so the same server process answers them.
     db::RemoteDb remote(fx.conninfo);
     if (!remote.isOpen()) {
@@ -343,53 +221,39 @@ void BM_RemoteQueryRoundTrip(benchmark::State& state) {
     PGconn* raw = remote.handle();
     const QString sql = QStringLiteral("SELECT 编号, 名称 FROM 试卷库 WHERE 编号 = ?");
     const char* rawSql = "SELECT 编号, 名称 FROM 试卷库 WHERE 编号 = $1";
-    double localSum = 0, rawSum = 0;
-    std::vector<double> localTimes, rawTimes;
-    std::size_t runs = 0;
-    for (auto _ : state) {
-        const std::size_t k = runs % fx.ids.size();
-        double local = 0, rawTime = 0;
-        bool ok = true;
-        for (int pass = 0; pass < 2; ++pass) {
-            const auto t0 = Clock::now();
-            if ((pass == 0) == (runs % 2 == 0)) {
+    // Both sides of an iteration ask for the same paper; the next iteration for the next one.
+    std::size_t calls = 0;
+    auto paper = [&] { return (calls++ / 2) % fx.ids.size(); };
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const std::size_t k = paper();
+            return bench::timed([&] {
+                const db::Rows rows = remote.query(sql, {fx.ids[k]});
+                if (!rows.ok() || rows.size() != 1) return false;
+                QString name = rows[0].at(1).toString();
+                benchmark::DoNotOptimize(name);
+                return true;
+            });
+        },
+        [&] {
+            const std::size_t k = paper();
+            return bench::timed([&] {
                 const char* values[1] = {fx.idsUtf8[k].constData()};
                 PGresult* res = PQexecParams(raw, rawSql, 1, nullptr, values, nullptr, nullptr, 0);
-                ok = ok && PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
-                if (ok) {
+                const bool found = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+                if (found) {
                     benchmark::DoNotOptimize(PQgetvalue(res, 0, 0));
                     benchmark::DoNotOptimize(PQgetvalue(res, 0, 1));
                 }
                 PQclear(res);
-                rawTime = secondsBetween(t0, Clock::now());
-            } else {
-                const db::Rows rows = remote.query(sql, {fx.ids[k]});
-                ok = ok && rows.ok() && rows.size() == 1;
-                if (ok) {
-                    QString name = rows[0].at(1).toString();
-                    benchmark::DoNotOptimize(name);
-                }
-                local = secondsBetween(t0, Clock::now());
-            }
-        }
-        if (!ok) {
-            state.SkipWithError("the query failed");
-            break;
-        }
-        state.SetIterationTime(local);
-        localSum += local;
-        rawSum += rawTime;
-        localTimes.push_back(local);
-        rawTimes.push_back(rawTime);
-        ++runs;
-    }
-    if (runs == 0) return;
-    state.counters["raw_us"] = rawSum * 1e6 / static_cast<double>(runs);
-    state.counters["ratio"] = localSum / rawSum;
+                return found;
+            });
+        },
+        "the query failed");
+    pair.report(state, benchmark::kMicrosecond);
     // The same comparison on the typical round trip, unmoved by the odd stalled one.
-    state.counters["p50_us"] = median(localTimes) * 1e6;
-    state.counters["raw_p50_us"] = median(rawTimes) * 1e6;
-    state.counters["ratio_p50"] = median(localTimes) / median(rawTimes);
+    pair.reportMedians(state, benchmark::kMicrosecond);
 }
 BENCHMARK(BM_RemoteQueryRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -407,68 +271,23 @@ void dropRemoteDatabase() {
 
 // ---- Recordset over a large bank ---------------------------------------------------------------
 
-constexpr int kBankRows = 100000;
 constexpr int kVisits = 1000;
-
-const char kBankInsertSql[] =
-    "INSERT INTO 总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, "
-    "试卷号, 近关联, 问题, 问TXT, 选A, 选B, 选C, 选D, 答案, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数, 随机数) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const char kBankOrder[] = "试卷号, 排序, 发表号";
 
-// A bank of 100,000 questions with rich-text-sized texts, made once per program. Papers are
-// filled round-robin, so the rows of one paper lie scattered through the table as in a bank
-// that grew over time.
-struct Bank {
-    TempProgramFolder folder{true};
-    QString error;
-};
-
-const Bank& bank() {
-    static const std::unique_ptr<Bank> b = [] {
-        auto made = std::make_unique<Bank>();
-        if (!made->folder.ok()) {
-            made->error = QStringLiteral("cannot make the program folder");
-            return made;
-        }
-        db::LocalDb db(made->folder.databaseFile(), TempProgramFolder::key());
-        db::Transaction tx(db);
-        const QString sql = QString::fromUtf8(kBankInsertSql);
-        std::mt19937 rng(7);
-        for (int i = 0; i < kBankRows && made->error.isEmpty(); ++i) {
-            const auto s = static_cast<quint32>(i) * 16;
-            const db::Params p = {QStringLiteral("U%1").arg(i % 40), i % 8, 3, QStringLiteral("2023-09-01"),
-                                  QStringLiteral("2024-02-15 10:30:00"), kPlaces[i % kPlaces.size()],
-                                  kStages[i % kStages.size()], kKinds[i % kKinds.size()], QString::number(i % 16),
-                                  QString::number(1 + i % 5), i / 500,
-                                  QStringLiteral("Q%1").arg(i, 9, 10, QLatin1Char('0')),
-                                  QStringLiteral("P%1").arg(i % 500, 6, 10, QLatin1Char('0')), QString(),
-                                  richText(s, 2048), plainText(s, 120), richText(s + 1, 200), richText(s + 2, 200),
-                                  richText(s + 3, 200), richText(s + 4, 200), kAnswers[i % kAnswers.size()],
-                                  richText(s + 5, 1024), 90, i % 3, i % 50, i % 30, 2.5 * (i % 7),
-                                  std::uniform_real_distribution<double>(0, 1)(rng)};
-            if (db.exec(sql, p) != 1) made->error = QStringLiteral("filling the bank failed: ") + db.lastError();
-        }
-        if (made->error.isEmpty() && !tx.commit()) made->error = QStringLiteral("commit failed: ") + db.lastError();
-        return made;
-    }();
-    return *b;
-}
-
-// The positions visited: mostly the next row, sometimes the previous one, now and then a jump.
-const std::vector<int>& visitPlan() {
-    static const std::vector<int> plan = [] {
+// The positions visited among `rows`: mostly the next row, sometimes the previous one, now and then a jump.
+const std::vector<int>& visitPlan(int rows) {
+    static const std::vector<int> plan = [rows] {
         std::vector<int> v{0};
         std::mt19937 rng(11);
         for (int i = 1; i < kVisits; ++i) {
             int p = v.back();
             if (i % 100 == 0)
-                p = std::uniform_int_distribution<int>(0, kBankRows - 1)(rng);
+                p = std::uniform_int_distribution<int>(0, rows - 1)(rng);
             else if (i % 25 == 0)
                 p = std::max(0, p - 1);
             else
-                p = std::min(kBankRows - 1, p + 1);
+                p = std::min(rows - 1, p + 1);
             v.push_back(p);
         }
         return v;
@@ -483,11 +302,11 @@ struct VisitResult {
     int fetches = 0;
 };
 
-VisitResult visitThroughRecordset(const QString& file) {
+VisitResult visitThroughRecordset(const bench::Bank& bank) {
     VisitResult out;
-    db::LocalDb db(file, TempProgramFolder::key());
+    db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
     if (!db.isOpen()) return out;
-    const long base = startPeakWindow();
+    const bench::PeakMemory peak;
     const auto t0 = Clock::now();
     {
         db::Recordset rs;
@@ -495,10 +314,10 @@ VisitResult visitThroughRecordset(const QString& file) {
         spec.table = QStringLiteral("总题库");
         spec.keyColumn = QStringLiteral("发表号");
         spec.orderBy = QString::fromUtf8(kBankOrder);
-        if (!rs.open(db, spec) || rs.count() != kBankRows) return out;
-        out.openSeconds = secondsBetween(t0, Clock::now());
+        if (!rs.open(db, spec) || rs.count() != bank.questions()) return out;
+        out.openSeconds = secondsSince(t0);
         qint64 seen = 0;
-        for (const int target : visitPlan()) {
+        for (const int target : visitPlan(bank.questions())) {
             if (target == rs.position() + 1)
                 rs.moveNext();
             else if (target == rs.position() - 1)
@@ -514,18 +333,19 @@ VisitResult visitThroughRecordset(const QString& file) {
         benchmark::DoNotOptimize(seen);
         out.fetches = rs.fetches();
     }
-    out.seconds = secondsBetween(t0, Clock::now());
-    out.peakMiB = peakDeltaMiB(base);
+    out.seconds = secondsSince(t0);
+    out.peakMiB = peak.riseMiB();
     return out;
 }
 
 // The same work through the sqlite3 C API: the ordered keys into memory, then each visited row
 // by its key, every column read.
-VisitResult visitThroughSqlite(const QString& file) {
+VisitResult visitThroughSqlite(const bench::Bank& bank) {
     VisitResult out;
-    sqlite3* h = openRaw(file);
-    if (!h) return out;
-    const long base = startPeakWindow();
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!raw) return out;
+    sqlite3* h = raw.get();
+    const bench::PeakMemory peak;
     const auto t0 = Clock::now();
     bool ok = true;
     {
@@ -537,12 +357,13 @@ VisitResult visitThroughSqlite(const QString& file) {
             keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                               static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
         sqlite3_finalize(st);
-        out.openSeconds = secondsBetween(t0, Clock::now());
-        ok = ok && keys.size() == static_cast<std::size_t>(kBankRows) &&
+        out.openSeconds = secondsSince(t0);
+        ok = ok && keys.size() == static_cast<std::size_t>(bank.questions()) &&
              sqlite3_prepare_v2(h, "SELECT * FROM 总题库 WHERE 发表号 = ?", -1, &st, nullptr) == SQLITE_OK;
         qint64 seen = 0;
-        for (std::size_t i = 0; ok && i < visitPlan().size(); ++i) {
-            const std::string& k = keys[static_cast<std::size_t>(visitPlan()[i])];
+        const std::vector<int>& plan = visitPlan(bank.questions());
+        for (std::size_t i = 0; ok && i < plan.size(); ++i) {
+            const std::string& k = keys[static_cast<std::size_t>(plan[i])];
             sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
             ok = sqlite3_step(st) == SQLITE_ROW;
             for (int c = 0, n = sqlite3_column_count(st); ok && c < n; ++c) {
@@ -565,50 +386,37 @@ VisitResult visitThroughSqlite(const QString& file) {
         sqlite3_finalize(st);
         benchmark::DoNotOptimize(seen);
     }
-    out.seconds = secondsBetween(t0, Clock::now());
-    out.peakMiB = peakDeltaMiB(base);
-    sqlite3_close(h);
+    out.seconds = secondsSince(t0);
+    out.peakMiB = peak.riseMiB();
     return ok ? out : VisitResult{};
 }
 
 void BM_RecordsetOpenVisit(benchmark::State& state) {
-    const Bank& b = bank();
-    if (!b.error.isEmpty()) {
-        state.SkipWithError(b.error.toStdString().c_str());
-        return;
-    }
-    const QString file = b.folder.databaseFile();
-    double localSum = 0, rawSum = 0, openSum = 0, rawOpenSum = 0, peak = 0, rawPeak = 0;
-    int runs = 0, fetches = 0;
-    for (auto _ : state) {
-        VisitResult local, raw;
-        // Each side opens its own connection, so both start with an empty page cache.
-        if (runs % 2 == 0) {
-            raw = visitThroughSqlite(file);
-            local = visitThroughRecordset(file);
-        } else {
-            local = visitThroughRecordset(file);
-            raw = visitThroughSqlite(file);
-        }
-        if (local.seconds < 0 || raw.seconds < 0) {
-            state.SkipWithError("opening or visiting the rows failed");
-            break;
-        }
-        state.SetIterationTime(local.seconds);
-        localSum += local.seconds;
-        rawSum += raw.seconds;
-        openSum += local.openSeconds;
-        rawOpenSum += raw.openSeconds;
-        peak = std::max(peak, local.peakMiB);
-        rawPeak = std::max(rawPeak, raw.peakMiB);
-        fetches = local.fetches;
-        ++runs;
-    }
-    if (runs == 0) return;
-    state.counters["raw_ms"] = rawSum * 1e3 / runs;
-    state.counters["ratio"] = localSum / rawSum;
-    state.counters["open_ms"] = openSum * 1e3 / runs;
-    state.counters["raw_open_ms"] = rawOpenSum * 1e3 / runs;
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    double openSum = 0, rawOpenSum = 0, peak = 0, rawPeak = 0;
+    int fetches = 0;
+    // Each side opens its own connection, so both start with an empty page cache.
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const VisitResult r = visitThroughRecordset(bank);
+            peak = std::max(peak, r.peakMiB);
+            fetches = r.fetches;
+            openSum += r.openSeconds;
+            return r.seconds;
+        },
+        [&] {
+            const VisitResult r = visitThroughSqlite(bank);
+            rawPeak = std::max(rawPeak, r.peakMiB);
+            rawOpenSum += r.openSeconds;
+            return r.seconds;
+        },
+        "opening or visiting the rows failed");
+    pair.report(state, benchmark::kMillisecond);
+    if (pair.runs() == 0) return;
+    state.counters["open_ms"] = openSum * 1e3 / pair.runs();
+    state.counters["raw_open_ms"] = rawOpenSum * 1e3 / pair.runs();
     state.counters["peak_rss_MiB"] = peak;
     state.counters["raw_peak_rss_MiB"] = rawPeak;
     state.counters["page_fetches"] = fetches;
@@ -618,11 +426,8 @@ BENCHMARK(BM_RecordsetOpenVisit)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::runBenchmarks(argc, argv);
     dropRemoteDatabase();
-    return 0;
+    return status;
 }

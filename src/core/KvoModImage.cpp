@@ -6,7 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -131,9 +132,17 @@ bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString
         }
     }
     if (found) {
-        // Written to a temporary file beside the target and renamed over it only when complete.
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) return true;
+        // Written to a file beside the target and renamed over it only when complete, so a
+        // failed write never leaves part of a picture. A temporary picture needs no flush to disk.
+        const QString part = path + QStringLiteral(".part");
+        QFile out(part);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) {
+            out.close();
+            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0)
+                return true;
+        }
+        out.close();
+        QFile::remove(part);
     }
     removeFile(path);
     return false;

@@ -822,6 +822,7 @@ constexpr std::int32_t AnimationTopOther = 1500;
 LayoutLevel currentLevel{0};
 std::int32_t designWidth = 0;
 std::int32_t designHeight = 0;
+std::int32_t competitionSeconds = 60;
 QuestionLayout sharedLayout;
 
 std::int32_t DivideRoundHalfEven(std::int64_t n, std::int64_t d) {
@@ -1005,10 +1006,19 @@ std::int32_t DesignHeight() {
     return designHeight;
 }
 
+std::int32_t CompetitionSeconds() {
+    return competitionSeconds;
+}
+
+void SetCompetitionSeconds(std::int32_t seconds) {
+    competitionSeconds = seconds;
+}
+
 void ResetLayoutState() {
     currentLevel = LayoutLevel{0};
     designWidth = 0;
     designHeight = 0;
+    competitionSeconds = 60;
     sharedLayout = QuestionLayout{};
 }
 

@@ -203,7 +203,13 @@ LayoutLevel CurrentLayoutLevel();
 std::int32_t DesignWidth();
 std::int32_t DesignHeight();
 
-// Back to the start-up state: level and design size 0, the shared record cleared.
+// The seconds per question of the study view's competition countdown (run at 1024 x 768
+// only), chosen on the home window; 60 until chosen.
+std::int32_t CompetitionSeconds();
+void SetCompetitionSeconds(std::int32_t seconds);
+
+// Back to the start-up state: level and design size 0, the shared record cleared, the
+// competition seconds 60.
 void ResetLayoutState();
 
 // ---- layouts ----

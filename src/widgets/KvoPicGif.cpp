@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QImageReader>
 #include <QPixmap>
 #include <QToolButton>
 #include <QUrl>
@@ -22,6 +23,18 @@
 
 using WindowServices::TwipsPerPixel;
 using WindowServices::TwipsToPixels;
+
+namespace {
+// Reads a picture file afresh. QPixmap::load keeps pictures in a cache that knows a file only
+// by its path, size and time to the second, and the temporary picture files are rewritten
+// with every question: a cached picture could stand in for the new one.
+QPixmap loadPicture(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+}  // namespace
 
 namespace {
 
@@ -177,8 +190,8 @@ void MediaHost::setMovie(const QString& path) {
         m_kind = Kind::Picture;
         m_label = new QLabel(this);
         m_label->setScaledContents(true);
-        QPixmap picture;
-        if (picture.load(path)) m_label->setPixmap(picture);
+        const QPixmap picture = loadPicture(path);
+        if (!picture.isNull()) m_label->setPixmap(picture);
         shown = m_label;
     } else if (type == u"WAV" || type == u"MP3" || type == u"AVI" || type == u"MPG" || type == u"MOV") {
         const bool film = type == u"AVI" || type == u"MPG" || type == u"MOV";
@@ -485,8 +498,8 @@ void KvoPicGif::loadMediaFile(const QString& path) {
         m_label->hide();
         m_image->setGeometry(0, 0, width(), height());
         m_image->show();
-        QPixmap picture;
-        if (picture.load(trimmed)) m_image->setPixmap(picture);  // undecodable: keep the last picture
+        const QPixmap picture = loadPicture(trimmed);
+        if (!picture.isNull()) m_image->setPixmap(picture);  // undecodable: keep the last picture
     } else if (type == u"GIF") {
         m_label->hide();
         m_image->hide();

@@ -1,0 +1,217 @@
+// The study view on a bank of 100,000 questions, each figure beside the raw sqlite3 cost of
+// reading the same rows.
+//   BM_StudyOpen100k   making and showing FrmKuanPing over the whole bank in study order, with the
+//                      peak memory it takes; raw: the ordered keys and the first row
+//   BM_StudyNext       moving to the next question (rich texts, a picture written and shown);
+//                      raw: the row's study columns and its picture written to a file
+// Run: bench_study --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchSupport.h"
+
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/db/LocalDb.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "study/FrmKuanPing.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kOrder = QStringLiteral("试卷号, 排序, 发表号");
+
+// The program state the home window leaves before it opens the study view: the bank's folder,
+// the whole bank in study order, the 1024 x 768 level (countdown on).
+void prepareStudy(const bench::Bank& bank) {
+    KvoMain::SetProgramFolder(bank.folder());
+    KvoMain::ResetCurrentUser();
+    KvoLocal::LoadAllClassificationLists();
+    KvoSetWeiZhi::SetLayoutLevel(KvoSetWeiZhi::LayoutLevel::Screen1024x768);
+    KvoMain::StudyQuery = {{}, kOrder};
+    KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  综合学习本地数据库中的相关试题");
+}
+
+// The study columns of one question and, when asked, its picture written to a file.
+bool rawReadQuestion(sqlite3* h, const QByteArray& id, const QByteArray& pictureFile) {
+    const QByteArray sql = (QStringLiteral("SELECT ") + KvoMain::StudyColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK;
+    ok = ok && sqlite3_step(st) == SQLITE_ROW;
+    if (ok)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    sqlite3_finalize(st);
+    if (!ok || pictureFile.isEmpty()) return ok;
+    st = nullptr;
+    ok = sqlite3_prepare_v2(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", -1, &st, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK;
+    ok = ok && sqlite3_step(st) == SQLITE_ROW;
+    if (ok) {
+        FILE* f = std::fopen(pictureFile.constData(), "wb");
+        ok = f && std::fwrite(sqlite3_column_blob(st, 0), 1, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)), f) ==
+                      static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+        if (f) std::fclose(f);
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+void BM_StudyOpen100k(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank);
+    bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!raw) {
+        state.SkipWithError("cannot open the bank through sqlite3");
+        return;
+    }
+    const QByteArray keysSql = (QStringLiteral("SELECT 发表号 FROM 总题库 ORDER BY ") + kOrder).toUtf8();
+    bench::Pair pair;
+    double peak = 0;
+    for (auto _ : state) {
+        double mine = 0, rawTime = 0;
+        const bool ok = pair.runBoth(
+            [&] {
+                bench::PeakMemory memory;
+                const auto t0 = bench::Clock::now();
+                auto view = std::make_unique<FrmKuanPing>();
+                const bool opened = view->IsOpen() && view->Count() == bank.questions();
+                view->show();
+                QApplication::processEvents();
+                mine = bench::secondsSince(t0);
+                peak = std::max(peak, memory.riseMiB());
+                return opened;
+            },
+            [&] {
+                const auto t0 = bench::Clock::now();
+                sqlite3_stmt* st = nullptr;
+                bool ok = sqlite3_prepare_v2(raw.get(), keysSql.constData(), -1, &st, nullptr) == SQLITE_OK;
+                QByteArray first;
+                int rows = 0;
+                if (ok) {
+                    while (sqlite3_step(st) == SQLITE_ROW) {
+                        if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                    }
+                }
+                sqlite3_finalize(st);
+                ok = ok && rows == bank.questions() && rawReadQuestion(raw.get(), first, {});
+                rawTime = bench::secondsSince(t0);
+                return ok;
+            });
+        if (!ok) {
+            state.SkipWithError("opening the study view failed");
+            break;
+        }
+        pair.record(state, mine, rawTime);
+    }
+    pair.report(state, benchmark::kMillisecond);
+    state.counters["peak_rise_MiB"] = peak;
+}
+BENCHMARK(BM_StudyOpen100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A picture as a question keeps it: a 640 x 480 JPEG of some 30 KB.
+QByteArray questionPicture() {
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 640, 480);
+    g.setColorAt(0, QColor(250, 240, 210));
+    g.setColorAt(1, QColor(120, 170, 230));
+    p.fillRect(image.rect(), g);
+    p.setPen(QPen(Qt::darkBlue, 5));
+    for (int i = 0; i < 12; ++i) p.drawEllipse(QPoint(40 + 50 * i, 100 + 20 * (i % 5)), 30 + 3 * i, 30);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+void BM_StudyNext(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank);
+    bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!raw) {
+        state.SkipWithError("cannot open the bank through sqlite3");
+        return;
+    }
+    // The first questions of the study order get a picture for the run and lose it afterwards.
+    constexpr int kPictured = 400;
+    db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
+    const db::Rows first = db.query(QStringLiteral("SELECT 发表号, 图片 FROM 总题库 ORDER BY ") + kOrder +
+                                    QStringLiteral(" LIMIT ?"),
+                                    {kPictured});
+    if (!first.ok() || first.size() != kPictured) {
+        state.SkipWithError("cannot read the first questions");
+        return;
+    }
+    const QByteArray bytes = questionPicture();
+    {
+        db::Transaction tx(db);
+        for (const db::Row& r : first)
+            db.exec(QStringLiteral("UPDATE 总题库 SET 图片 = 'jpg', 位图 = ? WHERE 发表号 = ?"), {bytes, r.at(0)});
+        tx.commit();
+    }
+
+    bench::Pair pair;
+    {
+        auto view = std::make_unique<FrmKuanPing>();
+        view->show();
+        QApplication::processEvents();
+        const QByteArray rawPicture = (KvoMain::TempPictureFile1 + QStringLiteral("-raw.jpg")).toLocal8Bit();
+        bool ok = view->IsOpen();
+        for (auto _ : state) {
+            if (!ok) break;
+            if (view->Position() >= kPictured - 1) {
+                // Back to the start, outside the measured time.
+                view->MoveFirst();
+                QApplication::processEvents();
+            }
+            const QByteArray next = first[static_cast<std::size_t>(view->Position())].at(0).toString().toUtf8();
+            double mine = 0, rawTime = 0;
+            ok = pair.runBoth(
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    view->MoveNext();
+                    QApplication::processEvents();
+                    mine = bench::secondsSince(t0);
+                    return !view->QuestionId().isEmpty();
+                },
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    const bool done = rawReadQuestion(raw.get(), next, rawPicture);
+                    rawTime = bench::secondsSince(t0);
+                    return done;
+                });
+            if (ok) pair.record(state, mine, rawTime);
+        }
+        QFile::remove(QString::fromLocal8Bit(rawPicture));
+        if (!ok) state.SkipWithError("moving to the next question failed");
+    }
+    // The bank as it was made.
+    {
+        db::Transaction tx(db);
+        for (const db::Row& r : first)
+            db.exec(QStringLiteral("UPDATE 总题库 SET 图片 = ?, 位图 = NULL WHERE 发表号 = ?"), {r.at(1), r.at(0)});
+        tx.commit();
+    }
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+}
+BENCHMARK(BM_StudyNext)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return bench::runBenchmarks(argc, argv);
+}

@@ -1,0 +1,1193 @@
+#include "study/FrmKuanPing.h"
+
+#include "core/Clock.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoModImage.h"
+#include "core/KvoTextRTF.h"
+#include "core/Prompts.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "study/KvoKuanPing.h"
+#include "widgets/KvoPicGif.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowRegistry.h"
+#include "widgets/WindowServices.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+using KvoSetWeiZhi::LastLayout;
+using KvoSetWeiZhi::TwipsToPixels;
+
+namespace {
+
+constexpr int kTwips = KvoSetWeiZhi::TwipsPerPixel;
+// The part of the design height that the window's caption takes; the rest is the client area
+// that the layout tables fill.
+constexpr int kCaptionTwips = 450;
+
+const QString kEndOfBankText = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
+const QString kRightCaption = QStringLiteral("你真棒！ =>  下一题");
+const QString kWrongCaption = QStringLiteral("回答错误！ ==>  下一题");
+const QString kWrongMark = QString(QChar(0x03A7));  // Greek capital chi
+const QString kTick = QStringLiteral("√");
+const QString kEditTip = QStringLiteral("跳转 -- 修改此试题，等效于 F10 键。");
+const QString kEditorName = QStringLiteral("FrmTianJia");
+
+// Places a control by twips: top, left, width, height as the layout tables give them.
+void place(QWidget* w, int top, int left, int width, int height) {
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
+void setTop(QWidget* w, int top) { w->move(w->x(), TwipsToPixels(top)); }
+int twipsOf(int pixels) { return pixels * kTwips; }
+
+// A horizontal or vertical line control from its two ends (twips).
+void placeLine(QFrame* line, const KvoSetWeiZhi::LinePlacement& l) {
+    if (l.Y1 == l.Y2) {
+        line->setFrameShape(QFrame::HLine);
+        line->setGeometry(TwipsToPixels(std::min(l.X1, l.X2)), TwipsToPixels(l.Y1) - 1,
+                          std::max(2, TwipsToPixels(std::abs(l.X2 - l.X1))), 2);
+    } else {
+        line->setFrameShape(QFrame::VLine);
+        line->setGeometry(TwipsToPixels(l.X1) - 1, TwipsToPixels(std::min(l.Y1, l.Y2)), 2,
+                          std::max(2, TwipsToPixels(std::abs(l.Y2 - l.Y1))));
+    }
+}
+
+QString textOf(const db::Row& row, const char* column) {
+    return row.value(QString::fromUtf8(column)).toString();
+}
+
+QFont songFont(double points, bool bold = false) {
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+// The pictures of the navigation buttons: a triangle, doubled or with a bar at its tip.
+QIcon navigationIcon(bool forward, bool toEnd) {
+    QPixmap pm(32, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 90, 170));
+    auto triangle = [&p, forward](double x) {
+        QPainterPath path;
+        if (forward) {
+            path.moveTo(x, 4);
+            path.lineTo(x + 12, 12);
+            path.lineTo(x, 20);
+        } else {
+            path.moveTo(x + 12, 4);
+            path.lineTo(x, 12);
+            path.lineTo(x + 12, 20);
+        }
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    if (toEnd) {
+        triangle(forward ? 8 : 12);
+        p.drawRect(forward ? QRectF(21, 4, 3, 16) : QRectF(8, 4, 3, 16));
+    } else {
+        triangle(forward ? 6 : 14);
+        triangle(forward ? 14 : 6);
+    }
+    return QIcon(pm);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    if (!tip.isEmpty()) l->setToolTip(tip);
+    return l;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    // Enter belongs to the window's key map, never to a default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+FrmKuanPing::FrmKuanPing(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("FrmKuanPing"));
+    setFont(songFont(12));
+    if (!KvoSetWeiZhi::IsLayoutLevel(KvoSetWeiZhi::CurrentLayoutLevel())) {
+        const QSize screen = WindowServices::ScreenSizeTwips();
+        KvoSetWeiZhi::DetectLayoutLevel(screen.isValid() ? std::optional<std::int32_t>(screen.width()) : std::nullopt,
+                                        screen.isValid() ? std::optional<std::int32_t>(screen.height()) : std::nullopt);
+    }
+    buildControls();
+    m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return onKeyDown(e); });
+
+    // 1-4: size, countdown label, caption, animations.
+    setFixedSize(TwipsToPixels(KvoSetWeiZhi::DesignWidth()),
+                 TwipsToPixels(KvoSetWeiZhi::DesignHeight() - kCaptionTwips));
+    m_labJiShi->setVisible(KvoSetWeiZhi::CurrentLayoutLevel() == KvoSetWeiZhi::LayoutLevel::Screen1024x768);
+    setWindowTitle(KvoMain::StudyTitle);
+    m_okAnimationPath = KvoMain::QuestionPictureFolder + QStringLiteral("PvnOk.gif");
+    m_errorAnimationPath = KvoMain::QuestionPictureFolder + QStringLiteral("PvnErr.gif");
+
+    // 5-8: the cursor, the count, the first question.
+    if (!openStudy()) return;
+    ShowStudyQuestion();
+    // 9: the window's background shows through the question, choice and solution texts.
+    for (RichTextBox* box : m_rich) WindowServices::MakeWindowTransparent(box);
+}
+
+FrmKuanPing::~FrmKuanPing() {
+    closeStudy();
+}
+
+void FrmKuanPing::Run(QWidget* parent) {
+    bool handOver = false;
+    {
+        FrmKuanPing view(parent);
+        if (!view.IsOpen()) return;
+        view.exec();
+        handOver = view.HandOverRequested();
+    }
+    // The view is gone before the editor opens on the question it handed over.
+    if (handOver) WindowRegistry::Open(kEditorName, parent);
+}
+
+bool FrmKuanPing::openStudy() {
+    WindowServices::HourglassGuard hourglass;
+    m_db = KvoBiaoZhun::OpenLocal();
+    if (!m_db.isOpen() || !m_rs.open(m_db, KvoKuanPing::StudyRecordsetSpec(KvoMain::StudyQuery),
+                                     db::Recordset::Lock::ReadOnly)) {
+        m_rs.close();
+        m_db.close();
+        hourglass.restore();
+        Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！"), QStringLiteral("数据库错误："),
+                         Prompts::Icon::Critical);
+        return false;
+    }
+    if (m_rs.count() == 0) {
+        m_rs.close();
+        m_db.close();
+        hourglass.restore();
+        Prompts::message(QStringLiteral("按你当前设定的选择条件，本地数据库中无对应记录，请重新设置你的选择条件！"));
+        return false;
+    }
+    m_labJiLu->setText(QStringLiteral("/") + QString::number(m_rs.count()));
+    m_rs.moveFirst();
+    showPosition();
+    return true;
+}
+
+void FrmKuanPing::closeStudy() {
+    if (m_closed) return;
+    m_closed = true;
+    if (m_timerMiao) m_timerMiao->stop();
+    m_rs.close();
+    m_db.close();
+    unsetCursor();
+}
+
+void FrmKuanPing::done(int result) {
+    closeStudy();
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void FrmKuanPing::buildControls() {
+    // The question, the choices and their letters and ticks.
+    for (int i = 0; i < 7; ++i) {
+        auto* box = new RichTextBox(this);
+        box->setObjectName(QStringLiteral("RichTextBox%1").arg(i + 1));
+        box->setLocked(true);
+        box->hide();
+        m_rich[static_cast<std::size_t>(i)] = box;
+    }
+    const QString letters = QStringLiteral("ABCDE");
+    for (int i = 0; i < 5; ++i) {
+        const QChar c = letters.at(i);
+        auto* letter = makeLabel(this, QStringLiteral("Lab") + c, QString(c) + QLatin1Char(':'),
+                                 QStringLiteral("选项 ") + c);
+        letter->setFont(songFont(14, true));
+        letter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        letter->setCursor(Qt::PointingHandCursor);
+        letter->installEventFilter(this);
+        m_letters[static_cast<std::size_t>(i)] = letter;
+        auto* tick = makeLabel(this, QStringLiteral("Lab") + c + QStringLiteral("ok"), kTick);
+        tick->setFont(songFont(20, true));
+        tick->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+        // The mark stands at the right of its place, beside the letter it shares the place with.
+        tick->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tick->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tick->hide();
+        m_ticks[static_cast<std::size_t>(i)] = tick;
+    }
+
+    m_pic1 = new KvoPicGif(this);
+    m_pic1->setObjectName(QStringLiteral("KvoPicGif1"));
+    m_pic1->setLabelFont(songFont(12));
+    m_pic1->hide();
+    connect(m_pic1, &KvoPicGif::PvnShowOk, this, &FrmKuanPing::placeQuestionPicture);
+
+    m_gifOkErr = new AniGifView(this);
+    m_gifOkErr->setObjectName(QStringLiteral("GifOkErr"));
+    m_gifOkErr->hide();
+    connect(m_gifOkErr, &AniGifView::clicked, this, &FrmKuanPing::questionClicked);
+
+    // The answer frame, light green, which the learner may drag about.
+    m_frameHuiDa = new QGroupBox(QStringLiteral(" 输入答案后，请点击提交 "), this);
+    m_frameHuiDa->setObjectName(QStringLiteral("FrameHuiDa"));
+    m_frameHuiDa->setAutoFillBackground(true);
+    {
+        QPalette pal = m_frameHuiDa->palette();
+        pal.setColor(QPalette::Window, QColor(192, 255, 192));
+        m_frameHuiDa->setPalette(pal);
+    }
+    m_frameHuiDa->setCursor(Qt::OpenHandCursor);
+    m_frameHuiDa->installEventFilter(this);
+    m_frameHuiDa->hide();
+    m_textHuiDa = new RichTextBox(m_frameHuiDa);
+    m_textHuiDa->setObjectName(QStringLiteral("TextHuiDa"));
+    m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
+    m_textHuiDa->setCursor(Qt::IBeamCursor);
+    place(m_textHuiDa, 360, 120, 3960, 900);
+    m_butHuiDa = makeButton(m_frameHuiDa, QStringLiteral("dcButHuiDa"), QStringLiteral("提 交 答 案"),
+                            QStringLiteral("完成回答，提交答案"));
+    m_butHuiDa->setCursor(Qt::ArrowCursor);
+    place(m_butHuiDa, 720, 600, 3000, 480);
+    connect(m_butHuiDa, &QPushButton::clicked, this, &FrmKuanPing::SubmitStudyAnswer);
+
+    // Position, navigation, counts, names, countdown.
+    m_butNum = makeButton(this, QStringLiteral("dcButNum"), QStringLiteral("0000"),
+                          QStringLiteral("顺序号 -- 点此可显示下一题"));
+    connect(m_butNum, &QPushButton::clicked, this, &FrmKuanPing::MoveNext);
+    struct Nav {
+        QPushButton** button;
+        const char* name;
+        const char* tip;
+        bool forward, toEnd;
+        void (FrmKuanPing::*slot)();
+    };
+    const Nav navs[] = {
+        {&m_cmdFirst, "cmdFirst", "第一题", false, true, &FrmKuanPing::MoveFirst},
+        {&m_cmdPrevious, "cmdPrevious", "上一题 PageUp", false, false, &FrmKuanPing::MovePrevious},
+        {&m_cmdNext, "cmdNext", "下一题 PageDown", true, false, &FrmKuanPing::MoveNext},
+        {&m_cmdLast, "cmdLast", "最末题", true, true, &FrmKuanPing::MoveLast},
+    };
+    for (const Nav& n : navs) {
+        *n.button = makeButton(this, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
+        (*n.button)->setIcon(navigationIcon(n.forward, n.toEnd));
+        (*n.button)->setIconSize(QSize(32, 24));
+        (*n.button)->resize(TwipsToPixels(960), TwipsToPixels(450));
+        connect(*n.button, &QPushButton::clicked, this, n.slot);
+    }
+    m_textJiLu = new QLineEdit(this);
+    m_textJiLu->setObjectName(QStringLiteral("TextJiLu"));
+    m_textJiLu->setToolTip(QStringLiteral("当前位置"));
+    m_textJiLu->setAlignment(Qt::AlignRight);
+    m_textJiLu->resize(TwipsToPixels(960), TwipsToPixels(390));
+    m_textJiLu->installEventFilter(this);
+    m_labJiLu = makeLabel(this, QStringLiteral("LabJiLu"), QStringLiteral("/0000"),
+                          QStringLiteral("总题数 -- 跳转到下一题"));
+    m_labJiLu->resize(TwipsToPixels(1320), TwipsToPixels(360));
+    m_labJiLu->setCursor(Qt::PointingHandCursor);
+    m_labJiLu->installEventFilter(this);
+    m_labJiShi = makeLabel(this, QStringLiteral("LabJiShi"), QStringLiteral("秒数"),
+                           QStringLiteral("竞赛用计时秒数，点击可暂停"));
+    m_labJiShi->setFont(songFont(14, true));
+    m_labJiShi->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    m_labJiShi->resize(TwipsToPixels(1680), TwipsToPixels(450));
+    m_labJiShi->setCursor(Qt::PointingHandCursor);
+    m_labJiShi->installEventFilter(this);
+
+    // Labels bound to the current row and the names looked up for its codes.
+    auto bound = [this](int index, QWidget* parent, const QString& tip = {}) {
+        QLabel* l = makeLabel(parent, QStringLiteral("lblLabels(%1)").arg(index), QString(), tip);
+        m_lbl[static_cast<std::size_t>(index)] = l;
+        l->installEventFilter(this);
+        return l;
+    };
+    QLabel* correct = bound(12, this);
+    correct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    correct->resize(TwipsToPixels(810), TwipsToPixels(330));
+    m_labelXieGang = makeLabel(this, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
+    m_labelXieGang->resize(TwipsToPixels(240), TwipsToPixels(330));
+    bound(13, this)->resize(TwipsToPixels(1320), TwipsToPixels(330));
+    m_labelBenTi = makeLabel(this, QStringLiteral("LabelBenTi"), QStringLiteral("本题："));
+    m_labelBenTi->resize(TwipsToPixels(720), TwipsToPixels(330));
+    QLabel* score = bound(14, this);
+    score->setAlignment(Qt::AlignCenter);
+    score->resize(TwipsToPixels(720), TwipsToPixels(330));
+    m_labelFenShu = makeLabel(this, QStringLiteral("LabelFenShu"), QStringLiteral("分"));
+    m_labelFenShu->resize(TwipsToPixels(360), TwipsToPixels(330));
+    bound(5, this, QStringLiteral("类别"))->resize(TwipsToPixels(2760), TwipsToPixels(330));
+    bound(6, this, QStringLiteral("题型"))->resize(TwipsToPixels(3840), TwipsToPixels(330));
+    for (QLabel* l : {m_labelXieGang, m_labelBenTi, m_labelFenShu}) l->installEventFilter(this);
+
+    m_lineA = new QFrame(this);
+    m_lineA->setObjectName(QStringLiteral("LineA"));
+    m_lineA->setFrameShadow(QFrame::Sunken);
+    m_lineB = new QFrame(this);
+    m_lineB->setObjectName(QStringLiteral("LineB"));
+    m_lineB->setFrameShadow(QFrame::Sunken);
+
+    // The solution frame and what it holds (places inside it in twips).
+    m_frameDaAn = new QGroupBox(
+        QStringLiteral(" 解 答  ---  当隐藏解答后，再次点击[问题]或[选项]，可重现解答画面。"), this);
+    m_frameDaAn->setObjectName(QStringLiteral("FrameDaAn"));
+    // A smaller caption leaves room for the heading rows under it; the buttons keep the
+    // window's font.
+    m_frameDaAn->setFont(songFont(10.5));
+    m_frameDaAn->setAutoFillBackground(true);
+    {
+        QPalette pal = m_frameDaAn->palette();
+        pal.setColor(QPalette::Window, QColor(255, 252, 232));
+        m_frameDaAn->setPalette(pal);
+    }
+    m_frameDaAn->hide();
+    m_rich[6]->setParent(m_frameDaAn);
+    m_rich[6]->hide();
+    m_pic2 = new KvoPicGif(m_frameDaAn);
+    m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
+    m_pic2->setLabelFont(songFont(12));
+    m_pic2->hide();
+    connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmKuanPing::placeAnswerPicture);
+    const char* hints[] = {"如何缩放图片： （支持动画）", "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　",
+                           "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。",
+                           "3、图片右上角的减号按钮，可缩小图片至默认位置。"};
+    for (int i = 0; i < 4; ++i) {
+        QLabel* hint = makeLabel(m_frameDaAn, QStringLiteral("LabelGaoZhi(%1)").arg(i), QString::fromUtf8(hints[i]));
+        hint->setFont(songFont(i == 0 ? 10.5 : 9, i == 0));
+        hint->setWordWrap(true);
+        place(hint, 960 + 600 * i, 4800, 5280, 540);
+        hint->installEventFilter(this);
+        m_gaoZhi[static_cast<std::size_t>(i)] = hint;
+    }
+    m_butEdit = makeButton(m_frameDaAn, QStringLiteral("dcButEdit"), QStringLiteral("编辑此题"), kEditTip);
+    connect(m_butEdit, &QPushButton::clicked, this, &FrmKuanPing::editQuestion);
+    m_butClose = makeButton(m_frameDaAn, QStringLiteral("dcButClose"), QStringLiteral("隐 藏 "),
+                            QStringLiteral("隐藏后，点击‘问题’或‘选项’可再次显示。"));
+    connect(m_butClose, &QPushButton::clicked, this, [this] {
+        m_frameDaAn->hide();
+        FocusStudyButton();
+    });
+    m_butLeft = makeButton(m_frameDaAn, QStringLiteral("dcButLeft"), QStringLiteral("左 移"),
+                           QStringLiteral("向左移动此信息"));
+    connect(m_butLeft, &QPushButton::clicked, this, [this] { moveSolutionFrame(false); });
+    m_butRight = makeButton(m_frameDaAn, QStringLiteral("dcButRight"), QStringLiteral("右 移"),
+                            QStringLiteral("向右移动此信息"));
+    connect(m_butRight, &QPushButton::clicked, this, [this] { moveSolutionFrame(true); });
+    m_butNext = makeButton(m_frameDaAn, QStringLiteral("dcButNext"), QStringLiteral("下 一 题"),
+                           QStringLiteral("转到下一题 PageDown"));
+    connect(m_butNext, &QPushButton::clicked, this, [this] {
+        m_timerMiao->stop();
+        MoveNext();
+    });
+    for (QPushButton* b : {m_butEdit, m_butClose, m_butLeft, m_butRight, m_butNext}) b->setFont(songFont(12));
+    place(m_butEdit, 9000, 360, 1320, 480);
+    place(m_butClose, 9000, 1800, 1320, 480);
+    place(m_butLeft, 9600, 360, 1320, 480);
+    place(m_butRight, 9600, 1800, 1320, 480);
+    place(m_butNext, 9480, 6960, 2880, 600);
+
+    m_labelDi = makeLabel(m_frameDaAn, QStringLiteral("LabelDi"), QStringLiteral("第"));
+    m_labelTi = makeLabel(m_frameDaAn, QStringLiteral("LabelTi"), QStringLiteral("题"));
+    QLabel* number = bound(11, m_frameDaAn, QStringLiteral("顺序号"));
+    number->setAlignment(Qt::AlignCenter);
+    number->setFont(songFont(10.5, true));
+    const QFont small = songFont(9);
+    for (QLabel* l : {m_labelDi, m_labelTi}) {
+        l->setFont(songFont(10.5, true));
+        l->installEventFilter(this);
+    }
+    place(m_labelDi, 300, 240, 300, 270);
+    place(number, 300, 540, 840, 270);
+    place(m_labelTi, 300, 1380, 300, 270);
+    const int nameLefts[] = {1920, 4380, 6840};
+    const int names[] = {3, 4, 7};
+    for (int k = 0; k < 3; ++k) {
+        QLabel* l = bound(names[k], m_frameDaAn);
+        l->setFont(small);
+        place(l, 330, nameLefts[k], 2400, 255);
+    }
+    const int adminLefts[] = {240, 1920, 5880};
+    const int adminWidths[] = {1560, 3840, 3960};
+    const int admins[] = {0, 9, 10};
+    for (int k = 0; k < 3; ++k) {
+        QLabel* l = bound(admins[k], m_frameDaAn);
+        l->setFont(small);
+        l->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+        place(l, 570, adminLefts[k], adminWidths[k], 255);
+    }
+    m_labMyDaAn = makeLabel(m_frameDaAn, QStringLiteral("LabMyDaAn"), QStringLiteral("正确答案:"));
+    m_labMyDaAn->setFont(songFont(12));
+    m_labMyDaAn->installEventFilter(this);
+    place(m_labMyDaAn, 9060, 3360, 1200, 360);
+    QLabel* key = bound(18, m_frameDaAn, QStringLiteral("正确答案"));
+    key->setFont(songFont(12, true));
+    key->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
+    place(key, 9060, 4560, 2280, 360);
+    auto* fixedLine = new QFrame(m_frameDaAn);
+    fixedLine->setFrameShape(QFrame::HLine);
+    fixedLine->setFrameShadow(QFrame::Sunken);
+    place(fixedLine, 840 - 30, 120, 10000, 30);
+    fixedLine->lower();
+
+    // The hidden controls of the row: the codes and the values that are never shown.
+    for (int i = 3; i <= 7; ++i) {
+        auto* t = new QLineEdit(m_frameDaAn);
+        t->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        t->hide();
+        m_txt[static_cast<std::size_t>(i)] = t;
+    }
+    for (int i : {1, 2, 8, 17, 20, 21}) bound(i, m_frameDaAn)->hide();
+
+    m_timerMiao = new QTimer(m_frameDaAn);
+    m_timerMiao->setObjectName(QStringLiteral("TimerMiao"));
+    m_timerMiao->setInterval(500);
+    connect(m_timerMiao, &QTimer::timeout, this, &FrmKuanPing::TimerMiao_Timer);
+
+    // Clicks on the texts.
+    connect(m_rich[0], &RichTextBox::Click, this, &FrmKuanPing::questionClicked);
+    for (int i = 1; i <= 5; ++i) connect(m_rich[static_cast<std::size_t>(i)], &RichTextBox::Click, this, [this, i] {
+            toggleChoice(i - 1);
+        });
+    connect(m_rich[6], &RichTextBox::Click, this, &FrmKuanPing::FocusStudyButton);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing a question
+
+int FrmKuanPing::Position() const {
+    const int p = m_rs.position();
+    return p >= 0 && p < m_rs.count() ? p + 1 : 0;
+}
+
+void FrmKuanPing::showPosition() {
+    const QString position = QString::number(Position());
+    m_textJiLu->setText(position);
+    m_lbl[11]->setText(position);
+    m_butNum->setText(position);
+}
+
+int FrmKuanPing::shownType() const {
+    return KvoKuanPing::QuestionTypeOf(m_txt[6]->text());
+}
+
+void FrmKuanPing::ShowStudyQuestion() {
+    // 1. Everything of the last question goes away; the countdown stops first.
+    m_timerMiao->stop();
+    for (RichTextBox* box : m_rich) box->hide();
+    for (QLabel* l : m_letters) l->hide();
+    for (QLabel* l : m_ticks) l->hide();
+    m_frameHuiDa->hide();
+    m_answerPictureShown = false;
+    m_frameDaAn->hide();
+    m_gifOkErr->hide();
+    WindowServices::HourglassGuard hourglass;
+
+    const db::Row row = m_rs.current();
+    if (row.empty() && !m_rs.lastError().isEmpty()) Prompts::message(m_rs.lastError());
+
+    // The row's values into the controls bound to it.
+    m_questionId = textOf(row, "发表号");
+    const struct {
+        int index;
+        const char* column;
+    } boundLabels[] = {{0, "用户号"},  {1, "表情号"},  {2, "信誉度"},  {8, "排序"},   {9, "发表号"},
+                       {10, "试卷号"}, {12, "答对数"}, {13, "答题数"}, {14, "得分数"}, {17, "图片"},
+                       {18, "答案"},   {20, "图片2"},  {21, "虚拟金"}};
+    for (const auto& b : boundLabels) m_lbl[static_cast<std::size_t>(b.index)]->setText(textOf(row, b.column));
+    // A question answered in this view keeps the counts it showed before.
+    if (const auto it = m_shownCounts.constFind(m_questionId); it != m_shownCounts.constEnd()) {
+        m_lbl[12]->setText(it->first);
+        m_lbl[13]->setText(it->second);
+    }
+    const char* codes[] = {"位置", "阶段", "类别", "性质", "难度"};
+    for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(textOf(row, codes[i]));
+
+    // 2. The rich texts.
+    const char* texts[] = {"问题", "选A", "选B", "选C", "选D", "选E", "解答"};
+    for (int i = 0; i < 7; ++i) m_rich[static_cast<std::size_t>(i)]->setTextRTF(textOf(row, texts[i]));
+
+    // 3-4. Type and layout.
+    const int type = shownType();
+    const QString pictureFormat = m_lbl[17]->text();
+    LayoutStudyQuestion(type, pictureFormat > QStringLiteral(" "));
+
+    // 5. The names of the five codes.
+    const KvoMain::ClassificationList* lists[] = {&KvoMain::RegionList, &KvoMain::StageList, &KvoMain::CategoryList,
+                                                  &KvoMain::QuestionTypeList, &KvoMain::DifficultyList};
+    for (int i = 0; i < 5; ++i) {
+        const KvoMain::ClassificationList& list = *lists[i];
+        const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[static_cast<std::size_t>(i + 3)]->text());
+        m_lbl[static_cast<std::size_t>(i + 3)]->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index)
+                                                                                               : QString());
+    }
+
+    // 6. The question picture. The file is written anew for every question, and removed when
+    // the question has none stored, so a question never shows the picture of the one before.
+    if (pictureFormat > QStringLiteral("  ") && LastLayout().QuestionPicture.Visible) {
+        const QString file = KvoMain::TempPictureFile1 + QLatin1Char('.') + pictureFormat.right(3);
+        extractPicture(file, KvoModImage::QuestionPicture);
+        m_pic1->PvnBegin();
+        m_pic1->setVisible(true);
+        m_pic1->setPvnPicFile(file);
+    } else {
+        m_pic1->setVisible(false);
+        m_pic1->setPvnPicFile(QString());
+    }
+    // 7. The answer picture waits for the answer.
+    m_pic2->setVisible(false);
+    m_pic2->setPvnPicFile(QString());
+
+    // 8-9. Ticks, typed answer, the answer frame in front.
+    for (QLabel* tick : m_ticks) {
+        tick->setText(kTick);
+        tick->hide();
+    }
+    m_textHuiDa->clear();
+    m_answered = false;
+    if (!m_frameHuiDa->isHidden()) m_frameHuiDa->raise();
+
+    // 10. Empty choices C to E of the choice types are hidden with their letters.
+    if (type >= 2 && type <= 13) {
+        for (int i = 2; i < 5; ++i) {
+            RichTextBox* box = m_rich[static_cast<std::size_t>(i + 1)];
+            if (KvoKuanPing::IsBlankChoice(box->Text())) {
+                box->hide();
+                m_letters[static_cast<std::size_t>(i)]->hide();
+            }
+        }
+    }
+
+    // 11-12. The edit button, and owner, number and paper for administrators.
+    refreshEditButton();
+    const QString user = KvoMain::CurrentUser.用户号;
+    const bool admin = user == KvoMain::SuperAdminId() || user == KvoMain::AdminId() ||
+                       KvoMain::CurrentUser.信誉度 >= 8;
+    for (int i : {0, 9, 10}) m_lbl[static_cast<std::size_t>(i)]->setVisible(admin);
+
+    // 13. The countdown restarts (only where its label is shown).
+    if (!m_labJiShi->isHidden()) {
+        m_remainingSeconds = KvoSetWeiZhi::CompetitionSeconds();
+        m_timerMiao->start();
+        m_labJiShi->setText(KvoKuanPing::SecondsCaption(m_remainingSeconds));
+    } else {
+        m_remainingSeconds = 999999;
+        m_timerMiao->stop();
+    }
+
+    // 14.
+    hourglass.restore();
+    FocusStudyButton();
+}
+
+void FrmKuanPing::LayoutStudyQuestion(int type, bool hasPicture) {
+    const KvoSetWeiZhi::QuestionLayout& L = KvoSetWeiZhi::ComputeStudyLayout(type, hasPicture);
+    m_answered = false;
+    m_timerMiao->stop();
+
+    // The seven boxes are placed first and shown or hidden afterwards.
+    const KvoSetWeiZhi::ControlPlacement* boxes[7] = {&L.QuestionBox,    &L.ChoiceBoxes[0], &L.ChoiceBoxes[1],
+                                                      &L.ChoiceBoxes[2], &L.ChoiceBoxes[3], &L.ChoiceBoxes[4],
+                                                      &L.SolutionBox};
+    for (int i = 0; i < 7; ++i)
+        m_rich[static_cast<std::size_t>(i)]->setGeometry(KvoSetWeiZhi::PixelRect(*boxes[i]));
+    for (int i = 0; i < 7; ++i) m_rich[static_cast<std::size_t>(i)]->setVisible(boxes[i]->Visible);
+
+    // The pictures: a change of size makes them raise PvnShowOk, which places them.
+    const auto placePicture = [](KvoPicGif* pic, const KvoSetWeiZhi::PicturePlacement& p) {
+        moveTo(pic, p.Top, p.Left);
+        pic->setControlWidth(TwipsToPixels(p.Width));
+        pic->setControlHeight(TwipsToPixels(p.Height));
+        pic->setPvnWidth(TwipsToPixels(p.Width));
+        pic->setPvnHeight(TwipsToPixels(p.Height));
+        pic->setVisible(p.Visible);
+        pic->setPvnWidth9(TwipsToPixels(p.LargeWidth));
+        pic->setPvnHeight9(TwipsToPixels(p.LargeHeight));
+    };
+    placePicture(m_pic1, L.QuestionPicture);
+    placePicture(m_pic2, L.AnswerPicture);
+
+    place(m_frameDaAn, L.SolutionFrame.Top, L.SolutionFrame.Left, L.SolutionFrame.Width, L.SolutionFrame.Height);
+    m_frameDaAn->hide();
+    moveTo(m_frameHuiDa, L.AnswerFrame.Top, L.AnswerFrame.Left);
+    m_frameHuiDa->resize(TwipsToPixels(L.AnswerFrame.Width), m_frameHuiDa->height());
+    m_butNum->setGeometry(KvoSetWeiZhi::PixelRect(L.NumberButton));
+    m_butNum->setVisible(L.NumberButton.Visible);
+    for (int i = 0; i < 5; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        m_letters[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.ChoiceLabels[k]));
+        m_letters[k]->setVisible(L.ChoiceLabels[k].Visible);
+    }
+    for (int i = 0; i < 5; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        m_ticks[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.TickLabels[k]));
+        m_ticks[k]->hide();
+    }
+    const auto& s = L.StatusLabels;
+    moveTo(m_lbl[12], s.CountsTop, s.CorrectLeft);
+    moveTo(m_labelXieGang, s.CountsTop, s.SlashLeft);
+    moveTo(m_lbl[13], s.CountsTop, s.AnsweredLeft);
+    moveTo(m_labelBenTi, s.ScoreTop, s.ScoreCaptionLeft);
+    moveTo(m_lbl[14], s.ScoreTop, s.ScoreLeft);
+    moveTo(m_labelFenShu, s.ScoreTop, s.PointsLeft);
+    moveTo(m_lbl[5], L.NameLabels.CategoryTop, L.NameLabels.CategoryLeft);
+    moveTo(m_lbl[6], L.NameLabels.TypeTop, L.NameLabels.TypeLeft);
+    placeLine(m_lineA, L.LineA);
+    placeLine(m_lineB, L.LineB);
+    const auto& nav = L.NavigationRow;
+    moveTo(m_cmdFirst, nav.Top, nav.FirstLeft);
+    moveTo(m_cmdPrevious, nav.Top, nav.PreviousLeft);
+    moveTo(m_cmdNext, nav.Top, nav.NextLeft);
+    moveTo(m_cmdLast, nav.Top, nav.LastLeft);
+    moveTo(m_textJiLu, L.PositionBox.BoxTop, L.PositionBox.BoxLeft);
+    moveTo(m_labJiLu, L.PositionBox.CountTop, L.PositionBox.CountLeft);
+    m_gifOkErr->hide();
+    place(m_gifOkErr, L.OkErrorAnimation.Top, L.OkErrorAnimation.Left, L.OkErrorAnimation.Width,
+          L.OkErrorAnimation.Height);
+    m_gifOkErr->lower();
+    moveTo(m_labJiShi, nav.Top - 30, nav.LastLeft + 1800);
+
+    // The answer frame: the submit button for several ticks, or the box for a typed answer.
+    if (type < 14) {
+        m_frameHuiDa->setTitle(QStringLiteral(" 选择多个选项后，提交答案 "));
+        m_textHuiDa->hide();
+        setTop(m_butHuiDa, 720);
+        m_frameHuiDa->hide();
+        m_frameHuiDa->lower();
+        m_frameHuiDa->resize(m_frameHuiDa->width(), TwipsToPixels(1860));
+    } else {
+        m_frameHuiDa->setTitle(QStringLiteral(" 请在文本框中输入你的回答 "));
+        m_textHuiDa->show();
+        setTop(m_butHuiDa, 1380);
+        m_frameHuiDa->show();
+        m_frameHuiDa->raise();
+        m_frameHuiDa->resize(m_frameHuiDa->width(), TwipsToPixels(L.AnswerFrame.Height));
+    }
+}
+
+void FrmKuanPing::extractPicture(const QString& file, int mode) {
+    // Through the view's own connection: one read of the picture and one file written.
+    KvoModImage::ExtractPictureFrom(&m_db, m_questionId, file, mode);
+}
+
+// After a zoom the question picture goes to its normal or its large place.
+void FrmKuanPing::placeQuestionPicture() {
+    if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
+    m_pic1->raise();
+    const auto& p = LastLayout().QuestionPicture;
+    if (m_pic1->Gfd() < KvoPicGif::ZoomLarge)
+        moveTo(m_pic1, p.Top, p.Left);
+    else
+        moveTo(m_pic1, p.LargeTop, p.LargeLeft);
+    if (!m_frameHuiDa->isHidden()) m_frameHuiDa->raise();
+    FocusStudyButton();
+}
+
+void FrmKuanPing::placeAnswerPicture() {
+    m_pic2->raise();
+    const auto& p = LastLayout().AnswerPicture;
+    if (m_pic2->Gfd() < KvoPicGif::ZoomLarge)
+        moveTo(m_pic2, p.Top, p.Left);
+    else
+        moveTo(m_pic2, p.LargeTop, p.LargeLeft);
+    FocusStudyButton();
+}
+
+bool FrmKuanPing::canEditShown() const {
+    return KvoLocal::CanEditRecord(db::Value(m_lbl[0]->text().trimmed()));
+}
+
+// The edit button is there for the questions the user may change; it works once the question
+// editor exists and as long as the screen has not been found too small.
+void FrmKuanPing::refreshEditButton() {
+    m_butEdit->setVisible(canEditShown());
+    const bool editorThere = WindowRegistry::IsAvailable(kEditorName);
+    m_butEdit->setEnabled(editorThere && !m_editRefused);
+    m_butEdit->setToolTip(editorThere ? kEditTip : WindowRegistry::NotAvailableTip);
+}
+
+void FrmKuanPing::FocusStudyButton() {
+    if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled())
+        m_cmdNext->setFocus(Qt::OtherFocusReason);
+    else if (!m_butNum->isHidden())
+        m_butNum->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void FrmKuanPing::MoveFirst() {
+    m_rs.moveFirst();
+    showPosition();
+    ShowStudyQuestion();
+}
+
+void FrmKuanPing::MoveLast() {
+    m_rs.moveLast();
+    showPosition();
+    ShowStudyQuestion();
+}
+
+void FrmKuanPing::MoveNext() {
+    const int target = KvoKuanPing::LeadingWholeNumber(m_textJiLu->text());
+    const int position = Position();
+    const int count = m_rs.count();
+    if (target == position || target < 1 || target > count) {
+        if (!m_rs.eof()) m_rs.moveNext();
+    } else {
+        m_rs.moveFirst();
+        m_rs.moveTo(target - 1);
+    }
+    if (m_rs.eof() && count > 0) {
+        WindowServices::Beep();
+        Prompts::message(kEndOfBankText);
+        m_rs.moveFirst();
+    }
+    showPosition();
+    ShowStudyQuestion();
+    FocusStudyButton();
+}
+
+void FrmKuanPing::MovePrevious() {
+    if (!m_rs.bof()) m_rs.movePrevious();
+    if (m_rs.count() > 0 && m_rs.bof()) {
+        WindowServices::Beep();
+        m_rs.moveFirst();
+    }
+    showPosition();
+    ShowStudyQuestion();
+    FocusStudyButton();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and mouse
+
+bool FrmKuanPing::onKeyDown(QKeyEvent* event) {
+    if (m_closed) return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrlAlone = mods == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
+        if (!m_pic1->isHidden()) m_pic1->PvnBegin();
+        break;
+    case Qt::Key_F12:
+        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
+        if (!m_pic1->isHidden()) m_pic1->PvnBigPic();
+        break;
+    case Qt::Key_F11:
+        if (!m_pic2->isHidden()) m_pic2->PvnBigPic();
+        break;
+    case Qt::Key_F10:
+        if (canEditShown()) editQuestion();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_frameHuiDa->isHidden())
+            SubmitStudyAnswer();
+        else
+            MoveNext();
+        break;
+    case Qt::Key_Home: MoveFirst(); break;
+    case Qt::Key_End: MoveLast(); break;
+    case Qt::Key_PageUp:
+        if (ctrlAlone)
+            MoveFirst();
+        else
+            MovePrevious();
+        break;
+    case Qt::Key_PageDown:
+        if (ctrlAlone)
+            MoveLast();
+        else
+            MoveNext();
+        break;
+    default: break;
+    }
+    // The key still goes on to the focused control.
+    return false;
+}
+
+void FrmKuanPing::keyPressEvent(QKeyEvent* event) {
+    // The key map has seen Esc and Enter already: they neither close the view nor press a button.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+bool FrmKuanPing::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) FocusStudyButton();
+    return QDialog::event(event);
+}
+
+void FrmKuanPing::mousePressEvent(QMouseEvent* event) {
+    // A click on the background (or on a label that takes no click of its own).
+    FocusStudyButton();
+    QDialog::mousePressEvent(event);
+}
+
+bool FrmKuanPing::eventFilter(QObject* watched, QEvent* event) {
+    // The answer frame is dragged by its own surface and dropped where the button comes up.
+    if (watched == m_frameHuiDa) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+            const QPoint at = me->position().toPoint();
+            m_dragOffsetX = twipsOf(at.x());
+            m_dragOffsetY = twipsOf(at.y());
+            m_dragging = true;
+            m_frameHuiDa->setCursor(Qt::ClosedHandCursor);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton && m_dragging) {
+            m_dragging = false;
+            m_frameHuiDa->setCursor(Qt::OpenHandCursor);
+            const QPoint inWindow = m_frameHuiDa->mapTo(this, me->position().toPoint());
+            QWidget* target = childAt(inWindow);
+            // The control that takes the drop is the window's own child under the point.
+            while (target && target->parentWidget() != this) target = target->parentWidget();
+            if (target)
+                DropAnswerFrame(target, target->mapFrom(this, inWindow));
+            else
+                DropAnswerFrame(this, inWindow);
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_textJiLu) {
+        if (event->type() == QEvent::FocusIn) setCursor(Qt::ArrowCursor);
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonRelease ||
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (watched == m_letters[static_cast<std::size_t>(i)]) {
+            toggleChoice(i);
+            return true;
+        }
+    }
+    if (watched == m_labJiLu) {
+        MoveNext();
+        return true;
+    }
+    if (watched == m_labJiShi) {
+        toggleCountdown();
+        return true;
+    }
+    // The remaining labels only give the focus back to the navigation.
+    FocusStudyButton();
+    return false;
+}
+
+void FrmKuanPing::DropAnswerFrame(QWidget* target, const QPoint& at) {
+    const int x = twipsOf(at.x());
+    const int y = twipsOf(at.y());
+    int left = 0;
+    int top = 0;
+    if (target == this) {
+        left = x - m_dragOffsetX;
+        top = y - m_dragOffsetY;
+    } else {
+        const bool takesDrop = target == m_pic1 || target == m_frameHuiDa ||
+                               std::find(m_letters.begin(), m_letters.end(), target) != m_letters.end() ||
+                               std::find(m_ticks.begin(), m_ticks.end(), target) != m_ticks.end() ||
+                               std::find(m_rich.begin(), m_rich.begin() + 6, target) != m_rich.begin() + 6;
+        if (!takesDrop) return;
+        left = twipsOf(target->x()) + x - m_dragOffsetX;
+        top = twipsOf(target->y()) + y - m_dragOffsetY;
+    }
+    moveTo(m_frameHuiDa, top, left);
+    ClampAnswerFrame();
+}
+
+void FrmKuanPing::ClampAnswerFrame() {
+    // The window's outer size is its design size.
+    const int maxLeft = KvoSetWeiZhi::DesignWidth() - twipsOf(m_frameHuiDa->width()) - 60;
+    const int maxTop = KvoSetWeiZhi::DesignHeight() - twipsOf(m_frameHuiDa->height()) - 600;
+    int left = twipsOf(m_frameHuiDa->x());
+    int top = twipsOf(m_frameHuiDa->y());
+    if (left < 0) left = 0;
+    if (left > maxLeft) left = maxLeft;
+    if (top < 0) top = 0;
+    if (top > maxTop) top = maxTop;
+    moveTo(m_frameHuiDa, top, left);
+}
+
+void FrmKuanPing::moveSolutionFrame(bool right) {
+    const double designWidth = KvoSetWeiZhi::DesignWidth();
+    const double frameWidth = LastLayout().SolutionFrame.Width;
+    double left = 0;
+    if (designWidth >= 21000)
+        left = designWidth * (right ? 0.75 : 0.25) - frameWidth / 2;
+    else
+        left = right ? designWidth - frameWidth : 0;
+    m_frameDaAn->move(WindowServices::TwipsToPixels(left), m_frameDaAn->y());
+    m_frameDaAn->raise();
+    FocusStudyButton();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-over to the question editor
+
+void FrmKuanPing::editQuestion() {
+    // The question editor is not part of the program yet: the door stays shut.
+    if (!WindowRegistry::IsAvailable(kEditorName)) return;
+    QSize screen = WindowServices::ScreenSizeTwips();
+    if (!screen.isValid() || screen.isEmpty()) screen = QSize(28800, 16200);
+    if (screen.width() < 18600 || screen.height() < 10800) {
+        Prompts::message(QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。请调整屏幕分辨率！"),
+                         QStringLiteral("注意屏幕分辨率："), Prompts::Icon::Warning);
+        m_editRefused = true;
+        m_butEdit->setEnabled(false);
+        FocusStudyButton();
+        return;
+    }
+    if (!canEditShown()) {
+        Prompts::message(QStringLiteral("权限不足，无法跳转！"), QStringLiteral("退出？"), Prompts::Icon::Warning);
+        m_butEdit->hide();
+        FocusStudyButton();
+        return;
+    }
+    if (!Prompts::askYesNo(QStringLiteral("是否退出学习界面，跳转编辑此试题？"), QStringLiteral("退出？"))) return;
+    KvoMain::EditQuestionId = m_lbl[9]->text();
+    m_handOver = true;
+    done(QDialog::Accepted);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answering
+
+void FrmKuanPing::toggleChoice(int choice) {
+    if (m_answered) {
+        questionClicked();
+        return;
+    }
+    QLabel* tick = m_ticks[static_cast<std::size_t>(choice)];
+    tick->setVisible(tick->isHidden());
+    AutoAnswerStudyQuestion();
+    FocusStudyButton();
+}
+
+void FrmKuanPing::questionClicked() {
+    if (m_answered) {
+        m_frameDaAn->move(TwipsToPixels(LastLayout().SolutionFrame.Left), m_frameDaAn->y());
+        if (m_solutionShown) {
+            m_frameDaAn->show();
+            m_frameDaAn->raise();
+        }
+    }
+    FocusStudyButton();
+}
+
+void FrmKuanPing::AutoAnswerStudyQuestion() {
+    int n = 0;
+    for (QLabel* tick : m_ticks) n += tick->isHidden() ? 0 : 1;
+    const int t = shownType();
+    if (t < 0 || t > 13 || n == 0) return;
+    // Single answers submit on the first tick; several submit once every choice is ticked,
+    // and show the submit button before that.
+    int limit = 1;
+    if (t == 8 || t == 10 || t == 12) limit = 5;
+    if (t == 9 || t == 11 || t == 13) limit = 4;
+    if (limit == 1) {
+        if (n == 1) SubmitStudyAnswer();
+        return;
+    }
+    if (n >= limit) {
+        SubmitStudyAnswer();
+    } else {
+        m_frameHuiDa->show();
+        m_frameHuiDa->raise();
+    }
+}
+
+void FrmKuanPing::SubmitStudyAnswer() {
+    if (!m_pic1->isHidden()) m_pic1->PvnBegin();
+    m_frameHuiDa->hide();
+    m_answerPictureShown = false;
+    m_solutionShown = false;
+    m_answered = true;
+
+    const int t = shownType();
+    if (t >= 14) m_solutionShown = true;
+    const KvoSetWeiZhi::QuestionLayout& L = LastLayout();
+
+    // The answer picture, when the question has one.
+    const QString answerFormat = m_lbl[20]->text();
+    if (L.AnswerPicture.Visible && answerFormat.trimmed() > QStringLiteral("  ")) {
+        const QString file = KvoMain::TempPictureFile2 + QLatin1Char('.') + answerFormat.right(3);
+        extractPicture(file, KvoModImage::AnswerPicture);
+        m_pic2->setPvnBianDa(true);
+        m_pic2->PvnBegin();
+        m_pic2->setVisible(true);
+        m_pic2->setPvnPicFile(file);
+        m_answerPictureShown = true;
+        m_solutionShown = true;
+    } else {
+        m_pic2->setPvnBianDa(false);
+        m_pic2->setVisible(false);
+        m_pic2->setPvnPicFile(QString());
+    }
+
+    // The explanation, when there is one.
+    RichTextBox* explanation = m_rich[6];
+    if (L.SolutionBox.Visible && KvoTextRTF::StripWhitespace(explanation->Text()) > QString(QChar(8))) {
+        explanation->show();
+        explanation->raise();
+        m_solutionShown = true;
+    } else {
+        explanation->hide();
+        explanation->lower();
+    }
+    if (m_solutionShown) {
+        LayoutSolutionFrame(m_answerPictureShown);
+        m_frameDaAn->show();
+        m_frameDaAn->raise();
+    }
+
+    // The answer given: the ticked letters in A-E order, or the typed text.
+    QString ticked;
+    for (int i = 0; i < 5; ++i)
+        if (!m_ticks[static_cast<std::size_t>(i)]->isHidden()) ticked += QChar(u'A' + i);
+    const QString given = KvoKuanPing::IsTypedAnswerType(t) ? m_textHuiDa->Text() : ticked;
+    const QString key = m_lbl[18]->text();
+    showVerdict(KvoKuanPing::IsRightAnswer(t, given, key), t, key);
+
+    setCursor(Qt::ArrowCursor);
+    FocusStudyButton();
+}
+
+void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
+    m_gifOkErr->loadAnimation(right ? m_okAnimationPath : m_errorAnimationPath);
+    m_gifOkErr->show();
+    m_gifOkErr->start();
+    // Behind the transparent question and choice texts.
+    m_gifOkErr->lower();
+
+    if (!right && type < 14) {
+        // The correct choices get their tick, the wrong picks a cross.
+        const QString keyLetters = KvoKuanPing::ChoiceAnswerForm(key);
+        for (int i = 0; i < 5; ++i) {
+            QLabel* tick = m_ticks[static_cast<std::size_t>(i)];
+            if (keyLetters.contains(QChar(u'A' + i)))
+                tick->show();
+            else if (!tick->isHidden())
+                tick->setText(kWrongMark);
+        }
+    }
+    m_butNext->setText(right ? kRightCaption : kWrongCaption);
+    QPalette pal = m_butNext->palette();
+    pal.setColor(QPalette::Button, right ? QColor(64, 255, 64) : QColor(255, 128, 128));
+    m_butNext->setPalette(pal);
+
+    // The counts shown stay those read when the view opened.
+    if (!m_shownCounts.contains(m_questionId)) m_shownCounts.insert(m_questionId, {m_lbl[12]->text(), m_lbl[13]->text()});
+    KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"), m_questionId,
+                             right);
+}
+
+void FrmKuanPing::LayoutSolutionFrame(bool withPicture) {
+    m_pic2->setVisible(withPicture);
+    for (QLabel* hint : m_gaoZhi) hint->setVisible(withPicture);
+    const int shift = withPicture ? 0 : 3270;
+    const auto& f = LastLayout().SolutionFrame;
+    m_frameDaAn->setGeometry(m_frameDaAn->x(), TwipsToPixels(f.Top + shift), m_frameDaAn->width(),
+                             TwipsToPixels(f.Height - shift));
+    setTop(m_rich[6], withPicture ? 4110 : 840);
+    for (QWidget* w : {static_cast<QWidget*>(m_butEdit), static_cast<QWidget*>(m_butClose)}) setTop(w, 9000 - shift);
+    for (QWidget* w : {static_cast<QWidget*>(m_butLeft), static_cast<QWidget*>(m_butRight)}) setTop(w, 9600 - shift);
+    setTop(m_labMyDaAn, 9060 - shift);
+    setTop(m_lbl[18], 9060 - shift);
+    setTop(m_butNext, 9480 - shift);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Competition countdown
+
+void FrmKuanPing::TimerMiao_Timer() {
+    if (m_answered || m_labJiShi->isHidden()) return;
+    m_remainingSeconds -= 0.5;
+    // While the question picture is shown large the label keeps its text; the count goes on.
+    const bool pictureLarge = !m_pic1->isHidden() && twipsOf(m_pic1->height()) > 14 * m_pic1->PvnHeight9();
+    if (!pictureLarge) m_labJiShi->setText(KvoKuanPing::SecondsCaption(m_remainingSeconds));
+    if (m_remainingSeconds <= 0) SubmitStudyAnswer();
+}
+
+void FrmKuanPing::toggleCountdown() {
+    if (m_answered) return;
+    if (m_timerMiao->isActive()) {
+        m_labJiShi->setText(QStringLiteral("---秒"));
+        m_timerMiao->stop();
+    } else {
+        m_labJiShi->setText(KvoKuanPing::SecondsCaption(m_remainingSeconds));
+        m_timerMiao->start();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void FrmKuanPing::paintEvent(QPaintEvent* event) {
+    // The background behind the transparent texts: a quiet wash from pale blue to white,
+    // drawn once for the window's size.
+    if (m_background.size() != size()) {
+        m_background = QPixmap(size());
+        QPainter p(&m_background);
+        QLinearGradient wash(0, 0, 0, height());
+        wash.setColorAt(0, QColor(226, 238, 250));
+        wash.setColorAt(0.45, QColor(246, 250, 255));
+        wash.setColorAt(1, QColor(232, 242, 236));
+        p.fillRect(rect(), wash);
+    }
+    QPainter p(this);
+    p.drawPixmap(event->rect(), m_background, event->rect());
+}
+
+void FrmKuanPing::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_centred) return;
+    m_centred = true;
+    if (const QScreen* screen = this->screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}

@@ -1,0 +1,106 @@
+#include "study/KvoKuanPing.h"
+
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoTextRTF.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace KvoKuanPing {
+
+db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query) {
+    db::RecordsetSpec spec;
+    spec.table = QStringLiteral("总题库");
+    spec.keyColumn = QStringLiteral("发表号");
+    spec.columns = KvoMain::StudyColumns;
+    spec.where = ConditionOf(query.where.text);
+    spec.orderBy = query.orderBy.trimmed();
+    spec.params = query.where.params;
+    return spec;
+}
+
+QString ConditionOf(const QString& whereClause) {
+    static const QRegularExpression lead(QStringLiteral("^\\s*where\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString condition = whereClause;
+    condition.remove(lead);
+    return condition.trimmed();
+}
+
+int LeadingWholeNumber(const QString& text) {
+    // Blanks first, then an optional sign, digits with an optional point and an exponent
+    // that counts only when digits follow it: "7abc" is 7, "2.5" is 2.5, "1e2" is 100.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto isDigit = [&text](qsizetype k) { return text.at(k) >= u'0' && text.at(k) <= u'9'; };
+    while (i < n && (text.at(i) == u' ' || text.at(i) == u'\t' || text.at(i) == u'\u3000')) ++i;
+    const qsizetype start = i;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(i)) ++i, ++digits;
+    if (i < n && text.at(i) == u'.') {
+        ++i;
+        while (i < n && isDigit(i)) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    qsizetype end = i;
+    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (text.at(j) == u'+' || text.at(j) == u'-')) ++j;
+        if (j < n && isDigit(j)) {
+            while (j < n && isDigit(j)) ++j;
+            end = j;
+        }
+    }
+    bool ok = false;
+    const double value = text.mid(start, end - start).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return 0;
+    const double whole = std::nearbyint(value);  // halves to even
+    constexpr double lo = std::numeric_limits<qint16>::min();
+    constexpr double hi = std::numeric_limits<qint16>::max();
+    return static_cast<int>(std::clamp(whole, lo, hi));
+}
+
+QString ChoiceAnswerForm(const QString& text) {
+    bool seen[5] = {false, false, false, false, false};
+    for (const QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= u'\uFF21' && u <= u'\uFF25') u = static_cast<char16_t>(u'A' + (u - u'\uFF21'));
+        if (u >= u'\uFF41' && u <= u'\uFF45') u = static_cast<char16_t>(u'A' + (u - u'\uFF41'));
+        if (u >= u'a' && u <= u'e') u = static_cast<char16_t>(u'A' + (u - u'a'));
+        if (u >= u'A' && u <= u'E') seen[u - u'A'] = true;
+    }
+    QString form;
+    for (int k = 0; k < 5; ++k)
+        if (seen[k]) form += QChar(u'A' + k);
+    return form;
+}
+
+QString TypedAnswerForm(const QString& text) {
+    QString form = KvoJiaMiStr::NormalizeAnswerText(text);
+    form.remove(u'\r');
+    form.remove(u'\n');
+    return form;
+}
+
+QString AnswerForm(int type, const QString& text) {
+    return IsTypedAnswerType(type) ? TypedAnswerForm(text) : ChoiceAnswerForm(text);
+}
+
+bool IsRightAnswer(int type, const QString& given, const QString& key) {
+    const QString k = AnswerForm(type, key);
+    return !k.isEmpty() && AnswerForm(type, given) == k;
+}
+
+bool IsBlankChoice(const QString& plainText) {
+    return KvoTextRTF::StripWhitespace(plainText) <= QString(QChar(8));
+}
+
+QString SecondsCaption(double seconds) {
+    if (seconds == 0.0) seconds = 0.0;  // no "-0.0"
+    return QString::number(seconds, 'f', 1) + QStringLiteral(" 秒");
+}
+
+}  // namespace KvoKuanPing
