@@ -14,19 +14,14 @@
 //                       (fonts, style, platform) is done: what Main and the home window cost
 //                       by themselves; counters as above and peak_rss_MiB, what it adds
 // Both give main_ms, window_ms and shown_ms: Main until it calls for the home window, making
-// that window, and showing it. frmlogin is 1 when the home window is FrmLogin, 0 when the
-// plain window the program shows without it stands in (src/home/FrmLogin.h and .cpp not
-// there, or the build option ZORVIK_BENCH_PLAIN_HOME); the label says the same. Runs on the
-// offscreen platform.
+// that window, and showing it. Runs on the offscreen platform.
 // Aim: BM_StartUp under 300 ms and within 3x of the bare start-up.
 // Run: bench_startup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoMain.h"
 
-#ifdef ZORVIK_BENCH_HAS_FRMLOGIN
 #include "home/FrmLogin.h"
-#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,12 +42,6 @@ namespace {
 using bench::Clock;
 using bench::secondsBetween;
 using bench::secondsSince;
-
-#ifdef ZORVIK_BENCH_HAS_FRMLOGIN
-constexpr bool kHomeIsFrmLogin = true;
-#else
-constexpr bool kHomeIsFrmLogin = false;
-#endif
 
 // The argument that makes this program one start-up in a fresh process (see runChild).
 constexpr char kChildFlag[] = "--startup-child";
@@ -78,20 +67,7 @@ void dispose(std::unique_ptr<QWidget>& w) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// The home window: FrmLogin once it exists, until then the plain window the program shows.
-std::unique_ptr<QWidget> makeHomeWindow() {
-#ifdef ZORVIK_BENCH_HAS_FRMLOGIN
-    return std::make_unique<FrmLogin>();
-#else
-    auto home = std::make_unique<QWidget>();
-    home->setObjectName(QStringLiteral("FrmLogin"));
-    home->setWindowTitle(KvoBanBen::VersionRecord.软件显示);
-    home->resize(800, 600);
-    auto* layout = new QVBoxLayout(home.get());
-    layout->addWidget(new QLabel(KvoBanBen::VersionRecord.软件显示, home.get()));
-    return home;
-#endif
-}
+std::unique_ptr<QWidget> makeHomeWindow() { return std::make_unique<FrmLogin>(); }
 
 // One start-up: the measured stretch and, for the program, where its time went (seconds).
 struct StartUp {
@@ -189,8 +165,6 @@ struct Stages {
         state.counters["main_ms"] = main * 1e3 / runs;
         state.counters["window_ms"] = window * 1e3 / runs;
         state.counters["shown_ms"] = shown * 1e3 / runs;
-        state.counters["frmlogin"] = kHomeIsFrmLogin ? 1 : 0;
-        state.SetLabel(kHomeIsFrmLogin ? "home window: FrmLogin" : "home window: plain QWidget (no FrmLogin yet)");
     }
 };
 

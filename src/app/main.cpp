@@ -1,11 +1,13 @@
-// The program: sets up Qt and the prompt service, then hands over to start-up.
-#include "core/KvoBanBen.h"
+// The program: sets up Qt, the prompt service, the fonts, the windows that can be opened by
+// name and the F1 key, then hands over to start-up, which shows the home window.
 #include "core/KvoMain.h"
+#include "home/FrmLogin.h"
+#include "home/HomeWindows.h"
+#include "study/StudyWindows.h"
 #include "widgets/QtPrompts.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QFont>
 
 #include <memory>
 
@@ -13,22 +15,26 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zorvik综合培训系统"));
+    // The windows are designed in 宋体; here it is drawn with a Noto CJK font.
+    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"),
+                                                       QStringLiteral("Noto Sans CJK SC")});
     QtPrompts prompts;
     Prompts::setService(&prompts);
 
-    // Until the home window exists the program shows an empty one.
-    std::unique_ptr<QWidget> home;
+    RegisterHomeWindows();
+    RegisterStudyWindows();
+    HelpKeyFilter helpKey;
+    app.installEventFilter(&helpKey);
+
+    std::unique_ptr<FrmLogin> home;
     const auto result = KvoMain::Main(QApplication::applicationDirPath(), [&home] {
-        home = std::make_unique<QWidget>();
-        home->setObjectName(QStringLiteral("FrmLogin"));
-        home->setWindowTitle(KvoBanBen::VersionRecord.软件显示);
-        home->resize(800, 600);
-        auto* layout = new QVBoxLayout(home.get());
-        layout->addWidget(new QLabel(KvoBanBen::VersionRecord.软件显示, home.get()));
+        home = std::make_unique<FrmLogin>();
         home->show();
     });
     if (result != KvoMain::StartResult::Started) return 1;
     const int rc = app.exec();
+    home.reset();
     KvoMain::ReleaseInstanceLock();
+    Prompts::setService(nullptr);
     return rc;
 }

@@ -4,6 +4,7 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/db/LocalDb.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -49,6 +50,22 @@ QString whereText(const db::Clause& c) {
     static const QRegularExpression lead(QStringLiteral("^where[\\s(]"), QRegularExpression::CaseInsensitiveOption);
     if (lead.match(t).hasMatch()) return QLatin1Char(' ') + t;
     return QStringLiteral(" WHERE (") + t + QLatin1Char(')');
+}
+
+// The condition of a clause without its leading WHERE, for joining it with another.
+db::Clause bareCondition(const db::Clause& c) {
+    const QString t = c.text.trimmed();
+    static const QRegularExpression lead(QStringLiteral("^where(?=[\\s(])"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = lead.match(t);
+    if (!m.hasMatch()) return {t, c.params};
+    return {t.mid(m.capturedEnd()).trimmed(), c.params};
+}
+
+// "?, ?, ?" for n values.
+QString marks(int n) {
+    QStringList m;
+    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
 }
 
 db::Params concat(db::Params a, const db::Params& b) {
@@ -585,16 +602,18 @@ int RenumberPaperQuestions(const QString& paperNumber) {
 
 // ---- Mock test ----
 
-bool ClearMockTest() {
+bool ClearMockTest(db::LocalDb& db) {
     const QString user = CurrentUser.用户号;
+    return db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 考试人 = ?"), {user}) >= 0 &&
+           db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = ?"), {user}) >= 0;
+}
+
+bool ClearMockTest() {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;
     db::Transaction tx(db);
     if (!tx.active()) return false;
-    if (db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 考试人 = ?"), {user}) < 0) return false;
-    if (db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = ?"), {user}) < 0)
-        return false;
-    if (!tx.commit()) return false;
+    if (!ClearMockTest(db) || !tx.commit()) return false;
     CurrentUser.已用分钟 = 0;
     CurrentUser.考题号.clear();
     return true;
@@ -625,11 +644,87 @@ bool DrawMockTestQuestions(const db::Clause& filter, int count) {
     return true;
 }
 
+bool SetMockTestScores(db::LocalDb& db, const db::Clause& condition, float score) {
+    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + whereText(condition),
+                   concat({shortestDecimal(score)}, condition.params)) >= 0;
+}
+
 bool SetMockTestScores(const db::Clause& condition, float score) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;
-    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + whereText(condition),
-                   concat({shortestDecimal(score)}, condition.params)) >= 0;
+    return SetMockTestScores(db, condition, score);
+}
+
+int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
+                       int* failedGroup) {
+    if (failedGroup) *failedGroup = -1;
+    const QString user = CurrentUser.用户号;
+    const QString drawn = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+
+    // The candidates of every group in one pass: "rowid:性质" of each question that the filter
+    // selects and that one of the groups takes. The pass reads only 性质 and what the filter
+    // names, which an index covers for the whole bank and for a paper, never the long texts.
+    QVector<std::pair<QString, int>> groupOfType;
+    db::Params types;
+    for (int g = 0; g < groups.size(); ++g) {
+        if (std::clamp(groups[g].count, 0, 120) == 0) continue;
+        for (const QString& t : groups[g].types) {
+            groupOfType.push_back({t, g});
+            types.push_back(t);
+        }
+    }
+    QVector<QVector<qint64>> chosen(groups.size());
+    if (!groupOfType.isEmpty()) {
+        const db::Clause where = AndCondition(
+            bareCondition(filter), {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(types.size()))), types});
+        const db::Rows r = db.query(QStringLiteral("SELECT group_concat(rowid || ':' || 性质) FROM 总题库") +
+                                        whereText(where),
+                                    where.params);
+        if (!r.ok() || r.size() != 1) return -1;
+        QVector<QVector<qint64>> candidates(groups.size());
+        const QString list = r[0].at(0).toString();
+        for (const QStringView item : QStringView(list).split(QLatin1Char(','))) {
+            const qsizetype colon = item.indexOf(QLatin1Char(':'));
+            bool ok = false;
+            const qint64 id = colon > 0 ? item.left(colon).toLongLong(&ok) : 0;
+            if (!ok) continue;
+            const QStringView type = item.mid(colon + 1);
+            for (const auto& [t, g] : std::as_const(groupOfType)) {
+                if (type == t) {
+                    candidates[g] << id;
+                    break;
+                }
+            }
+        }
+        QRandomGenerator& random = *QRandomGenerator::global();
+        for (int g = 0; g < groups.size(); ++g) {
+            QVector<qint64>& ids = candidates[g];
+            // The first n places of a Fisher-Yates shuffle: a uniform choice in a random order.
+            const qsizetype n = std::min<qsizetype>(std::clamp(groups[g].count, 0, 120), ids.size());
+            for (qsizetype i = 0; i < n; ++i) std::swap(ids[i], ids[i + random.bounded(qint64(ids.size() - i))]);
+            ids.resize(n);
+            chosen[g] = std::move(ids);
+        }
+    }
+
+    const QString copy = QStringLiteral(
+        "INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数, 考试得分, 考试时间,"
+        " 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数, 得分数, 0, ?, '', '' FROM 总题库"
+        " WHERE rowid = ?");
+    int total = 0;
+    for (int g = 0; g < groups.size(); ++g) {
+        for (const qint64 id : chosen[g]) {
+            if (db.exec(copy, {user, drawn, id}) != 1) {
+                if (failedGroup) *failedGroup = g;
+                return -1;
+            }
+            ++total;
+        }
+    }
+    if (db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"),
+                {MockTestId, user.trimmed()}) < 0)
+        return -1;
+    return total;
 }
 
 bool SetCurrentTestId(const QString& testId) {

@@ -19,6 +19,10 @@
 #include <QStringList>
 #include <QVector>
 
+namespace db {
+class LocalDb;
+}
+
 namespace KvoLocal {
 
 // ---- Conditions for callers -------------------------------------------------------------
@@ -159,5 +163,30 @@ bool DrawMockTestQuestions(const db::Clause& filter, int count);
 bool SetMockTestScores(const db::Clause& condition, float score);
 // Stores the test id as the current user's 考题号; CurrentUser follows on success.
 bool SetCurrentTestId(const QString& testId);
+
+// The same steps for the current user on a connection the caller holds, inside the caller's
+// transaction. They leave CurrentUser alone: the caller sets 已用分钟 and 考题号 once its
+// transaction has committed.
+bool ClearMockTest(db::LocalDb& db);
+bool SetMockTestScores(db::LocalDb& db, const db::Clause& condition, float score);
+
+// One type group of a mock test: the 性质 values it takes and how many questions it wants.
+struct MockTestGroup {
+    QStringList types;
+    int count = 0;
+};
+// Draws a new mock test for the current user on a connection the caller holds, inside the
+// caller's transaction. For each group in turn: up to its count (clamped to 0..120) of the
+// questions that filter selects and whose 性质 is one of the group's, chosen uniformly at
+// random at the moment of the draw and copied into 考题库 in the order drawn, as
+// DrawMockTestQuestions copies them. Then it marks the test open (已用分钟 0, 考题号 "模拟考试").
+// One pass over an index of the candidates serves every group, and no 随机数 is read or
+// rewritten: a refill of the random numbers would rewrite every question of the range. Types
+// are 性质 codes (no commas); a type named by two groups goes to the first. Leaves CurrentUser
+// alone.
+// The number of questions drawn; -1 on failure, with failedGroup (when given) set to the index
+// of the group whose copy failed, or -1 when choosing or marking failed.
+int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
+                       int* failedGroup = nullptr);
 
 }  // namespace KvoLocal

@@ -50,9 +50,11 @@ CREATE INDEX 总题库_试卷号 ON 总题库 (试卷号, 排序, 发表号);
 CREATE INDEX 总题库_排序 ON 总题库 (排序, 发表号);
 CREATE INDEX 总题库_随机数 ON 总题库 (随机数);
 CREATE INDEX 总题库_用户号 ON 总题库 (用户号);
-CREATE INDEX 总题库_位置 ON 总题库 (位置);
--- Covers the recount of papers by kind, so it never reads the long texts of the questions.
-CREATE INDEX 总题库_计数 ON 总题库 (试卷号, 性质, 信誉度, 图片, 图片2);
+-- The counts of a paper and of a range read these narrow indexes instead of the long texts
+-- of the questions: the recount of papers by kind, the home window's question and picture
+-- counts, and the range filters on the codes.
+CREATE INDEX 总题库_计数 ON 总题库 (试卷号, 性质, 信誉度, 图片, 图片2, 发表号);
+CREATE INDEX 总题库_范围 ON 总题库 (位置, 阶段, 类别, 性质, 图片, 图片2, 发表号);
 
 CREATE TABLE 试卷库 (
   排序 INTEGER,

@@ -1,0 +1,894 @@
+#include "home/FrmLogin.h"
+
+#include "core/Clock.h"
+#include "core/KvoBanBen.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "widgets/KvoPicGif.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <cmath>
+
+// The pictures are compiled into this library; a static library needs them pulled in by name.
+static void initHomePictures() { Q_INIT_RESOURCE(HomePictures); }
+
+namespace {
+
+using KvoMain::CurrentPaper;
+using KvoMain::CurrentUser;
+using KvoSetWeiZhi::LayoutLevel;
+
+const QString kFontName = QStringLiteral("宋体");
+const QString kBlank = QStringLiteral(" ");
+const QString kLineBreaks = QStringLiteral("\r\n\r\n");
+
+// Colours are written as the documents give them: &HBBGGRR.
+QColor vbColor(quint32 bgr) { return QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)); }
+constexpr quint32 kDarkRed = 0x0000C0;
+constexpr quint32 kDarkBlue = 0xC00000;
+constexpr quint32 kMaroon = 0x000080;
+constexpr quint32 kNavy = 0x800000;
+constexpr quint32 kMagenta = 0xC000C0;
+constexpr quint32 kBlue = 0xFF0000;
+constexpr quint32 kGrey = 0xC0C0C0;
+
+int px(int twips) { return WindowServices::TwipsToPixels(twips); }
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+// The colour of an enabled control; a disabled one keeps the style's grey.
+void setTextColor(QWidget* w, quint32 bgr, QPalette::ColorRole role = QPalette::WindowText) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Active, role, vbColor(bgr));
+    pal.setColor(QPalette::Inactive, role, vbColor(bgr));
+    w->setPalette(pal);
+}
+
+QFont songTi(double points, bool bold = false) {
+    QFont f(kFontName);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+// A text is blank when it does not sort above a single blank.
+bool isBlank(const QString& s) { return !(s > kBlank); }
+
+// The number at the front of a text, as the nearest whole number (" 60 秒" gives 60).
+int leadingNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*([-+]?\\d*\\.?\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? static_cast<int>(std::lround(m.captured(1).toDouble())) : 0;
+}
+
+// The window size each study-size option stands for (option 0 follows the screen).
+constexpr LayoutLevel kOptionLevels[FrmLogin::OptionCount] = {
+    LayoutLevel::Screen1024x768, LayoutLevel::Screen1024x768, LayoutLevel::Screen1280x720,
+    LayoutLevel::Screen1280x768, LayoutLevel::Screen1366x768, LayoutLevel::Screen1440x810,
+    LayoutLevel::Screen1600x900, LayoutLevel::Screen1920x1080};
+
+std::optional<std::int32_t> screenDimension(int twips) {
+    return twips > 0 ? std::optional<std::int32_t>(twips) : std::nullopt;
+}
+
+LayoutLevel detectLevel() {
+    const QSize s = WindowServices::ScreenSizeTwips();
+    return KvoSetWeiZhi::DetectLayoutLevel(screenDimension(s.width()), screenDimension(s.height()));
+}
+
+std::function<bool()>& onlineProbe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+
+const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
+const QString kOfflineText = QStringLiteral("无网络连接，请查看电脑的网络连接是否正常？");
+const QString kNoCurrentPaperText = QStringLiteral("管理试题前，必须设置{当前试卷}，试题必须归属于试卷。") + kLineBreaks +
+                                    QStringLiteral("---- 强烈建议您，设置{当前试卷}，之后再{管理试题}！");
+const QString kNoCurrentPaperTitle = QStringLiteral("没有设置{当前试卷}！");
+const QString kPaperUnreadableText = QStringLiteral("原设置的{当前试卷}无法读取，请重新设置{当前试卷}。");
+const QString kPaperUnreadableTitle = QStringLiteral("读{当前试卷}错误！");
+const QString kErrorTitle = QStringLiteral("出错了：");
+
+}  // namespace
+
+FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
+    initHomePictures();
+    setObjectName(QStringLiteral("FrmLogin"));
+    // A fixed dialog border: a title and a close box, no minimise or maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(px(11910), px(8460));
+    setFont(songTi(9));
+    m_background.load(QStringLiteral(":/home/FrmLoginBack.jpg"));
+    m_pointer = QCursor(QPixmap(QStringLiteral(":/home/Pointer.png")), 1, 1);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+
+    buildControls();
+
+    m_timerGY = new QTimer(this);
+    m_timerGY->setObjectName(QStringLiteral("TimerGY"));
+    m_timerGY->setInterval(60000);
+    connect(m_timerGY, &QTimer::timeout, this, &FrmLogin::TimerGYTick);
+    m_timerGY->start();
+
+    // Load.
+    m_comboJingSai->setCurrentIndex(2);
+    EnableResolutionOptions();
+    m_listTop->resize(m_listTop->width(), px(6180));
+    TimerGYTick();
+    KvoSqlKu::RemoteLoggedIn = false;
+    KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+    m_labVersion->setText(QString::number(static_cast<double>(KvoMain::ProgramVersion), 'f', 2));
+    RefreshHomeCaption();
+}
+
+FrmLogin::~FrmLogin() = default;
+
+void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
+
+bool FrmLogin::isOnline() const {
+    const auto& probe = onlineProbe();
+    return probe ? probe() : KvoSqlKu::IsOnline();
+}
+
+// ---- building -----------------------------------------------------------------------------
+
+QPushButton* FrmLogin::makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
+                                  int height, double points, bool bold, quint32 color) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setToolTip(tip);
+    b->setProperty("documentedTip", tip);
+    b->setFont(songTi(points, bold));
+    setTextColor(b, color, QPalette::ButtonText);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
+    place(b, left, top, 1590, height);
+    return b;
+}
+
+QLabel* FrmLogin::makeLabel(const char* name, const QString& text, int left, int top, int width, int height,
+                            double points, bool bold, quint32 color) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QString::fromUtf8(name));
+    l->setFont(songTi(points, bold));
+    l->setTextFormat(Qt::PlainText);
+    setTextColor(l, color);
+    place(l, left, top, width, height);
+    l->installEventFilter(this);
+    return l;
+}
+
+void FrmLogin::buildControls() {
+    // The frame about the user line lies below its labels.
+    m_shape1 = new QFrame(this);
+    m_shape1->setObjectName(QStringLiteral("Shape1"));
+    m_shape1->setStyleSheet(
+        QStringLiteral("#Shape1 { border: 1px solid %1; border-radius: 6px; }").arg(vbColor(kGrey).name()));
+    place(m_shape1, 1920, 6960, 7215, 540);
+
+    // Bottom row: bold 15-point, dark red.
+    m_butEditPaper = makeButton("dcBut编辑试卷", QStringLiteral("编辑试卷"),
+                                QStringLiteral("多谢您支持，新建、修改试卷与大家分享"), 120, 7680, 630, 15, true, kDarkRed);
+    m_butImport = makeButton("dcBut导入试题", QStringLiteral("导入导出"), QStringLiteral("智能导入或导出试题"), 1800,
+                             7680, 630, 15, true, kDarkRed);
+    m_butEditQuestions = makeButton("dcBut录入试题", QStringLiteral("编辑试题"),
+                                    QStringLiteral("多谢您支持，录入、修改试题与大家分享"), 3480, 7680, 630, 15, true,
+                                    kDarkRed);
+    m_butSequential = makeButton("dcBut顺序学习", QStringLiteral("顺序学习"),
+                                 QStringLiteral("根据系统设置，顺序地出题进行学习"), 5160, 7680, 630, 15, true, kDarkRed);
+    m_butDifficult = makeButton("dcBut难点学习", QStringLiteral("难点学习"),
+                                QStringLiteral("根据回答情况，按答错的次数（难度）排序"), 6840, 7680, 630, 15, true,
+                                kDarkRed);
+    m_butRandom = makeButton("dcBut随机学习", QStringLiteral("随机学习"), QStringLiteral("根据系统设置，电脑随机地出题"),
+                             8520, 7680, 630, 15, true, kDarkRed);
+    m_butMockTest = makeButton("dcBut模拟测试", QStringLiteral("模拟测试"),
+                               QStringLiteral("在本机上，进行自我模拟测试。"), 10200, 7680, 630, 15, true, kDarkRed);
+    // Settings, help and compaction: 14.25-point, maroon.
+    m_butSettings = makeButton("dcBut设置", QStringLiteral("设置参数"), QStringLiteral("设置本机用户的基本参数"), 120,
+                               6960, 540, 14.25, false, kMaroon);
+    m_butHelp = makeButton("dcBut帮助", QStringLiteral("帮助文档"), QStringLiteral("F1按键 -- 帮助文档"), 10200, 6960, 540,
+                           14.25, false, kMaroon);
+    m_butCompact = makeButton("dcButYaSuo", QStringLiteral("优化数据"), QStringLiteral("优化数据库，缩减文件大小。"),
+                              10200, 6240, 540, 14.25, false, kMaroon);
+    // The six network buttons: 12-point, dark blue.
+    m_butOnlineExam = makeButton("dcBut在线考试", QStringLiteral("在线考试"),
+                                 QStringLiteral("连接网络上的服务器，进行在线考试。"), 10200, 5520, 540, 12, false,
+                                 kDarkBlue);
+    m_butUpload = makeButton("dcBut上传试题", QStringLiteral("上传试卷"),
+                             QStringLiteral("连接网络上的服务器，上传相关试卷。"), 10200, 4800, 540, 12, false, kDarkBlue);
+    m_butDownload = makeButton("dcBut下载试题", QStringLiteral("下载试卷"),
+                               QStringLiteral("连接网络上的服务器，下载相关试卷。"), 10200, 4080, 540, 12, false,
+                               kDarkBlue);
+    m_butRemote = makeButton("dcBut注册", QStringLiteral("远程登录"),
+                             QStringLiteral("连接到互联网数据库，进行用户远程管理。"), 10200, 3360, 540, 12, false,
+                             kDarkBlue);
+    m_butServer = makeButton("dcBut服务器", QStringLiteral("指定服务器"), QStringLiteral("指定专用服务器的网络地址。"),
+                             10200, 2640, 540, 12, false, kDarkBlue);
+    m_butWeb = makeButton("dcBut联机服务", QStringLiteral("访问 官网"),
+                          QStringLiteral("访问【Zorvik】官方网站，了解、下载相关信息。"), 10200, 720, 420, 12, false,
+                          kDarkBlue);
+    m_networkButtons = {m_butWeb, m_butServer, m_butRemote, m_butDownload, m_butUpload, m_butOnlineExam};
+
+    connect(m_butSettings, &QPushButton::clicked, this, [this] { OnSettings(QStringLiteral("设置参数")); });
+    connect(m_butMockTest, &QPushButton::clicked, this, [this] { OnSettings(QStringLiteral("模拟测试")); });
+    connect(m_butEditPaper, &QPushButton::clicked, this, &FrmLogin::OnEditPaper);
+    connect(m_butImport, &QPushButton::clicked, this, &FrmLogin::OnImportExport);
+    connect(m_butEditQuestions, &QPushButton::clicked, this, &FrmLogin::OnEditQuestions);
+    connect(m_butSequential, &QPushButton::clicked, this, [this] { StartStudySession(QStringLiteral("顺序")); });
+    connect(m_butDifficult, &QPushButton::clicked, this, [this] { StartStudySession(QStringLiteral("难点")); });
+    connect(m_butRandom, &QPushButton::clicked, this, [this] { StartStudySession(QStringLiteral("随机")); });
+    connect(m_butHelp, &QPushButton::clicked, this, &FrmLogin::OnHelp);
+    connect(m_butCompact, &QPushButton::clicked, this, &FrmLogin::OnCompact);
+    connect(m_butWeb, &QPushButton::clicked, this, &FrmLogin::OnWebSite);
+    connect(m_butServer, &QPushButton::clicked, this, &FrmLogin::OnServerChoice);
+    connect(m_butRemote, &QPushButton::clicked, this, &FrmLogin::OnRemoteAccount);
+    connect(m_butUpload, &QPushButton::clicked, this, &FrmLogin::OnUpload);
+    connect(m_butDownload, &QPushButton::clicked, this, &FrmLogin::OnDownload);
+    connect(m_butOnlineExam, &QPushButton::clicked, this, &FrmLogin::OnOnlineExam);
+
+    // Title, version and the current paper.
+    m_aniGif1 = new AniGifView(this);
+    m_aniGif1->setObjectName(QStringLiteral("AniGIF1"));
+    place(m_aniGif1, 240, 120, 600, 600);
+    m_aniGif1->loadAnimation(QStringLiteral(":/home/AniGIF1.gif"));
+    m_aniGif1->start();
+    m_aniGif2 = new AniGifView(this);
+    m_aniGif2->setObjectName(QStringLiteral("AniGIF2"));
+    place(m_aniGif2, 10740, 150, 540, 540);
+    m_aniGif2->loadAnimation(QStringLiteral(":/home/AniGIF2.gif"));
+    m_aniGif2->start();
+
+    m_labTop01 = makeLabel("LabTop01", QString(), 960, 90, 9120, 600, 26.25, true, kNavy);
+    m_labTop01->setAlignment(Qt::AlignCenter);
+    m_labTop01->setToolTip(QStringLiteral("点击此标题 --- 设置我的默认试卷"));
+    m_labVersion = makeLabel("Lab版本", QStringLiteral("程序版本："), 10200, 1200, 1590, 300, 10.5, false, 0x808080);
+    m_labVersion->setAlignment(Qt::AlignCenter);
+    m_labVersion->setToolTip(QStringLiteral("有关软件版本的说明"));
+    m_labTop02 = makeLabel("LabTop02", QStringLiteral("设置当前试卷："), 240, 1080, 2700, 420, 14.25, true, kMaroon);
+    m_labTop02->setToolTip(QStringLiteral("点击此标题 --- 设置我的当前试卷"));
+    m_labTitle = makeLabel("Lab标题", QString(), 240, 1560, 11415, 540, 21.75, true, kDarkRed);
+    m_labTitle->setToolTip(QStringLiteral("点击此标题 --- 设置我的当前试卷"));
+
+    m_labelLx[1] = makeLabel("LabelLx01", QStringLiteral("试卷类别："), 360, 2220, 1500, 360, 12, true);
+    m_labelLx[2] = makeLabel("LabelLx02", QString(), 1860, 2220, 3300, 360, 12, false, kMaroon);
+    m_labelLx[3] = makeLabel("LabelLx03", QStringLiteral("题数："), 5280, 2220, 900, 360, 12, true);
+    m_labelLx[4] = makeLabel("LabelLx04", QString(), 6180, 2220, 1200, 360, 12, false, kMaroon);
+    m_labelLx[5] = makeLabel("LabelLx05", QStringLiteral("图片："), 7500, 2220, 900, 360, 12, true);
+    m_labelLx[6] = makeLabel("LabelLx06", QString(), 8400, 2220, 1200, 360, 12, false, kMaroon);
+
+    m_labMotto = makeLabel("LabGeYan", QString(), 360, 2880, 9600, 1200, 18, false, kMagenta);
+    m_labMotto->setAlignment(Qt::AlignCenter);
+    m_labMotto->setWordWrap(true);
+    m_labMotto->setToolTip(QStringLiteral("治 学 格 言"));
+
+    // The study-size choice: two rows of four option buttons with their caption labels.
+    m_labelTiShi = makeLabel("LabelTiShi", QStringLiteral("设定学习界面的显示参数："), 360, 4320, 4200, 360, 12, true,
+                             kMaroon);
+    m_optionGroup = new QButtonGroup(this);
+    m_optionGroup->setExclusive(true);
+    static const char* const captions[OptionCount] = {" 自动最大化", " 1024 * 768", " 1280 * 720", " 1280 * 768",
+                                                      " 1366 * 768", " 1440 * 810", " 1600 * 900", " 1920 * 1080"};
+    // Places in the two rows: top row options 0, 1, 3, 4; bottom row 2, 5, 6, 7.
+    static const int lefts[OptionCount] = {600, 3000, 600, 5400, 7800, 3000, 5400, 7800};
+    static const int tops[OptionCount] = {4800, 4800, 5380, 4800, 4800, 5380, 5380, 5380};
+    for (int i = 0; i < OptionCount; ++i) {
+        auto* option = new QRadioButton(this);
+        option->setObjectName(QStringLiteral("OptionXS(%1)").arg(i));
+        place(option, lefts[i], tops[i], 270, 330);
+        option->setCursor(m_pointer);
+        m_optionGroup->addButton(option, i);
+        connect(option, &QRadioButton::clicked, this, &FrmLogin::ApplyResolutionOption);
+        m_options[i] = option;
+        QLabel* label = makeLabel("", QString::fromUtf8(captions[i]), lefts[i] + 270, tops[i], 2100, 330, 12, false);
+        label->setObjectName(QStringLiteral("LabelXS(%1)").arg(i));
+        label->setCursor(m_pointer);
+        m_optionLabels[i] = label;
+        const bool enabled = i == 0;
+        option->setEnabled(enabled);
+        label->setEnabled(enabled);
+    }
+    m_options[0]->setChecked(true);
+
+    m_labelJingSai = makeLabel("LabelJingSai", QStringLiteral("1024 * 768 分辨率竞赛计时："), 600, 6060, 3900, 330, 12,
+                               true, kMaroon);
+    m_labelJingSai->setToolTip(QStringLiteral("此分辨率适合投影，供团队进行知识竞赛。"));
+    m_comboJingSai = new QComboBox(this);
+    m_comboJingSai->setObjectName(QStringLiteral("ComboJingSai"));
+    m_comboJingSai->setFont(songTi(12));
+    for (const char* item : {" 90 秒", " 75 秒", " 60 秒", " 45 秒", " 30 秒", " 20 秒", " 15 秒", " 10 秒"})
+        m_comboJingSai->addItem(QString::fromUtf8(item));
+    place(m_comboJingSai, 4560, 6000, 1500, 390);
+    m_comboJingSai->setCursor(m_pointer);
+    connect(m_comboJingSai, &QComboBox::currentIndexChanged, this,
+            [this] { KvoSetWeiZhi::SetCompetitionSeconds(leadingNumber(m_comboJingSai->currentText())); });
+
+    // The user line inside Shape1.
+    m_labUserCaption = makeLabel("Lab用户", QStringLiteral("当前用户："), 2100, 7080, 1500, 330, 12, true);
+    m_labUser = makeLabel("LabUser", QString(), 3600, 7080, 2460, 330, 12, false, kMaroon);
+    m_labLevelCaption = makeLabel("Lab信誉", QStringLiteral("信誉度："), 6120, 7080, 1080, 330, 12, true);
+    m_labLevel = makeLabel("LabXYD", QString(), 7200, 7080, 480, 330, 12, true, kMaroon);
+    m_labNet = makeLabel("LabNet", QString(), 7740, 7080, 1320, 330, 12, false, kMaroon);
+
+    // The busy indicator, hidden until a remote door runs.
+    m_aniGif3 = new AniGifView(this);
+    m_aniGif3->setObjectName(QStringLiteral("AniGIF3"));
+    place(m_aniGif3, 6300, 5980, 480, 480);
+    m_aniGif3->loadAnimation(QStringLiteral(":/home/AniGIF3.gif"));
+    m_aniGif3->hide();
+    m_labelJiaZai = makeLabel("LabelJiaZai", QString(), 6840, 6060, 3300, 360, 15, true, kBlue);
+    m_labelJiaZai->hide();
+
+    for (QWidget* w : std::initializer_list<QWidget*>{m_labTop01, m_labTop02, m_labTitle, m_labelLx[1], m_labelLx[2],
+                                                      m_labVersion})
+        w->setCursor(m_pointer);
+
+    // The hidden paper list, in front of everything when shown.
+    m_listTop = new QListWidget(this);
+    m_listTop->setObjectName(QStringLiteral("ListTop"));
+    m_listTop->setFont(songTi(18));
+    m_listTop->setToolTip(QStringLiteral("请选择当前试卷"));
+    m_listTop->setCursor(m_pointer);
+    place(m_listTop, 60, 2160, 11775, 1800);
+    m_listTop->hide();
+    connect(m_listTop, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (m_listTop->isVisible()) ChoosePaper(m_listTop->row(item));
+    });
+    connect(m_listTop, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (m_listTop->isVisible()) ChoosePaper(m_listTop->row(item));
+    });
+}
+
+// ---- events -------------------------------------------------------------------------------
+
+bool FrmLogin::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) RefreshDisplays();
+    return QWidget::event(e);
+}
+
+void FrmLogin::showEvent(QShowEvent* event) {
+    // Shown is as good as activated: without a window manager no activation may come.
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) RefreshDisplays();
+}
+
+void FrmLogin::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_background.isNull()) return;
+    QPainter painter(this);
+    painter.drawPixmap(rect(), m_background);
+}
+
+void FrmLogin::mousePressEvent(QMouseEvent* event) {
+    hidePaperList();
+    QWidget::mousePressEvent(event);
+}
+
+void FrmLogin::closeEvent(QCloseEvent* event) {
+    // Closing the home window unloads every other window; the program then ends.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible()) w->close();
+    event->accept();
+}
+
+bool FrmLogin::eventFilter(QObject* watched, QEvent* event) {
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label || label->parent() != this) return QWidget::eventFilter(watched, event);
+    // A label's press is its own: it neither hides the paper list nor reaches the window.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) return true;
+    if (event->type() != QEvent::MouseButtonRelease) return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !label->rect().contains(mouse->position().toPoint()) ||
+        !label->isEnabled())
+        return true;
+
+    if (label == m_labTop01 || label == m_labTop02 || label == m_labTitle) {
+        TogglePaperList();
+    } else if (label == m_labelLx[1] || label == m_labelLx[2]) {
+        OnSettings(QStringLiteral("设置参数"));
+    } else if (label == m_labelJingSai || label == m_labUserCaption || label == m_labUser ||
+               label == m_labLevelCaption || label == m_labLevel) {
+        OnAdminLabel(label);
+    } else {
+        for (int i = 0; i < OptionCount; ++i) {
+            if (label == m_optionLabels[i] && m_options[i]->isEnabled()) {
+                m_options[i]->setChecked(true);
+                ApplyResolutionOption();
+            }
+        }
+    }
+    return true;
+}
+
+// ---- displays -----------------------------------------------------------------------------
+
+void FrmLogin::RefreshDisplays() {
+    if (m_refreshing) return;
+    m_refreshing = true;
+    ShowPaperSummary();
+    RefreshHomeCaption();
+    m_labUser->setText(CurrentUser.用户号);
+    m_labLevel->setText(QString::number(CurrentUser.信誉度));
+    if (KvoSqlKu::RemoteLoggedIn) {
+        m_labNet->setText(QStringLiteral("( 远程 )"));
+        setTextColor(m_labNet, kNavy);
+        setTextColor(m_labLevel, kNavy);
+        m_butRemote->setText(QStringLiteral("远程编辑"));
+    } else {
+        m_labNet->setText(QStringLiteral("( 本地 )"));
+        setTextColor(m_labNet, kMaroon);
+        setTextColor(m_labLevel, kMaroon);
+        m_butRemote->setText(QStringLiteral("远程登录"));
+    }
+    // The doors of the remote buttons follow the login state.
+    UpdateDoors();
+    m_refreshing = false;
+}
+
+void FrmLogin::RefreshHomeCaption() {
+    UpdateDoors();
+    const QString display = KvoBanBen::VersionRecord.软件显示;
+    setWindowTitle(QStringLiteral(" Zorvik\u3000----\u3000") + display);
+    m_labTop01->setText(display);
+}
+
+void FrmLogin::UpdateDoors() {
+    const bool online = isOnline();
+    const bool loggedIn = KvoSqlKu::RemoteLoggedIn;
+    const QString login = QStringLiteral("FrmYcZhuCe");
+    const std::pair<QPushButton*, QString> doors[] = {
+        {m_butEditPaper, QStringLiteral("FrmShiJuanEdit")},
+        {m_butImport, QStringLiteral("FrmDaoRuChu")},
+        {m_butEditQuestions, QStringLiteral("FrmTianJia")},
+        {m_butSequential, QStringLiteral("FrmKuanPing")},
+        {m_butDifficult, QStringLiteral("FrmKuanPing")},
+        {m_butRandom, QStringLiteral("FrmKuanPing")},
+        {m_butMockTest, QStringLiteral("FrmSetKS")},
+        {m_butSettings, QStringLiteral("FrmSetKS")},
+        {m_butHelp, QStringLiteral("FrmHelp")},
+        {m_butCompact, QStringLiteral("FrmSuoJian")},
+        {m_butOnlineExam, QStringLiteral("FrmKsDengLu")},
+        {m_butUpload, loggedIn ? QStringLiteral("FrmShiJuanUp") : login},
+        {m_butDownload, loggedIn ? QStringLiteral("FrmXiaZaiSJ") : login},
+        {m_butRemote, loggedIn ? QStringLiteral("FrmYcUser1") : login},
+        {m_butServer, QStringLiteral("FrmCnnLocal")},
+        {m_butWeb, QString()},
+    };
+    for (const auto& [button, window] : doors) {
+        const bool there = window.isEmpty() || WindowRegistry::IsAvailable(window);
+        const bool network = m_networkButtons.contains(button);
+        button->setEnabled(there && (!network || online));
+        button->setToolTip(there ? button->property("documentedTip").toString() : WindowRegistry::NotAvailableTip);
+    }
+}
+
+void FrmLogin::ShowPaperSummary() {
+    if (isBlank(CurrentPaper.编号) || isBlank(CurrentPaper.名称)) {
+        m_labTitle->setText(kNoPaperTitle);
+        m_labelLx[2]->setText(CurrentUser.类别名称.trimmed());
+        m_labelLx[3]->setText(QStringLiteral("题数："));
+        m_labelLx[5]->setText(QStringLiteral("图片："));
+        ShowRangeCounts();
+        return;
+    }
+    m_labTitle->setText(CurrentPaper.名称);
+    m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
+    m_labelLx[3]->setText(QStringLiteral("题数："));
+    m_labelLx[4]->setText(QString::number(CurrentPaper.总题数) + QStringLiteral(" 道"));
+    m_labelLx[5]->setText(QStringLiteral("图片："));
+    m_labelLx[6]->setText(QString::number(CurrentPaper.图片题数) + QStringLiteral(" 个"));
+}
+
+void FrmLogin::ShowRangeCounts() {
+    // The user's range: without a current paper, the study range is the user's codes.
+    const db::Clause filter = KvoLocal::BuildStudyFilter();
+    const QString select = QStringLiteral("SELECT 发表号 FROM 总题库");
+    const QString withPicture = QStringLiteral("(图片 > ' ' OR 图片2 > ' ')");
+    const db::Clause questions{filter.isEmpty() ? select : select + QStringLiteral(" WHERE (") + filter.text + ')',
+                               filter.params};
+    const db::Clause pictures{filter.isEmpty() ? select + QStringLiteral(" WHERE ") + withPicture
+                                               : select + QStringLiteral(" WHERE (") + filter.text +
+                                                     QStringLiteral(") AND ") + withPicture,
+                              filter.params};
+    bool ok = false;
+    const int n = KvoLocal::CountQueryRows(questions);
+    if (n >= 0) {
+        m_labelLx[4]->setText(QString::number(n) + QStringLiteral(" 道"));
+        const int m = KvoLocal::CountQueryRows(pictures);
+        if (m >= 0) {
+            m_labelLx[6]->setText(QString::number(m) + QStringLiteral(" 个"));
+            ok = true;
+        }
+    }
+    if (ok) {
+        m_rangeErrorTold = false;
+    } else if (!m_rangeErrorTold) {
+        m_rangeErrorTold = true;
+        Prompts::message(QStringLiteral("读取试卷的题数、图片数等信息时，出现异常！"), kErrorTitle);
+    }
+}
+
+void FrmLogin::TimerGYTick() {
+    const int minute = Clock::now().time().minute();
+    m_labMotto->setText(KvoLocal::ReadMotto(minute + 1));
+}
+
+void FrmLogin::ShowBusyIndicator(bool on) {
+    if (on) {
+        hidePaperList();
+        m_busyPointer.emplace();
+        m_aniGif3->show();
+        m_aniGif3->raise();
+        m_aniGif3->start();
+        m_labelJiaZai->setText(QStringLiteral("正跑呢，请稍等 ..."));
+        m_labelJiaZai->show();
+        m_labelJiaZai->raise();
+        repaint();
+    } else {
+        m_aniGif3->stop();
+        m_aniGif3->hide();
+        m_labelJiaZai->setText(QStringLiteral("加载完毕了！"));
+        m_labelJiaZai->hide();
+        m_busyPointer.reset();
+    }
+}
+
+// ---- the study-size choice ----------------------------------------------------------------
+
+void FrmLogin::EnableResolutionOptions() {
+    const LayoutLevel level = detectLevel();
+    int from = 1, to = 1;
+    switch (level) {
+    case LayoutLevel::Screen1280x720: from = to = 2; break;
+    case LayoutLevel::Screen1280x768: to = 3; break;
+    case LayoutLevel::Screen1366x768: to = 4; break;
+    case LayoutLevel::Screen1440x810: to = 5; break;
+    case LayoutLevel::Screen1600x900: to = 6; break;
+    case LayoutLevel::Screen1920x1080: to = 7; break;
+    default: break;
+    }
+    for (int i = from; i <= to; ++i) {
+        m_options[i]->setEnabled(true);
+        m_optionLabels[i]->setEnabled(true);
+    }
+    ApplyResolutionOption();
+}
+
+void FrmLogin::ApplyResolutionOption() {
+    for (int i = OptionCount - 1; i >= 1; --i) {
+        if (m_options[i]->isChecked() && m_options[i]->isEnabled()) {
+            KvoSetWeiZhi::SetLayoutLevel(kOptionLevels[i]);
+            return;
+        }
+    }
+    detectLevel();
+}
+
+// ---- the paper list -----------------------------------------------------------------------
+
+void FrmLogin::hidePaperList() { m_listTop->hide(); }
+
+bool FrmLogin::currentPaperMissing() const { return CurrentUser.试卷号 < QStringLiteral("  "); }
+
+void FrmLogin::TogglePaperList() {
+    if (m_listTop->isVisible()) {
+        m_listTop->hide();
+        return;
+    }
+    KvoLocal::LoadPaperList();
+    const auto& list = KvoLocal::PaperList;
+    m_listTop->clear();
+    m_listTop->addItem(QStringLiteral(" -").repeated(20));
+    for (int i = 1; i <= list.count; ++i)
+        m_listTop->addItem(QStringLiteral("%1道 - %2").arg(list.总题数.value(i), 3, 10, QLatin1Char('0')).arg(list.名称.value(i)));
+    m_listTop->raise();
+    m_listTop->show();
+}
+
+void FrmLogin::ChoosePaper(int row) {
+    const auto& list = KvoLocal::PaperList;
+    if (row < 0 || row > list.count) return;
+    const QString chosen = row == 0 ? QString() : list.编号.value(row);
+    hidePaperList();
+
+    // The choice is taken only when it is stored and its paper loads: the window must never
+    // show one paper while the study filters on another.
+    const QString oldNumber = CurrentUser.试卷号;
+    const KvoMain::PaperRecord oldPaper = CurrentPaper;
+    const QString user = CurrentUser.用户号;
+    if (!KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, user, chosen)) {
+        Prompts::message(QStringLiteral("[设置当前试卷]时出错了，请联系程序员！"));
+        ShowPaperSummary();
+        return;
+    }
+    bool loaded = true;
+    CurrentUser.试卷号 = chosen;
+    if (isBlank(chosen)) {
+        KvoLocal::LoadCurrentPaper(chosen);  // resets the paper and empties the number
+    } else {
+        loaded = KvoLocal::RecountPaper(chosen) && KvoLocal::LoadCurrentPaper(chosen);
+    }
+    if (!loaded) {
+        CurrentUser.试卷号 = oldNumber;
+        CurrentPaper = oldPaper;
+        KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, user, oldNumber);
+        Prompts::message(QStringLiteral("读取试卷的信息时，出现异常！"), kErrorTitle);
+    }
+    ShowPaperSummary();
+}
+
+// ---- doors --------------------------------------------------------------------------------
+
+void FrmLogin::openDoor(const QString& name) {
+    // The window opened gets the ordinary pointer; the busy animation stays beneath it.
+    m_busyPointer.reset();
+    WindowRegistry::Open(name, this);
+    RefreshDisplays();
+}
+
+bool FrmLogin::isAdministrator() const {
+    const QString& id = CurrentUser.用户号;
+    return id == KvoMain::SuperAdminId() || id == KvoMain::AdminId();
+}
+
+bool FrmLogin::remoteDoorReady() {
+    if (!isOnline()) {
+        ShowBusyIndicator(false);
+        Prompts::message(kOfflineText);
+        return false;
+    }
+    if (!KvoSqlKu::CheckRemoteServer()) {
+        ShowBusyIndicator(false);
+        Prompts::message(KvoSqlKu::RemoteErrorText);
+        return false;
+    }
+    return true;
+}
+
+void FrmLogin::OnSettings(const QString& mode) {
+    hidePaperList();
+    KvoMain::OpenMode = mode;
+    openDoor(QStringLiteral("FrmSetKS"));
+}
+
+void FrmLogin::OnEditPaper() {
+    hidePaperList();
+    WindowServices::HourglassGuard hourglass;
+    KvoMain::OpenMode.clear();
+    KvoMain::EditPaperId = currentPaperMissing() ? QString() : CurrentUser.试卷号;
+    KvoLocal::RecountAllPapers();
+    hourglass.restore();
+    openDoor(QStringLiteral("FrmShiJuanEdit"));
+}
+
+void FrmLogin::OnImportExport() {
+    hidePaperList();
+    WindowServices::HourglassGuard hourglass;
+    if (currentPaperMissing()) {
+        hourglass.restore();
+        Prompts::message(kNoCurrentPaperText, kNoCurrentPaperTitle);
+        return;
+    }
+    const QString number = CurrentUser.试卷号;
+    KvoLocal::RecountPaper(number);
+    const bool loaded = KvoLocal::LoadCurrentPaper(number);
+    hourglass.restore();
+    if (!loaded) {
+        Prompts::message(kPaperUnreadableText, kPaperUnreadableTitle);
+        ShowPaperSummary();
+        return;
+    }
+    openDoor(QStringLiteral("FrmDaoRuChu"));
+}
+
+void FrmLogin::OnEditQuestions() {
+    // The editor needs a screen of at least 1240 x 720 pixels.
+    const QSize screen = WindowServices::ScreenSizeTwips();
+    const int width = screen.width() > 0 ? screen.width() : 28800;
+    const int height = screen.height() > 0 ? screen.height() : 16200;
+    if (width < 18600 || height < 10800) {
+        Prompts::message(QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。") + kLineBreaks +
+                             QStringLiteral("请调整屏幕分辨率！"),
+                         QStringLiteral("注意屏幕分辨率："));
+        return;
+    }
+    hidePaperList();
+    WindowServices::HourglassGuard hourglass;
+    if (currentPaperMissing()) {
+        hourglass.restore();
+        Prompts::message(kNoCurrentPaperText, kNoCurrentPaperTitle);
+        return;
+    }
+    KvoMain::EditQuestionId.clear();
+    if (!KvoLocal::LoadCurrentPaper(CurrentUser.试卷号)) {
+        hourglass.restore();
+        Prompts::message(kPaperUnreadableText, kPaperUnreadableTitle);
+        ShowPaperSummary();
+        return;
+    }
+    hourglass.restore();
+    if (CurrentPaper.用户号 != CurrentUser.用户号)
+        Prompts::message(QStringLiteral("你欲查看并修改他人的已有试卷。") + kLineBreaks +
+                             QStringLiteral("如要新录入自己的试题，需要先创建自己的试卷。"),
+                         QStringLiteral("提示:"));
+    openDoor(QStringLiteral("FrmTianJia"));
+}
+
+void FrmLogin::StartStudySession(const QString& orderWord) {
+    using KvoMain::StudyQuery;
+    using KvoMain::StudyTitle;
+    hidePaperList();
+    WindowServices::HourglassGuard hourglass;
+    const db::Clause where = KvoLocal::BuildStudyWhere();
+    StudyQuery.where = where;
+    StudyQuery.orderBy = KvoLocal::BuildStudyOrder(orderWord);
+    if (orderWord == QStringLiteral("随机")) KvoLocal::RefillRandomNumbers(where);
+
+    QString scope;
+    if (CurrentUser.试卷号 > kBlank) {
+        const KvoMain::PaperRecord before = CurrentPaper;
+        if (!KvoLocal::LoadCurrentPaper(CurrentUser.试卷号) && CurrentUser.试卷号 > kBlank)
+            CurrentPaper = before;  // unreadable, not missing: the paper in memory stays
+        scope = CurrentPaper.编号 == CurrentUser.试卷号 ? CurrentPaper.名称 : QString();
+    } else {
+        auto part = [](const QString& caption, const KvoMain::ClassificationList& list, const QString& code) {
+            if (isBlank(code)) return QString();
+            const int i = KvoLieBiao5ID::IndexOfListCode(list, code);
+            // A code no longer in the list is shown as it is.
+            const QString name = i >= 0 ? list.名称.value(i) : code.trimmed();
+            return caption + QStringLiteral("[") + name + QStringLiteral("]");
+        };
+        const QString stage = part(QStringLiteral("学习阶段为："), KvoMain::StageList, CurrentUser.阶段);
+        const QString category = part(QStringLiteral("专业类别为："), KvoMain::CategoryList, CurrentUser.类别);
+        if (!stage.isEmpty() && !category.isEmpty())
+            scope = stage + QStringLiteral(" + ") + category;
+        else if (!stage.isEmpty() || !category.isEmpty())
+            scope = stage + category;
+        else
+            scope = QStringLiteral("综合学习本地数据库中的相关试题");
+    }
+    QString prefix;
+    if (orderWord == QStringLiteral("顺序"))
+        prefix = QStringLiteral("顺序学习  ---  ");
+    else if (orderWord == QStringLiteral("难点"))
+        prefix = QStringLiteral("难点学习  ---  ");
+    else if (orderWord == QStringLiteral("随机"))
+        prefix = QStringLiteral("随机学习  ---  ");
+    StudyTitle = prefix + scope;
+
+    const int rows = KvoLocal::CountQueryRows(StudyQuery.select());
+    hourglass.restore();
+    if (rows > 0) {
+        openDoor(QStringLiteral("FrmKuanPing"));
+    } else if (rows == 0) {
+        Prompts::message(QStringLiteral("按你当前设定的选择条件，本地数据库中无对应记录，请重新设置你的选择条件！"));
+    } else {
+        // A failed count is no empty selection: the database could not be read.
+        Prompts::message(QStringLiteral("读取本地数据库的试题时出错，无法统计所选的试题！") + kLineBreaks +
+                             QStringLiteral("请检查程序目录下的数据库文件，或稍后再试。"),
+                         kErrorTitle);
+    }
+}
+
+void FrmLogin::OnHelp() {
+    hidePaperList();
+    openDoor(QStringLiteral("FrmHelp"));
+}
+
+void FrmLogin::OnCompact() {
+    hidePaperList();
+    // The compaction window shows its own progress; it gets the ordinary pointer.
+    openDoor(QStringLiteral("FrmSuoJian"));
+}
+
+void FrmLogin::OnWebSite() {
+    hidePaperList();
+    KvoMain::OpenDocument(KvoBanBen::VersionRecord.链接域名);
+}
+
+void FrmLogin::OnServerChoice() {
+    hidePaperList();
+    ShowBusyIndicator(true);
+    if (!isOnline()) {
+        ShowBusyIndicator(false);
+        Prompts::message(kOfflineText);
+        return;
+    }
+    openDoor(QStringLiteral("FrmCnnLocal"));
+    ShowBusyIndicator(false);
+}
+
+void FrmLogin::OnRemoteAccount() {
+    ShowBusyIndicator(true);
+    if (!remoteDoorReady()) return;
+    openDoor(KvoSqlKu::RemoteLoggedIn ? QStringLiteral("FrmYcUser1") : QStringLiteral("FrmYcZhuCe"));
+    ShowBusyIndicator(false);
+}
+
+void FrmLogin::OnUpload() {
+    ShowBusyIndicator(true);
+    if (!remoteDoorReady()) return;
+    if (!KvoSqlKu::RemoteLoggedIn) {
+        // Logged in first; the upload window opens on a later click.
+        openDoor(QStringLiteral("FrmYcZhuCe"));
+        ShowBusyIndicator(false);
+        return;
+    }
+    db::Clause papers{QStringLiteral("SELECT 编号 FROM 试卷库"), {}};
+    if (!isAdministrator() && CurrentUser.信誉度 < 8) {
+        papers.text += QStringLiteral(" WHERE 用户号 = ?");
+        papers.params = {CurrentUser.用户号};
+    }
+    const int n = KvoLocal::CountQueryRows(papers);
+    if (n > 0) {
+        KvoLocal::RecountAllPapers();
+        openDoor(QStringLiteral("FrmShiJuanUp"));
+        ShowBusyIndicator(false);
+        return;
+    }
+    ShowBusyIndicator(false);
+    if (n < 0) {
+        Prompts::message(QStringLiteral("读取本地[试卷库]时出错，无法查找你可上传的试卷！"), kErrorTitle);
+        return;
+    }
+    Prompts::message(QStringLiteral("本地[试卷库]中没有你可上传的试卷，请进行其它操作！") + kLineBreaks +
+                     QStringLiteral("请尝试执行{编辑试卷}--[把单机试题全归属给注册用户]命令！"));
+}
+
+void FrmLogin::OnDownload() {
+    ShowBusyIndicator(true);
+    if (!remoteDoorReady()) return;
+    openDoor(KvoSqlKu::RemoteLoggedIn ? QStringLiteral("FrmXiaZaiSJ") : QStringLiteral("FrmYcZhuCe"));
+    ShowBusyIndicator(false);
+}
+
+void FrmLogin::OnOnlineExam() {
+    ShowBusyIndicator(true);
+    if (!remoteDoorReady()) return;
+    openDoor(QStringLiteral("FrmKsDengLu"));
+    ShowBusyIndicator(false);
+}
+
+void FrmLogin::OnAdminLabel(QLabel* label) {
+    // Hidden doors of the built-in administrators; ids compare exactly, case included.
+    if (label == m_labelJingSai) {
+        if (CurrentUser.用户号 == KvoMain::SuperAdminId() && CurrentUser.信誉度 >= 8)
+            openDoor(QStringLiteral("FrmKvoSQL"));
+        return;
+    }
+    if (!isAdministrator()) return;
+    if (label == m_labUserCaption)
+        openDoor(QStringLiteral("FrmGeShi"));
+    else if (label == m_labUser)
+        openDoor(QStringLiteral("FrmYcZhuCe"));
+    else if (label == m_labLevelCaption)
+        openDoor(QStringLiteral("FrmFar"));
+    else if (label == m_labLevel)
+        openDoor(QStringLiteral("FrmHelp"));
+}

@@ -1,0 +1,851 @@
+#include "home/FrmSetKS.h"
+
+#include "core/KvoBanBen.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "core/db/LocalDb.h"
+#include "widgets/WindowRegistry.h"
+#include "widgets/WindowServices.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+using KvoMain::CurrentPaper;
+using KvoMain::CurrentUser;
+
+const QString kSettingsMode = QStringLiteral("设置参数");
+const QString kDefaultTitle = QStringLiteral("Zorvik综合培训系统");
+const QString kLineBreaks = QStringLiteral("\r\n\r\n");
+const QString kErrorTitle = QStringLiteral("出错了：");
+const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
+const QString kPaperTip = QStringLiteral("点击此标题 --- 设置我的当前试卷");
+const QString kMockTestTip = QStringLiteral("模拟测试专用参数");
+const QString kMockTestWindow = QStringLiteral("FrmKaoShi");
+
+const QString kLoadError = QStringLiteral("读取用户的基本信息时，出现异常！");
+const QString kSaveError = QStringLiteral("存储用户的基本信息时，出现异常！");
+const QString kRangeError = QStringLiteral("读取试卷的名称、题数、图片数等信息时，出现异常！");
+const QString kTestKept = kLineBreaks + QStringLiteral("原有的模拟测试保持不变。");
+const QString kRenameDone = QStringLiteral("已成功设置【软件标题名】，可退出软件再启动后查看显示效果！");
+const QString kRenameToTyped = QStringLiteral("将软件名称改为[左侧文本框中的文字]");
+const QString kRenameToDefault = QStringLiteral("将软件名称改回《Zorvik综合培训系统》");
+
+// The type groups of a mock test, in the order they are drawn: true/false and single choice,
+// multiple choice, fill-in, worked problems. Knowledge items (0) and the types 6, 7, 12 and 13
+// are never drawn.
+const QStringList kGroupTypes[4] = {{"1", "2", "3", "4", "5"}, {"8", "9", "10", "11"}, {"14"}, {"15"}};
+const char* const kGroupNames[4] = {"单选题", "多选题", "填空题", "解答题"};
+// The points of the groups when the page's own are not used, or one of them is 0 or less.
+constexpr float kFixedScores[4] = {1.0f, 2.0f, 2.0f, 5.0f};
+
+int px(int twips) { return WindowServices::TwipsToPixels(twips); }
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+// A text is blank when it does not sort above a single blank.
+bool isBlank(const QString& s) { return !(s > QStringLiteral(" ")); }
+
+// The number a box shows: the number at the front of its text, which stops at the unit
+// ("100 道" gives 100, "0.5 分" gives 0.5); 0 when the text does not begin with one.
+double valueOf(const QString& text) { return KvoJiaMiStr::ParseLeadingNumber(text).toDouble(); }
+double valueOf(const QLineEdit* box) { return valueOf(box->text()); }
+
+// A value as a whole number (halves to even), within the range of int.
+int wholeNumber(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::clamp(std::nearbyint(v), double(INT_MIN), double(INT_MAX)));
+}
+
+// A number by its shortest text (100, 0.5, 2).
+QString shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+QString withUnit(double v, const QString& unit) { return shortest(v) + QLatin1Char(' ') + unit; }
+QString optionScoreText(double v) { return QString::number(v, 'f', 1) + QStringLiteral(" 分"); }
+
+// The items of the drop-down lists.
+QStringList sizeItems() {
+    QStringList items;
+    for (int n = 5; n <= 120; n += 5) items << QStringLiteral("%1 道").arg(n);
+    return items;
+}
+QStringList countItems() {
+    QStringList items;
+    for (int n = 0; n <= 10; ++n) items << QStringLiteral("%1 道").arg(n);
+    items << QStringLiteral("12 道") << QStringLiteral("15 道");
+    for (int n = 20; n <= 120; n += 5) items << QStringLiteral("%1 道").arg(n);
+    return items;
+}
+QStringList minuteItems() {
+    QStringList items;
+    for (int n = 5; n <= 150; n += 5) items << QStringLiteral("%1 分钟").arg(n);
+    items << QStringLiteral("180 分钟") << QStringLiteral("210 分钟") << QStringLiteral("240 分钟");
+    return items;
+}
+QStringList scoreItems() {
+    QStringList items = {QStringLiteral("0.5 分"), QStringLiteral("1 分"), QStringLiteral("1.5 分"),
+                         QStringLiteral("2 分"),   QStringLiteral("2.5 分"), QStringLiteral("3 分")};
+    for (int n = 4; n <= 25; ++n) items << QStringLiteral("%1 分").arg(n);
+    items << QStringLiteral("30 分");
+    return items;
+}
+QStringList optionScoreItems() {
+    QStringList items;
+    for (int n = 0; n <= 10; ++n) items << optionScoreText(n / 10.0);
+    for (double v : {1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0}) items << optionScoreText(v);
+    return items;
+}
+
+const KvoMain::ClassificationList& rangeList(int i) {
+    switch (i) {
+    case 1: return KvoMain::RegionList;
+    case 2: return KvoMain::StageList;
+    default: return KvoMain::CategoryList;
+    }
+}
+
+// The condition "性质 IN (...)" of a type group.
+db::Clause groupCondition(int group) {
+    QStringList marks;
+    db::Params types;
+    for (const QString& t : kGroupTypes[group]) {
+        marks << QStringLiteral("?");
+        types.push_back(t);
+    }
+    return {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types};
+}
+
+// The current user's rows in 考题库.
+db::Clause userTestRows() {
+    return {QStringLiteral("SELECT 发表号, 考试人 FROM 考题库 WHERE 考试人 = ?"), {CurrentUser.用户号}};
+}
+
+}  // namespace
+
+// ---- the balance of the counts -------------------------------------------------------------
+
+FrmSetKS::TypeCounts FrmSetKS::BalanceTypeCounts(TypeCounts c, int changed) {
+    int& total = c.考题数;
+    if (total < 5) total = 100;
+    if (total > 120) total = 120;
+    int* counts[4] = {&c.单选题数, &c.多选题数, &c.填空题数, &c.解答题数};
+    for (int* n : counts) *n = std::max(*n, 0);
+
+    const int lead = changed >= 1 && changed <= 4 ? changed - 1 : 0;
+    if (*counts[lead] >= total) {
+        *counts[lead] = total;
+        for (int i = 0; i < 4; ++i)
+            if (i != lead) *counts[i] = 0;
+    }
+    // The others, in their order, get what the size leaves after the leading count and the
+    // counts cut before them.
+    int left = total - *counts[lead];
+    for (int i = 0; i < 4; ++i) {
+        if (i == lead) continue;
+        *counts[i] = std::min(*counts[i], left);
+        left -= *counts[i];
+    }
+    // One count takes the rest, whatever it was.
+    static const int restTaker[5] = {0, 1, 2, 3, 0};
+    const int rest = restTaker[changed >= 1 && changed <= 4 ? changed : 0];
+    int others = 0;
+    for (int i = 0; i < 4; ++i)
+        if (i != rest) others += *counts[i];
+    *counts[rest] = total - others;
+    return c;
+}
+
+// ---- building ------------------------------------------------------------------------------
+
+FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmSetKS"));
+    setWindowTitle(QStringLiteral("《Zorvik》设置基础参数"));
+    // A fixed dialog: a title and a close box, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    m_settingsMode = KvoMain::OpenMode == kSettingsMode;
+    buildControls();
+
+    // Load.
+    WindowServices::HourglassGuard hourglass;
+    showTitleControls();
+    FillRangeDropDowns();
+    KvoLocal::RecountAllPapers();
+    LoadStudySettings();
+    KvoYongHu::LoadUserSettings(CurrentUser.用户号);
+    ShowRangeStatistics();
+
+    // The mode. The heights are the documented window heights less the caption and the
+    // borders: in the mock-test mode the bottom row (title and reset) lies below the window.
+    int height = 0;
+    if (m_settingsMode) {
+        m_butOldTest->hide();
+        m_butNewTest->hide();
+        m_butSave->show();
+        height = 9000;
+        m_listTop->resize(m_listTop->width(), px(6930));
+    } else {
+        m_butOldTest->setVisible(KvoLocal::CountQueryRows(userTestRows()) > 0);
+        m_butSave->hide();
+        m_butNewTest->show();
+        height = 8510;
+        m_listTop->resize(m_listTop->width(), px(6180));
+        for (QWidget* w : std::initializer_list<QWidget*>{m_txtSoftName, m_butRename, m_butReset}) w->hide();
+    }
+    setFixedSize(px(11910), px(height - 480));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+FrmSetKS::~FrmSetKS() { KvoMain::OpenMode.clear(); }
+
+void FrmSetKS::done(int result) {
+    KvoMain::OpenMode.clear();
+    QDialog::done(result);
+}
+
+void FrmSetKS::ShowModal(QWidget* parent) {
+    HandOver next = HandOver::None;
+    {
+        FrmSetKS window(parent);
+        window.exec();
+        next = window.handOver();
+    }
+    // The settings window is gone before the mock test shows.
+    if (next == HandOver::MockTest) WindowRegistry::Open(kMockTestWindow, parent);
+}
+
+QLabel* FrmSetKS::makeLabel(const QString& name, const QString& text, int left, int top, int width, int height) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    place(l, left, top, width, height);
+    return l;
+}
+
+QComboBox* FrmSetKS::makeChooser(const QString& listName, QLineEdit* box, const QStringList& items, int left, int top,
+                                 int width, const std::function<void()>& onPicked) {
+    auto* list = new QComboBox(this);
+    list->setObjectName(listName);
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    list->setMaxVisibleItems(20);
+    place(list, left, top, width + 300, 360);
+    box->setParent(this);
+    box->setReadOnly(true);
+    place(box, left, top, width, 360);
+    box->raise();
+    connect(list, &QComboBox::activated, this, [list, box, onPicked](int index) {
+        box->setText(list->itemText(index));
+        if (onPicked) onPicked();
+    });
+    return list;
+}
+
+void FrmSetKS::buildControls() {
+    QFont titleFont = font();
+    titleFont.setPointSizeF(15.75);
+    titleFont.setBold(true);
+
+    m_labBiaoTi = makeLabel(QStringLiteral("LabBiaoTi"), QStringLiteral("设置学习及模拟测试的相关参数"), 0, 120, 11910, 480);
+    m_labBiaoTi->setFont(titleFont);
+    m_labBiaoTi->setAlignment(Qt::AlignCenter);
+
+    // The current paper.
+    m_labTop[1] = makeLabel(QStringLiteral("LabTop1"), QStringLiteral("设置当前试卷："), 240, 720, 1800, 360);
+    m_labTop[3] = makeLabel(QStringLiteral("LabTop3"), QStringLiteral(" * * * * * * * * * * 点击此处选择当前试卷"), 2040,
+                            720, 9600, 360);
+    m_labTop[2] = makeLabel(QStringLiteral("LabTop2"), QStringLiteral("选定当前试卷后，仅在此试卷范围内进行学习测试。"),
+                            2040, 1110, 9600, 300);
+    for (QLabel* l : {m_labBiaoTi, m_labTop[1], m_labTop[2], m_labTop[3]}) {
+        l->setToolTip(kPaperTip);
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
+    QFont paperFont = font();
+    paperFont.setPointSizeF(12);
+    paperFont.setBold(true);
+    m_labTop[3]->setFont(paperFont);
+
+    // The range codes and their statistics.
+    m_labMid[1] = makeLabel(QStringLiteral("LabMid1"), QStringLiteral("设置三项参数："), 240, 1560, 1800, 360);
+    m_labMid[2] = makeLabel(QStringLiteral("LabMid2"),
+                            QStringLiteral("未设置当前试卷时，就按位置、阶段及类别进行学习测试。"), 2040, 1560, 9600, 360);
+    static const char* const rangeCaptions[4] = {"", "地理位置", "学习阶段", "行业类别"};
+    static const char* const rangeTips[4] = {"", "建议不设置此参数", "请点击下拉列表，输入学习阶段",
+                                             "请点击下拉列表，输入行业类别"};
+    for (int i = 1; i <= 3; ++i) {
+        const int left = 240 + (i - 1) * 3840;
+        makeLabel(QStringLiteral("LabDrop%1").arg(i), QString::fromUtf8(rangeCaptions[i]), left, 2070, 1080, 330);
+        m_txtFields[i] = new QLineEdit(this);
+        m_txtFields[i]->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        m_txtFields[i]->hide();
+        m_textDrop[i] = new QLineEdit(this);
+        m_textDrop[i]->setObjectName(QStringLiteral("TextDrop%1").arg(i));
+        m_comboDrop[i] = makeChooser(QStringLiteral("ComboDrop(%1)").arg(i), m_textDrop[i], {}, left + 1080, 2040,
+                                     2280, [this, i] {
+                                         StoreRangeCode(i, m_textDrop[i]->text());
+                                         if (isBlank(CurrentUser.试卷号)) ShowRangeStatistics();
+                                     });
+        const QString tip = QString::fromUtf8(rangeTips[i]);
+        m_textDrop[i]->setToolTip(tip);
+        m_comboDrop[i]->setToolTip(tip);
+    }
+    makeLabel(QStringLiteral("LabelLx01"), QStringLiteral("出题范围："), 240, 2520, 1200, 330);
+    m_labelLx[2] = makeLabel(QStringLiteral("LabelLx02"), QString(), 1440, 2520, 3600, 330);
+    makeLabel(QStringLiteral("LabelLx03"), QStringLiteral("试题数："), 5160, 2520, 1080, 330);
+    m_labelLx[4] = makeLabel(QStringLiteral("LabelLx04"), QString(), 6240, 2520, 1920, 330);
+    makeLabel(QStringLiteral("LabelLx05"), QStringLiteral("图片题数："), 8280, 2520, 1320, 330);
+    m_labelLx[6] = makeLabel(QStringLiteral("LabelLx06"), QString(), 9600, 2520, 2100, 330);
+
+    // The size and the counts on the left, the minutes and the scores on the right.
+    static const char* const countCaptions[5] = {"模拟测试总题数:", "判断及单选题数:", "多项选择试题数:",
+                                                 "设置 填空题数:", "设置 解答题数:"};
+    static const char* const scoreCaptions[5] = {"模拟测试分钟数:", "单选题 得分数:", "多选题 得分数:",
+                                                 "填空题 得分数:", "解答题 得分数:"};
+    for (int i = 0; i < 5; ++i) {
+        const int top = 3120 + i * 480;
+        QLabel* countLabel = makeLabel(QStringLiteral("LabTiShu(%1)").arg(i), QString::fromUtf8(countCaptions[i]), 600,
+                                       top + 30, 2160, 330);
+        m_textTiShu[i] = new QLineEdit(this);
+        m_textTiShu[i]->setObjectName(QStringLiteral("TextTiShu(%1)").arg(i));
+        m_dropTiShu[i] = makeChooser(QStringLiteral("DropTiShu(%1)").arg(i), m_textTiShu[i],
+                                     i == 0 ? sizeItems() : countItems(), 2760, top, 1680,
+                                     [this, i] { BalanceTypeCounts(i); });
+        QLabel* scoreLabel = makeLabel(QStringLiteral("LabFen(%1)").arg(i), QString::fromUtf8(scoreCaptions[i]), 6240,
+                                       top + 30, 2160, 330);
+        m_textFen[i] = new QLineEdit(this);
+        m_textFen[i]->setObjectName(QStringLiteral("TextFen(%1)").arg(i));
+        m_dropFen[i] = makeChooser(QStringLiteral("DropFen(%1)").arg(i), m_textFen[i],
+                                   i == 0 ? minuteItems() : scoreItems(), 8400, top, 1680,
+                                   [this] { capOptionScore(); });
+        for (QWidget* w : std::initializer_list<QWidget*>{countLabel, m_textTiShu[i], m_dropTiShu[i], scoreLabel,
+                                                          m_textFen[i], m_dropFen[i]})
+            w->setToolTip(kMockTestTip);
+    }
+
+    // The score source.
+    m_sourceGroup = new QButtonGroup(this);
+    static const char* const sourceCaptions[4] = {"", " 使用本页的得分数", " 使用默认的得分数", " 采用题库中的得分数"};
+    static const char* const sourceNotes[4] = {"", "（各题型的得分数在上面选择）", "（单选1分，多选2分，填空2分，解答5分）",
+                                               "（各题保留题库中设定的得分数）"};
+    for (int i = 1; i <= 3; ++i) {
+        const int left = 240 + (i - 1) * 3840;
+        m_optionF[i] = new QRadioButton(QString::fromUtf8(sourceCaptions[i]), this);
+        m_optionF[i]->setObjectName(QStringLiteral("OptionF%1").arg(i));
+        place(m_optionF[i], left, 5580, 3600, 330);
+        m_sourceGroup->addButton(m_optionF[i], i);
+        connect(m_optionF[i], &QRadioButton::clicked, this, [this] { ApplyScoreSource(); });
+        m_labelF[i] = makeLabel(QStringLiteral("LabelF%1").arg(i), QString::fromUtf8(sourceNotes[i]), left + 240, 5910,
+                                3600, 300);
+        m_labelF[i]->installEventFilter(this);
+        m_optionF[i]->setToolTip(kMockTestTip);
+    }
+    m_optionF[1]->setChecked(true);
+
+    // The points per right option of a partly answered multiple-choice question.
+    const QString optionTip = QStringLiteral("多选题漏选时，每个正确项的得分数，错选不得分。");
+    QLabel* optionNote = makeLabel(QStringLiteral("LabFen多选"), QStringLiteral("多选题中漏选正确答案时，"), 600, 6450, 3360, 330);
+    QLabel* optionEach = makeLabel(QStringLiteral("LabFen每项"), QStringLiteral("每个正确项"), 3960, 6450, 1440, 330);
+    m_textFen[5] = new QLineEdit(this);
+    m_textFen[5]->setObjectName(QStringLiteral("TextFen(5)"));
+    m_dropFen[5] = makeChooser(QStringLiteral("DropFen(5)"), m_textFen[5], optionScoreItems(), 5400, 6420, 1680,
+                               [this] { capOptionScore(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{optionNote, optionEach, m_textFen[5], m_dropFen[5]})
+        w->setToolTip(optionTip);
+
+    // The three buttons of the modes; each lies over a line that shows where it is hidden.
+    static const char* const mottos[3] = {"性 痴 则 其 志 凝", "书 痴 者 文 必 工", "艺 痴 者 技 必 良"};
+    for (int i = 0; i < 3; ++i) {
+        m_mottos[i] = makeLabel(QStringLiteral("LabMotto%1").arg(i + 1), QString::fromUtf8(mottos[i]),
+                                240 + i * 3900, 7080, 3540, 480);
+        m_mottos[i]->setAlignment(Qt::AlignCenter);
+    }
+    QFont buttonFont = font();
+    buttonFont.setPointSizeF(12);
+    buttonFont.setBold(true);
+    auto makeButton = [&](const char* name, const QString& caption, int left) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setFont(buttonFont);
+        b->setCursor(Qt::PointingHandCursor);
+        place(b, left, 7020, 3540, 600);
+        return b;
+    };
+    m_butOldTest = makeButton("dcBut旧测试", QStringLiteral("继 续 原 模 拟 测 试"), 240);
+    m_butSave = makeButton("dcBut保存", QStringLiteral("保 存 信 息 并 退 出"), 4140);
+    m_butNewTest = makeButton("dcBut新模拟", QStringLiteral("创 建 新 模 拟 测 试"), 8040);
+    connect(m_butOldTest, &QPushButton::clicked, this, &FrmSetKS::continueMockTest);
+    connect(m_butSave, &QPushButton::clicked, this, &FrmSetKS::saveAndClose);
+    connect(m_butNewTest, &QPushButton::clicked, this, &FrmSetKS::CreateMockTest);
+
+    // The bottom row: the displayed title and the reset of the answer counters.
+    m_txtSoftName = new QLineEdit(this);
+    m_txtSoftName->setObjectName(QStringLiteral("txtSoftName"));
+    m_txtSoftName->setMaxLength(20);
+    m_txtSoftName->setToolTip(QStringLiteral("设置本软件的显示名称"));
+    place(m_txtSoftName, 240, 8040, 3000, 390);
+    m_butRename = new QPushButton(this);
+    m_butRename->setObjectName(QStringLiteral("ComBut改名"));
+    place(m_butRename, 3360, 8025, 4200, 420);
+    m_butReset = new QPushButton(QStringLiteral("将学习记录全部清零"), this);
+    m_butReset->setObjectName(QStringLiteral("dcBut初始化"));
+    m_butReset->setToolTip(QStringLiteral("将本机的学习记录（答题数、答对数）清零，影响难点学习。"));
+    place(m_butReset, 7800, 8025, 3840, 420);
+    connect(m_butRename, &QPushButton::clicked, this, &FrmSetKS::renameTitle);
+    connect(m_butReset, &QPushButton::clicked, this, &FrmSetKS::resetAnswerCounters);
+
+    // The paper list lies over everything below the paper row while it is shown.
+    m_listTop = new QListWidget(this);
+    m_listTop->setObjectName(QStringLiteral("ListTop"));
+    place(m_listTop, 60, 1080, 11775, 6180);
+    m_listTop->hide();
+
+    // What the boxes show until the user's row is read.
+    showCounts({100, 80, 20, 0, 0});
+    m_textFen[0]->setText(QStringLiteral("90 分钟"));
+    for (int g = 0; g < 4; ++g) m_textFen[g + 1]->setText(withUnit(kFixedScores[g], QStringLiteral("分")));
+    m_textFen[5]->setText(optionScoreText(0.5));
+    connect(m_listTop, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { choosePaper(item ? m_listTop->row(item) : -1); });
+}
+
+bool FrmSetKS::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == m_labBiaoTi || watched == m_labTop[1] || watched == m_labTop[2] || watched == m_labTop[3]) {
+            togglePaperList();
+            return true;
+        }
+        for (int i = 1; i <= 3; ++i) {
+            if (watched == m_labelF[i]) {
+                m_optionF[i]->setChecked(true);
+                ApplyScoreSource();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmSetKS::mousePressEvent(QMouseEvent* event) {
+    m_listTop->hide();
+    QDialog::mousePressEvent(event);
+}
+
+// ---- the window's values -------------------------------------------------------------------
+
+FrmSetKS::TypeCounts FrmSetKS::shownCounts() const {
+    return {wholeNumber(valueOf(m_textTiShu[0])), wholeNumber(valueOf(m_textTiShu[1])),
+            wholeNumber(valueOf(m_textTiShu[2])), wholeNumber(valueOf(m_textTiShu[3])),
+            wholeNumber(valueOf(m_textTiShu[4]))};
+}
+
+void FrmSetKS::showCounts(const TypeCounts& c) {
+    const int values[5] = {c.考题数, c.单选题数, c.多选题数, c.填空题数, c.解答题数};
+    for (int i = 0; i < 5; ++i) m_textTiShu[i]->setText(withUnit(values[i], QStringLiteral("道")));
+}
+
+FrmSetKS::ScoreSource FrmSetKS::scoreSource() const {
+    if (m_optionF[1]->isChecked()) return ScoreSource::PageScores;
+    if (m_optionF[2]->isChecked()) return ScoreSource::FixedScores;
+    return ScoreSource::QuestionScores;
+}
+
+QVector<float> FrmSetKS::groupScores() const {
+    switch (scoreSource()) {
+    case ScoreSource::PageScores: {
+        QVector<float> scores;
+        for (int g = 0; g < 4; ++g) {
+            const double v = valueOf(m_textFen[g + 1]);
+            scores << (v > 0 ? static_cast<float>(v) : kFixedScores[g]);
+        }
+        return scores;
+    }
+    case ScoreSource::FixedScores: return {kFixedScores[0], kFixedScores[1], kFixedScores[2], kFixedScores[3]};
+    case ScoreSource::QuestionScores: break;
+    }
+    return {};
+}
+
+void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(BalanceTypeCounts(shownCounts(), changed)); }
+
+// ---- settings ------------------------------------------------------------------------------
+
+bool FrmSetKS::LoadStudySettings() {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    const db::Rows r =
+        db.isOpen() ? db.query(QStringLiteral("SELECT 位置, 阶段, 类别, 试卷号, 考题数, 考试分钟, 单选题数, 多选题数,"
+                                              " 填空题数, 解答题数, 单选得分, 多选得分, 填空得分, 解答得分, 得分来源, 得分选项"
+                                              " FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
+                               {CurrentUser.用户号})
+                    : db::Rows::failure(db.lastError());
+    if (!r.ok()) {
+        Prompts::message(kLoadError, kErrorTitle);
+        return false;
+    }
+    if (r.empty()) return false;
+    const db::Row& row = r[0];
+    auto text = [&row](const char* column) { return row[QString::fromUtf8(column)].toString(); };
+    auto number = [&row](const char* column, double def) { return row[QString::fromUtf8(column)].toDouble(def); };
+    auto whole = [&](const char* column, int def) {
+        const db::Value& v = row[QString::fromUtf8(column)];
+        return v.isNull() ? def : wholeNumber(v.toDouble(def));
+    };
+
+    m_txtFields[1]->setText(text("位置"));
+    m_txtFields[2]->setText(text("阶段"));
+    m_txtFields[3]->setText(text("类别"));
+    CurrentUser.试卷号 = text("试卷号").trimmed();
+
+    // The size and the minutes within their limits; the counts in balance with the size.
+    int minutes = whole("考试分钟", 90);
+    if (minutes < 5) minutes = 90;
+    if (minutes > 240) minutes = 240;
+    m_textFen[0]->setText(withUnit(minutes, QStringLiteral("分钟")));
+    showCounts(BalanceTypeCounts({whole("考题数", 100), whole("单选题数", 80), whole("多选题数", 20),
+                                  whole("填空题数", 0), whole("解答题数", 0)},
+                                 0));
+
+    static const char* const scoreColumns[4] = {"单选得分", "多选得分", "填空得分", "解答得分"};
+    for (int g = 0; g < 4; ++g)
+        m_textFen[g + 1]->setText(withUnit(number(scoreColumns[g], kFixedScores[g]), QStringLiteral("分")));
+
+    const int source = whole("得分来源", 1);
+    m_optionF[source == 1 ? 1 : source == 2 ? 2 : 3]->setChecked(true);
+    m_textFen[5]->setText(optionScoreText(std::min(number("得分选项", 0.5), valueOf(m_textFen[2]))));
+
+    ShowRangeNames();
+    ApplyScoreSource();
+    return true;
+}
+
+bool FrmSetKS::SaveStudySettings() {
+    const TypeCounts counts = shownCounts();
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return false;
+    const qint64 n = db.exec(
+        QStringLiteral("UPDATE 用户表 SET 位置 = ?, 阶段 = ?, 类别 = ?, 试卷号 = ?, 考题数 = ?, 考试分钟 = ?,"
+                       " 判断题数 = 0, 单选题数 = ?, 多选题数 = ?, 填空题数 = ?, 解答题数 = ?, 判断得分 = 1,"
+                       " 单选得分 = ?, 多选得分 = ?, 填空得分 = ?, 解答得分 = ?, 得分来源 = ?, 得分选项 = ?"
+                       " WHERE 用户号 = ?"),
+        {m_txtFields[1]->text().trimmed(), m_txtFields[2]->text().trimmed(), m_txtFields[3]->text().trimmed(),
+         CurrentUser.试卷号, counts.考题数, wholeNumber(valueOf(m_textFen[0])), counts.单选题数, counts.多选题数,
+         counts.填空题数, counts.解答题数, valueOf(m_textFen[1]), valueOf(m_textFen[2]), valueOf(m_textFen[3]),
+         valueOf(m_textFen[4]), static_cast<int>(scoreSource()), valueOf(m_textFen[5]), CurrentUser.用户号});
+    if (n != 1) return false;
+    m_saved = counts;
+    return true;
+}
+
+void FrmSetKS::saveAndClose() {
+    BalanceTypeCounts(0);
+    ApplyScoreSource();
+    if (!SaveStudySettings()) {
+        Prompts::message(kSaveError + kLineBreaks + QStringLiteral("设置没有保存，本窗口保持打开，请稍后再试。"),
+                         kErrorTitle);
+        return;
+    }
+    KvoYongHu::LoadUserSettings(CurrentUser.用户号);
+    accept();
+}
+
+// ---- range and paper -----------------------------------------------------------------------
+
+bool FrmSetKS::ShowRangeStatistics() {
+    const QString paper = CurrentUser.试卷号.trimmed();
+    if (!isBlank(CurrentUser.试卷号) && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
+        m_labTop[3]->setText(CurrentPaper.名称);
+        m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
+        m_labelLx[4]->setText(QString::number(CurrentPaper.总题数) + QStringLiteral(" 道"));
+        m_labelLx[6]->setText(QString::number(CurrentPaper.图片题数) + QStringLiteral(" 个"));
+        return true;
+    }
+    CurrentUser.试卷号.clear();
+    m_labTop[3]->setText(kNoPaperTitle);
+
+    // The range: the codes shown, each as a prefix.
+    db::Clause range;
+    static const char* const columns[4] = {"", "位置", "阶段", "类别"};
+    for (int i = 1; i <= 3; ++i) {
+        const QString code = m_txtFields[i]->text().trimmed();
+        if (!isBlank(code))
+            range = KvoLocal::AndCondition(range, KvoLocal::PrefixCondition(QString::fromUtf8(columns[i]), code));
+    }
+    const db::Clause withPicture =
+        KvoLocal::AndCondition(range, {QStringLiteral("(图片 > ' ' OR 图片2 > ' ')"), {}});
+    auto where = [](const db::Clause& c) {
+        return c.isEmpty() ? QString() : QStringLiteral(" WHERE (") + c.text + QLatin1Char(')');
+    };
+    const struct {
+        QString select;
+        const db::Clause& condition;
+        QLabel* label;
+        QString unit;
+    } counts[] = {
+        {QStringLiteral("SELECT 编号 FROM 试卷库"), range, m_labelLx[2], QStringLiteral(" 个试卷")},
+        {QStringLiteral("SELECT 发表号 FROM 总题库"), range, m_labelLx[4], QStringLiteral(" 道试题")},
+        {QStringLiteral("SELECT 发表号 FROM 总题库"), withPicture, m_labelLx[6], QStringLiteral(" 个图片")},
+    };
+    for (const auto& c : counts) {
+        const int n = KvoLocal::CountQueryRows({c.select + where(c.condition), c.condition.params});
+        if (n < 0) {
+            Prompts::message(kRangeError, kErrorTitle);
+            return false;
+        }
+        c.label->setText(QString::number(n) + c.unit);
+    }
+    return true;
+}
+
+void FrmSetKS::FillRangeDropDowns() {
+    for (int i = 1; i <= 3; ++i) {
+        const KvoMain::ClassificationList& list = rangeList(i);
+        m_comboDrop[i]->clear();
+        m_comboDrop[i]->addItem(QString());
+        for (int k = 0; k < list.count && k < list.名称.size(); ++k) m_comboDrop[i]->addItem(list.名称[k]);
+    }
+}
+
+void FrmSetKS::ShowRangeNames() {
+    for (int i = 1; i <= 3; ++i) {
+        const KvoMain::ClassificationList& list = rangeList(i);
+        const int k = KvoLieBiao5ID::IndexOfListCode(list, m_txtFields[i]->text());
+        m_textDrop[i]->setText(k >= 0 ? list.名称.value(k) : QString());
+    }
+}
+
+void FrmSetKS::StoreRangeCode(int i, const QString& pickedName) {
+    const KvoMain::ClassificationList& list = rangeList(i);
+    m_textDrop[i]->setText(pickedName);
+    const int k = KvoLieBiao5ID::IndexOfListName(list, pickedName);
+    m_txtFields[i]->setText(k >= 0 ? list.编号.value(k) : QString());
+}
+
+void FrmSetKS::togglePaperList() {
+    if (m_listTop->isVisible()) {
+        m_listTop->hide();
+        return;
+    }
+    KvoLocal::LoadPaperList();
+    const KvoLocal::PaperListTable& papers = KvoLocal::PaperList;
+    m_listTop->clear();
+    m_listTop->addItem(QStringLiteral(" -").repeated(20));
+    for (int i = 1; i <= papers.count; ++i)
+        m_listTop->addItem(QStringLiteral("%1道 - ").arg(papers.总题数.value(i), 3, 10, QLatin1Char('0')) +
+                           papers.名称.value(i));
+    m_listTop->raise();
+    m_listTop->show();
+}
+
+void FrmSetKS::choosePaper(int row) {
+    m_listTop->hide();
+    const QString paper = row >= 1 && row <= KvoLocal::PaperList.count ? KvoLocal::PaperList.编号.value(row) : QString();
+    if (KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, CurrentUser.用户号, paper)) {
+        CurrentUser.试卷号 = paper;
+    } else {
+        CurrentUser.试卷号.clear();
+        CurrentPaper.编号.clear();
+        CurrentPaper.名称.clear();
+        Prompts::message(QStringLiteral("[向数据库中写入试卷号]时出错了！"));
+    }
+    KvoYongHu::LoadUserSettings(CurrentUser.用户号);
+    ShowRangeStatistics();
+}
+
+// ---- scores --------------------------------------------------------------------------------
+
+void FrmSetKS::capOptionScore() {
+    const double multiple = valueOf(m_textFen[2]);
+    if (valueOf(m_textFen[5]) > multiple) m_textFen[5]->setText(optionScoreText(multiple));
+}
+
+void FrmSetKS::ApplyScoreSource() {
+    const bool own = scoreSource() == ScoreSource::PageScores;
+    for (int g = 1; g <= 4; ++g) {
+        m_dropFen[g]->setVisible(own);
+        if (!own) m_textFen[g]->setText(withUnit(kFixedScores[g - 1], QStringLiteral("分")));
+    }
+    // The fixed multiple-choice score may be below the score per right option.
+    if (!own) capOptionScore();
+}
+
+// ---- title and counters --------------------------------------------------------------------
+
+void FrmSetKS::showTitleControls() {
+    if (KvoBanBen::VersionRecord.软件显示 != kDefaultTitle) {
+        m_txtSoftName->setText(KvoBanBen::VersionRecord.软件显示);
+        m_butRename->setText(QStringLiteral("将软件名称改为《Zorvik综合培训系统》"));
+    } else {
+        m_butRename->setText(kRenameToTyped);
+    }
+}
+
+void FrmSetKS::renameTitle() {
+    bool saved = false;
+    if (KvoBanBen::VersionRecord.软件显示 != kDefaultTitle) {
+        if (!Prompts::askYesNo(QStringLiteral("要将软件的标题名称改回《Zorvik综合培训系统》吗？") + kLineBreaks +
+                                   QStringLiteral("点击确定按钮，将写入软件默认的显示名称！"),
+                               QStringLiteral("更改软件的标题名称")))
+            return;
+        saved = KvoBanBen::SaveDisplayTitle(kDefaultTitle);
+        if (saved) {
+            Prompts::message(kRenameDone);
+            m_butRename->setText(kRenameToTyped);
+        }
+    } else {
+        const QString title = m_txtSoftName->text().trimmed();
+        if (title.size() < 4 || title.size() > 12) {
+            Prompts::message(QStringLiteral("修改【软件标题名】，要求{文本框}中的文本长度必须在 4-12 之间！"));
+            return;
+        }
+        saved = KvoBanBen::SaveDisplayTitle(title);
+        if (saved) {
+            Prompts::message(kRenameDone);
+            m_butRename->setText(kRenameToDefault);
+        }
+    }
+    if (!saved) Prompts::message(QStringLiteral("程序代码或数据库出现错误，无法修改【软件标题名】！"));
+}
+
+void FrmSetKS::resetAnswerCounters() {
+    if (!Prompts::askYesNo(QStringLiteral("要{初始化答题信息}吗？---即清空[难点学习]记录。") + kLineBreaks +
+                           QStringLiteral("点击【是】将本机所有试题的答题数、答对数重置为零！")))
+        return;
+    if (KvoLocal::ResetAnswerCounts(QStringLiteral("总题库"))) {
+        Prompts::message(QStringLiteral("已完成【初始化答题信息】，已将答题数、答对数重置为零！"));
+        return;
+    }
+    // No row changed: an empty bank has nothing to reset, anything else is a failure.
+    if (KvoLocal::CountQueryRows({QStringLiteral("SELECT 发表号 FROM 总题库"), {}}) == 0)
+        Prompts::message(QStringLiteral("本机题库中没有试题，无须重置答题数、答对数。"));
+    else
+        Prompts::message(QStringLiteral("初始化答题信息时出现异常，答题数、答对数没有重置！"), kErrorTitle);
+}
+
+// ---- mock test -----------------------------------------------------------------------------
+
+void FrmSetKS::continueMockTest() {
+    if (!WindowRegistry::IsAvailable(kMockTestWindow)) {
+        Prompts::message(QStringLiteral("模拟测试窗口尚未提供，无法继续原模拟测试。"));
+        return;
+    }
+    m_handOver = HandOver::MockTest;
+    accept();
+}
+
+FrmSetKS::DrawResult FrmSetKS::drawMockTest(int& failedGroup) {
+    failedGroup = -1;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return DrawResult::Busy;
+    // One transaction: a test is replaced completely or not at all.
+    db::Transaction tx(db);
+    if (!tx.active()) return DrawResult::Busy;
+
+    const db::Clause filter = KvoLocal::BuildStudyFilter();
+    const db::Rows any = db.query(QStringLiteral("SELECT 1 FROM 总题库") +
+                                      (filter.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filter.text + QLatin1Char(')')) +
+                                      QStringLiteral(" LIMIT 1"),
+                                  filter.params);
+    if (!any.ok()) return DrawResult::RangeUnreadable;
+    if (any.empty()) return DrawResult::RangeEmpty;
+
+    if (!KvoLocal::ClearMockTest(db)) return DrawResult::ClearFailed;
+
+    const int counts[4] = {m_saved.单选题数, m_saved.多选题数, m_saved.填空题数, m_saved.解答题数};
+    QVector<KvoLocal::MockTestGroup> groups;
+    for (int g = 0; g < 4; ++g) groups.push_back({kGroupTypes[g], counts[g]});
+    if (KvoLocal::DrawMockTestGroups(db, filter, groups, &failedGroup) < 0) {
+        // A failed choice is told as the first group that wanted questions.
+        for (int g = 0; failedGroup < 0 && g < 4; ++g)
+            if (counts[g] > 0) failedGroup = g;
+        return DrawResult::GroupFailed;
+    }
+
+    const db::Clause mine = userTestRows();
+    const db::Rows drawn = db.query(QStringLiteral("SELECT count(*) FROM (") + mine.text + QLatin1Char(')'), mine.params);
+    if (!drawn.ok() || drawn.scalar().toInt() <= 0) return DrawResult::NothingDrawn;
+
+    const QVector<float> scores = groupScores();
+    for (int g = 0; g < scores.size(); ++g) {
+        const db::Clause rows =
+            KvoLocal::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
+        if (!KvoLocal::SetMockTestScores(db, rows, scores[g])) return DrawResult::ScoresFailed;
+    }
+    if (!tx.commit()) {
+        // A commit refused (a busy file) leaves the transaction open: undo it now.
+        db.rollback();
+        return DrawResult::CommitFailed;
+    }
+    CurrentUser.已用分钟 = 0;
+    CurrentUser.考题号 = KvoLocal::MockTestId;
+    return DrawResult::Drawn;
+}
+
+void FrmSetKS::CreateMockTest() {
+    BalanceTypeCounts(0);
+    ApplyScoreSource();
+    // Only counts saved just now are drawn: without a save the old test stays.
+    if (!SaveStudySettings()) {
+        Prompts::message(kSaveError + kLineBreaks + QStringLiteral("设置没有保存，没有生成新的模拟测试。") + kTestKept,
+                         kErrorTitle);
+        return;
+    }
+    KvoYongHu::LoadUserSettings(CurrentUser.用户号);
+
+    DrawResult result;
+    int failedGroup = -1;
+    {
+        WindowServices::HourglassGuard hourglass;
+        result = drawMockTest(failedGroup);
+    }
+    switch (result) {
+    case DrawResult::Drawn: break;
+    case DrawResult::Busy:
+        Prompts::message(QStringLiteral("本地数据库暂时无法写入，没有生成新的模拟测试。") + kTestKept);
+        return;
+    case DrawResult::RangeEmpty: Prompts::message(QStringLiteral("设定的学习范围中，无试题。请重新设置！")); return;
+    case DrawResult::RangeUnreadable:
+        Prompts::message(QStringLiteral("读取学习范围中的试题时出现异常！") + kTestKept);
+        return;
+    case DrawResult::ClearFailed: Prompts::message(QStringLiteral("清除原有的模拟考题时出现异常！") + kTestKept); return;
+    case DrawResult::GroupFailed:
+        Prompts::message(QStringLiteral("生成模拟考试试卷（%1）时出现异常！")
+                             .arg(QString::fromUtf8(kGroupNames[std::clamp(failedGroup, 0, 3)])) +
+                         kTestKept);
+        return;
+    case DrawResult::NothingDrawn:
+        Prompts::message(QStringLiteral("按你设定的题型条件，无对应考试数据。") + kLineBreaks +
+                         QStringLiteral("请重新设置各题型的试题数！") + kTestKept);
+        return;
+    case DrawResult::ScoresFailed:
+        Prompts::message(QStringLiteral("设置模拟考题的得分数时出现异常！") + kTestKept);
+        return;
+    case DrawResult::CommitFailed:
+        Prompts::message(QStringLiteral("保存新的模拟考题时出现异常！") + kTestKept);
+        return;
+    }
+
+    m_handOver = HandOver::MockTest;
+    if (!WindowRegistry::IsAvailable(kMockTestWindow))
+        Prompts::message(QStringLiteral("模拟测试窗口尚未提供，模拟考题已生成并保存。"));
+    accept();
+}

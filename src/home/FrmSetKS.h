@@ -1,0 +1,133 @@
+// The settings window: the current user's study range and mock-test settings (kept in his
+// 用户表 row), the current paper, and, by the mode the home window sets in OpenMode, either
+// the save of the settings with the displayed title and the reset of the answer counters
+// ("设置参数"), or the creation or continuation of a local mock test (any other mode).
+#pragma once
+
+#include <QDialog>
+#include <QVector>
+
+#include <functional>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+class FrmSetKS : public QDialog {
+    Q_OBJECT
+
+public:
+    // The mock-test size and its counts per type group. 单选题数 counts true/false and single
+    // choice together.
+    struct TypeCounts {
+        int 考题数 = 0;
+        int 单选题数 = 0;
+        int 多选题数 = 0;
+        int 填空题数 = 0;
+        int 解答题数 = 0;
+        bool operator==(const TypeCounts&) const = default;
+    };
+    // Brings the four counts into balance with the size after one of them changed: changed is
+    // 0 for the size (and a save), 1 single, 2 multiple, 3 fill-in, 4 worked problems. The
+    // size is limited to 5..120 (below 5 it becomes 100), the changed count is kept but not
+    // above the size, the others are cut in the order single, multiple, fill-in, worked to
+    // what the size leaves, and one count takes the rest: multiple after a change of single,
+    // fill-in after multiple, worked after fill-in, single otherwise.
+    static TypeCounts BalanceTypeCounts(TypeCounts counts, int changed);
+
+    // Where the points of the drawn questions come from (用户表.得分来源).
+    enum class ScoreSource { PageScores = 1, FixedScores = 2, QuestionScores = 3 };
+    // What the window hands over to when it has closed.
+    enum class HandOver { None, MockTest };
+
+    // The window loaded in the mode of KvoMain::OpenMode.
+    explicit FrmSetKS(QWidget* parent = nullptr);
+    ~FrmSetKS() override;
+
+    // Shows the window modally over parent; when it closed for a mock test, shows the
+    // mock-test window FrmKaoShi once this window is gone.
+    static void ShowModal(QWidget* parent);
+
+    bool settingsMode() const { return m_settingsMode; }
+    HandOver handOver() const { return m_handOver; }
+
+    // Unloading: OpenMode is cleared however the window closes.
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void buildControls();
+    QLabel* makeLabel(const QString& name, const QString& text, int left, int top, int width, int height);
+    // A read-only box laid over the left part of a drop-down list, so that only the list's
+    // arrow shows; picking an item copies its text into the box and runs onPicked.
+    QComboBox* makeChooser(const QString& listName, QLineEdit* box, const QStringList& items, int left, int top,
+                           int width, const std::function<void()>& onPicked);
+
+    // The documented procedures of the window.
+    bool LoadStudySettings();
+    bool SaveStudySettings();
+    void BalanceTypeCounts(int changed);
+    bool ShowRangeStatistics();
+    void FillRangeDropDowns();
+    void ShowRangeNames();
+    void StoreRangeCode(int list, const QString& pickedName);
+    void ApplyScoreSource();
+    void CreateMockTest();
+
+    // The handlers.
+    void togglePaperList();
+    void choosePaper(int row);
+    void capOptionScore();
+    void saveAndClose();
+    void renameTitle();
+    void resetAnswerCounters();
+    void continueMockTest();
+    void showTitleControls();
+
+    // The window's values.
+    TypeCounts shownCounts() const;
+    void showCounts(const TypeCounts& c);
+    ScoreSource scoreSource() const;
+    // The points of the four type groups as the chosen source gives them; none for the bank's.
+    QVector<float> groupScores() const;
+
+    // How the drawing of a new mock test ended.
+    enum class DrawResult { Drawn, Busy, RangeEmpty, RangeUnreadable, ClearFailed, GroupFailed, NothingDrawn,
+                            ScoresFailed, CommitFailed };
+    DrawResult drawMockTest(int& failedGroup);
+
+    bool m_settingsMode = false;
+    HandOver m_handOver = HandOver::None;
+    // The counts as last saved from this window; the draw uses these.
+    TypeCounts m_saved;
+
+    QLabel* m_labBiaoTi = nullptr;
+    QLabel* m_labTop[4] = {};  // 1 to 3
+    QListWidget* m_listTop = nullptr;
+    QLabel* m_labMid[3] = {};  // 1 and 2
+    QLineEdit* m_txtFields[4] = {};  // 1 to 3: the hidden codes
+    QLineEdit* m_textDrop[4] = {};   // 1 to 3: the names shown
+    QComboBox* m_comboDrop[4] = {};  // 1 to 3
+    QLabel* m_labelLx[7] = {};       // 1 to 6
+    QLineEdit* m_textTiShu[5] = {};
+    QComboBox* m_dropTiShu[5] = {};
+    QLineEdit* m_textFen[6] = {};
+    QComboBox* m_dropFen[6] = {};
+    QRadioButton* m_optionF[4] = {};  // 1 to 3
+    QLabel* m_labelF[4] = {};         // 1 to 3
+    QButtonGroup* m_sourceGroup = nullptr;
+    QPushButton* m_butOldTest = nullptr;
+    QPushButton* m_butSave = nullptr;
+    QPushButton* m_butNewTest = nullptr;
+    QLabel* m_mottos[3] = {};
+    QLineEdit* m_txtSoftName = nullptr;
+    QPushButton* m_butRename = nullptr;
+    QPushButton* m_butReset = nullptr;
+};

@@ -1,0 +1,31 @@
+#include "home/HomeWindows.h"
+
+#include "home/FrmHelp.h"
+#include "home/FrmSetKS.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+void RegisterHomeWindows() {
+    WindowRegistry::Register(QStringLiteral("FrmHelp"), [](QWidget* parent) {
+        FrmHelp window(parent);
+        window.exec();
+    });
+    WindowRegistry::Register(QStringLiteral("FrmSetKS"), FrmSetKS::ShowModal);
+}
+
+bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    if (key->isAutoRepeat()) return true;
+    // One help window at a time: F1 inside it does nothing more.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("FrmHelp") && w->isVisible()) return true;
+    QWidget* window = QApplication::activeWindow();
+    if (!window) window = static_cast<QWidget*>(watched)->window();
+    return WindowRegistry::Open(QStringLiteral("FrmHelp"), window);
+}

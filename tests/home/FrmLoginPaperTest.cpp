@@ -1,0 +1,220 @@
+// The current paper on the home window: its summary, the range counts without a paper, the
+// paper list and the choice stored for the user, the motto of the minute and the refresh of
+// every display when the window becomes active again.
+#include "HomeFixture.h"
+
+#include <QListWidget>
+#include <QTimer>
+
+namespace {
+const QString kNoPaper = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
+}
+
+class FrmLoginPaper : public HomeFixture {
+protected:
+    // Two papers and four questions: three in 位置 0105 (one with a picture), one in 0106.
+    void arrangeBank() {
+        addPaper(QStringLiteral("P1"), QStringLiteral("代数基础"), QStringLiteral("单机用户"), 1,
+                 QStringLiteral("0102"), 5, 2);
+        addPaper(QStringLiteral("P2"), QStringLiteral("古诗词"), QStringLiteral("单机用户"), 2,
+                 QStringLiteral("0101"), 1234, 0);
+        const QString maths = QStringLiteral("0102"), chinese = QStringLiteral("0101");
+        addQuestion({QStringLiteral("Q1"), QStringLiteral("P1"), 10, {}, {}, {}, {}, QStringLiteral("0105"), {}, maths});
+        addQuestion({QStringLiteral("Q2"), QStringLiteral("P1"), 20, {}, {}, {}, {}, QStringLiteral("010501"), {}, maths,
+                     QStringLiteral("jpg")});
+        addQuestion({QStringLiteral("Q3"), QStringLiteral("P1"), 30, {}, {}, {}, {}, QStringLiteral("0105"), {}, chinese});
+        addQuestion({QStringLiteral("Q4"), QStringLiteral("P2"), 10, {}, {}, {}, {}, QStringLiteral("0106"), {}, maths});
+    }
+    QListWidget* openList() {
+        click(QStringLiteral("Lab标题"));
+        auto* list = control<QListWidget>(QStringLiteral("ListTop"));
+        EXPECT_TRUE(list && list->isVisible());
+        return list;
+    }
+    void chooseItem(QListWidget* list, int row) {
+        QListWidgetItem* item = list->item(row);
+        ASSERT_NE(item, nullptr);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+    }
+    QString storedPaper() { return scalar(QStringLiteral("SELECT 试卷号 FROM 用户表 WHERE 用户号 = '单机用户'")).toString(); }
+};
+
+TEST_F(FrmLoginPaper, SummaryShowsTheCurrentPaperAsLoaded) {
+    arrangeBank();
+    setStandalone(QStringLiteral("试卷号 = 'P1'"));
+    EXPECT_EQ(text(QStringLiteral("Lab标题")), QStringLiteral("代数基础"));
+    EXPECT_EQ(text(QStringLiteral("LabelLx02")), QStringLiteral("数学"));
+    EXPECT_EQ(text(QStringLiteral("LabelLx03")), QStringLiteral("题数："));
+    EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("5 道"));
+    EXPECT_EQ(text(QStringLiteral("LabelLx05")), QStringLiteral("图片："));
+    EXPECT_EQ(text(QStringLiteral("LabelLx06")), QStringLiteral("2 个"));
+    EXPECT_EQ(prompts_->count(), 0);
+}
+
+TEST_F(FrmLoginPaper, WithoutAPaperTheCountsAreThoseOfTheUsersRange) {
+    arrangeBank();
+    struct Case {
+        const char* region;
+        const char* category;
+        const char* questions;
+        const char* pictures;
+        const char* name;
+    } cases[] = {
+        {"", "", "4 道", "1 个", ""},  // no range: the whole bank
+        {"0105", "", "3 道", "1 个", ""},  // codes are prefixes: 0105 and 010501
+        {"0105", "0102", "2 道", "1 个", "数学"},
+        {"0106", "01", "1 道", "0 个", "基础教育"},
+        {"09", "", "0 道", "0 个", ""},
+    };
+    for (const Case& c : cases) {
+        home_.reset();
+        setStandalone(QStringLiteral("位置 = ?, 类别 = ?"), {QString::fromUtf8(c.region), QString::fromUtf8(c.category)});
+        EXPECT_EQ(text(QStringLiteral("Lab标题")), kNoPaper) << c.region;
+        EXPECT_EQ(text(QStringLiteral("LabelLx02")), QString::fromUtf8(c.name)) << c.region;
+        EXPECT_EQ(text(QStringLiteral("LabelLx04")), QString::fromUtf8(c.questions)) << c.region << c.category;
+        EXPECT_EQ(text(QStringLiteral("LabelLx06")), QString::fromUtf8(c.pictures)) << c.region << c.category;
+    }
+    EXPECT_EQ(prompts_->count(), 0);
+}
+
+TEST_F(FrmLoginPaper, AnUnreadableBankIsReportedOnceNotShownAsCounts) {
+    home();
+    KvoMain::DatabasePassword = QStringLiteral("not the key");
+    activate();
+    activate();  // the message box's own return activates the window again
+    ASSERT_EQ(prompts_->count(), 1);
+    EXPECT_EQ(prompts_->last().text, QStringLiteral("读取试卷的题数、图片数等信息时，出现异常！"));
+    EXPECT_EQ(prompts_->last().title, QStringLiteral("出错了："));
+    KvoMain::SetProgramFolder(folder_.path());
+    activate();
+    EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("0 道"));
+}
+
+TEST_F(FrmLoginPaper, PaperListShowsCountsAndNamesAndToggles) {
+    arrangeBank();
+    QListWidget* list = openList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral(" -").repeated(20));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("005道 - 代数基础"));
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("1234道 - 古诗词"));
+    EXPECT_EQ(list->height(), px(6180));
+    click(QStringLiteral("LabTop02"));
+    EXPECT_FALSE(list->isVisible());
+    click(QStringLiteral("LabTop01"));
+    EXPECT_TRUE(list->isVisible());
+    // A click on the window's background hides it.
+    QTest::mouseClick(&home(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(FrmLoginPaper, ChoosingAPaperStoresItAndShowsIt) {
+    arrangeBank();
+    run(QStringLiteral("UPDATE 试卷库 SET 总题数 = 0 WHERE 编号 = 'P1'"));  // recounted on the choice
+    chooseItem(openList(), 1);
+    EXPECT_FALSE(control(QStringLiteral("ListTop"))->isVisible());
+    EXPECT_EQ(storedPaper(), QStringLiteral("P1"));
+    EXPECT_EQ(KvoMain::CurrentUser.试卷号, QStringLiteral("P1"));
+    EXPECT_EQ(KvoMain::CurrentPaper.编号, QStringLiteral("P1"));
+    EXPECT_EQ(text(QStringLiteral("Lab标题")), QStringLiteral("代数基础"));
+    EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("3 道"));
+    EXPECT_EQ(text(QStringLiteral("LabelLx06")), QStringLiteral("1 个"));
+
+    // The first line clears the paper, in 用户表 and in memory.
+    chooseItem(openList(), 0);
+    EXPECT_EQ(storedPaper(), QString());
+    EXPECT_EQ(KvoMain::CurrentUser.试卷号, QString());
+    EXPECT_EQ(KvoMain::CurrentPaper.编号, QString());
+    EXPECT_EQ(text(QStringLiteral("Lab标题")), kNoPaper);
+    EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("4 道"));
+    EXPECT_EQ(prompts_->count(), 0);
+}
+
+TEST_F(FrmLoginPaper, AChoiceThatCannotBeStoredKeepsTheOldPaperEverywhere) {
+    arrangeBank();
+    setStandalone(QStringLiteral("试卷号 = 'P1'"));
+    QListWidget* list = openList();
+    failOn(QStringLiteral("UPDATE"), QStringLiteral("用户表"));
+    chooseItem(list, 2);
+    ASSERT_EQ(prompts_->count(), 1);
+    EXPECT_EQ(prompts_->last().text, QStringLiteral("[设置当前试卷]时出错了，请联系程序员！"));
+    EXPECT_EQ(prompts_->last().title, QString());
+    // The window, the memory and the study all stay on P1.
+    EXPECT_EQ(KvoMain::CurrentUser.试卷号, QStringLiteral("P1"));
+    EXPECT_EQ(KvoMain::CurrentPaper.编号, QStringLiteral("P1"));
+    EXPECT_EQ(KvoMain::CurrentPaper.名称, QStringLiteral("代数基础"));
+    EXPECT_EQ(text(QStringLiteral("Lab标题")), QStringLiteral("代数基础"));
+    EXPECT_EQ(storedPaper(), QStringLiteral("P1"));
+    KvoMain::StudyQuery.where = KvoLocal::BuildStudyWhere();
+    EXPECT_EQ(studyRows().size(), 3);
+}
+
+TEST_F(FrmLoginPaper, APaperGoneSinceTheListWasReadIsNotHalfTaken) {
+    arrangeBank();
+    setStandalone(QStringLiteral("试卷号 = 'P1'"));
+    QListWidget* list = openList();
+    run(QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = 'P2'"));
+    chooseItem(list, 2);
+    ASSERT_EQ(prompts_->count(), 1);
+    EXPECT_EQ(prompts_->last().text, QStringLiteral("读取试卷的信息时，出现异常！"));
+    EXPECT_EQ(prompts_->last().title, QStringLiteral("出错了："));
+    EXPECT_EQ(KvoMain::CurrentUser.试卷号, QStringLiteral("P1"));
+    EXPECT_EQ(KvoMain::CurrentPaper.编号, QStringLiteral("P1"));
+    EXPECT_EQ(storedPaper(), QStringLiteral("P1"));
+    EXPECT_EQ(text(QStringLiteral("Lab标题")), QStringLiteral("代数基础"));
+}
+
+TEST_F(FrmLoginPaper, MottoIsTheRowOfThePresentMinutePlusOne) {
+    run(QStringLiteral("DELETE FROM 格言表 WHERE 编号 = 31"));
+    const QString row1 = scalar(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = 1")).toString();
+    const QString row60 = scalar(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = 60")).toString();
+    ASSERT_FALSE(row1.isEmpty());
+    ASSERT_FALSE(row60.isEmpty());
+    Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(8, 0, 59)));
+    EXPECT_EQ(text(QStringLiteral("LabGeYan")), row1);  // shown once at load
+
+    auto* timer = home().findChild<QTimer*>(QStringLiteral("TimerGY"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 60000);
+    EXPECT_TRUE(timer->isActive());
+
+    struct Case {
+        int minute;
+        QString motto;
+    } cases[] = {{59, row60}, {30, QString()}, {0, row1}};
+    for (const Case& c : cases) {
+        Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(23, c.minute, 30)));
+        home().TimerGYTick();
+        EXPECT_EQ(text(QStringLiteral("LabGeYan")), c.motto) << c.minute;
+    }
+}
+
+TEST_F(FrmLoginPaper, ActivationShowsWhatAWindowChangedInTheSharedState) {
+    arrangeBank();
+    fakeAllWindows();
+    // The settings window (here a stand-in) logs the user in remotely and makes P2 current.
+    fakeWindow(QStringLiteral("FrmSetKS"), [] {
+        KvoSqlKu::RemoteLoggedIn = true;
+        KvoMain::CurrentUser.用户号 = QStringLiteral("wang01");
+        KvoMain::CurrentUser.信誉度 = 7;
+        KvoLocal::LoadCurrentPaper(QStringLiteral("P2"));
+        KvoBanBen::VersionRecord.软件显示 = QStringLiteral("新标题");
+    });
+    click(QStringLiteral("dcBut设置"));
+    ASSERT_EQ(opened_, QStringList{QStringLiteral("FrmSetKS")});
+    EXPECT_EQ(text(QStringLiteral("LabUser")), QStringLiteral("wang01"));
+    EXPECT_EQ(text(QStringLiteral("LabXYD")), QStringLiteral("7"));
+    EXPECT_EQ(text(QStringLiteral("LabNet")), QStringLiteral("( 远程 )"));
+    EXPECT_EQ(control(QStringLiteral("LabNet"))->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+    EXPECT_EQ(control(QStringLiteral("LabXYD"))->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+    EXPECT_EQ(text(QStringLiteral("dcBut注册")), QStringLiteral("远程编辑"));
+    EXPECT_EQ(text(QStringLiteral("Lab标题")), QStringLiteral("古诗词"));
+    EXPECT_EQ(text(QStringLiteral("LabTop01")), QStringLiteral("新标题"));
+    EXPECT_TRUE(home().windowTitle().endsWith(QStringLiteral("新标题")));
+
+    // Back to local on a later activation.
+    KvoSqlKu::RemoteLoggedIn = false;
+    activate();
+    EXPECT_EQ(text(QStringLiteral("LabNet")), QStringLiteral("( 本地 )"));
+    EXPECT_EQ(text(QStringLiteral("dcBut注册")), QStringLiteral("远程登录"));
+}

@@ -1,0 +1,177 @@
+// A fresh seeded program folder for each test of the settings window, the shared state as
+// start-up leaves it for the stand-alone user, the window itself, and a connection of the
+// test's own to arrange rows and read back what the window wrote.
+#pragma once
+
+#include "TempProgramFolder.h"
+#include "core/Clock.h"
+#include "core/KvoBanBen.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "core/db/LocalDb.h"
+#include "home/FrmSetKS.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace setks {
+
+inline const QString kUser = QStringLiteral("单机用户");
+
+class SetKSFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.ok());
+        WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
+        KvoMain::SetProgramFolder(folder_.path());
+        KvoSqlKu::ResetRemoteState();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        KvoLocal::PaperList = {};
+        KvoMain::OpenMode.clear();
+        ASSERT_TRUE(KvoBanBen::LoadVersionTable());
+        KvoLocal::LoadAllClassificationLists();
+        KvoYongHu::LoadUserSettings(kUser);
+        Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+    }
+
+    void TearDown() override {
+        window_.reset();
+        WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
+        Clock::reset();
+        KvoMain::OpenMode.clear();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    // ---- arranging and reading rows ----
+
+    void run(const QString& sql, const db::Params& params = {}) {
+        ASSERT_GE(db_.exec(sql, params), 0) << sql.toStdString() << ": " << db_.lastError().toStdString();
+    }
+    db::Value scalar(const QString& sql, const db::Params& params = {}) {
+        const db::Rows r = db_.query(sql, params);
+        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
+        return r.scalar();
+    }
+    QStringList column(const QString& sql, const db::Params& params = {}) {
+        const db::Rows r = db_.query(sql, params);
+        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
+        QStringList out;
+        for (const db::Row& row : r) out << (row.at(0).isNull() ? QStringLiteral("<null>") : row.at(0).toString());
+        return out;
+    }
+    // Sets columns of the stand-alone user's row, before a window loads it.
+    void setUser(const QString& assignments, const db::Params& params = {}) {
+        run(QStringLiteral("UPDATE 用户表 SET ") + assignments + QStringLiteral(" WHERE 用户号 = '单机用户'"), params);
+    }
+    // One column of the stand-alone user's row, as text ("<null>" for Null).
+    QString user(const QString& column) {
+        const db::Value v = scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM 用户表 WHERE 用户号 = '单机用户'"));
+        return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    }
+    void addPaper(const QString& number, const QString& name, const QString& region = {}, const QString& stage = {},
+                  const QString& category = {}) {
+        run(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序, 位置, 阶段, 类别) VALUES (?, ?, '单机用户', 0, ?, ?, ?)"),
+            {number, name, region, stage, category});
+    }
+    struct Question {
+        QString 发表号 = {};
+        QString 试卷号 = {};
+        QString 性质 = QStringLiteral("1");
+        double 得分数 = 1.0;
+        QString 位置 = {}, 阶段 = {}, 类别 = {};
+        db::Value 图片 = {};
+        db::Value 图片2 = {};
+        db::Value 答题数 = {};
+        db::Value 答对数 = {};
+    };
+    void addQuestion(const Question& q) {
+        run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 得分数, 位置, 阶段, 类别, 图片, 图片2,"
+                           " 答题数, 答对数, 答案, 答题秒数, 随机数) VALUES (?, ?, ?, '单机用户', 5, ?, ?, ?, ?, ?, ?, ?, ?,"
+                           " 'A', 60, 0.5)"),
+            {q.发表号, q.试卷号, q.性质, q.得分数, q.位置, q.阶段, q.类别, q.图片, q.图片2, q.答题数, q.答对数});
+    }
+    // A trigger that makes every matching change fail, standing for a database error.
+    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
+        static int n = 0;
+        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
+                .arg(++n)
+                .arg(event, table, when));
+    }
+
+    // Removes the triggers that failOn made.
+    void dropFailures() {
+        for (const QString& t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '失败%'")))
+            run(QStringLiteral("DROP TRIGGER \"") + t + QLatin1Char('"'));
+    }
+
+    // ---- the window ----
+
+    // The window loaded in a mode ("设置参数" or "模拟测试"), shown.
+    FrmSetKS& open(const QString& mode) {
+        window_.reset();
+        prompts_->clear();
+        KvoMain::OpenMode = mode;
+        window_ = std::make_unique<FrmSetKS>();
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        return *window_;
+    }
+    FrmSetKS& window() { return *window_; }
+
+    template <typename T = QWidget>
+    T* control(const QString& name) {
+        T* w = window_ ? window_->findChild<T*>(name) : nullptr;
+        EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
+        return w;
+    }
+    // What a control shows: a box or label its text, an option "on"/"off".
+    QString shown(const QString& name) {
+        if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
+        if (auto* r = window_->findChild<QRadioButton*>(name)) return r->isChecked() ? "on" : "off";
+        if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
+        if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
+        ADD_FAILURE() << "no control " << name.toStdString();
+        return {};
+    }
+    // Picks an item of a drop-down list as the user does.
+    void pick(const QString& list, const QString& item) {
+        auto* combo = control<QComboBox>(list);
+        ASSERT_NE(combo, nullptr);
+        const int i = combo->findText(item);
+        ASSERT_GE(i, 0) << "no item " << item.toStdString() << " in " << list.toStdString();
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+    }
+    void click(const QString& name) {
+        QWidget* w = control(name);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << name.toStdString() << " is hidden";
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    }
+    QStringList messages() { return prompts_->texts(); }
+
+    TempProgramFolder folder_;
+    db::LocalDb db_;
+    Prompts::ScopedScript prompts_;
+    std::unique_ptr<FrmSetKS> window_;
+};
+
+}  // namespace setks
