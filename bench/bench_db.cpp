@@ -310,11 +310,11 @@ VisitResult visitThroughRecordset(const bench::Bank& bank) {
     const auto t0 = Clock::now();
     {
         db::Recordset rs;
-        db::RecordsetSpec spec;
-        spec.table = QStringLiteral("总题库");
-        spec.keyColumn = QStringLiteral("发表号");
-        spec.orderBy = QString::fromUtf8(kBankOrder);
-        if (!rs.open(db, spec) || rs.count() != bank.questions()) return out;
+        db::RecordsetSpec plan;
+        plan.table = QStringLiteral("总题库");
+        plan.keyColumn = QStringLiteral("发表号");
+        plan.orderBy = QString::fromUtf8(kBankOrder);
+        if (!rs.open(db, plan) || rs.count() != bank.questions()) return out;
         out.openSeconds = secondsSince(t0);
         qint64 seen = 0;
         for (const int target : visitPlan(bank.questions())) {

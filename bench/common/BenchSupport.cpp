@@ -242,7 +242,7 @@ const char kPaperSql[] =
 
 }  // namespace
 
-Bank::Bank(const BankSpec& spec) : spec_(spec), folder_(true) {
+Bank::Bank(const BankSpec& plan) : spec_(plan), folder_(true) {
     if (spec_.questions < 0 || spec_.papers < 1 || spec_.papers > kMostPapers)
         error_ = QStringLiteral("a bank holds 1 to %1 papers").arg(kMostPapers);
     else if (!folder_.ok())
@@ -349,11 +349,11 @@ bool Bank::fill() {
     return true;
 }
 
-const Bank& bank(const BankSpec& spec) {
+const Bank& bank(const BankSpec& plan) {
     static std::vector<std::unique_ptr<Bank>> made;
     for (const auto& b : made)
-        if (b->spec() == spec) return *b;
-    made.push_back(std::make_unique<Bank>(spec));
+        if (b->plan() == plan) return *b;
+    made.push_back(std::make_unique<Bank>(plan));
     return *made.back();
 }
 

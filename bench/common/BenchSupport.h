@@ -170,18 +170,18 @@ struct BankSpec {
 // `papers` rows in 试卷库 owned by 单机用户 with their nine counts filled in, and `questions`
 // rows in 总题库 dealt to the papers in turn, so that the questions of one paper lie scattered
 // through the table as in a bank that grew over time. Every question has the realistic texts
-// of the spec, a type code 0-15 (性质), 信誉度 3-7 (below 5: not reviewed), classification
+// of the plan, a type code 0-15 (性质), 信誉度 3-7 (below 5: not reviewed), classification
 // codes from the shipped lists, and a 随机数 in [0, 1).
 class Bank {
 public:
-    explicit Bank(const BankSpec& spec);
+    explicit Bank(const BankSpec& plan);
     Bank(const Bank&) = delete;
     Bank& operator=(const Bank&) = delete;
 
     // Empty when the bank was made; otherwise what failed (the benchmark should skip).
     const QString& error() const { return error_; }
     bool ok() const { return error_.isEmpty(); }
-    const BankSpec& spec() const { return spec_; }
+    const BankSpec& plan() const { return spec_; }
 
     // The program folder, with a trailing "/": what KvoMain::Main and SetProgramFolder take.
     QString folder() const { return folder_.path(); }
@@ -204,10 +204,10 @@ private:
     QString error_;
 };
 
-// The bank of the spec, made on first use (the default one takes some 12 s and 540 MB of disk)
-// and kept until the program ends; later calls with the same spec return the same bank.
+// The bank of the plan, made on first use (the default one takes some 12 s and 540 MB of disk)
+// and kept until the program ends; later calls with the same plan return the same bank.
 // Benchmarks that change its rows put them back, so that the next one finds it as made.
-const Bank& bank(const BankSpec& spec = {});
+const Bank& bank(const BankSpec& plan = {});
 
 // ---- raw sqlite3 --------------------------------------------------------------------------
 

@@ -12,14 +12,14 @@
 namespace KvoKuanPing {
 
 db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query) {
-    db::RecordsetSpec spec;
-    spec.table = QStringLiteral("总题库");
-    spec.keyColumn = QStringLiteral("发表号");
-    spec.columns = KvoMain::StudyColumns;
-    spec.where = ConditionOf(query.where.text);
-    spec.orderBy = query.orderBy.trimmed();
-    spec.params = query.where.params;
-    return spec;
+    db::RecordsetSpec plan;
+    plan.table = QStringLiteral("总题库");
+    plan.keyColumn = QStringLiteral("发表号");
+    plan.columns = KvoMain::StudyColumns;
+    plan.where = ConditionOf(query.where.text);
+    plan.orderBy = query.orderBy.trimmed();
+    plan.params = query.where.params;
+    return plan;
 }
 
 QString ConditionOf(const QString& whereClause) {

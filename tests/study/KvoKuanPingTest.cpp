@@ -72,14 +72,14 @@ TEST(KvoKuanPingTest, LeadingWholeNumberRoundsHalvesToEven) {
 
 TEST(KvoKuanPingTest, CursorTakesTheStudyQueryWithoutItsWhere) {
     KvoMain::StudyQueryType query{{u"WHERE (试卷号 = ?)"_qs, {u"P1"_qs}}, u"试卷号, 排序, 发表号"_qs};
-    const db::RecordsetSpec spec = KvoKuanPing::StudyRecordsetSpec(query);
-    EXPECT_EQ(spec.table, u"总题库"_qs);
-    EXPECT_EQ(spec.keyColumn, u"发表号"_qs);
-    EXPECT_EQ(spec.columns, KvoMain::StudyColumns);
-    EXPECT_EQ(spec.where, u"(试卷号 = ?)"_qs);
-    EXPECT_EQ(spec.orderBy, u"试卷号, 排序, 发表号"_qs);
-    ASSERT_EQ(spec.params.size(), 1u);
-    EXPECT_EQ(spec.params[0].toString(), u"P1"_qs);
+    const db::RecordsetSpec plan = KvoKuanPing::StudyRecordsetSpec(query);
+    EXPECT_EQ(plan.table, u"总题库"_qs);
+    EXPECT_EQ(plan.keyColumn, u"发表号"_qs);
+    EXPECT_EQ(plan.columns, KvoMain::StudyColumns);
+    EXPECT_EQ(plan.where, u"(试卷号 = ?)"_qs);
+    EXPECT_EQ(plan.orderBy, u"试卷号, 排序, 发表号"_qs);
+    ASSERT_EQ(plan.params.size(), 1u);
+    EXPECT_EQ(plan.params[0].toString(), u"P1"_qs);
 
     EXPECT_EQ(KvoKuanPing::ConditionOf(u"  where(位置 LIKE ?)"_qs), u"(位置 LIKE ?)"_qs);
     EXPECT_EQ(KvoKuanPing::ConditionOf(QString()), QString());

@@ -18,10 +18,10 @@ QString keyText(const Value& v) { return v.isNull() ? QString() : v.toString(); 
 
 Recordset::~Recordset() { close(); }
 
-bool Recordset::open(Db& db, RecordsetSpec spec, Lock lock) {
+bool Recordset::open(Db& db, RecordsetSpec plan, Lock lock) {
     close();
     db_ = &db;
-    spec_ = std::move(spec);
+    spec_ = std::move(plan);
     lock_ = lock;
     if (!requery()) {
         db_ = nullptr;

@@ -31,7 +31,7 @@ public:
     ~Recordset();
 
     // Reads the keys in order and moves to the first row. False on a failed query.
-    bool open(Db& db, RecordsetSpec spec, Lock lock = Lock::Optimistic);
+    bool open(Db& db, RecordsetSpec plan, Lock lock = Lock::Optimistic);
     bool requery();
     void close();
     bool isOpen() const { return db_ != nullptr; }
