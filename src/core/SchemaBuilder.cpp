@@ -21,15 +21,22 @@ bool readText(const QString& path, QString& out, QString* error) {
 }
 }  // namespace
 
-QString DemoPrimaryConnection() {
-    return QStringLiteral("host=127.0.0.1 port=3873 dbname=PvnRiRe100 user=pvn password=%1 connect_timeout=15")
-        .arg(Settings::demoServerPassword());
+namespace {
+// A value of a keyword/value connection text, quoted the way libpq reads it back.
+QString connectionValue(QString v) {
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-QString DemoBackupConnection() {
-    return QStringLiteral("host=localhost port=3873 dbname=PvnRiRe100 user=pvn password=%1 connect_timeout=15")
-        .arg(Settings::demoServerPassword());
+QString demoConnection(const char* host) {
+    return QStringLiteral("host=%1 port=3873 dbname=PvnRiRe100 user=pvn password=%2 connect_timeout=15")
+        .arg(QString::fromLatin1(host), connectionValue(Settings::demoServerPassword()));
 }
+}  // namespace
+
+QString DemoPrimaryConnection() { return demoConnection("127.0.0.1"); }
+QString DemoBackupConnection() { return demoConnection("localhost"); }
 
 bool CreateLocalDatabase(const QString& path, const QString& key, const QString& schemaDir, bool withSeed,
                          QString* error) {

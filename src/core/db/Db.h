@@ -53,7 +53,10 @@ public:
     bool commit() {
         if (!active_) return false;
         active_ = false;
-        return db_->commit();
+        if (db_->commit()) return true;
+        // A refused commit (SQLite: a busy file) leaves the transaction open: end it here.
+        if (db_->inTransaction()) db_->rollback();
+        return false;
     }
     void rollback() {
         if (active_) db_->rollback();

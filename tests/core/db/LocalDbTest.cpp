@@ -96,4 +96,26 @@ TEST(LocalDb, BusyFileWaitsForTheTimeoutThenFails) {
     EXPECT_EQ(waiter.exec("UPDATE 版本表 SET 备注 = 'y'"), 1);
 }
 
+TEST(LocalDb, RefusedCommitEndsTheTransaction) {
+    TempProgramFolder folder;
+    db::LocalDb reader(folder.databaseFile(), TempProgramFolder::key());
+    db::LocalDb writer(folder.databaseFile(), TempProgramFolder::key(), 100);
+    // A reader inside its own transaction keeps the file from being written at commit.
+    ASSERT_GE(reader.exec("BEGIN"), 0);
+    ASSERT_TRUE(reader.query("SELECT count(*) FROM 版本表").ok());
+    {
+        db::Transaction tx(writer);
+        ASSERT_TRUE(tx.active());
+        ASSERT_EQ(writer.exec("UPDATE 版本表 SET 备注 = 'changed'"), 1);
+        EXPECT_FALSE(tx.commit());
+        // The refused transaction is over: no lock, no pending change on the kept connection.
+        EXPECT_FALSE(writer.inTransaction());
+    }
+    ASSERT_GE(reader.exec("COMMIT"), 0);
+    EXPECT_NE(writer.query("SELECT 备注 FROM 版本表").scalar().toString(), "changed");
+    EXPECT_NE(reader.query("SELECT 备注 FROM 版本表").scalar().toString(), "changed");
+    db::Transaction again(writer);
+    EXPECT_TRUE(again.active());
+}
+
 }  // namespace
