@@ -2,6 +2,8 @@
 // connection of its own to arrange rows and read back what the operations wrote.
 #pragma once
 
+#include "TestRows.h"
+
 #include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoLocal.h"
@@ -29,7 +31,7 @@ struct TestQuestion {
     db::Value 位置 = {};
 };
 
-class LocalFixture : public ::testing::Test {
+class LocalFixture : public ::testing::Test, protected TestRows {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.ok());
@@ -46,26 +48,6 @@ protected:
         KvoMain::ResetCurrentPaper();
     }
 
-    // Runs a statement that the arrangement needs; a failure fails the test.
-    void run(const QString& sql, const db::Params& params = {}) {
-        ASSERT_GE(db_.exec(sql, params), 0) << sql.toStdString() << ": " << db_.lastError().toStdString();
-    }
-    db::Value scalar(const QString& sql, const db::Params& params = {}) {
-        const db::Rows r = db_.query(sql, params);
-        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
-        return r.scalar();
-    }
-    db::Rows rows(const QString& sql, const db::Params& params = {}) {
-        const db::Rows r = db_.query(sql, params);
-        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
-        return r;
-    }
-    // One column of every row, as texts (Null as "<null>").
-    QStringList column(const QString& sql, const db::Params& params = {}) {
-        QStringList out;
-        for (const db::Row& r : rows(sql, params)) out << (r.at(0).isNull() ? QStringLiteral("<null>") : r.at(0).toString());
-        return out;
-    }
 
     void addQuestion(const TestQuestion& q) {
         run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 图片, 图片2, 随机数, 排序, 答案,"
@@ -90,5 +72,4 @@ protected:
     }
 
     TempProgramFolder folder_;
-    db::LocalDb db_;
 };

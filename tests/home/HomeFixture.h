@@ -3,6 +3,8 @@
 // own to arrange rows and read back what the window wrote.
 #pragma once
 
+#include "TestRows.h"
+
 #include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
@@ -61,7 +63,7 @@ inline const QStringList kDoorWindows = {
     QStringLiteral("FrmCnnLocal"),    QStringLiteral("FrmFar"),      QStringLiteral("FrmGeShi"),
     QStringLiteral("FrmKvoSQL")};
 
-class HomeFixture : public ::testing::Test {
+class HomeFixture : public ::testing::Test, protected TestRows {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.ok());
@@ -99,14 +101,6 @@ protected:
 
     // ---- arranging rows ----
 
-    void run(const QString& sql, const db::Params& params = {}) {
-        ASSERT_GE(db_.exec(sql, params), 0) << sql.toStdString() << ": " << db_.lastError().toStdString();
-    }
-    db::Value scalar(const QString& sql, const db::Params& params = {}) {
-        const db::Rows r = db_.query(sql, params);
-        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
-        return r.scalar();
-    }
     void addPaper(const QString& number, const QString& name, const QString& owner = QStringLiteral("单机用户"),
                   int order = 0, const QString& category = QString(), int total = 0, int pictures = 0) {
         run(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序, 类别, 总题数, 图片题数) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -183,7 +177,6 @@ protected:
     static int px(int twips) { return WindowServices::TwipsToPixels(twips); }
 
     TempProgramFolder folder_;
-    db::LocalDb db_;
     Prompts::ScopedScript prompts_;
     QStringList opened_;
     bool online_ = true;

@@ -3,6 +3,8 @@
 // test's own to arrange rows and read back what the window wrote.
 #pragma once
 
+#include "TestRows.h"
+
 #include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
@@ -32,7 +34,7 @@ namespace setks {
 
 inline const QString kUser = QStringLiteral("单机用户");
 
-class SetKSFixture : public ::testing::Test {
+class SetKSFixture : public ::testing::Test, protected TestRows {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.ok());
@@ -62,21 +64,6 @@ protected:
 
     // ---- arranging and reading rows ----
 
-    void run(const QString& sql, const db::Params& params = {}) {
-        ASSERT_GE(db_.exec(sql, params), 0) << sql.toStdString() << ": " << db_.lastError().toStdString();
-    }
-    db::Value scalar(const QString& sql, const db::Params& params = {}) {
-        const db::Rows r = db_.query(sql, params);
-        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
-        return r.scalar();
-    }
-    QStringList column(const QString& sql, const db::Params& params = {}) {
-        const db::Rows r = db_.query(sql, params);
-        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
-        QStringList out;
-        for (const db::Row& row : r) out << (row.at(0).isNull() ? QStringLiteral("<null>") : row.at(0).toString());
-        return out;
-    }
     // Sets columns of the stand-alone user's row, before a window loads it.
     void setUser(const QString& assignments, const db::Params& params = {}) {
         run(QStringLiteral("UPDATE 用户表 SET ") + assignments + QStringLiteral(" WHERE 用户号 = '单机用户'"), params);
@@ -169,7 +156,6 @@ protected:
     QStringList messages() { return prompts_->texts(); }
 
     TempProgramFolder folder_;
-    db::LocalDb db_;
     Prompts::ScopedScript prompts_;
     std::unique_ptr<FrmSetKS> window_;
 };

@@ -3,6 +3,8 @@
 // loaded, the layout level chosen and the study query set on the paper.
 #pragma once
 
+#include "TestRows.h"
+
 #include "TempProgramFolder.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
@@ -54,7 +56,7 @@ struct StudyQuestion {
     db::Value 得分数 = 2.5;
 };
 
-class StudyFixture : public ::testing::Test {
+class StudyFixture : public ::testing::Test, protected TestRows {
 protected:
     static inline const QString kPaper = QStringLiteral("P0001");
 
@@ -184,6 +186,5 @@ protected:
     }
 
     TempProgramFolder folder_;
-    db::LocalDb db_;
     std::unique_ptr<FrmKuanPing> view_;
 };
