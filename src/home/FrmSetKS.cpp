@@ -430,6 +430,12 @@ void FrmSetKS::buildControls() {
 }
 
 bool FrmSetKS::eventFilter(QObject* watched, QEvent* event) {
+    const bool heading =
+        watched == m_labBiaoTi || watched == m_labTop[1] || watched == m_labTop[2] || watched == m_labTop[3];
+    // A heading's press is its own: passed on to the window it would hide the list that the
+    // release then shows again.
+    if (heading && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return true;
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == m_labBiaoTi || watched == m_labTop[1] || watched == m_labTop[2] || watched == m_labTop[3]) {
             togglePaperList();

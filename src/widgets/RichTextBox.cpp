@@ -45,9 +45,12 @@ QString fitting(const QString& text, int room) {
             if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
             ch = u'\n';
         }
-        const int cost = ch == u'\n' ? 2 : 1;
+        // A character outside the BMP is two UTF-16 units, kept or dropped together.
+        const bool pair = ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int cost = ch == u'\n' || pair ? 2 : 1;
         if (used + cost > room) break;
         out.append(ch);
+        if (pair) out.append(text.at(++i));
         used += cost;
     }
     return out;
@@ -447,7 +450,9 @@ void RichTextBox::setTransparent(bool transparent) {
 
 // Characters that may still be added at the cursor, replacing its selection.
 int RichTextBox::roomFor(const QTextCursor& cursor) const {
-    const int selected = plainLength(cursor.selectedText(), QChar::ParagraphSeparator);
+    // In Text() a paragraph break and a line break are both CR LF.
+    const QString selection = cursor.selectedText();
+    const int selected = plainLength(selection, QChar::ParagraphSeparator) + static_cast<int>(selection.count(QChar::LineSeparator));
     return maxLength_ - (TextLength() - selected);
 }
 

@@ -254,6 +254,22 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }
 
+TEST_F(FrmSetKSTest, EachPaperHeadingShowsAndHidesTheListInTurn) {
+    addPaper("P1", "北京数学");
+    open(kSettings);
+    auto* list = control<QListWidget>("ListTop");
+    ASSERT_NE(list, nullptr);
+    for (const char* heading : {"LabBiaoTi", "LabTop1", "LabTop2", "LabTop3"}) {
+        SCOPED_TRACE(heading);
+        click(heading);
+        EXPECT_TRUE(list->isVisible());
+        // A second click on a heading hides the list again; it is not read and shown anew.
+        click(heading);
+        EXPECT_FALSE(list->isVisible());
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+}
+
 TEST_F(FrmSetKSTest, TheModeChoosesTheButtonsAndTheVisibleRows) {
     struct Case {
         QString mode;

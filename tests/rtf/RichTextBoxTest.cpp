@@ -414,3 +414,28 @@ TEST(RichTextBox, TransparentBoxPaintsNoBackground) {
     EXPECT_TRUE(box.viewport()->autoFillBackground());
     EXPECT_EQ(box.palette().color(QPalette::Base).alpha(), 255);
 }
+
+TEST(RichTextBox, LengthLimitCountsLineBreaksAndKeepsCharacterPairsWhole) {
+    RichTextBox box;
+    box.show();
+    // A selected line break is two characters of Text(): replacing it frees both.
+    box.setMaxLength(4);
+    box.setTextRTF(u"{\\rtf1 a\\line b}"_qs);
+    ASSERT_EQ(box.Text(), u"a\r\nb"_qs);
+    box.selectAll();
+    QApplication::clipboard()->setText(u"wxyz"_qs);
+    box.paste();
+    EXPECT_EQ(box.Text(), u"wxyz"_qs);
+
+    // A character beyond the BMP that does not fit is left out whole, never half of it.
+    box.setMaxLength(3);
+    box.setText(u"ab"_qs);
+    box.moveCursor(QTextCursor::End);
+    QInputMethodEvent compose;
+    compose.setCommitString(u"\U0001F600"_qs);
+    QApplication::sendEvent(&box, &compose);
+    EXPECT_EQ(box.Text(), u"ab"_qs);
+    QApplication::clipboard()->setText(u"c\U0001F600"_qs);
+    box.paste();
+    EXPECT_EQ(box.Text(), u"abc"_qs);
+}
