@@ -1,5 +1,7 @@
 #include "rtf/RtfFormat.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace RtfFormat {
@@ -9,6 +11,8 @@ int offsetTwips(const QTextCharFormat& format) {
 }
 
 void setOffsetTwips(QTextCharFormat& format, int twips, qreal pointSize) {
+    // The offsets an RTF file can carry; beyond them a value would not read back.
+    twips = std::clamp(twips, -kMaxOffsetTwips, kMaxOffsetTwips);
     if (twips == 0) {
         format.clearProperty(OffsetTwipsProperty);
         format.clearProperty(QTextFormat::TextBaselineOffset);

@@ -18,6 +18,9 @@ inline constexpr int OffsetTwipsProperty = QTextFormat::UserProperty + 0x5a01;
 // The run's baseline offset in twips, 0 when it has none.
 int offsetTwips(const QTextCharFormat& format);
 
+// Raised or lowered text is kept to this many twips either way.
+constexpr int kMaxOffsetTwips = 32767;
+
 // Sets the offset in twips and the shown percentage for the font size (points) the run shows
 // in; 0 removes both. Call again after the size of a raised run changes.
 void setOffsetTwips(QTextCharFormat& format, int twips, qreal pointSize);

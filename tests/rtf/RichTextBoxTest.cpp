@@ -1,6 +1,7 @@
 // The rich-text box: plain and RTF content, selection formatting, the length limit,
 // read-only mode and its notifications.
 #include "RtfTestUtil.h"
+#include "rtf/RtfFormat.h"
 #include "widgets/RichTextBox.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -438,4 +441,19 @@ TEST(RichTextBox, LengthLimitCountsLineBreaksAndKeepsCharacterPairsWhole) {
     QApplication::clipboard()->setText(u"c\U0001F600"_qs);
     box.paste();
     EXPECT_EQ(box.Text(), u"abc"_qs);
+}
+
+TEST(RichTextBox, OffsetsBeyondWhatRtfCarriesAreKeptAtTheLimit) {
+    for (const int asked : {40000, -40000, std::numeric_limits<int>::min()}) {
+        RichTextBox source;
+        source.setText(u"x"_qs);
+        select(source, 0, 1);
+        source.setSelCharOffset(asked);
+        const int kept = asked > 0 ? RtfFormat::kMaxOffsetTwips : -RtfFormat::kMaxOffsetTwips;
+        EXPECT_EQ(source.SelCharOffset(), kept);
+        RichTextBox target;
+        target.setTextRTF(source.TextRTF());
+        select(target, 0, 1);
+        EXPECT_EQ(target.SelCharOffset(), kept) << asked;
+    }
 }
