@@ -87,11 +87,16 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || !m_window || widget->window() != m_window) return false;
 
     // A key that its widget ignored is passed on to the parent as the same event object:
-    // the window has seen it already.
-    const bool passedOn = event == m_lastEvent && static_cast<int>(type) == m_lastType && m_lastReceiver &&
-                          m_lastReceiver != watched && widget->isAncestorOf(qobject_cast<QWidget*>(m_lastReceiver));
+    // the window has seen it already. A new key event may reuse the address of the last one,
+    // so its key and time stamp must match too.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool passedOn = event == m_lastEvent && static_cast<int>(type) == m_lastType && key->key() == m_lastKey &&
+                          key->timestamp() == m_lastTimestamp && m_lastReceiver && m_lastReceiver != watched &&
+                          widget->isAncestorOf(qobject_cast<QWidget*>(m_lastReceiver));
     m_lastEvent = event;
     m_lastType = static_cast<int>(type);
+    m_lastKey = key->key();
+    m_lastTimestamp = key->timestamp();
     m_lastReceiver = watched;
     if (passedOn) return false;
 

@@ -67,6 +67,8 @@ private:
     // The delivery in progress, to tell a key passed on to a parent from a new one.
     const QEvent* m_lastEvent = nullptr;
     int m_lastType = 0;
+    int m_lastKey = 0;
+    quint64 m_lastTimestamp = 0;
     QPointer<QObject> m_lastReceiver;
 };
 

@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 using namespace WindowServices;
@@ -127,6 +129,27 @@ TEST(WindowServicesTest, KeyPreviewSeesEachKeyOnceBeforeTheFocusedControl) {
     EXPECT_EQ(edit->text(), QStringLiteral("a"));
     EXPECT_EQ(otherEdit->text(), QStringLiteral("c"));
     EXPECT_EQ(released, QStringList({"A", "B", "F1", "F12"}));
+}
+
+TEST(WindowServicesTest, KeyPreviewSeesANewKeyThatReusesTheLastEventsAddress) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);  // takes the letter it is sent
+    QStringList previewed;
+    KeyPreview preview(&window, [&previewed](QKeyEvent* e) {
+        previewed << keyName(e->key());
+        return false;
+    });
+    window.show();
+    // One event object reused: first a key the control takes, then a new key aimed at the
+    // window itself. The second is a key of its own, not the first one passed on.
+    alignas(QKeyEvent) unsigned char slot[sizeof(QKeyEvent)];
+    auto* first = new (slot) QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(edit, first);
+    first->~QKeyEvent();
+    auto* second = new (slot) QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(&window, second);
+    second->~QKeyEvent();
+    EXPECT_EQ(previewed, QStringList({"A", "F2"}));
 }
 
 TEST(WindowServicesTest, KeyPreviewEndsWithItsObject) {
