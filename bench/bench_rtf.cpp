@@ -68,11 +68,23 @@ QString documentRtf(qsizetype bytes) {
     return RtfWriter::write(doc);
 }
 
+// A box of the size a question shows in, shown on the screen.
+void showBox(RichTextBox& box) {
+    box.resize(900, 200);
+    box.show();
+}
+
+// The question's text without its formatting.
+QString questionPlainText() {
+    QTextDocument source;
+    RtfReader::read(questionRtf(), source);
+    return source.toPlainText();
+}
+
 void BM_ShowQuestion(benchmark::State& state) {
     const QString rtf = questionRtf();
     RichTextBox box;
-    box.resize(900, 200);
-    box.show();
+    showBox(box);
     QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         box.setTextRTF(rtf);
@@ -86,8 +98,7 @@ BENCHMARK(BM_ShowQuestion)->Unit(benchmark::kMicrosecond);
 void BM_SetQuestionRtf(benchmark::State& state) {
     const QString rtf = questionRtf();
     RichTextBox box;
-    box.resize(900, 200);
-    box.show();
+    showBox(box);
     for (auto _ : state) box.setTextRTF(rtf);
     state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
 }
@@ -96,13 +107,10 @@ BENCHMARK(BM_SetQuestionRtf)->Unit(benchmark::kMicrosecond);
 // The same text without formatting, set as plain text into the same box: what the widget's
 // own layout and painting cost.
 void BM_ShowQuestionPlainBaseline(benchmark::State& state) {
-    QTextDocument source;
-    RtfReader::read(questionRtf(), source);
-    const QString text = source.toPlainText();
+    const QString text = questionPlainText();
     RichTextBox box;
     box.setFont(QFont(QStringLiteral("Times New Roman"), 20));
-    box.resize(900, 200);
-    box.show();
+    showBox(box);
     QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         box.setText(text);
@@ -113,13 +121,10 @@ void BM_ShowQuestionPlainBaseline(benchmark::State& state) {
 BENCHMARK(BM_ShowQuestionPlainBaseline)->Unit(benchmark::kMicrosecond);
 
 void BM_SetQuestionPlainBaseline(benchmark::State& state) {
-    QTextDocument source;
-    RtfReader::read(questionRtf(), source);
-    const QString text = source.toPlainText();
+    const QString text = questionPlainText();
     RichTextBox box;
     box.setFont(QFont(QStringLiteral("Times New Roman"), 20));
-    box.resize(900, 200);
-    box.show();
+    showBox(box);
     for (auto _ : state) box.setText(text);
 }
 BENCHMARK(BM_SetQuestionPlainBaseline)->Unit(benchmark::kMicrosecond);

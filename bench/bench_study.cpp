@@ -38,21 +38,25 @@ void prepareStudy(const bench::Bank& bank) {
     KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  综合学习本地数据库中的相关试题");
 }
 
+// Prepares a statement with one question number bound and steps to its row; st is finalised
+// by the caller.
+bool stepQuestion(sqlite3* h, const QByteArray& sql, const QByteArray& id, sqlite3_stmt*& st) {
+    st = nullptr;
+    return sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+           sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK &&
+           sqlite3_step(st) == SQLITE_ROW;
+}
+
 // The study columns of one question and, when asked, its picture written to a file.
 bool rawReadQuestion(sqlite3* h, const QByteArray& id, const QByteArray& pictureFile) {
     const QByteArray sql = (QStringLiteral("SELECT ") + KvoMain::StudyColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
     sqlite3_stmt* st = nullptr;
-    bool ok = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK;
-    ok = ok && sqlite3_step(st) == SQLITE_ROW;
+    bool ok = stepQuestion(h, sql, id, st);
     if (ok)
         for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
     sqlite3_finalize(st);
     if (!ok || pictureFile.isEmpty()) return ok;
-    st = nullptr;
-    ok = sqlite3_prepare_v2(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", -1, &st, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK;
-    ok = ok && sqlite3_step(st) == SQLITE_ROW;
+    ok = stepQuestion(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", id, st);
     if (ok) {
         FILE* f = std::fopen(pictureFile.constData(), "wb");
         ok = f && std::fwrite(sqlite3_column_blob(st, 0), 1, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)), f) ==
