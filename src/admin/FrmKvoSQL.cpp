@@ -87,6 +87,7 @@ void FrmKvoSQL::buildControls() {
         auto* e = new QPlainTextEdit(text, this);
         e->setObjectName(QString::fromLatin1(name));
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         place(e, left, top, width, height);
         return e;
     };
