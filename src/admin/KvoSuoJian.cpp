@@ -54,6 +54,14 @@ QString openExclusive(db::LocalDb& db, const QString& file, const QString& passw
     if (db.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) < 0) return db.lastError();
     if (db.exec(QStringLiteral("BEGIN EXCLUSIVE")) < 0) return QStringLiteral("数据库正在使用中：") + db.lastError();
     if (db.exec(QStringLiteral("COMMIT")) < 0) return db.lastError();
+    // A write-ahead log belongs to the file by its name, not by its contents: it is folded
+    // into the file and removed first, so that no log of the old file meets the new one.
+    const db::Rows mode = db.query(QStringLiteral("PRAGMA journal_mode"));
+    if (!mode.ok()) return mode.error();
+    if (mode.scalar().toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
+        db.query(QStringLiteral("PRAGMA journal_mode = DELETE")).scalar().toString().compare(
+            QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("数据库正在使用中：无法结束预写日志");
     return {};
 }
 

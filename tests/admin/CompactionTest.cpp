@@ -154,6 +154,25 @@ TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
     }
 }
 
+TEST_F(CompactionTest, AFileWithAWriteAheadLogIsCompactedWithItsLoggedRows) {
+    for (const Method compact : {KvoSuoJian::CompactByCopy, KvoSuoJian::CompactInPlace}) {
+        ASSERT_TRUE(db_.open(file_, TempProgramFolder::key()));
+        ASSERT_EQ(db_.query(QStringLiteral("PRAGMA journal_mode = WAL")).scalar().toString(), QStringLiteral("wal"));
+        run(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        run(QStringLiteral("DELETE FROM 格言表"));
+        run(QStringLiteral("INSERT INTO 格言表 (编号, 格言) VALUES (1, '只在日志里')"));
+        const Snapshot before = snapshot(db_);
+        db::LocalDb reader(file_, TempProgramFolder::key());  // an idle connection keeps the log
+        db_.close();
+        ASSERT_TRUE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_FALSE(compact(file_, TempProgramFolder::key(), 200).isEmpty()) << "refused while another has it open";
+        reader.close();
+        EXPECT_EQ(compact(file_, TempProgramFolder::key(), 200), QString());
+        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_EQ(reopened(), before);
+    }
+}
+
 TEST_F(CompactionTest, TheCopyShrinksAFileWithFreePagesAndKeepsItsAccessRights) {
     fillBank();
     db_.close();
