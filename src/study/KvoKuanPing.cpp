@@ -60,10 +60,6 @@ bool IsRightAnswer(int type, const QString& given, const QString& key) {
     return !k.isEmpty() && AnswerForm(type, given) == k;
 }
 
-bool IsBlankChoice(const QString& plainText) {
-    return KvoTextRTF::StripWhitespace(plainText) <= QString(QChar(8));
-}
-
 QString SecondsCaption(double seconds) {
     if (seconds == 0.0) seconds = 0.0;  // no "-0.0"
     return QString::number(seconds, 'f', 1) + QStringLiteral(" 秒");
