@@ -1,5 +1,5 @@
-// What the three administrator windows share to build their controls: twips to pixels, a
-// control placed by its documented twips, a font in points and a coloured text.
+// What the three administrator windows share to build their controls: twips to pixels and
+// placing (from WindowServices), a font in points and a coloured text.
 #pragma once
 
 #include "widgets/WindowServices.h"
@@ -12,10 +12,7 @@
 namespace AdminControls {
 
 inline int px(int twips) { return WindowServices::TwipsToPixels(twips); }
-
-inline void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
+using WindowServices::Place;
 
 inline QFont pointFont(double points, bool bold = false, const QString& family = QStringLiteral("宋体")) {
     QFont f(family);

@@ -53,14 +53,14 @@ void FrmGeShi::buildControls() {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
         l->setFont(pointFont(points, bold));
-        place(l, left, top, width, 420);
+        Place(l, left, top, width, 420);
         return l;
     };
     const auto button = [this](const char* name, const QString& caption, int left, int top, int width, auto onClick) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(kButtonTip);
-        place(b, left, top, width, 420);
+        Place(b, left, top, width, 420);
         connect(b, &QPushButton::clicked, this, onClick);
         return b;
     };
@@ -70,7 +70,7 @@ void FrmGeShi::buildControls() {
     m_richCount = label("Label02", QStringLiteral("RTF的字符数"), 15, false, 1680, 90, 3000);
     m_wholeBox = new QCheckBox(QStringLiteral("全控件"), this);
     m_wholeBox->setObjectName(QStringLiteral("CheckKongJian"));
-    place(m_wholeBox, 4800, 90, 1200, 420);
+    Place(m_wholeBox, 4800, 90, 1200, 420);
     button("dcButB1", QStringLiteral("特大字体"), 6120, 90, 1400, [this] { setFontSize(28); });
     button("dcButB2", QStringLiteral("大字体"), 7620, 90, 1400, [this] { setFontSize(24); });
     button("dcButA3", QStringLiteral("宋体字体"), 9120, 90, 1400, [this] { setFontName(QStringLiteral("宋体")); });
@@ -81,7 +81,7 @@ void FrmGeShi::buildControls() {
     m_rich = new RichTextBox(this);
     m_rich->setObjectName(QStringLiteral("RtxtBox1"));
     m_rich->setToolTip(QStringLiteral("RTF输入，可输入上标、下标、粗体、斜体等格式文本。"));
-    place(m_rich, 120, 600, 14940, 4095);
+    Place(m_rich, 120, 600, 14940, 4095);
     m_rich->setFontName(kRoman);
     m_rich->setFontSize(20.5);
     m_rich->setText(QStringLiteral("RtxtBox1"));
@@ -100,7 +100,7 @@ void FrmGeShi::buildControls() {
     m_source = new QPlainTextEdit(this);
     m_source->setObjectName(QStringLiteral("TextBox1"));
     m_source->setFont(pointFont(14.25));
-    place(m_source, 120, 5340, 15015, 4215);
+    Place(m_source, 120, 5340, 15015, 4215);
     m_source->setPlainText(QStringLiteral("TextBox1") + kCrLf);
 
     // Bottom row: load, convert, write, character codes; the font-size reminder below them.
@@ -116,7 +116,7 @@ void FrmGeShi::buildControls() {
     hint->setObjectName(QStringLiteral("LabelTiShi"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setFont(pointFont(12, true));
-    place(hint, 0, 10110, 15240, 420);
+    Place(hint, 0, 10110, 15240, 420);
 
     connect(m_rich, &RichTextBox::Change, this, [this] { recountRich(); });
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] { recountSource(); });

@@ -74,13 +74,13 @@ void FrmKvoSQL::buildControls() {
     const auto label = [this](const char* name, const QString& text, int left, int top, int width) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
-        place(l, left, top, width, 330);
+        Place(l, left, top, width, 330);
         return l;
     };
     const auto line = [this](const char* name, const QString& text, int left, int top, int width) {
         auto* e = new QLineEdit(text, this);
         e->setObjectName(QString::fromLatin1(name));
-        place(e, left, top, width, 330);
+        Place(e, left, top, width, 330);
         return e;
     };
     const auto box = [this](const char* name, const QString& text, int left, int top, int width, int height) {
@@ -88,13 +88,13 @@ void FrmKvoSQL::buildControls() {
         e->setObjectName(QString::fromLatin1(name));
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        place(e, left, top, width, height);
+        Place(e, left, top, width, height);
         return e;
     };
     const auto button = [this](const char* name, const QString& caption, int left, int top, int width, auto onClick) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        place(b, left, top, width, 420);
+        Place(b, left, top, width, 420);
         connect(b, &QPushButton::clicked, this, onClick);
         return b;
     };
@@ -103,7 +103,7 @@ void FrmKvoSQL::buildControls() {
         c->setObjectName(QString::fromLatin1(name));
         c->setEditable(true);
         c->addItems(kTables);
-        place(c, left, top, 1800, 330);
+        Place(c, left, top, 1800, 330);
         return c;
     };
 
@@ -115,7 +115,7 @@ void FrmKvoSQL::buildControls() {
     m_cnn->addItems({QStringLiteral("本地链接串"), QStringLiteral("远程链接串")});
     m_cnn->setFont(pointFont(10.5, true));
     setTextColor(m_cnn, kDarkRed);
-    place(m_cnn, 1080, 90, 2280, 360);
+    Place(m_cnn, 1080, 90, 2280, 360);
     connect(m_cnn, &QComboBox::activated, this, [this] { chooseConnection(); });
     m_showCnn = line("TextShowCnn", QStringLiteral("管理员专用界面"), 3480, 90, 8310);
     m_showCnn->setReadOnly(true);
@@ -133,7 +133,7 @@ void FrmKvoSQL::buildControls() {
     m_code->setObjectName(QStringLiteral("TextMm"));
     m_code->setEchoMode(QLineEdit::Password);
     m_code->setFont(pointFont(18));
-    place(m_code, 8640, 4860, 3150, 450);
+    Place(m_code, 8640, 4860, 3150, 450);
     m_run = button("CommandKvo", QStringLiteral("执 行 SQL 命 令"), 8640, 5340, 3150, [this] { runCommand(); });
     setBaseColor(m_run, kLightGreen);
     m_result = box("TextJieLun", QStringLiteral("结论：此处显示运行结论"), 120, 5820, 11670, 780);

@@ -20,13 +20,13 @@ FrmSuoJian::FrmSuoJian(QWidget* parent) : QDialog(parent) {
     top->setAlignment(Qt::AlignCenter);
     top->setFont(pointFont(26.25, true));
     setTextColor(top, QColor(0, 0, 0x80));
-    place(top, 120, 240, 9420, 735);
+    Place(top, 120, 240, 9420, 735);
 
     const auto button = [this](const char* name, const QString& caption, int topTwips, int method) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setFont(pointFont(15.75, true));
-        place(b, 1200, topTwips, 7260, 735);
+        Place(b, 1200, topTwips, 7260, 735);
         connect(b, &QPushButton::clicked, this, [this, method] { compact(method); });
     };
     button("dcButYa01", QStringLiteral("优 化 数 据 库 文 件 --- 方 法 一"), 1320, 1);
@@ -39,7 +39,7 @@ FrmSuoJian::FrmSuoJian(QWidget* parent) : QDialog(parent) {
         l->setWordWrap(true);
         l->setFont(pointFont(points, bold));
         setTextColor(l, color);
-        place(l, 360, topTwips, 8940, heightTwips);
+        Place(l, 360, topTwips, 8940, heightTwips);
     };
     label("Label00", QStringLiteral("可用于压缩并优化数据库文件（PvnRiRe100.mdb），删除冗余数据，缩减数据库容量，提高运行效率。"),
           18, false, Qt::black, 3300, 1095);

@@ -99,4 +99,8 @@ bool RtfBracesBalanced(QStringView rtf) {
     return depth == 0;
 }
 
+bool IsEmptyText(const QString& plainText) {
+    return StripWhitespace(plainText) <= QString(QChar(8));
+}
+
 }  // namespace KvoTextRTF

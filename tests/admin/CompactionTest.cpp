@@ -281,10 +281,10 @@ TEST_F(CompactionTest, WindowRunsBothMethodsOneAfterTheOther) {
     EXPECT_EQ(w.databaseFile(), file_);
     click(QStringLiteral("dcButYa01"));
     click(QStringLiteral("dcButYa02"));
-    ASSERT_EQ(prompts_->count(), 2);
-    EXPECT_EQ(prompts_->records()[0].text, QStringLiteral("方法一：Ok Ok Ok ！"));
-    EXPECT_EQ(prompts_->records()[1].text, QStringLiteral("方法二：Ok Ok Ok ！"));
-    EXPECT_EQ(prompts_->records()[1].title, QStringLiteral("已完成压缩及优化！"));
+    ASSERT_EQ(prompts().count(), 2);
+    EXPECT_EQ(prompts().records()[0].text, QStringLiteral("方法一：Ok Ok Ok ！"));
+    EXPECT_EQ(prompts().records()[1].text, QStringLiteral("方法二：Ok Ok Ok ！"));
+    EXPECT_EQ(prompts().records()[1].title, QStringLiteral("已完成压缩及优化！"));
     EXPECT_FALSE(QGuiApplication::overrideCursor());
 }
 
@@ -293,11 +293,11 @@ TEST_F(CompactionTest, WindowShowsOneFailureMessageAndNeverTheReason) {
     open<FrmSuoJian>();
     ASSERT_TRUE(QFile::remove(file_));
     for (const char* button : {"dcButYa01", "dcButYa02"}) {
-        prompts_->clear();
+        prompts().clear();
         click(QString::fromLatin1(button));
-        ASSERT_EQ(prompts_->count(), 1);
-        EXPECT_EQ(prompts_->last().title, QStringLiteral("请注意：出错了！"));
-        EXPECT_EQ(prompts_->last().text,
+        ASSERT_EQ(prompts().count(), 1);
+        EXPECT_EQ(prompts().last().title, QStringLiteral("请注意：出错了！"));
+        EXPECT_EQ(prompts().last().text,
                   QStringLiteral("要优化Zorvik数据库，需退出本程序，释放数据库的使用权。\r\n\r\n"
                                  "再启动Zorvik软件，直接进入[优化数据]模块，进行数据优化。\r\n\r\n"
                                  "如多次出现错误，请运行独立的《优化数据库》专用程序。"));

@@ -57,20 +57,20 @@ TEST_F(FrmGeShiTest, WriteNeedsTheExactAccessCodeAndAYes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        prompts_->clear();
+        prompts().clear();
         type(QStringLiteral("TextBox1"), kHeader);
-        prompts_->type(c.typed);
-        prompts_->answer(c.confirm);
+        prompts().type(c.typed);
+        prompts().answer(c.confirm);
         click(QStringLiteral("dcBut04"));
-        ASSERT_EQ(prompts_->count(), c.prompts) << prompts_->texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(prompts_->records()[0].kind, Prompts::ScriptedPrompts::Kind::Input);
-        EXPECT_EQ(prompts_->records()[0].text, QStringLiteral("必须输入[写入操作]的密码。"));
-        EXPECT_EQ(prompts_->records()[0].title, QStringLiteral("输入密码"));
+        ASSERT_EQ(prompts().count(), c.prompts) << prompts().texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompts().records()[0].kind, Prompts::ScriptedPrompts::Kind::Input);
+        EXPECT_EQ(prompts().records()[0].text, QStringLiteral("必须输入[写入操作]的密码。"));
+        EXPECT_EQ(prompts().records()[0].title, QStringLiteral("输入密码"));
         if (c.prompts >= 2) {
-            EXPECT_EQ(prompts_->records()[1].text, QStringLiteral("是否将TXT信息存为数据库的Psys格式串？"));
-            EXPECT_EQ(prompts_->records()[1].title, QStringLiteral("是否保存？"));
+            EXPECT_EQ(prompts().records()[1].text, QStringLiteral("是否将TXT信息存为数据库的Psys格式串？"));
+            EXPECT_EQ(prompts().records()[1].title, QStringLiteral("是否保存？"));
         }
-        if (c.written) EXPECT_EQ(prompts_->last().text, QStringLiteral("写入[Psys格式串] OK！"));
+        if (c.written) EXPECT_EQ(prompts().last().text, QStringLiteral("写入[Psys格式串] OK！"));
         EXPECT_EQ(storedHeader(), c.written ? kHeader : original_);
     }
     // The copy in memory keeps the header of the start: the load shows the old one.
@@ -86,19 +86,19 @@ TEST_F(FrmGeShiTest, HeaderWithUnbalancedBracesIsRefused) {
     };
     for (const QString& header : bad) {
         SCOPED_TRACE(header.toStdString());
-        prompts_->clear();
+        prompts().clear();
         type(QStringLiteral("TextBox1"), header);
-        prompts_->type(Settings::adminAccessCode());
+        prompts().type(Settings::adminAccessCode());
         click(QStringLiteral("dcBut04"));
-        ASSERT_EQ(prompts_->count(), 2);
-        EXPECT_TRUE(prompts_->last().text.startsWith(QStringLiteral("格式串中的花括号")));
+        ASSERT_EQ(prompts().count(), 2);
+        EXPECT_TRUE(prompts().last().text.startsWith(QStringLiteral("格式串中的花括号")));
         EXPECT_EQ(storedHeader(), original_);
     }
     // Escaped braces inside a balanced header are text and do not count.
-    prompts_->clear();
+    prompts().clear();
     const QString escaped = QStringLiteral("\\ansi{\\fonttbl{\\f0 a\\{b;}}");
     type(QStringLiteral("TextBox1"), escaped);
-    prompts_->type(Settings::adminAccessCode());
+    prompts().type(Settings::adminAccessCode());
     click(QStringLiteral("dcBut04"));
     EXPECT_EQ(storedHeader(), escaped);
 }
@@ -106,10 +106,10 @@ TEST_F(FrmGeShiTest, HeaderWithUnbalancedBracesIsRefused) {
 TEST_F(FrmGeShiTest, AFailedWriteIsReported) {
     run(QStringLiteral("CREATE TRIGGER 失败 BEFORE UPDATE ON 版本表 BEGIN SELECT RAISE(ABORT, '失败'); END"));
     type(QStringLiteral("TextBox1"), kHeader);
-    prompts_->type(Settings::adminAccessCode());
+    prompts().type(Settings::adminAccessCode());
     click(QStringLiteral("dcBut04"));
-    ASSERT_EQ(prompts_->count(), 3);
-    EXPECT_EQ(prompts_->last().text, QStringLiteral("写入[Psys格式串]时出错，数据库中的格式串没有改变！"));
+    ASSERT_EQ(prompts().count(), 3);
+    EXPECT_EQ(prompts().last().text, QStringLiteral("写入[Psys格式串]时出错，数据库中的格式串没有改变！"));
     EXPECT_EQ(storedHeader(), original_);
 }
 

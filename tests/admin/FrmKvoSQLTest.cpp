@@ -108,13 +108,13 @@ TEST_F(FrmKvoSQLTest, WriteCopiesTheValueIntoEveryMatchingRow) {
     write(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 性质 = '5' and 试卷号 = '999999')"));
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成写入替换命令。影响了 3 行数据！"));
     EXPECT_EQ(questionTexts(), (QStringList{"问题1", "问题1", "问题1", "问题4"}));
-    EXPECT_EQ(prompts_->last().text, QStringLiteral("确定要执行此语句吗？"));
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("确认操作"));
+    EXPECT_EQ(prompts().last().text, QStringLiteral("确定要执行此语句吗？"));
+    EXPECT_EQ(prompts().last().title, QStringLiteral("确认操作"));
 
     // The edited text taken over, with a quote that must reach the row as it stands.
     type(QStringLiteral("TextStrA"), QStringLiteral("It's \"手输\"'); DROP TABLE 总题库; --"));
     click(QStringLiteral("CommandRead2"));
-    EXPECT_EQ(prompts_->last().text, QStringLiteral("仅在手工修改左侧文本后，使用此修改PvnRtfA的数据。"));
+    EXPECT_EQ(prompts().last().text, QStringLiteral("仅在手工修改左侧文本后，使用此修改PvnRtfA的数据。"));
     write(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'Q4' )"));
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成写入替换命令。影响了 1 行数据！"));
     EXPECT_EQ(questionTexts().last(), QStringLiteral("It's \"手输\"'); DROP TABLE 总题库; --"));
@@ -163,11 +163,11 @@ TEST_F(FrmKvoSQLTest, WriteAndCommandAreGuardedByIdentityCodeAndConfirmation) {
             signInAs(c.id, c.level);  // after the load, so the buttons are enabled
             type(QStringLiteral("TextKvo"), QStringLiteral("DELETE FROM 总题库"));
             typeCode(c.typed);
-            prompts_->clear();
-            prompts_->answer(c.confirm);
+            prompts().clear();
+            prompts().answer(c.confirm);
             click(QString::fromLatin1(button));
             EXPECT_EQ(text("TextJieLun"), c.result);
-            EXPECT_EQ(prompts_->count(), c.confirm == Prompts::Answer::No ? 1 : 0);
+            EXPECT_EQ(prompts().count(), c.confirm == Prompts::Answer::No ? 1 : 0);
             EXPECT_EQ(questionTexts().size(), 4);
         }
     }
