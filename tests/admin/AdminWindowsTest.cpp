@@ -5,6 +5,8 @@
 #include "AdminFixture.h"
 
 #include "admin/AdminWindows.h"
+#include "admin/KvoSuoJian.h"
+#include "home/FrmLogin.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QDir>
@@ -42,6 +44,20 @@ TEST_F(AdminWindowsTest, EachDoorOpensItsWindowModally) {
     EXPECT_EQ(openDoor(QStringLiteral("FrmGeShi")), QStringLiteral("FrmGeShi| 测试并设置：导出RTF试题时，所用标题的格式串"));
     EXPECT_EQ(openDoor(QStringLiteral("FrmKvoSQL")), QStringLiteral("FrmKvoSQL|Kvo 专用数据库管理界面"));
     EXPECT_EQ(openDoor(QStringLiteral("FrmSuoJian")), QStringLiteral("FrmSuoJian| 优 化 数 据 库"));
+}
+
+// The compact door is used with the home window open beneath: it holds no connection of its own.
+TEST_F(AdminWindowsTest, CompactionRunsWithTheHomeWindowOpen) {
+    db_.close();
+    FrmLogin::SetOnlineProbe([] { return false; });
+    {
+        FrmLogin home;
+        home.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
+        EXPECT_EQ(KvoSuoJian::CompactByCopy(KvoMain::DatabaseFile, KvoMain::DatabasePassword), QString());
+        EXPECT_EQ(KvoSuoJian::CompactInPlace(KvoMain::DatabaseFile, KvoMain::DatabasePassword), QString());
+    }
+    FrmLogin::SetOnlineProbe({});
 }
 
 TEST_F(AdminWindowsTest, Screenshots) {
