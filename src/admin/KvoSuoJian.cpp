@@ -65,9 +65,10 @@ QString openExclusive(db::LocalDb& db, const QString& file, const QString& passw
     return {};
 }
 
-// What the check compares between the original and the copy: the schema and the number of
-// rows of every table.
+// What the check compares between the original and the copy: the page size, the schema and
+// the number of rows of every table.
 struct Contents {
+    int pageSize = 0;
     QMap<QString, QString> schema;     // "type name" -> CREATE text
     QMap<QString, qint64> rowCounts;  // table -> rows
 };
@@ -75,6 +76,7 @@ struct Contents {
 QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 
 bool readContents(db::LocalDb& db, Contents& out, QString& error) {
+    out.pageSize = db.query(QStringLiteral("PRAGMA page_size")).scalar().toInt();
     const db::Rows objects =
         db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_autoindex%'"));
     if (!objects.ok()) {
@@ -107,7 +109,8 @@ QString checkCopy(const QString& copy, const QString& password, const Contents& 
     Contents copied;
     QString error;
     if (!readContents(db, copied, error)) return QStringLiteral("压缩后的副本无法读取：") + error;
-    if (copied.schema != original.schema) return QStringLiteral("压缩后的副本与原文件的结构不同。");
+    if (copied.schema != original.schema || copied.pageSize != original.pageSize)
+        return QStringLiteral("压缩后的副本与原文件的结构不同。");
     if (copied.rowCounts != original.rowCounts) return QStringLiteral("压缩后的副本与原文件的记录数不同。");
     return {};
 }
@@ -125,8 +128,15 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
         empty.setPermissions(QFile::permissions(dataFile));
     }
     // The engine writes the compacted copy with the same key; the values are bound.
+    const int pageSize = original.pageSize;
     if (source.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kCopySchema + QStringLiteral(" KEY ?"), {copy, password}) < 0)
         return QStringLiteral("无法建立临时文件：") + source.lastError();
+    // The copy keeps the original's page size (the cipher's default would be the old 1 KiB).
+    if (pageSize > 0 &&
+        source.exec(QStringLiteral("PRAGMA ") + kCopySchema + QStringLiteral(".cipher_page_size = ") + QString::number(pageSize)) < 0) {
+        source.exec(QStringLiteral("DETACH DATABASE ") + kCopySchema);
+        return source.lastError();
+    }
     const db::Rows exported = source.query(QStringLiteral("SELECT sqlcipher_export('") + kCopySchema + QStringLiteral("')"));
     const QString exportError = exported.ok() ? QString() : exported.error();
     if (source.exec(QStringLiteral("DETACH DATABASE ") + kCopySchema) < 0 && exportError.isEmpty())

@@ -129,6 +129,7 @@ protected:
 TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
     fillBank();
     const Snapshot before = snapshot(db_);
+    const int pageSize = db_.query(QStringLiteral("PRAGMA page_size")).scalar().toInt();
     db_.close();
     const struct {
         const char* name;
@@ -148,6 +149,9 @@ TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
         EXPECT_LE(after, size);
         size = after;
         EXPECT_EQ(reopened(), before);
+        db::LocalDb db(file_, TempProgramFolder::key());
+        EXPECT_EQ(db.query(QStringLiteral("PRAGMA page_size")).scalar().toInt(), pageSize) << "the page size is kept";
+        db.close();
         // Still the key's file: the copy kept the encryption.
         db::LocalDb wrongKey;
         EXPECT_FALSE(wrongKey.open(file_, QStringLiteral("not the key")));
