@@ -1,0 +1,665 @@
+#include "exams/TestSheet.h"
+
+#include "core/Clock.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoModImage.h"
+#include "core/Prompts.h"
+#include "exams/KvoPingFen.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "study/KvoKuanPing.h"
+#include "widgets/KvoPicGif.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowServices.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+using KvoSetWeiZhi::TwipsToPixels;
+
+const QString TestSheet::AnsweringCaption = QStringLiteral("提交试卷");
+
+namespace {
+
+const QString kTick = QStringLiteral("√");
+const QString kWrongMark = QString(QChar(0x03A7));  // Greek capital chi
+const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
+const QString kLetters = QStringLiteral("ABCDE");
+
+void place(QWidget* w, int top, int left, int width, int height) {
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
+
+QFont songFont(double points, bool bold = false) {
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    // Enter belongs to the sheet's keys, never to a default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+// A number as the points label shows it: 2, 0.5, 1.25.
+QString pointsText(float v) { return QString::number(static_cast<double>(v), 'g', 7); }
+
+}  // namespace
+
+QColor TestSheet::BackColor(const QPushButton* button) { return button->palette().color(QPalette::Button); }
+
+void TestSheet::SetBackColor(QPushButton* button, const QColor& color) {
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, color);
+    button->setPalette(pal);
+}
+
+TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_window(window), m_host(std::move(host)) {
+    buildControls(window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void TestSheet::buildControls(QWidget* window) {
+    const QString choiceTip = QStringLiteral("点击选择此条目");
+    for (int i = 0; i < 6; ++i) {
+        auto* box = new RichTextBox(window);
+        box->setObjectName(QStringLiteral("RichTextBox%1").arg(i + 1));
+        box->setLocked(true);
+        box->setToolTip(i == 0 ? QStringLiteral("问题？") : choiceTip);
+        box->hide();
+        m_rich[static_cast<std::size_t>(i)] = box;
+        if (i > 0) connect(box, &RichTextBox::Click, this, [this, i] { ToggleChoice(i - 1); });
+    }
+    connect(m_rich[0], &RichTextBox::Click, this, &TestSheet::FocusButton);
+    for (int i = 0; i < 5; ++i) {
+        const QChar c = kLetters.at(i);
+        auto* letter = new QLabel(QString(c) + QLatin1Char(':'), window);
+        letter->setObjectName(QStringLiteral("Lab") + c);
+        letter->setFont(songFont(14, true));
+        letter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        letter->setCursor(Qt::PointingHandCursor);
+        letter->installEventFilter(this);
+        letter->hide();
+        m_letters[static_cast<std::size_t>(i)] = letter;
+        auto* tick = new QLabel(kTick, window);
+        tick->setObjectName(QStringLiteral("Lab") + c + QStringLiteral("ok"));
+        tick->setFont(songFont(20, true));
+        tick->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+        tick->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tick->setCursor(Qt::PointingHandCursor);
+        tick->installEventFilter(this);
+        tick->hide();
+        m_ticks[static_cast<std::size_t>(i)] = tick;
+    }
+
+    m_pic1 = new KvoPicGif(window);
+    m_pic1->setObjectName(QStringLiteral("KvoPicGif1"));
+    m_pic1->setLabelFont(songFont(12));
+    m_pic1->hide();
+    connect(m_pic1, &KvoPicGif::PvnShowOk, this, &TestSheet::placeQuestionPicture);
+
+    m_lineB = new QFrame(window);
+    m_lineB->setObjectName(QStringLiteral("LineB"));
+    m_lineB->setFrameShape(QFrame::VLine);
+    m_lineB->setFrameShadow(QFrame::Sunken);
+
+    m_textHuiDa = new QLineEdit(window);
+    m_textHuiDa->setObjectName(QStringLiteral("TextHuiDa"));
+    m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
+    place(m_textHuiDa, 8280, 1800, 3240, 450);
+    m_textHuiDa->hide();
+    m_butHuiDa = makeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
+    place(m_butHuiDa, 8280, 11880, 3150, 585);
+    m_butHuiDa->hide();
+    connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
+
+    m_labelHuiDa = new QLabel(QStringLiteral("你的回答："), window);
+    m_labelHuiDa->setObjectName(QStringLiteral("LabelHuiDa"));
+    place(m_labelHuiDa, 8880, 360, 1440, 390);
+    m_labelHuiDa->installEventFilter(this);
+    auto makeLabel = [this](QWidget* parent, int index, const QString& tip = {}) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(QStringLiteral("lblLabels(%1)").arg(index));
+        l->setTextFormat(Qt::PlainText);
+        if (!tip.isEmpty()) l->setToolTip(tip);
+        l->installEventFilter(this);
+        m_lbl[static_cast<std::size_t>(index)] = l;
+        return l;
+    };
+    QLabel* given = makeLabel(window, 14);
+    given->setFont(songFont(12, true));
+    given->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
+    place(given, 8880, 1800, 4200, 390);
+
+    // The top row: the position, three names and the points (the window adds the time).
+    QLabel* number = makeLabel(window, 11, QStringLiteral("顺序号"));
+    number->setText(QStringLiteral("0"));
+    number->setFont(songFont(18, true));
+    number->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+    place(number, 0, 120, 900, 330);
+    const int nameLefts[] = {1080, 3360, 6240};
+    const int nameWidths[] = {2160, 2760, 2880};
+    const char* nameTips[] = {"阶段", "类别", "题型"};
+    for (int k = 0; k < 3; ++k) {
+        QLabel* l = makeLabel(window, 4 + k, QString::fromUtf8(nameTips[k]));
+        place(l, 60, nameLefts[k], nameWidths[k], 270);
+    }
+    auto* benTi = new QLabel(QStringLiteral("该题："), window);
+    benTi->setObjectName(QStringLiteral("Label本题"));
+    place(benTi, 60, 9240, 720, 270);
+    benTi->installEventFilter(this);
+    QLabel* points = makeLabel(window, 12, QStringLiteral("本题的分数"));
+    points->setAlignment(Qt::AlignCenter);
+    points->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
+    place(points, 60, 9960, 720, 270);
+    auto* fen = new QLabel(QStringLiteral("分"), window);
+    fen->setObjectName(QStringLiteral("Label分数"));
+    place(fen, 60, 10680, 360, 270);
+    fen->installEventFilter(this);
+    auto* topLine = new QFrame(window);
+    topLine->setObjectName(QStringLiteral("LineA"));
+    topLine->setFrameShape(QFrame::HLine);
+    topLine->setFrameShadow(QFrame::Sunken);
+    place(topLine, 330, 840, 15075 - 840, 30);
+
+    // Owner, number and paper: administrators see the number and the paper.
+    QLabel* questionId = makeLabel(window, 9, QStringLiteral("试题号"));
+    questionId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+    place(questionId, 8520, 6120, 2760, 270);
+    questionId->setCursor(Qt::PointingHandCursor);
+    QLabel* paperId = makeLabel(window, 10, QStringLiteral("试卷号"));
+    paperId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+    place(paperId, 8880, 6120, 2760, 270);
+    questionId->hide();
+    paperId->hide();
+
+    m_cmdNext = makeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
+    place(m_cmdNext, 8880, 13680, 1365, 390);
+    connect(m_cmdNext, &QPushButton::clicked, this, &TestSheet::MoveNext);
+    m_cmdBiaoJi = makeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
+                             QStringLiteral("给本题做标记，以便下次再检查"));
+    place(m_cmdBiaoJi, 8880, 11880, 1650, 390);
+
+    // The hidden frame: the other moves, the codes and the values nobody reads on screen.
+    m_frameYC = new QGroupBox(QStringLiteral(" 隐藏信息 "), window);
+    m_frameYC->setObjectName(QStringLiteral("FrameYC"));
+    m_frameYC->setAutoFillBackground(true);
+    place(m_frameYC, 2400, 3000, 9240, 3600);
+    m_frameYC->hide();
+    struct Nav {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+        const char* tip;
+        void (TestSheet::*slot)();
+        int left;
+    };
+    const Nav navs[] = {
+        {&m_cmdFirst, "cmdFirst", "第一题", "第一题", &TestSheet::MoveFirst, 120},
+        {&m_cmdPrevious, "cmdPrevious", "上一题", "上一题 PageUp", &TestSheet::MovePrevious, 1440},
+        {&m_cmdLast, "cmdLast", "最末题", "最末题", &TestSheet::MoveLast, 2760},
+    };
+    for (const Nav& n : navs) {
+        *n.button = makeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
+        place(*n.button, 300, n.left, 1200, 390);
+        connect(*n.button, &QPushButton::clicked, this, n.slot);
+    }
+    for (int i = 3; i <= 7; ++i) {
+        auto* t = new QLineEdit(m_frameYC);
+        t->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        t->setReadOnly(true);
+        place(t, 840, 120 + (i - 3) * 1800, 1680, 330);
+        m_txt[static_cast<std::size_t>(i)] = t;
+    }
+    const struct {
+        int index;
+        const char* tip;
+    } hidden[] = {{3, "位置"}, {7, "难度"}, {15, "考试人"}, {17, "图片"}, {18, "正确答案"},
+                  {0, "用户号"}, {1, "表情号"}, {2, "信誉度"}, {8, "主键"}, {20, "图片2"}, {21, "虚拟金"}};
+    int k = 0;
+    for (const auto& h : hidden) {
+        QLabel* l = makeLabel(m_frameYC, h.index, QString::fromUtf8(h.tip));
+        place(l, 1320 + (k / 4) * 420, 120 + (k % 4) * 2280, 2160, 330);
+        ++k;
+    }
+    m_labMyDaAn = new QLabel(QStringLiteral("正确答案："), m_frameYC);
+    m_labMyDaAn->setObjectName(QStringLiteral("LabMyDaAn"));
+    place(m_labMyDaAn, 2700, 120, 1440, 330);
+}
+
+QLabel* TestSheet::Label(int index) const {
+    return index >= 0 && index < static_cast<int>(m_lbl.size()) ? m_lbl[static_cast<std::size_t>(index)] : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows and mode
+
+void TestSheet::SetRows(QVector<ExamSheetRow> rows) {
+    m_rows = std::move(rows);
+    m_pos = m_rows.isEmpty() ? 0 : 1;
+    emit positionChanged(m_pos);
+}
+
+bool TestSheet::MoveTo(int position) {
+    if (position < 1 || position > SheetRowCount()) return false;
+    m_pos = position;
+    emit positionChanged(m_pos);
+    return true;
+}
+
+ExamSheetRow* TestSheet::Current() {
+    return m_pos >= 1 && m_pos <= SheetRowCount() ? &m_rows[m_pos - 1] : nullptr;
+}
+
+const ExamSheetRow* TestSheet::RowAt(int position) const {
+    return position >= 1 && position <= SheetRowCount() ? &m_rows[position - 1] : nullptr;
+}
+
+bool TestSheet::Answering() const { return m_host.handIn && m_host.handIn->text() == AnsweringCaption; }
+
+void TestSheet::SetCurrentMark(const QString& userId) {
+    if (ExamSheetRow* row = Current()) row->exam.标记人 = userId;
+}
+
+int TestSheet::shownType() const { return KvoKuanPing::QuestionTypeOf(m_txt[6]->text()); }
+
+// ---------------------------------------------------------------------------------------------
+// Showing a row
+
+void TestSheet::bindRow(const ExamSheetRow& row) {
+    const ExamQuestion& e = row.exam;
+    const ExamSheetQuestion& q = row.question;
+    const struct {
+        int index;
+        QString text;
+    } labels[] = {{0, q.用户号},
+                  {1, QString::number(q.表情号)},
+                  {2, QString::number(q.信誉度)},
+                  {8, QString::number(e.主键)},
+                  {9, q.发表号},
+                  {10, q.试卷号},
+                  {12, pointsText(e.得分数)},
+                  {14, e.考试回答},
+                  {15, e.考试人},
+                  {17, q.图片},
+                  {18, q.答案},
+                  {20, q.图片2},
+                  {21, QString::number(q.虚拟金)}};
+    for (const auto& l : labels) m_lbl[static_cast<std::size_t>(l.index)]->setText(l.text);
+    const QString codes[] = {q.位置, q.阶段, q.类别, q.性质, q.难度};
+    for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(codes[i]);
+    const QString texts[] = {q.问题, q.选A, q.选B, q.选C, q.选D, q.选E};
+    for (int i = 0; i < 6; ++i) m_rich[static_cast<std::size_t>(i)]->setTextRTF(texts[i]);
+}
+
+void TestSheet::ShowQuestion() {
+    WindowServices::HourglassGuard hourglass;
+    for (RichTextBox* box : m_rich) box->hide();
+    for (QLabel* l : m_letters) l->hide();
+    for (QLabel* l : m_ticks) {
+        l->setText(kTick);
+        l->hide();
+    }
+    m_textHuiDa->hide();
+    m_butHuiDa->hide();
+    m_lbl[11]->setText(QString::number(m_pos));
+    m_cmdBiaoJi->setText(QStringLiteral("标记 ") + m_lbl[11]->text());
+
+    const ExamSheetRow* row = Current();
+    if (!row) {
+        m_pic1->hide();
+        m_pic1->setPvnPicFile(QString());
+        return;
+    }
+    bindRow(*row);
+
+    const int type = shownType();
+    const QString pictureFormat = m_lbl[17]->text();
+    LayoutQuestion(type, pictureFormat > QStringLiteral(" "));
+
+    // The names of the five codes.
+    const KvoMain::ClassificationList* lists[] = {&KvoMain::RegionList, &KvoMain::StageList, &KvoMain::CategoryList,
+                                                  &KvoMain::QuestionTypeList, &KvoMain::DifficultyList};
+    for (int i = 0; i < 5; ++i) {
+        const KvoMain::ClassificationList& list = *lists[i];
+        const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[static_cast<std::size_t>(i + 3)]->text());
+        m_lbl[static_cast<std::size_t>(i + 3)]->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index)
+                                                                                               : QString());
+    }
+
+    // The picture. A picture that cannot be written to its file hides the control: the file
+    // of the question before is never shown in its place.
+    bool pictureShown = false;
+    if (pictureFormat > QStringLiteral("  ") && KvoSetWeiZhi::LastLayout().QuestionPicture.Visible) {
+        const QString file = KvoMain::TempPictureFile1 + QLatin1Char('.') + pictureFormat.right(3);
+        if (KvoModImage::ExtractPicture(m_lbl[9]->text(), file, KvoModImage::QuestionPicture)) {
+            m_pic1->PvnBegin();
+            m_pic1->setVisible(true);
+            m_pic1->setPvnPicFile(file);
+            pictureShown = true;
+        }
+    }
+    if (!pictureShown) {
+        m_pic1->setVisible(false);
+        m_pic1->setPvnPicFile(QString());
+    }
+
+    // Empty choices C to E of the choice types go with their letters.
+    if (type >= 2 && type <= 13) {
+        for (int i = 2; i < 5; ++i) {
+            RichTextBox* box = m_rich[static_cast<std::size_t>(i + 1)];
+            if (KvoKuanPing::IsBlankChoice(box->Text())) {
+                box->hide();
+                m_letters[static_cast<std::size_t>(i)]->hide();
+            }
+        }
+    }
+
+    // Ticks and the typed answer.
+    const QString given = m_lbl[14]->text();
+    if (Answering()) {
+        m_textHuiDa->clear();
+        if (given > QStringLiteral(" ")) {
+            if (type > 13) {
+                m_textHuiDa->setText(given);
+            } else {
+                for (int i = 0; i < 5; ++i)
+                    if (given.contains(kLetters.at(i))) m_ticks[static_cast<std::size_t>(i)]->show();
+            }
+        }
+    } else if (type <= 13) {
+        const QString key = KvoKuanPing::ChoiceAnswerForm(m_lbl[18]->text());
+        const QString picked = KvoKuanPing::ChoiceAnswerForm(given);
+        for (int i = 0; i < 5; ++i) {
+            QLabel* tick = m_ticks[static_cast<std::size_t>(i)];
+            if (key.contains(kLetters.at(i))) {
+                tick->setText(kTick);
+                tick->show();
+            } else if (picked.contains(kLetters.at(i))) {
+                tick->setText(kWrongMark);
+                tick->show();
+            }
+        }
+    }
+
+    if (m_host.editButton) m_host.editButton->setVisible(KvoLocal::CanEditRecord(db::Value(m_lbl[0]->text())));
+    const QString user = KvoMain::CurrentUser.用户号;
+    const bool admin =
+        user == KvoMain::SuperAdminId() || user == KvoMain::AdminId() || KvoMain::CurrentUser.信誉度 >= 8;
+    m_lbl[9]->setVisible(admin);
+    m_lbl[10]->setVisible(admin);
+
+    hourglass.restore();
+    FocusButton();
+}
+
+void TestSheet::LayoutQuestion(int type, bool hasPicture) {
+    const KvoSetWeiZhi::QuestionLayout& L = KvoSetWeiZhi::ComputeExamLayout(type, hasPicture);
+    const KvoSetWeiZhi::ControlPlacement* boxes[6] = {&L.QuestionBox,    &L.ChoiceBoxes[0], &L.ChoiceBoxes[1],
+                                                      &L.ChoiceBoxes[2], &L.ChoiceBoxes[3], &L.ChoiceBoxes[4]};
+    for (int i = 0; i < 6; ++i) {
+        RichTextBox* box = m_rich[static_cast<std::size_t>(i)];
+        box->setGeometry(KvoSetWeiZhi::PixelRect(*boxes[i]));
+        box->setVisible(boxes[i]->Visible);
+    }
+    for (int i = 0; i < 5; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        m_letters[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.ChoiceLabels[k]));
+        m_letters[k]->setVisible(L.ChoiceLabels[k].Visible);
+        m_ticks[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.TickLabels[k]));
+        m_ticks[k]->hide();
+        m_ticks[k]->raise();
+    }
+    if (L.LineB.X1 < 0) {
+        m_lineB->hide();
+    } else {
+        m_lineB->setGeometry(TwipsToPixels(L.LineB.X1) - 1, TwipsToPixels(std::min(L.LineB.Y1, L.LineB.Y2)), 2,
+                             std::max(2, TwipsToPixels(std::abs(L.LineB.Y2 - L.LineB.Y1))));
+        m_lineB->show();
+    }
+
+    const auto& p = L.QuestionPicture;
+    moveTo(m_pic1, p.Top, p.Left);
+    m_pic1->setControlWidth(TwipsToPixels(p.Width));
+    m_pic1->setControlHeight(TwipsToPixels(p.Height));
+    m_pic1->setPvnWidth(TwipsToPixels(p.Width));
+    m_pic1->setPvnHeight(TwipsToPixels(p.Height));
+    m_pic1->setVisible(p.Visible);
+    m_pic1->setPvnWidth9(TwipsToPixels(p.LargeWidth));
+    m_pic1->setPvnHeight9(TwipsToPixels(p.LargeHeight));
+
+    moveTo(m_textHuiDa, 8280, 1800);
+    if (Answering()) {
+        const bool typed = type >= 14;
+        m_textHuiDa->setVisible(typed);
+        moveTo(m_butHuiDa, 8280, typed ? 5160 : 11880);
+        SetBackColor(m_butHuiDa, BackColor(m_cmdNext));
+        m_butHuiDa->setText(QStringLiteral("提交此回答"));
+        m_butHuiDa->setVisible(type >= 8);
+        m_cmdNext->show();
+        m_cmdBiaoJi->show();
+    } else {
+        m_cmdNext->hide();
+        m_cmdBiaoJi->hide();
+        m_textHuiDa->hide();
+        moveTo(m_butHuiDa, 8580, 11880);
+        m_butHuiDa->show();
+        const ExamSheetRow* row = Current();
+        const bool right = row && KvoPingFen::IsCorrectAnswer(type, row->question.答案, row->exam.考试回答);
+        const int legend = right ? 3 : 4;
+        if (QPushButton* sample = m_host.legend[static_cast<std::size_t>(legend)])
+            SetBackColor(m_butHuiDa, BackColor(sample));
+        m_butHuiDa->setText(right ? QStringLiteral("OK! ==> 下一题")
+                                  : QStringLiteral("[") + (row ? row->question.答案 : QString()) +
+                                        QStringLiteral("]  下一题"));
+    }
+}
+
+void TestSheet::placeQuestionPicture() {
+    m_pic1->raise();
+    const auto& p = KvoSetWeiZhi::LastLayout().QuestionPicture;
+    if (m_pic1->Gfd() >= KvoPicGif::ZoomLarge)
+        m_pic1->move(0, 0);
+    else
+        moveTo(m_pic1, p.Top, p.Left);
+    FocusButton();
+}
+
+void TestSheet::FocusButton() {
+    if (m_cmdNext->isVisible() && m_cmdNext->isEnabled())
+        m_cmdNext->setFocus();
+    else if (m_butHuiDa->isVisible() && m_butHuiDa->isEnabled())
+        m_butHuiDa->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation and keys
+
+void TestSheet::MoveFirst() {
+    if (SheetRowCount() > 0) MoveTo(1);
+    ShowQuestion();
+}
+
+void TestSheet::MoveLast() {
+    if (SheetRowCount() > 0) MoveTo(SheetRowCount());
+    ShowQuestion();
+}
+
+void TestSheet::MoveNext() {
+    if (m_pos <= SheetRowCount()) ++m_pos;
+    if (SheetRowCount() > 0 && m_pos > SheetRowCount()) {
+        WindowServices::Beep();
+        Prompts::message(kEndOfTest);
+        m_pos = 1;
+    }
+    emit positionChanged(m_pos);
+    ShowQuestion();
+}
+
+void TestSheet::MovePrevious() {
+    if (m_pos >= 1) --m_pos;
+    if (SheetRowCount() > 0 && m_pos < 1) {
+        WindowServices::Beep();
+        m_pos = 1;
+    }
+    emit positionChanged(m_pos);
+    ShowQuestion();
+}
+
+bool TestSheet::KeyDown(QKeyEvent* event) {
+    // Esc, F12 and Enter are used up here; the moves let the key go on to the focused control.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrlAlone = mods == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (!m_pic1->isHidden()) m_pic1->PvnBegin();
+        return true;
+    case Qt::Key_F12:
+        if (!m_pic1->isHidden()) m_pic1->PvnBigPic();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_butHuiDa->isEnabled() && !m_butHuiDa->isHidden())
+            SubmitAnswer();
+        else
+            MoveNext();
+        return true;
+    case Qt::Key_Home: MoveFirst(); break;
+    case Qt::Key_End: MoveLast(); break;
+    case Qt::Key_PageUp:
+        if (ctrlAlone)
+            MoveFirst();
+        else
+            MovePrevious();
+        break;
+    case Qt::Key_PageDown:
+        if (ctrlAlone)
+            MoveLast();
+        else
+            MoveNext();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (watched == m_letters[static_cast<std::size_t>(i)] || watched == m_ticks[static_cast<std::size_t>(i)]) {
+            ToggleChoice(i);
+            return true;
+        }
+    }
+    if (watched == m_lbl[9]) toggleHiddenFrame();
+    FocusButton();
+    return false;
+}
+
+void TestSheet::toggleHiddenFrame() {
+    const QString user = KvoMain::CurrentUser.用户号;
+    if (user != KvoMain::SuperAdminId() && user != KvoMain::AdminId() && KvoMain::CurrentUser.信誉度 <= 7) return;
+    m_frameYC->setVisible(m_frameYC->isHidden());
+    if (!m_frameYC->isHidden()) m_frameYC->raise();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answering
+
+void TestSheet::ToggleChoice(int choice) {
+    if (Answering() && choice >= 0 && choice < 5 && Current()) {
+        QLabel* tick = m_ticks[static_cast<std::size_t>(choice)];
+        tick->setVisible(tick->isHidden());
+        AutoAnswer();
+    }
+    FocusButton();
+}
+
+QString TestSheet::tickedLetters() const {
+    QString letters;
+    for (int i = 0; i < 5; ++i)
+        if (!m_ticks[static_cast<std::size_t>(i)]->isHidden()) letters += kLetters.at(i);
+    return letters;
+}
+
+void TestSheet::AutoAnswer() {
+    const int ticks = static_cast<int>(tickedLetters().size());
+    const int type = shownType();
+    bool submit = false;
+    if (type >= 0 && type <= 7)
+        submit = ticks == 1;
+    else if (type == 8 || type == 10 || type == 12)
+        submit = ticks >= 5;
+    else if (type == 9 || type == 11 || type == 13)
+        submit = ticks >= 4;
+    if (submit) SubmitAnswer();
+}
+
+void TestSheet::SubmitAnswer() {
+    if (!Answering()) {
+        MoveNext();
+        return;
+    }
+    ExamSheetRow* row = Current();
+    if (!row) return;
+    if (row->exam.考试人.compare(m_host.testTaker, Qt::CaseInsensitive) != 0) {
+        Prompts::message(m_host.otherTakerMessage);
+        FocusButton();
+        return;
+    }
+    const int type = shownType();
+    const QString given = KvoKuanPing::IsTypedAnswerType(type) ? KvoPingFen::TypedAnswer(m_textHuiDa->text())
+                                                               : tickedLetters();
+    const QString key = row->question.答案;
+
+    ExamAnswer answer;
+    answer.主键 = row->exam.主键;
+    answer.考试人 = m_host.testTaker;
+    answer.发表号 = row->question.发表号.isEmpty() ? row->exam.发表号 : row->question.发表号;
+    answer.考试回答 = given;
+    answer.right = KvoPingFen::IsCorrectAnswer(type, key, given);
+    answer.考试得分 = KvoPingFen::ScoreTestAnswer(type, key, given, row->exam.得分数, m_host.perOptionScore);
+    answer.考试时间 = Clock::now();
+
+    QString error;
+    bool stored = false;
+    {
+        WindowServices::HourglassGuard hourglass;
+        stored = m_host.storeAnswer && m_host.storeAnswer(answer, &error);
+    }
+    if (!stored) {
+        // Nothing moves: the ticks or the typed text stay for another try.
+        Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"), Prompts::Icon::Warning);
+        FocusButton();
+        return;
+    }
+    row->exam.考试回答 = given;
+    row->exam.标记人.clear();
+    row->exam.考试得分 = answer.考试得分;
+    row->exam.考试时间 = answer.考试时间;
+    row->question.答题数 += 1;
+    if (answer.right) row->question.答对数 += 1;
+    m_lbl[14]->setText(given);
+    if (m_host.colourButton) m_host.colourButton(m_pos, SheetButtonState::Answered);
+    MoveNext();
+    FocusButton();
+}
