@@ -3,6 +3,8 @@
 // its question in 总题库.
 #pragma once
 
+#include "core/QuestionRecord.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -24,30 +26,12 @@ struct ExamQuestion {
     float 得分数 = 0;
 };
 
-// The question of a drawn row as the sheet shows it: the 总题库 columns without the picture
-// bytes. A question deleted from 总题库 since the draw leaves every field empty.
-struct ExamSheetQuestion {
-    QString 发表号;
-    QString 用户号;  // the owner
-    int 表情号 = 0;
-    int 信誉度 = 0;
-    QString 位置, 阶段, 类别, 性质, 难度;
-    QString 试卷号;
-    QString 问题;
-    QString 选A, 选B, 选C, 选D, 选E;
-    QString 图片;   // format of the question picture ("jpg" ...), blank for none
-    QString 答案;
-    QString 解答;
-    QString 图片2;
-    int 虚拟金 = 0;
-    int 答对数 = 0;
-    int 答题数 = 0;
-};
-
 // One row of a test sheet.
 struct ExamSheetRow {
     ExamQuestion exam;
-    ExamSheetQuestion question;
+    // The question as 总题库 holds it now, without the picture bytes. A question deleted from
+    // 总题库 since the draw leaves every field at its default.
+    QuestionRecord question;
 };
 
 // What a submit writes: the answer, its points and time into the 考题库 row (which loses its

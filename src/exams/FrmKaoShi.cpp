@@ -9,6 +9,7 @@
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "study/KvoKuanPing.h"
+#include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
@@ -54,13 +55,6 @@ void place(QWidget* w, int top, int left, int width, int height) {
     w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
-QFont songFont(double points, bool bold = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
     auto* b = new QPushButton(caption, parent);
@@ -86,7 +80,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
 FrmKaoShi::FrmKaoShi(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("FrmKaoShi"));
-    setFont(songFont(12));
+    setFont(QuestionSheet::SongFont(12));
     setFixedSize(TwipsToPixels(kWindowWidth), TwipsToPixels(kWindowHeight));
     buildControls();
     m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return m_sheet->KeyDown(e); });
@@ -114,7 +108,7 @@ void FrmKaoShi::buildControls() {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("FrameDaTi"));
     place(frame, kFrameTop, 0, kWindowWidth, kWindowHeight - kFrameTop);
-    const QFont small = songFont(9);
+    const QFont small = QuestionSheet::SongFont(9);
     for (int i = 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
         QPushButton* b = makeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
         b->setFont(small);

@@ -1,6 +1,7 @@
 #include "exams/KvoExamQuestionStore.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
 
 namespace KvoExamQuestionStore {
@@ -34,14 +35,16 @@ bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* e
     rows.clear();
     db::LocalDb db = open(error);
     if (!db.isOpen()) return false;
+    // Three columns of 考题库 share their names with 总题库: they are read under other names.
+    QStringList questionColumns = KvoQuestionStore::Columns().split(QStringLiteral(", "));
+    for (QString& c : questionColumns) c = QStringLiteral("q.") + c;
     const db::Rows r = db.query(
-        QStringLiteral(
-            "SELECT k.主键, k.考类, k.考试人, k.顺序号, k.发表号 AS 考题发表号, k.性质 AS 考题性质, k.正确答案,"
-            " k.考试回答, k.考试得分, k.考试时间, k.标记人, k.附加, k.答题秒数, k.得分数,"
-            " q.发表号, q.用户号, q.表情号, q.信誉度, q.位置, q.阶段, q.类别, q.性质, q.难度, q.试卷号, q.问题,"
-            " q.选A, q.选B, q.选C, q.选D, q.选E, q.图片, q.答案, q.解答, q.图片2, q.虚拟金, q.答对数, q.答题数"
-            " FROM 考题库 k LEFT JOIN 总题库 q ON k.发表号 = q.发表号"
-            " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
+        QStringLiteral("SELECT k.主键, k.考类, k.考试人, k.顺序号, k.发表号 AS 考题发表号, k.性质 AS 考题性质, k.正确答案,"
+                       " k.考试回答, k.考试得分, k.考试时间, k.标记人, k.附加, k.答题秒数 AS 考题答题秒数,"
+                       " k.得分数 AS 考题得分数, ") +
+            questionColumns.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM 考题库 k LEFT JOIN 总题库 q ON k.发表号 = q.发表号"
+                           " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
         {userId, kSheetRows});
     if (!r.ok()) {
         setError(error, r.error());
@@ -63,32 +66,9 @@ bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* e
         e.考试时间 = dateTimeOf(row["考试时间"]);
         e.标记人 = row["标记人"].toString();
         e.附加 = row["附加"].toString();
-        e.答题秒数 = row["答题秒数"].toInt();
-        e.得分数 = static_cast<float>(row["得分数"].toDouble());
-        ExamSheetQuestion& q = s.question;
-        q.发表号 = row["发表号"].toString();
-        q.用户号 = row["用户号"].toString();
-        q.表情号 = row["表情号"].toInt();
-        q.信誉度 = row["信誉度"].toInt();
-        q.位置 = row["位置"].toString();
-        q.阶段 = row["阶段"].toString();
-        q.类别 = row["类别"].toString();
-        q.性质 = row["性质"].toString();
-        q.难度 = row["难度"].toString();
-        q.试卷号 = row["试卷号"].toString();
-        q.问题 = row["问题"].toString();
-        q.选A = row["选A"].toString();
-        q.选B = row["选B"].toString();
-        q.选C = row["选C"].toString();
-        q.选D = row["选D"].toString();
-        q.选E = row["选E"].toString();
-        q.图片 = row["图片"].toString();
-        q.答案 = row["答案"].toString();
-        q.解答 = row["解答"].toString();
-        q.图片2 = row["图片2"].toString();
-        q.虚拟金 = row["虚拟金"].toInt();
-        q.答对数 = row["答对数"].toInt();
-        q.答题数 = row["答题数"].toInt();
+        e.答题秒数 = row["考题答题秒数"].toInt();
+        e.得分数 = static_cast<float>(row["考题得分数"].toDouble());
+        s.question = KvoQuestionStore::FromRow(row);
         rows.push_back(std::move(s));
     }
     return true;

@@ -10,6 +10,7 @@
 #include "layout/KvoSetWeiZhi.h"
 #include "study/KvoKuanPing.h"
 #include "widgets/KvoPicGif.h"
+#include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
 
@@ -29,23 +30,13 @@ const QString TestSheet::AnsweringCaption = QStringLiteral("提交试卷");
 
 namespace {
 
-const QString kTick = QStringLiteral("√");
-const QString kWrongMark = QString(QChar(0x03A7));  // Greek capital chi
 const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
-const QString kLetters = QStringLiteral("ABCDE");
 
 void place(QWidget* w, int top, int left, int width, int height) {
     w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
 
-QFont songFont(double points, bool bold = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption, parent);
@@ -78,48 +69,23 @@ TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_window(win
 // Controls
 
 void TestSheet::buildControls(QWidget* window) {
-    const QString choiceTip = QStringLiteral("点击选择此条目");
-    for (int i = 0; i < 6; ++i) {
-        auto* box = new RichTextBox(window);
-        box->setObjectName(QStringLiteral("RichTextBox%1").arg(i + 1));
-        box->setLocked(true);
-        box->setToolTip(i == 0 ? QStringLiteral("问题？") : choiceTip);
-        box->hide();
-        m_rich[static_cast<std::size_t>(i)] = box;
-        if (i > 0) connect(box, &RichTextBox::Click, this, [this, i] { ToggleChoice(i - 1); });
-    }
-    connect(m_rich[0], &RichTextBox::Click, this, &TestSheet::FocusButton);
-    for (int i = 0; i < 5; ++i) {
-        const QChar c = kLetters.at(i);
-        auto* letter = new QLabel(QString(c) + QLatin1Char(':'), window);
-        letter->setObjectName(QStringLiteral("Lab") + c);
-        letter->setFont(songFont(14, true));
-        letter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        letter->setCursor(Qt::PointingHandCursor);
-        letter->installEventFilter(this);
-        letter->hide();
-        m_letters[static_cast<std::size_t>(i)] = letter;
-        auto* tick = new QLabel(kTick, window);
-        tick->setObjectName(QStringLiteral("Lab") + c + QStringLiteral("ok"));
-        tick->setFont(songFont(20, true));
-        tick->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
-        tick->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tick->setCursor(Qt::PointingHandCursor);
-        tick->installEventFilter(this);
-        tick->hide();
-        m_ticks[static_cast<std::size_t>(i)] = tick;
-    }
-
-    m_pic1 = new KvoPicGif(window);
-    m_pic1->setObjectName(QStringLiteral("KvoPicGif1"));
-    m_pic1->setLabelFont(songFont(12));
-    m_pic1->hide();
-    connect(m_pic1, &KvoPicGif::PvnShowOk, this, &TestSheet::placeQuestionPicture);
-
-    m_lineB = new QFrame(window);
-    m_lineB->setObjectName(QStringLiteral("LineB"));
-    m_lineB->setFrameShape(QFrame::VLine);
-    m_lineB->setFrameShadow(QFrame::Sunken);
+    QuestionSheet::Options options;
+    options.layout = QuestionSheet::LayoutKind::Exam;
+    m_question = new QuestionSheet(window, options);
+    for (int i = 0; i < 5; ++i) m_question->choiceBox(i)->setToolTip(QStringLiteral("点击选择此条目"));
+    connect(m_question, &QuestionSheet::choiceClicked, this, &TestSheet::ToggleChoice);
+    connect(m_question, &QuestionSheet::questionClicked, this, &TestSheet::FocusButton);
+    connect(m_question, &QuestionSheet::picturePlaced, this, &TestSheet::FocusButton);
+    // A picture that cannot be written to its file is not shown: the file of the question
+    // before is never shown in its place.
+    m_question->setPictureSource([this](const QuestionRecord& q, int slot) {
+        const QString format = (slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片).trimmed();
+        const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
+                             QLatin1Char('.') + format.right(3);
+        const bool written = KvoModImage::ExtractPicture(q.发表号, file, slot);
+        m_pictureMissing = !written;
+        return written ? file : QString();
+    });
 
     m_textHuiDa = new QLineEdit(window);
     m_textHuiDa->setObjectName(QStringLiteral("TextHuiDa"));
@@ -145,14 +111,14 @@ void TestSheet::buildControls(QWidget* window) {
         return l;
     };
     QLabel* given = makeLabel(window, 14);
-    given->setFont(songFont(12, true));
+    given->setFont(QuestionSheet::SongFont(12, true));
     given->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
     place(given, 8880, 1800, 4200, 390);
 
     // The top row: the position, three names and the points (the window adds the time).
     QLabel* number = makeLabel(window, 11, QStringLiteral("顺序号"));
     number->setText(QStringLiteral("0"));
-    number->setFont(songFont(18, true));
+    number->setFont(QuestionSheet::SongFont(18, true));
     number->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
     place(number, 0, 120, 900, 330);
     const int nameLefts[] = {1080, 3360, 6240};
@@ -286,7 +252,7 @@ int TestSheet::shownType() const { return KvoKuanPing::QuestionTypeOf(m_txt[6]->
 
 void TestSheet::bindRow(const ExamSheetRow& row) {
     const ExamQuestion& e = row.exam;
-    const ExamSheetQuestion& q = row.question;
+    const QuestionRecord& q = row.question;
     const struct {
         int index;
         QString text;
@@ -306,18 +272,12 @@ void TestSheet::bindRow(const ExamSheetRow& row) {
     for (const auto& l : labels) m_lbl[static_cast<std::size_t>(l.index)]->setText(l.text);
     const QString codes[] = {q.位置, q.阶段, q.类别, q.性质, q.难度};
     for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(codes[i]);
-    const QString texts[] = {q.问题, q.选A, q.选B, q.选C, q.选D, q.选E};
-    for (int i = 0; i < 6; ++i) m_rich[static_cast<std::size_t>(i)]->setTextRTF(texts[i]);
+    const std::array<QString, 5> names = QuestionSheet::ClassificationNames(q);
+    for (int i = 0; i < 5; ++i) m_lbl[static_cast<std::size_t>(i + 3)]->setText(names[static_cast<std::size_t>(i)]);
 }
 
 void TestSheet::ShowQuestion() {
     WindowServices::HourglassGuard hourglass;
-    for (RichTextBox* box : m_rich) box->hide();
-    for (QLabel* l : m_letters) l->hide();
-    for (QLabel* l : m_ticks) {
-        l->setText(kTick);
-        l->hide();
-    }
     m_textHuiDa->hide();
     m_butHuiDa->hide();
     m_lbl[11]->setText(QString::number(m_pos));
@@ -325,79 +285,29 @@ void TestSheet::ShowQuestion() {
 
     const ExamSheetRow* row = Current();
     if (!row) {
-        m_pic1->hide();
-        m_pic1->setPvnPicFile(QString());
+        m_question->clear();
         return;
     }
     bindRow(*row);
-
+    // Texts, layout for the type, picture, ticks cleared, empty choices C to E hidden.
+    m_pictureMissing = false;
+    m_question->showQuestion(row->question, row->question.图片 > QStringLiteral(" "));
+    if (m_pictureMissing) m_question->hidePicture();
     const int type = shownType();
-    const QString pictureFormat = m_lbl[17]->text();
-    LayoutQuestion(type, pictureFormat > QStringLiteral(" "));
-
-    // The names of the five codes.
-    const KvoMain::ClassificationList* lists[] = {&KvoMain::RegionList, &KvoMain::StageList, &KvoMain::CategoryList,
-                                                  &KvoMain::QuestionTypeList, &KvoMain::DifficultyList};
-    for (int i = 0; i < 5; ++i) {
-        const KvoMain::ClassificationList& list = *lists[i];
-        const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[static_cast<std::size_t>(i + 3)]->text());
-        m_lbl[static_cast<std::size_t>(i + 3)]->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index)
-                                                                                               : QString());
-    }
-
-    // The picture. A picture that cannot be written to its file hides the control: the file
-    // of the question before is never shown in its place.
-    bool pictureShown = false;
-    if (pictureFormat > QStringLiteral("  ") && KvoSetWeiZhi::LastLayout().QuestionPicture.Visible) {
-        const QString file = KvoMain::TempPictureFile1 + QLatin1Char('.') + pictureFormat.right(3);
-        if (KvoModImage::ExtractPicture(m_lbl[9]->text(), file, KvoModImage::QuestionPicture)) {
-            m_pic1->PvnBegin();
-            m_pic1->setVisible(true);
-            m_pic1->setPvnPicFile(file);
-            pictureShown = true;
-        }
-    }
-    if (!pictureShown) {
-        m_pic1->setVisible(false);
-        m_pic1->setPvnPicFile(QString());
-    }
-
-    // Empty choices C to E of the choice types go with their letters.
-    if (type >= 2 && type <= 13) {
-        for (int i = 2; i < 5; ++i) {
-            RichTextBox* box = m_rich[static_cast<std::size_t>(i + 1)];
-            if (KvoKuanPing::IsBlankChoice(box->Text())) {
-                box->hide();
-                m_letters[static_cast<std::size_t>(i)]->hide();
-            }
-        }
-    }
+    layoutAnswerControls(type);
 
     // Ticks and the typed answer.
     const QString given = m_lbl[14]->text();
     if (Answering()) {
         m_textHuiDa->clear();
         if (given > QStringLiteral(" ")) {
-            if (type > 13) {
+            if (type > 13)
                 m_textHuiDa->setText(given);
-            } else {
-                for (int i = 0; i < 5; ++i)
-                    if (given.contains(kLetters.at(i))) m_ticks[static_cast<std::size_t>(i)]->show();
-            }
+            else
+                m_question->setTickedLetters(given);
         }
     } else if (type <= 13) {
-        const QString key = KvoKuanPing::ChoiceAnswerForm(m_lbl[18]->text());
-        const QString picked = KvoKuanPing::ChoiceAnswerForm(given);
-        for (int i = 0; i < 5; ++i) {
-            QLabel* tick = m_ticks[static_cast<std::size_t>(i)];
-            if (key.contains(kLetters.at(i))) {
-                tick->setText(kTick);
-                tick->show();
-            } else if (picked.contains(kLetters.at(i))) {
-                tick->setText(kWrongMark);
-                tick->show();
-            }
-        }
+        m_question->showResult(KvoKuanPing::ChoiceAnswerForm(m_lbl[18]->text()), KvoKuanPing::ChoiceAnswerForm(given));
     }
 
     if (m_host.editButton) m_host.editButton->setVisible(KvoLocal::CanEditRecord(db::Value(m_lbl[0]->text())));
@@ -412,40 +322,12 @@ void TestSheet::ShowQuestion() {
 }
 
 void TestSheet::LayoutQuestion(int type, bool hasPicture) {
-    const KvoSetWeiZhi::QuestionLayout& L = KvoSetWeiZhi::ComputeExamLayout(type, hasPicture);
-    const KvoSetWeiZhi::ControlPlacement* boxes[6] = {&L.QuestionBox,    &L.ChoiceBoxes[0], &L.ChoiceBoxes[1],
-                                                      &L.ChoiceBoxes[2], &L.ChoiceBoxes[3], &L.ChoiceBoxes[4]};
-    for (int i = 0; i < 6; ++i) {
-        RichTextBox* box = m_rich[static_cast<std::size_t>(i)];
-        box->setGeometry(KvoSetWeiZhi::PixelRect(*boxes[i]));
-        box->setVisible(boxes[i]->Visible);
-    }
-    for (int i = 0; i < 5; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        m_letters[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.ChoiceLabels[k]));
-        m_letters[k]->setVisible(L.ChoiceLabels[k].Visible);
-        m_ticks[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.TickLabels[k]));
-        m_ticks[k]->hide();
-        m_ticks[k]->raise();
-    }
-    if (L.LineB.X1 < 0) {
-        m_lineB->hide();
-    } else {
-        m_lineB->setGeometry(TwipsToPixels(L.LineB.X1) - 1, TwipsToPixels(std::min(L.LineB.Y1, L.LineB.Y2)), 2,
-                             std::max(2, TwipsToPixels(std::abs(L.LineB.Y2 - L.LineB.Y1))));
-        m_lineB->show();
-    }
+    m_question->applyLayout(type, hasPicture);
+    layoutAnswerControls(type);
+}
 
-    const auto& p = L.QuestionPicture;
-    moveTo(m_pic1, p.Top, p.Left);
-    m_pic1->setControlWidth(TwipsToPixels(p.Width));
-    m_pic1->setControlHeight(TwipsToPixels(p.Height));
-    m_pic1->setPvnWidth(TwipsToPixels(p.Width));
-    m_pic1->setPvnHeight(TwipsToPixels(p.Height));
-    m_pic1->setVisible(p.Visible);
-    m_pic1->setPvnWidth9(TwipsToPixels(p.LargeWidth));
-    m_pic1->setPvnHeight9(TwipsToPixels(p.LargeHeight));
-
+void TestSheet::layoutAnswerControls(int type) {
+    for (int i = 0; i < 5; ++i) m_question->tick(i)->raise();
     moveTo(m_textHuiDa, 8280, 1800);
     if (Answering()) {
         const bool typed = type >= 14;
@@ -464,23 +346,12 @@ void TestSheet::LayoutQuestion(int type, bool hasPicture) {
         m_butHuiDa->show();
         const ExamSheetRow* row = Current();
         const bool right = row && KvoPingFen::IsCorrectAnswer(type, row->question.答案, row->exam.考试回答);
-        const int legend = right ? 3 : 4;
-        if (QPushButton* sample = m_host.legend[static_cast<std::size_t>(legend)])
+        if (QPushButton* sample = m_host.legend[static_cast<std::size_t>(right ? 3 : 4)])
             SetBackColor(m_butHuiDa, BackColor(sample));
         m_butHuiDa->setText(right ? QStringLiteral("OK! ==> 下一题")
                                   : QStringLiteral("[") + (row ? row->question.答案 : QString()) +
                                         QStringLiteral("]  下一题"));
     }
-}
-
-void TestSheet::placeQuestionPicture() {
-    m_pic1->raise();
-    const auto& p = KvoSetWeiZhi::LastLayout().QuestionPicture;
-    if (m_pic1->Gfd() >= KvoPicGif::ZoomLarge)
-        m_pic1->move(0, 0);
-    else
-        moveTo(m_pic1, p.Top, p.Left);
-    FocusButton();
 }
 
 void TestSheet::FocusButton() {
@@ -530,10 +401,10 @@ bool TestSheet::KeyDown(QKeyEvent* event) {
     const bool ctrlAlone = mods == Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (!m_pic1->isHidden()) m_pic1->PvnBegin();
+        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBegin();
         return true;
     case Qt::Key_F12:
-        if (!m_pic1->isHidden()) m_pic1->PvnBigPic();
+        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBigPic();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -564,12 +435,6 @@ bool TestSheet::KeyDown(QKeyEvent* event) {
 bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return false;
-    for (int i = 0; i < 5; ++i) {
-        if (watched == m_letters[static_cast<std::size_t>(i)] || watched == m_ticks[static_cast<std::size_t>(i)]) {
-            ToggleChoice(i);
-            return true;
-        }
-    }
     if (watched == m_lbl[9]) toggleHiddenFrame();
     FocusButton();
     return false;
@@ -587,22 +452,14 @@ void TestSheet::toggleHiddenFrame() {
 
 void TestSheet::ToggleChoice(int choice) {
     if (Answering() && choice >= 0 && choice < 5 && Current()) {
-        QLabel* tick = m_ticks[static_cast<std::size_t>(choice)];
-        tick->setVisible(tick->isHidden());
+        m_question->toggleTick(choice);
         AutoAnswer();
     }
     FocusButton();
 }
 
-QString TestSheet::tickedLetters() const {
-    QString letters;
-    for (int i = 0; i < 5; ++i)
-        if (!m_ticks[static_cast<std::size_t>(i)]->isHidden()) letters += kLetters.at(i);
-    return letters;
-}
-
 void TestSheet::AutoAnswer() {
-    const int ticks = static_cast<int>(tickedLetters().size());
+    const int ticks = m_question->tickCount();
     const int type = shownType();
     bool submit = false;
     if (type >= 0 && type <= 7)
@@ -628,7 +485,7 @@ void TestSheet::SubmitAnswer() {
     }
     const int type = shownType();
     const QString given = KvoKuanPing::IsTypedAnswerType(type) ? KvoPingFen::TypedAnswer(m_textHuiDa->text())
-                                                               : tickedLetters();
+                                                               : m_question->tickedLetters();
     const QString key = row->question.答案;
 
     ExamAnswer answer;

@@ -1,5 +1,5 @@
 // The test sheet: the question-presenting half of the two test windows (the local mock test
-// and the remote exam). It shows the current row of the window's drawn test (the question laid
+// and the remote exam), built on the shared question sheet. It shows the current row of the window's drawn test (the question laid
 // out for its type, its classification names and picture, the ticks of the given answer or,
 // after the hand-in, of the key with the wrong picks crossed), moves between the rows, takes
 // the ticks and the typed answer, scores and submits them.
@@ -21,15 +21,13 @@
 #include <array>
 #include <functional>
 
-class KvoPicGif;
-class QFrame;
+class QuestionSheet;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-class RichTextBox;
 
 // The state of a number button, by the index of the legend button whose colour it copies.
 enum class SheetButtonState { Unanswered = 0, Answered = 1, Marked = 2, Correct = 3, Wrong = 4, NoQuestion = 5 };
@@ -84,6 +82,7 @@ public:
     QPushButton* MarkButton() const { return m_cmdBiaoJi; }
     QLabel* Label(int index) const;
     QGroupBox* HiddenFrame() const { return m_frameYC; }
+    QuestionSheet& Question() const { return *m_question; }
 
     // Key preview of the window: the sheet's keys. True when the key was used.
     bool KeyDown(QKeyEvent* event);
@@ -116,24 +115,21 @@ private:
     void buildControls(QWidget* window);
     void bindRow(const ExamSheetRow& row);
     void AutoAnswer();
-    void placeQuestionPicture();
+    void layoutAnswerControls(int type);
     void toggleHiddenFrame();
     int shownType() const;
-    QString tickedLetters() const;
 
     QWidget* m_window;
     Host m_host;
     QVector<ExamSheetRow> m_rows;
     int m_pos = 0;
+    bool m_pictureMissing = false;  // the shown question's picture could not be written
 
-    std::array<RichTextBox*, 6> m_rich{};    // RichTextBox1 .. RichTextBox6
-    std::array<QLabel*, 5> m_letters{};      // LabA .. LabE
-    std::array<QLabel*, 5> m_ticks{};        // LabAok .. LabEok
+    QuestionSheet* m_question = nullptr;     // the texts, choices, ticks and picture
     std::array<QLabel*, 22> m_lbl{};         // lblLabels(n)
     std::array<QLineEdit*, 8> m_txt{};       // txtFields(3) .. txtFields(7)
     QLineEdit* m_textHuiDa = nullptr;
     QPushButton* m_butHuiDa = nullptr;
-    KvoPicGif* m_pic1 = nullptr;
     QGroupBox* m_frameYC = nullptr;
     QPushButton* m_cmdFirst = nullptr;
     QPushButton* m_cmdPrevious = nullptr;
@@ -142,5 +138,4 @@ private:
     QPushButton* m_cmdBiaoJi = nullptr;
     QLabel* m_labelHuiDa = nullptr;
     QLabel* m_labMyDaAn = nullptr;
-    QFrame* m_lineB = nullptr;
 };

@@ -141,7 +141,7 @@ TEST_F(FrmKaoShiTest, EachTypeIsAnsweredScoredStoredAndCounted) {
     go(6);
     click("LabA");
     EXPECT_EQ(ticks(), "A");
-    click("LabAok");  // a click on the tick is the letter's click
+    control<RichTextBox>("RichTextBox2")->Click();  // a click on the choice's text unticks it
     EXPECT_EQ(ticks(), "");
     click("LabA");
     click("LabB");
