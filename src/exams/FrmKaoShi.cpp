@@ -1,5 +1,6 @@
 #include "exams/FrmKaoShi.h"
 
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoYongHu.h"
@@ -89,6 +90,12 @@ FrmKaoShi::FrmKaoShi(QWidget* parent)
 
 FrmKaoShi::~FrmKaoShi() = default;
 
+void FrmKaoShi::done(int result) {
+    m_timer->stop();
+    m_db.close();
+    QDialog::done(result);
+}
+
 void FrmKaoShi::Run(QWidget* parent) {
     bool handOver = false;
     {
@@ -177,7 +184,9 @@ void FrmKaoShi::buildControls() {
     host.testTaker = CurrentUser.用户号;
     host.otherTakerMessage = QStringLiteral("你不能回答{其它用户}保存的测试题！");
     host.perOptionScore = CurrentUser.得分选项;
-    host.storeAnswer = [](const ExamAnswer& a, QString* error) { return KvoExamQuestionStore::SaveAnswer(a, error); };
+    host.storeAnswer = [this](const ExamAnswer& a, QString* error) {
+        return m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, a, error) : KvoExamQuestionStore::SaveAnswer(a, error);
+    };
     host.colourButton = [this](int position, SheetButtonState state) { colourButton(position, static_cast<int>(state)); };
     m_sheet = new TestSheet(this, host);
     frame->raise();
@@ -202,7 +211,9 @@ void FrmKaoShi::openTest() {
 
     QVector<ExamSheetRow> rows;
     QString error;
-    const bool read = KvoExamQuestionStore::LoadMockTest(CurrentUser.用户号, rows, &error);
+    m_db = KvoBiaoZhun::OpenLocal();
+    const bool read = m_db.isOpen() ? KvoExamQuestionStore::LoadMockTest(m_db, CurrentUser.用户号, rows, &error)
+                                    : KvoExamQuestionStore::LoadMockTest(CurrentUser.用户号, rows, &error);
     m_sheet->SetRows(rows);
     const int count = m_sheet->SheetRowCount();
     if (count == 0) {
@@ -312,7 +323,9 @@ void FrmKaoShi::mark() {
     if (answering() && m_sheet->Position() > 0) {
         if (const ExamSheetRow* row = m_sheet->Current()) {
             QString error;
-            if (KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error)) {
+            const bool stored = m_db.isOpen() ? KvoExamQuestionStore::SetMark(m_db, row->exam.主键, CurrentUser.用户号, &error)
+                                              : KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error);
+            if (stored) {
                 colourButton(m_sheet->Position(), static_cast<int>(SheetButtonState::Marked));
                 m_sheet->SetCurrentMark(CurrentUser.用户号);
             } else {
@@ -384,7 +397,6 @@ void FrmKaoShi::leave() {
     if (m_exit->text() != kExitCaption &&
         !Prompts::askYesNo(QStringLiteral("确认是否要封卷，等有时间再测试？"), QStringLiteral("封卷：")))
         return;
-    m_timer->stop();
     done(QDialog::Accepted);
 }
 
@@ -399,7 +411,6 @@ void FrmKaoShi::editQuestion() {
     }
     KvoMain::EditQuestionId = m_sheet->Label(9)->text();
     m_handOver = true;
-    m_timer->stop();
     done(QDialog::Accepted);
 }
 

@@ -8,6 +8,8 @@
 // where it stood.
 #pragma once
 
+#include "core/db/LocalDb.h"
+
 #include <QDialog>
 #include <QPixmap>
 
@@ -30,6 +32,8 @@ public:
 
     explicit FrmKaoShi(QWidget* parent = nullptr);
     ~FrmKaoShi() override;
+    // Closing stops the timer and releases the window's connection.
+    void done(int result) override;
 
     // Shows the window modally over parent; when the learner asked to edit a question, opens
     // the question editor on it once the window has closed.
@@ -69,6 +73,8 @@ private:
     void numberClicked(int position);
     bool answering() const;
 
+    // The window's connection while it is shown: the test is read and written through it.
+    db::LocalDb m_db;
     TestSheet* m_sheet = nullptr;
     std::array<QPushButton*, 121> m_number{};  // dcButton1(1) .. dcButton1(120)
     std::array<QPushButton*, 6> m_legend{};    // dcButColor(0) .. dcButColor(5)

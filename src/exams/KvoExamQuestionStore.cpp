@@ -34,7 +34,11 @@ db::LocalDb open(QString* error) {
 bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* error) {
     rows.clear();
     db::LocalDb db = open(error);
-    if (!db.isOpen()) return false;
+    return db.isOpen() && LoadMockTest(db, userId, rows, error);
+}
+
+bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows, QString* error) {
+    rows.clear();
     // Three columns of 考题库 share their names with 总题库: they are read under other names.
     QStringList questionColumns = KvoQuestionStore::Columns().split(QStringLiteral(", "));
     for (QString& c : questionColumns) c = QStringLiteral("q.") + c;
@@ -76,7 +80,10 @@ bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* e
 
 bool SaveAnswer(const ExamAnswer& a, QString* error) {
     db::LocalDb db = open(error);
-    if (!db.isOpen()) return false;
+    return db.isOpen() && SaveAnswer(db, a, error);
+}
+
+bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
     db::Transaction tx(db);
     if (!tx.active()) {
         setError(error, db.lastError());
@@ -109,7 +116,10 @@ bool SaveAnswer(const ExamAnswer& a, QString* error) {
 
 bool SetMark(qint64 key, const QString& userId, QString* error) {
     db::LocalDb db = open(error);
-    if (!db.isOpen()) return false;
+    return db.isOpen() && SetMark(db, key, userId, error);
+}
+
+bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error) {
     const qint64 changed =
         db.exec(QStringLiteral("UPDATE 考题库 SET 标记人 = ? WHERE 主键 = ? AND 考试人 = ?"), {userId, key, userId});
     if (changed < 0) {
