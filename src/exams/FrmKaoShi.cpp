@@ -52,9 +52,6 @@ const LegendEntry kLegend[6] = {{"6", "未答题", 16751432},  {"16", "已答题
 
 QColor colourOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF); }
 
-void place(QWidget* w, int top, int left, int width, int height) {
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
 
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
@@ -114,46 +111,46 @@ void FrmKaoShi::buildControls() {
     // The number buttons' frame and what it holds; made first so that the sheet can use them.
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("FrameDaTi"));
-    place(frame, kFrameTop, 0, kWindowWidth, kWindowHeight - kFrameTop);
+    WindowServices::Place(frame, 0, kFrameTop, kWindowWidth, kWindowHeight - kFrameTop);
     const QFont small = QuestionSheet::SongFont(9);
     for (int i = 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
         QPushButton* b = makeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
         b->setFont(small);
         const int row = (i - 1) / 30;
         const int col = (i - 1) % 30;
-        place(b, 80 + 360 * row, 120 + 480 * col, 495, 315);
+        WindowServices::Place(b, 120 + 480 * col, 80 + 360 * row, 495, 315);
         TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
         connect(b, &QPushButton::clicked, this, [this, i] { numberClicked(i); });
         m_number[static_cast<std::size_t>(i)] = b;
     }
     m_handIn = makeButton(frame, QStringLiteral("dcButTiJiao"), TestSheet::AnsweringCaption);
-    place(m_handIn, 80, 14520, 720, 660);
+    WindowServices::Place(m_handIn, 14520, 80, 720, 660);
     m_handIn->setFont(small);
     connect(m_handIn, &QPushButton::clicked, this, &FrmKaoShi::handIn);
     m_exit = makeButton(frame, QStringLiteral("dcButMyExit"), kSealCaption);
-    place(m_exit, 800, 14520, 720, 660);
+    WindowServices::Place(m_exit, 14520, 800, 720, 660);
     m_exit->setFont(small);
     connect(m_exit, &QPushButton::clicked, this, &FrmKaoShi::leave);
 
     auto* legendTitle = makeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
     legendTitle->setFont(small);
-    place(legendTitle, 1500, 120, 600, 300);
+    WindowServices::Place(legendTitle, 120, 1500, 600, 300);
     for (int i = 0; i < 6; ++i) {
         const int left = 720 + i * 1560;
         QPushButton* sample = makeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
         sample->setFont(small);
-        place(sample, 1480, left, 495, 315);
+        WindowServices::Place(sample, left, 1480, 495, 315);
         TestSheet::SetBackColor(sample, colourOf(kLegend[i].colour));
         sample->setFocusPolicy(Qt::NoFocus);
         if (i == 5) sample->setEnabled(false);
         m_legend[static_cast<std::size_t>(i)] = sample;
         QLabel* label = makeLabel(frame, QStringLiteral("LabTuLi(%1)").arg(i), QString::fromUtf8(kLegend[i].label));
         label->setFont(small);
-        place(label, 1500, left + 555, 960, 300);
+        WindowServices::Place(label, left + 555, 1500, 960, 300);
     }
     m_edit = makeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
     m_edit->setFont(small);
-    place(m_edit, 1470, 10200, 900, 345);
+    WindowServices::Place(m_edit, 10200, 1470, 900, 345);
     connect(m_edit, &QPushButton::clicked, this, &FrmKaoShi::editQuestion);
     if (!WindowRegistry::IsAvailable(EditorName)) {
         m_edit->setEnabled(false);
@@ -162,16 +159,16 @@ void FrmKaoShi::buildControls() {
 
     // The time at the right of the top row.
     auto* labFen = makeLabel(this, QStringLiteral("LabFen"), QStringLiteral("时间："));
-    place(labFen, 60, 12240, 840, 270);
+    WindowServices::Place(labFen, 12240, 60, 840, 270);
     const QString timeTip = QStringLiteral("还剩余分钟数/测试总分钟数");
     m_timeLeft = makeLabel(this, QStringLiteral("labTime1"), QStringLiteral("剩余"), timeTip);
     m_timeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_timeLeft->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
-    place(m_timeLeft, 60, 13080, 840, 270);
+    WindowServices::Place(m_timeLeft, 13080, 60, 840, 270);
     auto* slash = makeLabel(this, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
-    place(slash, 60, 13950, 180, 270);
+    WindowServices::Place(slash, 13950, 60, 180, 270);
     m_timeTotal = makeLabel(this, QStringLiteral("labTime2"), QStringLiteral("总数"), timeTip);
-    place(m_timeTotal, 60, 14160, 900, 270);
+    WindowServices::Place(m_timeTotal, 14160, 60, 900, 270);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("MyTimer"));

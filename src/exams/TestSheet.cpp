@@ -32,9 +32,6 @@ namespace {
 
 const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
 
-void place(QWidget* w, int top, int left, int width, int height) {
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
 void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
 
 
@@ -90,16 +87,16 @@ void TestSheet::buildControls(QWidget* window) {
     m_textHuiDa = new QLineEdit(window);
     m_textHuiDa->setObjectName(QStringLiteral("TextHuiDa"));
     m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
-    place(m_textHuiDa, 8280, 1800, 3240, 450);
+    WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
     m_textHuiDa->hide();
     m_butHuiDa = makeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
-    place(m_butHuiDa, 8280, 11880, 3150, 585);
+    WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
     m_butHuiDa->hide();
     connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
 
     m_labelHuiDa = new QLabel(QStringLiteral("你的回答："), window);
     m_labelHuiDa->setObjectName(QStringLiteral("LabelHuiDa"));
-    place(m_labelHuiDa, 8880, 360, 1440, 390);
+    WindowServices::Place(m_labelHuiDa, 360, 8880, 1440, 390);
     m_labelHuiDa->installEventFilter(this);
     auto makeLabel = [this](QWidget* parent, int index, const QString& tip = {}) {
         auto* l = new QLabel(parent);
@@ -113,62 +110,62 @@ void TestSheet::buildControls(QWidget* window) {
     QLabel* given = makeLabel(window, 14);
     given->setFont(QuestionSheet::SongFont(12, true));
     given->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
-    place(given, 8880, 1800, 4200, 390);
+    WindowServices::Place(given, 1800, 8880, 4200, 390);
 
     // The top row: the position, three names and the points (the window adds the time).
     QLabel* number = makeLabel(window, 11, QStringLiteral("顺序号"));
     number->setText(QStringLiteral("0"));
     number->setFont(QuestionSheet::SongFont(18, true));
     number->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
-    place(number, 0, 120, 900, 330);
+    WindowServices::Place(number, 120, 0, 900, 330);
     const int nameLefts[] = {1080, 3360, 6240};
     const int nameWidths[] = {2160, 2760, 2880};
     const char* nameTips[] = {"阶段", "类别", "题型"};
     for (int k = 0; k < 3; ++k) {
         QLabel* l = makeLabel(window, 4 + k, QString::fromUtf8(nameTips[k]));
-        place(l, 60, nameLefts[k], nameWidths[k], 270);
+        WindowServices::Place(l, nameLefts[k], 60, nameWidths[k], 270);
     }
     auto* benTi = new QLabel(QStringLiteral("该题："), window);
     benTi->setObjectName(QStringLiteral("Label本题"));
-    place(benTi, 60, 9240, 720, 270);
+    WindowServices::Place(benTi, 9240, 60, 720, 270);
     benTi->installEventFilter(this);
     QLabel* points = makeLabel(window, 12, QStringLiteral("本题的分数"));
     points->setAlignment(Qt::AlignCenter);
     points->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
-    place(points, 60, 9960, 720, 270);
+    WindowServices::Place(points, 9960, 60, 720, 270);
     auto* fen = new QLabel(QStringLiteral("分"), window);
     fen->setObjectName(QStringLiteral("Label分数"));
-    place(fen, 60, 10680, 360, 270);
+    WindowServices::Place(fen, 10680, 60, 360, 270);
     fen->installEventFilter(this);
     auto* topLine = new QFrame(window);
     topLine->setObjectName(QStringLiteral("LineA"));
     topLine->setFrameShape(QFrame::HLine);
     topLine->setFrameShadow(QFrame::Sunken);
-    place(topLine, 330, 840, 15075 - 840, 30);
+    WindowServices::Place(topLine, 840, 330, 15075 - 840, 30);
 
     // Owner, number and paper: administrators see the number and the paper.
     QLabel* questionId = makeLabel(window, 9, QStringLiteral("试题号"));
     questionId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
-    place(questionId, 8520, 6120, 2760, 270);
+    WindowServices::Place(questionId, 6120, 8520, 2760, 270);
     questionId->setCursor(Qt::PointingHandCursor);
     QLabel* paperId = makeLabel(window, 10, QStringLiteral("试卷号"));
     paperId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
-    place(paperId, 8880, 6120, 2760, 270);
+    WindowServices::Place(paperId, 6120, 8880, 2760, 270);
     questionId->hide();
     paperId->hide();
 
     m_cmdNext = makeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
-    place(m_cmdNext, 8880, 13680, 1365, 390);
+    WindowServices::Place(m_cmdNext, 13680, 8880, 1365, 390);
     connect(m_cmdNext, &QPushButton::clicked, this, &TestSheet::MoveNext);
     m_cmdBiaoJi = makeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
                              QStringLiteral("给本题做标记，以便下次再检查"));
-    place(m_cmdBiaoJi, 8880, 11880, 1650, 390);
+    WindowServices::Place(m_cmdBiaoJi, 11880, 8880, 1650, 390);
 
     // The hidden frame: the other moves, the codes and the values nobody reads on screen.
     m_frameYC = new QGroupBox(QStringLiteral(" 隐藏信息 "), window);
     m_frameYC->setObjectName(QStringLiteral("FrameYC"));
     m_frameYC->setAutoFillBackground(true);
-    place(m_frameYC, 2400, 3000, 9240, 3600);
+    WindowServices::Place(m_frameYC, 3000, 2400, 9240, 3600);
     m_frameYC->hide();
     struct Nav {
         QPushButton** button;
@@ -185,14 +182,14 @@ void TestSheet::buildControls(QWidget* window) {
     };
     for (const Nav& n : navs) {
         *n.button = makeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
-        place(*n.button, 300, n.left, 1200, 390);
+        WindowServices::Place(*n.button, n.left, 300, 1200, 390);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
     for (int i = 3; i <= 7; ++i) {
         auto* t = new QLineEdit(m_frameYC);
         t->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
         t->setReadOnly(true);
-        place(t, 840, 120 + (i - 3) * 1800, 1680, 330);
+        WindowServices::Place(t, 120 + (i - 3) * 1800, 840, 1680, 330);
         m_txt[static_cast<std::size_t>(i)] = t;
     }
     const struct {
@@ -203,12 +200,12 @@ void TestSheet::buildControls(QWidget* window) {
     int k = 0;
     for (const auto& h : hidden) {
         QLabel* l = makeLabel(m_frameYC, h.index, QString::fromUtf8(h.tip));
-        place(l, 1320 + (k / 4) * 420, 120 + (k % 4) * 2280, 2160, 330);
+        WindowServices::Place(l, 120 + (k % 4) * 2280, 1320 + (k / 4) * 420, 2160, 330);
         ++k;
     }
     m_labMyDaAn = new QLabel(QStringLiteral("正确答案："), m_frameYC);
     m_labMyDaAn->setObjectName(QStringLiteral("LabMyDaAn"));
-    place(m_labMyDaAn, 2700, 120, 1440, 330);
+    WindowServices::Place(m_labMyDaAn, 120, 2700, 1440, 330);
 }
 
 QLabel* TestSheet::Label(int index) const {
