@@ -86,6 +86,16 @@ protected:
     QString questionId() { return sheet().Current() ? sheet().Current()->question.发表号 : QString(); }
     // Moves to the question by its number button.
     void go(int number) { click(QStringLiteral("dcButton1(%1)").arg(number)); }
+    int positionOf(const QString& id) {
+        for (int i = 1; i <= sheet().SheetRowCount(); ++i)
+            if (sheet().RowAt(i)->question.发表号 == id) return i;
+        ADD_FAILURE() << "no question " << id.toStdString();
+        return 0;
+    }
+    void goTo(const QString& id) {
+        go(positionOf(id));
+        EXPECT_EQ(questionId(), id);
+    }
     QStringList messages() { return prompts_->texts(); }
 
     std::unique_ptr<FrmKaoShi> window_;
@@ -125,20 +135,22 @@ TEST_F(FrmKaoShiTest, OpensADrawnTestWithItsButtonsTimeAndFirstQuestion) {
 }
 
 TEST_F(FrmKaoShiTest, EachTypeIsAnsweredScoredStoredAndCounted) {
-    drawTest(11);  // one question of each drawn type, q001 (type 1) to q011 (type 15)
+    drawTest(120);  // q001 to q011 are the first question of each drawn type
     open();
-    // True/false: the first tick answers it (the key is A).
+    // True/false: the first tick answers it (the key is A) and moves on.
+    goTo("q001");
     click("LabB");
     EXPECT_EQ(examRow("q001"), "B|0|");
     EXPECT_EQ(counters("q001"), "1/0");
-    EXPECT_EQ(colour(1), kAnswered);
-    EXPECT_EQ(questionId(), "q002");
+    EXPECT_EQ(colour(positionOf("q001")), kAnswered);
+    EXPECT_EQ(sheet().Position(), positionOf("q001") + 1);
     // Single choice by a click on the choice's text: right.
+    goTo("q002");
     control<RichTextBox>("RichTextBox3")->Click();
     EXPECT_EQ(examRow("q002"), "B|1|");
     EXPECT_EQ(counters("q002"), "1/1");
     // Multiple choice of five (key ABD): two right ticks wait for the submit button.
-    go(6);
+    goTo("q006");
     click("LabA");
     EXPECT_EQ(ticks(), "A");
     control<RichTextBox>("RichTextBox2")->Click();  // a click on the choice's text unticks it
@@ -152,27 +164,39 @@ TEST_F(FrmKaoShiTest, EachTypeIsAnsweredScoredStoredAndCounted) {
     EXPECT_EQ(examRow("q006"), "AB|1|");  // 2 options x 0.5
     EXPECT_EQ(counters("q006"), "1/0");
     // Multiple choice of four (key BC): the fourth tick submits by itself, and scores 0.
-    EXPECT_EQ(questionId(), "q007");
+    goTo("q007");
     for (const char* l : {"LabA", "LabB", "LabC", "LabD"}) click(l);
     EXPECT_EQ(examRow("q007"), "ABCD|0|");
+    // Multiple choice of five, right: the fifth tick would submit; the button does it here.
+    goTo("q008");
+    for (const char* l : {"LabA", "LabC", "LabE"}) click(l);
+    click("ButHuiDa");
+    EXPECT_EQ(examRow("q008"), "ACE|2|");
+    EXPECT_EQ(counters("q008"), "1/1");
     // Fill-in (key 42): typed in full-width digits with a blank, submitted by Enter.
-    go(10);
+    goTo("q010");
     EXPECT_TRUE(shown("TextHuiDa"));
     control<QLineEdit>("TextHuiDa")->setText(QStringLiteral("４ 2"));
     key(Qt::Key_Return);
     EXPECT_EQ(examRow("q010"), "42|2|");
     EXPECT_EQ(counters("q010"), "1/1");
     // Worked problem: a long answer is stored cut to 20 characters.
-    EXPECT_EQ(questionId(), "q011");
+    goTo("q011");
     control<QLineEdit>("TextHuiDa")->setText(QString(30, QLatin1Char('y')));
     click("ButHuiDa");
     EXPECT_EQ(examRow("q011"), QString(20, QLatin1Char('y')) + "|0|");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     // After the last question the sheet wraps to the first with a beep and a message.
+    go(120);
+    control<QLineEdit>("TextHuiDa")->setText(QStringLiteral("x+1"));
+    click("ButHuiDa");
+    EXPECT_EQ(examRow(sheet().RowAt(120)->question.发表号), "x+1|2|");
     EXPECT_EQ(messages(), QStringList({"已经到达了数据库尾部！将自动跳转到第一题。"}));
-    EXPECT_EQ(questionId(), "q001");
+    EXPECT_EQ(sheet().Position(), 1);
     // Reshown, an answered choice question shows its ticks, a typed one its text.
+    goTo("q001");
     EXPECT_EQ(ticks(), "B");
-    go(10);
+    goTo("q010");
     EXPECT_EQ(text("TextHuiDa"), "42");
     EXPECT_EQ(text("lblLabels(14)"), "42");
 }
