@@ -15,6 +15,7 @@
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -260,18 +261,35 @@ void FrmKaoShi::openTest() {
     m_timer->start();
 }
 
+// On a screen at most 768 pixels high the window stands at its top, on one at most 720 high 24
+// pixels above it, so that the number buttons stay in sight.
+void FrmKaoShi::placeOnScreen() {
+    const QSize screen = WindowServices::ScreenSizePixels();
+    if (screen.isValid() && screen.height() <= 768) move(x(), 0);
+    if (screen.isValid() && screen.height() <= 720) move(x(), TwipsToPixels(-360));
+}
+
+bool FrmKaoShi::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) placeOnScreen();
+    return QDialog::event(event);
+}
+
+void FrmKaoShi::closeEvent(QCloseEvent* event) {
+    // The window has no close box; a close from outside is the leave button.
+    event->ignore();
+    leave();
+}
+
 void FrmKaoShi::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Placement: centred, then up on a low screen.
-    const QSize screen = WindowServices::ScreenSizePixels();
+    if (m_shownOnce) return;
+    // Centred on the screen at first.
     if (const QScreen* s = this->screen()) {
         QRect r = frameGeometry();
         r.moveCenter(s->availableGeometry().center());
         move(r.topLeft());
     }
-    if (screen.isValid() && screen.height() <= 768) move(x(), 0);
-    if (screen.isValid() && screen.height() <= 720) move(x(), TwipsToPixels(-360));
-    if (m_shownOnce) return;
+    placeOnScreen();
     m_shownOnce = true;
     // A test whose time was used up before it was opened again is handed in at once.
     if (answering() && m_sheet->SheetRowCount() > 0 && CurrentUser.已用分钟 >= CurrentUser.考试分钟) {

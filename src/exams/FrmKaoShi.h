@@ -56,6 +56,8 @@ public slots:
     void ShowMockScore();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +74,7 @@ private:
     void editQuestion();
     void numberClicked(int position);
     bool answering() const;
+    void placeOnScreen();
 
     // The window's connection while it is shown: the test is read and written through it.
     db::LocalDb m_db;

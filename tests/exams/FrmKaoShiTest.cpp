@@ -488,3 +488,27 @@ TEST_F(FrmKaoShiTest, TheEditDoorNeedsTheEditorAndAScreenOf1240By720) {
 
 }  // namespace
 }  // namespace exams
+
+namespace exams {
+namespace {
+
+TEST_F(FrmKaoShiTest, LowScreensRaiseTheWindowAndAClosingFromOutsideAsksToSeal) {
+    drawTest(2);
+    WindowServices::SetScreenSize(QSize(1024, 768));
+    open();
+    EXPECT_EQ(window().y(), 0);
+    WindowServices::SetScreenSize(QSize(1280, 720));
+    open();
+    EXPECT_LT(window().y(), 0);  // 360 twips above the top (the platform may keep its frame in view)
+
+    prompts_->answer(Prompts::Answer::No);
+    window().close();
+    EXPECT_EQ(messages(), QStringList({"确认是否要封卷，等有时间再测试？"}));
+    EXPECT_TRUE(window().isVisible());
+    window().close();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(user("考题号"), "模拟考试");
+}
+
+}  // namespace
+}  // namespace exams
