@@ -1,7 +1,6 @@
 #include "exams/TestSheet.h"
 
 #include "core/Clock.h"
-#include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
@@ -21,8 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include <algorithm>
-#include <cmath>
 
 using KvoSetWeiZhi::TwipsToPixels;
 
@@ -33,7 +30,6 @@ namespace {
 const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
 
 void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
-
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption, parent);
@@ -58,7 +54,7 @@ void TestSheet::SetBackColor(QPushButton* button, const QColor& color) {
     button->setPalette(pal);
 }
 
-TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_window(window), m_host(std::move(host)) {
+TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_host(std::move(host)) {
     buildControls(window);
 }
 

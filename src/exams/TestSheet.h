@@ -119,7 +119,6 @@ private:
     void toggleHiddenFrame();
     int shownType() const;
 
-    QWidget* m_window;
     Host m_host;
     QVector<ExamSheetRow> m_rows;
     int m_pos = 0;

@@ -512,3 +512,25 @@ TEST_F(FrmKaoShiTest, LowScreensRaiseTheWindowAndAClosingFromOutsideAsksToSeal) 
 
 }  // namespace
 }  // namespace exams
+
+namespace exams {
+namespace {
+
+TEST_F(FrmKaoShiTest, ATestWorthNoPointsIsReportedOutOfAHundred) {
+    add({.发表号 = "z1", .性质 = "8", .答案 = "ABD", .得分数 = 0});
+    add({.发表号 = "z2", .性质 = "2", .答案 = "A", .得分数 = 0});
+    open();
+    ASSERT_EQ(questionId(), "z2");
+    click("LabA");  // right: its own 0 points
+    ASSERT_EQ(questionId(), "z1");
+    click("LabA");
+    click("ButHuiDa");  // A of ABD: 0.5, capped at 2 when the question is worth nothing
+    EXPECT_EQ(examRow("z2"), "A|0|");
+    EXPECT_EQ(examRow("z1"), "A|0.5|");
+    prompts_->clear();
+    window().ShowMockScore();
+    EXPECT_EQ(messages(), QStringList({"考试得分：【 0.50 分 】，总分：【 100.00 分 】。\r\n\r\n----> 百分制成绩为：【 0.50 分 】。"}));
+}
+
+}  // namespace
+}  // namespace exams
