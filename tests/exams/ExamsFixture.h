@@ -1,11 +1,10 @@
-// A fresh seeded program folder for each test of the mock test, the shared state as start-up
-// leaves it for the stand-alone user, questions of every drawn type with their drawn rows, and
+// The window-test fixture for the mock test: the shared state as start-up leaves it for the
+// stand-alone user, questions of every drawn type with their drawn rows, and
 // a connection of the test's own to arrange rows and read back what was written.
 #pragma once
 
-#include "TestRows.h"
+#include "WindowFixture.h"
 
-#include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoLocal.h"
@@ -44,31 +43,20 @@ struct TestQuestion {
     double 考试得分 = 0;
 };
 
-class ExamsFixture : public ::testing::Test, protected TestRows {
+class ExamsFixture : public WindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
+        WindowFixture::SetUp();
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
-        KvoMain::SetProgramFolder(folder_.path());
-        KvoSqlKu::ResetRemoteState();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
-        KvoMain::EditQuestionId.clear();
-        KvoSetWeiZhi::ResetLayoutState();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
-        KvoLocal::LoadAllClassificationLists();
         WindowServices::SetScreenSize(QSize(1280, 800));
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
         setUser("考试分钟 = 90, 已用分钟 = 0, 考题号 = '模拟考试', 得分选项 = 0.5, 试卷号 = ''");
     }
 
     void TearDown() override {
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
-        WindowServices::SetScreenSize(QSize());
-        Clock::reset();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        WindowFixture::TearDown();
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
@@ -143,9 +131,6 @@ protected:
         image.save(&buffer, "PNG");
         return bytes;
     }
-
-    TempProgramFolder folder_;
-    Prompts::ScopedScript prompts_;
 };
 
 }  // namespace exams

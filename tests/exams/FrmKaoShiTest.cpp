@@ -28,27 +28,14 @@ const QColor kUnanswered(72, 155, 255), kAnswered(255, 128, 255), kMarked(0, 0, 
 
 class FrmKaoShiTest : public ExamsFixture {
 protected:
-    void TearDown() override {
-        window_.reset();
-        ExamsFixture::TearDown();
-    }
-
     FrmKaoShi& open() {
-        window_.reset();
-        window_ = std::make_unique<FrmKaoShi>();
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        return *window_;
-    }
-    FrmKaoShi& window() { return *window_; }
-    TestSheet& sheet() { return window_->Sheet(); }
-
-    template <typename T = QWidget>
-    T* control(const QString& name) {
-        T* w = window_->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
+        FrmKaoShi& w = openWindow<FrmKaoShi>();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         return w;
     }
+    FrmKaoShi& test() { return static_cast<FrmKaoShi&>(*window_); }
+    TestSheet& sheet() { return test().Sheet(); }
+
     QString text(const QString& name) {
         if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
         if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
@@ -57,28 +44,18 @@ protected:
         return {};
     }
     bool shown(const QString& name) {
-        QWidget* w = control(name);
+        QWidget* w = child(name);
         return w && w->isVisible();
     }
-    void click(const QString& name) {
-        QWidget* w = control(name);
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << name.toStdString() << " is hidden";
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget();
-        QTest::keyClick(target && target->window() == window_.get() ? target : window_.get(), static_cast<Qt::Key>(k), mods);
-    }
     QColor colour(int number) {
-        auto* b = control<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number));
+        auto* b = child<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number));
         return b ? TestSheet::BackColor(b) : QColor();
     }
     // The ticked choices shown, as letters, a cross as "x" after its letter.
     QString ticks() {
         QString out;
         for (const QChar c : QStringLiteral("ABCDE")) {
-            auto* tick = control<QLabel>(QStringLiteral("Lab") + c + QStringLiteral("ok"));
+            auto* tick = child<QLabel>(QStringLiteral("Lab") + c + QStringLiteral("ok"));
             if (tick && tick->isVisible()) out += tick->text() == QStringLiteral("√") ? QString(c) : QString(c) + "x";
         }
         return out;
@@ -97,15 +74,13 @@ protected:
         EXPECT_EQ(questionId(), id);
     }
     QStringList messages() { return prompts_->texts(); }
-
-    std::unique_ptr<FrmKaoShi> window_;
 };
 
 TEST_F(FrmKaoShiTest, OpensADrawnTestWithItsButtonsTimeAndFirstQuestion) {
     drawTest(120);
     setUser("已用分钟 = 12");
     open();
-    EXPECT_EQ(window().windowTitle(), "Zorvik --- 根据用户自定义的选择条件进行模拟测试");
+    EXPECT_EQ(test().windowTitle(), "Zorvik --- 根据用户自定义的选择条件进行模拟测试");
     EXPECT_EQ(sheet().SheetRowCount(), 120);
     EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
     EXPECT_EQ(text("dcButMyExit"), "封卷再考");
@@ -119,7 +94,7 @@ TEST_F(FrmKaoShiTest, OpensADrawnTestWithItsButtonsTimeAndFirstQuestion) {
     EXPECT_EQ(sheet().RowAt(120)->question.性质, "15");
     for (int i : {1, 60, 120}) EXPECT_EQ(colour(i), kUnanswered) << i;
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
-    EXPECT_TRUE(control<QTimer>("MyTimer")->isActive());
+    EXPECT_TRUE(child<QTimer>("MyTimer")->isActive());
 
     // A smaller test leaves the remaining buttons greyed and disabled; a current paper names
     // the caption.
@@ -127,11 +102,11 @@ TEST_F(FrmKaoShiTest, OpensADrawnTestWithItsButtonsTimeAndFirstQuestion) {
     run("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序) VALUES ('P1', '期中考试', '单机用户', 0)");
     setUser("试卷号 = 'P1'");
     open();
-    EXPECT_EQ(window().windowTitle(), "Zorvik --- 当前试卷集 ：《 期中考试 》");
+    EXPECT_EQ(test().windowTitle(), "Zorvik --- 当前试卷集 ：《 期中考试 》");
     EXPECT_EQ(colour(100), kUnanswered);
     EXPECT_EQ(colour(101), kNoQuestion);
-    EXPECT_FALSE(control("dcButton1(101)")->isEnabled());
-    EXPECT_TRUE(control("dcButton1(100)")->isEnabled());
+    EXPECT_FALSE(child("dcButton1(101)")->isEnabled());
+    EXPECT_TRUE(child("dcButton1(100)")->isEnabled());
 }
 
 TEST_F(FrmKaoShiTest, EachTypeIsAnsweredScoredStoredAndCounted) {
@@ -146,14 +121,14 @@ TEST_F(FrmKaoShiTest, EachTypeIsAnsweredScoredStoredAndCounted) {
     EXPECT_EQ(sheet().Position(), positionOf("q001") + 1);
     // Single choice by a click on the choice's text: right.
     goTo("q002");
-    control<RichTextBox>("RichTextBox3")->Click();
+    child<RichTextBox>("RichTextBox3")->Click();
     EXPECT_EQ(examRow("q002"), "B|1|");
     EXPECT_EQ(counters("q002"), "1/1");
     // Multiple choice of five (key ABD): two right ticks wait for the submit button.
     goTo("q006");
     click("LabA");
     EXPECT_EQ(ticks(), "A");
-    control<RichTextBox>("RichTextBox2")->Click();  // a click on the choice's text unticks it
+    child<RichTextBox>("RichTextBox2")->Click();  // a click on the choice's text unticks it
     EXPECT_EQ(ticks(), "");
     click("LabA");
     click("LabB");
@@ -176,19 +151,19 @@ TEST_F(FrmKaoShiTest, EachTypeIsAnsweredScoredStoredAndCounted) {
     // Fill-in (key 42): typed in full-width digits with a blank, submitted by Enter.
     goTo("q010");
     EXPECT_TRUE(shown("TextHuiDa"));
-    control<QLineEdit>("TextHuiDa")->setText(QStringLiteral("４ 2"));
+    child<QLineEdit>("TextHuiDa")->setText(QStringLiteral("４ 2"));
     key(Qt::Key_Return);
     EXPECT_EQ(examRow("q010"), "42|2|");
     EXPECT_EQ(counters("q010"), "1/1");
     // Worked problem: a long answer is stored cut to 20 characters.
     goTo("q011");
-    control<QLineEdit>("TextHuiDa")->setText(QString(30, QLatin1Char('y')));
+    child<QLineEdit>("TextHuiDa")->setText(QString(30, QLatin1Char('y')));
     click("ButHuiDa");
     EXPECT_EQ(examRow("q011"), QString(20, QLatin1Char('y')) + "|0|");
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     // After the last question the sheet wraps to the first with a beep and a message.
     go(120);
-    control<QLineEdit>("TextHuiDa")->setText(QStringLiteral("x+1"));
+    child<QLineEdit>("TextHuiDa")->setText(QStringLiteral("x+1"));
     click("ButHuiDa");
     EXPECT_EQ(examRow(sheet().RowAt(120)->question.发表号), "x+1|2|");
     EXPECT_EQ(messages(), QStringList({"已经到达了数据库尾部！将自动跳转到第一题。"}));
@@ -246,22 +221,22 @@ TEST_F(FrmKaoShiTest, MinutesAreCountedAndTheLastOneHandsTheTestIn) {
     open();
     click("LabA");  // q001 right: 1 point
     prompts_->clear();
-    for (int i = 0; i < 59; ++i) window().MyTimer_Timer();
+    for (int i = 0; i < 59; ++i) test().MyTimer_Timer();
     EXPECT_EQ(user("已用分钟"), "4");
     EXPECT_EQ(text("labTime1"), "1");
-    window().MyTimer_Timer();
+    test().MyTimer_Timer();
     EXPECT_EQ(user("已用分钟"), "5");
     EXPECT_EQ(text("labTime1"), "0");
     EXPECT_EQ(user("考题号"), "");
     EXPECT_TRUE(CurrentUser.考题号.isEmpty());
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
     EXPECT_EQ(text("dcButMyExit"), "退出");
-    EXPECT_FALSE(control<QTimer>("MyTimer")->isActive());
+    EXPECT_FALSE(child<QTimer>("MyTimer")->isActive());
     ASSERT_EQ(messages().size(), 2);
     EXPECT_TRUE(messages()[0].startsWith("考试得分：【 1.00 分 】，总分：【 17.00 分 】。")) << messages()[0].toStdString();
     EXPECT_EQ(messages()[1], "考试时间已用完，已完成强制交卷！");
     // In the result view the timer counts nothing.
-    for (int i = 0; i < 120; ++i) window().MyTimer_Timer();
+    for (int i = 0; i < 120; ++i) test().MyTimer_Timer();
     EXPECT_EQ(user("已用分钟"), "5");
 }
 
@@ -299,7 +274,7 @@ TEST_F(FrmKaoShiTest, HandingInReportsTheScoreAndShowsTheResults) {
     ASSERT_EQ(messages().size(), 2);
     EXPECT_EQ(messages()[1], "考试得分：【 3.00 分 】，总分：【 22.00 分 】。\r\n\r\n----> 百分制成绩为：【 13.64 分 】。");
     EXPECT_EQ(prompts_->last().title, "考试成绩");
-    EXPECT_DOUBLE_EQ(window().EarnedPoints(), 3.0);
+    EXPECT_DOUBLE_EQ(test().EarnedPoints(), 3.0);
     EXPECT_EQ(user("考题号"), "");
     EXPECT_EQ(colour(1), kCorrect);
     EXPECT_EQ(colour(2), kWrong);
@@ -315,7 +290,7 @@ TEST_F(FrmKaoShiTest, HandingInReportsTheScoreAndShowsTheResults) {
     go(6);
     EXPECT_EQ(ticks(), "ABCxD");
     EXPECT_EQ(text("ButHuiDa"), "[ABD]  下一题");
-    EXPECT_EQ(TestSheet::BackColor(control<QPushButton>("ButHuiDa")), kWrong);
+    EXPECT_EQ(TestSheet::BackColor(child<QPushButton>("ButHuiDa")), kWrong);
     // A click on a choice changes nothing; the button moves on.
     click("LabE");
     EXPECT_EQ(ticks(), "ABCxD");
@@ -323,7 +298,7 @@ TEST_F(FrmKaoShiTest, HandingInReportsTheScoreAndShowsTheResults) {
     EXPECT_EQ(questionId(), "q007");
     go(8);
     EXPECT_EQ(text("ButHuiDa"), "OK! ==> 下一题");
-    EXPECT_EQ(TestSheet::BackColor(control<QPushButton>("ButHuiDa")), kCorrect);
+    EXPECT_EQ(TestSheet::BackColor(child<QPushButton>("ButHuiDa")), kCorrect);
     // The score again.
     prompts_->clear();
     click("dcButTiJiao");
@@ -339,7 +314,7 @@ TEST_F(FrmKaoShiTest, AHandInThatCannotBeStoredIsReportedAndTheTestStaysOpen) {
     EXPECT_TRUE(messages()[1].startsWith("交卷时无法保存测试状态")) << messages()[1].toStdString();
     EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
     EXPECT_EQ(CurrentUser.考题号, "模拟考试");
-    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(test().isVisible());
 }
 
 TEST_F(FrmKaoShiTest, SealingKeepsTheTestAndReopeningResumesWithAnswersAndTime) {
@@ -349,15 +324,15 @@ TEST_F(FrmKaoShiTest, SealingKeepsTheTestAndReopeningResumesWithAnswersAndTime) 
     click("LabA");
     go(6);
     click("CmdBiaoJi");
-    for (int i = 0; i < 60; ++i) window().MyTimer_Timer();
-    for (int i = 0; i < 30; ++i) window().MyTimer_Timer();  // half a minute is not kept
+    for (int i = 0; i < 60; ++i) test().MyTimer_Timer();
+    for (int i = 0; i < 30; ++i) test().MyTimer_Timer();  // half a minute is not kept
     prompts_->clear();
     prompts_->answer(Prompts::Answer::No);
     click("dcButMyExit");
     EXPECT_EQ(messages(), QStringList({"确认是否要封卷，等有时间再测试？"}));
-    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(test().isVisible());
     click("dcButMyExit");
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(test().isVisible());
     EXPECT_EQ(user("考题号"), "模拟考试");
     EXPECT_EQ(user("已用分钟"), "6");
 
@@ -365,7 +340,7 @@ TEST_F(FrmKaoShiTest, SealingKeepsTheTestAndReopeningResumesWithAnswersAndTime) 
     open();
     EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
     EXPECT_EQ(text("labTime1"), "84");
-    EXPECT_EQ(window().MinuteTicks(), 0);
+    EXPECT_EQ(test().MinuteTicks(), 0);
     EXPECT_EQ(colour(1), kAnswered);
     EXPECT_EQ(colour(6), kMarked);
     EXPECT_EQ(colour(2), kUnanswered);
@@ -389,22 +364,22 @@ TEST_F(FrmKaoShiTest, AHandedInTestReopensInTheResultView) {
     EXPECT_EQ(colour(4), kWrong);
     EXPECT_FALSE(shown("cmdNext"));
     EXPECT_EQ(ticks(), "A");
-    window().MyTimer_Timer();
+    test().MyTimer_Timer();
     click("dcButMyExit");
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(test().isVisible());
     EXPECT_EQ(messages().size(), 0);
 }
 
 TEST_F(FrmKaoShiTest, NoRowsLeaveTheWindowEmpty) {
     open();
     EXPECT_EQ(messages(), QStringList({"根据您设置的条件，【考题库】中无相关试题，请重新设置测试条件！"}));
-    EXPECT_FALSE(control("dcButTiJiao")->isEnabled());
-    EXPECT_FALSE(control("dcButton1(1)")->isEnabled());
+    EXPECT_FALSE(child("dcButTiJiao")->isEnabled());
+    EXPECT_FALSE(child("dcButton1(1)")->isEnabled());
     EXPECT_EQ(colour(1), kNoQuestion);
     EXPECT_EQ(text("dcButMyExit"), "退出");
-    EXPECT_FALSE(control<QTimer>("MyTimer")->isActive());
+    EXPECT_FALSE(child<QTimer>("MyTimer")->isActive());
     click("dcButMyExit");
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(test().isVisible());
 }
 
 TEST_F(FrmKaoShiTest, NavigationByButtonsAndKeys) {
@@ -449,7 +424,7 @@ TEST_F(FrmKaoShiTest, APictureIsShownOnlyWhenItCanBeExtracted) {
     add({.发表号 = "p1", .性质 = "2", .图片 = "png", .位图 = pngBytes()});
     add({.发表号 = "p2", .性质 = "2", .图片 = "png"});  // the bytes are missing
     open();
-    auto* pic = control<KvoPicGif>("KvoPicGif1");
+    auto* pic = child<KvoPicGif>("KvoPicGif1");
     EXPECT_TRUE(pic->isVisible());
     EXPECT_TRUE(QFile::exists(KvoMain::TempPictureFile1 + ".png"));
     key(Qt::Key_PageDown);
@@ -461,7 +436,7 @@ TEST_F(FrmKaoShiTest, APictureIsShownOnlyWhenItCanBeExtracted) {
 TEST_F(FrmKaoShiTest, TheEditDoorNeedsTheEditorAndAScreenOf1240By720) {
     drawTest(2);
     open();
-    EXPECT_FALSE(control("dcButEdit")->isEnabled());  // no question editor yet
+    EXPECT_FALSE(child("dcButEdit")->isEnabled());  // no question editor yet
 
     QStringList opened;
     WindowRegistry::Register("FrmTianJia", [&opened](QWidget*) { opened << KvoMain::EditQuestionId; });
@@ -470,7 +445,7 @@ TEST_F(FrmKaoShiTest, TheEditDoorNeedsTheEditorAndAScreenOf1240By720) {
     ASSERT_TRUE(shown("dcButEdit"));
     click("dcButEdit");
     EXPECT_EQ(messages(), QStringList({"编辑试题时，屏幕分辨率需大于1240*720。请调整屏幕分辨率！"}));
-    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(test().isVisible());
 
     // Through the window's door: the editor opens on the question once the test window is gone.
     WindowServices::SetScreenSize(QSize(1280, 800));
@@ -496,17 +471,17 @@ TEST_F(FrmKaoShiTest, LowScreensRaiseTheWindowAndAClosingFromOutsideAsksToSeal) 
     drawTest(2);
     WindowServices::SetScreenSize(QSize(1024, 768));
     open();
-    EXPECT_EQ(window().y(), 0);
+    EXPECT_EQ(test().y(), 0);
     WindowServices::SetScreenSize(QSize(1280, 720));
     open();
-    EXPECT_LT(window().y(), 0);  // 360 twips above the top (the platform may keep its frame in view)
+    EXPECT_LT(test().y(), 0);  // 360 twips above the top (the platform may keep its frame in view)
 
     prompts_->answer(Prompts::Answer::No);
-    window().close();
+    test().close();
     EXPECT_EQ(messages(), QStringList({"确认是否要封卷，等有时间再测试？"}));
-    EXPECT_TRUE(window().isVisible());
-    window().close();
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(test().isVisible());
+    test().close();
+    EXPECT_FALSE(test().isVisible());
     EXPECT_EQ(user("考题号"), "模拟考试");
 }
 
@@ -528,7 +503,7 @@ TEST_F(FrmKaoShiTest, ATestWorthNoPointsIsReportedOutOfAHundred) {
     EXPECT_EQ(examRow("z2"), "A|0|");
     EXPECT_EQ(examRow("z1"), "A|0.5|");
     prompts_->clear();
-    window().ShowMockScore();
+    test().ShowMockScore();
     EXPECT_EQ(messages(), QStringList({"考试得分：【 0.50 分 】，总分：【 100.00 分 】。\r\n\r\n----> 百分制成绩为：【 0.50 分 】。"}));
 }
 
