@@ -1,6 +1,7 @@
 // The program: sets up Qt, the prompt service, the fonts, the windows that can be opened by
 // name and the F1 key, then hands over to start-up, which shows the home window.
 #include "core/KvoMain.h"
+#include "exchange/ExchangeWindows.h"
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
 
     RegisterHomeWindows();
     RegisterStudyWindows();
+    RegisterExchangeWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 

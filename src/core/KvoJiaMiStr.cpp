@@ -51,6 +51,8 @@ QString plainDecimal(double v) {
 
 }  // namespace
 
+QString TrimSpaces(const QString& text) { return trimSpaces(text); }
+
 QString SanitizeIdentifier(const QString& text) {
     if (isBlank(text)) return QString();
     QString s = text;

@@ -5,6 +5,9 @@
 
 namespace KvoJiaMiStr {
 
+// Removes the half-width spaces (only those) at both ends of a text.
+QString TrimSpaces(const QString& text);
+
 // Keeps, in order, the letters a-z and A-Z, the digits 0-9 and the characters whose code is
 // above 256 of a typed id or password; spaces, full-width spaces and apostrophes go first.
 // A blank text, or one that holds nothing else, gives "".
