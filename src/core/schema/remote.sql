@@ -357,23 +357,26 @@ LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
   SELECT coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default)
 $$;
 
+-- The sessions in force: not expired and not replaced by a newer login of the same user.
+-- A view, so that a query that joins it is planned as one statement.
+CREATE VIEW public.zv_live_session AS
+  SELECT s.* FROM public.zv_session s
+  WHERE s.过期 > now()
+    AND NOT EXISTS (SELECT 1 FROM public.zv_session o WHERE o.用户号 = s.用户号 AND o.序号 > s.序号);
+
 -- The caller's 用户表 row from a session token. Raises SQLSTATE 28000 when the token is unknown,
--- expired, replaced by a newer login, or its user is gone.
+-- expired, replaced by a newer login, or its user is gone. Called only from the functions
+-- below, which already run as the owner with the pinned search_path. A read on a hot path may
+-- instead join public.zv_live_session on 令牌哈希 = public.digest(p_token, 'sha256') in its own
+-- query and raise the same error when it finds no row (see zv_user_read).
 CREATE FUNCTION public.zv_session_user(p_token text) RETURNS public.用户表
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
-  s public.zv_session;
   u public.用户表;
 BEGIN
-  IF p_token IS NULL OR p_token !~ '^[0-9a-f]{64}$' THEN
-    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
-  END IF;
-  SELECT * INTO s FROM public.zv_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
-  IF NOT FOUND OR s.过期 <= now()
-     OR EXISTS (SELECT 1 FROM public.zv_session o WHERE o.用户号 = s.用户号 AND o.序号 > s.序号) THEN
-    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
-  END IF;
-  SELECT * INTO u FROM public.用户表 WHERE 用户号 = s.用户号;
+  SELECT t.* INTO u
+  FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
+  WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
   IF NOT FOUND THEN
     RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
@@ -547,10 +550,15 @@ CREATE FUNCTION public.zv_user_read(p_token text)
 RETURNS TABLE (用户号 citext, 信誉度 smallint, 位关联 varchar(20), 虚拟金 double precision, 积分数 double precision,
                加入日期 timestamp(0), 登录日期 timestamp(0))
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
+#variable_conflict use_column
 BEGIN
-  RETURN QUERY SELECT u.用户号, u.信誉度, u.位关联, u.虚拟金, u.积分数, u.加入日期, u.登录日期;
+  -- The session check joined into the read: this is called after every transfer.
+  RETURN QUERY SELECT t.用户号, t.信誉度, t.位关联, t.虚拟金, t.积分数, t.加入日期, t.登录日期
+               FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
+               WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_user_read(text) FROM PUBLIC;
