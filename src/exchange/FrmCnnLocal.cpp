@@ -21,31 +21,31 @@ const QString kLineBreaks = QStringLiteral("\r\n\r\n");
 }
 
 FrmCnnLocal::FrmCnnLocal(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmCnnLocal"), QStringLiteral(" Zorvik  ---  设置专用服务器的网络地址"), 7800, 5400);
+    SetUpDialog(this, QStringLiteral("FrmCnnLocal"), QStringLiteral(" Zorvik  ---  设置专用服务器的网络地址"), 8700, 5700);
     QLabel* title =
-        AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("设置网络考试或下载时专用的服务器地址"), 240, 180, 7320, 500);
+        AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("设置网络考试或下载时专用的服务器地址"), 240, 180, 8220, 500);
     title->setFont(SongTi(15.75, true));
     title->setAlignment(Qt::AlignCenter);
     const char* captions[] = {"采用考试或下载专用服务器", "使用互联网上默认服务器"};
     for (int i = 0; i < 2; ++i) {
         m_options[i] = new QRadioButton(QString::fromUtf8(captions[i]), this);
         m_options[i]->setObjectName(QStringLiteral("OptionFwq(%1)").arg(i));
-        Place(m_options[i], 600 + i * 3600, 900, 3400, 400);
+        Place(m_options[i], 600 + i * 4000, 900, 3800, 400);
         connect(m_options[i], &QRadioButton::clicked, this, [this, i] { chooseOption(i); });
     }
     AddLabel(this, QStringLiteral("Label0"), QStringLiteral("在此输入服务器的网络地址："), 600, 1560, 3000, 400);
-    m_address = AddEdit(this, QStringLiteral("TextFwq"), 16, 3600, 1500, 3000, 440);
+    m_address = AddEdit(this, QStringLiteral("TextFwq"), 16, 3600, 1500, 3600, 440);
     m_save = AddButton(this, QStringLiteral("dcButSave"), QStringLiteral("用指定网址测试服务器，存储参数以备下次调用"), 600,
-                       2160, 6600, 560);
+                       2160, 7500, 560);
     connect(m_save, &QPushButton::clicked, this, &FrmCnnLocal::ApplyServerChoice);
     AddLabel(this, QStringLiteral("Label1"),
-             QStringLiteral("为提高网络运行速度，正式考试时，一般采用局域网架设考试专用服务器。"), 600, 2940, 6600, 400);
+             QStringLiteral("为提高网络运行速度，正式考试时，一般采用局域网架设考试专用服务器。"), 600, 2940, 7500, 440);
     AddLabel(this, QStringLiteral("Label2"),
-             QStringLiteral("从监考老师处获知专用服务器的网络地址，测试后，自动存入本地数据库。"), 600, 3360, 6600, 400);
+             QStringLiteral("从监考老师处获知专用服务器的网络地址，测试后，自动存入本地数据库。"), 600, 3420, 7500, 440);
     AddLabel(this, QStringLiteral("Label3"),
-             QStringLiteral("请注意：每次重新启动程序后，自动采用默认值，需人工再次指定此地址。"), 600, 3780, 6600, 400);
+             QStringLiteral("请注意：每次重新启动程序后，自动采用默认值，需人工再次指定此地址。"), 600, 3900, 7500, 440);
     auto* contact = new ContactLabel(this, QStringLiteral("LabelRead"));
-    Place(contact, 600, 4380, 6600, 700);
+    Place(contact, 600, 4560, 7500, 760);
 
     m_address->setText(VersionRecord.原版说明);
     m_address->setEnabled(true);

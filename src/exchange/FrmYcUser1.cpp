@@ -104,7 +104,7 @@ void FrmYcUser1::buildControls() {
         {kCategory, 8, 8220, 240, 900, nullptr, 0},   {kFixed, 8, 9180, 240, 600, nullptr, 0},
         {kGenderCode, 8, 9840, 240, 600, nullptr, 0}, {kId, 8, 1260, 900, 1800, "用户号", 240},
         {kPassword, 50, 4260, 900, 2400, "密码:", 3300}, {kLevel, 8, 7860, 900, 840, "信誉度:", 6840},
-        {kRole, 20, 10560, 1500, 1500, "身份:", 9720},  {kIdCard, 20, 4260, 2160, 2880, "身份证:", 3300},
+        {kRole, 20, 10260, 1500, 1500, "身份:", 9540},  {kIdCard, 20, 4260, 2160, 2880, "身份证:", 3300},
         {kQQ, 20, 8160, 2160, 1800, "QQ号:", 7260},     {kMail, 50, 3540, 2820, 3360, "邮件:", 2760},
         {kPhone, 20, 7920, 2820, 1980, "电话:", 7080},  {kPostCode, 10, 11040, 2820, 1500, "邮编:", 10200},
         {kAccountNo, 20, 8280, 3960, 4560, "账号:", 7440}, {kJoined, 50, 1320, 6000, 2400, "加入日期", 240},
@@ -150,14 +150,15 @@ void FrmYcUser1::buildControls() {
                             {QStringLiteral("学生"), QStringLiteral("家长"), QStringLiteral("教师"), QStringLiteral("工人"),
                              QStringLiteral("工程师"), QStringLiteral("管理者"), QStringLiteral("爱好者"),
                              QStringLiteral("自由人")},
-                            10560, 1500, 1500, 420,
+                            10260, 1500, 1500, 420,
                             [this](const QString& item) { setBox(kRole, KvoTextRTF::StripWhitespace(item)); });
 
     const char* dropLabels[] = {nullptr, "位 置:", "阶段:", "类别:"};
-    const int dropLeft[] = {0, 1260, 4260, 7260};
-    const int dropWidth[] = {0, 2280, 1860, 1560};
+    const int dropLeft[] = {0, 1260, 4320, 7080};
+    const int dropWidth[] = {0, 2040, 1560, 1560};
     for (int i = 1; i <= 3; ++i) {
-        AddLabel(this, QString(), QString::fromUtf8(dropLabels[i]), dropLeft[i] - 960, 1540, 900, 380);
+        AddLabel(this, QString(), QString::fromUtf8(dropLabels[i]), i == 1 ? 240 : dropLeft[i] - 720, 1540,
+                 i == 1 ? 960 : 700, 380);
         m_textDrop[i] = AddEdit(this, QStringLiteral("TextDrop%1").arg(i), 255, 0, 0, 10, 10);
         m_textDrop[i]->setToolTip(kDropTip);
         m_textDrop[i]->setFont(SongTi(14.25));
@@ -182,6 +183,10 @@ void FrmYcUser1::buildControls() {
         box->setObjectName(name);
         box->setFont(SongTi(14.25));
         box->setAcceptRichText(false);
+        if (height < 600) {
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
         Place(box, left, top, width, height);
         return box;
     };
