@@ -3,6 +3,7 @@
 #include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
 #include "exams/ExamWindows.h"
+#include "exchange/ExchangeWindows.h"
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
     RegisterStudyWindows();
     RegisterAuthoringWindows();
     RegisterExamWindows();
+    RegisterExchangeWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 
