@@ -35,11 +35,11 @@ const QString kPickerTip = QStringLiteral("点击下拉列表，输入相关信�
 
 // The window's size and the places of its parts, in twips.
 constexpr int kWidth = 11400;
-constexpr int kHeight = 8100;
+constexpr int kHeight = 7560;
 constexpr int kRowTop = 1260;
 constexpr int kRowStep = 420;
 constexpr int kBoxHeight = 330;
-constexpr int kBarTop = 7380;
+constexpr int kBarTop = 6840;
 
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
@@ -150,7 +150,7 @@ QLineEdit* FrmShiJuanEdit::makeField(int index, const QString& caption, int left
     if (index > 0) {
         // Only the order number is typed; the others are shown as they are stored.
         box->setReadOnly(true);
-        box->setStyleSheet(QStringLiteral("QLineEdit { background: #e8e8e8; }"));
+        box->setStyleSheet(QStringLiteral("QLineEdit { background: #e8e8e8; } QLineEdit:disabled { color: #303030; }"));
     }
     if (index >= 10) box->setEnabled(false);
     m_fields[static_cast<std::size_t>(index)] = box;
