@@ -1,5 +1,7 @@
 #include "authoring/FrmTianJia.h"
 
+#include "authoring/RichFormatPanel.h"
+
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
@@ -113,6 +115,7 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     setFixedSize(TwipsToPixels(18495), TwipsToPixels(10110));
     WindowServices::HourglassGuard hourglass;
     buildControls();
+    buildFormatPanel();
     m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return onKeyDown(e); });
 
     // 2-3.
@@ -570,6 +573,7 @@ void FrmTianJia::SetQuestionEditorButtons(bool isBrowsing) {
 
 void FrmTianJia::applyLocks() {
     const bool typing = !browsing() && CurrentUser.信誉度 >= 1;
+    m_formatPanel->setEditing(typing);
     for (std::size_t i = 0; i < m_rich.size(); ++i) m_rich[i]->setLocked(!typing || m_ruleLocked[i]);
     m_txt[6]->setReadOnly(!typing);
     for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(typing);
@@ -1281,6 +1285,16 @@ void FrmTianJia::handOverToPaperEditor() {
     KvoMain::EditPaperId = m_txt[12]->text().trimmed();
     m_handOver = true;
     done(QDialog::Accepted);
+}
+
+// The formatting panel beside the texts: it acts on the rich-text box left last, or on the
+// question box after one of the plain field boxes.
+void FrmTianJia::buildFormatPanel() {
+    m_formatPanel = new RichFormatPanel(this);
+    m_formatPanel->move(TwipsToPixels(15368), TwipsToPixels(720));
+    for (RichTextBox* box : m_rich) m_formatPanel->addTarget(box);
+    for (const auto& [index, box] : m_txt) m_formatPanel->addFieldBox(box);
+    m_formatPanel->show();
 }
 
 // ---------------------------------------------------------------------------------------------
