@@ -24,8 +24,9 @@ protected:
         const QString file = dir_ + QLatin1Char('/') + name;
         ASSERT_TRUE(window().grab().save(file + QStringLiteral(".png"))) << file.toStdString();
         QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen && QGuiApplication::platformName() == u"xcb")
+        if (screen && QGuiApplication::platformName() == u"xcb") {
             ASSERT_TRUE(screen->grabWindow(0).save(file + QStringLiteral("-screen.png")));
+        }
         EXPECT_GT(QFileInfo(file + QStringLiteral(".png")).size(), 10000);
     }
     QString dir_;

@@ -50,7 +50,7 @@ TEST_F(PaperEditorTest, AnEmptyTableOpensAddingWithTheNewPaperDefaults) {
     EXPECT_EQ(text("LabJiLu"), "1 套");
     EXPECT_EQ(text("TextJiLu"), "1");
     EXPECT_EQ(textBox(2)->Text(), "安全生产知识");
-    for (const QString& b : {"cmdAdd", "cmdDelete", "Com默认ID", "cmdFirst"}) EXPECT_TRUE(visible(b));
+    for (const char* b : {"cmdAdd", "cmdDelete", "Com默认ID", "cmdFirst"}) EXPECT_TRUE(visible(b));
     const db::Rows r = rows("SELECT 名称, 用户号, 位置, 类别, 难度, 信誉度, 审核日期, 新建日期, 修改日期, 备注, 排序, 修改否 FROM 试卷库");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0][0].toString(), "安全生产知识");
