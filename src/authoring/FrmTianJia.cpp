@@ -131,6 +131,8 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     }
     SetQuestionEditorButtons(true);
     if (opened && m_rs.count() == 0) {
+        // The new question goes into the current paper, whichever scope was asked for.
+        if (!m_singleId.isEmpty()) KvoLocal::LoadCurrentPaper(CurrentUser.试卷号);
         m_labJiLu->setText(QStringLiteral("0"));
         ShowQuestionRecord();
         hourglass.restore();
@@ -308,6 +310,7 @@ void FrmTianJia::buildControls() {
                         const QStringList& items) {
         auto* l = makeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
                             QString::fromUtf8(caption));
+        l->setFont(QuestionSheet::SongFont(9));
         place(l, top + 30, labelLeft, 780, 300);
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(boxIndex));
@@ -327,6 +330,7 @@ void FrmTianJia::buildControls() {
     order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
 
     auto* keyCaption = makeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
+    keyCaption->setFont(QuestionSheet::SongFont(9));
     place(keyCaption, 3120, labelLeft, 780, 300);
     keyCaption->installEventFilter(this);
     m_lbl[21] = keyCaption;
@@ -546,6 +550,12 @@ void FrmTianJia::buildControls() {
     place(m_cmdClose, 90, 12600, 1380, 480);
     connect(m_cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
+    // The lists are pickers: their button shows no item, the boxes beside them show the value.
+    for (QComboBox* c : findChildren<QComboBox*>()) {
+        c->setCurrentIndex(-1);
+        connect(c, &QComboBox::activated, c, [c] { c->setCurrentIndex(-1); }, Qt::QueuedConnection);
+    }
+
     // The paper editor is not part of the program yet: its door stays shut.
     if (!WindowRegistry::IsAvailable(kPaperEditor)) m_comManSetup->setToolTip(WindowRegistry::NotAvailableTip);
 }
@@ -731,9 +741,11 @@ QuestionRecord FrmTianJia::readRecord() const {
     q.试卷号 = m_txt.at(12)->text();
     q.近关联 = m_txt.at(13)->text();
     q.问TXT = m_txt.at(18)->text();
-    q.问题 = m_rich[0]->TextRTF();
-    for (int i = 0; i < 5; ++i) q.choice(i) = m_rich[static_cast<std::size_t>(i + 1)]->TextRTF();
-    q.解答 = m_rich[6]->TextRTF();
+    // A box without any text is stored empty, not as a document with nothing in it.
+    auto rtfOf = [](const RichTextBox* box) { return box->Text().isEmpty() ? QString() : box->TextRTF(); };
+    q.问题 = rtfOf(m_rich[0]);
+    for (int i = 0; i < 5; ++i) q.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
+    q.解答 = rtfOf(m_rich[6]);
     q.答案 = m_answer->text().trimmed();
     q.答题秒数 = m_txt.at(24)->text().toInt();
     q.得分数 = m_txt.at(28)->text().toDouble();
@@ -1054,6 +1066,7 @@ void FrmTianJia::FillQuestionClassLists() {
         if (k == 1) picker->addItem(QString());
         const KvoMain::ClassificationList& list = *listOf(k);
         for (int i = 0; i < list.count && i < list.名称.size(); ++i) picker->addItem(list.名称.at(i));
+        picker->setCurrentIndex(-1);
     }
 }
 
@@ -1061,14 +1074,16 @@ void FrmTianJia::ShowQuestionClassNames() {
     for (int k = 1; k <= 5; ++k) {
         const KvoMain::ClassificationList& list = *listOf(k);
         const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[k + 6]->text());
-        m_textDrop[static_cast<std::size_t>(k)]->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index)
-                                                                                             : QString());
+        QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
+        name->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString());
+        name->setCursorPosition(0);
     }
 }
 
 void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
     const KvoMain::ClassificationList& list = *listOf(k);
     m_textDrop[static_cast<std::size_t>(k)]->setText(name);
+    m_textDrop[static_cast<std::size_t>(k)]->setCursorPosition(0);
     const int index = KvoLieBiao5ID::IndexOfListName(list, name);
     m_txt[k + 6]->setText(index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString());
     if (k == 4) {

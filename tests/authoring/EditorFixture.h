@@ -90,6 +90,7 @@ protected:
     void pick(const QString& comboName, const QString& item) {
         QComboBox* c = combo(comboName);
         ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->isEnabled()) << comboName.toStdString();
         const int index = c->findText(item);
         ASSERT_GE(index, 0) << item.toStdString();
         c->setCurrentIndex(index);
