@@ -586,7 +586,9 @@ void FrmTianJia::applyLocks() {
     m_comboSeconds->setEnabled(typing);
     m_comboScore->setEnabled(typing);
     m_comboPrice->setEnabled(typing && CurrentUser.信誉度 >= 8);
-    m_checkPic->setEnabled(typing);
+    // The picture check box only makes room for a picture: it works while browsing too,
+    // where the picture loads are.
+    m_checkPic->setEnabled(CurrentUser.信誉度 >= 1);
     const int type = shownType();
     const bool typedKey = type == KvoGeShi::FillIn || type == KvoGeShi::WorkedProblem;
     m_comboDaAn->setEnabled(typing && !typedKey && KvoTiXing::IsKnownType(type));
