@@ -17,7 +17,8 @@ db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query) {
     plan.keyColumn = QStringLiteral("发表号");
     plan.columns = KvoMain::StudyColumns;
     plan.where = ConditionOf(query.where.text);
-    plan.orderBy = query.orderBy.trimmed();
+    plan.orderBy = query.shuffled ? QString() : query.orderBy.trimmed();
+    plan.shuffled = query.shuffled;
     plan.params = query.where.params;
     return plan;
 }
