@@ -82,7 +82,9 @@ TEST_F(EditorRulesTest, PickingATypeStoresItsCodeAndResetsScoreAndPresets) {
         EXPECT_EQ(txt(10)->text(), c.code);
         EXPECT_EQ(child<QLineEdit>("TextDrop4")->text(), QString::fromUtf8(c.name));
         EXPECT_EQ(txt(28)->text(), c.score);
-        if (QString::fromUtf8(c.code) == u"1") EXPECT_EQ(rich(2)->Text(), " 正确 -- Yes");
+        if (QString::fromUtf8(c.code) == u"1") {
+            EXPECT_EQ(rich(2)->Text(), " 正确 -- Yes");
+        }
     }
     click("cmdUpdate");
     EXPECT_EQ(stored(id(1), "性质"), "0");
