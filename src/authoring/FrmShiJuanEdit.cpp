@@ -24,6 +24,7 @@
 using KvoMain::CurrentUser;
 using KvoMain::PaperRecord;
 using WindowServices::TwipsToPixels;
+using WindowServices::Place;
 
 namespace {
 
@@ -40,10 +41,6 @@ constexpr int kRowTop = 1260;
 constexpr int kRowStep = 420;
 constexpr int kBoxHeight = 330;
 constexpr int kBarTop = 6840;
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
 
 bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
 
@@ -141,10 +138,10 @@ QLineEdit* FrmShiJuanEdit::makeField(int index, const QString& caption, int left
                                      const QString& tip, int maxLength) {
     auto* label = new QLabel(caption, this);
     label->setObjectName(QStringLiteral("LabelFields(%1)").arg(index));
-    place(label, left, top + 30, 1080, kBoxHeight);
+    Place(label, left, top + 30, 1080, kBoxHeight);
     auto* box = new QLineEdit(this);
     box->setObjectName(QStringLiteral("txtFields(%1)").arg(index));
-    place(box, left + 1080, top, width, kBoxHeight);
+    Place(box, left + 1080, top, width, kBoxHeight);
     if (!tip.isEmpty()) box->setToolTip(tip);
     if (maxLength > 0) box->setMaxLength(maxLength);
     if (index > 0) {
@@ -161,7 +158,7 @@ RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int 
                                          int height, const QString& tip, int maxLength) {
     auto* label = new QLabel(caption, this);
     label->setObjectName(QStringLiteral("LabelFields(%1)").arg(index));
-    place(label, left, top + 30, 1080, kBoxHeight);
+    Place(label, left, top + 30, 1080, kBoxHeight);
     auto* box = new RichTextBox(this);
     box->setObjectName(QStringLiteral("RtxtBox(%1)").arg(index));
     box->setAcceptRichText(false);
@@ -170,7 +167,7 @@ RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int 
     box->setFontName(kFontName);
     box->setFontSize(10.5);
     box->setTabChangesFocus(true);
-    place(box, left + 1080, top, width, height);
+    Place(box, left + 1080, top, width, height);
     if (height <= kBoxHeight + 60) {
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box->setLineWrapMode(QTextEdit::NoWrap);
@@ -185,7 +182,7 @@ QPushButton* FrmShiJuanEdit::makeButton(const char* name, const QString& caption
     b->setObjectName(QString::fromUtf8(name));
     b->setToolTip(tip);
     b->setAutoDefault(false);
-    place(b, left, top, width, height);
+    Place(b, left, top, width, height);
     return b;
 }
 
@@ -197,7 +194,7 @@ void FrmShiJuanEdit::buildControls() {
     big.setBold(true);
     title->setFont(big);
     title->setStyleSheet(QStringLiteral("color: #000080;"));
-    place(title, 0, 120, kWidth, 480);
+    Place(title, 0, 120, kWidth, 480);
 
     m_commYouHua = makeButton("CommYouHua", QStringLiteral("优化试卷内试题的顺序号"),
                               QStringLiteral("将试卷内所有试题的顺序号按10的间隔排列"), 240, 690, 3000, 420);
@@ -229,12 +226,12 @@ void FrmShiJuanEdit::buildControls() {
         list->setObjectName(QStringLiteral("ComboDrop(%1)").arg(i));
         list->setEditable(false);
         list->setToolTip(kPickerTip);
-        place(list, left + 1080, top, 3015, kBoxHeight);
+        Place(list, left + 1080, top, 3015, kBoxHeight);
         auto* shown = new QLineEdit(this);
         shown->setObjectName(QStringLiteral("TextDrop%1").arg(i));
         shown->setReadOnly(true);
         shown->setToolTip(kPickerTip);
-        place(shown, left + 1080, top, 2775, kBoxHeight);
+        Place(shown, left + 1080, top, 2775, kBoxHeight);
         shown->raise();
         connect(list, qOverload<int>(&QComboBox::activated), this,
                 [this, i, list](int item) { StorePaperClass(i, list->itemText(item)); });
@@ -273,20 +270,20 @@ void FrmShiJuanEdit::buildControls() {
         QStringLiteral("用户可查看、删除任何试卷，亦可编辑、保存自己创建的试卷，但不能编辑、保存别人的试卷。"), this);
     tip->setObjectName(QStringLiteral("LabelTiShi"));
     tip->setStyleSheet(QStringLiteral("color: #800000;"));
-    place(tip, 5760, row(10) + 60, 5400, 480);
+    Place(tip, 5760, row(10) + 60, 5400, 480);
     tip->setWordWrap(true);
     auto* label1 = new QLabel(
         QStringLiteral("位置、阶段、类别、性质、难度这五个参数，将影响试卷和试题的归类，必须仔细选择修改。"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setStyleSheet(QStringLiteral("color: #000080;"));
     label1->setWordWrap(true);
-    place(label1, 5760, row(10) + 600, 5400, 480);
+    Place(label1, 5760, row(10) + 600, 5400, 480);
 
     // The bottom bar.
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("picButtons"));
     bar->setFrameShape(QFrame::StyledPanel);
-    place(bar, 0, kBarTop - 60, kWidth, 660);
+    Place(bar, 0, kBarTop - 60, kWidth, 660);
     bar->lower();
     const int top = kBarTop;
     const int h = 480;
@@ -299,17 +296,17 @@ void FrmShiJuanEdit::buildControls() {
     m_cmdPrevious = makeButton("cmdPrevious", QStringLiteral("◀"), QStringLiteral("上一记录"), 5010, top, 480, h);
     auto* zong = new QLabel(QStringLiteral("总："), this);
     zong->setObjectName(QStringLiteral("LabZong"));
-    place(zong, 5580, top + 90, 480, 330);
+    Place(zong, 5580, top + 90, 480, 330);
     m_labJiLu = new QLabel(QStringLiteral("0000"), this);
     m_labJiLu->setObjectName(QStringLiteral("LabJiLu"));
     m_labJiLu->setToolTip(QStringLiteral("总记录数"));
-    place(m_labJiLu, 6030, top + 90, 1020, 330);
+    Place(m_labJiLu, 6030, top + 90, 1020, 330);
     m_textJiLu = new QLineEdit(this);
     m_textJiLu->setObjectName(QStringLiteral("TextJiLu"));
     m_textJiLu->setMaxLength(10);
     m_textJiLu->setToolTip(QStringLiteral("当前位置"));
     m_textJiLu->setAlignment(Qt::AlignCenter);
-    place(m_textJiLu, 7080, top + 60, 840, 360);
+    Place(m_textJiLu, 7080, top + 60, 840, 360);
     m_cmdRefresh = makeButton("cmdRefresh", QStringLiteral("Go(&G)"), QStringLiteral("跳转到"), 7950, top, 720, h);
     m_cmdNext = makeButton("cmdNext", QStringLiteral("▶"), QStringLiteral("下一记录"), 8760, top, 480, h);
     m_cmdLast = makeButton("cmdLast", QStringLiteral("▶|"), QStringLiteral("最末记录"), 9270, top, 480, h);
@@ -677,8 +674,16 @@ void FrmShiJuanEdit::dcBut单机试题_Click() {
     // All five steps in one transaction: the papers and their questions change hands together.
     KvoLocal::HandOverCounts counts;
     WindowServices::HourglassGuard hourglass;
-    KvoLocal::HandOverStandaloneRecords(user, &counts);
+    const bool handed = KvoLocal::HandOverStandaloneRecords(user, &counts);
     hourglass.restore();
+    if (handed && counts.papersRekeyed > 0) {
+        // The papers keep their places; their numbers are the new ones, so the shown paper
+        // and every move after this read the rows that are there now.
+        for (QString& number : m_numbers)
+            if (number.startsWith(KvoMain::StandaloneUserId)) number.replace(KvoMain::StandaloneUserId, user);
+        ShowPaperRecord();
+        SetPaperEditorButtons(false);
+    }
     auto word = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
     Prompts::message(QStringLiteral("单机用户的试卷数为：%1 套；　　试题数为：%2 道").arg(m_standalonePapers).arg(m_standaloneQuestions) +
                      kCrLf + kCrLf +

@@ -1303,7 +1303,7 @@ void FrmTianJia::handOverToPaperEditor() {
 // question box after one of the plain field boxes.
 void FrmTianJia::buildFormatPanel() {
     m_formatPanel = new RichFormatPanel(this);
-    m_formatPanel->move(TwipsToPixels(15368), TwipsToPixels(720));
+    WindowServices::Place(m_formatPanel, 15368, 720, 3120, 4155);
     for (RichTextBox* box : m_rich) m_formatPanel->addTarget(box);
     for (const auto& [index, box] : m_txt) m_formatPanel->addFieldBox(box);
     m_formatPanel->show();

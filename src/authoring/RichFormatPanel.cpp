@@ -14,7 +14,6 @@
 
 namespace {
 
-using WindowServices::TwipsToPixels;
 
 // The panel's grid: eight columns of 360 x 330 twips buttons.
 constexpr int kColumns[] = {120, 480, 840, 1200, 1560, 1920, 2280, 2640};
@@ -123,7 +122,7 @@ int smallerSize(std::optional<double> size) {
 
 RichFormatPanel::RichFormatPanel(QWidget* parent) : QGroupBox(QStringLiteral("编辑Rich文本"), parent) {
     setObjectName(QStringLiteral("Frame8"));
-    resize(TwipsToPixels(3120), TwipsToPixels(4155));
+    WindowServices::Place(this, 0, 0, 3120, 4155);
     build();
 }
 
@@ -132,7 +131,7 @@ QAbstractButton* RichFormatPanel::makeButton(const char* name, const QString& ca
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QString::fromUtf8(name));
     b->setToolTip(tip);
-    b->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(kButtonWidth), TwipsToPixels(kButtonHeight));
+    WindowServices::Place(b, left, top, kButtonWidth, kButtonHeight);
     return b;
 }
 
@@ -143,7 +142,7 @@ QComboBox* RichFormatPanel::makeList(const char* name, const QString& tip, const
     list->setEditable(false);
     for (const QChar ch : items) list->addItem(QString(ch));
     list->setCurrentIndex(-1);  // nothing shown until an item is picked
-    list->setGeometry(TwipsToPixels(left), TwipsToPixels(kListTop), TwipsToPixels(kListWidth), TwipsToPixels(330));
+    WindowServices::Place(list, left, kListTop, kListWidth, 330);
     // Picking an item, also the one shown already, inserts it.
     connect(list, qOverload<int>(&QComboBox::activated), this, [this, list](int index) {
         if (index >= 0) InsertSymbol(list->itemText(index));

@@ -83,3 +83,16 @@ TEST_F(EditorFormatPanelTest, TheDoorToThePaperEditorHandsOverThePaper) {
     WindowRegistry::Unregister("FrmTianJia");
     WindowRegistry::Unregister("FrmShiJuanEdit");
 }
+
+// A picture of the editor with its panel, written only when ZORVIK_AUTHORING_SHOTS names a
+// folder (see PaperEditorScreenshotTest).
+TEST_F(EditorFormatPanelTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("ZORVIK_AUTHORING_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_AUTHORING_SHOTS to a folder to write the screenshot";
+    addQuestion(1, 2);
+    open();
+    click("cmdEdit");
+    QTest::qWait(300);
+    const QString file = dir + QStringLiteral("/question-editor-panel.png");
+    ASSERT_TRUE(window()->grab().save(file));
+}

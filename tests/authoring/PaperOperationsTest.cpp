@@ -165,6 +165,13 @@ TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
               QStringList({QString("abcK1PD201:abc"), QString("abcK1PD01:abc")}));
     EXPECT_EQ(column("SELECT 发表号 || ':' || 试卷号 FROM 总题库 ORDER BY 发表号"),
               QStringList({"abcK1PD010001:abcK1PD01", "abcK1PD010002:abcK1PD01"}));
+    // The window goes on with the new numbers: the handed-over paper shows and can be saved.
+    click("cmdNext");
+    EXPECT_EQ(field(1), "abcK1PD01");
+    EXPECT_EQ(field(3), "abc");
+    prompts_->clear();
+    click("cmdUpdate");
+    EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
     // A failure changes nothing and reports -1 and False.
     addQuestion("单机用户Q", "单机用户P", 0, "单机用户");
     run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '拒绝'); END");
