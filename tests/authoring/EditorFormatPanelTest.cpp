@@ -93,6 +93,8 @@ TEST_F(EditorFormatPanelTest, Screenshot) {
     open();
     click("cmdEdit");
     QTest::qWait(300);
-    const QString file = dir + QStringLiteral("/question-editor-panel.png");
-    ASSERT_TRUE(window()->grab().save(file));
+    ASSERT_TRUE(window()->grab().save(dir + QStringLiteral("/question-editor-panel.png")));
+    child<QCheckBox>("CheckPic")->setChecked(true);  // the picture frame shows
+    QTest::qWait(300);
+    ASSERT_TRUE(window()->grab().save(dir + QStringLiteral("/question-editor-picture-frame.png")));
 }
