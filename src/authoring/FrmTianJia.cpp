@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -805,8 +806,14 @@ void FrmTianJia::ShowQuestionRecord() {
     pal.setColor(QPalette::Button, explained ? QColor(192, 255, 192) : QColor(0, 192, 192));
     m_commXianShi->setPalette(pal);
 
-    // 7-8.
-    m_checkPic->setChecked(hasPicture);
+    // 7-8. The check box follows the picture; its own rule (normal size, caption, the type
+    // rules) and the type rules of the record are the same steps, run once here.
+    if (m_checkPic->isChecked() != hasPicture) {
+        const QSignalBlocker quiet(m_checkPic);
+        m_checkPic->setChecked(hasPicture);
+        m_pic1->PvnBegin();
+    }
+    m_checkPic->setText(hasPicture ? QStringLiteral("插入图片") : QStringLiteral("不用图片"));
     ApplyQuestionTypeRules();
 
     // 9. Rights: from level 1 the editing controls are there (they take input while editing).
