@@ -422,11 +422,12 @@ void FrmTianJia::buildControls() {
     m_txt[30]->setMaxLength(20);
 
     m_commXianShi = makeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
-    WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1455, 345);
+    WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1230, 345);
     connect(m_commXianShi, &QPushButton::clicked, this, &FrmTianJia::toggleExplanation);
     m_butShowAnswer = makeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
                                  QStringLiteral("当有解答信息时，出现此按钮，提示查看解答。"));
-    WindowServices::Place(m_butShowAnswer, labelLeft + 1515, kColumnTop + 11 * kRowStep + 840, 1455, 345);
+    WindowServices::Place(m_butShowAnswer, labelLeft + 1260, kColumnTop + 11 * kRowStep + 840, 1800, 345);
+    m_butShowAnswer->setFont(QuestionSheet::SongFont(9));
     connect(m_butShowAnswer, &QPushButton::clicked, this, &FrmTianJia::showExplanation);
     m_comManSetup = makeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
                                QStringLiteral("设置试卷号、行业类别等参数"));
