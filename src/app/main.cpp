@@ -3,6 +3,8 @@
 #include "admin/AdminWindows.h"
 #include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
+#include "exams/ExamWindows.h"
+#include "exchange/ExchangeWindows.h"
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
@@ -24,8 +26,10 @@ int main(int argc, char* argv[]) {
     Prompts::setService(&prompts);
 
     RegisterHomeWindows();
-    RegisterStudyWindows();
     RegisterAuthoringWindows();
+    RegisterStudyWindows();
+    RegisterExamWindows();
+    RegisterExchangeWindows();
     RegisterAdminWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);

@@ -14,11 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include <ostream>
-
-// Readable texts in the failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 class AdminFixture : public WindowFixture {
 protected:
     void SetUp() override {
