@@ -2,6 +2,7 @@
 // question type and typed numbers, the answer check and the countdown text.
 #pragma once
 
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/db/Recordset.h"
 
@@ -15,9 +16,7 @@ db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query);
 // A where clause without its leading "WHERE" (letter case and blanks around it ignored).
 QString ConditionOf(const QString& whereClause);
 
-// The number at the start of a text taken to the nearest whole number (halves to even),
-// within the 16-bit range; 0 when the text does not start with a number.
-int LeadingWholeNumber(const QString& text);
+using KvoJiaMiStr::LeadingWholeNumber;
 // The question type of a 性质 text: its leading whole number.
 inline int QuestionTypeOf(const QString& 性质) { return LeadingWholeNumber(性质); }
 
