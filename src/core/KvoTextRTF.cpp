@@ -130,32 +130,8 @@ QString GetFileExtension(const QString& path) {
     return p.mid(dot + 1).toUpper();
 }
 
-QString ReadTextFile(const QString& path, QString* error) {
+QString DecodeTextFile(const QByteArray& bytes, QString* error) {
     if (error) error->clear();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || !info.isFile()) {
-        fail(error, QStringLiteral("文件不存在。"));
-        return {};
-    }
-    if (info.size() > MaxTextFileBytes) {
-        fail(error, QStringLiteral("文件太大（%1 字节），不是试题文件：最多 %2 字节。").arg(info.size()).arg(MaxTextFileBytes));
-        return {};
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("无法打开文件：") + file.errorString());
-        return {};
-    }
-    // One byte more than the limit tells a file that grew since it was measured.
-    QByteArray bytes = file.read(MaxTextFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        fail(error, QStringLiteral("读取文件时出错：") + file.errorString());
-        return {};
-    }
-    if (bytes.size() > MaxTextFileBytes || !file.atEnd()) {
-        fail(error, QStringLiteral("文件太大，不是试题文件：最多 %1 字节。").arg(MaxTextFileBytes));
-        return {};
-    }
     const char* charset = "GB18030";
     qsizetype start = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -192,6 +168,35 @@ QString ReadTextFile(const QString& path, QString* error) {
     }
     if (!out.isEmpty() && !out.endsWith(kCrLf)) out += kCrLf;
     return out;
+}
+
+QString ReadTextFile(const QString& path, QString* error) {
+    if (error) error->clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile()) {
+        fail(error, QStringLiteral("文件不存在。"));
+        return {};
+    }
+    if (info.size() > MaxTextFileBytes) {
+        fail(error, QStringLiteral("文件太大（%1 字节），不是试题文件：最多 %2 字节。").arg(info.size()).arg(MaxTextFileBytes));
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("无法打开文件：") + file.errorString());
+        return {};
+    }
+    // One byte more than the limit tells a file that grew since it was measured.
+    const QByteArray bytes = file.read(MaxTextFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        fail(error, QStringLiteral("读取文件时出错：") + file.errorString());
+        return {};
+    }
+    if (bytes.size() > MaxTextFileBytes || !file.atEnd()) {
+        fail(error, QStringLiteral("文件太大，不是试题文件：最多 %1 字节。").arg(MaxTextFileBytes));
+        return {};
+    }
+    return DecodeTextFile(bytes, error);
 }
 
 bool WriteTextFile(const QString& text, const QString& path) {

@@ -38,6 +38,8 @@ inline constexpr qint64 MaxTextFileBytes = 16 * 1024 * 1024;
 // sequence that does not decode gives the empty text and, in error, why (with the line).
 // Never a part of a file as if it were all of it.
 QString ReadTextFile(const QString& path, QString* error = nullptr);
+// The decoding and line-end step of ReadTextFile on bytes already read.
+QString DecodeTextFile(const QByteArray& bytes, QString* error = nullptr);
 
 // Writes text and one CR LF to path as GB18030, through a temporary file renamed over the
 // target, so a failure leaves an old file whole. An empty path: false, nothing shown. An
