@@ -4,6 +4,7 @@
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
+#include "transfer/TransferWindows.h"
 #include "widgets/QtPrompts.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
 
     RegisterHomeWindows();
     RegisterStudyWindows();
+    RegisterTransferWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 

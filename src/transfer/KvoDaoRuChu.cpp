@@ -109,6 +109,12 @@ QString StoredToRtf(const QString& stored) {
     return RtfWriter::write(doc);
 }
 
+bool ReloadCurrentPaper() {
+    if (KvoLocal::LoadCurrentPaper(CurrentUser.试卷号)) return true;
+    Prompts::message(QStringLiteral("当前试卷不存在，用户参数设置异常！"), QStringLiteral("当前试卷错误！"));
+    return false;
+}
+
 // ---- Import ---------------------------------------------------------------------------------
 
 QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
@@ -177,10 +183,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
     ImportResult result;
     const QString path = TrimBlanks(rawPath);
     const QString ext = KvoTextRTF::GetFileExtension(path);
-    if (!KvoLocal::LoadCurrentPaper(CurrentUser.试卷号)) {
-        Prompts::message(QStringLiteral("当前试卷不存在，用户参数设置异常！"), QStringLiteral("当前试卷错误！"));
-        return result;
-    }
+    if (!ReloadCurrentPaper()) return result;
     if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
         Prompts::message(QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + kTwoBreaks +
                              QStringLiteral("建议您先创建自己的试卷，再导入试题！"),

@@ -26,6 +26,11 @@ QString PlainTextToRtf(const QString& text);
 QString StoredToPlainText(const QString& stored);
 QString StoredToRtf(const QString& stored);
 
+// ---- Both runs ------------------------------------------------------------------------------
+
+// Reloads CurrentUser.试卷号 into CurrentPaper; on failure says so ("当前试卷不存在...").
+bool ReloadCurrentPaper();
+
 // ---- Import -------------------------------------------------------------------------------
 
 struct ImportOptions {
