@@ -252,17 +252,12 @@ bool Insert(db::Db& db, const QuestionRecord& q, QString* error) {
         setError(error, QStringLiteral("试题的发表ID号不能为空！"));
         return false;
     }
-    QString readError;
-    if (Exists(db, q.发表号, &readError)) {
-        setError(error, QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其它试题使用。"));
-        return false;
-    }
-    if (!readError.isEmpty()) {
-        setError(error, readError);
-        return false;
-    }
+    // The unique key refuses a number that is taken.
     if (insertRow(db, q) != 1) {
-        setError(error, db.lastError());
+        const QString why = db.lastError();
+        setError(error, why.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)
+                            ? QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其它试题使用。")
+                            : why);
         return false;
     }
     return true;

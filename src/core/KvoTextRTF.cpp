@@ -226,35 +226,40 @@ bool WriteTextFile(const QString& text, const QString& path) {
     return true;
 }
 
-QString CollapseSpaces(const QString& text) {
-    // One pass gives what "two blanks to one until none is left" gives.
-    QString out;
-    out.reserve(text.size());
+namespace {
+
+// Keeps the characters that keep(out, n, c) accepts, given the n characters kept so far.
+template <class Keep>
+QString keepWhere(const QString& text, Keep keep) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    qsizetype n = 0;
     for (const QChar c : text)
-        if (!(c == u' ' && !out.isEmpty() && out.back() == u' ')) out += c;
+        if (keep(d, n, c)) d[n++] = c;
+    out.truncate(n);
     return out;
 }
 
+}  // namespace
+
+QString CollapseSpaces(const QString& text) {
+    // One pass gives what "two blanks to one until none is left" gives.
+    if (!text.contains(QStringLiteral("  "))) return text;
+    return keepWhere(text, [](const QChar* d, qsizetype n, QChar c) { return !(c == u' ' && n > 0 && d[n - 1] == u' '); });
+}
+
 QString CollapseLineFeeds(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text)
-        if (!(c == u'\n' && !out.isEmpty() && out.back() == u'\n')) out += c;
-    return out;
+    return keepWhere(text,
+                     [](const QChar* d, qsizetype n, QChar c) { return !(c == u'\n' && n > 0 && d[n - 1] == u'\n'); });
 }
 
 QString CollapseTriples(const QString& text, const QString& unit) {
     if (unit.isEmpty()) return text;
     if (unit.size() == 1) {
         const QChar u = unit[0];
-        QString out;
-        out.reserve(text.size());
-        for (const QChar c : text) {
-            const qsizetype n = out.size();
-            if (c == u && n >= 2 && out[n - 1] == u && out[n - 2] == u) continue;
-            out += c;
-        }
-        return out;
+        return keepWhere(text, [u](const QChar* d, qsizetype n, QChar c) {
+            return !(c == u && n >= 2 && d[n - 1] == u && d[n - 2] == u);
+        });
     }
     return replaceUntilGone(text, unit + unit + unit, unit + unit);
 }

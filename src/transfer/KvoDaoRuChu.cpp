@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -77,6 +78,7 @@ private:
 };
 
 constexpr int kMaxNumberTries = 200;
+constexpr int kMaxQuestionSequence = 9999;
 
 }  // namespace
 
@@ -155,28 +157,47 @@ QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& 
     return q;
 }
 
-QString NewImportQuestionId(db::Db& db, bool& paperFull) {
-    const QString& user = CurrentUser.用户号;
-    if (!paperFull) {
-        const QString id = KvoLieBiao5ID::NewQuestionNumber(db, user, CurrentUser.试卷号);
-        QString error;
-        if (!id.trimmed().isEmpty()) {
-            const bool taken = KvoQuestionStore::Exists(db, id, &error);
-            if (!taken && error.isEmpty()) return id;
-        } else {
-            // No free number in the paper (its message has been shown) or a failed read: the
-            // rest of the run takes unique numbers.
-            paperFull = true;
-        }
-    }
+QString ImportNumbers::unique() {
     for (int tries = 0; tries < kMaxNumberTries; ++tries) {
-        const QString id = KvoLieBiao5ID::NewUniqueNumber(user);
+        const QString id = KvoLieBiao5ID::NewUniqueNumber(CurrentUser.用户号);
         QString error;
-        const bool taken = KvoQuestionStore::Exists(db, id, &error);
+        const bool taken = KvoQuestionStore::Exists(db_, id, &error);
         if (!error.isEmpty()) return {};
         if (!taken) return id;
     }
     return {};
+}
+
+QString ImportNumbers::next() {
+    const QString paper = TrimBlanks(CurrentUser.试卷号);
+    if (paper.size() < 9 || paper.size() > 16) {
+        // No four-digit numbers for such a paper: the short or the unique form.
+        const QString id = KvoLieBiao5ID::NewQuestionNumber(db_, CurrentUser.用户号, paper);
+        QString error;
+        if (!id.trimmed().isEmpty() && !KvoQuestionStore::Exists(db_, id, &error) && error.isEmpty()) return id;
+        return unique();
+    }
+    if (paperFull_) return unique();
+    if (sequence_ < 0) {
+        const int count = KvoLieBiao5ID::CountRowsOrWarn(
+            db_, {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?"), {paper}});
+        if (count < 0) return {};
+        sequence_ = count + 1;
+    }
+    for (; sequence_ <= kMaxQuestionSequence; ++sequence_) {
+        const QString id = paper + QStringLiteral("%1").arg(sequence_, 4, 10, QLatin1Char('0'));
+        QString error;
+        const bool taken = KvoQuestionStore::Exists(db_, id, &error);
+        if (!error.isEmpty()) return {};
+        if (!taken) {
+            ++sequence_;
+            return id;
+        }
+    }
+    paperFull_ = true;
+    Prompts::message(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
+                     Prompts::Icon::Warning);
+    return unique();
 }
 
 ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
@@ -239,6 +260,9 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
                          QStringLiteral("存储异常？"));
     };
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    // The savepoints keep the pages a question changes in a statement journal: in memory that
+    // costs little, in a temporary file it would be written and enciphered for every question.
+    if (db.isOpen()) db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     db::Transaction tx(db);
     if (!db.isOpen() || !tx.active()) {
         const QString why = db.lastError();
@@ -247,12 +271,12 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
                          QStringLiteral("存储异常？"));
         return result;
     }
-    bool paperFull = false;
+    ImportNumbers numbers(db);
     int total = CurrentPaper.总题数;
     for (int i = 1; i <= n; ++i) {
         KvoTextImport::ParseImportBlock(KvoTextImport::ImportBlocks[i], options.prefer2x2);
         QuestionRecord q = BuildImportedQuestion(KvoTextImport::ParsedQuestion, options, (total + 1) * 10);
-        q.发表号 = NewImportQuestionId(db, paperFull);
+        q.发表号 = numbers.next();
         result.last = q;
         if (q.答案.size() > MaxAnswerLength) {
             failQuestion(i, QStringLiteral("答案超过了%1个字符：").arg(MaxAnswerLength) + q.答案);
@@ -331,46 +355,70 @@ QString ConvertToRtfFragment(const QString& text) {
     return KvoTextRTF::TrimRtfFragment(PlainTextToRtf(text));
 }
 
+namespace {
+
+// The fragment of a fixed label, made once.
+const QString& labelFragment(const QString& label) {
+    static QHash<QString, QString> made;
+    auto it = made.constFind(label);
+    if (it == made.constEnd()) it = made.insert(label, ConvertToRtfFragment(label));
+    return *it;
+}
+
+// A stored text read once: what the box shows and, when asked for, its RTF.
+struct Rendered {
+    QString plain, rtf;
+};
+Rendered render(const QString& stored, bool withRtf) {
+    if (!withRtf) return {StoredToPlainText(stored), {}};
+    QTextDocument& doc = scratch();
+    loadStored(doc, stored);
+    return {withCrLf(doc.toPlainText()), RtfWriter::write(doc)};
+}
+
+}  // namespace
+
 QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& o) {
     using KvoTextRTF::NormalizeExportText;
+    const bool txt = kind == QStringLiteral("TXT");
+    if (!txt && kind != QStringLiteral("RTF")) return {};
     const int b = q.type();
     const QString tag = TypeTag(b);
     const QString number = QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0')) + QStringLiteral("、 ");
     const QString letters[5] = {QStringLiteral("A、 "), QStringLiteral("B、 "), QStringLiteral("C、 "),
                                 QStringLiteral("D、 "), QStringLiteral("E、 ")};
     const QString eight(QChar(8));
-    const bool hasExplanation = KvoTextRTF::StripWhitespace(StoredToPlainText(q.解答)) > eight;
+    const bool choices = b >= 1 && b <= 13;
+    const Rendered question = render(q.问题, !txt);
+    const Rendered explanation = o.withExplanations ? render(q.解答, !txt) : Rendered();
+    const bool hasExplanation = o.withExplanations && KvoTextRTF::StripWhitespace(explanation.plain) > eight;
     QString t;
-    if (kind == QStringLiteral("TXT")) {
+    if (txt) {
         t = QStringLiteral(" ") + kCrLf;
         if (o.numbered) t += number;
-        t += NormalizeExportText(StoredToPlainText(q.问题)) + tag + kCrLf;
-        if (b >= 1 && b <= 13) {
+        t += NormalizeExportText(question.plain) + tag + kCrLf;
+        if (choices) {
             for (int i = 0; i < 5; ++i) {
                 const QString choice = NormalizeExportText(StoredToPlainText(q.choice(i)));
                 if (i < 2 || choice > eight) t += letters[i] + choice + kCrLf;
             }
         }
         if (o.withAnswers) t += QStringLiteral("答案： ") + NormalizeExportText(TrimBlanks(q.答案)) + kCrLf;
-        if (o.withExplanations && hasExplanation)
-            t += QStringLiteral("解答： ") + NormalizeExportText(StoredToPlainText(q.解答)) + kCrLf;
+        if (hasExplanation) t += QStringLiteral("解答： ") + NormalizeExportText(explanation.plain) + kCrLf;
         return t;
     }
-    if (kind == QStringLiteral("RTF")) {
-        const QString label = o.numbered ? kCrLf + number + tag : QStringLiteral(" ") + kCrLf + tag;
-        t = ConvertToRtfFragment(label) + KvoTextRTF::CompactRtfParagraphs(StoredToRtf(q.问题));
-        if (b >= 1 && b <= 13) {
-            for (int i = 0; i < 5; ++i) {
-                if (i >= 2 && !(NormalizeExportText(StoredToPlainText(q.choice(i))) > eight)) continue;
-                t += ConvertToRtfFragment(letters[i]) + StoredToRtf(q.choice(i));
-            }
+    const QString label = o.numbered ? kCrLf + number + tag : QStringLiteral(" ") + kCrLf + tag;
+    t = ConvertToRtfFragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
+    if (choices) {
+        for (int i = 0; i < 5; ++i) {
+            const Rendered choice = render(q.choice(i), true);
+            if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
+            t += labelFragment(letters[i]) + choice.rtf;
         }
-        if (o.withAnswers) t += ConvertToRtfFragment(QStringLiteral("答案： ")) + PlainTextToRtf(TrimBlanks(q.答案));
-        if (o.withExplanations && hasExplanation)
-            t += ConvertToRtfFragment(QStringLiteral("解答： ")) + StoredToRtf(q.解答);
-        return t;
     }
-    return {};
+    if (o.withAnswers) t += labelFragment(QStringLiteral("答案： ")) + PlainTextToRtf(TrimBlanks(q.答案));
+    if (hasExplanation) t += labelFragment(QStringLiteral("解答： ")) + explanation.rtf;
+    return t;
 }
 
 bool ClearExportTable(db::Db& db, QString* error) {

@@ -52,11 +52,23 @@ inline constexpr int MaxDigestLength = 255;
 QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
                                      int order);
 
-// A question number that no question of 总题库 has, on the caller's connection: the paper's
-// next free number, or a unique number when the paper's numbers are used up (the caller says
-// so once: paperFull is set then, and later calls skip the paper's numbers). "" when no free
-// number turns up within a bounded number of tries or a read fails.
-QString NewImportQuestionId(db::Db& db, bool& paperFull);
+// The question numbers of one import run, on the run's connection (NewImportQuestionId): the
+// paper's free four-digit numbers from its question count on, as NewQuestionNumber proposes
+// them; once the paper's 9999 numbers are used up (said once, as NewQuestionNumber says it),
+// unique numbers. A number once given is not given again in the run, also when its question
+// failed. Each search is bounded.
+class ImportNumbers {
+public:
+    explicit ImportNumbers(db::Db& db) : db_(db) {}
+    // A number no question of 总题库 has; "" when none turns up or a read fails.
+    QString next();
+
+private:
+    QString unique();
+    db::Db& db_;
+    int sequence_ = -1;  // the next four-digit number to try; -1 before the first
+    bool paperFull_ = false;
+};
 
 // What an import run did.
 struct ImportResult {

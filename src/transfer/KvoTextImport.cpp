@@ -55,23 +55,61 @@ const std::vector<std::pair<QString, QString>>& markerSteps() {
             {QStringLiteral("附加解答:"), QStringLiteral("解答:")},
             {QStringLiteral(" 解答:"), QStringLiteral("解答:")},
         };
-        for (char16_t d = u'0'; d <= u'9'; ++d)
-            s.push_back({QString(QChar(d)) + u'、', QString(QChar(d)) + u'.'});
         return s;
     }();
     return steps;
 }
 
-const std::vector<std::pair<QString, QString>>& letterSteps() {
-    static const std::vector<std::pair<QString, QString>> steps = [] {
-        std::vector<std::pair<QString, QString>> s;
-        for (int i = 0; i < 5; ++i) s.push_back({QString(QChar(u'A' + i)) + u'、', QString(QChar(u'A' + i)) + u'.'});
-        for (int i = 0; i < 5; ++i) s.push_back({QString(QChar(u'a' + i)) + u'.', QString(QChar(u'A' + i)) + u'.'});
-        for (int i = 0; i < 5; ++i) s.push_back({QString(QChar(u'a' + i)) + u'、', QString(QChar(u'A' + i)) + u'.'});
-        s.push_back({QStringLiteral(" A."), QStringLiteral("A.")});
-        return s;
-    }();
-    return steps;
+// Every occurrence of from replaced by to, found left to right without overlap, as
+// QString::replace does; the search runs on the pattern's last character, which is rare in a
+// question file, so that a step costs little where its pattern does not occur.
+void replaceAll(QString& t, const QString& from, const QString& to) {
+    const qsizetype n = from.size();
+    const QChar last = from.back();
+    qsizetype i = t.indexOf(last, n - 1);
+    QString out;
+    qsizetype copied = 0;
+    bool any = false;
+    while (i >= 0) {
+        const qsizetype start = i - (n - 1);
+        if (start >= copied && QStringView(t).mid(start, n) == from) {
+            if (!any) out.reserve(t.size());
+            any = true;
+            out.append(QStringView(t).mid(copied, start - copied));
+            out.append(to);
+            copied = i + 1;
+            i = t.indexOf(last, i + n);
+        } else {
+            i = t.indexOf(last, i + 1);
+        }
+    }
+    if (!any) return;
+    out.append(QStringView(t).mid(copied));
+    t = std::move(out);
+}
+
+// The steps that put one character in place of another after a given one: "0、" to "9、"
+// become "0." to "9." (digits), or "A、" to "E、", "a." to "e." and "a、" to "e、" become
+// "A." to "E." (letters). None of them makes what another looks for, so one pass does them
+// all in their order.
+void markAfterDigits(QString& t) {
+    for (qsizetype i = t.indexOf(u'、', 1); i >= 0; i = t.indexOf(u'、', i + 1))
+        if (t[i - 1] >= u'0' && t[i - 1] <= u'9') t[i] = u'.';
+}
+
+void markAfterLetters(QString& t) {
+    QChar* d = t.data();
+    for (qsizetype i = 1; i < t.size(); ++i) {
+        const char16_t c = d[i].unicode();
+        if (c != u'、' && c != u'.') continue;
+        const char16_t p = d[i - 1].unicode();
+        if (p >= u'A' && p <= u'E') {
+            if (c == u'、') d[i] = u'.';
+        } else if (p >= u'a' && p <= u'e') {
+            d[i - 1] = QChar(char16_t(p - u'a' + u'A'));
+            d[i] = u'.';
+        }
+    }
 }
 
 // Trim; when the text then ends with LF, drop it and trim again.
@@ -116,18 +154,29 @@ QString NormalizeImportMarkers(const QString& text) {
     QString t = TrimBlanks(text);
     if (t.isEmpty()) return {};
     for (QChar& c : t) c = QChar(mapMarkerChar(c.unicode()));
-    for (const auto& [from, to] : markerSteps()) t.replace(from, to);
+    for (const auto& [from, to] : markerSteps()) replaceAll(t, from, to);
+    markAfterDigits(t);
     // "⒈" to "⒛": the numbers 1 to 20 with a full stop.
-    QString numbered;
-    numbered.reserve(t.size());
-    for (const QChar c : t) {
-        if (c.unicode() >= 0x2488 && c.unicode() <= 0x249B)
-            numbered += QString::number(c.unicode() - 0x2488 + 1) + u'.';
-        else
-            numbered += c;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (t[i].unicode() >= 0x2488 && t[i].unicode() <= 0x249B) {
+            at = i;
+            break;
+        }
+    if (at >= 0) {
+        QString numbered = t.left(at);
+        numbered.reserve(t.size() + 64);
+        for (qsizetype i = at; i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            if (c >= 0x2488 && c <= 0x249B)
+                numbered += QString::number(c - 0x2488 + 1) + u'.';
+            else
+                numbered += t[i];
+        }
+        t = std::move(numbered);
     }
-    t = std::move(numbered);
-    for (const auto& [from, to] : letterSteps()) t.replace(from, to);
+    markAfterLetters(t);
+    replaceAll(t, QStringLiteral(" A."), QStringLiteral("A."));
     return t;
 }
 
@@ -165,32 +214,35 @@ bool SplitImportText(const QString& text) {
                 ++i;
             }
         }
-        QString out;
-        out.reserve(n);
+        QString out(n, Qt::Uninitialized);
+        QChar* d = out.data();
+        qsizetype k = 0;
         for (qsizetype i = 0; i < n; ++i) {
             const char mark = pairStart[size_t(i)];
-            if (mark == 1) out += LF;
-            else if (mark == 2) continue;
-            else if (t[i] != CR && t[i] != LF) out += t[i];
+            if (mark == 1) d[k++] = LF;
+            else if (mark == 0 && t[i] != CR && t[i] != LF) d[k++] = t[i];
         }
+        out.truncate(k);
         t = std::move(out);
     }
 
-    // A line that holds one blank becomes empty.
+    // A line that holds one blank becomes empty: LF blank LF loses its blank; the second LF
+    // may open the next such line.
     {
-        QString out;
-        out.reserve(t.size());
+        QString out(t.size(), Qt::Uninitialized);
+        QChar* d = out.data();
+        qsizetype k = 0;
         for (qsizetype i = 0; i < t.size(); ++i) {
-            // LF blank LF: the blank goes; the second LF may open the next such line.
-            if (t[i] == u' ' && !out.isEmpty() && out.back() == LF && i + 1 < t.size() && t[i + 1] == LF) continue;
-            out += t[i];
+            if (t[i] == u' ' && k > 0 && d[k - 1] == LF && i + 1 < t.size() && t[i + 1] == LF) continue;
+            d[k++] = t[i];
         }
+        out.truncate(k);
         t = std::move(out);
     }
     const QString lf2(2, LF);
     t = KvoTextRTF::CollapseTriples(t, QString(LF));
     for (const char16_t* tag : {u"[知识题]", u"[判断题]", u"[单选题]", u"[多选题]", u"[填空题]", u"[解答题]"})
-        t.remove(QString::fromUtf16(tag));
+        replaceAll(t, QString::fromUtf16(tag), QString());
     t = KvoTextRTF::CollapseTriples(t, QString(LF));
 
     if (t.size() <= 4) {
