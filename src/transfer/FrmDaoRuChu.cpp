@@ -254,6 +254,7 @@ void FrmDaoRuChu::buildControls() {
         {"txtDaDuiShu", "LabDaDuiShu", u"答对数:", u"答对数", 0}, {"txtShangChuShu", "LabShangChuShu", u"上传数", u"上传数", 0},
         {"txtXiaZaiShu", "LabXiaZaiShu", u"下载数", u"下载数", 0},
     };
+    int left = 120;
     for (int i = 0; i < int(std::size(fields)); ++i) {
         const auto& f = fields[i];
         const QString column = QString::fromUtf16(f.column);
@@ -261,9 +262,14 @@ void FrmDaoRuChu::buildControls() {
         const QString boxTip = autoMade ? kAutoTip : column == u"得分数" ? QStringLiteral("该题的考试得分数") : kStatsTip;
         const QString labelTip = QLatin1String(f.label) == QLatin1String("LabShuXu") ? QStringLiteral("自动以10为间隔顺序号")
                                                                                      : kStatsTip;
-        const int left = 120 + (i % 8) * 1890, top = i < 8 ? 8760 : 9240;
-        label(QLatin1String(f.label), QString::fromUtf16(f.caption), labelTip, left, top, 900, 360);
-        QLineEdit* b = box(QLatin1String(f.box), boxTip, left + 900, top, 930, 360);
+        // The first row sized for what each box holds (an id, a date ...), the second evenly.
+        static const int firstRow[8] = {1080, 2580, 540, 480, 1260, 1260, 540, 720};
+        const int width = i < 8 ? firstRow[i] : 1200;
+        if (i == 0 || i == 8) left = 120;
+        const int top = i < 8 ? 8760 : 9240;
+        label(QLatin1String(f.label), QString::fromUtf16(f.caption), labelTip, left, top, 780, 360);
+        QLineEdit* b = box(QLatin1String(f.box), boxTip, left + 780, top, width, 360);
+        left += 780 + width + 60;
         b->setEnabled(false);
         if (f.maxLength > 0) b->setMaxLength(f.maxLength);
         m_field.insert(column, b);

@@ -8,7 +8,9 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,4 +195,25 @@ TEST_F(FrmDaoRuChuTest, TheProgramRegistersTheWindowForTheHomeWindowsDoor) {
     RegisterTransferWindows();
     EXPECT_TRUE(WindowRegistry::IsAvailable(u"FrmDaoRuChu"_qs));
     WindowRegistry::Unregister(u"FrmDaoRuChu"_qs);
+}
+
+// Pictures of the window for a person to look at, written only when asked for:
+//   ZORVIK_TRANSFER_SHOTS=/tmp/shots build/tests/test_transfer --gtest_filter='*Screenshot*'
+TEST_F(FrmDaoRuChuTest, ScreenshotsOfBothModesAndAnImportedQuestion) {
+    const QString dir = qEnvironmentVariable("ZORVIK_TRANSFER_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_TRANSFER_SHOTS to a folder to write the screenshots";
+    QDir().mkpath(dir);
+    FrmDaoRuChu& w = open();
+    w.show();
+    const auto shot = [&](const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
+    };
+    shot(u"import.png"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
+    get<QCheckBox>(u"CheckBianHao"_qs)->setChecked(true);
+    click(u"dcBut执行"_qs);
+    shot(u"imported.png"_qs);
+    click(u"OptionDaoChu"_qs);
+    shot(u"export.png"_qs);
 }
