@@ -10,15 +10,9 @@ namespace KvoJiaMiStr {
 
 namespace {
 
-// Blank: empty, or starting with a character below the space (a tab, a line break).
-bool isBlank(const QString& s) { return s.isEmpty() || s.at(0).unicode() < u' '; }
-
-QString trimSpaces(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
+// Empty, or starting with a character below the space (a tab, a line break): unlike IsBlank,
+// a text led by a space counts as text here.
+bool emptyOrControlLed(const QString& s) { return s.isEmpty() || s.at(0).unicode() < u' '; }
 
 bool isAsciiDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
 
@@ -53,11 +47,18 @@ QString plainDecimal(double v) {
 
 }  // namespace
 
+QString TrimSpaces(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
 QString SanitizeIdentifier(const QString& text) {
-    if (isBlank(text)) return QString();
+    if (emptyOrControlLed(text)) return QString();
     QString s = text;
     s.remove(QChar(u'\u3000')).remove(QLatin1Char(' ')).remove(QLatin1Char('\''));
-    if (isBlank(s)) return QString();
+    if (emptyOrControlLed(s)) return QString();
     QString out;
     out.reserve(s.size());
     for (const QChar c : std::as_const(s)) {
@@ -68,7 +69,7 @@ QString SanitizeIdentifier(const QString& text) {
 }
 
 QString NormalizeAnswerText(const QString& text) {
-    if (isBlank(text)) return QString();
+    if (emptyOrControlLed(text)) return QString();
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -95,8 +96,8 @@ QString NormalizeAnswerText(const QString& text) {
 }
 
 QString ParseLeadingNumber(const QString& text) {
-    QString s = trimSpaces(text.toLower());
-    if (isBlank(s)) return QStringLiteral("0");
+    QString s = TrimSpaces(text.toLower());
+    if (emptyOrControlLed(s)) return QStringLiteral("0");
     int digits = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t u = s.at(i).unicode();

@@ -5,6 +5,12 @@
 
 namespace KvoJiaMiStr {
 
+// The text without the half-width spaces at both ends (tabs and full-width spaces stay).
+QString TrimSpaces(const QString& text);
+// A text that does not sort above a single space: empty, blank, or led by a control character
+// (the test the documents write as "not above ' '").
+inline bool IsBlank(const QString& text) { return !(text > QLatin1String(" ")); }
+
 // Keeps, in order, the letters a-z and A-Z, the digits 0-9 and the characters whose code is
 // above 256 of a typed id or password; spaces, full-width spaces and apostrophes go first.
 // A blank text, or one that holds nothing else, gives "".

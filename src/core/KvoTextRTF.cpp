@@ -1,5 +1,6 @@
 #include "core/KvoTextRTF.h"
 
+#include "core/KvoJiaMiStr.h"
 #include "core/Prompts.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 namespace KvoTextRTF {
 
 namespace {
+
+using KvoJiaMiStr::TrimSpaces;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -92,11 +95,8 @@ QString StripWhitespace(const QString& text) {
     return out;
 }
 
-QString TrimBlanks(const QString& text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ') ++b;
-    while (e > b && text[e - 1] == u' ') --e;
-    return text.mid(b, e - b);
+bool IsEmptyText(const QString& plainText) {
+    return StripWhitespace(plainText) <= QString(QChar(8));
 }
 
 bool EncodeGb18030(const QString& text, QByteArray& out, int* badIndex) {
@@ -123,7 +123,7 @@ QString DumpUnicodeCodes(const QString& text) {
 }
 
 QString GetFileExtension(const QString& path) {
-    const QString p = TrimBlanks(path);
+    const QString p = TrimSpaces(path);
     if (p.size() < 2) return {};
     const qsizetype dot = p.lastIndexOf(u'.');
     if (dot < 0 || dot == p.size() - 1) return {};
@@ -265,7 +265,7 @@ QString CollapseTriples(const QString& text, const QString& unit) {
 }
 
 QString NormalizeExportText(const QString& text) {
-    QString t = TrimBlanks(text);
+    QString t = TrimSpaces(text);
     if (t.isEmpty()) return {};
     t.replace(u'\t', u' ');
     t.remove(u'\r');
@@ -273,31 +273,31 @@ QString NormalizeExportText(const QString& text) {
     t = CollapseSpaces(t);
     t.replace(QStringLiteral(" \n"), QStringLiteral("\n"));
     t = CollapseLineFeeds(t);
-    t = TrimBlanks(t);
+    t = TrimSpaces(t);
     if (t.isEmpty()) return {};
     if (t.startsWith(u'\n')) t.remove(0, 1);
     if (t.isEmpty()) return {};
     if (t.endsWith(u'\n')) t.chop(1);
     if (t.isEmpty()) return {};
     t.replace(QStringLiteral("\n"), kCrLf);
-    return TrimBlanks(t);
+    return TrimSpaces(t);
 }
 
 QString TrimRtfFragment(const QString& rtf) {
-    QString r = TrimBlanks(rtf);
+    QString r = TrimSpaces(rtf);
     if (r.size() < 4) return {};
     r.replace(QStringLiteral(" \r\n"), kCrLf);
     r.replace(QStringLiteral("\\par\r\n}"), QStringLiteral("}"));
     r.replace(QStringLiteral("\\par }"), QStringLiteral("}"));
-    return TrimBlanks(r);
+    return TrimSpaces(r);
 }
 
 QString CompactRtfParagraphs(const QString& rtf) {
-    QString r = TrimBlanks(rtf);
+    QString r = TrimSpaces(rtf);
     if (r.size() < 4) return {};
     for (int i = 0; i < 2; ++i) r.replace(QStringLiteral(" \r\n"), kCrLf);
     for (int i = 0; i < 3; ++i) r.replace(QStringLiteral("\\par\r\n\\par"), QStringLiteral("\\par"));
-    return TrimBlanks(r);
+    return TrimSpaces(r);
 }
 
 }  // namespace KvoTextRTF

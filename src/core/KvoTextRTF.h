@@ -14,9 +14,9 @@ namespace KvoTextRTF {
 // The text without tabs, line feeds, carriage returns, full-width spaces and spaces, so a
 // caller can see whether a box holds anything.
 QString StripWhitespace(const QString& text);
-
-// Leading and trailing blanks (U+0020) removed; tabs, line breaks and "　" stay.
-QString TrimBlanks(const QString& text);
+// Whether a box's plain text counts as empty: without those characters it sorts at or below
+// the character of code 8.
+bool IsEmptyText(const QString& plainText);
 
 // "　" + character + "=" + its code, for every character: the GBK code as a signed 16-bit
 // number (lead byte x 256 + trail byte, so Chinese characters are negative; 63, the code of

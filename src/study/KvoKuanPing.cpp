@@ -17,7 +17,8 @@ db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query) {
     plan.keyColumn = QStringLiteral("发表号");
     plan.columns = KvoMain::StudyColumns;
     plan.where = ConditionOf(query.where.text);
-    plan.orderBy = query.orderBy.trimmed();
+    plan.orderBy = query.shuffled ? QString() : query.orderBy.trimmed();
+    plan.shuffled = query.shuffled;
     plan.params = query.where.params;
     return plan;
 }
@@ -58,10 +59,6 @@ QString AnswerForm(int type, const QString& text) {
 bool IsRightAnswer(int type, const QString& given, const QString& key) {
     const QString k = AnswerForm(type, key);
     return !k.isEmpty() && AnswerForm(type, given) == k;
-}
-
-bool IsBlankChoice(const QString& plainText) {
-    return KvoTextRTF::StripWhitespace(plainText) <= QString(QChar(8));
 }
 
 QString SecondsCaption(double seconds) {

@@ -4,6 +4,7 @@
 
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
+#include "core/KvoTextRTF.h"
 #include "core/db/Recordset.h"
 
 #include <QString>
@@ -37,7 +38,7 @@ bool IsRightAnswer(int type, const QString& given, const QString& key);
 
 // A choice text that counts as empty: its plain text, without blanks and line breaks, sorts
 // at or below the character of code 8.
-bool IsBlankChoice(const QString& plainText);
+inline bool IsBlankChoice(const QString& plainText) { return KvoTextRTF::IsEmptyText(plainText); }
 
 // The countdown label: the seconds with one decimal and " 秒" (60.0 秒).
 QString SecondsCaption(double seconds);

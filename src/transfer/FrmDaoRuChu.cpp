@@ -4,6 +4,7 @@
 #include "core/KvoGeShi.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoMain.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "transfer/KvoDaoRuChu.h"
@@ -395,12 +396,12 @@ void FrmDaoRuChu::SetTransferList(int k, const QString& name) {
 void FrmDaoRuChu::chooseFile() {
     const QString dir = QFileInfo(DefaultImportFile()).absolutePath();
     if (m_optionDaoRu->isChecked()) {
-        const QString name = KvoTextRTF::TrimBlanks(Prompts::openFile(
+        const QString name = KvoJiaMiStr::TrimSpaces(Prompts::openFile(
             QStringLiteral("加载文件 --- 提取文本文件的内容"), dir, QStringLiteral("所有（*.txt）文本文件 (*.txt)")));
         if (KvoTextRTF::GetFileExtension(name) == QStringLiteral("TXT")) m_txtWenJian->setText(name);
         return;
     }
-    const QString name = KvoTextRTF::TrimBlanks(Prompts::saveFile(QStringLiteral("存储文件 --- 保存为Rtf或Txt文件"),
+    const QString name = KvoJiaMiStr::TrimSpaces(Prompts::saveFile(QStringLiteral("存储文件 --- 保存为Rtf或Txt文件"),
                                                                    dir, QStringLiteral("所有（.rtf及.txt）文本文件 (*.rtf *.txt)")));
     const QString ext = KvoTextRTF::GetFileExtension(name);
     if (ext == QStringLiteral("RTF") || ext == QStringLiteral("TXT")) m_txtWenJian->setText(name);
@@ -458,7 +459,7 @@ void FrmDaoRuChu::showQuestion(const QuestionRecord& q) {
 }
 
 void FrmDaoRuChu::RunTransfer() {
-    const QString path = KvoTextRTF::TrimBlanks(m_txtWenJian->text());
+    const QString path = KvoJiaMiStr::TrimSpaces(m_txtWenJian->text());
     if (m_optionDaoChu->isChecked()) {
         if (!KvoDaoRuChu::ReloadCurrentPaper()) return;
         showPaper(QStringLiteral(" 道"));

@@ -8,6 +8,7 @@
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoQuestionStore.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "rtf/RtfReader.h"
@@ -27,7 +28,7 @@ namespace {
 
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
-using KvoTextRTF::TrimBlanks;
+using KvoJiaMiStr::TrimSpaces;
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
@@ -136,21 +137,21 @@ QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& 
     q.信誉度 = 1;
     q.发表日期 = Clock::today();
     q.修改日期 = q.发表日期;
-    q.位置 = TrimBlanks(options.位置);
-    q.阶段 = TrimBlanks(options.阶段);
-    q.类别 = TrimBlanks(options.类别);
+    q.位置 = TrimSpaces(options.位置);
+    q.阶段 = TrimSpaces(options.阶段);
+    q.类别 = TrimSpaces(options.类别);
     q.性质 = QString::number(type);
-    q.难度 = TrimBlanks(options.难度);
-    q.试卷号 = TrimBlanks(CurrentPaper.编号);
+    q.难度 = TrimSpaces(options.难度);
+    q.试卷号 = TrimSpaces(CurrentPaper.编号);
     q.排序 = order;
     q.问题 = PlainTextToRtf(shown);
-    q.问TXT = TrimBlanks(digest).left(MaxDigestLength);
+    q.问TXT = TrimSpaces(digest).left(MaxDigestLength);
     q.选A = PlainTextToRtf(parsed.选A);
     q.选B = PlainTextToRtf(parsed.选B);
     q.选C = PlainTextToRtf(parsed.选C);
     q.选D = PlainTextToRtf(parsed.选D);
     q.选E = PlainTextToRtf(parsed.选E);
-    q.答案 = TrimBlanks(parsed.答案);
+    q.答案 = TrimSpaces(parsed.答案);
     q.解答 = PlainTextToRtf(explanation);
     q.答题秒数 = KvoGeShi::GetDefaultSeconds(type);
     q.得分数 = (type >= 0 && type < 16) ? double(KvoGeShi::DefaultScores[size_t(type)]) : 0.0;
@@ -169,7 +170,7 @@ QString ImportNumbers::unique() {
 }
 
 QString ImportNumbers::next() {
-    const QString paper = TrimBlanks(CurrentUser.试卷号);
+    const QString paper = TrimSpaces(CurrentUser.试卷号);
     if (paper.size() < 9 || paper.size() > 16) {
         // No four-digit numbers for such a paper: the short or the unique form.
         const QString id = KvoLieBiao5ID::NewQuestionNumber(db_, CurrentUser.用户号, paper);
@@ -202,7 +203,7 @@ QString ImportNumbers::next() {
 
 ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
     ImportResult result;
-    const QString path = TrimBlanks(rawPath);
+    const QString path = TrimSpaces(rawPath);
     const QString ext = KvoTextRTF::GetFileExtension(path);
     if (!ReloadCurrentPaper()) return result;
     if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
@@ -391,7 +392,7 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
     const bool choices = b >= 1 && b <= 13;
     const Rendered question = render(q.问题, !txt);
     const Rendered explanation = o.withExplanations ? render(q.解答, !txt) : Rendered();
-    const bool hasExplanation = o.withExplanations && KvoTextRTF::StripWhitespace(explanation.plain) > eight;
+    const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
     QString t;
     if (txt) {
         t = QStringLiteral(" ") + kCrLf;
@@ -403,7 +404,7 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
                 if (i < 2 || choice > eight) t += letters[i] + choice + kCrLf;
             }
         }
-        if (o.withAnswers) t += QStringLiteral("答案： ") + NormalizeExportText(TrimBlanks(q.答案)) + kCrLf;
+        if (o.withAnswers) t += QStringLiteral("答案： ") + NormalizeExportText(TrimSpaces(q.答案)) + kCrLf;
         if (hasExplanation) t += QStringLiteral("解答： ") + NormalizeExportText(explanation.plain) + kCrLf;
         return t;
     }
@@ -416,7 +417,7 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
             t += labelFragment(letters[i]) + choice.rtf;
         }
     }
-    if (o.withAnswers) t += labelFragment(QStringLiteral("答案： ")) + PlainTextToRtf(TrimBlanks(q.答案));
+    if (o.withAnswers) t += labelFragment(QStringLiteral("答案： ")) + PlainTextToRtf(TrimSpaces(q.答案));
     if (hasExplanation) t += labelFragment(QStringLiteral("解答： ")) + explanation.rtf;
     return t;
 }
@@ -443,8 +444,8 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
                           QuestionRecord* last, int* exported) {
-    const QString paper = TrimBlanks(rawPaper);
-    const QString path = TrimBlanks(rawPath);
+    const QString paper = TrimSpaces(rawPaper);
+    const QString path = TrimSpaces(rawPath);
     const QString kind = KvoTextRTF::GetFileExtension(path);
     int s = 0, o = 0;
     SplitExportCounts(options.countText, options.shareText, s, o);

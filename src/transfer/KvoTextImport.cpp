@@ -1,5 +1,6 @@
 #include "transfer/KvoTextImport.h"
 
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ ParsedQuestionRecord ParsedQuestion;
 
 namespace {
 
-using KvoTextRTF::TrimBlanks;
+using KvoJiaMiStr::TrimSpaces;
 
 const QChar LF(u'\n');
 const QChar CR(u'\r');
@@ -114,15 +115,15 @@ void markAfterLetters(QString& t) {
 
 // Trim; when the text then ends with LF, drop it and trim again.
 QString trimSection(const QString& text) {
-    QString t = TrimBlanks(text);
-    if (!t.isEmpty() && t.back() == LF) t = TrimBlanks(t.chopped(1));
+    QString t = TrimSpaces(text);
+    if (!t.isEmpty() && t.back() == LF) t = TrimSpaces(t.chopped(1));
     return t;
 }
 
 // A section's text after its 3-character marker; empty when shorter than 3.
 QString afterMarker(const QString& section, const QString& marker) {
     if (section.size() < 3) return {};
-    if (section.startsWith(marker)) return TrimBlanks(section.mid(3));
+    if (section.startsWith(marker)) return TrimSpaces(section.mid(3));
     return section;
 }
 
@@ -133,7 +134,7 @@ qsizetype sectionStart(const QString& s, const QString& marker) {
 }
 
 QString choiceText(const QString& raw) {
-    QString t = TrimBlanks(raw);
+    QString t = TrimSpaces(raw);
     if (t.size() <= 2) return {};
     return trimSection(t.mid(2));
 }
@@ -141,7 +142,7 @@ QString choiceText(const QString& raw) {
 }  // namespace
 
 QString NormalizeImportSpaces(const QString& text, bool convert, bool collapse) {
-    QString t = TrimBlanks(text);
+    QString t = TrimSpaces(text);
     if (t.isEmpty()) return {};
     for (QChar& c : t) {
         if (c == u'\t' || c == u'\x7F' || (convert && c == u'\u3000')) c = u' ';
@@ -151,7 +152,7 @@ QString NormalizeImportSpaces(const QString& text, bool convert, bool collapse) 
 }
 
 QString NormalizeImportMarkers(const QString& text) {
-    QString t = TrimBlanks(text);
+    QString t = TrimSpaces(text);
     if (t.isEmpty()) return {};
     for (QChar& c : t) c = QChar(mapMarkerChar(c.unicode()));
     for (const auto& [from, to] : markerSteps()) replaceAll(t, from, to);
@@ -279,7 +280,7 @@ bool SplitImportText(const QString& text) {
 void ParseImportBlock(const QString& block, bool prefer2x2) {
     ClearParsedQuestion();
     ParsedQuestionRecord& q = ParsedQuestion;
-    QString s = TrimBlanks(block);
+    QString s = TrimSpaces(block);
     if (s.size() < 2) {
         q.问题 = s;
         return;
@@ -351,7 +352,7 @@ void ParseImportBlock(const QString& block, bool prefer2x2) {
 }
 
 QString NormalizeAnswerLetters(const QString& text) {
-    const QString u = TrimBlanks(text).toUpper();
+    const QString u = TrimSpaces(text).toUpper();
     bool marked[5] = {};
     for (const QChar c : u)
         if (c >= u'A' && c <= u'E') marked[c.unicode() - u'A'] = true;
@@ -370,7 +371,7 @@ QString StripQuestionNumber(const QString& text) {
         const char16_t u = text[i].unicode();
         if (!((u >= u'0' && u <= u'9') || u <= u' ')) return text;
     }
-    return TrimBlanks(text.mid(p + 1));
+    return TrimSpaces(text.mid(p + 1));
 }
 
 }  // namespace KvoTextImport

@@ -1,6 +1,7 @@
 // Replays the question file reader's fuzz corpus: every input is read, split and parsed
 // without a crash, keeping the reader's promises.
 #include "../../fuzz/ImportChecks.h"
+#include "core/KvoJiaMiStr.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ namespace {
 // The marker table applied literally, one replacement after another in the table's order: the
 // reference that the reader's faster passes must match.
 QString markersStepByStep(const QString& text) {
-    QString t = KvoTextRTF::TrimBlanks(text);
+    QString t = KvoJiaMiStr::TrimSpaces(text);
     if (t.isEmpty()) return {};
     const auto step = [&t](const QString& from, const QString& to) { t.replace(from, to); };
     const auto ch = [](char16_t c) { return QString(QChar(c)); };
