@@ -226,3 +226,16 @@ TEST_F(ImportRunTest, AFullPaperIsSaidOnceAndItsQuestionsTakeUniqueNumbers) {
     for (const QString& id : ids) EXPECT_TRUE(id.startsWith(u"单机用户"_qs)) << id.toStdString();
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
 }
+
+TEST_F(ImportRunTest, AnAdministratorImportsIntoAnotherUsersPaperUnderHisOwnId) {
+    addPaper(u"zhang00K1540101"_qs, u"张的试卷"_qs, u"zhang"_qs);
+    KvoMain::CurrentUser.用户号 = u"reviewer"_qs;
+    KvoMain::CurrentUser.信誉度 = 8;
+    KvoMain::CurrentUser.试卷号 = u"zhang00K1540101"_qs;
+    const ImportResult r = RunImport(writeFile(u"a.txt"_qs, blocks(2)), codes());
+    EXPECT_EQ(r.saved, 2);
+    EXPECT_EQ(column(u"SELECT DISTINCT 用户号 FROM 总题库 WHERE 试卷号 = 'zhang00K1540101'"_qs),
+              QStringList({u"reviewer"_qs}));
+    EXPECT_EQ(column(u"SELECT 发表号 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"zhang00K15401010001"_qs, u"zhang00K15401010002"_qs}));
+}
