@@ -394,16 +394,23 @@ void FrmDaoRuChu::SetTransferList(int k, const QString& name) {
 }
 
 void FrmDaoRuChu::chooseFile() {
-    const QString dir = QFileInfo(DefaultImportFile()).absolutePath();
+    // One dialog for both modes: it starts in the documents folder, then where the last
+    // choice was made.
+    if (m_dialogPath.isEmpty()) m_dialogPath = QFileInfo(DefaultImportFile()).absolutePath();
+    QString name;
     if (m_optionDaoRu->isChecked()) {
-        const QString name = KvoJiaMiStr::TrimSpaces(Prompts::openFile(
-            QStringLiteral("加载文件 --- 提取文本文件的内容"), dir, QStringLiteral("所有（*.txt）文本文件 (*.txt)")));
-        if (KvoTextRTF::GetFileExtension(name) == QStringLiteral("TXT")) m_txtWenJian->setText(name);
+        name = KvoJiaMiStr::TrimSpaces(Prompts::openFile(QStringLiteral("加载文件 --- 提取文本文件的内容"), m_dialogPath,
+                                                         QStringLiteral("所有（*.txt）文本文件 (*.txt)")));
+    } else {
+        name = KvoJiaMiStr::TrimSpaces(Prompts::saveFile(QStringLiteral("存储文件 --- 保存为Rtf或Txt文件"), m_dialogPath,
+                                                         QStringLiteral("所有（.rtf及.txt）文本文件 (*.rtf *.txt)")));
+    }
+    if (!name.isEmpty()) m_dialogPath = name;
+    const QString ext = KvoTextRTF::GetFileExtension(name);
+    if (m_optionDaoRu->isChecked()) {
+        if (ext == QStringLiteral("TXT")) m_txtWenJian->setText(name);
         return;
     }
-    const QString name = KvoJiaMiStr::TrimSpaces(Prompts::saveFile(QStringLiteral("存储文件 --- 保存为Rtf或Txt文件"),
-                                                                   dir, QStringLiteral("所有（.rtf及.txt）文本文件 (*.rtf *.txt)")));
-    const QString ext = KvoTextRTF::GetFileExtension(name);
     if (ext == QStringLiteral("RTF") || ext == QStringLiteral("TXT")) m_txtWenJian->setText(name);
 }
 

@@ -71,4 +71,5 @@ private:
     // The field boxes by column name (用户号, 发表号, 表情号 ...).
     QHash<QString, QLineEdit*> m_field;
     bool m_guarding = false;
+    QString m_dialogPath;  // where the file dialog starts
 };
