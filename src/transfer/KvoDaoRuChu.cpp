@@ -86,13 +86,7 @@ constexpr int kMaxQuestionSequence = 9999;
 // ---- Text and RTF ---------------------------------------------------------------------------
 
 QString PlainTextToRtf(const QString& text) {
-    static QString emptyRtf;
-    QTextDocument& doc = scratch();
-    if (text.isEmpty() && !emptyRtf.isEmpty()) return emptyRtf;
-    doc.setPlainText(text);
-    const QString rtf = RtfWriter::write(doc);
-    if (text.isEmpty()) emptyRtf = rtf;
-    return rtf;
+    return RtfWriter::writePlain(text, QGuiApplication::font());
 }
 
 QString StoredToPlainText(const QString& stored) {

@@ -2,6 +2,11 @@
 // without a crash, keeping the reader's promises.
 #include "../../fuzz/ImportChecks.h"
 #include "core/KvoJiaMiStr.h"
+#include "rtf/RtfWriter.h"
+#include "transfer/KvoDaoRuChu.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
 
 #include <QDir>
 #include <QFile>
@@ -70,4 +75,19 @@ TEST(ImportCorpus, MarkerPassesMatchTheTableAppliedStepByStep) {
     }
     for (const QString& t : texts)
         EXPECT_EQ(KvoTextImport::NormalizeImportMarkers(t), markersStepByStep(t)) << t.toStdString();
+}
+
+TEST(ImportCorpus, PlainTextRtfMatchesTheDocumentWritersOnEveryInput) {
+    const QDir dir(QStringLiteral(ZORVIK_SOURCE_DIR "/fuzz/corpus/import"));
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        for (const QString& text : {KvoTextRTF::DecodeTextFile(bytes), QString::fromUtf8(bytes)}) {
+            QTextDocument doc;
+            doc.setDefaultFont(QGuiApplication::font());
+            doc.setPlainText(text);
+            EXPECT_EQ(KvoDaoRuChu::PlainTextToRtf(text), RtfWriter::write(doc)) << name.toStdString();
+        }
+    }
 }
