@@ -142,6 +142,7 @@ TEST_F(FrmDaoRuChuTest, FileChooserTakesOnlyTheModesKindsAndTheGuardFallsBack) {
 TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount) {
     open();
     pick(u"ComboDrop(3)"_qs, u"数学"_qs);
+    pick(u"ComboDrop(4)"_qs, u"判断题"_qs);  // the type always comes from the file
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
     click(u"dcBut执行"_qs);
     EXPECT_EQ(prompts_->last().text, u"已成功导入 5 道试题！"_qs);
@@ -153,6 +154,8 @@ TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount
     EXPECT_EQ(text(u"txtMiaoShu"_qs), u"120"_qs);
     EXPECT_EQ(text(u"TextDrop4"_qs), u"知识点"_qs);
     EXPECT_EQ(column(u"SELECT DISTINCT 类别 FROM 总题库"_qs), QStringList({u"0102"_qs}));
+    EXPECT_EQ(column(u"SELECT 性质 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1"_qs, u"2"_qs, u"8"_qs, u"14"_qs, u"0"_qs}));
 
     // A file that is gone: the message, and nothing more.
     prompts_->clear();
