@@ -465,6 +465,13 @@ void FrmDaoRuChu::showQuestion(const QuestionRecord& q) {
     if (q.修改日期.isValid()) m_field[QStringLiteral("修改日期")]->setText(q.修改日期.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
+KvoDaoRuChu::BusyPointer FrmDaoRuChu::busyPointer() {
+    return [this](bool on) {
+        if (on) m_hourglass = std::make_unique<WindowServices::HourglassGuard>();
+        else m_hourglass.reset();
+    };
+}
+
 void FrmDaoRuChu::RunTransfer() {
     const QString path = KvoJiaMiStr::TrimSpaces(m_txtWenJian->text());
     if (m_optionDaoChu->isChecked()) {
@@ -477,10 +484,9 @@ void FrmDaoRuChu::RunTransfer() {
         o.withAnswers = m_checkGeShi->isChecked();
         o.countText = m_combo题数->currentText();
         o.shareText = m_combo比例->currentText();
-        WindowServices::HourglassGuard hourglass;
         QuestionRecord last;
         int exported = 0;
-        KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported);
+        KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported, busyPointer());
         if (exported > 0) showQuestion(last);
         return;
     }
@@ -493,8 +499,7 @@ void FrmDaoRuChu::RunTransfer() {
     o.阶段 = m_txtFields[2]->text();
     o.类别 = m_txtFields[3]->text();
     o.难度 = m_txtFields[5]->text();
-    WindowServices::HourglassGuard hourglass;
-    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o);
+    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer());
     if (!CurrentPaper.编号.isEmpty()) showPaper(r.saved > 0 ? QStringLiteral("道") : QStringLiteral(" 道"));
     if (r.ran) showQuestion(r.last);
 }

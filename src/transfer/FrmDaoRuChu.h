@@ -5,9 +5,13 @@
 #pragma once
 
 #include "core/QuestionRecord.h"
+#include "transfer/KvoDaoRuChu.h"
+#include "widgets/WindowServices.h"
 
 #include <QDialog>
 #include <QHash>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +50,8 @@ private:
     // A question in the question boxes and field boxes.
     void showQuestion(const QuestionRecord& q);
     void showPaper(const QString& countSuffix);
+    // The hourglass while a run works.
+    KvoDaoRuChu::BusyPointer busyPointer();
 
     QPushButton* m_comWenJian = nullptr;
     QLineEdit* m_txtWenJian = nullptr;
@@ -72,4 +78,5 @@ private:
     QHash<QString, QLineEdit*> m_field;
     bool m_guarding = false;
     QString m_dialogPath;  // where the file dialog starts
+    std::unique_ptr<WindowServices::HourglassGuard> m_hourglass;
 };

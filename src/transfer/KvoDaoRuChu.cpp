@@ -78,6 +78,49 @@ private:
     bool active_;
 };
 
+// The busy pointer of the run in progress: shown while the run works, never over a question
+// or a message of the run.
+class BusyScope {
+public:
+    explicit BusyScope(const BusyPointer& show) : show_(show), outer_(current) { current = this; }
+    ~BusyScope() {
+        set(false);
+        current = outer_;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    void set(bool on) {
+        if (show_ && on != on_) show_(on);
+        on_ = on;
+    }
+    bool on() const { return on_; }
+    static inline BusyScope* current = nullptr;
+
+private:
+    const BusyPointer& show_;
+    BusyScope* outer_;
+    bool on_ = false;
+};
+
+// Runs f (which may ask or tell the user something) with the ordinary pointer.
+template <class F>
+auto quietly(F f) {
+    BusyScope* b = BusyScope::current;
+    const bool was = b && b->on();
+    if (b) b->set(false);
+    auto result = f();
+    if (b) b->set(was);
+    return result;
+}
+
+Prompts::Answer say(const QString& text, const QString& title = QString(), Prompts::Icon icon = Prompts::Icon::None) {
+    return quietly([&] { return Prompts::message(text, title, icon); });
+}
+
+bool ask(const QString& text, const QString& title) {
+    return quietly([&] { return Prompts::askYesNo(text, title); });
+}
+
 constexpr int kMaxNumberTries = 200;
 constexpr int kMaxQuestionSequence = 9999;
 
@@ -108,7 +151,7 @@ QString StoredToRtf(const QString& stored) {
 
 bool ReloadCurrentPaper() {
     if (KvoLocal::LoadCurrentPaper(CurrentUser.试卷号)) return true;
-    Prompts::message(QStringLiteral("当前试卷不存在，用户参数设置异常！"), QStringLiteral("当前试卷错误！"));
+    say(QStringLiteral("当前试卷不存在，用户参数设置异常！"), QStringLiteral("当前试卷错误！"));
     return false;
 }
 
@@ -190,59 +233,61 @@ QString ImportNumbers::next() {
         }
     }
     paperFull_ = true;
-    Prompts::message(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
+    say(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
                      Prompts::Icon::Warning);
     return unique();
 }
 
-ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
+ImportResult RunImport(const QString& rawPath, const ImportOptions& options, const BusyPointer& busy) {
+    BusyScope pointer(busy);
     ImportResult result;
     const QString path = TrimSpaces(rawPath);
     const QString ext = KvoTextRTF::GetFileExtension(path);
     if (!ReloadCurrentPaper()) return result;
     if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
-        Prompts::message(QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + kTwoBreaks +
+        say(QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + kTwoBreaks +
                              QStringLiteral("建议您先创建自己的试卷，再导入试题！"),
                          QStringLiteral("提示："));
         return result;
     }
     if (ext != QStringLiteral("TXT")) {
-        Prompts::message(QStringLiteral("请重新指定 .txt 格式文件。") + kTwoBreaks +
+        say(QStringLiteral("请重新指定 .txt 格式文件。") + kTwoBreaks +
                              QStringLiteral("导入试卷必须使用软件支持的 .txt 文件。"),
                          QStringLiteral("文件格式错误！"));
         return result;
     }
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile() || info.isHidden()) {
-        Prompts::message(QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + kTwoBreaks +
+        say(QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + kTwoBreaks +
                              QStringLiteral("请重新设置 .txt 源文件。"),
                          QStringLiteral("文件不存在！"));
         return result;
     }
+    pointer.set(true);
     const QString formatText = QStringLiteral("数据文件错误，无法读取试卷！");
     const QString formatTitle = QStringLiteral("格式错误！");
     QString readError;
     const QString text = KvoTextRTF::ReadTextFile(path, &readError);
     if (!readError.isEmpty()) {
-        Prompts::message(formatText + kTwoBreaks + readError, formatTitle);
+        say(formatText + kTwoBreaks + readError, formatTitle);
         return result;
     }
     if (text.isEmpty()) {
-        Prompts::message(formatText + kTwoBreaks + QStringLiteral("文件是空的。"), formatTitle);
+        say(formatText + kTwoBreaks + QStringLiteral("文件是空的。"), formatTitle);
         return result;
     }
     if (!KvoTextImport::SplitImportText(text)) {
-        Prompts::message(formatText, formatTitle);
+        say(formatText, formatTitle);
         return result;
     }
     const int n = KvoTextImport::ImportBlockCount;
     result.blocks = n;
-    if (!Prompts::askYesNo(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") +
+    if (!ask(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") +
                                kTwoBreaks + QStringLiteral("请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"),
                            QStringLiteral("是否继续导入试卷？")))
         return result;
     if (n > KvoTextImport::MaxImportBlocks) {
-        Prompts::message(QStringLiteral("文件中试题数超过了1200道，请减少试题数后再导入！"),
+        say(QStringLiteral("文件中试题数超过了1200道，请减少试题数后再导入！"),
                          QStringLiteral("试题数太多了！"));
         return result;
     }
@@ -250,7 +295,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
     result.ran = true;
     const auto failQuestion = [&result](int i, const QString& why) {
         ++result.failed;
-        Prompts::message(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
+        say(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
                              (why.isEmpty() ? QString() : kTwoBreaks + why),
                          QStringLiteral("存储异常？"));
     };
@@ -262,7 +307,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
     if (!db.isOpen() || !tx.active()) {
         const QString why = db.lastError();
         for (int i = 1; i <= n; ++i) ++result.failed;
-        Prompts::message(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why,
+        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why,
                          QStringLiteral("存储异常？"));
         return result;
     }
@@ -294,16 +339,17 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options) {
         const QString why = db.lastError();
         result.failed = n;
         result.saved = 0;
-        Prompts::message(QStringLiteral("保存导入的试题时出错，没有导入任何试题！") + kTwoBreaks + why,
+        say(QStringLiteral("保存导入的试题时出错，没有导入任何试题！") + kTwoBreaks + why,
                          QStringLiteral("存储异常？"));
         return result;
     }
     CurrentPaper.总题数 += result.saved;
+    pointer.set(false);
     if (result.failed == 0)
-        Prompts::message(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"),
+        say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"),
                          QStringLiteral("O K !"));
     else
-        Prompts::message(QStringLiteral("成功导入 ") + QString::number(n - result.failed) + QStringLiteral(" 道试题！") +
+        say(QStringLiteral("成功导入 ") + QString::number(n - result.failed) + QStringLiteral(" 道试题！") +
                              kTwoBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
                              QStringLiteral(" 道试题无法导入！ 未知错误？"),
                          QStringLiteral("异常："));
@@ -419,7 +465,7 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
 bool ClearExportTable(db::Db& db, QString* error) {
     if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
     setError(error, db.lastError());
-    Prompts::message(QStringLiteral("导出试题时，清理本地数据库出现异常！"));
+    say(QStringLiteral("导出试题时，清理本地数据库出现异常！"));
     return false;
 }
 
@@ -432,23 +478,25 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
                 params) >= 0)
         return true;
     setError(error, db.lastError());
-    Prompts::message(QStringLiteral("导出试题，设置本地数据库的导出数据时，出现异常！"));
+    say(QStringLiteral("导出试题，设置本地数据库的导出数据时，出现异常！"));
     return false;
 }
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
-                          QuestionRecord* last, int* exported) {
+                          QuestionRecord* last, int* exported, const BusyPointer& busy) {
+    BusyScope pointer(busy);
     const QString paper = TrimSpaces(rawPaper);
     const QString path = TrimSpaces(rawPath);
     const QString kind = KvoTextRTF::GetFileExtension(path);
     int s = 0, o = 0;
     SplitExportCounts(options.countText, options.shareText, s, o);
-    if (!Prompts::askYesNo(QStringLiteral("按你的设置，将导出 ") + QString::number(s) + QStringLiteral(" 道单选题；") +
+    if (!ask(QStringLiteral("按你的设置，将导出 ") + QString::number(s) + QStringLiteral(" 道单选题；") +
                                QString::number(o) + QStringLiteral(" 道其它题。") + kTwoBreaks + QStringLiteral("有 ") +
                                QString::number(CurrentPaper.总题数) +
                                QStringLiteral(" 道试题可供选择。请确认：是否继续导出？ "),
                            QStringLiteral("是否继续导出试卷？")))
         return false;
+    pointer.set(true);
     const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
     QString fillOrder, readOrder, headerLine;
     if (options.random) {
@@ -467,7 +515,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
 
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        Prompts::message(readFailure);
+        say(readFailure);
         return false;
     }
     {
@@ -480,7 +528,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                             s) &&
             FillExportTable(db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) ") + fillOrder, {paper}}, o);
         if (!filled || !tx.commit()) {
-            Prompts::message(readFailure);
+            say(readFailure);
             return false;
         }
     }
@@ -489,7 +537,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                      QStringLiteral(" LIMIT ?"),
                  {s + o});
     if (!rows.ok()) {
-        Prompts::message(readFailure);
+        say(readFailure);
         return false;
     }
     int position = 0;
@@ -498,7 +546,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         const QString id = row.value(QStringLiteral("发表号")).toString();
         QuestionRecord q;
         if (!KvoQuestionStore::Load(db, id.trimmed(), q)) {
-            Prompts::message(QStringLiteral("第 ") + QString::number(position) + QStringLiteral(" 道试题，发表号 = ") +
+            say(QStringLiteral("第 ") + QString::number(position) + QStringLiteral(" 道试题，发表号 = ") +
                              id.trimmed() + QStringLiteral("， Error !"));
             return false;
         }
@@ -507,8 +555,9 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
     }
     if (kind == QStringLiteral("RTF")) text += u'}';
     if (exported) *exported = position;
+    pointer.set(false);
     if (KvoTextRTF::WriteTextFile(text, path))
-        Prompts::message(QStringLiteral("成功导出了 ") + QString::number(position) + QStringLiteral(" 道试题。 OK ！"));
+        say(QStringLiteral("成功导出了 ") + QString::number(position) + QStringLiteral(" 道试题。 OK ！"));
     return true;
 }
 

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace KvoDaoRuChu {
 
 // ---- Text and RTF of the rich-text columns ------------------------------------------------
@@ -27,6 +29,10 @@ QString StoredToPlainText(const QString& stored);
 QString StoredToRtf(const QString& stored);
 
 // ---- Both runs ------------------------------------------------------------------------------
+
+// Shows (true) or hides (false) the busy pointer of a window. A run shows it while it works and
+// hides it whenever it asks or tells the user something.
+using BusyPointer = std::function<void(bool busy)>;
 
 // Reloads CurrentUser.试卷号 into CurrentPaper; on failure says so ("当前试卷不存在...").
 bool ReloadCurrentPaper();
@@ -84,7 +90,7 @@ struct ImportResult {
 // file's presence and readability, the confirmation, the 1,200-question limit, a message for
 // each question that fails and the final counts. CurrentPaper.总题数 grows by the questions
 // saved.
-ImportResult RunImport(const QString& path, const ImportOptions& options);
+ImportResult RunImport(const QString& path, const ImportOptions& options, const BusyPointer& busy = {});
 
 // ---- Export -------------------------------------------------------------------------------
 
@@ -118,6 +124,6 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
 // false when the user declines, a question cannot be read or a database step fails. last, when
 // given, receives the last question exported.
 bool ExportPaperQuestions(const QString& paper, const QString& path, const ExportOptions& options,
-                          QuestionRecord* last = nullptr, int* exported = nullptr);
+                          QuestionRecord* last = nullptr, int* exported = nullptr, const BusyPointer& busy = {});
 
 }  // namespace KvoDaoRuChu

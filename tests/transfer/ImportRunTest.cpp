@@ -239,3 +239,37 @@ TEST_F(ImportRunTest, AnAdministratorImportsIntoAnotherUsersPaperUnderHisOwnId) 
     EXPECT_EQ(column(u"SELECT 发表号 FROM 总题库 ORDER BY 排序"_qs),
               QStringList({u"zhang00K15401010001"_qs, u"zhang00K15401010002"_qs}));
 }
+
+// Records, in one log, the busy pointer shown ("+") and hidden ("-") and each prompt ("P").
+class PointerLog final : public Prompts::Service {
+public:
+    QString log;
+    Prompts::Answer message(const QString& t, const QString& title, Prompts::Icon i, Prompts::Buttons b) override {
+        log += u'P';
+        return script.message(t, title, i, b);
+    }
+    std::optional<QString> input(const QString& p, const QString& t, const QString& i) override { return script.input(p, t, i); }
+    QString openFile(const QString& t, const QString& d, const QString& f) override { return script.openFile(t, d, f); }
+    QString saveFile(const QString& t, const QString& p, const QString& f) override { return script.saveFile(t, p, f); }
+    BusyPointer pointer() {
+        return [this](bool on) { log += on ? u'+' : u'-'; };
+    }
+    Prompts::ScriptedPrompts script;
+};
+
+TEST_F(ImportRunTest, TheBusyPointerShowsWhileTheRunsWorkAndNeverOverAPrompt) {
+    PointerLog log;
+    Prompts::Service& previous = Prompts::service();
+    Prompts::setService(&log);
+    RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes(), log.pointer());
+    EXPECT_EQ(log.log, u"+-P+-P"_qs);  // works, asks, works, tells the counts
+    log.log.clear();
+    RunImport(file(u"missing.txt"_qs), codes(), log.pointer());
+    EXPECT_EQ(log.log, u"P"_qs);  // an early refusal leaves the pointer alone
+    log.log.clear();
+    ExportOptions o;
+    o.random = false;
+    ExportPaperQuestions(paper(), file(u"out.txt"_qs), o, nullptr, nullptr, log.pointer());
+    EXPECT_EQ(log.log, u"P+-P"_qs);  // asks, works, tells the count
+    Prompts::setService(&previous);
+}
