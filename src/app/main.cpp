@@ -26,8 +26,8 @@ int main(int argc, char* argv[]) {
     Prompts::setService(&prompts);
 
     RegisterHomeWindows();
-    RegisterStudyWindows();
     RegisterAuthoringWindows();
+    RegisterStudyWindows();
     RegisterExamWindows();
     RegisterExchangeWindows();
     RegisterTransferWindows();
