@@ -8,6 +8,7 @@
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
+#include "transfer/TransferWindows.h"
 #include "widgets/QtPrompts.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     RegisterStudyWindows();
     RegisterExamWindows();
     RegisterExchangeWindows();
+    RegisterTransferWindows();
     RegisterAdminWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);

@@ -27,6 +27,8 @@ public:
     }
     // The chosen path, or an empty text when cancelled. filter: "Text (*.txt);;All (*)".
     virtual QString openFile(const QString& title, const QString& dir, const QString& filter) = 0;
+    // The save chooser does not ask about overwriting an existing file: the program's writer
+    // (KvoTextRTF::WriteTextFile) asks that itself, once.
     virtual QString saveFile(const QString& title, const QString& path, const QString& filter) = 0;
 };
 
