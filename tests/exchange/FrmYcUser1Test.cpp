@@ -24,6 +24,8 @@ protected:
 
 TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     useServer();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 身份证 = '110101199001011234', 账号 = '6222000011112222' "
+                                     "WHERE 用户号 = 'Alice'"));
     loginAs("Alice", "Secret1");
     FrmYcUser1 w;
     EXPECT_EQ(w.windowTitle(), " 远 程 管 理");
@@ -40,6 +42,8 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     EXPECT_EQ(box(&w, 13), "a@x.cn");
     EXPECT_EQ(rich(&w, 8)->Text(), "爱丽丝");
     EXPECT_EQ(rich(&w, 17)->Text(), "甲单位");
+    EXPECT_EQ(box(&w, 9), "");   // 身份证 and 账号: seen only by an administrator
+    EXPECT_EQ(box(&w, 19), "");
     EXPECT_EQ(text(&w, "cmdUpdate"), "保 存 用 户 远 程 信 息");
     EXPECT_TRUE(find<QPushButton>(&w, "cmdUpdate")->isEnabled());
 
@@ -57,7 +61,16 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     EXPECT_EQ(serverText("说明", "Alice"), "你好");
     EXPECT_EQ(serverText("积分数", "Alice"), "11");  // the login's point only
     EXPECT_EQ(serverText("加入日期", "Alice"), "2026-01-02 08:30:00");  // only an administrator writes dates
+    EXPECT_EQ(serverText("身份证", "Alice"), "110101199001011234");     // kept, though shown empty
+    EXPECT_EQ(serverText("账号", "Alice"), "6222000011112222");
     EXPECT_EQ(audits(), 0);
+
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    FrmYcUser1 admin;
+    setBox(&admin, 0, "Alice");
+    click(&admin, "cmdGuanLi");
+    EXPECT_EQ(box(&admin, 9), "110101199001011234");
+    EXPECT_EQ(box(&admin, 19), "6222000011112222");
 }
 
 TEST_F(FrmYcUser1Test, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAudited) {
