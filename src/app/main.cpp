@@ -1,6 +1,8 @@
 // The program: sets up Qt, the prompt service, the fonts, the windows that can be opened by
 // name and the F1 key, then hands over to start-up, which shows the home window.
+#include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
+#include "exams/ExamWindows.h"
 #include "exchange/ExchangeWindows.h"
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
@@ -24,6 +26,8 @@ int main(int argc, char* argv[]) {
 
     RegisterHomeWindows();
     RegisterStudyWindows();
+    RegisterAuthoringWindows();
+    RegisterExamWindows();
     RegisterExchangeWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);

@@ -51,7 +51,7 @@ QString StudyTitle;
 
 db::Clause StudyQueryType::select() const {
     QString sql = QStringLiteral("SELECT ") + StudyColumns + QStringLiteral(" FROM 总题库 ") + where.text;
-    if (!orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    if (!shuffled && !orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
     return {sql, where.params};
 }
 

@@ -45,6 +45,20 @@ QString sqliteMessage(sqlite3* db) {
 }
 }  // namespace
 
+bool LocalDb::applyConnectionSettings(sqlite3* h, int pageSize) {
+    // Measured on a bank of 100,000 questions with 2 KB texts (bench_db, bench_study): SQLCipher
+    // sets up its cipher once per page, which costs more than the AES itself, so 4 KiB pages
+    // read the keys and counts of the bank about twice as fast as its 1 KiB default; and a
+    // 64 MiB page cache (filled only as pages are read) keeps the indexes of a long insert in
+    // memory, 2.5 times faster than the 2 MiB default. The page size applies to files made
+    // now; a file made with 1 KiB pages is opened with them.
+    // The page size first: setting the cache reads the schema.
+    QByteArray pragmas;
+    if (pageSize > 0) pragmas = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; ";
+    pragmas += "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB) + ";";
+    return sqlite3_exec(h, pragmas.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 LocalDb::LocalDb(const QString& path, const QString& key, int timeoutMs) { open(path, key, timeoutMs); }
 
 LocalDb::~LocalDb() { close(); }
@@ -74,29 +88,42 @@ bool LocalDb::open(const QString& path, const QString& key, int timeoutMs, bool 
         return false;
     }
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
-        error_ = sqliteMessage(h);
-        sqlite3_close(h);
-        return false;
-    }
     QByteArray k = key.toUtf8();
     if (!k.isEmpty() && !create) {
         const QByteArray raw = rawKeyFor(path, k);
         if (!raw.isEmpty()) k = raw;
     }
-    if (!k.isEmpty() && sqlite3_key(h, k.constData(), k.size()) != SQLITE_OK) {
-        error_ = sqliteMessage(h);
-        sqlite3_close(h);
-        return false;
-    }
-    sqlite3_busy_timeout(h, timeoutMs);
-    // The key is only checked when the first page is read: a wrong key reads as "not a database".
-    if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // A file keeps the page size it was made with: the one that worked last for this path is
+    // tried first, then the other.
+    static QHash<QString, int> pageSizeOf;
+    const int first = pageSizeOf.value(path, kPageSize);
+    sqlite3* h = nullptr;
+    for (const int pageSize : {first, first == kPageSize ? kLegacyPageSize : kPageSize}) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
+            error_ = sqliteMessage(h);
+            sqlite3_close(h);
+            return false;
+        }
+        if (!k.isEmpty() && sqlite3_key(h, k.constData(), k.size()) != SQLITE_OK) {
+            error_ = sqliteMessage(h);
+            sqlite3_close(h);
+            return false;
+        }
+        sqlite3_busy_timeout(h, timeoutMs);
+        // The key is only checked when the first page is read: a wrong key (or page size)
+        // reads as "not a database".
+        if (applyConnectionSettings(h, k.isEmpty() ? 0 : pageSize) &&
+            sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (pageSizeOf.size() > 16) pageSizeOf.clear();
+            pageSizeOf.insert(path, pageSize);
+            break;
+        }
         error_ = QStringLiteral("wrong key or not a database: ") + sqliteMessage(h);
         sqlite3_close(h);
-        return false;
+        h = nullptr;
     }
+    if (!h) return false;
+    error_.clear();
     db_ = h;
     sqlite3_exec(db_, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     return true;
