@@ -472,6 +472,7 @@ DECLARE
   ok boolean := false;
   code integer;
   token text;
+  attempt_no bigint;
 BEGIN
   wait := CASE WHEN id = '' OR length(id) > 8 THEN 0 ELSE public.zv_login_wait(id) END;
   IF id = '' OR length(id) > 8 THEN
@@ -488,7 +489,7 @@ BEGIN
         PERFORM public.crypt(p_password, '$2a$10$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
       END IF;
     END IF;
-    INSERT INTO public.zv_login_attempt (用户号, 成功) VALUES (id, ok);
+    INSERT INTO public.zv_login_attempt (用户号, 成功) VALUES (id, ok) RETURNING 序号 INTO attempt_no;
     code := 0;
   END IF;
   IF NOT ok THEN
@@ -519,6 +520,11 @@ BEGIN
   INSERT INTO public.zv_session (令牌哈希, 用户号, 过期)
   VALUES (public.digest(token, 'sha256'), u.用户号,
           now() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
+  -- The failures before this success no longer count, and attempts a day old count for nobody.
+  DELETE FROM public.zv_login_attempt a WHERE a.ctid IN (
+    SELECT o.ctid FROM public.zv_login_attempt o
+    WHERE (o.用户号 = id AND o.序号 < attempt_no) OR o.时间 < clock_timestamp() - interval '1 day'
+    LIMIT 200 FOR UPDATE SKIP LOCKED);
   -- Older sessions of this user and long-expired ones go, skipping rows another session holds.
   DELETE FROM public.zv_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_session o
