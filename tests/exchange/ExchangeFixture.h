@@ -15,6 +15,12 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+#define ZV_USE_SERVER()                                  \
+    do {                                                 \
+        useServer();                                     \
+        if (IsSkipped() || HasFatalFailure()) return;    \
+    } while (0)
+
 class ExchangeFixture : public WindowFixture {
 protected:
     void SetUp() override {
@@ -28,8 +34,9 @@ protected:
         KvoBiaoZhun::ServerPort = 3873;
     }
 
-    // The test server as the remote database, with accounts Alice (3), Bob (3) and the two
-    // built-in administrators at level 9, all held in the server's administrator table.
+    // The test server as the remote database, with accounts Alice (7), Bob (3) and the two
+    // built-in administrators at level 9, both held in the server's administrator table.
+    // Tests call it through ZV_USE_SERVER(), which ends the test when there is no server.
     void useServer() {
         if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
         ASSERT_FALSE(PgFixture::conninfo().isEmpty());

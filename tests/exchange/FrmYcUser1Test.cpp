@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
-    useServer();
+    ZV_USE_SERVER();
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 身份证 = '110101199001011234', 账号 = '6222000011112222' "
                                      "WHERE 用户号 = 'Alice'"));
     loginAs("Alice", "Secret1");
@@ -74,7 +74,7 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
 }
 
 TEST_F(FrmYcUser1Test, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAudited) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs("Bob", "Secret2");
     struct Case {
         int box;
@@ -106,7 +106,7 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAud
 }
 
 TEST_F(FrmYcUser1Test, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
-    useServer();
+    ZV_USE_SERVER();
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 修改日期 = NULL, 地址 = NULL, 开户行 = NULL, 说明 = NULL, "
                                      "信誉度 = NULL, 资金数 = NULL WHERE 用户号 = 'Bob'"));
     loginAs("Bob", "Secret2");
@@ -120,7 +120,7 @@ TEST_F(FrmYcUser1Test, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
 }
 
 TEST_F(FrmYcUser1Test, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministratorReleasesIt) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs("Bob", "Secret2");
     FrmYcUser1 w;
     // The button is disabled for ordinary users: the toggle is driven directly.
@@ -177,7 +177,7 @@ TEST_F(FrmYcUser1Test, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministrat
 }
 
 TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     FrmYcUser1 w;
     EXPECT_TRUE(find<QPushButton>(&w, "cmdGuanLi")->isVisibleTo(&w));
@@ -223,7 +223,7 @@ TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
 }
 
 TEST_F(FrmYcUser1Test, ADateThatIsNoDateOrANumberOutOfRangeStopsTheSave) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     struct Case {
         int box;
