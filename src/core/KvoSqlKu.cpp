@@ -27,6 +27,12 @@ void StartSession(const QString& token) {
     PendingToken = token;
     RemoteLoggedIn = true;
 }
+
+bool DropRefusedSession(const QString& sqlState) {
+    if (sqlState != SessionRefusedState || !RemoteLoggedIn) return false;
+    RemoteLoggedIn = false;
+    return true;
+}
 QDateTime ServerTime;
 QString RemoteErrorText;
 float RemoteProgramVersion = 0.0f;
@@ -119,6 +125,7 @@ bool ExtractRemotePicture(const QString& questionNumber, const QString& path, in
             bytes = r[0].at(0).toBytes();
             found = true;
         }
+        if (!r.ok()) DropRefusedSession(db.lastSqlState());
     }
     return KvoModImage::WritePictureFile(found ? &bytes : nullptr, path);
 }

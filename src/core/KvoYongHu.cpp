@@ -144,6 +144,7 @@ bool ReloadRemoteUser(const QString& userId) {
     const db::Rows r = db.query(
         QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 FROM zv_user_read(?)"),
         {KvoSqlKu::SessionToken()});
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
     if (!r.ok() || r.empty() || r[0]["用户号"].toString().compare(userId.trimmed(), Qt::CaseInsensitive) != 0) {
         KvoSqlKu::ResetRemoteUser();
         return false;
@@ -168,6 +169,7 @@ int ChangeRemotePassword(const QString& userId, const QString& oldPassword, cons
     if (!db.isOpen()) return -1;
     const db::Rows r = db.query(QStringLiteral("SELECT zv_change_password(?, ?, ?, ?)"),
                                 {KvoSqlKu::SessionToken(), userId, oldPassword, newPassword});
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
     if (!r.ok() || r.size() != 1) return -1;
     const int code = r.scalar().toInt(-1);
     return code >= 0 && code <= 2 ? code : -1;

@@ -2,6 +2,7 @@
 // It may only call functions; tokens decide who is asking; failed logins lock an id for a
 // while; a login in an open transaction blocks nobody; the connection is TLS.
 #include "PgFixture.h"
+#include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
@@ -129,6 +130,20 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
               0);
     EXPECT_EQ(pvn.query("SELECT zv_logout(?)", {alice2}).scalar().toInt(), 1);
     EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {alice2}).ok());
+}
+
+TEST_F(RemoteSecurityTest, TheProgramDropsASessionTheServerNoLongerKnows) {
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+    KvoSqlKu::RemoteLoggedIn = true;
+    // A refusal for lack of rights keeps the session.
+    EXPECT_FALSE(KvoBanBen::UploadVersionTable());
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_TRUE(KvoYongHu::ReloadRemoteUser("Alice"));
+    // An expired token ends it: the program is no longer remotely logged in.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_session SET 过期 = now() - interval '1 second'"));
+    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("Alice"));
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_TRUE(KvoSqlKu::SessionToken().isEmpty());
 }
 
 TEST_F(RemoteSecurityTest, FiveFailuresLockTheIdForAGrowingTime) {
