@@ -18,7 +18,10 @@ RemoteSession RemoteLoggedIn;
 QString PendingToken;
 
 RemoteSession& RemoteSession::operator=(bool loggedIn) {
-    m_token = loggedIn ? PendingToken : QString();
+    if (!loggedIn)
+        m_token.clear();
+    else if (!PendingToken.isEmpty())
+        m_token = PendingToken;
     PendingToken.clear();
     return *this;
 }

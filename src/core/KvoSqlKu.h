@@ -12,8 +12,8 @@ namespace KvoSqlKu {
 class RemoteSession {
 public:
     operator bool() const { return !m_token.isEmpty(); }
-    // true takes over the token of the last successful LoginRemoteUser (and stays false when
-    // there is none); false drops the token.
+    // true takes over the token of the last successful LoginRemoteUser (without one it stays
+    // as it was); false drops the token.
     RemoteSession& operator=(bool loggedIn);
     const QString& token() const { return m_token; }
 

@@ -124,7 +124,12 @@ int LoginRemoteUser(const QString& userId, const QString& password) {
     if (code != 1 && code != 2) return code == 0 ? 0 : -1;
     const QString token = row["令牌"].isNull() ? QString() : row["令牌"].toString();
     if (token.isEmpty()) return -1;
-    KvoSqlKu::PendingToken = token;
+    // A new login ends the user's older token on the server: a running session of the same
+    // user goes on with the new one.
+    if (KvoSqlKu::RemoteLoggedIn && row["用户号"].toString().compare(CurrentUser.用户号, Qt::CaseInsensitive) == 0)
+        KvoSqlKu::StartSession(token);
+    else
+        KvoSqlKu::PendingToken = token;
     takeRemoteIdentity(row);
     takeText(row["位置"], RemoteUser.位置);
     takeText(row["阶段"], RemoteUser.阶段);

@@ -138,6 +138,18 @@ TEST_F(FrmYcZhuCeTest, AStoredAccountIsLookedUpAtLoadAndTheButtonLogsInAgain) {
     EXPECT_FALSE(find<QLineEdit>(&again, "Text用户")->isEnabled());
 }
 
+TEST_F(FrmYcZhuCeTest, TheLookUpOfTheLoggedInAccountKeepsItsSessionAlive) {
+    ZV_USE_SERVER();
+    loginAs("Alice", "Secret1");
+    {
+        FrmYcZhuCe w;  // the administrators' door opens it without a test; closed without a login
+        EXPECT_EQ(prompts().count(), 0);
+    }
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_TRUE(KvoYongHu::ReloadRemoteUser("Alice"));  // the new token, since the old one ended
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+}
+
 TEST_F(FrmYcZhuCeTest, AnUnreachableServerShowsTheRemoteErrorText) {
     KvoBiaoZhun::RemoteConnectionString =
         QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
