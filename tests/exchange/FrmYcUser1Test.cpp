@@ -178,6 +178,8 @@ TEST_F(FrmYcUser1Test, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministrat
 
 TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
     ZV_USE_SERVER();
+    ASSERT_GT(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 0);
+    const QString bobsToken = KvoSqlKu::PendingToken;
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     FrmYcUser1 w;
     EXPECT_TRUE(find<QPushButton>(&w, "cmdGuanLi")->isVisibleTo(&w));
@@ -212,6 +214,9 @@ TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
     EXPECT_EQ(serverText("信誉度", "Bob"), "5");
     EXPECT_EQ(serverText("虚拟金", "Bob"), "50");
     EXPECT_EQ(serverText("排序", "Bob"), "4");
+    EXPECT_EQ(serverValue("SELECT count(*) FROM zv_live_session WHERE 令牌哈希 = digest(?, 'sha256')", {bobsToken})
+                  .toInt(),
+              0);  // Bob's session ended with his old password
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "NewPass1"), 2);
     EXPECT_EQ(serverValue("SELECT string_agg(列名 || ':' || coalesce(旧值, '') || '>' || 新值, ',' ORDER BY 列名) "
                           "FROM zv_audit WHERE 操作人 = ? AND 键 = 'Bob'",

@@ -752,6 +752,10 @@ BEGIN
     PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '虚拟金', t.虚拟金::text, p_虚拟金::text);
     IF coalesce(p_new_password, '') <> '' THEN
       PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '密码', NULL, '(新密码)');
+      -- The account's other sessions end with its old password.
+      DELETE FROM public.zv_session s WHERE s.ctid IN (
+        SELECT o.ctid FROM public.zv_session o
+        WHERE o.用户号 = t.用户号 AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED);
     END IF;
   END IF;
   RETURN 1;
