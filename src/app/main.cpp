@@ -25,8 +25,8 @@ int main(int argc, char* argv[]) {
     Prompts::setService(&prompts);
 
     RegisterHomeWindows();
-    RegisterStudyWindows();
     RegisterAuthoringWindows();
+    RegisterStudyWindows();
     RegisterExamWindows();
     RegisterExchangeWindows();
     HelpKeyFilter helpKey;
