@@ -116,7 +116,17 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
         EXPECT_TRUE(pvn.lastError().contains("登录已失效")) << c.what << ": " << pvn.lastError().toStdString();
         EXPECT_FALSE(pvn.query("SELECT * FROM zv_question_picture(?, 'Q', 1)", {c.token}).ok()) << c.what;
         EXPECT_FALSE(pvn.query("SELECT zv_upload_version(?, 'a', 'b', 'c', 'd')", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT * FROM zv_account_read(?, 'Alice')", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT zv_change_password(?, 'Alice', 'Secret1', 'Taken99')", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT zv_account_save(?, 'Alice', 'Taken99', 9, '', '', '', '', '', '', '', false, "
+                               "false, '', '', '', '', '', '', '', '', NULL, NULL, 0, 999, 999)",
+                               {c.token})
+                         .ok())
+            << c.what;
+        EXPECT_TRUE(pvn.lastError().contains("登录已失效")) << c.what << ": " << pvn.lastError().toStdString();
     }
+    EXPECT_EQ(ownerValue("SELECT 信誉度::text || '/' || 虚拟金 FROM 用户表 WHERE 用户号 = 'Alice'").toString(), "3/5");
+    EXPECT_EQ(ownerValue("SELECT crypt('Secret1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
     // Another user's token: an ordinary user may not write the parameter row.
     EXPECT_FALSE(pvn.query("SELECT zv_upload_version(?, 'a', 'b', 'c', 'd')", {alice2}).ok());
     EXPECT_TRUE(pvn.lastError().contains("最高管理员")) << pvn.lastError().toStdString();
