@@ -157,20 +157,20 @@ TEST_F(RemoteSecurityTest, TheProgramDropsASessionTheServerNoLongerKnows) {
 }
 
 TEST_F(RemoteSecurityTest, FiveFailuresLockTheIdForAGrowingTime) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 1 WHERE 名称 = 'lockout_base_seconds'"));
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 2 WHERE 名称 = 'lockout_base_seconds'"));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0) << i;
     // The right password is refused without a check while the id waits.
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
-    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 1);
+    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 2);
     EXPECT_TRUE(KvoSqlKu::PendingToken.isEmpty());
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("alice", "Secret1"), KvoYongHu::LoginLocked);  // any letter case
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 1);  // other ids are not affected
 
-    QThread::msleep(1100);
+    QThread::msleep(2100);
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);  // a further failure doubles the wait
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
-    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 2);
-    QThread::msleep(2100);
+    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 4);
+    QThread::msleep(4100);
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
     EXPECT_FALSE(KvoSqlKu::PendingToken.isEmpty());
     // The success reset the count: four failures lock nothing.
