@@ -748,7 +748,7 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
     const db::Clause where = KvoLocal::BuildStudyWhere();
     StudyQuery.where = where;
     StudyQuery.orderBy = KvoLocal::BuildStudyOrder(orderWord);
-    if (orderWord == QStringLiteral("随机")) KvoLocal::RefillRandomNumbers(where);
+    if (orderWord == QStringLiteral("随机") && KvoLocal::RefillRandomNumbers(where) < 0) KvoMain::ReportFailedWrite();
 
     QString scope;
     if (CurrentUser.试卷号 > kBlank) {

@@ -1120,8 +1120,9 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
 
     // The counts shown stay those read when the view opened.
     if (!m_shownCounts.contains(m_questionId)) m_shownCounts.insert(m_questionId, {m_lbl[12]->text(), m_lbl[13]->text()});
-    KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"), m_questionId,
-                             right);
+    if (!KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"),
+                                  m_questionId, right))
+        KvoMain::ReportFailedWrite();
 }
 
 void FrmKuanPing::LayoutSolutionFrame(bool withPicture) {
