@@ -360,17 +360,22 @@ const Bank& bank(const BankSpec& plan) {
 // ---- raw sqlite3 --------------------------------------------------------------------------
 
 RawDb openRaw(const QString& file) {
-    sqlite3* h = nullptr;
     const QByteArray key = TempProgramFolder::key().toUtf8();
-    RawDb handle;
-    const bool opened = sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    handle.reset(h);
-    // SQLCipher checks the key on the first read: do it now, as LocalDb::open does.
-    if (!opened || sqlite3_key(h, key.constData(), static_cast<int>(key.size())) != SQLITE_OK ||
-        sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return nullptr;
-    sqlite3_busy_timeout(h, db::LocalDb::kDefaultTimeoutMs);
-    return handle;
+    // The connection settings LocalDb gives its connections, with the page size the file was
+    // made with (SQLCipher checks the key and the page size on the first read, as LocalDb::open
+    // does).
+    for (const int pageSize : {db::LocalDb::kPageSize, db::LocalDb::kLegacyPageSize}) {
+        sqlite3* h = nullptr;
+        const bool opened = sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        RawDb handle(h);
+        if (!opened || sqlite3_key(h, key.constData(), static_cast<int>(key.size())) != SQLITE_OK) return nullptr;
+        if (!db::LocalDb::applyConnectionSettings(h, pageSize) ||
+            sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            continue;
+        sqlite3_busy_timeout(h, db::LocalDb::kDefaultTimeoutMs);
+        return handle;
+    }
+    return nullptr;
 }
 
 // ---- main ---------------------------------------------------------------------------------

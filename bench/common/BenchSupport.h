@@ -216,8 +216,9 @@ struct SqliteCloser {
 };
 using RawDb = std::unique_ptr<sqlite3, SqliteCloser>;
 
-// The file opened through the sqlite3 C API with the program's key and busy timeout, as
-// LocalDb opens it; the key is checked at once, before any clock starts. Null on a failure.
+// The file opened through the sqlite3 C API with the program's key, busy timeout and connection
+// settings (LocalDb::applyConnectionSettings), as LocalDb opens it; the key is checked at once,
+// before any clock starts. Null on a failure.
 RawDb openRaw(const QString& file);
 
 // ---- main ---------------------------------------------------------------------------------

@@ -2,21 +2,17 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace KvoJiaMiStr {
 
 namespace {
 
-// Blank: empty, or starting with a character below the space (a tab, a line break).
-bool isBlank(const QString& s) { return s.isEmpty() || s.at(0).unicode() < u' '; }
-
-QString trimSpaces(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
+// Empty, or starting with a character below the space (a tab, a line break): unlike IsBlank,
+// a text led by a space counts as text here.
+bool emptyOrControlLed(const QString& s) { return s.isEmpty() || s.at(0).unicode() < u' '; }
 
 bool isAsciiDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
 
@@ -51,11 +47,18 @@ QString plainDecimal(double v) {
 
 }  // namespace
 
+QString TrimSpaces(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
 QString SanitizeIdentifier(const QString& text) {
-    if (isBlank(text)) return QString();
+    if (emptyOrControlLed(text)) return QString();
     QString s = text;
     s.remove(QChar(u'\u3000')).remove(QLatin1Char(' ')).remove(QLatin1Char('\''));
-    if (isBlank(s)) return QString();
+    if (emptyOrControlLed(s)) return QString();
     QString out;
     out.reserve(s.size());
     for (const QChar c : std::as_const(s)) {
@@ -66,7 +69,7 @@ QString SanitizeIdentifier(const QString& text) {
 }
 
 QString NormalizeAnswerText(const QString& text) {
-    if (isBlank(text)) return QString();
+    if (emptyOrControlLed(text)) return QString();
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -93,8 +96,8 @@ QString NormalizeAnswerText(const QString& text) {
 }
 
 QString ParseLeadingNumber(const QString& text) {
-    QString s = trimSpaces(text.toLower());
-    if (isBlank(s)) return QStringLiteral("0");
+    QString s = TrimSpaces(text.toLower());
+    if (emptyOrControlLed(s)) return QStringLiteral("0");
     int digits = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t u = s.at(i).unicode();
@@ -115,6 +118,40 @@ QString ParseLeadingNumber(const QString& text) {
     if (!ok || !std::isfinite(v)) return QStringLiteral("0");
     if (v == 0.0) v = 0.0;  // no "-0"
     return plainDecimal(v);
+}
+
+int LeadingWholeNumber(const QString& text) {
+    // Blanks first, then an optional sign, digits with an optional point and an exponent
+    // that counts only when digits follow it: "7abc" is 7, "2.5" is 2.5, "1e2" is 100.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto isDigit = [&text](qsizetype k) { return text.at(k) >= u'0' && text.at(k) <= u'9'; };
+    while (i < n && (text.at(i) == u' ' || text.at(i) == u'\t' || text.at(i) == u'\u3000')) ++i;
+    const qsizetype start = i;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(i)) ++i, ++digits;
+    if (i < n && text.at(i) == u'.') {
+        ++i;
+        while (i < n && isDigit(i)) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    qsizetype end = i;
+    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (text.at(j) == u'+' || text.at(j) == u'-')) ++j;
+        if (j < n && isDigit(j)) {
+            while (j < n && isDigit(j)) ++j;
+            end = j;
+        }
+    }
+    bool ok = false;
+    const double value = text.mid(start, end - start).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return 0;
+    const double whole = std::nearbyint(value);  // halves to even
+    constexpr double lo = std::numeric_limits<qint16>::min();
+    constexpr double hi = std::numeric_limits<qint16>::max();
+    return static_cast<int>(std::clamp(whole, lo, hi));
 }
 
 }  // namespace KvoJiaMiStr

@@ -5,6 +5,12 @@
 
 namespace KvoJiaMiStr {
 
+// The text without the half-width spaces at both ends (tabs and full-width spaces stay).
+QString TrimSpaces(const QString& text);
+// A text that does not sort above a single space: empty, blank, or led by a control character
+// (the test the documents write as "not above ' '").
+inline bool IsBlank(const QString& text) { return !(text > QLatin1String(" ")); }
+
 // Keeps, in order, the letters a-z and A-Z, the digits 0-9 and the characters whose code is
 // above 256 of a typed id or password; spaces, full-width spaces and apostrophes go first.
 // A blank text, or one that holds nothing else, gives "".
@@ -18,5 +24,10 @@ QString NormalizeAnswerText(const QString& text);
 // The number at the start of a typed text ("12.5分" gives "12.5"): "0" for a blank text or a
 // lead that is no number ("1.2.3", "e5"), "" when the text does not begin with one ("分12").
 QString ParseLeadingNumber(const QString& text);
+
+// The number at the start of a text taken to the nearest whole number (halves to even),
+// within the 16-bit range; 0 when the text does not start with a number. This is how a
+// question type (总题库.性质) is read as a number.
+int LeadingWholeNumber(const QString& text);
 
 }  // namespace KvoJiaMiStr

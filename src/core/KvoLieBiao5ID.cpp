@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/Prompts.h"
 #include "core/db/LocalDb.h"
 
@@ -21,14 +22,6 @@ constexpr int kMaxQuestionSequence = 9999;
 constexpr int kMaxUniqueCounter = 99;
 // Unique numbers tried as the short form's replacement before giving up.
 constexpr int kMaxUniqueTries = 10000;
-
-// Removes spaces (only spaces) at both ends.
-QString trimSpaces(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -65,10 +58,10 @@ int IndexOfListCode(const KvoMain::ClassificationList& list, const QString& code
 }
 
 int IndexOfListName(const KvoMain::ClassificationList& list, const QString& name) {
-    const QString wanted = trimSpaces(name);
+    const QString wanted = KvoJiaMiStr::TrimSpaces(name);
     const int n = std::min<int>(list.count, static_cast<int>(list.名称.size()));
     for (int i = 0; i < n; ++i)
-        if (trimSpaces(list.名称.at(i)) == wanted) return i;
+        if (KvoJiaMiStr::TrimSpaces(list.名称.at(i)) == wanted) return i;
     return -1;
 }
 
@@ -85,7 +78,7 @@ QString EncodeDateDigit(const QString& part) {
     return QString(QChar(u'P' + (value - 24)));  // 24 to 33: P to Y, skipping O
 }
 
-QString UserPart(const QString& userId) { return trimSpaces(userId).left(8); }
+QString UserPart(const QString& userId) { return KvoJiaMiStr::TrimSpaces(userId).left(8); }
 
 QString HourStamp(const QDateTime& t) {
     const QString s = t.toString(QStringLiteral("yyyyMMddhhmmss"));
@@ -135,7 +128,7 @@ QString NewPaperNumber(const QString& userId) {
 }
 
 QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& paperNumber) {
-    const QString p = trimSpaces(paperNumber);
+    const QString p = KvoJiaMiStr::TrimSpaces(paperNumber);
     const auto questionCount = [&db](const QString& number) {
         return CountRowsOrWarn(db, {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 发表号 = ?"), {number}});
     };

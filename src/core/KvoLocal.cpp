@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/db/LocalDb.h"
 
 #include <QRandomGenerator>
@@ -25,16 +26,6 @@ namespace {
 
 const QString kBlank = QStringLiteral(" ");
 
-// A text "sorts above a single blank": not empty, not blank, not led by a control character.
-bool aboveBlank(const QString& s) { return s > kBlank; }
-
-// Removes spaces (only the half-width space) at both ends.
-QString trimSpaces(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' ')) ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 bool isListTable(const QString& table) {
     static const QStringList lists = {QStringLiteral("列位置"), QStringLiteral("列阶段"), QStringLiteral("列类别"),
@@ -228,9 +219,12 @@ db::Clause AndCondition(const db::Clause& a, const db::Clause& b) {
 db::Clause BuildStudyFilter() {
     if (CurrentUser.试卷号 > QStringLiteral(" "))
         return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
+    return CodeRangeFilter(CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别);
+}
+
+db::Clause CodeRangeFilter(const QString& 位置, const QString& 阶段, const QString& 类别) {
     db::Clause filter;
-    const std::pair<const char*, QString> codes[] = {
-        {"位置", CurrentUser.位置}, {"阶段", CurrentUser.阶段}, {"类别", CurrentUser.类别}};
+    const std::pair<const char*, const QString&> codes[] = {{"位置", 位置}, {"阶段", 阶段}, {"类别", 类别}};
     for (const auto& [column, code] : codes) {
         const QString c = code.trimmed();
         if (c > QStringLiteral(" ")) filter = AndCondition(filter, PrefixCondition(QString::fromUtf8(column), c));
@@ -369,6 +363,17 @@ int CountQueryRows(const db::Clause& query) {
     return r.ok() ? r.scalar().toInt(-1) : -1;
 }
 
+int CountRows(const QString& table, const db::Clause& condition) {
+    if (!KvoBiaoZhun::IsKnownTable(table)) return -1;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return -1;
+    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + whereText(condition),
+                                condition.params);
+    return r.ok() ? r.scalar().toInt(-1) : -1;
+}
+
+db::Clause PictureCondition() { return {QStringLiteral("图片 > ' ' OR 图片2 > ' '"), {}}; }
+
 bool RowExists(const QString& table, const QString& column, const db::Value& value) {
     if (!KvoBiaoZhun::IsKnownTable(table) || !KvoBiaoZhun::IsKnownColumn(column)) return false;
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
@@ -431,8 +436,8 @@ int LoadPaperList() {
         for (const db::Row& row : r) {
             const QString number = row["编号"].toString();
             const QString name = row["名称"].toString();
-            list.编号 << (aboveBlank(number) ? number : none);
-            list.名称 << (aboveBlank(name) ? name : none);
+            list.编号 << (KvoJiaMiStr::IsBlank(number) ? none : number);
+            list.名称 << (KvoJiaMiStr::IsBlank(name) ? none : name);
             list.总题数 << row["总题数"].toInt(0);
         }
         list.count = static_cast<int>(r.size());
@@ -442,7 +447,7 @@ int LoadPaperList() {
 }
 
 bool LoadCurrentPaper(const QString& paperNumber) {
-    const QString number = trimSpaces(paperNumber);
+    const QString number = KvoJiaMiStr::TrimSpaces(paperNumber);
     KvoMain::ResetCurrentPaper();
     if (number < kBlank) {
         CurrentUser.试卷号.clear();

@@ -40,13 +40,18 @@ db::Clause AndCondition(const db::Clause& a, const db::Clause& b);
 // The condition of the study range without "WHERE": the current paper when one is set,
 // otherwise the user's 位置, 阶段 and 类别 codes as prefixes; empty for the whole bank.
 db::Clause BuildStudyFilter();
+// The range of the codes: each code that is not blank as a prefix of its column (位置, 阶段,
+// 类别), joined with AND; empty when every code is blank.
+db::Clause CodeRangeFilter(const QString& 位置, const QString& 阶段, const QString& 类别);
 // "WHERE (" + filter + ")", or empty when the filter is empty.
 db::Clause BuildStudyWhere();
 // The ORDER BY list of a study order, given as its word or digit ("顺序" or "1" ...);
 // empty for "----", "0" and any word outside the table.
 QString BuildStudyOrder(const QString& word);
 // Gives every question that where selects a fresh random 随机数 in [0, 1), in one statement
-// and one transaction. Rows refilled, 0 when none, -1 on failure.
+// and one transaction. Rows refilled, 0 when none, -1 on failure. It rewrites every row it
+// selects: the random study does not call it (its view shuffles the keys it reads instead),
+// the random export of one paper does.
 int RefillRandomNumbers(const db::Clause& where = {});
 
 // ---- Record rights ----------------------------------------------------------------------
@@ -76,8 +81,15 @@ QString LookupListName(const QString& table, const QString& code);
 
 // ---- Counts, lookups, counters ----------------------------------------------------------
 
-// Rows of a SELECT (with its bound values) on the local database; -1 on failure.
+// Rows of a SELECT (with its bound values) on the local database; -1 on failure. It counts
+// over the whole query; a count of a table under a condition is cheaper through CountRows.
 int CountQueryRows(const db::Clause& query);
+// Rows of a table (one of the schema's) that the condition selects: count(*) over the
+// condition alone, which a narrow index answers without reading the rows; -1 on failure.
+int CountRows(const QString& table, const db::Clause& condition = {});
+// The condition "a question has a picture" (图片 or 图片2 above a blank). Written alike in
+// every count, so that the partial index of the questions with a picture serves it.
+db::Clause PictureCondition();
 // Whether a row of table has value in column; false also on failure or an unknown name.
 bool RowExists(const QString& table, const QString& column, const db::Value& value);
 // Sets 答题数 and 答对数 to 0 in the rows the condition selects, in one statement. False when

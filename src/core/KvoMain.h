@@ -104,7 +104,10 @@ extern QString OpenMode;
 struct StudyQueryType {
     db::Clause where;   // a complete where clause ("WHERE ..."), or empty
     QString orderBy;    // the ORDER BY list, without the words, or empty
-    // The full SELECT of the study columns, for counting.
+    // The random study: the view reads the keys once and shuffles them, a fresh order for
+    // each view that stays while it is open; orderBy is then not used.
+    bool shuffled = false;
+    // The full SELECT of the study columns (without an order when shuffled).
     db::Clause select() const;
 };
 // The columns the study view reads, in its order.

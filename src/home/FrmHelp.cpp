@@ -12,10 +12,8 @@
 
 namespace {
 
-int px(int twips) { return WindowServices::TwipsToPixels(twips); }
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
+using WindowServices::Place;
+using WindowServices::TwipsToPixels;
 
 QFont songTi(double points) {
     QFont f(QStringLiteral("宋体"));
@@ -31,7 +29,7 @@ FrmHelp::FrmHelp(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
-    setFixedSize(px(12510), px(9225));
+    setFixedSize(TwipsToPixels(12510), TwipsToPixels(9225));
     setFont(songTi(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -46,26 +44,26 @@ FrmHelp::FrmHelp(QWidget* parent) : QDialog(parent) {
     QPalette red = m_labelTop->palette();
     red.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
     m_labelTop->setPalette(red);
-    place(m_labelTop, 0, 120, 8895, 615);
+    Place(m_labelTop, 0, 120, 8895, 615);
 
     m_button1 = new QPushButton(QStringLiteral("访问首页"), this);
     m_button1->setObjectName(QStringLiteral("dcButton1"));
     m_button1->setCursor(Qt::PointingHandCursor);
-    place(m_button1, 9120, 120, 1575, 450);
+    Place(m_button1, 9120, 120, 1575, 450);
     connect(m_button1, &QPushButton::clicked, this,
             [] { KvoMain::OpenDocument(KvoBanBen::VersionRecord.链接域名); });
 
     m_button2 = new QPushButton(QStringLiteral("百度新版本"), this);
     m_button2->setObjectName(QStringLiteral("dcButton2"));
     m_button2->setCursor(Qt::PointingHandCursor);
-    place(m_button2, 10800, 120, 1575, 450);
+    Place(m_button2, 10800, 120, 1575, 450);
     connect(m_button2, &QPushButton::clicked, this, [] { KvoMain::OpenDocument(SearchAddress()); });
 
     m_text = new RichTextBox(this);
     m_text->setObjectName(QStringLiteral("RichTextBox1"));
     m_text->setReadOnly(true);
     m_text->setFont(songTi(12));
-    place(m_text, 0, 720, 12495, 8535);
+    Place(m_text, 0, 720, 12495, 8535);
 
     loadHelpText();
     // The text opens at its beginning, with the focus in it for the arrow keys.

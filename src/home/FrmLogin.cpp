@@ -3,9 +3,11 @@
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoLieBiao5ID.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoStudyRange.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "layout/KvoSetWeiZhi.h"
@@ -53,10 +55,8 @@ constexpr quint32 kMagenta = 0xC000C0;
 constexpr quint32 kBlue = 0xFF0000;
 constexpr quint32 kGrey = 0xC0C0C0;
 
-int px(int twips) { return WindowServices::TwipsToPixels(twips); }
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
+using WindowServices::Place;
+using WindowServices::TwipsToPixels;
 
 // The colour of an enabled control; a disabled one keeps the style's grey.
 void setTextColor(QWidget* w, quint32 bgr, QPalette::ColorRole role = QPalette::WindowText) {
@@ -73,8 +73,7 @@ QFont songTi(double points, bool bold = false) {
     return f;
 }
 
-// A text is blank when it does not sort above a single blank.
-bool isBlank(const QString& s) { return !(s > kBlank); }
+using KvoJiaMiStr::IsBlank;
 
 // The number at the front of a text, as the nearest whole number (" 60 秒" gives 60).
 int leadingNumber(const QString& text) {
@@ -120,7 +119,7 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     // A fixed dialog border: a title and a close box, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(px(11910), px(8460));
+    setFixedSize(TwipsToPixels(11910), TwipsToPixels(8460));
     setFont(songTi(9));
     m_background.load(QStringLiteral(":/home/FrmLoginBack.jpg"));
     m_pointer = QCursor(QPixmap(QStringLiteral(":/home/Pointer.png")), 1, 1);
@@ -140,7 +139,7 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     // Load.
     m_comboJingSai->setCurrentIndex(2);
     EnableResolutionOptions();
-    m_listTop->resize(m_listTop->width(), px(6180));
+    m_listTop->resize(m_listTop->width(), TwipsToPixels(6180));
     TimerGYTick();
     KvoSqlKu::RemoteLoggedIn = false;
     KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
@@ -169,7 +168,7 @@ QPushButton* FrmLogin::makeButton(const char* name, const QString& caption, cons
     setTextColor(b, color, QPalette::ButtonText);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
-    place(b, left, top, 1590, height);
+    Place(b, left, top, 1590, height);
     return b;
 }
 
@@ -180,7 +179,7 @@ QLabel* FrmLogin::makeLabel(const char* name, const QString& text, int left, int
     l->setFont(songTi(points, bold));
     l->setTextFormat(Qt::PlainText);
     setTextColor(l, color);
-    place(l, left, top, width, height);
+    Place(l, left, top, width, height);
     l->installEventFilter(this);
     return l;
 }
@@ -191,7 +190,7 @@ void FrmLogin::buildControls() {
     m_shape1->setObjectName(QStringLiteral("Shape1"));
     m_shape1->setStyleSheet(
         QStringLiteral("#Shape1 { border: 1px solid %1; border-radius: 6px; }").arg(vbColor(kGrey).name()));
-    place(m_shape1, 1920, 6960, 7215, 540);
+    Place(m_shape1, 1920, 6960, 7215, 540);
 
     // Bottom row: bold 15-point, dark red.
     m_butEditPaper = makeButton("dcBut编辑试卷", QStringLiteral("编辑试卷"),
@@ -256,12 +255,12 @@ void FrmLogin::buildControls() {
     // Title, version and the current paper.
     m_aniGif1 = new AniGifView(this);
     m_aniGif1->setObjectName(QStringLiteral("AniGIF1"));
-    place(m_aniGif1, 240, 120, 600, 600);
+    Place(m_aniGif1, 240, 120, 600, 600);
     m_aniGif1->loadAnimation(QStringLiteral(":/home/AniGIF1.gif"));
     m_aniGif1->start();
     m_aniGif2 = new AniGifView(this);
     m_aniGif2->setObjectName(QStringLiteral("AniGIF2"));
-    place(m_aniGif2, 10740, 150, 540, 540);
+    Place(m_aniGif2, 10740, 150, 540, 540);
     m_aniGif2->loadAnimation(QStringLiteral(":/home/AniGIF2.gif"));
     m_aniGif2->start();
 
@@ -301,7 +300,7 @@ void FrmLogin::buildControls() {
     for (int i = 0; i < OptionCount; ++i) {
         auto* option = new QRadioButton(this);
         option->setObjectName(QStringLiteral("OptionXS(%1)").arg(i));
-        place(option, lefts[i], tops[i], 270, 330);
+        Place(option, lefts[i], tops[i], 270, 330);
         option->setCursor(m_pointer);
         m_optionGroup->addButton(option, i);
         connect(option, &QRadioButton::clicked, this, &FrmLogin::ApplyResolutionOption);
@@ -324,7 +323,7 @@ void FrmLogin::buildControls() {
     m_comboJingSai->setFont(songTi(12));
     for (const char* item : {" 90 秒", " 75 秒", " 60 秒", " 45 秒", " 30 秒", " 20 秒", " 15 秒", " 10 秒"})
         m_comboJingSai->addItem(QString::fromUtf8(item));
-    place(m_comboJingSai, 4560, 6000, 1500, 390);
+    Place(m_comboJingSai, 4560, 6000, 1500, 390);
     m_comboJingSai->setCursor(m_pointer);
     connect(m_comboJingSai, &QComboBox::currentIndexChanged, this,
             [this] { KvoSetWeiZhi::SetCompetitionSeconds(leadingNumber(m_comboJingSai->currentText())); });
@@ -339,7 +338,7 @@ void FrmLogin::buildControls() {
     // The busy indicator, hidden until a remote door runs.
     m_aniGif3 = new AniGifView(this);
     m_aniGif3->setObjectName(QStringLiteral("AniGIF3"));
-    place(m_aniGif3, 6300, 5980, 480, 480);
+    Place(m_aniGif3, 6300, 5980, 480, 480);
     m_aniGif3->loadAnimation(QStringLiteral(":/home/AniGIF3.gif"));
     m_aniGif3->hide();
     m_labelJiaZai = makeLabel("LabelJiaZai", QString(), 6840, 6060, 3300, 360, 15, true, kBlue);
@@ -355,7 +354,7 @@ void FrmLogin::buildControls() {
     m_listTop->setFont(songTi(18));
     m_listTop->setToolTip(QStringLiteral("请选择当前试卷"));
     m_listTop->setCursor(m_pointer);
-    place(m_listTop, 60, 2160, 11775, 1800);
+    Place(m_listTop, 60, 2160, 11775, 1800);
     m_listTop->hide();
     connect(m_listTop, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (m_listTop->isVisible()) ChoosePaper(m_listTop->row(item));
@@ -489,7 +488,7 @@ void FrmLogin::UpdateDoors() {
 }
 
 void FrmLogin::ShowPaperSummary() {
-    if (isBlank(CurrentPaper.编号) || isBlank(CurrentPaper.名称)) {
+    if (IsBlank(CurrentPaper.编号) || IsBlank(CurrentPaper.名称)) {
         m_labTitle->setText(kNoPaperTitle);
         m_labelLx[2]->setText(CurrentUser.类别名称.trimmed());
         m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -507,24 +506,11 @@ void FrmLogin::ShowPaperSummary() {
 
 void FrmLogin::ShowRangeCounts() {
     // The user's range: without a current paper, the study range is the user's codes.
-    const db::Clause filter = KvoLocal::BuildStudyFilter();
-    const QString select = QStringLiteral("SELECT 发表号 FROM 总题库");
-    const QString withPicture = QStringLiteral("(图片 > ' ' OR 图片2 > ' ')");
-    const db::Clause questions{filter.isEmpty() ? select : select + QStringLiteral(" WHERE (") + filter.text + ')',
-                               filter.params};
-    const db::Clause pictures{filter.isEmpty() ? select + QStringLiteral(" WHERE ") + withPicture
-                                               : select + QStringLiteral(" WHERE (") + filter.text +
-                                                     QStringLiteral(") AND ") + withPicture,
-                              filter.params};
-    bool ok = false;
-    const int n = KvoLocal::CountQueryRows(questions);
-    if (n >= 0) {
-        m_labelLx[4]->setText(QString::number(n) + QStringLiteral(" 道"));
-        const int m = KvoLocal::CountQueryRows(pictures);
-        if (m >= 0) {
-            m_labelLx[6]->setText(QString::number(m) + QStringLiteral(" 个"));
-            ok = true;
-        }
+    KvoStudyRange::Counts counts;
+    const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
+    if (ok) {
+        m_labelLx[4]->setText(QString::number(counts.questions) + QStringLiteral(" 道"));
+        m_labelLx[6]->setText(QString::number(counts.pictures) + QStringLiteral(" 个"));
     }
     if (ok) {
         m_rangeErrorTold = false;
@@ -601,12 +587,8 @@ void FrmLogin::TogglePaperList() {
         m_listTop->hide();
         return;
     }
-    KvoLocal::LoadPaperList();
-    const auto& list = KvoLocal::PaperList;
     m_listTop->clear();
-    m_listTop->addItem(QStringLiteral(" -").repeated(20));
-    for (int i = 1; i <= list.count; ++i)
-        m_listTop->addItem(QStringLiteral("%1道 - %2").arg(list.总题数.value(i), 3, 10, QLatin1Char('0')).arg(list.名称.value(i)));
+    m_listTop->addItems(KvoStudyRange::PaperChoices());
     m_listTop->raise();
     m_listTop->show();
 }
@@ -629,7 +611,7 @@ void FrmLogin::ChoosePaper(int row) {
     }
     bool loaded = true;
     CurrentUser.试卷号 = chosen;
-    if (isBlank(chosen)) {
+    if (IsBlank(chosen)) {
         KvoLocal::LoadCurrentPaper(chosen);  // resets the paper and empties the number
     } else {
         loaded = KvoLocal::RecountPaper(chosen) && KvoLocal::LoadCurrentPaper(chosen);
@@ -748,7 +730,9 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
     const db::Clause where = KvoLocal::BuildStudyWhere();
     StudyQuery.where = where;
     StudyQuery.orderBy = KvoLocal::BuildStudyOrder(orderWord);
-    if (orderWord == QStringLiteral("随机") && KvoLocal::RefillRandomNumbers(where) < 0) KvoMain::ReportFailedWrite();
+    // The random study shuffles the keys its view reads, a fresh order for each view: no
+    // question row is rewritten for it.
+    StudyQuery.shuffled = orderWord == QStringLiteral("随机");
 
     QString scope;
     if (CurrentUser.试卷号 > kBlank) {
@@ -758,7 +742,7 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
         scope = CurrentPaper.编号 == CurrentUser.试卷号 ? CurrentPaper.名称 : QString();
     } else {
         auto part = [](const QString& caption, const KvoMain::ClassificationList& list, const QString& code) {
-            if (isBlank(code)) return QString();
+            if (IsBlank(code)) return QString();
             const int i = KvoLieBiao5ID::IndexOfListCode(list, code);
             // A code no longer in the list is shown as it is.
             const QString name = i >= 0 ? list.名称.value(i) : code.trimmed();
@@ -782,7 +766,7 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
         prefix = QStringLiteral("随机学习  ---  ");
     StudyTitle = prefix + scope;
 
-    const int rows = KvoLocal::CountQueryRows(StudyQuery.select());
+    const int rows = KvoLocal::CountRows(QStringLiteral("总题库"), where);
     hourglass.restore();
     if (rows > 0) {
         openDoor(QStringLiteral("FrmKuanPing"));
@@ -840,12 +824,9 @@ void FrmLogin::OnUpload() {
         ShowBusyIndicator(false);
         return;
     }
-    db::Clause papers{QStringLiteral("SELECT 编号 FROM 试卷库"), {}};
-    if (!isAdministrator() && CurrentUser.信誉度 < 8) {
-        papers.text += QStringLiteral(" WHERE 用户号 = ?");
-        papers.params = {CurrentUser.用户号};
-    }
-    const int n = KvoLocal::CountQueryRows(papers);
+    db::Clause papers;
+    if (!isAdministrator() && CurrentUser.信誉度 < 8) papers = {QStringLiteral("用户号 = ?"), {CurrentUser.用户号}};
+    const int n = KvoLocal::CountRows(QStringLiteral("试卷库"), papers);
     if (n > 0) {
         KvoLocal::RecountAllPapers();
         openDoor(QStringLiteral("FrmShiJuanUp"));

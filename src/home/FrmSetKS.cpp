@@ -6,6 +6,8 @@
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
+#include "core/KvoMockTest.h"
+#include "core/KvoStudyRange.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/db/LocalDb.h"
@@ -50,21 +52,13 @@ const QString kRenameDone = QStringLiteral("已成功设置【软件标题名】
 const QString kRenameToTyped = QStringLiteral("将软件名称改为[左侧文本框中的文字]");
 const QString kRenameToDefault = QStringLiteral("将软件名称改回《Zorvik综合培训系统》");
 
-// The type groups of a mock test, in the order they are drawn: true/false and single choice,
-// multiple choice, fill-in, worked problems. Knowledge items (0) and the types 6, 7, 12 and 13
-// are never drawn.
-const QStringList kGroupTypes[4] = {{"1", "2", "3", "4", "5"}, {"8", "9", "10", "11"}, {"14"}, {"15"}};
-const char* const kGroupNames[4] = {"单选题", "多选题", "填空题", "解答题"};
 // The points of the groups when the page's own are not used, or one of them is 0 or less.
 constexpr float kFixedScores[4] = {1.0f, 2.0f, 2.0f, 5.0f};
 
-int px(int twips) { return WindowServices::TwipsToPixels(twips); }
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
+using WindowServices::Place;
+using WindowServices::TwipsToPixels;
 
-// A text is blank when it does not sort above a single blank.
-bool isBlank(const QString& s) { return !(s > QStringLiteral(" ")); }
+using KvoJiaMiStr::IsBlank;
 
 // The number a box shows: the number at the front of its text, which stops at the unit
 // ("100 道" gives 100, "0.5 分" gives 0.5); 0 when the text does not begin with one.
@@ -123,56 +117,7 @@ const KvoMain::ClassificationList& rangeList(int i) {
     }
 }
 
-// The condition "性质 IN (...)" of a type group.
-db::Clause groupCondition(int group) {
-    QStringList marks;
-    db::Params types;
-    for (const QString& t : kGroupTypes[group]) {
-        marks << QStringLiteral("?");
-        types.push_back(t);
-    }
-    return {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types};
-}
-
-// The current user's rows in 考题库.
-db::Clause userTestRows() {
-    return {QStringLiteral("SELECT 发表号, 考试人 FROM 考题库 WHERE 考试人 = ?"), {CurrentUser.用户号}};
-}
-
 }  // namespace
-
-// ---- the balance of the counts -------------------------------------------------------------
-
-FrmSetKS::TypeCounts FrmSetKS::BalanceTypeCounts(TypeCounts c, int changed) {
-    int& total = c.考题数;
-    if (total < 5) total = 100;
-    if (total > 120) total = 120;
-    int* counts[4] = {&c.单选题数, &c.多选题数, &c.填空题数, &c.解答题数};
-    for (int* n : counts) *n = std::max(*n, 0);
-
-    const int lead = changed >= 1 && changed <= 4 ? changed - 1 : 0;
-    if (*counts[lead] >= total) {
-        *counts[lead] = total;
-        for (int i = 0; i < 4; ++i)
-            if (i != lead) *counts[i] = 0;
-    }
-    // The others, in their order, get what the size leaves after the leading count and the
-    // counts cut before them.
-    int left = total - *counts[lead];
-    for (int i = 0; i < 4; ++i) {
-        if (i == lead) continue;
-        *counts[i] = std::min(*counts[i], left);
-        left -= *counts[i];
-    }
-    // One count takes the rest, whatever it was.
-    static const int restTaker[5] = {0, 1, 2, 3, 0};
-    const int rest = restTaker[changed >= 1 && changed <= 4 ? changed : 0];
-    int others = 0;
-    for (int i = 0; i < 4; ++i)
-        if (i != rest) others += *counts[i];
-    *counts[rest] = total - others;
-    return c;
-}
 
 // ---- building ------------------------------------------------------------------------------
 
@@ -202,16 +147,16 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
         m_butNewTest->hide();
         m_butSave->show();
         height = 9000;
-        m_listTop->resize(m_listTop->width(), px(6930));
+        m_listTop->resize(m_listTop->width(), TwipsToPixels(6930));
     } else {
-        m_butOldTest->setVisible(KvoLocal::CountQueryRows(userTestRows()) > 0);
+        m_butOldTest->setVisible(KvoMockTest::HasDrawnTest());
         m_butSave->hide();
         m_butNewTest->show();
         height = 8510;
-        m_listTop->resize(m_listTop->width(), px(6180));
+        m_listTop->resize(m_listTop->width(), TwipsToPixels(6180));
         for (QWidget* w : std::initializer_list<QWidget*>{m_txtSoftName, m_butRename, m_butReset}) w->hide();
     }
-    setFixedSize(px(11910), px(height - 480));
+    setFixedSize(TwipsToPixels(11910), TwipsToPixels(height - 480));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -238,7 +183,7 @@ QLabel* FrmSetKS::makeLabel(const QString& name, const QString& text, int left, 
     auto* l = new QLabel(text, this);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
-    place(l, left, top, width, height);
+    Place(l, left, top, width, height);
     return l;
 }
 
@@ -249,10 +194,10 @@ QComboBox* FrmSetKS::makeChooser(const QString& listName, QLineEdit* box, const 
     list->addItems(items);
     list->setCurrentIndex(-1);
     list->setMaxVisibleItems(20);
-    place(list, left, top, width + 300, 360);
+    Place(list, left, top, width + 300, 360);
     box->setParent(this);
     box->setReadOnly(true);
-    place(box, left, top, width, 360);
+    Place(box, left, top, width, 360);
     box->raise();
     connect(list, &QComboBox::activated, this, [list, box, onPicked](int index) {
         box->setText(list->itemText(index));
@@ -304,7 +249,7 @@ void FrmSetKS::buildControls() {
         m_comboDrop[i] = makeChooser(QStringLiteral("ComboDrop(%1)").arg(i), m_textDrop[i], {}, left + 1080, 2040,
                                      2280, [this, i] {
                                          StoreRangeCode(i, m_textDrop[i]->text());
-                                         if (isBlank(CurrentUser.试卷号)) ShowRangeStatistics();
+                                         if (IsBlank(CurrentUser.试卷号)) ShowRangeStatistics();
                                      });
         const QString tip = QString::fromUtf8(rangeTips[i]);
         m_textDrop[i]->setToolTip(tip);
@@ -352,7 +297,7 @@ void FrmSetKS::buildControls() {
         const int left = 240 + (i - 1) * 3840;
         m_optionF[i] = new QRadioButton(QString::fromUtf8(sourceCaptions[i]), this);
         m_optionF[i]->setObjectName(QStringLiteral("OptionF%1").arg(i));
-        place(m_optionF[i], left, 5580, 3600, 330);
+        Place(m_optionF[i], left, 5580, 3600, 330);
         m_sourceGroup->addButton(m_optionF[i], i);
         connect(m_optionF[i], &QRadioButton::clicked, this, [this] { ApplyScoreSource(); });
         m_labelF[i] = makeLabel(QStringLiteral("LabelF%1").arg(i), QString::fromUtf8(sourceNotes[i]), left + 240, 5910,
@@ -388,7 +333,7 @@ void FrmSetKS::buildControls() {
         b->setObjectName(QString::fromUtf8(name));
         b->setFont(buttonFont);
         b->setCursor(Qt::PointingHandCursor);
-        place(b, left, 7020, 3540, 600);
+        Place(b, left, 7020, 3540, 600);
         return b;
     };
     m_butOldTest = makeButton("dcBut旧测试", QStringLiteral("继 续 原 模 拟 测 试"), 240);
@@ -403,21 +348,21 @@ void FrmSetKS::buildControls() {
     m_txtSoftName->setObjectName(QStringLiteral("txtSoftName"));
     m_txtSoftName->setMaxLength(20);
     m_txtSoftName->setToolTip(QStringLiteral("设置本软件的显示名称"));
-    place(m_txtSoftName, 240, 8040, 3000, 390);
+    Place(m_txtSoftName, 240, 8040, 3000, 390);
     m_butRename = new QPushButton(this);
     m_butRename->setObjectName(QStringLiteral("ComBut改名"));
-    place(m_butRename, 3360, 8025, 4200, 420);
+    Place(m_butRename, 3360, 8025, 4200, 420);
     m_butReset = new QPushButton(QStringLiteral("将学习记录全部清零"), this);
     m_butReset->setObjectName(QStringLiteral("dcBut初始化"));
     m_butReset->setToolTip(QStringLiteral("将本机的学习记录（答题数、答对数）清零，影响难点学习。"));
-    place(m_butReset, 7800, 8025, 3840, 420);
+    Place(m_butReset, 7800, 8025, 3840, 420);
     connect(m_butRename, &QPushButton::clicked, this, &FrmSetKS::renameTitle);
     connect(m_butReset, &QPushButton::clicked, this, &FrmSetKS::resetAnswerCounters);
 
     // The paper list lies over everything below the paper row while it is shown.
     m_listTop = new QListWidget(this);
     m_listTop->setObjectName(QStringLiteral("ListTop"));
-    place(m_listTop, 60, 1080, 11775, 6180);
+    Place(m_listTop, 60, 1080, 11775, 6180);
     m_listTop->hide();
 
     // What the boxes show until the user's row is read.
@@ -492,7 +437,7 @@ QVector<float> FrmSetKS::groupScores() const {
     return {};
 }
 
-void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(BalanceTypeCounts(shownCounts(), changed)); }
+void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(KvoMockTest::BalanceTypeCounts(shownCounts(), changed)); }
 
 // ---- settings ------------------------------------------------------------------------------
 
@@ -527,7 +472,7 @@ bool FrmSetKS::LoadStudySettings() {
     if (minutes < 5) minutes = 90;
     if (minutes > 240) minutes = 240;
     m_textFen[0]->setText(withUnit(minutes, QStringLiteral("分钟")));
-    showCounts(BalanceTypeCounts({whole("考题数", 100), whole("单选题数", 80), whole("多选题数", 20),
+    showCounts(KvoMockTest::BalanceTypeCounts({whole("考题数", 100), whole("单选题数", 80), whole("多选题数", 20),
                                   whole("填空题数", 0), whole("解答题数", 0)},
                                  0));
 
@@ -578,7 +523,7 @@ void FrmSetKS::saveAndClose() {
 
 bool FrmSetKS::ShowRangeStatistics() {
     const QString paper = CurrentUser.试卷号.trimmed();
-    if (!isBlank(CurrentUser.试卷号) && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
+    if (!IsBlank(CurrentUser.试卷号) && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
         m_labTop[3]->setText(CurrentPaper.名称);
         m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
         m_labelLx[4]->setText(QString::number(CurrentPaper.总题数) + QStringLiteral(" 道"));
@@ -589,36 +534,16 @@ bool FrmSetKS::ShowRangeStatistics() {
     m_labTop[3]->setText(kNoPaperTitle);
 
     // The range: the codes shown, each as a prefix.
-    db::Clause range;
-    static const char* const columns[4] = {"", "位置", "阶段", "类别"};
-    for (int i = 1; i <= 3; ++i) {
-        const QString code = m_txtFields[i]->text().trimmed();
-        if (!isBlank(code))
-            range = KvoLocal::AndCondition(range, KvoLocal::PrefixCondition(QString::fromUtf8(columns[i]), code));
+    KvoStudyRange::Counts counts;
+    if (!KvoStudyRange::CountRange(KvoLocal::CodeRangeFilter(m_txtFields[1]->text(), m_txtFields[2]->text(),
+                                                             m_txtFields[3]->text()),
+                                   counts, true)) {
+        Prompts::message(kRangeError, kErrorTitle);
+        return false;
     }
-    const db::Clause withPicture =
-        KvoLocal::AndCondition(range, {QStringLiteral("(图片 > ' ' OR 图片2 > ' ')"), {}});
-    auto where = [](const db::Clause& c) {
-        return c.isEmpty() ? QString() : QStringLiteral(" WHERE (") + c.text + QLatin1Char(')');
-    };
-    const struct {
-        QString select;
-        const db::Clause& condition;
-        QLabel* label;
-        QString unit;
-    } counts[] = {
-        {QStringLiteral("SELECT 编号 FROM 试卷库"), range, m_labelLx[2], QStringLiteral(" 个试卷")},
-        {QStringLiteral("SELECT 发表号 FROM 总题库"), range, m_labelLx[4], QStringLiteral(" 道试题")},
-        {QStringLiteral("SELECT 发表号 FROM 总题库"), withPicture, m_labelLx[6], QStringLiteral(" 个图片")},
-    };
-    for (const auto& c : counts) {
-        const int n = KvoLocal::CountQueryRows({c.select + where(c.condition), c.condition.params});
-        if (n < 0) {
-            Prompts::message(kRangeError, kErrorTitle);
-            return false;
-        }
-        c.label->setText(QString::number(n) + c.unit);
-    }
+    m_labelLx[2]->setText(QString::number(counts.papers) + QStringLiteral(" 个试卷"));
+    m_labelLx[4]->setText(QString::number(counts.questions) + QStringLiteral(" 道试题"));
+    m_labelLx[6]->setText(QString::number(counts.pictures) + QStringLiteral(" 个图片"));
     return true;
 }
 
@@ -651,13 +576,8 @@ void FrmSetKS::togglePaperList() {
         m_listTop->hide();
         return;
     }
-    KvoLocal::LoadPaperList();
-    const KvoLocal::PaperListTable& papers = KvoLocal::PaperList;
     m_listTop->clear();
-    m_listTop->addItem(QStringLiteral(" -").repeated(20));
-    for (int i = 1; i <= papers.count; ++i)
-        m_listTop->addItem(QStringLiteral("%1道 - ").arg(papers.总题数.value(i), 3, 10, QLatin1Char('0')) +
-                           papers.名称.value(i));
+    m_listTop->addItems(KvoStudyRange::PaperChoices());
     m_listTop->raise();
     m_listTop->show();
 }
@@ -741,7 +661,7 @@ void FrmSetKS::resetAnswerCounters() {
         return;
     }
     // No row changed: an empty bank has nothing to reset, anything else is a failure.
-    if (KvoLocal::CountQueryRows({QStringLiteral("SELECT 发表号 FROM 总题库"), {}}) == 0)
+    if (KvoLocal::CountRows(QStringLiteral("总题库")) == 0)
         Prompts::message(QStringLiteral("本机题库中没有试题，无须重置答题数、答对数。"));
     else
         Prompts::message(QStringLiteral("初始化答题信息时出现异常，答题数、答对数没有重置！"), kErrorTitle);
@@ -758,54 +678,6 @@ void FrmSetKS::continueMockTest() {
     accept();
 }
 
-FrmSetKS::DrawResult FrmSetKS::drawMockTest(int& failedGroup) {
-    failedGroup = -1;
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return DrawResult::Busy;
-    // One transaction: a test is replaced completely or not at all.
-    db::Transaction tx(db);
-    if (!tx.active()) return DrawResult::Busy;
-
-    const db::Clause filter = KvoLocal::BuildStudyFilter();
-    const db::Rows any = db.query(QStringLiteral("SELECT 1 FROM 总题库") +
-                                      (filter.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filter.text + QLatin1Char(')')) +
-                                      QStringLiteral(" LIMIT 1"),
-                                  filter.params);
-    if (!any.ok()) return DrawResult::RangeUnreadable;
-    if (any.empty()) return DrawResult::RangeEmpty;
-
-    if (!KvoLocal::ClearMockTest(db)) return DrawResult::ClearFailed;
-
-    const int counts[4] = {m_saved.单选题数, m_saved.多选题数, m_saved.填空题数, m_saved.解答题数};
-    QVector<KvoLocal::MockTestGroup> groups;
-    for (int g = 0; g < 4; ++g) groups.push_back({kGroupTypes[g], counts[g]});
-    if (KvoLocal::DrawMockTestGroups(db, filter, groups, &failedGroup) < 0) {
-        // A failed choice is told as the first group that wanted questions.
-        for (int g = 0; failedGroup < 0 && g < 4; ++g)
-            if (counts[g] > 0) failedGroup = g;
-        return DrawResult::GroupFailed;
-    }
-
-    const db::Clause mine = userTestRows();
-    const db::Rows drawn = db.query(QStringLiteral("SELECT count(*) FROM (") + mine.text + QLatin1Char(')'), mine.params);
-    if (!drawn.ok() || drawn.scalar().toInt() <= 0) return DrawResult::NothingDrawn;
-
-    const QVector<float> scores = groupScores();
-    for (int g = 0; g < scores.size(); ++g) {
-        const db::Clause rows =
-            KvoLocal::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
-        if (!KvoLocal::SetMockTestScores(db, rows, scores[g])) return DrawResult::ScoresFailed;
-    }
-    if (!tx.commit()) {
-        // A commit refused (a busy file) leaves the transaction open: undo it now.
-        db.rollback();
-        return DrawResult::CommitFailed;
-    }
-    CurrentUser.已用分钟 = 0;
-    CurrentUser.考题号 = KvoLocal::MockTestId;
-    return DrawResult::Drawn;
-}
-
 void FrmSetKS::CreateMockTest() {
     BalanceTypeCounts(0);
     ApplyScoreSource();
@@ -817,11 +689,12 @@ void FrmSetKS::CreateMockTest() {
     }
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
 
+    using KvoMockTest::DrawResult;
     DrawResult result;
     int failedGroup = -1;
     {
         WindowServices::HourglassGuard hourglass;
-        result = drawMockTest(failedGroup);
+        result = KvoMockTest::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores(), &failedGroup);
     }
     switch (result) {
     case DrawResult::Drawn: break;
@@ -835,7 +708,7 @@ void FrmSetKS::CreateMockTest() {
     case DrawResult::ClearFailed: Prompts::message(QStringLiteral("清除原有的模拟考题时出现异常！") + kTestKept); return;
     case DrawResult::GroupFailed:
         Prompts::message(QStringLiteral("生成模拟考试试卷（%1）时出现异常！")
-                             .arg(QString::fromUtf8(kGroupNames[std::clamp(failedGroup, 0, 3)])) +
+                             .arg(KvoMockTest::GroupName(failedGroup)) +
                          kTestKept);
         return;
     case DrawResult::NothingDrawn:

@@ -4,6 +4,8 @@
 // ("设置参数"), or the creation or continuation of a local mock test (any other mode).
 #pragma once
 
+#include "core/KvoMockTest.h"
+
 #include <QDialog>
 #include <QVector>
 
@@ -21,23 +23,7 @@ class FrmSetKS : public QDialog {
     Q_OBJECT
 
 public:
-    // The mock-test size and its counts per type group. 单选题数 counts true/false and single
-    // choice together.
-    struct TypeCounts {
-        int 考题数 = 0;
-        int 单选题数 = 0;
-        int 多选题数 = 0;
-        int 填空题数 = 0;
-        int 解答题数 = 0;
-        bool operator==(const TypeCounts&) const = default;
-    };
-    // Brings the four counts into balance with the size after one of them changed: changed is
-    // 0 for the size (and a save), 1 single, 2 multiple, 3 fill-in, 4 worked problems. The
-    // size is limited to 5..120 (below 5 it becomes 100), the changed count is kept but not
-    // above the size, the others are cut in the order single, multiple, fill-in, worked to
-    // what the size leaves, and one count takes the rest: multiple after a change of single,
-    // fill-in after multiple, worked after fill-in, single otherwise.
-    static TypeCounts BalanceTypeCounts(TypeCounts counts, int changed);
+    using TypeCounts = KvoMockTest::TypeCounts;
 
     // Where the points of the drawn questions come from (用户表.得分来源).
     enum class ScoreSource { PageScores = 1, FixedScores = 2, QuestionScores = 3 };
@@ -97,11 +83,6 @@ private:
     ScoreSource scoreSource() const;
     // The points of the four type groups as the chosen source gives them; none for the bank's.
     QVector<float> groupScores() const;
-
-    // How the drawing of a new mock test ended.
-    enum class DrawResult { Drawn, Busy, RangeEmpty, RangeUnreadable, ClearFailed, GroupFailed, NothingDrawn,
-                            ScoresFailed, CommitFailed };
-    DrawResult drawMockTest(int& failedGroup);
 
     bool m_settingsMode = false;
     HandOver m_handOver = HandOver::None;

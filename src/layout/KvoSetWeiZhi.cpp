@@ -825,18 +825,6 @@ std::int32_t designHeight = 0;
 std::int32_t competitionSeconds = 60;
 QuestionLayout sharedLayout;
 
-std::int32_t DivideRoundHalfEven(std::int64_t n, std::int64_t d) {
-    std::int64_t q = n / d;
-    std::int64_t r = n % d;
-    if (r < 0) {  // floor division
-        r += d;
-        --q;
-    }
-    if (2 * r > d || (2 * r == d && (q & 1) != 0))
-        ++q;
-    return static_cast<std::int32_t>(q);
-}
-
 std::int32_t ClassOf(std::int32_t value, const auto& classes, std::int32_t smallest) {
     for (const Threshold& t : classes)
         if (value > t.Above)
@@ -919,10 +907,6 @@ const QuestionLayout& ComputeFixedLayout(int type, bool hasPicture) {
 }
 
 }  // namespace
-
-std::int32_t TwipsToPixels(std::int32_t twips) {
-    return DivideRoundHalfEven(twips, TwipsPerPixel);
-}
 
 QRect PixelRect(const Bounds& b) {
     return {TwipsToPixels(b.Left), TwipsToPixels(b.Top), TwipsToPixels(b.Width),

@@ -8,6 +8,8 @@
 // access here, and no screen query: callers pass the screen size in.
 #pragma once
 
+#include "core/Twips.h"
+
 #include <QLine>
 #include <QRect>
 
@@ -17,7 +19,7 @@
 
 namespace KvoSetWeiZhi {
 
-inline constexpr std::int32_t TwipsPerPixel = 15;
+using Twips::TwipsPerPixel;
 // How far the test windows raise the question, its choices and its picture.
 inline constexpr std::int32_t ExamShift = 200;
 
@@ -167,7 +169,7 @@ struct ScreenSize {
 // ---- twips and pixels ----
 
 // twips / 15 to the nearest whole number, halves to even.
-std::int32_t TwipsToPixels(std::int32_t twips);
+using Twips::TwipsToPixels;
 // Each of left, top, width and height converted on its own.
 QRect PixelRect(const Bounds& b);
 QRect PixelRect(const ControlPlacement& c);

@@ -1,5 +1,6 @@
 #include "widgets/KvoPicGif.h"
 
+#include "core/KvoJiaMiStr.h"
 #include "widgets/WindowServices.h"
 
 #include <QApplication>
@@ -46,15 +47,6 @@ QPixmap loadPicture(const QString& path, QSize bound) {
 }  // namespace
 
 namespace {
-
-// Removes the blanks at both ends (only the space character, not tabs).
-QString trimSpaces(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ') ++begin;
-    while (end > begin && text.at(end - 1) == u' ') --end;
-    return text.mid(begin, end - begin);
-}
 
 // The last three characters in upper case when the fourth from the end is a dot.
 QString threeLetterExtension(const QString& path) {
@@ -458,7 +450,7 @@ void KvoPicGif::ReadProperties(const QVariantMap& saved) {
 // --- Media --------------------------------------------------------------------------------
 
 QString KvoPicGif::GetPictureFileType(const QString& path) {
-    const QString trimmed = trimSpaces(path);
+    const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
     if (trimmed.isEmpty() || !QFileInfo(trimmed).isFile()) return {};
     return threeLetterExtension(trimmed);
 }
@@ -498,7 +490,7 @@ void KvoPicGif::stopGif(bool unload) {
 }
 
 void KvoPicGif::loadMediaFile(const QString& path) {
-    const QString trimmed = trimSpaces(path);
+    const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
     const QString type = GetPictureFileType(trimmed);
     if (type == u"JPG" || type == u"BMP" || type == u"ICO" || type == u"CUR") {
         stopGif(false);

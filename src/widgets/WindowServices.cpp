@@ -14,9 +14,8 @@ namespace {
 QSize g_screenOverride;  // invalid: the real screen
 }  // namespace
 
-int TwipsToPixels(double twips) {
-    // nearbyint rounds halves to even in the default rounding mode.
-    return static_cast<int>(std::nearbyint(twips / TwipsPerPixel));
+void Place(QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
 int PixelsToTwips(int pixels) {

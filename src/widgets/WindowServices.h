@@ -2,6 +2,8 @@
 // key preview and transparent rich-text boxes.
 #pragma once
 
+#include "core/Twips.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -14,11 +16,11 @@ class QWidget;
 namespace WindowServices {
 
 // Places and sizes are documented in twips; a pixel is always 15 twips, whatever the screen.
-inline constexpr int TwipsPerPixel = 15;
-
-// Twips to pixels, to the nearest whole pixel (halves to even).
-int TwipsToPixels(double twips);
+using Twips::TwipsPerPixel;
+using Twips::TwipsToPixels;
 int PixelsToTwips(int pixels);
+// Places a control by its documented left, top, width and height in twips.
+void Place(QWidget* control, int left, int top, int width, int height);
 
 // The primary screen's size, or the size a test has set.
 QSize ScreenSizePixels();

@@ -1,6 +1,7 @@
 // The study range, the study orders and the refill of the random numbers.
 #include "LocalFixture.h"
 #include "core/KvoLocal.h"
+#include "core/KvoStudyRange.h"
 
 using KvoMain::CurrentUser;
 
@@ -76,6 +77,42 @@ TEST_F(StudyQueryTest, RefillGivesFreshValuesToTheSelectionOnly) {
     }
     EXPECT_GT(orders.size(), 1);  // a new draw each time
     EXPECT_EQ(KvoLocal::RefillRandomNumbers({"WHERE no_such_column = 1", {}}), -1);
+}
+
+// The counts of the home and settings windows: count(*) over the range's condition, answered
+// from the narrow indexes (a covering index or the one of the pictured questions), never by
+// reading the questions' rows with their texts.
+TEST_F(StudyQueryTest, RangeCountsComeFromTheNarrowIndexes) {
+    run("UPDATE 总题库 SET 图片 = 'jpg' WHERE 发表号 IN ('Q1', 'Q4')");
+    run("UPDATE 总题库 SET 图片2 = 'gif' WHERE 发表号 IN ('Q4', 'Q5')");
+    run("INSERT INTO 试卷库 (编号, 名称, 位置) VALUES ('P1', '卷一', '0101'), ('P2', '卷二', '02')");
+    struct Case {
+        db::Clause filter;
+        int papers, questions, pictures;
+    } cases[] = {
+        {{}, 2, 6, 3},
+        {KvoLocal::CodeRangeFilter("01", " ", ""), 1, 3, 1},
+        {KvoLocal::CodeRangeFilter("0_", "", ""), 0, 1, 1},
+        {{"试卷号 = ?", {"P2"}}, -1, 4, 2},
+    };
+    for (const Case& c : cases) {
+        KvoStudyRange::Counts counts;
+        ASSERT_TRUE(KvoStudyRange::CountRange(c.filter, counts, c.papers >= 0)) << c.filter.text.toStdString();
+        EXPECT_EQ(counts.papers, std::max(c.papers, 0)) << c.filter.text.toStdString();
+        EXPECT_EQ(counts.questions, c.questions) << c.filter.text.toStdString();
+        EXPECT_EQ(counts.pictures, c.pictures) << c.filter.text.toStdString();
+        EXPECT_EQ(KvoLocal::CountRows("总题库", c.filter), c.questions);
+        for (const db::Clause& where : {c.filter, KvoLocal::AndCondition(c.filter, KvoLocal::PictureCondition())}) {
+            const QString sql = "EXPLAIN QUERY PLAN SELECT count(*) FROM 总题库" +
+                                (where.isEmpty() ? QString() : " WHERE (" + where.text + ")");
+            QStringList steps;
+            for (const db::Row& r : rows(sql, where.params)) steps << r.at(r.size() - 1).toString();
+            const QString plan = steps.join(" | ");
+            EXPECT_TRUE(plan.contains("COVERING INDEX")) << plan.toStdString();
+        }
+    }
+    EXPECT_EQ(KvoLocal::CountRows("没有的表"), -1);
+    EXPECT_EQ(KvoLocal::CountRows("总题库", {"no_such_column = 1", {}}), -1);
 }
 
 TEST_F(StudyQueryTest, StudyQueryCountsItsRows) {

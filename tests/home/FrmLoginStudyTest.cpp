@@ -58,23 +58,34 @@ TEST_F(FrmLoginStudy, SequentialAndDifficultStudyOfTheCurrentPaper) {
     EXPECT_EQ(prompts_->count(), 0);
 }
 
-TEST_F(FrmLoginStudy, RandomStudyDrawsFreshNumbersForTheRangeOnly) {
+TEST_F(FrmLoginStudy, RandomStudyShufflesTheRangeWithoutRewritingTheBank) {
     arrangeBank();
+    // Paper P4 holds enough questions that two shuffles agreeing would be a fault, not chance.
+    addPaper(QStringLiteral("P4"), QStringLiteral("大题库"));
+    QStringList bank;
+    for (int i = 0; i < 60; ++i) {
+        bank << QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0'));
+        addQuestion({bank.last(), QStringLiteral("P4"), 10 * i});
+    }
     run(QStringLiteral("UPDATE 总题库 SET 随机数 = 7"));
-    setStandalone(QStringLiteral("试卷号 = 'P1'"));
-    click(QStringLiteral("dcBut随机学习"));
-    ASSERT_EQ(opened_, QStringList{QStringLiteral("FrmKuanPing")});
-    EXPECT_EQ(seenTitle_, QStringLiteral("随机学习  ---  代数基础"));
-    EXPECT_EQ(seenRows_.size(), 4);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'P1' AND 随机数 >= 0 AND 随机数 < 1"))
-                  .toInt(),
-              4);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 随机数 = 7")).toInt(), 4);
-    // The rows come in the order of the new numbers.
-    QStringList byNumber;
-    const db::Rows r = db_.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = 'P1' ORDER BY 随机数, 发表号"));
-    for (const db::Row& row : r) byNumber << row["发表号"].toString();
-    EXPECT_EQ(seenRows_, byNumber);
+    setStandalone(QStringLiteral("试卷号 = 'P4'"));
+
+    QStringList first;
+    for (int study = 0; study < 2; ++study) {
+        opened_.clear();
+        click(QStringLiteral("dcBut随机学习"));
+        ASSERT_EQ(opened_, QStringList{QStringLiteral("FrmKuanPing")});
+        EXPECT_EQ(seenTitle_, QStringLiteral("随机学习  ---  大题库"));
+        QStringList sorted = seenRows_;
+        sorted.sort();
+        EXPECT_EQ(sorted, bank);  // every question of the range once
+        if (study == 0) first = seenRows_;
+    }
+    EXPECT_NE(seenRows_, first);  // a fresh order for each study
+    EXPECT_NE(seenRows_, bank);
+    // No question row was written: 随机数 keeps what the last refill left.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 随机数 = 7")).toInt(), 68);
+    EXPECT_EQ(prompts_->count(), 0);
 }
 
 TEST_F(FrmLoginStudy, WithoutAPaperTheRangeCodesSelectAndNameTheStudy) {

@@ -16,6 +16,7 @@
 #include "core/db/LocalDb.h"
 #include "home/FrmLogin.h"
 #include "layout/KvoSetWeiZhi.h"
+#include "study/KvoKuanPing.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
@@ -123,12 +124,13 @@ protected:
                 .arg(event, table));
     }
     // The 发表号 of the rows a study query selects, in its order.
+    // The questions of StudyQuery in the order the study view's cursor gives them.
     QStringList studyRows() {
-        const db::Clause q = KvoMain::StudyQuery.select();
-        const db::Rows r = db_.query(q.text, q.params);
-        EXPECT_TRUE(r.ok()) << q.text.toStdString() << ": " << r.error().toStdString();
+        db::Recordset rs;
+        EXPECT_TRUE(rs.open(db_, KvoKuanPing::StudyRecordsetSpec(KvoMain::StudyQuery), db::Recordset::Lock::ReadOnly))
+            << rs.lastError().toStdString();
         QStringList out;
-        for (const db::Row& row : r) out << row["发表号"].toString();
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out << rs.key().toString();
         return out;
     }
 

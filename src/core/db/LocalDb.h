@@ -16,6 +16,10 @@ class LocalDb final : public Db {
 public:
     static constexpr int kDefaultTimeoutMs = 15000;
     static constexpr int kPictureTimeoutMs = 20000;
+    // The page size of files made now, the one of older files, and the page cache (KiB).
+    static constexpr int kPageSize = 4096;
+    static constexpr int kLegacyPageSize = 1024;
+    static constexpr int kCacheKiB = 65536;
 
     LocalDb() = default;
     LocalDb(const QString& path, const QString& key, int timeoutMs = kDefaultTimeoutMs);
@@ -57,6 +61,11 @@ public:
     bool execScript(const QString& sql);
     qint64 lastInsertId() const;
     sqlite3* handle() const { return db_; }
+
+    // The settings of every connection, in one place: the page cache, and the cipher's page
+    // size when one is given (after the key, before the first read). Benchmarks give their raw
+    // handles the same. False when SQLCipher refuses them.
+    static bool applyConnectionSettings(sqlite3* h, int pageSize);
 
 private:
     sqlite3_stmt* prepare(const QString& sql);

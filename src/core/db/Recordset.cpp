@@ -1,6 +1,10 @@
 #include "core/db/Recordset.h"
 
+#include <QRandomGenerator>
 #include <QSet>
+
+#include <algorithm>
+#include <numeric>
 
 namespace db {
 
@@ -52,6 +56,16 @@ bool Recordset::requery() {
     keys_.clear();
     keys_.reserve(r.size());
     for (const Row& row : r) keys_.push_back(row.at(0));
+    if (spec_.shuffled) {
+        // A uniform shuffle from the system's random source, new for every read of the keys.
+        std::vector<int> order(keys_.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+        std::vector<Value> shuffled;
+        shuffled.reserve(keys_.size());
+        for (const int i : order) shuffled.push_back(std::move(keys_[static_cast<std::size_t>(i)]));
+        keys_ = std::move(shuffled);
+    }
     cache_.clear();
     lru_.clear();
     pos_ = keys_.empty() ? -1 : 0;

@@ -17,6 +17,9 @@ struct RecordsetSpec {
     QString where;             // condition without "WHERE", may hold ? placeholders
     QString orderBy;           // without "ORDER BY"
     Params params;             // values for the placeholders of where
+    // The keys in a random order instead of orderBy: shuffled afresh each time they are read
+    // (open, requery), kept while the cursor stays open.
+    bool shuffled = false;
 };
 
 class Recordset {

@@ -55,6 +55,9 @@ CREATE INDEX 总题库_用户号 ON 总题库 (用户号);
 -- counts, and the range filters on the codes.
 CREATE INDEX 总题库_计数 ON 总题库 (试卷号, 性质, 信誉度, 图片, 图片2, 发表号);
 CREATE INDEX 总题库_范围 ON 总题库 (位置, 阶段, 类别, 性质, 图片, 图片2, 发表号);
+-- The questions with a picture, a few in a large bank: their count (KvoLocal::PictureCondition)
+-- reads this small index for the whole bank, a paper or a range.
+CREATE INDEX 总题库_图片 ON 总题库 (试卷号, 位置, 阶段, 类别, 图片, 图片2) WHERE 图片 > ' ' OR 图片2 > ' ';
 
 CREATE TABLE 试卷库 (
   排序 INTEGER,

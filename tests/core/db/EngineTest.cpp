@@ -169,6 +169,41 @@ TEST_P(EngineTest, RecordsetNavigatesFindsEditsAddsAndDeletes) {
     EXPECT_EQ(db_->query("SELECT count(*) FROM 样表 WHERE 数 = 50").scalar().toInt(), 0);
 }
 
+// A shuffled cursor: every open draws a fresh order of the selected rows, and the order stays
+// while the cursor is moved forward, back and by jumps, its rows read as they are visited.
+TEST_P(EngineTest, ShuffledRecordsetKeepsItsOrderWhileOpenAndDrawsAFreshOneEachOpen) {
+    for (int i = 1; i <= 300; ++i) insert(QStringLiteral("行%1").arg(i), i);
+    db::RecordsetSpec plan{"样表", "编号", "编号, 名称, 数", "数 > ?", "数", {Value(100)}};
+    plan.shuffled = true;
+    auto order = [](db::Recordset& rs) {
+        QStringList names;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) names << rs.value("名称").toString();
+        return names;
+    };
+    db::Recordset first, second;
+    ASSERT_TRUE(first.open(*db_, plan, db::Recordset::Lock::ReadOnly)) << first.lastError().toStdString();
+    ASSERT_TRUE(second.open(*db_, plan, db::Recordset::Lock::ReadOnly));
+    ASSERT_EQ(first.count(), 200);
+    const QStringList seen = order(first);
+    QStringList sorted = seen;
+    sorted.sort();
+    QStringList rows;
+    for (int i = 101; i <= 300; ++i) rows << QStringLiteral("行%1").arg(i);
+    rows.sort();
+    EXPECT_EQ(sorted, rows);  // each selected row once
+    EXPECT_NE(order(second), seen);
+
+    // Back and forth, and by jumps past the cursor's cache: the same row at each position.
+    for (const int p : {199, 198, 0, 1, 150, 37, 36, 199, 120}) {
+        ASSERT_TRUE(first.moveTo(p));
+        EXPECT_EQ(first.value("名称").toString(), seen[p]) << p;
+    }
+    EXPECT_TRUE(first.moveTo(5));
+    EXPECT_TRUE(first.movePrevious());
+    EXPECT_EQ(first.value("名称").toString(), seen[4]);
+    EXPECT_EQ(order(first), seen);
+}
+
 TEST_P(EngineTest, RecordsetRefusesAnEditOfARowChangedUnderneath) {
     insert("原样", 1);
     db::Recordset rs;

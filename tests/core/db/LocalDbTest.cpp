@@ -3,6 +3,7 @@
 #include "core/db/LocalDb.h"
 
 #include <QFile>
+#include <sqlcipher/sqlite3.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +31,37 @@ TEST(LocalDb, DatabaseFileIsEncryptedAndNeedsItsKey) {
     EXPECT_FALSE(none.isOpen());
     EXPECT_FALSE(none.lastError().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.path() + "missing.mdb"));  // opening never creates a file
+}
+
+// A file made before the connection settings chose 4 KiB pages has SQLCipher's 1 KiB ones: it
+// still opens, reads and takes writes; a file made now has the larger pages.
+TEST(LocalDb, FilesOfEitherPageSizeOpen) {
+    TempProgramFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const QString old = folder.path() + "old.mdb";
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(old.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        const QByteArray key = TempProgramFolder::key().toUtf8();
+        sqlite3_key(h, key.constData(), static_cast<int>(key.size()));
+        EXPECT_EQ(sqlite3_exec(h, "CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('旧');", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    for (int round = 0; round < 2; ++round) {  // the second open starts from the size that worked
+        db::LocalDb db(old, TempProgramFolder::key());
+        ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+        EXPECT_EQ(db.query("PRAGMA page_size").scalar().toInt(), db::LocalDb::kLegacyPageSize);
+        EXPECT_EQ(db.exec("INSERT INTO t VALUES (?)", {"新"}), 1);
+        EXPECT_EQ(db.query("SELECT count(*) FROM t").scalar().toInt(), 2 + round);
+    }
+    db::LocalDb shipped(folder.databaseFile(), TempProgramFolder::key());
+    ASSERT_TRUE(shipped.isOpen()) << shipped.lastError().toStdString();
+    EXPECT_EQ(shipped.query("PRAGMA page_size").scalar().toInt(), db::LocalDb::kPageSize);
+    EXPECT_EQ(shipped.query("PRAGMA cache_size").scalar().toInt(), -db::LocalDb::kCacheKiB);
+    db::LocalDb wrong(old, QStringLiteral("not the key"));
+    EXPECT_FALSE(wrong.isOpen());
 }
 
 TEST(LocalDb, ShippedDatabaseHoldsTheSeedRows) {

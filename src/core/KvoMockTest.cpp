@@ -1,0 +1,136 @@
+#include "core/KvoMockTest.h"
+
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+
+#include <algorithm>
+
+namespace KvoMockTest {
+
+using KvoMain::CurrentUser;
+
+namespace {
+
+QStringList codes(std::initializer_list<KvoGeShi::QuestionType> types) {
+    QStringList out;
+    for (const KvoGeShi::QuestionType t : types) out << QString::number(static_cast<int>(t));
+    return out;
+}
+
+// The condition "性质 IN (...)" of a type group.
+db::Clause groupCondition(int group) {
+    QStringList marks;
+    db::Params types;
+    for (const QString& t : GroupTypes(group)) {
+        marks << QStringLiteral("?");
+        types.push_back(t);
+    }
+    return {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types};
+}
+
+}  // namespace
+
+const QStringList& GroupTypes(int group) {
+    using namespace KvoGeShi;
+    static const QStringList groups[GroupCount] = {
+        codes({TrueFalse, SingleOfFive, SingleOfFour, SingleOfFivePicture, SingleOfFourPicture}),
+        codes({MultipleOfFive, MultipleOfFour, MultipleOfFivePicture, MultipleOfFourPicture}),
+        codes({FillIn}),
+        codes({WorkedProblem}),
+    };
+    return groups[std::clamp(group, 0, GroupCount - 1)];
+}
+
+QString GroupName(int group) {
+    static const char* const names[GroupCount] = {"单选题", "多选题", "填空题", "解答题"};
+    return QString::fromUtf8(names[std::clamp(group, 0, GroupCount - 1)]);
+}
+
+TypeCounts BalanceTypeCounts(TypeCounts c, int changed) {
+    int& total = c.考题数;
+    if (total < 5) total = 100;
+    if (total > 120) total = 120;
+    int* counts[4] = {&c.单选题数, &c.多选题数, &c.填空题数, &c.解答题数};
+    for (int* n : counts) *n = std::max(*n, 0);
+
+    const int lead = changed >= 1 && changed <= 4 ? changed - 1 : 0;
+    if (*counts[lead] >= total) {
+        *counts[lead] = total;
+        for (int i = 0; i < 4; ++i)
+            if (i != lead) *counts[i] = 0;
+    }
+    // The others, in their order, get what the size leaves after the leading count and the
+    // counts cut before them.
+    int left = total - *counts[lead];
+    for (int i = 0; i < 4; ++i) {
+        if (i == lead) continue;
+        *counts[i] = std::min(*counts[i], left);
+        left -= *counts[i];
+    }
+    // One count takes the rest, whatever it was.
+    static const int restTaker[5] = {0, 1, 2, 3, 0};
+    const int rest = restTaker[changed >= 1 && changed <= 4 ? changed : 0];
+    int others = 0;
+    for (int i = 0; i < 4; ++i)
+        if (i != rest) others += *counts[i];
+    *counts[rest] = total - others;
+    return c;
+}
+
+DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
+                       int* failedGroup) {
+    int failed = -1;
+    if (failedGroup) *failedGroup = -1;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return DrawResult::Busy;
+    // One transaction: a test is replaced completely or not at all.
+    db::Transaction tx(db);
+    if (!tx.active()) return DrawResult::Busy;
+
+    const db::Rows any = db.query(QStringLiteral("SELECT 1 FROM 总题库") +
+                                      (filter.isEmpty() ? QString()
+                                                        : QStringLiteral(" WHERE (") + filter.text + QLatin1Char(')')) +
+                                      QStringLiteral(" LIMIT 1"),
+                                  filter.params);
+    if (!any.ok()) return DrawResult::RangeUnreadable;
+    if (any.empty()) return DrawResult::RangeEmpty;
+
+    if (!KvoLocal::ClearMockTest(db)) return DrawResult::ClearFailed;
+
+    const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
+    QVector<KvoLocal::MockTestGroup> groups;
+    for (int g = 0; g < GroupCount; ++g) groups.push_back({GroupTypes(g), wanted[g]});
+    if (KvoLocal::DrawMockTestGroups(db, filter, groups, &failed) < 0) {
+        // A failed choice is told as the first group that wanted questions.
+        for (int g = 0; failed < 0 && g < GroupCount; ++g)
+            if (wanted[g] > 0) failed = g;
+        if (failedGroup) *failedGroup = failed;
+        return DrawResult::GroupFailed;
+    }
+
+    const db::Rows drawn =
+        db.query(QStringLiteral("SELECT count(*) FROM 考题库 WHERE 考试人 = ?"), {CurrentUser.用户号});
+    if (!drawn.ok() || drawn.scalar().toInt() <= 0) return DrawResult::NothingDrawn;
+
+    for (int g = 0; g < scores.size() && g < GroupCount; ++g) {
+        const db::Clause rows =
+            KvoLocal::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
+        if (!KvoLocal::SetMockTestScores(db, rows, scores[g])) return DrawResult::ScoresFailed;
+    }
+    if (!tx.commit()) return DrawResult::CommitFailed;
+    CurrentUser.已用分钟 = 0;
+    CurrentUser.考题号 = KvoLocal::MockTestId;
+    return DrawResult::Drawn;
+}
+
+bool HasDrawnTest() {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return false;
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT 1 FROM 考题库 WHERE 考试人 = ? LIMIT 1"), {CurrentUser.用户号});
+    return r.ok() && !r.empty();
+}
+
+}  // namespace KvoMockTest

@@ -1,0 +1,55 @@
+// A new local mock test as the settings window makes it: the balance of the counts per type
+// group, and the drawing of the questions in one transaction. No window: the settings window
+// maps its boxes to these values and tells the user what the result says.
+#pragma once
+
+#include "core/db/Db.h"
+
+#include <QStringList>
+#include <QVector>
+
+namespace KvoMockTest {
+
+// The mock-test size and its counts per type group. 单选题数 counts true/false and single
+// choice together.
+struct TypeCounts {
+    int 考题数 = 0;
+    int 单选题数 = 0;
+    int 多选题数 = 0;
+    int 填空题数 = 0;
+    int 解答题数 = 0;
+    bool operator==(const TypeCounts&) const = default;
+};
+
+// Brings the four counts into balance with the size after one of them changed: changed is
+// 0 for the size (and a save), 1 single, 2 multiple, 3 fill-in, 4 worked problems. The
+// size is limited to 5..120 (below 5 it becomes 100), the changed count is kept but not
+// above the size, the others are cut in the order single, multiple, fill-in, worked to
+// what the size leaves, and one count takes the rest: multiple after a change of single,
+// fill-in after multiple, worked after fill-in, single otherwise.
+TypeCounts BalanceTypeCounts(TypeCounts counts, int changed);
+
+// The four type groups in the order they are drawn: true/false and single choice, multiple
+// choice, fill-in, worked problems, each as its 性质 codes. Knowledge items and the
+// study-only picture types are never drawn.
+inline constexpr int GroupCount = 4;
+const QStringList& GroupTypes(int group);
+// The group's name in messages ("单选题" ...).
+QString GroupName(int group);
+
+// How the drawing of a new mock test ended.
+enum class DrawResult { Drawn, Busy, RangeEmpty, RangeUnreadable, ClearFailed, GroupFailed, NothingDrawn,
+                        ScoresFailed, CommitFailed };
+
+// Replaces the current user's mock test in one transaction (all of it or nothing): checks
+// that the range has a question, clears the old test, draws each group's count at random
+// from the range, sets the points of each group (scores: one per group, or none to keep the
+// questions' own) and marks the test open. CurrentUser follows only after the commit.
+// failedGroup is set to the group whose draw failed (GroupFailed), else -1.
+DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
+                       int* failedGroup = nullptr);
+
+// Whether the current user has drawn questions waiting in 考题库; false on failure.
+bool HasDrawnTest();
+
+}  // namespace KvoMockTest
