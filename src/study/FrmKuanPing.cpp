@@ -570,6 +570,8 @@ void FrmKuanPing::LayoutStudyControls(int type) {
     moveTo(m_labelFenShu, s.ScoreTop, s.PointsLeft);
     moveTo(m_lbl[5], L.NameLabels.CategoryTop, L.NameLabels.CategoryLeft);
     moveTo(m_lbl[6], L.NameLabels.TypeTop, L.NameLabels.TypeLeft);
+    // Beside a large picture the type's name starts near the right edge: it ends there.
+    m_lbl[6]->resize(std::min(TwipsToPixels(3840), width() - m_lbl[6]->x()), m_lbl[6]->height());
     QuestionSheet::PlaceLine(m_lineA, L.LineA);
     const auto& nav = L.NavigationRow;
     moveTo(m_cmdFirst, nav.Top, nav.FirstLeft);
