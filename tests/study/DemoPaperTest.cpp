@@ -12,7 +12,10 @@
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -148,6 +151,34 @@ TEST_F(DemoPaperTest, EveryQuestionShowsAndCanBeAnsweredRight) {
     EXPECT_EQ(prompts->count(), 0) << prompts->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(db_.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 答对数 = 1")).scalar().toInt(),
               view_->Count());
+}
+
+// Pictures of the demo paper's picture question at 1366 x 768 for a person to look at,
+// written only when asked for:
+//   ZORVIK_DEMO_SHOTS=/tmp/shots QT_QPA_PLATFORM=xcb
+//     xvfb-run -a -s "-screen 0 1366x768x24" build/tests/test_study --gtest_filter='DemoPaperTest.Shots*'
+TEST_F(DemoPaperTest, ShotsOfAPictureQuestionAt1366x768) {
+    const QString dir = qEnvironmentVariable("ZORVIK_DEMO_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_DEMO_SHOTS to a folder to write the screenshots";
+    QDir().mkpath(dir);
+    KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
+    KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  ") + KvoMain::CurrentPaper.名称;
+    view_ = std::make_unique<FrmKuanPing>();
+    ASSERT_TRUE(view_->IsOpen());
+    view_->show();
+    child<QLineEdit>(QStringLiteral("TextJiLu"))->setText(QStringLiteral("21"));
+    view_->MoveNext();
+    ASSERT_EQ(view_->QuestionId(), SchemaBuilder::DemoPaperNumber + QStringLiteral("0021"));
+    auto shoot = [&](const QString& name) {
+        QTest::qWait(400);
+        ASSERT_TRUE(view_->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        if (QGuiApplication::platformName() == u"xcb")
+            QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name +
+                                                                 QStringLiteral("-screen.png"));
+    };
+    shoot(QStringLiteral("demo-1366-picture"));
+    click(child(QStringLiteral("LabB")));  // a wrong answer: the cross, the key and the explanation
+    shoot(QStringLiteral("demo-1366-picture-answered"));
 }
 
 }  // namespace
