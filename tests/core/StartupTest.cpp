@@ -1,4 +1,5 @@
 // The start-up sequence: one copy per program folder, the damaged-database end, a normal start.
+#include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -13,7 +14,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <gtest/gtest.h>
@@ -53,28 +53,6 @@ public:
     std::function<void()> show_ = [this] { ++shown_; };
 };
 
-// Makes a folder unwritable even for root (immutable) while it lives; ok() is false where
-// neither that nor the mode bits can do it.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& path) : path_(path) {
-        if (geteuid() == 0)
-            ok_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
-        else
-            ok_ = QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner);
-    }
-    ~ReadOnlyFolder() {
-        if (geteuid() == 0)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
-        else
-            QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    QString path_;
-    bool ok_ = false;
-};
 
 TEST_F(StartupTest, NormalStartLoadsTheSharedStateAndShowsTheHomeWindow) {
     Prompts::ScopedScript prompts;
