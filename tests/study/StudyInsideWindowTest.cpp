@@ -27,7 +27,10 @@ TEST_F(StudyInsideWindowTest, EveryShownControlLiesInsideTheWindowAtEveryLevel) 
     const struct {
         const char* family;
         int type;
-    } families[] = {{"stacked", 2}, {"grid", 3}, {"picture, five", 4}, {"picture, four", 5}, {"text", 14}};
+    } families[] = {{"stacked", 2},          {"stacked, several", 8},  {"grid", 3},
+                    {"grid, several", 9},    {"picture, five", 4},     {"picture, five, several", 10},
+                    {"picture, four", 5},    {"picture, four, study", 13}, {"text", 14},
+                    {"knowledge", 0}};
     for (const auto level : KvoSetWeiZhi::AllLayoutLevels) {
         for (const auto& f : families) {
             SCOPED_TRACE(QStringLiteral("level %1, %2").arg(int(level)).arg(QString::fromLatin1(f.family)).toStdString());
@@ -35,7 +38,7 @@ TEST_F(StudyInsideWindowTest, EveryShownControlLiesInsideTheWindowAtEveryLevel) 
             StudyQuestion q;
             q.发表号 = QStringLiteral("Q1");
             q.性质 = f.type;
-            q.答案 = f.type == 14 ? "答案" : "A";
+            q.答案 = f.type == 14 ? "答案" : f.type == 0 ? "E" : "A";
             q.解答 = QStringLiteral("解答的文字");
             q.图片 = "jpg";
             q.位图 = picture(Qt::blue, "JPG", QSize(320, 240));
@@ -45,6 +48,11 @@ TEST_F(StudyInsideWindowTest, EveryShownControlLiesInsideTheWindowAtEveryLevel) 
             setLevel(level);
             open();
             EXPECT_EQ(outside().join(QStringLiteral("; ")).toStdString(), std::string()) << "before the answer";
+            if (f.type >= 8 && f.type <= 13) {
+                // Several choices ticked: the answer frame with its submit button shows.
+                click(letter(u'A'));
+                EXPECT_EQ(outside().join(QStringLiteral("; ")).toStdString(), std::string()) << "one choice ticked";
+            }
             view_->SubmitStudyAnswer();
             ASSERT_TRUE(view_->Answered());
             EXPECT_EQ(outside().join(QStringLiteral("; ")).toStdString(), std::string()) << "after the answer";
