@@ -2,6 +2,7 @@
 // failure at any step after the copy leaves the original file whole and opening; the file is
 // held exclusively while it runs; and the window's messages.
 #include "AdminFixture.h"
+#include "ReadOnlyFolder.h"
 
 #include "admin/FrmSuoJian.h"
 #include "admin/KvoSuoJian.h"
@@ -11,11 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <map>
 
 namespace {
@@ -24,41 +20,6 @@ using Method = QString (*)(const QString&, const QString&, int);
 
 // For every table: its rows and a checksum of all their values (in a fixed order).
 using Snapshot = std::map<QString, std::pair<qint64, QByteArray>>;
-
-// Makes a folder refuse new and renamed entries, also for root (immutable), and gives it back.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& path) : path_(path) {
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-        if (writable()) setImmutable(true);
-        ok_ = !writable();
-    }
-    ~ReadOnlyFolder() {
-        setImmutable(false);
-        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool writable() const {
-        QFile probe(path_ + QStringLiteral("/probe"));
-        const bool can = probe.open(QIODevice::WriteOnly);
-        if (can) probe.remove();
-        return can;
-    }
-    void setImmutable(bool on) {
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        ::close(fd);
-    }
-    QString path_;
-    bool ok_ = false;
-};
 
 class CompactionTest : public AdminFixture {
 protected:
