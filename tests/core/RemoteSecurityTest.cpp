@@ -448,6 +448,19 @@ TEST_F(RemoteSecurityTest, TheConnectionIsTlsAndATextWithoutTheRootCertificateIs
         EXPECT_FALSE(db.isOpen()) << text.section("password", 0, 0).toStdString();
         EXPECT_FALSE(db.lastError().contains("Pvn3873")) << db.lastError().toStdString();
     }
+    // Over the network a text without full certificate checking is refused before connecting;
+    // the owner's Unix socket needs no TLS.
+    for (const QString mode : {"require", "verify-ca", "prefer"}) {
+        QString weak = base;
+        weak.replace(QRegularExpression("sslmode=\\S+"), "sslmode=" + mode);
+        db::RemoteDb db(weak, 5);
+        EXPECT_FALSE(db.isOpen()) << mode.toStdString();
+        EXPECT_TRUE(db.lastError().contains("sslmode=verify-full")) << db.lastError().toStdString();
+    }
+    QString unnamed = base;
+    unnamed.replace(QRegularExpression("sslmode=\\S+"), "");
+    EXPECT_FALSE(db::RemoteDb(unnamed, 5).isOpen());
+    EXPECT_TRUE(db::RemoteDb(PgFixture::adminConninfo(), 5).isOpen());
 }
 
 TEST_F(RemoteSecurityTest, TheProgramsServerTextFindsTheRootCertificateInTheProgramFolder) {
