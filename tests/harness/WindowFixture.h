@@ -49,6 +49,7 @@ protected:
         KvoSqlKu::ResetRemoteState();
         KvoSqlKu::ResetRemoteUser();
         KvoSqlKaoShi::ResetExaminee();
+        KvoSqlKaoShi::ResetExamCategory();
         KvoMain::ResetCurrentUser();
         KvoMain::ResetCurrentPaper();
         KvoLocal::PaperList = {};
