@@ -128,8 +128,8 @@ void BM_BuildSetBesideRawDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSetBesideRawDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Every set of a 500-examinee category built, every examinee scored, the category ranked: the
-// calls an administrator's window makes, one after another on one connection.
+// Every set of a 500-examinee category built (one call), every examinee scored (one call each,
+// as the administration scores them), the category ranked.
 void BM_Category500(benchmark::State& state) {
     if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
@@ -139,12 +139,16 @@ void BM_Category500(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = bench::Clock::now();
         bool ok = true;
-        for (const QString& id : ids)
-            ok = ok && remote.query("SELECT zv_exam_build_set(?, ?, '考试C')", {admin, id}).scalar().toInt() == 120;
+        ok = remote.query("SELECT zv_exam_build_category(?, '考试C')", {admin}).scalar().toInt() == 500;
+        const double built = bench::secondsSince(t0);
         for (const QString& id : ids)
             ok = ok && !remote.query("SELECT zv_exam_score_examinee(?, ?, '考试C')", {admin, id}).scalar().toString().isEmpty();
+        const double scored = bench::secondsSince(t0);
         ok = ok && remote.query("SELECT zv_exam_rank_category(?, '考试C')", {admin}).scalar().toInt() == 500;
         state.SetIterationTime(bench::secondsSince(t0));
+        state.counters["build_s"] = built;
+        state.counters["score_s"] = scored - built;
+        state.counters["rank_s"] = bench::secondsSince(t0) - scored;
         if (!ok) state.SkipWithError("the category run failed");
     }
 }
