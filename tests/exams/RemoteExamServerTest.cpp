@@ -275,3 +275,62 @@ TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
 }
 
 }  // namespace
+
+namespace {
+
+class RemoteExamBuildTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1", "S2"}));
+        admin = adminToken();
+    }
+    int build(const QString& examinee) {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        const db::Rows r = pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, examinee});
+        return r.ok() ? r.scalar().toInt() : -1;
+    }
+    QString admin;
+};
+
+TEST_F(RemoteExamBuildTest, CountsBeyondTheBankEmptyCountsAndAnEmptyFilter) {
+    // More than the bank holds of a group: the set is smaller and its statistics say so.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 50, 单选题数 = 0, 多选题数 = 0, 填空题数 = 0, 解答题数 = 1"));
+    EXPECT_EQ(build("S1"), 41);
+    EXPECT_EQ(owner("SELECT 总题数 || '/' || 判断题数 || '/' || 解答题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'").toString(),
+              "41/40/1/45");
+    EXPECT_EQ(owner("SELECT count(DISTINCT 发表号) FROM 考题库 WHERE 考试人 = 'S1'").toInt(), 41);
+    EXPECT_EQ(owner("SELECT string_agg(顺序号::text, ',' ORDER BY 顺序号) = string_agg(g::text, ',' ORDER BY g) "
+                    "FROM 考题库, generate_series(1, 41) g WHERE 考试人 = 'S1' AND g = 顺序号")
+                  .toBool(),
+              true);
+    // No count at all: an empty set, the statistics zero.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 0, 解答题数 = 0"));
+    EXPECT_EQ(build("S1"), 0);
+    EXPECT_EQ(owner("SELECT 总题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'").toString(), "0/0");
+    // An empty filter is refused and the old set stays.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 2, 条件串 = '位置 = ''01'''"));
+    EXPECT_EQ(build("S2"), 2);
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 条件串 = ''"));
+    EXPECT_EQ(build("S2"), -1);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 考试人 = 'S2'").toInt(), 2);
+}
+
+TEST_F(RemoteExamBuildTest, AWholeCategoryDrawsEachExamineeAtRandom) {
+    ASSERT_TRUE(PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'R' || g, now() + interval '9 days' "
+                                     "FROM generate_series(1, 30) g"));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    EXPECT_EQ(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).scalar().toInt(), 32);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 32 * 12);
+    // Each set without repeats; the sets differ; every set numbered 1..12 by type.
+    EXPECT_EQ(owner("SELECT count(*) FROM (SELECT 考试人 FROM 考题库 GROUP BY 考试人 HAVING count(DISTINCT 发表号) <> 12) x").toInt(), 0);
+    EXPECT_GT(owner("SELECT count(DISTINCT s) FROM (SELECT string_agg(发表号, ',' ORDER BY 发表号) s FROM 考题库 GROUP BY 考试人) x").toInt(), 25);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 顺序号 BETWEEN 1 AND 12").toInt(), 32 * 12);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 a JOIN 考题库 b ON a.考试人 = b.考试人 AND a.顺序号 < b.顺序号 "
+                    "WHERE zv_exam_type(a.性质) > zv_exam_type(b.性质)").toInt(), 0);
+    // An examinee's token cannot build.
+    const QString exam = examToken("S1");
+    EXPECT_FALSE(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {exam}).ok());
+}
+
+}  // namespace
