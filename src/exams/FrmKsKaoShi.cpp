@@ -50,7 +50,8 @@ void FrmKsKaoShi::done(int result) {
 bool FrmKsKaoShi::answering() const { return m_frame.handIn->text() == TestSheet::AnsweringCaption; }
 
 void FrmKsKaoShi::buildControls() {
-    m_frame.Build(this, 16761087, 1520, QStringLiteral("提交 试卷"), QStringLiteral("封卷 再考"), QStringLiteral("分钟："));
+    // The legend row a little higher than 1520 twips, so that it stands whole in the window.
+    m_frame.Build(this, 16761087, 1490, QStringLiteral("提交 试卷"), QStringLiteral("封卷 再考"), QStringLiteral("分钟："));
     for (int i = 1; i <= SheetFrame::kRows; ++i)
         connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
     connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKsKaoShi::handIn);

@@ -4,6 +4,7 @@
 // to run other SQL, and the report and ranking of a small category by hand.
 #include "RemoteExamFixture.h"
 #include "ScoreCases.h"
+#include "core/Prompts.h"
 #include "exams/KvoPingFen.h"
 
 #include <QRegularExpression>
@@ -331,6 +332,52 @@ TEST_F(RemoteExamBuildTest, AWholeCategoryDrawsEachExamineeAtRandom) {
     // An examinee's token cannot build.
     const QString exam = examToken("S1");
     EXPECT_FALSE(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {exam}).ok());
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteExamRecordsTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1"}));
+        KvoSqlKu::ResetRemoteState();
+        KvoSqlKu::StartSession(adminToken());
+    }
+    void TearDown() override { KvoSqlKu::ResetRemoteState(); }
+    Prompts::ScopedScript prompts_;
+};
+
+TEST_F(RemoteExamRecordsTest, LoadersKeepDefaultsForNullAndMinusOneAndTakeZero) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = -1, 知识题分 = NULL, 单选题数 = 0, 说明 = ''"));
+    EXPECT_EQ(KvoSqlKaoShi::LoadExamCategory("考试a"), 1);
+    const KvoSqlKaoShi::ExamCategory& c = KvoSqlKaoShi::CurrentExamCategory;
+    EXPECT_EQ(c.考类, "考试A");  // as stored
+    EXPECT_EQ(c.判断题数, 10);
+    EXPECT_FLOAT_EQ(c.知识题分, 0.5f);
+    EXPECT_EQ(c.单选题数, 0);
+    EXPECT_EQ(c.多选题数, 4);
+    EXPECT_EQ(c.条件串, "位置 like '01%'");
+    EXPECT_EQ(c.总分钟数, 30);
+    EXPECT_EQ(KvoSqlKaoShi::LoadExamCategory("没有"), 0);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.考类, "没有");
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.判断题数, 10);
+
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 考毕否 = NULL, 姓名 = '张三', 已用分钟 = 7"));
+    EXPECT_EQ(KvoSqlKaoShi::LoadExaminee("考试A", "s1"), 1);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.姓名, "张三");
+    EXPECT_FALSE(KvoSqlKaoShi::CurrentExaminee.考毕否);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.已用分钟, 7);
+    EXPECT_EQ(KvoSqlKaoShi::LoadExaminee("考试A", "nobody"), 0);
+
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 like '01%' and 性质 = '1') "), 40);
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 = 'none') "), 0);
+    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (1=1) "), -1);
+    EXPECT_EQ(prompts_->count(), 1);  // RemoteErrorText with the server's reason
+    EXPECT_TRUE(prompts_->last().text.contains("条件串")) << prompts_->last().text.toStdString();
 }
 
 }  // namespace

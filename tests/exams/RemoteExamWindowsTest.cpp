@@ -12,6 +12,7 @@
 #include "widgets/WindowRegistry.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +67,11 @@ protected:
         KvoSqlKaoShi::ExamSignedIn = true;
     }
     FrmKsKaoShi& exam() { return openWindow<FrmKsKaoShi>(); }
+    // Saves a picture of the window into the folder ZORVIK_EXAM_SHOTS names, when it is set.
+    void shot(const QString& name) {
+        const QString dir = qEnvironmentVariable("ZORVIK_EXAM_SHOTS");
+        if (!dir.isEmpty()) window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
 };
 
 TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsStamped) {
@@ -92,6 +98,7 @@ TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsS
     EXPECT_TRUE(enabled("Command登录"));
     EXPECT_EQ(text("Command登录"), "输入并仔细核对信息后   开始远程考试");
     EXPECT_TRUE(enabled("Text姓名"));
+    shot(QStringLiteral("signin"));
     type("Text姓名", "王");
     type("Text部门", "财务部");
     type("Text电话", "12345678");
@@ -176,6 +183,7 @@ TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer)
     EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toDouble()), 1.0f);
     // Question 2 answered wrong.
     click("LabB");
+    shot(QStringLiteral("exam-open"));
     EXPECT_EQ(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 2").toDouble(), 0.0);
 
     prompts().answer(Prompts::Answer::Yes);
@@ -194,6 +202,7 @@ TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer)
     click("dcButton1(2)");
     EXPECT_EQ(text("lblLabels(18)"), "A");
     EXPECT_EQ(text("ButHuiDa"), "[A]  下一题");
+    shot(QStringLiteral("exam-result"));
     // The report again from the result view.
     click("dcButTiJiao");
     EXPECT_TRUE(prompts().last().text.startsWith("[考生]：S1"));
