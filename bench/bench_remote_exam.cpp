@@ -1,6 +1,7 @@
 // The remote exam held by the server, measured on the real server of scripts/pg (over TLS):
 //   BM_ExamSignInBesideRoundTrip   zv_exam_signin (bcrypt cost 8, token) vs one libpq round trip
 //   BM_ExamAnswerBesideRoundTrip   zv_exam_answer (token check, clock, scoring, write) vs SELECT 1
+//   BM_ExamAnswerBesideRawUpdate   the same beside a direct UPDATE of the answer row
 //   BM_BuildSetBesideRawDraw       a 120-question set from a 100,000-question bank vs the raw
 //                                  INSERT ... SELECT ... ORDER BY random() LIMIT 120
 //   BM_Category500                 building, scoring and ranking a category of 500 examinees
@@ -45,7 +46,7 @@ bool prepare() {
         "INSERT INTO 考类表 (考类, 有效日, 条件串, 总分钟数, 知识题分, 判断题分, 单选题分, 多选题分, 多选半分, 填空题分, 解答题分, "
         "知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数) SELECT '考试C', 有效日, 条件串, 总分钟数, 知识题分, 判断题分, "
         "单选题分, 多选题分, 多选半分, 填空题分, 解答题分, 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数 FROM 考类表;"
-        "GRANT SELECT ON 总题库 TO pvn; GRANT SELECT, INSERT, DELETE ON 考题库 TO pvn; GRANT USAGE ON 考题库_主键_seq TO pvn;");
+        "GRANT SELECT ON 总题库 TO pvn; GRANT SELECT, INSERT, UPDATE, DELETE ON 考题库 TO pvn; GRANT USAGE ON 考题库_主键_seq TO pvn;");
     return ok;
 }
 
@@ -102,6 +103,46 @@ void BM_ExamAnswerBesideRoundTrip(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMicrosecond, "roundtrip");
 }
 BENCHMARK(BM_ExamAnswerBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// The same answer beside the write alone: one direct UPDATE of the row through libpq (what the
+// function adds is the token check, the clock and the scoring).
+void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
+    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    const QString admin = adminToken(remote);
+    if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
+                        "cannot build the set"))
+        return;
+    const QString token = signIn(remote);
+    const db::Rows rows = remote.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8'", {token});
+    if (!bench::require(state, rows.ok() && !rows.empty(), "cannot read the sheet")) return;
+    int i = 0;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const db::Value key = rows[static_cast<std::size_t>(i % rows.size())].at(0);
+            return bench::timed([&] {
+                return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
+            });
+        },
+        [&] {
+            const QByteArray key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0).toString().toUtf8();
+            return bench::timed([&] {
+                const char* values[1] = {key.constData()};
+                PGresult* res = PQexecParams(remote.handle(),
+                                             "UPDATE 考题库 SET 考试回答 = 'AD', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
+                                             "WHERE 主键 = $1::integer",
+                                             1, nullptr, values, nullptr, nullptr, 0);
+                const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+                PQclear(res);
+                return ok;
+            });
+        },
+        "the answer failed");
+    pair.report(state, benchmark::kMicrosecond, "update");
+    pair.reportMedians(state, benchmark::kMicrosecond, "update");
+}
+BENCHMARK(BM_ExamAnswerBesideRawUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 void BM_BuildSetBesideRawDraw(benchmark::State& state) {
     if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
