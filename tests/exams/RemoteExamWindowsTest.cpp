@@ -6,12 +6,15 @@
 #include "RemoteExamFixture.h"
 #include "WindowFixture.h"
 
+#include "exams/ExamWindows.h"
 #include "exams/FrmKsDengLu.h"
 #include "exams/FrmKsKaoShi.h"
 #include "exams/TestSheet.h"
 #include "widgets/WindowRegistry.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +249,43 @@ TEST_F(RemoteExamWindowsTest, SealingCountsTheUnfinishedMinuteOnTheServer) {
     EXPECT_FALSE(window()->isVisible());
     EXPECT_EQ(examinee("已用分钟"), "1");
     EXPECT_EQ(examinee("计时起点"), "");
+}
+
+// The road the exam door opens: the registered sign-in window, then, once signed in, the exam
+// window, each modal; the examinee seals the exam and is back where the door was.
+TEST_F(RemoteExamWindowsTest, TheExamDoorLeadsThroughTheSignInToTheExamWindow) {
+    RegisterExamWindows();
+    QStringList seen;
+    std::function<void()> step = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            QTimer::singleShot(10, step);
+            return;
+        }
+        if (auto* signIn = qobject_cast<FrmKsDengLu*>(modal)) {
+            seen << signIn->windowTitle();
+            auto* examinee = signIn->findChild<QComboBox*>("Combo考试人");
+            examinee->setCurrentIndex(examinee->findText("S1"));
+            emit examinee->activated(examinee->currentIndex());
+            signIn->findChild<QLineEdit*>("Text密码")->setText(kExamPassword);
+            signIn->findChild<QPushButton*>("Command提取")->click();
+            signIn->findChild<QLineEdit*>("Text姓名")->setText("张三");
+            signIn->findChild<QLineEdit*>("Text部门")->setText("财务部");
+            signIn->findChild<QLineEdit*>("Text电话")->setText("12345678");
+            signIn->findChild<QPushButton*>("Command登录")->click();
+            QTimer::singleShot(10, step);
+        } else if (auto* exam = qobject_cast<FrmKsKaoShi*>(modal)) {
+            seen << exam->windowTitle() << QString::number(exam->Sheet().SheetRowCount());
+            exam->findChild<QPushButton*>("dcButMyExit")->click();  // the prompts answer Yes: sealed
+        }
+    };
+    QTimer::singleShot(0, step);
+    ASSERT_TRUE(WindowRegistry::Open(QStringLiteral("FrmKsDengLu"), nullptr));
+    EXPECT_EQ(seen, (QStringList{"Zorvik -- 远程考试登录", "Zorvik ---- 考号：S1     姓名：张三", "12"}));
+    EXPECT_EQ(examinee("登录次数"), "1");
+    EXPECT_EQ(examinee("已用分钟"), "1");
+    WindowRegistry::Unregister(QStringLiteral("FrmKsDengLu"));
+    WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
 }
 
 TEST_F(RemoteExamWindowsTest, WithoutASignInTheWindowIsLocked) {
