@@ -505,7 +505,10 @@ void TestSheet::SubmitAnswer() {
     }
     if (!stored) {
         // Nothing moves: the ticks or the typed text stay for another try.
-        Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"), Prompts::Icon::Warning);
+        if (m_host.storeFailed)
+            m_host.storeFailed(error);
+        else
+            Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"), Prompts::Icon::Warning);
         FocusButton();
         return;
     }

@@ -59,6 +59,9 @@ public:
         // The layout leaves room for a picture when either picture is named (the remote sheet),
         // else only for the question's own.
         bool pictureFromEither = false;
+        // Tells the test taker that an answer was not stored (the reason given); unset: the
+        // sheet's own message. The row stays shown for another try either way.
+        std::function<void(const QString& reason)> storeFailed;
         // Colours number button `position` (1 to 120).
         std::function<void(int position, SheetButtonState state)> colourButton;
     };

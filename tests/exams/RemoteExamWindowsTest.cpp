@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QTimer>
 #include <QImage>
 #include <QLabel>
@@ -220,6 +221,33 @@ TEST_F(RemoteExamWindowsTest, AFailedHandInIsReportedAndTheExamStaysOpen) {
     EXPECT_TRUE(prompts().last().text.startsWith("网络出错误了！")) << prompts().last().text.toStdString();
     EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
     EXPECT_EQ(examinee("考毕否"), "false");
+}
+
+TEST_F(RemoteExamWindowsTest, AnAnswerTheServerRefusesLeavesTheQuestionAsItWas) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    const QColor before = colour(1);
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_exam_session"));
+    click("LabA");
+    const auto& records = prompts().records();
+    ASSERT_GE(records.size(), 1u);
+    EXPECT_TRUE(records[0].text.startsWith("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！"));
+    EXPECT_EQ(records[0].title, "重新提取数据");
+    EXPECT_EQ(colour(1), before);
+    EXPECT_EQ(w.Sheet().Position(), 1);
+    EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString().isEmpty());
+}
+
+TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
+    signIn();
+    exam();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
+    click("LabA");
+    EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
+    QTest::qWait(50);
+    EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
+    EXPECT_EQ(colour(1), kWrong);
+    EXPECT_EQ(text("lblLabels(18)"), "A");
 }
 
 TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) {
