@@ -649,6 +649,8 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 DECLARE
   a record;
   given text;
+  answer_key text;
+  points real;
 BEGIN
   -- The session, its examinee, the row and the category's per-option points in one read.
   SELECT k.主键 AS examinee_key, coalesce(k.考毕否, false) AS done, k.计时起点 AS clock_start,
@@ -684,11 +686,13 @@ BEGIN
   IF a.kind IN (14, 15) THEN
     given := left(given, 20);
   END IF;
+  -- Worked out in variables: the scoring functions are then inlined as plain expressions.
+  answer_key := public.zv_exam_answer_form(a.kind, a.answer_key);
+  points := public.zv_exam_form_points(a.kind, answer_key, given, a.full_points, a.per_option);
+  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = now()::timestamp(0), 考试得分 = points
+  WHERE x.主键 = a.row_key;
+  考试得分 := points;
   考试时间 := now()::timestamp(0);
-  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = now()::timestamp(0),
-    考试得分 = public.zv_exam_form_points(a.kind, public.zv_exam_answer_form(a.kind, a.answer_key), given,
-                                          a.full_points, a.per_option)
-  WHERE x.主键 = a.row_key RETURNING x.考试得分 INTO 考试得分;
   结果 := 1;
   RETURN NEXT;
 END
