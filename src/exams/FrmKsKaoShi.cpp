@@ -69,6 +69,7 @@ void FrmKsKaoShi::buildControls() {
     host.otherTakerMessage = QStringLiteral("你不能回答{其它考生}的测试题！");
     host.perOptionScore = CurrentExamCategory.多选半分;
     host.pictureFromEither = true;
+    host.remoteLabels = true;
     host.pictureFile = [](const QuestionRecord& q, int slot) {
         return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, q, slot);
     };

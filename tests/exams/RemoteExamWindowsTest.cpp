@@ -185,6 +185,16 @@ TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer)
     EXPECT_EQ(w.Sheet().Position(), 2);
     EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString(), "A");
     EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toDouble()), 1.0f);
+    // The remote labels: the points in (22), the answer's points and time in the hidden frame.
+    EXPECT_EQ(text("lblLabels(22)"), "1");
+    EXPECT_EQ(text("lblLabels(11)"), "2");
+    w.Sheet().MoveTo(1);
+    w.Sheet().ShowQuestion();
+    EXPECT_EQ(text("lblLabels(16)"), "1");
+    EXPECT_EQ(text("lblLabels(13)"), "考试A");
+    EXPECT_FALSE(text("lblLabels(19)").startsWith("2010"));
+    w.Sheet().MoveTo(2);
+    w.Sheet().ShowQuestion();
     // Question 2 answered wrong.
     click("LabB");
     shot(QStringLiteral("exam-open"));
