@@ -245,22 +245,7 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::vector<Value> vals;
         vals.reserve(static_cast<std::size_t>(ncol));
-        for (int c = 0; c < ncol; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: vals.emplace_back(static_cast<qint64>(sqlite3_column_int64(st, c))); break;
-            case SQLITE_FLOAT: vals.emplace_back(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT:
-                vals.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                    sqlite3_column_bytes(st, c)));
-                break;
-            case SQLITE_BLOB: {
-                const void* p = sqlite3_column_blob(st, c);
-                vals.emplace_back(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
-                break;
-            }
-            default: vals.emplace_back(); break;
-            }
-        }
+        for (int c = 0; c < ncol; ++c) vals.push_back(columnValue(st, c));
         out.rows().emplace_back(cols, std::move(vals));
     }
     if (rc != SQLITE_DONE) {
@@ -271,6 +256,40 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     sqlite3_reset(st);
     error_.clear();
     return out;
+}
+
+Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return static_cast<qint64>(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, c);
+        return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c));
+    }
+    default: return {};
+    }
+}
+
+bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st || !bindAll(st, params)) return false;
+    if (sqlite3_column_count(st) < 1) {
+        sqlite3_reset(st);
+        error_ = QStringLiteral("the statement gives no column");
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) sink(columnValue(st, 0));
+    if (rc != SQLITE_DONE) {
+        setError(QString());
+        sqlite3_reset(st);
+        return false;
+    }
+    sqlite3_reset(st);
+    error_.clear();
+    return true;
 }
 
 bool LocalDb::begin() {

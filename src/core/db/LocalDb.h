@@ -36,6 +36,7 @@ public:
     Dialect dialect() const override { return Dialect::SQLite; }
     qint64 exec(const QString& sql, const Params& params = {}) override;
     Rows query(const QString& sql, const Params& params = {}) override;
+    bool queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) override;
     bool begin() override;
     bool commit() override;
     bool rollback() override;
@@ -57,6 +58,7 @@ private:
     bool bindAll(sqlite3_stmt* st, const Params& params);
     void setError(const QString& what);
     void clearCache();
+    static Value columnValue(sqlite3_stmt* st, int column);
 
     sqlite3* db_ = nullptr;
     QString error_;
