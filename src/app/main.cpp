@@ -1,5 +1,6 @@
 // The program: sets up Qt, the prompt service, the fonts, the windows that can be opened by
 // name and the F1 key, then hands over to start-up, which shows the home window.
+#include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
 
     RegisterHomeWindows();
     RegisterStudyWindows();
+    RegisterAuthoringWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 

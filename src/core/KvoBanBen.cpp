@@ -1,6 +1,7 @@
 #include "core/KvoBanBen.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoSqlKu.h"
 
 namespace KvoBanBen {
 
@@ -109,11 +110,11 @@ bool SaveDisplayTitle(const QString& title) {
 bool DownloadVersionTable() {
     constexpr int n = static_cast<int>(std::size(kSharedColumns));
     const QString select = QStringLiteral("SELECT ") + columnList(kSharedColumns, n) +
-                           QStringLiteral(" FROM 版本表 WHERE 软件ID = ? LIMIT 1");
+                           QStringLiteral(" FROM zv_version_row()");
     db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     if (!remote.isOpen() || !local.isOpen()) return false;
-    const db::Rows from = remote.query(select, {kKey});
+    const db::Rows from = remote.query(select);
     const db::Rows to = local.query(QStringLiteral("SELECT count(*) FROM 版本表 WHERE 软件ID = ?"), {kKey});
     if (!from.ok() || from.empty() || !to.ok() || to.scalar().toInt() < 1) return false;
     const db::Row& row = from[0];
@@ -150,24 +151,23 @@ bool DownloadVersionTable() {
 
 bool UploadVersionTable() {
     constexpr int n = static_cast<int>(std::size(kUploadColumns));
+    if (!KvoSqlKu::RemoteLoggedIn) return false;
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
-    if (!local.isOpen() || !remote.isOpen()) return false;
+    if (!local.isOpen()) return false;
     const db::Rows from = local.query(
         QStringLiteral("SELECT ") + columnList(kUploadColumns, n) + QStringLiteral(" FROM 版本表 WHERE 软件ID = ? LIMIT 1"),
         {kKey});
     if (!from.ok() || from.empty()) return false;
-    db::Params params;
-    QStringList sets;
+    db::Params params{KvoSqlKu::SessionToken()};
     for (int i = 0; i < n; ++i) {
         if (from[0].at(i).isNull()) return false;
-        sets << QString::fromUtf8(kUploadColumns[i]) + QStringLiteral(" = ?");
         params.push_back(from[0].at(i).toString());
     }
-    params.push_back(kKey);
-    return remote.exec(QStringLiteral("UPDATE 版本表 SET ") + sets.join(QStringLiteral(", ")) +
-                           QStringLiteral(" WHERE 软件ID = ?"),
-                       params) == 1;
+    // The server lets only its top administrator write the row, and records the change.
+    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
+    if (!remote.isOpen()) return false;
+    const db::Rows r = remote.query(QStringLiteral("SELECT zv_upload_version(?, ?, ?, ?, ?)"), params);
+    return r.ok() && r.scalar().toInt() == 1;
 }
 
 QString ApplyTextCipher(const QString& text, int seed) {

@@ -32,7 +32,8 @@ bool SaveServerAddress(const QString& address);
 bool SaveDisplayTitle(const QString& title);
 // Copies the thirteen shared columns from the server's row into the local row and memory.
 bool DownloadVersionTable();
-// Copies 新版说明, SQL数据库, Sql串地址 and 备注 from the local row to the server's row.
+// Copies 新版说明, SQL数据库, Sql串地址 and 备注 from the local row to the server's row, through
+// the session: the server allows it only to its top administrator. False without a session.
 bool UploadVersionTable();
 
 // Cipher constants: the same in every build that reads the same database.

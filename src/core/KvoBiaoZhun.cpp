@@ -28,6 +28,19 @@ const QSet<QString>& knownTables() {
 }
 }  // namespace
 
+QString QuoteConnectionValue(QString value) {
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+QString ServerConnectionText(const QString& host, const QString& password) {
+    return QStringLiteral("host=%1 port=3873 dbname=PvnRiRe100 user=pvn password=%2 connect_timeout=15 "
+                          "sslmode=verify-full sslrootcert=%3 "
+                          "options='-c statement_timeout=15000 -c default_transaction_read_only=off'")
+        .arg(host, QuoteConnectionValue(password), RootCertificateFile);
+}
+
 QString LocalConnectionFor(const QString& databaseFile) { return kLocalPrefix + databaseFile; }
 
 bool IsLocalConnection(const QString& conn) { return conn.startsWith(kLocalPrefix); }

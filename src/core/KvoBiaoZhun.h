@@ -17,6 +17,15 @@ extern QString RemoteConnectionString;
 extern QString DefaultServerTemplate;
 extern QString BackupServerTemplate;
 
+// The root certificate file in the program folder that the server's certificate must chain to.
+inline const QString RootCertificateFile = QStringLiteral("PvnRootCA.crt");
+// The connection text of a server at host (an address or a host name, already checked): port
+// 3873, database PvnRiRe100, login pvn with the password quoted as libpq reads it, TLS verified
+// against RootCertificateFile, and the session settings the program relies on pinned.
+QString ServerConnectionText(const QString& host, const QString& password);
+// A value of a keyword/value connection text, quoted the way libpq reads it back.
+QString QuoteConnectionValue(QString value);
+
 // "sqlcipher:" + file: the form of a local connection text.
 QString LocalConnectionFor(const QString& databaseFile);
 bool IsLocalConnection(const QString& conn);

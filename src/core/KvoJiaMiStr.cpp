@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace KvoJiaMiStr {
 
@@ -116,6 +118,40 @@ QString ParseLeadingNumber(const QString& text) {
     if (!ok || !std::isfinite(v)) return QStringLiteral("0");
     if (v == 0.0) v = 0.0;  // no "-0"
     return plainDecimal(v);
+}
+
+int LeadingWholeNumber(const QString& text) {
+    // Blanks first, then an optional sign, digits with an optional point and an exponent
+    // that counts only when digits follow it: "7abc" is 7, "2.5" is 2.5, "1e2" is 100.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto isDigit = [&text](qsizetype k) { return text.at(k) >= u'0' && text.at(k) <= u'9'; };
+    while (i < n && (text.at(i) == u' ' || text.at(i) == u'\t' || text.at(i) == u'\u3000')) ++i;
+    const qsizetype start = i;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(i)) ++i, ++digits;
+    if (i < n && text.at(i) == u'.') {
+        ++i;
+        while (i < n && isDigit(i)) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    qsizetype end = i;
+    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (text.at(j) == u'+' || text.at(j) == u'-')) ++j;
+        if (j < n && isDigit(j)) {
+            while (j < n && isDigit(j)) ++j;
+            end = j;
+        }
+    }
+    bool ok = false;
+    const double value = text.mid(start, end - start).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return 0;
+    const double whole = std::nearbyint(value);  // halves to even
+    constexpr double lo = std::numeric_limits<qint16>::min();
+    constexpr double hi = std::numeric_limits<qint16>::max();
+    return static_cast<int>(std::clamp(whole, lo, hi));
 }
 
 }  // namespace KvoJiaMiStr

@@ -25,4 +25,9 @@ QString NormalizeAnswerText(const QString& text);
 // lead that is no number ("1.2.3", "e5"), "" when the text does not begin with one ("分12").
 QString ParseLeadingNumber(const QString& text);
 
+// The number at the start of a text taken to the nearest whole number (halves to even),
+// within the 16-bit range; 0 when the text does not start with a number. This is how a
+// question type (总题库.性质) is read as a number.
+int LeadingWholeNumber(const QString& text);
+
 }  // namespace KvoJiaMiStr

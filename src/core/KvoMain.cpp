@@ -1,5 +1,7 @@
 #include "core/KvoMain.h"
 
+#include "core/db/RemoteDb.h"
+
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
@@ -76,6 +78,7 @@ void SetProgramFolder(const QString& folder) {
     DatabasePassword = Settings::databaseKey();
     HelpFile = ProgramFolder + QStringLiteral("PVN帮助.RTF");
     KvoBiaoZhun::LocalConnectionString = KvoBiaoZhun::LocalConnectionFor(DatabaseFile);
+    db::RemoteDb::setCertificateFolder(ProgramFolder.chopped(1));
 }
 
 namespace {
@@ -129,10 +132,8 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     }
     // 10. to 12. Version, server templates (never with a password), remote texts.
     ProgramVersion = 1.00f;
-    KvoBiaoZhun::DefaultServerTemplate =
-        QStringLiteral("host=127.0.0.1 port=3873 dbname=PvnRiRe100 user=pvn password=******* connect_timeout=15");
-    KvoBiaoZhun::BackupServerTemplate =
-        QStringLiteral("host=localhost port=3873 dbname=PvnRiRe100 user=pvn password=******* connect_timeout=15");
+    KvoBiaoZhun::DefaultServerTemplate = KvoBiaoZhun::ServerConnectionText(QStringLiteral("127.0.0.1"), QStringLiteral("*******"));
+    KvoBiaoZhun::BackupServerTemplate = KvoBiaoZhun::ServerConnectionText(QStringLiteral("localhost"), QStringLiteral("*******"));
     KvoBiaoZhun::PrimaryRemoteString = KvoBanBen::ApplyTextCipher(KvoBanBen::VersionRecord.SQL数据库, KvoBanBen::CipherSeed);
     KvoBiaoZhun::BackupRemoteString = KvoBanBen::ApplyTextCipher(KvoBanBen::VersionRecord.Sql串地址, KvoBanBen::CipherSeed);
     KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString;

@@ -119,6 +119,24 @@ bool StorePictureStream(const QString& questionNumber, const QString& path, int 
     });
 }
 
+bool WritePictureFile(const QByteArray* bytes, const QString& path) {
+    if (bytes) {
+        // Written to a file beside the target and renamed over it only when complete, so a
+        // failed write never leaves part of a picture. A temporary picture needs no flush to disk.
+        const QString part = path + QStringLiteral(".part");
+        QFile out(part);
+        if (out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size()) {
+            out.close();
+            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0)
+                return true;
+        }
+        out.close();
+        QFile::remove(part);
+    }
+    removeFile(path);
+    return false;
+}
+
 bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString& path, int mode) {
     QByteArray bytes;
     bool found = false;
@@ -131,21 +149,7 @@ bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString
             found = true;
         }
     }
-    if (found) {
-        // Written to a file beside the target and renamed over it only when complete, so a
-        // failed write never leaves part of a picture. A temporary picture needs no flush to disk.
-        const QString part = path + QStringLiteral(".part");
-        QFile out(part);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) {
-            out.close();
-            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0)
-                return true;
-        }
-        out.close();
-        QFile::remove(part);
-    }
-    removeFile(path);
-    return false;
+    return WritePictureFile(found ? &bytes : nullptr, path);
 }
 
 bool ExtractPicture(const QString& questionNumber, const QString& path, int mode) {

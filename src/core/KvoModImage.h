@@ -44,8 +44,10 @@ bool StorePictureStream(const QString& questionNumber, const QString& path, int 
 // gives false (no row, no picture in the row, an unreadable database, a failed write) it
 // removes the file at path, so an older picture is never shown in place of the one asked for.
 bool ExtractPicture(const QString& questionNumber, const QString& path, int mode);
-// The same on a database the caller opened (the remote exam reads the server's pictures);
-// a closed or missing database counts as a failed read.
+// The same on a database the caller opened; a closed or missing database counts as a failed read.
 bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString& path, int mode);
+// The file step of both: writes the bytes to path atomically and gives true; with no bytes
+// (nullptr) or a failed write it removes the file at path and gives false.
+bool WritePictureFile(const QByteArray* bytes, const QString& path);
 
 }  // namespace KvoModImage

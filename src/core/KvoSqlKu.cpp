@@ -14,7 +14,19 @@
 
 namespace KvoSqlKu {
 
-bool RemoteLoggedIn = false;
+RemoteSession RemoteLoggedIn;
+QString PendingToken;
+
+RemoteSession& RemoteSession::operator=(bool loggedIn) {
+    m_token = loggedIn ? PendingToken : QString();
+    PendingToken.clear();
+    return *this;
+}
+
+void StartSession(const QString& token) {
+    PendingToken = token;
+    RemoteLoggedIn = true;
+}
 QDateTime ServerTime;
 QString RemoteErrorText;
 float RemoteProgramVersion = 0.0f;
@@ -38,6 +50,7 @@ bool hostIsThisMachine(const QString& conn) {
 
 void ResetRemoteState() {
     RemoteLoggedIn = false;
+    PendingToken.clear();
     KvoSqlKaoShi::ExamSignedIn = false;
     ServerTime = Clock::now();
     RemoteErrorText = QStringLiteral("无法打开远程数据库！可能网络出现问题或远程服务器忙碌无应答？") +
@@ -95,8 +108,19 @@ bool CheckRemoteServer() {
 }
 
 bool ExtractRemotePicture(const QString& questionNumber, const QString& path, int mode) {
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-    return KvoModImage::ExtractPictureFrom(&db, questionNumber, path, mode);
+    QByteArray bytes;
+    bool found = false;
+    if (RemoteLoggedIn) {
+        db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
+        const db::Rows r = db.isOpen() ? db.query(QStringLiteral("SELECT 位图 FROM zv_question_picture(?, ?, ?)"),
+                                                  {SessionToken(), questionNumber, mode == KvoModImage::AnswerPicture ? 2 : 1})
+                                       : db::Rows::failure(db.lastError());
+        if (r.ok() && r.size() == 1 && !r[0].at(0).isNull()) {
+            bytes = r[0].at(0).toBytes();
+            found = true;
+        }
+    }
+    return KvoModImage::WritePictureFile(found ? &bytes : nullptr, path);
 }
 
 void ResetRemoteUser() { KvoMain::RemoteUser = KvoMain::RemoteUserRecord(); }

@@ -7,7 +7,27 @@
 
 namespace KvoSqlKu {
 
-extern bool RemoteLoggedIn;
+// The remote login state: true exactly while the program holds the session token of a
+// successful login. The server decides everything by that token; the client only carries it.
+class RemoteSession {
+public:
+    operator bool() const { return !m_token.isEmpty(); }
+    // true takes over the token of the last successful LoginRemoteUser (and stays false when
+    // there is none); false drops the token.
+    RemoteSession& operator=(bool loggedIn);
+    const QString& token() const { return m_token; }
+
+private:
+    QString m_token;
+};
+
+extern RemoteSession RemoteLoggedIn;
+// The token of the last successful LoginRemoteUser, until RemoteLoggedIn takes it over.
+extern QString PendingToken;
+// The token that functions acting for the user send first; empty when not logged in.
+inline const QString& SessionToken() { return RemoteLoggedIn.token(); }
+// Holds the given token as the running session (the login window, tests).
+void StartSession(const QString& token);
 extern QDateTime ServerTime;
 extern QString RemoteErrorText;
 
@@ -30,7 +50,8 @@ bool TestConnectionString(const QString& conn);
 // Probes RemoteConnectionString; on failure switches once to BackupRemoteString when that
 // differs and probes again; shows one message when the server cannot be reached.
 bool CheckRemoteServer();
-// A question picture of the server's 总题库 written to a file, as ExtractPicture does locally.
+// A question picture of the server's 总题库 written to a file, as ExtractPicture does locally;
+// the server gives it to the session's user when the question is theirs or they administer.
 bool ExtractRemotePicture(const QString& questionNumber, const QString& path, int mode);
 
 }  // namespace KvoSqlKu

@@ -13,4 +13,8 @@ QString StripWhitespace(const QString& text) {
     return out;
 }
 
+bool IsEmptyText(const QString& plainText) {
+    return StripWhitespace(plainText) <= QString(QChar(8));
+}
+
 }  // namespace KvoTextRTF

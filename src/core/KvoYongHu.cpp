@@ -7,6 +7,8 @@
 
 namespace KvoYongHu {
 
+int LoginWaitSeconds = 0;
+
 using KvoMain::CurrentUser;
 using KvoMain::RemoteUser;
 
@@ -107,13 +109,22 @@ bool SaveCurrentUser(const QString& userId) {
 
 int LoginRemoteUser(const QString& userId, const QString& password) {
     KvoSqlKu::ResetRemoteUser();
+    KvoSqlKu::PendingToken.clear();
+    LoginWaitSeconds = 0;
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     if (!db.isOpen()) return -1;
     const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_login(?, ?)"), {userId, password});
     if (!r.ok() || r.size() != 1) return -1;
     const db::Row& row = r[0];
     const int code = row["结果"].toInt(-1);
+    if (code == 3) {
+        LoginWaitSeconds = row["等待秒"].toInt(0);
+        return LoginLocked;
+    }
     if (code != 1 && code != 2) return code == 0 ? 0 : -1;
+    const QString token = row["令牌"].isNull() ? QString() : row["令牌"].toString();
+    if (token.isEmpty()) return -1;
+    KvoSqlKu::PendingToken = token;
     takeRemoteIdentity(row);
     takeText(row["位置"], RemoteUser.位置);
     takeText(row["阶段"], RemoteUser.阶段);
@@ -127,12 +138,16 @@ int LoginRemoteUser(const QString& userId, const QString& password) {
 
 bool ReloadRemoteUser(const QString& userId) {
     KvoSqlKu::ResetRemoteUser();
+    if (!KvoSqlKu::RemoteLoggedIn) return false;
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     if (!db.isOpen()) return false;
-    const db::Rows r = db.query(QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 "
-                                               "FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
-                                {userId});
-    if (!r.ok() || r.empty()) return false;
+    const db::Rows r = db.query(
+        QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 FROM zv_user_read(?)"),
+        {KvoSqlKu::SessionToken()});
+    if (!r.ok() || r.empty() || r[0]["用户号"].toString().compare(userId.trimmed(), Qt::CaseInsensitive) != 0) {
+        KvoSqlKu::ResetRemoteUser();
+        return false;
+    }
     takeRemoteIdentity(r[0]);
     // The password is not read back: the one of this session stays.
     RemoteUser.密码 = CurrentUser.密码;

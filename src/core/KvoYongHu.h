@@ -17,9 +17,15 @@ bool LoadUserSettings(const QString& userId);
 // adding the row when it is missing.
 bool SaveCurrentUser(const QString& userId);
 // Checks id and password on the server; 1 first login, 2 later login, 0 no such user or a
-// wrong password, -1 failure. The server counts the login with its own clock.
+// wrong password, -1 failure, LoginLocked when the server refuses the id for a while after
+// too many failures in a row (LoginWaitSeconds says how long). The server counts the login
+// with its own clock and answers a session token, kept in KvoSqlKu::PendingToken until
+// RemoteLoggedIn takes it over.
+constexpr int LoginLocked = -2;
+extern int LoginWaitSeconds;
 int LoginRemoteUser(const QString& userId, const QString& password);
-// Reads the remote row again into RemoteUser and takes its identity into CurrentUser.
+// Reads the session user's row again into RemoteUser and takes its identity into CurrentUser.
+// False without a session, or when the session is not userId's.
 bool ReloadRemoteUser(const QString& userId);
 // 用户号, 密码, 信誉度 and 位关联 of RemoteUser into CurrentUser, without the level cap.
 void AdoptRemoteUser();

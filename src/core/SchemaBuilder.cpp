@@ -1,6 +1,7 @@
 #include "core/SchemaBuilder.h"
 
 #include "core/KvoBanBen.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/Settings.h"
 #include "core/db/LocalDb.h"
 
@@ -21,22 +22,12 @@ bool readText(const QString& path, QString& out, QString* error) {
 }
 }  // namespace
 
-namespace {
-// A value of a keyword/value connection text, quoted the way libpq reads it back.
-QString connectionValue(QString v) {
-    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
+QString DemoPrimaryConnection() {
+    return KvoBiaoZhun::ServerConnectionText(QStringLiteral("127.0.0.1"), Settings::demoServerPassword());
 }
-
-QString demoConnection(const char* host) {
-    return QStringLiteral("host=%1 port=3873 dbname=PvnRiRe100 user=pvn password=%2 connect_timeout=15")
-        .arg(QString::fromLatin1(host), connectionValue(Settings::demoServerPassword()));
+QString DemoBackupConnection() {
+    return KvoBiaoZhun::ServerConnectionText(QStringLiteral("localhost"), Settings::demoServerPassword());
 }
-}  // namespace
-
-QString DemoPrimaryConnection() { return demoConnection("127.0.0.1"); }
-QString DemoBackupConnection() { return demoConnection("localhost"); }
 
 bool CreateLocalDatabase(const QString& path, const QString& key, const QString& schemaDir, bool withSeed,
                          QString* error) {

@@ -7,11 +7,13 @@
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "study/KvoKuanPing.h"
 #include "widgets/KvoPicGif.h"
+#include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
@@ -47,8 +49,6 @@ constexpr int kCaptionTwips = 450;
 const QString kEndOfBankText = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
 const QString kRightCaption = QStringLiteral("你真棒！ =>  下一题");
 const QString kWrongCaption = QStringLiteral("回答错误！ ==>  下一题");
-const QString kWrongMark = QString(QChar(0x03A7));  // Greek capital chi
-const QString kTick = QStringLiteral("√");
 const QString kEditTip = QStringLiteral("跳转 -- 修改此试题，等效于 F10 键。");
 const QString kEditorName = QStringLiteral("FrmTianJia");
 
@@ -60,31 +60,11 @@ void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsT
 void setTop(QWidget* w, int top) { w->move(w->x(), TwipsToPixels(top)); }
 int twipsOf(int pixels) { return pixels * kTwips; }
 
-// A horizontal or vertical line control from its two ends (twips).
-void placeLine(QFrame* line, const KvoSetWeiZhi::LinePlacement& l) {
-    if (l.Y1 == l.Y2) {
-        line->setFrameShape(QFrame::HLine);
-        line->setGeometry(TwipsToPixels(std::min(l.X1, l.X2)), TwipsToPixels(l.Y1) - 1,
-                          std::max(2, TwipsToPixels(std::abs(l.X2 - l.X1))), 2);
-    } else {
-        line->setFrameShape(QFrame::VLine);
-        line->setGeometry(TwipsToPixels(l.X1) - 1, TwipsToPixels(std::min(l.Y1, l.Y2)), 2,
-                          std::max(2, TwipsToPixels(std::abs(l.Y2 - l.Y1))));
-    }
-}
-
 QString textOf(const db::Row& row, const char* column) {
     return row.value(QString::fromUtf8(column)).toString();
 }
 
-QFont songFont(double points, bool bold = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                   QStringLiteral("Noto Sans CJK SC")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+QFont songFont(double points, bool bold = false) { return QuestionSheet::SongFont(points, bold); }
 
 // The pictures of the navigation buttons: a triangle, doubled or with a bar at its tip.
 QIcon navigationIcon(bool forward, bool toEnd) {
@@ -227,39 +207,37 @@ void FrmKuanPing::done(int result) {
 // Controls
 
 void FrmKuanPing::buildControls() {
-    // The question, the choices and their letters and ticks.
-    for (int i = 0; i < 7; ++i) {
-        auto* box = new RichTextBox(this);
-        box->setObjectName(QStringLiteral("RichTextBox%1").arg(i + 1));
-        box->setLocked(true);
-        box->hide();
-        m_rich[static_cast<std::size_t>(i)] = box;
+    // The question, the choices and their letters and ticks, the question picture and the
+    // answer frame: the shared question sheet.
+    QuestionSheet::Options options;
+    options.layout = QuestionSheet::LayoutKind::Study;
+    options.answerButtonName = QStringLiteral("dcButHuiDa");
+    m_sheet = new QuestionSheet(this, options);
+    for (int i = 0; i < 6; ++i) {
+        m_rich[static_cast<std::size_t>(i)] = i == 0 ? m_sheet->questionBox() : m_sheet->choiceBox(i - 1);
+        m_rich[static_cast<std::size_t>(i)]->setToolTip(QString());
     }
-    const QString letters = QStringLiteral("ABCDE");
+    m_rich[6] = new RichTextBox(this);
+    m_rich[6]->setObjectName(QStringLiteral("RichTextBox7"));
+    m_rich[6]->setLocked(true);
+    m_rich[6]->hide();
     for (int i = 0; i < 5; ++i) {
-        const QChar c = letters.at(i);
-        auto* letter = makeLabel(this, QStringLiteral("Lab") + c, QString(c) + QLatin1Char(':'),
-                                 QStringLiteral("选项 ") + c);
-        letter->setFont(songFont(14, true));
-        letter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        letter->setCursor(Qt::PointingHandCursor);
-        letter->installEventFilter(this);
-        m_letters[static_cast<std::size_t>(i)] = letter;
-        auto* tick = makeLabel(this, QStringLiteral("Lab") + c + QStringLiteral("ok"), kTick);
-        tick->setFont(songFont(20, true));
-        tick->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
-        // The mark stands at the right of its place, beside the letter it shares the place with.
-        tick->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tick->setAttribute(Qt::WA_TransparentForMouseEvents);
-        tick->hide();
-        m_ticks[static_cast<std::size_t>(i)] = tick;
+        m_letters[static_cast<std::size_t>(i)] = m_sheet->letter(i);
+        m_ticks[static_cast<std::size_t>(i)] = m_sheet->tick(i);
     }
-
-    m_pic1 = new KvoPicGif(this);
-    m_pic1->setObjectName(QStringLiteral("KvoPicGif1"));
-    m_pic1->setLabelFont(songFont(12));
-    m_pic1->hide();
-    connect(m_pic1, &KvoPicGif::PvnShowOk, this, &FrmKuanPing::placeQuestionPicture);
+    m_pic1 = m_sheet->picture();
+    m_lineB = m_sheet->lineB();
+    // Pictures are read through the view's own connection: one read and one file each.
+    m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
+        const QString format = (slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片);
+        const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
+                             QLatin1Char('.') + format.right(3);
+        extractPicture(file, slot);
+        return file;
+    });
+    connect(m_sheet, &QuestionSheet::picturePlaced, this, &FrmKuanPing::placeQuestionPicture);
+    connect(m_sheet, &QuestionSheet::choiceClicked, this, &FrmKuanPing::toggleChoice);
+    connect(m_sheet, &QuestionSheet::questionClicked, this, &FrmKuanPing::questionClicked);
 
     m_gifOkErr = new AniGifView(this);
     m_gifOkErr->setObjectName(QStringLiteral("GifOkErr"));
@@ -267,26 +245,11 @@ void FrmKuanPing::buildControls() {
     connect(m_gifOkErr, &AniGifView::clicked, this, &FrmKuanPing::questionClicked);
 
     // The answer frame, light green, which the learner may drag about.
-    m_frameHuiDa = new QGroupBox(QStringLiteral(" 输入答案后，请点击提交 "), this);
-    m_frameHuiDa->setObjectName(QStringLiteral("FrameHuiDa"));
-    m_frameHuiDa->setAutoFillBackground(true);
-    {
-        QPalette pal = m_frameHuiDa->palette();
-        pal.setColor(QPalette::Window, QColor(192, 255, 192));
-        m_frameHuiDa->setPalette(pal);
-    }
+    m_frameHuiDa = m_sheet->answerFrame();
+    m_textHuiDa = m_sheet->answerBox();
+    m_butHuiDa = m_sheet->answerButton();
     m_frameHuiDa->setCursor(Qt::OpenHandCursor);
     m_frameHuiDa->installEventFilter(this);
-    m_frameHuiDa->hide();
-    m_textHuiDa = new RichTextBox(m_frameHuiDa);
-    m_textHuiDa->setObjectName(QStringLiteral("TextHuiDa"));
-    m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
-    m_textHuiDa->setCursor(Qt::IBeamCursor);
-    place(m_textHuiDa, 360, 120, 3960, 900);
-    m_butHuiDa = makeButton(m_frameHuiDa, QStringLiteral("dcButHuiDa"), QStringLiteral("提 交 答 案"),
-                            QStringLiteral("完成回答，提交答案"));
-    m_butHuiDa->setCursor(Qt::ArrowCursor);
-    place(m_butHuiDa, 720, 600, 3000, 480);
     connect(m_butHuiDa, &QPushButton::clicked, this, &FrmKuanPing::SubmitStudyAnswer);
 
     // Position, navigation, counts, names, countdown.
@@ -359,9 +322,6 @@ void FrmKuanPing::buildControls() {
     m_lineA = new QFrame(this);
     m_lineA->setObjectName(QStringLiteral("LineA"));
     m_lineA->setFrameShadow(QFrame::Sunken);
-    m_lineB = new QFrame(this);
-    m_lineB->setObjectName(QStringLiteral("LineB"));
-    m_lineB->setFrameShadow(QFrame::Sunken);
 
     // The solution frame and what it holds (places inside it in twips).
     m_frameDaAn = new QGroupBox(
@@ -479,11 +439,7 @@ void FrmKuanPing::buildControls() {
     m_timerMiao->setInterval(500);
     connect(m_timerMiao, &QTimer::timeout, this, &FrmKuanPing::TimerMiao_Timer);
 
-    // Clicks on the texts.
-    connect(m_rich[0], &RichTextBox::Click, this, &FrmKuanPing::questionClicked);
-    for (int i = 1; i <= 5; ++i) connect(m_rich[static_cast<std::size_t>(i)], &RichTextBox::Click, this, [this, i] {
-            toggleChoice(i - 1);
-        });
+    // A click on the explanation.
     connect(m_rich[6], &RichTextBox::Click, this, &FrmKuanPing::FocusStudyButton);
 }
 
@@ -503,15 +459,14 @@ void FrmKuanPing::showPosition() {
 }
 
 int FrmKuanPing::shownType() const {
-    return KvoKuanPing::QuestionTypeOf(m_txt[6]->text());
+    return m_question.type();
 }
 
 void FrmKuanPing::ShowStudyQuestion() {
     // 1. Everything of the last question goes away; the countdown stops first.
     m_timerMiao->stop();
-    for (RichTextBox* box : m_rich) box->hide();
-    for (QLabel* l : m_letters) l->hide();
-    for (QLabel* l : m_ticks) l->hide();
+    m_sheet->clear();
+    m_rich[6]->hide();
     m_frameHuiDa->hide();
     m_answerPictureShown = false;
     m_frameDaAn->hide();
@@ -520,9 +475,9 @@ void FrmKuanPing::ShowStudyQuestion() {
 
     const db::Row row = m_rs.current();
     if (row.empty() && !m_rs.lastError().isEmpty()) Prompts::message(m_rs.lastError());
+    m_question = KvoQuestionStore::FromRow(row);
 
-    // The row's values into the controls bound to it.
-    m_questionId = textOf(row, "发表号");
+    // The row's values into the labels that show them.
     const struct {
         int index;
         const char* column;
@@ -531,67 +486,35 @@ void FrmKuanPing::ShowStudyQuestion() {
                        {18, "答案"},   {20, "图片2"},  {21, "虚拟金"}};
     for (const auto& b : boundLabels) m_lbl[static_cast<std::size_t>(b.index)]->setText(textOf(row, b.column));
     // A question answered in this view keeps the counts it showed before.
-    if (const auto it = m_shownCounts.constFind(m_questionId); it != m_shownCounts.constEnd()) {
+    if (const auto it = m_shownCounts.constFind(m_question.发表号); it != m_shownCounts.constEnd()) {
         m_lbl[12]->setText(it->first);
         m_lbl[13]->setText(it->second);
     }
-    const char* codes[] = {"位置", "阶段", "类别", "性质", "难度"};
-    for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(textOf(row, codes[i]));
+    const QString* codes[] = {&m_question.位置, &m_question.阶段, &m_question.类别, &m_question.性质, &m_question.难度};
+    for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(*codes[i]);
 
-    // 2. The rich texts.
-    const char* texts[] = {"问题", "选A", "选B", "选C", "选D", "选E", "解答"};
-    for (int i = 0; i < 7; ++i) m_rich[static_cast<std::size_t>(i)]->setTextRTF(textOf(row, texts[i]));
-
-    // 3-4. Type and layout.
+    // 2-4, 6, 10. The texts, the layout for the type, the question picture, and for the choice
+    // types the empty choices C to E hidden with their letters: the sheet. The answer picture
+    // waits for the answer.
     const int type = shownType();
-    const QString pictureFormat = m_lbl[17]->text();
-    LayoutStudyQuestion(type, pictureFormat > QStringLiteral(" "));
-
-    // 5. The names of the five codes.
-    const KvoMain::ClassificationList* lists[] = {&KvoMain::RegionList, &KvoMain::StageList, &KvoMain::CategoryList,
-                                                  &KvoMain::QuestionTypeList, &KvoMain::DifficultyList};
-    for (int i = 0; i < 5; ++i) {
-        const KvoMain::ClassificationList& list = *lists[i];
-        const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[static_cast<std::size_t>(i + 3)]->text());
-        m_lbl[static_cast<std::size_t>(i + 3)]->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index)
-                                                                                               : QString());
-    }
-
-    // 6. The question picture. The file is written anew for every question, and removed when
-    // the question has none stored, so a question never shows the picture of the one before.
-    if (pictureFormat > QStringLiteral("  ") && LastLayout().QuestionPicture.Visible) {
-        const QString file = KvoMain::TempPictureFile1 + QLatin1Char('.') + pictureFormat.right(3);
-        extractPicture(file, KvoModImage::QuestionPicture);
-        m_pic1->PvnBegin();
-        m_pic1->setVisible(true);
-        m_pic1->setPvnPicFile(file);
-    } else {
-        m_pic1->setVisible(false);
-        m_pic1->setPvnPicFile(QString());
-    }
-    // 7. The answer picture waits for the answer.
+    const bool hasPicture = m_question.图片 > QStringLiteral(" ");
+    if (m_question.解答.isEmpty())
+        m_rich[6]->setText(QString());
+    else
+        m_rich[6]->setTextRTF(m_question.解答);
+    m_sheet->showQuestion(m_question, hasPicture);
+    LayoutStudyControls(type);
     m_pic2->setVisible(false);
     m_pic2->setPvnPicFile(QString());
 
-    // 8-9. Ticks, typed answer, the answer frame in front.
-    for (QLabel* tick : m_ticks) {
-        tick->setText(kTick);
-        tick->hide();
-    }
+    // 5. The names of the five codes.
+    const auto names = QuestionSheet::ClassificationNames(m_question);
+    for (int i = 0; i < 5; ++i) m_lbl[static_cast<std::size_t>(i + 3)]->setText(names[static_cast<std::size_t>(i)]);
+
+    // 8-9. Typed answer, the answer frame in front.
     m_textHuiDa->clear();
     m_answered = false;
     if (!m_frameHuiDa->isHidden()) m_frameHuiDa->raise();
-
-    // 10. Empty choices C to E of the choice types are hidden with their letters.
-    if (type >= 2 && type <= 13) {
-        for (int i = 2; i < 5; ++i) {
-            RichTextBox* box = m_rich[static_cast<std::size_t>(i + 1)];
-            if (KvoKuanPing::IsBlankChoice(box->Text())) {
-                box->hide();
-                m_letters[static_cast<std::size_t>(i)]->hide();
-            }
-        }
-    }
 
     // 11-12. The edit button, and owner, number and paper for administrators.
     refreshEditButton();
@@ -616,31 +539,21 @@ void FrmKuanPing::ShowStudyQuestion() {
 }
 
 void FrmKuanPing::LayoutStudyQuestion(int type, bool hasPicture) {
-    const KvoSetWeiZhi::QuestionLayout& L = KvoSetWeiZhi::ComputeStudyLayout(type, hasPicture);
+    m_sheet->applyLayout(type, hasPicture);
+    LayoutStudyControls(type);
+}
+
+void FrmKuanPing::LayoutStudyControls(int type) {
+    const KvoSetWeiZhi::QuestionLayout& L = m_sheet->layout();
     m_answered = false;
     m_timerMiao->stop();
 
-    // The seven boxes are placed first and shown or hidden afterwards.
-    const KvoSetWeiZhi::ControlPlacement* boxes[7] = {&L.QuestionBox,    &L.ChoiceBoxes[0], &L.ChoiceBoxes[1],
-                                                      &L.ChoiceBoxes[2], &L.ChoiceBoxes[3], &L.ChoiceBoxes[4],
-                                                      &L.SolutionBox};
-    for (int i = 0; i < 7; ++i)
-        m_rich[static_cast<std::size_t>(i)]->setGeometry(KvoSetWeiZhi::PixelRect(*boxes[i]));
-    for (int i = 0; i < 7; ++i) m_rich[static_cast<std::size_t>(i)]->setVisible(boxes[i]->Visible);
-
-    // The pictures: a change of size makes them raise PvnShowOk, which places them.
-    const auto placePicture = [](KvoPicGif* pic, const KvoSetWeiZhi::PicturePlacement& p) {
-        moveTo(pic, p.Top, p.Left);
-        pic->setControlWidth(TwipsToPixels(p.Width));
-        pic->setControlHeight(TwipsToPixels(p.Height));
-        pic->setPvnWidth(TwipsToPixels(p.Width));
-        pic->setPvnHeight(TwipsToPixels(p.Height));
-        pic->setVisible(p.Visible);
-        pic->setPvnWidth9(TwipsToPixels(p.LargeWidth));
-        pic->setPvnHeight9(TwipsToPixels(p.LargeHeight));
-    };
-    placePicture(m_pic1, L.QuestionPicture);
-    placePicture(m_pic2, L.AnswerPicture);
+    // The explanation box and the answer picture inside the solution frame; the question, the
+    // choices, their letters and ticks and the question picture are the sheet's.
+    m_rich[6]->setGeometry(KvoSetWeiZhi::PixelRect(L.SolutionBox));
+    m_rich[6]->setVisible(L.SolutionBox.Visible);
+    // A change of size makes the picture raise PvnShowOk, which places it.
+    QuestionSheet::PlacePicture(m_pic2, L.AnswerPicture);
 
     place(m_frameDaAn, L.SolutionFrame.Top, L.SolutionFrame.Left, L.SolutionFrame.Width, L.SolutionFrame.Height);
     m_frameDaAn->hide();
@@ -648,16 +561,6 @@ void FrmKuanPing::LayoutStudyQuestion(int type, bool hasPicture) {
     m_frameHuiDa->resize(TwipsToPixels(L.AnswerFrame.Width), m_frameHuiDa->height());
     m_butNum->setGeometry(KvoSetWeiZhi::PixelRect(L.NumberButton));
     m_butNum->setVisible(L.NumberButton.Visible);
-    for (int i = 0; i < 5; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        m_letters[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.ChoiceLabels[k]));
-        m_letters[k]->setVisible(L.ChoiceLabels[k].Visible);
-    }
-    for (int i = 0; i < 5; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        m_ticks[k]->setGeometry(KvoSetWeiZhi::PixelRect(L.TickLabels[k]));
-        m_ticks[k]->hide();
-    }
     const auto& s = L.StatusLabels;
     moveTo(m_lbl[12], s.CountsTop, s.CorrectLeft);
     moveTo(m_labelXieGang, s.CountsTop, s.SlashLeft);
@@ -667,8 +570,7 @@ void FrmKuanPing::LayoutStudyQuestion(int type, bool hasPicture) {
     moveTo(m_labelFenShu, s.ScoreTop, s.PointsLeft);
     moveTo(m_lbl[5], L.NameLabels.CategoryTop, L.NameLabels.CategoryLeft);
     moveTo(m_lbl[6], L.NameLabels.TypeTop, L.NameLabels.TypeLeft);
-    placeLine(m_lineA, L.LineA);
-    placeLine(m_lineB, L.LineB);
+    QuestionSheet::PlaceLine(m_lineA, L.LineA);
     const auto& nav = L.NavigationRow;
     moveTo(m_cmdFirst, nav.Top, nav.FirstLeft);
     moveTo(m_cmdPrevious, nav.Top, nav.PreviousLeft);
@@ -702,18 +604,13 @@ void FrmKuanPing::LayoutStudyQuestion(int type, bool hasPicture) {
 
 void FrmKuanPing::extractPicture(const QString& file, int mode) {
     // Through the view's own connection: one read of the picture and one file written.
-    KvoModImage::ExtractPictureFrom(&m_db, m_questionId, file, mode);
+    KvoModImage::ExtractPictureFrom(&m_db, m_question.发表号, file, mode);
 }
 
-// After a zoom the question picture goes to its normal or its large place.
+// After a zoom the sheet has put the question picture in its normal or its large place; the
+// solution gives way and the answer frame stays in front.
 void FrmKuanPing::placeQuestionPicture() {
     if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
-    m_pic1->raise();
-    const auto& p = LastLayout().QuestionPicture;
-    if (m_pic1->Gfd() < KvoPicGif::ZoomLarge)
-        moveTo(m_pic1, p.Top, p.Left);
-    else
-        moveTo(m_pic1, p.LargeTop, p.LargeLeft);
     if (!m_frameHuiDa->isHidden()) m_frameHuiDa->raise();
     FocusStudyButton();
 }
@@ -729,7 +626,7 @@ void FrmKuanPing::placeAnswerPicture() {
 }
 
 bool FrmKuanPing::canEditShown() const {
-    return KvoLocal::CanEditRecord(db::Value(m_lbl[0]->text().trimmed()));
+    return KvoLocal::CanEditRecord(db::Value(m_question.用户号.trimmed()));
 }
 
 // The edit button is there for the questions the user may change; it works once the question
@@ -898,12 +795,6 @@ bool FrmKuanPing::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonRelease ||
         static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return false;
-    for (int i = 0; i < 5; ++i) {
-        if (watched == m_letters[static_cast<std::size_t>(i)]) {
-            toggleChoice(i);
-            return true;
-        }
-    }
     if (watched == m_labJiLu) {
         MoveNext();
         return true;
@@ -987,7 +878,7 @@ void FrmKuanPing::editQuestion() {
         return;
     }
     if (!Prompts::askYesNo(QStringLiteral("是否退出学习界面，跳转编辑此试题？"), QStringLiteral("退出？"))) return;
-    KvoMain::EditQuestionId = m_lbl[9]->text();
+    KvoMain::EditQuestionId = m_question.发表号;
     m_handOver = true;
     done(QDialog::Accepted);
 }
@@ -1000,8 +891,7 @@ void FrmKuanPing::toggleChoice(int choice) {
         questionClicked();
         return;
     }
-    QLabel* tick = m_ticks[static_cast<std::size_t>(choice)];
-    tick->setVisible(tick->isHidden());
+    m_sheet->toggleTick(choice);
     AutoAnswerStudyQuestion();
     FocusStudyButton();
 }
@@ -1018,8 +908,7 @@ void FrmKuanPing::questionClicked() {
 }
 
 void FrmKuanPing::AutoAnswerStudyQuestion() {
-    int n = 0;
-    for (QLabel* tick : m_ticks) n += tick->isHidden() ? 0 : 1;
+    const int n = m_sheet->tickCount();
     const int t = shownType();
     if (t < 0 || t > 13 || n == 0) return;
     // Single answers submit on the first tick; several submit once every choice is ticked,
@@ -1051,7 +940,7 @@ void FrmKuanPing::SubmitStudyAnswer() {
     const KvoSetWeiZhi::QuestionLayout& L = LastLayout();
 
     // The answer picture, when the question has one.
-    const QString answerFormat = m_lbl[20]->text();
+    const QString answerFormat = m_question.图片2;
     if (L.AnswerPicture.Visible && answerFormat.trimmed() > QStringLiteral("  ")) {
         const QString file = KvoMain::TempPictureFile2 + QLatin1Char('.') + answerFormat.right(3);
         extractPicture(file, KvoModImage::AnswerPicture);
@@ -1084,11 +973,8 @@ void FrmKuanPing::SubmitStudyAnswer() {
     }
 
     // The answer given: the ticked letters in A-E order, or the typed text.
-    QString ticked;
-    for (int i = 0; i < 5; ++i)
-        if (!m_ticks[static_cast<std::size_t>(i)]->isHidden()) ticked += QChar(u'A' + i);
-    const QString given = KvoKuanPing::IsTypedAnswerType(t) ? m_textHuiDa->Text() : ticked;
-    const QString key = m_lbl[18]->text();
+    const QString given = KvoKuanPing::IsTypedAnswerType(t) ? m_textHuiDa->Text() : m_sheet->tickedLetters();
+    const QString key = m_question.答案;
     showVerdict(KvoKuanPing::IsRightAnswer(t, given, key), t, key);
 
     setCursor(Qt::ArrowCursor);
@@ -1104,14 +990,7 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
 
     if (!right && type < 14) {
         // The correct choices get their tick, the wrong picks a cross.
-        const QString keyLetters = KvoKuanPing::ChoiceAnswerForm(key);
-        for (int i = 0; i < 5; ++i) {
-            QLabel* tick = m_ticks[static_cast<std::size_t>(i)];
-            if (keyLetters.contains(QChar(u'A' + i)))
-                tick->show();
-            else if (!tick->isHidden())
-                tick->setText(kWrongMark);
-        }
+        m_sheet->showResult(KvoKuanPing::ChoiceAnswerForm(key), m_sheet->tickedLetters());
     }
     m_butNext->setText(right ? kRightCaption : kWrongCaption);
     QPalette pal = m_butNext->palette();
@@ -1119,8 +998,8 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
     m_butNext->setPalette(pal);
 
     // The counts shown stay those read when the view opened.
-    if (!m_shownCounts.contains(m_questionId)) m_shownCounts.insert(m_questionId, {m_lbl[12]->text(), m_lbl[13]->text()});
-    KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"), m_questionId,
+    if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, {m_lbl[12]->text(), m_lbl[13]->text()});
+    KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"), m_question.发表号,
                              right);
 }
 

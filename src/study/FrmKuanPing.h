@@ -8,6 +8,7 @@
 // were read for as long as the view is open.
 #pragma once
 
+#include "core/QuestionRecord.h"
 #include "core/db/LocalDb.h"
 #include "core/db/Recordset.h"
 
@@ -27,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QuestionSheet;
 class RichTextBox;
 
 namespace WindowServices {
@@ -64,7 +66,7 @@ public:
     int Position() const;
     int Count() const { return m_rs.count(); }
     // The 发表号 of the question shown.
-    QString QuestionId() const { return m_questionId; }
+    QString QuestionId() const { return m_question.发表号; }
 
     // Closing stops the countdown and releases the cursor and its connection.
     void done(int result) override;
@@ -104,6 +106,8 @@ private:
     void closeStudy();
     void showPosition();
     void LayoutStudyQuestion(int type, bool hasPicture);
+    // Places the view's own controls from the layout the sheet applied last.
+    void LayoutStudyControls(int type);
     void LayoutSolutionFrame(bool withPicture);
     void AutoAnswerStudyQuestion();
     void toggleChoice(int choice);
@@ -125,7 +129,8 @@ private:
     db::Recordset m_rs;
     // Counts of the questions answered in this view, as they were shown before the answer.
     QHash<QString, QPair<QString, QString>> m_shownCounts;
-    QString m_questionId;
+    // The question shown.
+    QuestionRecord m_question;
 
     bool m_answered = false;
     bool m_solutionShown = false;
@@ -142,7 +147,9 @@ private:
     bool m_centred = false;
     QPixmap m_background;
 
-    // Controls, named as the window documents them.
+    // Controls, named as the window documents them. The question, the choices with their
+    // letters and ticks, the question picture, LineB and the answer frame are the sheet's.
+    QuestionSheet* m_sheet = nullptr;
     std::array<RichTextBox*, 7> m_rich{};         // RichTextBox1 .. RichTextBox7
     std::array<QLabel*, 5> m_letters{};           // LabA .. LabE
     std::array<QLabel*, 5> m_ticks{};             // LabAok .. LabEok

@@ -30,40 +30,6 @@ QString ConditionOf(const QString& whereClause) {
     return condition.trimmed();
 }
 
-int LeadingWholeNumber(const QString& text) {
-    // Blanks first, then an optional sign, digits with an optional point and an exponent
-    // that counts only when digits follow it: "7abc" is 7, "2.5" is 2.5, "1e2" is 100.
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto isDigit = [&text](qsizetype k) { return text.at(k) >= u'0' && text.at(k) <= u'9'; };
-    while (i < n && (text.at(i) == u' ' || text.at(i) == u'\t' || text.at(i) == u'\u3000')) ++i;
-    const qsizetype start = i;
-    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
-    qsizetype digits = 0;
-    while (i < n && isDigit(i)) ++i, ++digits;
-    if (i < n && text.at(i) == u'.') {
-        ++i;
-        while (i < n && isDigit(i)) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    qsizetype end = i;
-    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
-        qsizetype j = i + 1;
-        if (j < n && (text.at(j) == u'+' || text.at(j) == u'-')) ++j;
-        if (j < n && isDigit(j)) {
-            while (j < n && isDigit(j)) ++j;
-            end = j;
-        }
-    }
-    bool ok = false;
-    const double value = text.mid(start, end - start).toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return 0;
-    const double whole = std::nearbyint(value);  // halves to even
-    constexpr double lo = std::numeric_limits<qint16>::min();
-    constexpr double hi = std::numeric_limits<qint16>::max();
-    return static_cast<int>(std::clamp(whole, lo, hi));
-}
-
 QString ChoiceAnswerForm(const QString& text) {
     bool seen[5] = {false, false, false, false, false};
     for (const QChar c : text) {
@@ -93,10 +59,6 @@ QString AnswerForm(int type, const QString& text) {
 bool IsRightAnswer(int type, const QString& given, const QString& key) {
     const QString k = AnswerForm(type, key);
     return !k.isEmpty() && AnswerForm(type, given) == k;
-}
-
-bool IsBlankChoice(const QString& plainText) {
-    return KvoTextRTF::StripWhitespace(plainText) <= QString(QChar(8));
 }
 
 QString SecondsCaption(double seconds) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "core/KvoGeShi.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
+#include "core/KvoTextRTF.h"
 #include "core/db/Recordset.h"
 
 #include <QString>
@@ -16,9 +18,7 @@ db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query);
 // A where clause without its leading "WHERE" (letter case and blanks around it ignored).
 QString ConditionOf(const QString& whereClause);
 
-// The number at the start of a text taken to the nearest whole number (halves to even),
-// within the 16-bit range; 0 when the text does not start with a number.
-int LeadingWholeNumber(const QString& text);
+using KvoJiaMiStr::LeadingWholeNumber;
 // The question type of a 性质 text: its leading whole number.
 inline int QuestionTypeOf(const QString& 性质) { return LeadingWholeNumber(性质); }
 
@@ -39,7 +39,7 @@ bool IsRightAnswer(int type, const QString& given, const QString& key);
 
 // A choice text that counts as empty: its plain text, without blanks and line breaks, sorts
 // at or below the character of code 8.
-bool IsBlankChoice(const QString& plainText);
+inline bool IsBlankChoice(const QString& plainText) { return KvoTextRTF::IsEmptyText(plainText); }
 
 // The countdown label: the seconds with one decimal and " 秒" (60.0 秒).
 QString SecondsCaption(double seconds);

@@ -81,7 +81,7 @@ protected:
         RemoteServerTest::SetUp();
         if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
         ASSERT_TRUE(PgFixture::adminExec(
-            "DELETE FROM 用户表;"
+            "DELETE FROM 用户表; DELETE FROM zv_login_attempt; DELETE FROM zv_session;"
             "INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联, 位置, 虚拟金, 积分数) VALUES "
             "('ZhangSan', zv_hash_password('Secret1'), 9, '单位', '01', 12.5, 10),"
             "('O''Neil', zv_hash_password('it''s'), 3, NULL, NULL, 0, 999999998),"
@@ -146,6 +146,12 @@ TEST_F(RemoteLoginTest, ServerUnreachableIsAFailure) {
 }
 
 TEST_F(RemoteLoginTest, ReloadTakesTheIdentityButNeverAPassword) {
+    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("zhangsan"));  // no session yet
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser("ZhangSan", "Secret1"), 1);
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);  // the window takes the token over only on success
+    KvoSqlKu::RemoteLoggedIn = true;
+    ASSERT_TRUE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_EQ(KvoSqlKu::SessionToken().size(), 64);
     KvoMain::CurrentUser.密码 = "typed";
     ASSERT_TRUE(KvoYongHu::ReloadRemoteUser("zhangsan"));
     EXPECT_EQ(KvoMain::CurrentUser.用户号, "ZhangSan");
@@ -155,8 +161,12 @@ TEST_F(RemoteLoginTest, ReloadTakesTheIdentityButNeverAPassword) {
     EXPECT_EQ(KvoMain::RemoteUser.位置, QString());  // a reload does not read the codes
 
     const KvoMain::UserRecord before = KvoMain::CurrentUser;
-    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("Nobody"));
+    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("Nobody"));  // the session is ZhangSan's
     EXPECT_EQ(KvoMain::CurrentUser.用户号, before.用户号);
+
+    KvoSqlKu::RemoteLoggedIn = false;  // the token goes with the flag
+    EXPECT_TRUE(KvoSqlKu::SessionToken().isEmpty());
+    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("ZhangSan"));
 }
 
 }  // namespace
@@ -165,12 +175,24 @@ namespace {
 
 TEST(RemotePicture, ExtractWritesTheServersPictureAndNeverLeavesAnOldOne) {
     ZV_REQUIRE_PG();
-    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 总题库;"
-                                     "INSERT INTO 总题库 (发表号, 图片, 位图) VALUES ('R1', 'png', '\\x89504e470d0a1a0a0001'::bytea),"
-                                     "('R2', NULL, NULL)"));
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 总题库; DELETE FROM 用户表 WHERE 用户号 IN ('PicOwner', 'Other');"
+                                     "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('PicOwner', zv_hash_password('Secret1'), 3),"
+                                     "('Other', zv_hash_password('Secret1'), 6);"
+                                     "INSERT INTO 总题库 (发表号, 用户号, 图片, 位图) VALUES "
+                                     "('R1', 'PicOwner', 'png', '\\x89504e470d0a1a0a0001'::bytea),"
+                                     "('R2', 'PicOwner', NULL, NULL)"));
+    KvoSqlKu::ResetRemoteState();
     KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
     QTemporaryDir dir;
     const QString path = dir.filePath("MyTempTu.png");
+    // Another user's session gets nothing, and an old file goes.
+    QFile(path).open(QIODevice::WriteOnly);
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser("Other", "Secret1"), 1);
+    KvoSqlKu::RemoteLoggedIn = true;
+    EXPECT_FALSE(KvoSqlKu::ExtractRemotePicture("R1", path, 1));
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser("PicOwner", "Secret1"), 1);
+    KvoSqlKu::RemoteLoggedIn = true;
     ASSERT_TRUE(KvoSqlKu::ExtractRemotePicture("R1", path, 1));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -59,7 +59,7 @@ TEST_F(UserSettingsTest, LevelIsCappedAtSixUntilALogin) {
     addUserRow("boss", "信誉度", {9});
     ASSERT_TRUE(KvoYongHu::LoadUserSettings("boss"));
     EXPECT_EQ(CurrentUser.信誉度, 6);
-    KvoSqlKu::RemoteLoggedIn = true;
+    KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
     ASSERT_TRUE(KvoYongHu::LoadUserSettings("boss"));
     EXPECT_EQ(CurrentUser.信誉度, 9);
 }

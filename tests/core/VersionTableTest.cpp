@@ -1,6 +1,8 @@
 // The parameter row, its single-column writers, the copy to and from the server, and the cipher.
 #include "LocalFixture.h"
 #include "PgFixture.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
 #include "TempProgramFolder.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -64,6 +66,12 @@ TEST_F(VersionTableTest, ShippedRowDeciphersToTheDemoServer) {
     EXPECT_EQ(ApplyTextCipher(VersionRecord.Sql串地址, CipherSeed), SchemaBuilder::DemoBackupConnection());
     EXPECT_EQ(ApplyTextCipher(VersionRecord.新版说明, CipherSeed), Settings::demoServerPassword());
     EXPECT_FALSE(VersionRecord.SQL数据库.contains("password"));  // never in the clear
+    // The demo texts verify the server against the root certificate of the program folder
+    // and pin the session settings the program relies on.
+    for (const QString& text : {SchemaBuilder::DemoPrimaryConnection(), SchemaBuilder::DemoBackupConnection()}) {
+        EXPECT_TRUE(text.contains(" sslmode=verify-full sslrootcert=PvnRootCA.crt ")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(" options='-c statement_timeout=15000 -c default_transaction_read_only=off'"));
+    }
 }
 
 TEST_F(VersionTableTest, NullColumnsGiveTheDefaultsAndAMissingRowFails) {
@@ -123,8 +131,23 @@ TEST_F(VersionTableTest, DownloadAndUploadCopyTheSharedColumns) {
     EXPECT_EQ(VersionRecord.软件名称, "远程名");
 
     open().exec("UPDATE 版本表 SET 备注 = '本地', SQL数据库 = 'enc1', Sql串地址 = 'enc2', 新版说明 = 'enc3'");
+    // Only the top administrator the server knows may write the row.
+    ASSERT_TRUE(PgFixture::adminExec(
+        "DELETE FROM zv_login_attempt; DELETE FROM 用户表 WHERE 用户号 IN ('TopAdm', 'Plain');"
+        "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('TopAdm', zv_hash_password('Secret1'), 9),"
+        "('Plain', zv_hash_password('Secret1'), 9);"
+        "INSERT INTO zv_admin (用户号, 顶级) VALUES ('TopAdm', true) ON CONFLICT DO NOTHING"));
+    KvoSqlKu::ResetRemoteState();
+    EXPECT_FALSE(UploadVersionTable());  // no session
+    ASSERT_GT(KvoYongHu::LoginRemoteUser("Plain", "Secret1"), 0);
+    KvoSqlKu::RemoteLoggedIn = true;
+    EXPECT_FALSE(UploadVersionTable());  // level 9, but not an administrator the server holds
+    ASSERT_GT(KvoYongHu::LoginRemoteUser("TopAdm", "Secret1"), 0);
+    KvoSqlKu::RemoteLoggedIn = true;
     ASSERT_TRUE(UploadVersionTable());
-    db::RemoteDb remote(PgFixture::conninfo());
+    KvoSqlKu::ResetRemoteState();
+    db::RemoteDb remote(PgFixture::adminConninfo());
+    EXPECT_EQ(remote.query("SELECT count(*) FROM zv_audit WHERE 操作人 = 'TopAdm' AND 表名 = '版本表'").scalar().toInt(), 4);
     const db::Rows r = remote.query("SELECT 备注, SQL数据库, Sql串地址, 新版说明 FROM 版本表");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["备注"].toString(), "本地");

@@ -190,7 +190,7 @@ TEST_F(FrmLoginDoors, RemoteDoorsAreRefusedWhenTheComputerGoesOffline) {
 
 TEST_F(FrmLoginDoors, RemoteDoorsAreRefusedWhenTheServerDoesNotAnswer) {
     useServer(QStringLiteral("host=127.0.0.1 port=9 dbname=PvnRiRe100 user=pvn connect_timeout=2"));
-    KvoSqlKu::RemoteLoggedIn = true;
+    KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
     for (const char* button : {"dcBut注册", "dcBut上传试题", "dcBut下载试题", "dcBut在线考试"}) {
         prompts_->clear();
         click(QString::fromUtf8(button));
@@ -226,7 +226,7 @@ TEST_F(FrmLoginDoors, RemoteDoorsOpenByTheLoginStateWhenTheServerAnswers) {
 
     // Logged in as a user with a paper of his own.
     opened_.clear();
-    KvoSqlKu::RemoteLoggedIn = true;
+    KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
     KvoMain::CurrentUser.用户号 = QStringLiteral("li02");
     activate();
     EXPECT_EQ(text(QStringLiteral("dcBut注册")), QStringLiteral("远程编辑"));

@@ -194,7 +194,7 @@ TEST_F(FrmLoginPaper, ActivationShowsWhatAWindowChangedInTheSharedState) {
     fakeAllWindows();
     // The settings window (here a stand-in) logs the user in remotely and makes P2 current.
     fakeWindow(QStringLiteral("FrmSetKS"), [] {
-        KvoSqlKu::RemoteLoggedIn = true;
+        KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
         KvoMain::CurrentUser.用户号 = QStringLiteral("wang01");
         KvoMain::CurrentUser.信誉度 = 7;
         KvoLocal::LoadCurrentPaper(QStringLiteral("P2"));

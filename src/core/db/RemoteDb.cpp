@@ -4,16 +4,15 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 namespace db {
 
 namespace {
 // Type oids of the built-in types the program reads.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
-
-bool hasKeyword(const QString& conninfo, const char* key) {
-    return conninfo.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s*=").arg(QLatin1String(key))));
-}
 
 Value toValue(PGresult* res, int row, int col) {
     if (PQgetisnull(res, row, col)) return {};
@@ -55,15 +54,45 @@ struct RemoteDb::Result {
 
 RemoteDb::~RemoteDb() { close(); }
 
+namespace {
+QString g_certificateFolder;
+}
+
+void RemoteDb::setCertificateFolder(const QString& folder) { g_certificateFolder = folder; }
+
 bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     close();
     error_.clear();
-    QString text = conninfo;
-    if (!hasKeyword(text, "connect_timeout")) text += QStringLiteral(" connect_timeout=%1").arg(timeoutSec);
-    if (!hasKeyword(text, "options"))
-        text += QStringLiteral(" options='-c statement_timeout=%1'").arg(timeoutSec * 1000);
-    if (!hasKeyword(text, "client_encoding")) text += QStringLiteral(" client_encoding=UTF8");
-    conn_ = PQconnectdb(text.toUtf8().constData());
+    // The text is parsed by libpq itself, so quoting is read exactly as a connection would.
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
+    if (!options) {
+        error_ = parseError ? QString::fromUtf8(parseError).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(parseError);
+        return false;
+    }
+    std::vector<QByteArray> keys, values;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val) continue;
+        QByteArray value(o->val);
+        // A root certificate named without a folder sits in the program folder.
+        if (qstrcmp(o->keyword, "sslrootcert") == 0 && !g_certificateFolder.isEmpty() && !value.contains('/') &&
+            !value.contains('\\'))
+            value = (g_certificateFolder + QLatin1Char('/') + QString::fromUtf8(value)).toUtf8();
+        keys.emplace_back(o->keyword);
+        values.push_back(value);
+    }
+    PQconninfoFree(options);
+    const auto has = [&keys](const char* key) { return std::find(keys.begin(), keys.end(), QByteArray(key)) != keys.end(); };
+    if (!has("connect_timeout")) keys.emplace_back("connect_timeout"), values.push_back(QByteArray::number(timeoutSec));
+    if (!has("options"))
+        keys.emplace_back("options"), values.push_back("-c statement_timeout=" + QByteArray::number(timeoutSec * 1000));
+    if (!has("client_encoding")) keys.emplace_back("client_encoding"), values.emplace_back("UTF8");
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) k.push_back(keys[i].constData()), v.push_back(values[i].constData());
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    conn_ = PQconnectdbParams(k.data(), v.data(), 0);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         // libpq's message never echoes the password of the connection text.
         error_ = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QStringLiteral("out of memory");

@@ -18,6 +18,9 @@ public:
     RemoteDb(const RemoteDb&) = delete;
     RemoteDb& operator=(const RemoteDb&) = delete;
 
+    // The folder in which a root certificate named without a folder (sslrootcert=PvnRootCA.crt)
+    // is found: the program folder, set at start-up.
+    static void setCertificateFolder(const QString& folder);
     // Connects with connect_timeout and statement_timeout set to timeoutSec unless the text sets them.
     bool open(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec);
     void close();

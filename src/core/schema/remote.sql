@@ -1,6 +1,32 @@
 -- The shared remote database (PostgreSQL 15). Loaded into an empty database by its owner.
 -- User ids, examinees and exam categories are citext: they compare without regard to case.
 -- Timestamps keep whole seconds. Passwords are stored only as bcrypt hashes (pgcrypto).
+--
+-- Security model. Every copy of the program can read the login pvn and its password from its
+-- own database file, so whatever pvn may do, anyone may do. pvn therefore holds no right on
+-- any table, sequence or schema object: it may connect (over TLS, see scripts/pg) and EXECUTE
+-- the functions below, nothing else. The functions decide who may do what.
+--
+-- Conventions for every function that pvn may call:
+--   * LANGUAGE plpgsql (or sql) SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp,
+--     every table named with its schema (public.用户表), then
+--       REVOKE ALL ON FUNCTION f(...) FROM PUBLIC;  GRANT EXECUTE ON FUNCTION f(...) TO pvn;
+--     (default privileges below already keep new functions from PUBLIC).
+--   * A function that acts for a user takes the session token as its first argument and learns
+--     who the user is only from it:
+--       u := public.zv_session_user(p_token);      -- the caller's 用户表 row; raises 28000 when
+--                                                  -- the token is wrong, expired or replaced
+--     Never take a user id, a level or an owner from the client as the caller's identity.
+--   * Rights: public.zv_is_admin(u) (an administrator the server holds, at level 8 or more),
+--     public.zv_is_top_admin(u) (the top administrator, at level 9). Refuse with
+--       RAISE EXCEPTION '...' USING ERRCODE = '42501';
+--   * Every change of a level, a balance, points or a price is written with
+--       PERFORM public.zv_audit_write(u.用户号, '用户表', target_id, '虚拟金', old::text, new::text);
+--     (nothing is written when old and new are equal).
+--   * A function never waits for a row lock that another session may hold while it waits
+--     for its client: read without locking, and lock with NOWAIT or SKIP LOCKED.
+--   * Nothing a function answers contains a password hash; personal columns go only to their
+--     own user or an administrator.
 
 CREATE EXTENSION IF NOT EXISTS citext;
 CREATE EXTENSION IF NOT EXISTS pgcrypto;
@@ -10,6 +36,22 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'pvn') THEN
     CREATE ROLE pvn LOGIN;
   END IF;
+END
+$$;
+-- pvn may open this many connections at once over the whole server.
+ALTER ROLE pvn NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS CONNECTION LIMIT 150;
+
+-- Nothing created from here on is usable by PUBLIC unless granted by name.
+ALTER DEFAULT PRIVILEGES REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;
+ALTER DEFAULT PRIVILEGES REVOKE ALL ON TABLES FROM PUBLIC;
+ALTER DEFAULT PRIVILEGES REVOKE ALL ON SEQUENCES FROM PUBLIC;
+REVOKE ALL ON SCHEMA public FROM PUBLIC;
+GRANT USAGE ON SCHEMA public TO pvn;
+DO $$
+BEGIN
+  EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database());
+  EXECUTE format('REVOKE ALL ON DATABASE %I FROM pvn', current_database());
+  EXECUTE format('GRANT CONNECT ON DATABASE %I TO pvn', current_database());
 END
 $$;
 
@@ -253,79 +295,325 @@ INSERT INTO 版本表 (软件ID, 软件名称, 软件显示, 英文名称, 英�
 VALUES ('PvnRiRe100', 'Zorvik综合培训系统', 'Zorvik综合培训系统', 'Zorvik Trainer', 'Zorvik Trainer',
         'Zorvik', 0, 1, '2026-12-01', 1, '2026-12-01');
 
--- The remote probe: the program version the server publishes, the parameter version of the
--- server's 版本表 and the server's clock.
-CREATE FUNCTION "ReadRq7SqlVersion"(OUT "verRq7" real, OUT "verSql" real, OUT "SqlNow" timestamp(0))
-LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT 原版号 FROM 版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
-         coalesce((SELECT 新版号 FROM 版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
-         localtimestamp(0)
+
+-- ---------------------------------------------------------------------------------------------
+-- Server-held tables that pvn can neither read nor write.
+
+-- Administrators the server knows, filled by scripts/pg from ZORVIK_SUPER_ADMIN (顶级) and
+-- ZORVIK_ADMIN. The level that counts is still the one in the user's own 用户表 row.
+CREATE TABLE public.zv_admin (
+  用户号 citext PRIMARY KEY,
+  顶级 boolean NOT NULL DEFAULT false
+);
+
+-- Server settings. 'lockout_base_seconds': the first wait after the free failures, doubled for
+-- each further failure up to 'lockout_max_seconds'; 'lockout_free_failures': failed logins in
+-- a row before the first wait; 'session_minutes': how long a token lives.
+CREATE TABLE public.zv_setting (
+  名称 text PRIMARY KEY,
+  值 integer NOT NULL
+);
+INSERT INTO public.zv_setting VALUES ('lockout_base_seconds', 60), ('lockout_max_seconds', 3600),
+  ('lockout_free_failures', 5), ('session_minutes', 720);
+
+-- Sessions: only the SHA-256 of a token is kept. A newer session of the same user ends the
+-- older ones (a new login replaces the old token).
+CREATE TABLE public.zv_session (
+  令牌哈希 bytea PRIMARY KEY,
+  序号 bigserial NOT NULL,
+  用户号 citext NOT NULL,
+  开始 timestamptz NOT NULL DEFAULT now(),
+  过期 timestamptz NOT NULL
+);
+CREATE INDEX zv_session_用户号 ON public.zv_session (用户号, 序号 DESC);
+
+-- Login attempts per typed id, only ever inserted, so that a login never waits for a row that
+-- another session's open transaction holds. The failures after the last success count.
+CREATE TABLE public.zv_login_attempt (
+  序号 bigserial PRIMARY KEY,
+  用户号 citext NOT NULL,
+  时间 timestamptz NOT NULL DEFAULT clock_timestamp(),
+  成功 boolean NOT NULL
+);
+CREATE INDEX zv_login_attempt_用户号 ON public.zv_login_attempt (用户号, 序号 DESC);
+
+-- Changes of levels, balances, points and prices: who, when, what, old and new value.
+CREATE TABLE public.zv_audit (
+  主键 bigserial PRIMARY KEY,
+  时间 timestamptz NOT NULL DEFAULT now(),
+  操作人 citext NOT NULL,
+  表名 text NOT NULL,
+  键 text,
+  列名 text NOT NULL,
+  旧值 text,
+  新值 text
+);
+
+-- ---------------------------------------------------------------------------------------------
+-- Helpers for the functions below. Not callable by pvn.
+
+CREATE FUNCTION public.zv_setting_value(p_name text, p_default integer) RETURNS integer
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default)
 $$;
 
--- The application role reads and writes the tables, but never a password column.
-GRANT USAGE ON SCHEMA public TO pvn;
-GRANT SELECT, INSERT, UPDATE, DELETE ON 总题库, 试卷库, 考题库, 考类表, 列位置, 列阶段, 列类别, 列难度, 列性质 TO pvn;
-GRANT SELECT, UPDATE ON 版本表 TO pvn;
-GRANT SELECT (用户号, 信誉度, 位关联, 位置, 阶段, 类别, 性质, 难度, 排序, 考题数, 考试分钟, 已用分钟, 背景色, 试卷号,
-              总题号, 考题号, 虚拟金, 积分数, 加入日期, 登录日期, 修改日期, 身份, 远程否, 资金数, 上传数, 下载数, 姓名,
-              性别, 身份证, QQ号, 邮件, 电话, 邮编, 地址, 开户行, 账号, 说明)
-  ON 用户表 TO pvn;
-GRANT UPDATE (信誉度, 位关联, 位置, 阶段, 类别, 性质, 难度, 排序, 考题数, 考试分钟, 已用分钟, 背景色, 试卷号, 总题号,
-              考题号, 虚拟金, 积分数, 修改日期, 身份, 远程否, 资金数, 上传数, 下载数, 姓名, 性别, 身份证, QQ号, 邮件,
-              电话, 邮编, 地址, 开户行, 账号, 说明)
-  ON 用户表 TO pvn;
-GRANT SELECT (主键, 考类, 考试人, 姓名, 部门, 电话, 设置日, 考试日, 有效日, 考毕否, 百分分, 总题分, 登录次数, 考试分钟,
-              已用分钟, 考类排名, 知识题数, 知识对数, 判断题数, 判断对数, 单选题数, 单选对数, 多选题数, 多选对数,
-              填空题数, 填空对数, 解答题数, 解答对数, 总题数, 总对数)
-  ON 考生表 TO pvn;
-GRANT UPDATE (考类, 考试人, 姓名, 部门, 电话, 设置日, 考试日, 有效日, 考毕否, 百分分, 总题分, 登录次数, 考试分钟,
-              已用分钟, 考类排名, 知识题数, 知识对数, 判断题数, 判断对数, 单选题数, 单选对数, 多选题数, 多选对数,
-              填空题数, 填空对数, 解答题数, 解答对数, 总题数, 总对数)
-  ON 考生表 TO pvn;
-GRANT DELETE ON 考生表 TO pvn;
-GRANT USAGE, SELECT ON SEQUENCE 考题库_主键_seq, 考生表_主键_seq TO pvn;
-GRANT EXECUTE ON FUNCTION "ReadRq7SqlVersion"() TO pvn;
-
--- The remote login: checks the id (letter case ignored) and the password against its bcrypt
--- hash, counts the login with the server's clock and answers the row without its password.
--- 结果: 0 no such user or a wrong password (nothing changes), 1 first login, 2 later login.
--- 登录日期 is the previous login's stamp; 加入日期 and 积分数 are after this login.
-CREATE FUNCTION zv_login(p_id text, p_password text)
-RETURNS TABLE (结果 integer, 用户号 citext, 信誉度 smallint, 位关联 varchar(20), 位置 varchar(20), 阶段 varchar(4),
-               类别 varchar(8), 性质 text, 难度 text, 虚拟金 double precision, 积分数 double precision,
-               加入日期 timestamp(0), 登录日期 timestamp(0))
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-#variable_conflict use_column
+-- The caller's 用户表 row from a session token. Raises SQLSTATE 28000 when the token is unknown,
+-- expired, replaced by a newer login, or its user is gone.
+CREATE FUNCTION public.zv_session_user(p_token text) RETURNS public.用户表
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
-  u 用户表%ROWTYPE;
-  stamp timestamp(0) := localtimestamp(0);
-  code integer;
+  s public.zv_session;
+  u public.用户表;
 BEGIN
-  SELECT * INTO u FROM 用户表 WHERE 用户表.用户号 = p_id::citext FOR UPDATE;
-  IF NOT FOUND OR u.密码 IS NULL OR p_password IS NULL OR crypt(p_password, u.密码) <> u.密码 THEN
-    RETURN QUERY SELECT 0, NULL::citext, NULL::smallint, NULL::varchar(20), NULL::varchar(20), NULL::varchar(4),
-                        NULL::varchar(8), NULL::text, NULL::text, NULL::double precision, NULL::double precision,
-                        NULL::timestamp(0), NULL::timestamp(0);
-    RETURN;
+  IF p_token IS NULL OR p_token !~ '^[0-9a-f]{64}$' THEN
+    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
-  IF u.积分数 < 999999999 THEN
-    u.积分数 := u.积分数 + 1;
+  SELECT * INTO s FROM public.zv_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
+  IF NOT FOUND OR s.过期 <= now()
+     OR EXISTS (SELECT 1 FROM public.zv_session o WHERE o.用户号 = s.用户号 AND o.序号 > s.序号) THEN
+    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
-  IF u.加入日期 IS NULL THEN
-    code := 1;
-    UPDATE 用户表 SET 积分数 = u.积分数, 加入日期 = stamp WHERE 用户表.用户号 = u.用户号;
-    u.加入日期 := stamp;
-  ELSE
-    code := 2;
-    UPDATE 用户表 SET 积分数 = u.积分数, 登录日期 = stamp WHERE 用户表.用户号 = u.用户号;
+  SELECT * INTO u FROM public.用户表 WHERE 用户号 = s.用户号;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
-  RETURN QUERY SELECT code, u.用户号, u.信誉度, u.位关联, u.位置, u.阶段, u.类别, u.性质, u.难度, u.虚拟金, u.积分数,
-                      u.加入日期, u.登录日期;
+  RETURN u;
 END
 $$;
-REVOKE ALL ON FUNCTION zv_login(text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION zv_login(text, text) TO pvn;
 
--- Administrators set a password; only its hash is kept.
-CREATE FUNCTION zv_hash_password(p_password text) RETURNS text
-LANGUAGE sql VOLATILE AS $$ SELECT crypt(p_password, gen_salt('bf', 8)) $$;
+-- An administrator: held in zv_admin and at level 8 or more in the user's own row.
+CREATE FUNCTION public.zv_is_admin(u public.用户表) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT coalesce(u.信誉度, 0) >= 8 AND EXISTS (SELECT 1 FROM public.zv_admin a WHERE a.用户号 = u.用户号)
+$$;
+
+-- The top administrator: held in zv_admin as 顶级 and at level 9.
+CREATE FUNCTION public.zv_is_top_admin(u public.用户表) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT coalesce(u.信誉度, 0) = 9 AND EXISTS (SELECT 1 FROM public.zv_admin a WHERE a.用户号 = u.用户号 AND a.顶级)
+$$;
+
+-- One audit row when a value changes.
+CREATE FUNCTION public.zv_audit_write(p_who citext, p_table text, p_key text, p_column text, p_old text, p_new text)
+RETURNS void LANGUAGE sql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+  INSERT INTO public.zv_audit (操作人, 表名, 键, 列名, 旧值, 新值)
+  SELECT p_who, p_table, p_key, p_column, p_old, p_new WHERE p_old IS DISTINCT FROM p_new
+$$;
+
+-- A bcrypt hash at cost 10. Passwords over 72 bytes are refused, never cut.
+CREATE FUNCTION public.zv_hash_password(p_password text) RETURNS text
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF p_password IS NULL OR p_password = '' OR octet_length(p_password) > 72 THEN
+    RAISE EXCEPTION '密码为空或超过72字节。' USING ERRCODE = '22023';
+  END IF;
+  RETURN public.crypt(p_password, public.gen_salt('bf', 10));
+END
+$$;
+
+-- Seconds the id must still wait before its next login may be checked; 0 when it may.
+CREATE FUNCTION public.zv_login_wait(p_id citext) RETURNS integer
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  failures integer;
+  last_failure timestamptz;
+  free integer := public.zv_setting_value('lockout_free_failures', 5);
+  wait double precision;
+BEGIN
+  SELECT count(*), max(a.时间) INTO failures, last_failure
+  FROM public.zv_login_attempt a
+  WHERE a.用户号 = p_id AND NOT a.成功
+    AND a.序号 > coalesce((SELECT max(b.序号) FROM public.zv_login_attempt b WHERE b.用户号 = p_id AND b.成功), 0);
+  IF failures < free THEN
+    RETURN 0;
+  END IF;
+  wait := least(public.zv_setting_value('lockout_base_seconds', 60)::double precision * 2 ^ least(failures - free, 20),
+                public.zv_setting_value('lockout_max_seconds', 3600));
+  RETURN greatest(0, ceil(extract(epoch FROM (last_failure + make_interval(secs => wait) - clock_timestamp()))))::integer;
+END
+$$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Functions that pvn may call.
+
+-- The remote probe: the program version the server publishes, the parameter version of the
+-- server's 版本表 and the server's clock. Needs no login.
+CREATE FUNCTION public."ReadRq7SqlVersion"(OUT "verRq7" real, OUT "verSql" real, OUT "SqlNow" timestamp(0))
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT coalesce((SELECT 原版号 FROM public.版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
+         coalesce((SELECT 新版号 FROM public.版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
+         localtimestamp(0)
+$$;
+REVOKE ALL ON FUNCTION public."ReadRq7SqlVersion"() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public."ReadRq7SqlVersion"() TO pvn;
+
+-- The remote login: checks the id (letter case ignored) and the password against its bcrypt
+-- hash, counts the login with the server's clock and answers a new session token with the row
+-- without its password. A new login ends the user's older token.
+-- 结果: 0 no such user or a wrong password (counted as a failure of the typed id), 1 first
+-- login, 2 later login, 3 refused without a check: too many failures in a row, 等待秒 to wait.
+-- 登录日期 is the previous login's stamp; 加入日期 and 积分数 are after this login.
+-- The password check holds no lock. The count of the login (积分数 + 1 and the date) takes the
+-- user's row only when no other session holds it; else this login is not counted.
+CREATE FUNCTION public.zv_login(p_id text, p_password text)
+RETURNS TABLE (结果 integer, 令牌 text, 等待秒 integer, 用户号 citext, 信誉度 smallint, 位关联 varchar(20),
+               位置 varchar(20), 阶段 varchar(4), 类别 varchar(8), 性质 text, 难度 text, 虚拟金 double precision,
+               积分数 double precision, 加入日期 timestamp(0), 登录日期 timestamp(0))
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表;
+  id citext := btrim(coalesce(p_id, ''))::citext;
+  stamp timestamp(0) := localtimestamp(0);
+  wait integer;
+  ok boolean := false;
+  code integer;
+  token text;
+BEGIN
+  wait := CASE WHEN id = '' OR length(id) > 8 THEN 0 ELSE public.zv_login_wait(id) END;
+  IF id = '' OR length(id) > 8 THEN
+    code := 0;
+  ELSIF wait > 0 THEN
+    code := 3;
+  ELSE
+    SELECT * INTO u FROM public.用户表 t WHERE t.用户号 = id;
+    IF p_password IS NOT NULL AND p_password <> '' AND octet_length(p_password) <= 72 THEN
+      IF u.密码 IS NOT NULL THEN
+        ok := public.crypt(p_password, u.密码) = u.密码;
+      ELSE
+        -- The same work for an unknown id, so the answer's time does not tell which ids exist.
+        PERFORM public.crypt(p_password, '$2a$10$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
+      END IF;
+    END IF;
+    INSERT INTO public.zv_login_attempt (用户号, 成功) VALUES (id, ok);
+    code := 0;
+  END IF;
+  IF NOT ok THEN
+    -- Nothing of the row goes back with a refusal.
+    RETURN QUERY SELECT code, NULL::text, wait, NULL::citext, NULL::smallint, NULL::varchar(20), NULL::varchar(20),
+                        NULL::varchar(4), NULL::varchar(8), NULL::text, NULL::text, NULL::double precision,
+                        NULL::double precision, NULL::timestamp(0), NULL::timestamp(0);
+    RETURN;
+  END IF;
+  -- Count the login when the row is free; a concurrent login of the same user is not waited for.
+  PERFORM 1 FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE SKIP LOCKED;
+  IF FOUND THEN
+    IF coalesce(u.积分数, 0) < 999999999 THEN
+      u.积分数 := coalesce(u.积分数, 0) + 1;
+    END IF;
+    IF u.加入日期 IS NULL THEN
+      UPDATE public.用户表 t SET 积分数 = u.积分数, 加入日期 = stamp WHERE t.用户号 = u.用户号;
+      u.加入日期 := stamp;
+      code := 1;
+    ELSE
+      UPDATE public.用户表 t SET 积分数 = u.积分数, 登录日期 = stamp WHERE t.用户号 = u.用户号;
+      code := 2;
+    END IF;
+  ELSE
+    code := CASE WHEN u.加入日期 IS NULL THEN 1 ELSE 2 END;
+  END IF;
+  token := encode(public.gen_random_bytes(32), 'hex');
+  INSERT INTO public.zv_session (令牌哈希, 用户号, 过期)
+  VALUES (public.digest(token, 'sha256'), u.用户号,
+          now() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
+  -- Older sessions of this user and long-expired ones go, skipping rows another session holds.
+  DELETE FROM public.zv_session s WHERE s.ctid IN (
+    SELECT o.ctid FROM public.zv_session o
+    WHERE (o.用户号 = u.用户号 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < now() - interval '1 day'
+    LIMIT 100 FOR UPDATE SKIP LOCKED);
+  RETURN QUERY SELECT code, token, 0, u.用户号, u.信誉度, u.位关联, u.位置, u.阶段, u.类别, u.性质, u.难度, u.虚拟金,
+                      u.积分数, u.加入日期, u.登录日期;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_login(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_login(text, text) TO pvn;
+
+-- Ends the session of the token; true when it was open.
+CREATE FUNCTION public.zv_logout(p_token text) RETURNS boolean
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF p_token IS NULL THEN
+    RETURN false;
+  END IF;
+  DELETE FROM public.zv_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
+  RETURN FOUND;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_logout(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_logout(text) TO pvn;
+
+-- The caller's own identity, level, coins, points and dates, read again.
+CREATE FUNCTION public.zv_user_read(p_token text)
+RETURNS TABLE (用户号 citext, 信誉度 smallint, 位关联 varchar(20), 虚拟金 double precision, 积分数 double precision,
+               加入日期 timestamp(0), 登录日期 timestamp(0))
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  RETURN QUERY SELECT u.用户号, u.信誉度, u.位关联, u.虚拟金, u.积分数, u.加入日期, u.登录日期;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_user_read(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_user_read(text) TO pvn;
+
+-- A question picture of the server's 总题库 (1: 位图, 2: 位图2), for the question's owner or an
+-- administrator. No row when the question is missing, has no such picture or is not theirs.
+CREATE FUNCTION public.zv_question_picture(p_token text, p_number text, p_which integer)
+RETURNS TABLE (发表号 varchar(20), 图片 text, 位图 bytea)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  admin boolean := public.zv_is_admin(u);
+BEGIN
+  RETURN QUERY
+    SELECT q.发表号, CASE WHEN p_which = 2 THEN q.图片2 ELSE q.图片 END,
+           CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END
+    FROM public.总题库 q
+    WHERE q.发表号 = p_number AND p_which IN (1, 2) AND (admin OR q.用户号 = u.用户号)
+    LIMIT 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_question_picture(text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_question_picture(text, text, integer) TO pvn;
+
+-- The server's parameter row. Public by design: its connection texts are the ones every copy
+-- of the program holds anyway. Needs no login.
+CREATE FUNCTION public.zv_version_row() RETURNS SETOF public.版本表
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT * FROM public.版本表 WHERE 软件ID = 'PvnRiRe100' LIMIT 1
+$$;
+REVOKE ALL ON FUNCTION public.zv_version_row() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_version_row() TO pvn;
+
+-- Writes 新版说明, SQL数据库, Sql串地址 and 备注 of the server's parameter row: only the top
+-- administrator may, since every client that syncs the row connects where it says. Audited.
+-- Answers the rows changed (1), or raises.
+CREATE FUNCTION public.zv_upload_version(p_token text, p_新版说明 text, p_sql数据库 text, p_sql串地址 text, p_备注 text)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  v public.版本表;
+BEGIN
+  IF NOT public.zv_is_top_admin(u) THEN
+    RAISE EXCEPTION '只有最高管理员才能上传参数。' USING ERRCODE = '42501';
+  END IF;
+  IF p_新版说明 IS NULL OR p_sql数据库 IS NULL OR p_sql串地址 IS NULL OR p_备注 IS NULL THEN
+    RAISE EXCEPTION '参数不能为空。' USING ERRCODE = '22004';
+  END IF;
+  SELECT * INTO v FROM public.版本表 WHERE 软件ID = 'PvnRiRe100' FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RETURN 0;
+  END IF;
+  UPDATE public.版本表 SET 新版说明 = p_新版说明, SQL数据库 = p_sql数据库, Sql串地址 = p_sql串地址, 备注 = p_备注
+  WHERE 软件ID = 'PvnRiRe100';
+  PERFORM public.zv_audit_write(u.用户号, '版本表', 'PvnRiRe100', '新版说明', v.新版说明, p_新版说明);
+  PERFORM public.zv_audit_write(u.用户号, '版本表', 'PvnRiRe100', 'SQL数据库', v.SQL数据库, p_sql数据库);
+  PERFORM public.zv_audit_write(u.用户号, '版本表', 'PvnRiRe100', 'Sql串地址', v.Sql串地址, p_sql串地址);
+  PERFORM public.zv_audit_write(u.用户号, '版本表', 'PvnRiRe100', '备注', v.备注, p_备注);
+  RETURN 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_upload_version(text, text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_upload_version(text, text, text, text, text) TO pvn;

@@ -1,0 +1,1358 @@
+#include "authoring/FrmTianJia.h"
+
+#include "core/Clock.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoModImage.h"
+#include "core/KvoQuestionStore.h"
+#include "core/KvoTextRTF.h"
+#include "core/KvoTiXing.h"
+#include "core/Prompts.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "widgets/KvoPicGif.h"
+#include "widgets/QuestionSheet.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowRegistry.h"
+#include "widgets/WindowServices.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+using KvoMain::CurrentPaper;
+using KvoMain::CurrentUser;
+using WindowServices::TwipsToPixels;
+
+namespace {
+
+const QString kPaperEditor = QStringLiteral("FrmShiJuanEdit");
+const QString kNotYours = QStringLiteral("这是别人的试题，你无权修改此记录！");
+const QString kNotYoursTitle = QStringLiteral("提示：");
+const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
+const QString kCrLf2 = QStringLiteral("\r\n\r\n");
+constexpr qint64 kMaxLoadBytes = 512000;
+
+// Places a control by twips: top, left, width, height.
+void place(QWidget* w, int top, int left, int width, int height) {
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// "Blank": a text that sorts at or before one blank (empty, or led by a control character).
+bool blank(const QString& s) { return s <= QStringLiteral(" "); }
+
+// A typed whole number as the save reads it: full-width digits and signs made plain, the
+// leading number taken and rounded (halves to even). Nothing when the text leads with no number.
+std::optional<long long> typedWholeNumber(const QString& text) {
+    const QString number = KvoJiaMiStr::ParseLeadingNumber(KvoJiaMiStr::NormalizeAnswerText(text));
+    if (number.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return static_cast<long long>(std::nearbyint(std::clamp(value, -1e15, 1e15)));
+}
+
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+// The picture format of a file as the load takes it: the true format read from the content
+// for the picture endings ("jpeg" as "jpg"), the ending itself for anything else.
+QString detectedFormat(const QString& path) {
+    const QString ending = path.right(3).toLower();
+    if (ending != u"jpg" && ending != u"gif" && ending != u"png") return ending;
+    QString format = QString::fromLatin1(QImageReader::imageFormat(path)).toLower();
+    if (format == u"jpeg") format = QStringLiteral("jpg");
+    return format;
+}
+
+bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f == u"png" || f == u"swf"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Loading and unloading
+
+FrmTianJia::FrmTianJia(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("FrmTianJia"));
+    setFont(QuestionSheet::SongFont(10.5));
+    setWindowTitle(QStringLiteral("试题管理 --- 查看、修改或录入新试题"));
+    setFixedSize(TwipsToPixels(18495), TwipsToPixels(10110));
+    WindowServices::HourglassGuard hourglass;
+    buildControls();
+    m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return onKeyDown(e); });
+
+    // 2-3.
+    FillQuestionClassLists();
+    KvoGeShi::LoadDefaultScores();
+    m_typeChanged = false;
+    m_isAdding = false;
+
+    // 4-7. The scope, the cursor, the first question or an add.
+    m_singleId = KvoMain::EditQuestionId > QStringLiteral(" ") ? KvoMain::EditQuestionId : QString();
+    const bool opened = openScope();
+    if (!m_singleId.isEmpty()) {
+        m_cmdAdd->hide();
+        m_cmdAdd->setEnabled(false);
+        for (QPushButton* b : {m_cmdFirst, m_cmdPrevious, m_cmdNext, m_cmdLast}) b->hide();
+    }
+    SetQuestionEditorButtons(true);
+    if (opened && m_rs.count() == 0) {
+        m_labJiLu->setText(QStringLiteral("0"));
+        ShowQuestionRecord();
+        hourglass.restore();
+        cmdAdd_Click();
+    } else {
+        updateCount();
+        m_rs.moveFirst();
+        ShowQuestionRecord();
+    }
+    // 8. The single question's paper is the current paper in memory.
+    if (!m_singleId.isEmpty()) {
+        KvoLocal::LoadCurrentPaper(m_record.试卷号);
+        KvoMain::EditQuestionId.clear();
+    }
+    // 9. The price list is for the high levels only.
+    const bool pricing = CurrentUser.信誉度 >= 8;
+    m_comboPrice->setVisible(pricing);
+    m_comboPrice->setEnabled(pricing);
+}
+
+FrmTianJia::~FrmTianJia() {
+    if (!m_closed) {
+        m_rs.close();
+        m_db.close();
+    }
+}
+
+void FrmTianJia::ShowModal(QWidget* parent) {
+    bool handOver = false;
+    {
+        FrmTianJia window(parent);
+        window.exec();
+        handOver = window.HandOverRequested();
+    }
+    // The editor is gone before the paper editor opens on the question's paper.
+    if (handOver) WindowRegistry::Open(kPaperEditor, parent);
+}
+
+bool FrmTianJia::openScope() {
+    m_db = KvoBiaoZhun::OpenLocal();
+    db::RecordsetSpec spec;
+    spec.table = QStringLiteral("总题库");
+    spec.keyColumn = QStringLiteral("发表号");
+    spec.columns = QStringLiteral("发表号");
+    if (m_singleId.isEmpty()) {
+        KvoLocal::LoadCurrentPaper(CurrentUser.试卷号);
+        setWindowTitle(QStringLiteral("  《") + CurrentPaper.名称 + QStringLiteral("》"));
+        spec.where = QStringLiteral("试卷号 = ?");
+        spec.params = {CurrentUser.试卷号};
+        spec.orderBy = QStringLiteral("排序, 发表号");
+    } else {
+        setWindowTitle(QStringLiteral("  管理【单条试题记录】"));
+        spec.where = QStringLiteral("发表号 = ?");
+        spec.params = {m_singleId};
+    }
+    if (!m_db.isOpen() || !m_rs.open(m_db, spec, db::Recordset::Lock::ReadOnly)) {
+        const QString reason = m_db.isOpen() ? m_rs.lastError() : m_db.lastError();
+        Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + kCrLf2 + reason,
+                         QStringLiteral("数据库错误："), Prompts::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
+void FrmTianJia::done(int result) {
+    if (!m_closed) {
+        m_closed = true;
+        KvoLocal::RecountPaper(m_txt[12]->text());
+        KvoMain::EditQuestionId.clear();
+        m_rs.close();
+        m_db.close();
+    }
+    QDialog::done(result);
+}
+
+void FrmTianJia::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_placed) return;
+    m_placed = true;
+    // Centred on the screen; on a screen at most 768 pixels high, at its top edge.
+    if (const QScreen* screen = this->screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    const QSize screenTwips = WindowServices::ScreenSizeTwips();
+    if (screenTwips.isValid() && screenTwips.height() <= 11520) move(x(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void FrmTianJia::buildControls() {
+    // The question, its choices, their letters and the question picture: the shared sheet.
+    QuestionSheet::Options options;
+    options.layout = QuestionSheet::LayoutKind::Editor;
+    options.hideEmptyChoices = false;
+    options.lockedTexts = true;
+    m_sheet = new QuestionSheet(this, options);
+    m_rich[0] = m_sheet->questionBox();
+    for (int i = 0; i < 5; ++i) m_rich[static_cast<std::size_t>(i + 1)] = m_sheet->choiceBox(i);
+    m_rich[0]->setMaxLength(500);
+    for (int i = 1; i <= 5; ++i) m_rich[static_cast<std::size_t>(i)]->setMaxLength(100);
+    m_pic1 = m_sheet->picture();
+    m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
+        const QString format = slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片;
+        const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
+                             QLatin1Char('.') + format.trimmed().right(3);
+        KvoModImage::ExtractPictureFrom(&m_db, q.发表号, file, slot);
+        return file;
+    });
+    connect(m_sheet, &QuestionSheet::picturePlaced, this, [this] {
+        if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled()) m_cmdNext->setFocus(Qt::OtherFocusReason);
+    });
+
+    // The header: owner, level, dates, number and paper, shown and never typed.
+    struct Header {
+        int index;
+        const char* caption;
+        int left, labelWidth, width;
+    };
+    const Header headers[] = {{0, "用户号", 120, 660, 1320},  {1, "表情号", 2160, 660, 600},
+                              {2, "信誉度", 3480, 660, 420},  {3, "发表日期", 4620, 840, 1440},
+                              {4, "修改日期", 6960, 840, 1440}, {5, "发表号", 9300, 660, 2880},
+                              {12, "试卷号", 12900, 660, 2280}};
+    for (const Header& h : headers) {
+        auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
+        caption->setFont(QuestionSheet::SongFont(9));
+        place(caption, 150, h.left, h.labelWidth, 300);
+        caption->installEventFilter(this);
+        m_lbl[h.index] = caption;
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(h.index));
+        box->setAlignment(Qt::AlignCenter);
+        box->setToolTip(QStringLiteral("自动生成，请勿修改"));
+        box->setReadOnly(true);
+        box->setFont(QuestionSheet::SongFont(9));
+        place(box, 120, h.left + h.labelWidth, h.width, 330);
+        m_txt[h.index] = box;
+    }
+    m_txt[5]->setEnabled(false);
+    m_txt[12]->setMaxLength(20);
+    for (int i : {0, 1, 2, 3, 4}) m_txt[i]->setEnabled(false);
+
+    // The right-hand column: classification, order, key, seconds, score, price, picture.
+    constexpr int labelLeft = 15420, boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480;
+    const char* listCaptions[] = {"位置：", "阶段：", "类别：", "题型：", "难度："};
+    for (int k = 1; k <= 5; ++k) {
+        const int top = 660 + (k - 1) * 390;
+        const int labelIndex = k + 6;
+        auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
+        place(caption, top + 30, labelLeft, 780, 300);
+        caption->installEventFilter(this);
+        m_lbl[labelIndex] = caption;
+        auto* name = new QLineEdit(this);
+        name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
+        name->setReadOnly(true);
+        name->setToolTip(QStringLiteral("请点击下拉列表，输入相关数据"));
+        place(name, top, boxLeft, boxWidth, 330);
+        m_textDrop[static_cast<std::size_t>(k)] = name;
+        auto* picker = new QComboBox(this);
+        picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
+        place(picker, top, comboLeft, comboWidth, 330);
+        picker->view()->setMinimumWidth(TwipsToPixels(3000));
+        connect(picker, &QComboBox::activated, this, [this, k, picker](int index) {
+            StoreQuestionCode(k, picker->itemText(index));
+        });
+        m_comboDrop[static_cast<std::size_t>(k)] = picker;
+        auto* code = new QLineEdit(this);
+        code->setObjectName(QStringLiteral("txtFields(%1)").arg(k + 6));
+        code->hide();
+        m_txt[k + 6] = code;
+    }
+    auto valueRow = [&](int top, const char* caption, int boxIndex, QComboBox** combo, const char* comboName,
+                        const QStringList& items) {
+        auto* l = makeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
+                            QString::fromUtf8(caption));
+        place(l, top + 30, labelLeft, 780, 300);
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(boxIndex));
+        place(box, top, boxLeft, boxWidth, 330);
+        m_txt[boxIndex] = box;
+        if (combo) {
+            *combo = new QComboBox(this);
+            (*combo)->setObjectName(QString::fromUtf8(comboName));
+            (*combo)->addItems(items);
+            place(*combo, top, comboLeft, comboWidth, 330);
+            (*combo)->view()->setMinimumWidth(TwipsToPixels(1200));
+        }
+        return box;
+    };
+    QLineEdit* order = valueRow(2700, "排序：", 6, nullptr, nullptr, {});
+    order->setMaxLength(10);
+    order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
+
+    auto* keyCaption = makeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
+    place(keyCaption, 3120, labelLeft, 780, 300);
+    keyCaption->installEventFilter(this);
+    m_lbl[21] = keyCaption;
+    m_answer = new QLineEdit(this);
+    m_answer->setObjectName(QStringLiteral("RtxtBox14"));
+    m_answer->setMaxLength(20);
+    m_answer->setToolTip(QStringLiteral("正确答案：请优先使用大写字母。"));
+    place(m_answer, 3090, boxLeft, boxWidth, 330);
+    m_comboDaAn = new QComboBox(this);
+    m_comboDaAn->setObjectName(QStringLiteral("ComboDaAn"));
+    place(m_comboDaAn, 3090, comboLeft, comboWidth, 330);
+    m_comboDaAn->view()->setMinimumWidth(TwipsToPixels(1200));
+    connect(m_comboDaAn, &QComboBox::activated, this,
+            [this](int index) { m_answer->setText(m_comboDaAn->itemText(index).trimmed()); });
+
+    QLineEdit* seconds = valueRow(3480, "答题秒数", 24, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
+    seconds->setMaxLength(3);
+    seconds->setReadOnly(true);
+    seconds->setToolTip(QStringLiteral("整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。"));
+    connect(m_comboSeconds, &QComboBox::activated, this,
+            [this](int index) { m_txt[24]->setText(m_comboSeconds->itemText(index).trimmed()); });
+    QLineEdit* score = valueRow(3870, "得分数", 28, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
+    score->setReadOnly(true);
+    score->setToolTip(QStringLiteral("该题的考试得分数"));
+    connect(m_comboScore, &QComboBox::activated, this,
+            [this](int index) { m_txt[28]->setText(m_comboScore->itemText(index).trimmed()); });
+    QLineEdit* price = valueRow(4260, "虚拟金", 33, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
+    price->setReadOnly(true);
+    connect(m_comboPrice, &QComboBox::activated, this, [this](int index) {
+        if (CurrentUser.信誉度 < 8) return;
+        m_txt[33]->setText(m_comboPrice->itemText(index).trimmed());
+    });
+
+    m_checkPic = new QCheckBox(QStringLiteral("不用图片"), this);
+    m_checkPic->setObjectName(QStringLiteral("CheckPic"));
+    place(m_checkPic, 4710, labelLeft, 2400, 330);
+    connect(m_checkPic, &QCheckBox::toggled, this, &FrmTianJia::checkPicChanged);
+
+    m_frameTu1 = new QGroupBox(QStringLiteral(" 4 "), this);
+    m_frameTu1->setObjectName(QStringLiteral("FrameTu1"));
+    place(m_frameTu1, 5100, labelLeft - 60, 3060, 1290);
+    m_frameTu1->hide();
+    auto* format1 = makeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
+    place(format1, 300, 120, 1380, 300);
+    format1->installEventFilter(this);
+    m_lbl[15] = format1;
+    auto* box15 = new QLineEdit(m_frameTu1);
+    box15->setObjectName(QStringLiteral("txtFields(15)"));
+    place(box15, 270, 1560, 1380, 330);
+    m_txt[15] = box15;
+    m_comUpLoad1 = makeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
+    place(m_comUpLoad1, 720, 120, 2820, 420);
+    connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
+
+    // The counters, shown only.
+    const struct {
+        int index;
+        const char* caption;
+        int top, left;
+    } counters[] = {{25, "修改数", 6540, 0}, {26, "答题数", 6540, 1, }, {27, "答对数", 6900, 0},
+                    {16, "上传数", 6900, 1}, {17, "下载数", 7260, 0}};
+    for (const auto& c : counters) {
+        const int left = labelLeft + c.left * 1530;
+        auto* l = makeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
+        l->setFont(QuestionSheet::SongFont(9));
+        place(l, c.top + 30, left, 720, 300);
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(c.index));
+        box->setToolTip(QStringLiteral("自动生成，用于统计管理。"));
+        box->setEnabled(false);
+        box->setFont(QuestionSheet::SongFont(9));
+        place(box, c.top, left + 720, 780, 330);
+        m_txt[c.index] = box;
+    }
+
+    // The hidden columns of the row.
+    for (int i : {13, 18, 29, 30, 31, 32, 34}) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        box->hide();
+        m_txt[i] = box;
+    }
+    m_txt[13]->setMaxLength(255);
+    m_txt[18]->setMaxLength(250);
+    m_txt[29]->setMaxLength(20);
+    m_txt[30]->setMaxLength(20);
+
+    m_commXianShi = makeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
+    place(m_commXianShi, 7740, labelLeft, 2970, 450);
+    connect(m_commXianShi, &QPushButton::clicked, this, &FrmTianJia::toggleExplanation);
+    m_butShowAnswer = makeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
+                                 QStringLiteral("当有解答信息时，出现此按钮，提示查看解答。"));
+    place(m_butShowAnswer, 8280, labelLeft, 2970, 450);
+    connect(m_butShowAnswer, &QPushButton::clicked, this, &FrmTianJia::showExplanation);
+    m_comManSetup = makeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
+                               QStringLiteral("设置试卷号、行业类别等参数"));
+    place(m_comManSetup, 8820, labelLeft, 2970, 450);
+    connect(m_comManSetup, &QPushButton::clicked, this, &FrmTianJia::handOverToPaperEditor);
+
+    // The explanation panel; it ends above the navigation bar so that saving stays in reach.
+    m_frameDaAn = new QGroupBox(QString(), this);
+    m_frameDaAn->setObjectName(QStringLiteral("FrameDaAn"));
+    m_frameDaAn->setAutoFillBackground(true);
+    {
+        QPalette pal = m_frameDaAn->palette();
+        pal.setColor(QPalette::Window, QColor(255, 252, 232));
+        m_frameDaAn->setPalette(pal);
+    }
+    m_frameDaAn->hide();
+    auto* title = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(14)"), QStringLiteral(" 设置答案的解释性图片及文字 "));
+    title->setFont(QuestionSheet::SongFont(12, true));
+    place(title, 240, 240, 5000, 400);
+    title->installEventFilter(this);
+    m_lbl[14] = title;
+    auto* picCaption = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(23)"), QStringLiteral("解 答 图"));
+    place(picCaption, 840, 6720, 1200, 300);
+    picCaption->installEventFilter(this);
+    m_lbl[23] = picCaption;
+    m_pic2 = new KvoPicGif(m_frameDaAn);
+    m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
+    m_pic2->setLabelFont(QuestionSheet::SongFont(12));
+    connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmTianJia::placeAnswerPicture);
+    m_frameTu2 = new QGroupBox(QString(), m_frameDaAn);
+    m_frameTu2->setObjectName(QStringLiteral("FrameTu2"));
+    place(m_frameTu2, 840, 120, 2160, 1800);
+    auto* format2 = makeLabel(m_frameTu2, QStringLiteral("lblLabels(22)"), QStringLiteral("解答图格式"));
+    place(format2, 180, 120, 1920, 300);
+    format2->installEventFilter(this);
+    m_lbl[22] = format2;
+    auto* box19 = new QLineEdit(m_frameTu2);
+    box19->setObjectName(QStringLiteral("txtFields(19)"));
+    place(box19, 540, 120, 1920, 330);
+    m_txt[19] = box19;
+    m_comUpLoad2 = makeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
+    place(m_comUpLoad2, 1080, 120, 1920, 600);
+    connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
+    m_rich[6] = new RichTextBox(m_frameDaAn);
+    m_rich[6]->setObjectName(QStringLiteral("RichTextBox7"));
+    m_rich[6]->setMaxLength(500);
+    m_rich[6]->setLocked(true);
+    place(m_rich[6], 4140, 240, 9765, 3840);
+    m_commYinCang = makeButton(m_frameDaAn, QStringLiteral("CommYinCang"), QStringLiteral("隐 藏 解 答 控 件"));
+    place(m_commYinCang, 8100, 3600, 3000, 480);
+    connect(m_commYinCang, &QPushButton::clicked, this, &FrmTianJia::hideExplanation);
+
+    // The picture-format boxes: read-only, a click asks to clear the picture.
+    for (int i : {15, 19}) {
+        QLineEdit* box = m_txt[i];
+        box->setReadOnly(true);
+        box->setMaxLength(24);
+        box->setToolTip(QStringLiteral("自动生成的文件名，点击此处可清空图片。"));
+        box->installEventFilter(this);
+    }
+    const QString loadTip =
+        QStringLiteral("能上传 .gif .jpg Flash等图片格式，文件不能大于500K，长宽比最好为4:3，横向应在800像素以上。");
+    m_comUpLoad1->setToolTip(loadTip);
+    m_comUpLoad2->setToolTip(loadTip);
+
+    // The navigation bar along the bottom.
+    m_picButtons = new QWidget(this);
+    m_picButtons->setObjectName(QStringLiteral("picButtons"));
+    place(m_picButtons, 9450, 0, 18495, 660);
+    m_picButtons->installEventFilter(this);
+    struct Nav {
+        QPushButton** button;
+        const char* name;
+        const char* tip;
+        QStyle::StandardPixmap icon;
+        int left;
+        void (FrmTianJia::*slot)();
+    };
+    const Nav navs[] = {
+        {&m_cmdFirst, "cmdFirst", "第一题", QStyle::SP_MediaSkipBackward, 120, &FrmTianJia::cmdFirst_Click},
+        {&m_cmdPrevious, "cmdPrevious", "上一题 PageUp", QStyle::SP_MediaSeekBackward, 960, &FrmTianJia::cmdPrevious_Click},
+        {&m_cmdNext, "cmdNext", "下一题 PageDown", QStyle::SP_MediaSeekForward, 3960, &FrmTianJia::cmdNext_Click},
+        {&m_cmdLast, "cmdLast", "最末题", QStyle::SP_MediaSkipForward, 4800, &FrmTianJia::cmdLast_Click},
+    };
+    for (const Nav& n : navs) {
+        *n.button = makeButton(m_picButtons, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
+        (*n.button)->setIcon(style()->standardIcon(n.icon));
+        place(*n.button, 90, n.left, 780, 480);
+        connect(*n.button, &QPushButton::clicked, this, n.slot);
+    }
+    m_textJiLu = new QLineEdit(m_picButtons);
+    m_textJiLu->setObjectName(QStringLiteral("TextJiLu"));
+    m_textJiLu->setAlignment(Qt::AlignCenter);
+    m_textJiLu->setMaxLength(20);
+    m_textJiLu->setToolTip(QStringLiteral("当前位置"));
+    place(m_textJiLu, 120, 1800, 840, 420);
+    auto* zong = makeLabel(m_picButtons, QStringLiteral("LabZong"), QStringLiteral("总："));
+    place(zong, 180, 2700, 480, 330);
+    m_labJiLu = makeLabel(m_picButtons, QStringLiteral("LabJiLu"), QStringLiteral("0000"));
+    place(m_labJiLu, 180, 3120, 840, 330);
+    const struct {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+        const char* tip;
+        int left;
+        void (FrmTianJia::*slot)();
+    } modes[] = {
+        {&m_cmdAdd, "cmdAdd", "添加(&A)", "转入添加新记录状态", 6000, &FrmTianJia::cmdAdd_Click},
+        {&m_cmdEdit, "cmdEdit", "编辑(&E)", "转入修改状态", 7500, &FrmTianJia::cmdEdit_Click},
+        {&m_cmdUpdate, "cmdUpdate", "更新(&U)", "修改后，点此写入数据库。", 7500, &FrmTianJia::cmdUpdate_Click},
+        {&m_cmdCancel, "cmdCancel", "取消(&C)", "撤销修改", 9000, &FrmTianJia::cmdCancel_Click},
+        {&m_cmdDelete, "cmdDelete", "删除(&D)", "彻底删除数据，无法恢复", 9000, &FrmTianJia::cmdDelete_Click},
+        {&m_cmdRefresh, "cmdRefresh", "Go(&G)", "跳转到", 10500, &FrmTianJia::cmdRefresh_Click},
+    };
+    for (const auto& m : modes) {
+        *m.button = makeButton(m_picButtons, QString::fromUtf8(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.tip));
+        place(*m.button, 90, m.left, 1380, 480);
+        connect(*m.button, &QPushButton::clicked, this, m.slot);
+    }
+    m_cmdUpdate->hide();
+    m_cmdCancel->hide();
+    m_cmdClose = makeButton(m_picButtons, QStringLiteral("cmdClose"), QStringLiteral("关 闭"), QStringLiteral("关闭此界面"));
+    place(m_cmdClose, 90, 12600, 1380, 480);
+    connect(m_cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+
+    // The paper editor is not part of the program yet: its door stays shut.
+    if (!WindowRegistry::IsAvailable(kPaperEditor)) m_comManSetup->setToolTip(WindowRegistry::NotAvailableTip);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modes
+
+void FrmTianJia::SetQuestionEditorButtons(bool isBrowsing) {
+    m_cmdAdd->setEnabled(isBrowsing && m_singleId.isEmpty());
+    for (QPushButton* b : {m_cmdEdit, m_cmdDelete, m_cmdClose, m_cmdRefresh}) b->setVisible(isBrowsing);
+    m_cmdUpdate->setVisible(!isBrowsing);
+    m_cmdCancel->setVisible(!isBrowsing);
+    for (QPushButton* b : {m_cmdFirst, m_cmdPrevious, m_cmdNext, m_cmdLast}) b->setEnabled(isBrowsing);
+    const bool level = CurrentUser.信誉度 >= 1;
+    m_comUpLoad1->setEnabled(isBrowsing && level);
+    m_comUpLoad2->setEnabled(isBrowsing && level);
+    // With no question shown there is nothing to edit or delete.
+    m_cmdEdit->setEnabled(m_rs.count() > 0);
+    m_cmdDelete->setEnabled(m_rs.count() > 0);
+    applyLocks();
+}
+
+void FrmTianJia::applyLocks() {
+    const bool typing = !browsing() && CurrentUser.信誉度 >= 1;
+    for (std::size_t i = 0; i < m_rich.size(); ++i) m_rich[i]->setLocked(!typing || m_ruleLocked[i]);
+    m_txt[6]->setReadOnly(!typing);
+    for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(typing);
+    m_comboSeconds->setEnabled(typing);
+    m_comboScore->setEnabled(typing);
+    m_comboPrice->setEnabled(typing && CurrentUser.信誉度 >= 8);
+    m_checkPic->setEnabled(typing);
+    const int type = shownType();
+    const bool typedKey = type == KvoGeShi::FillIn || type == KvoGeShi::WorkedProblem;
+    m_comboDaAn->setEnabled(typing && !typedKey && KvoTiXing::IsKnownType(type));
+    m_answer->setReadOnly(!typing || !typedKey);
+}
+
+int FrmTianJia::Position() const {
+    const int p = m_rs.position();
+    return p >= 0 && p < m_rs.count() ? p + 1 : 0;
+}
+
+int FrmTianJia::shownType() const {
+    return KvoJiaMiStr::LeadingWholeNumber(m_txt.at(10)->text());
+}
+
+void FrmTianJia::updateCount() { m_labJiLu->setText(QString::number(m_rs.count())); }
+
+void FrmTianJia::showPosition() {
+    if (Position() > 0) m_textJiLu->setText(QString::number(Position()));
+}
+
+void FrmTianJia::cmdEdit_Click() {
+    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+        Prompts::message(kNotYours, kNotYoursTitle);
+        return;
+    }
+    m_isEditing = true;
+    SetQuestionEditorButtons(false);
+    m_rich[0]->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmTianJia::cmdCancel_Click() {
+    m_txt[5]->setEnabled(false);
+    m_isEditing = false;
+    m_isAdding = false;
+    SetQuestionEditorButtons(true);
+    // The unsaved question is dropped: the window shows the stored one again.
+    if (m_returnBookmark > 0) {
+        if (!m_rs.moveTo(m_returnBookmark - 1)) m_rs.moveLast();
+    } else {
+        m_rs.moveFirst();
+    }
+    ShowQuestionRecord();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void FrmTianJia::cmdFirst_Click() {
+    m_rs.moveFirst();
+    m_isAdding = false;
+    ShowQuestionRecord();
+}
+
+void FrmTianJia::cmdLast_Click() {
+    m_rs.moveLast();
+    m_isAdding = false;
+    ShowQuestionRecord();
+}
+
+void FrmTianJia::cmdNext_Click() {
+    if (!m_rs.eof()) m_rs.moveNext();
+    if (m_rs.count() > 0 && m_rs.eof()) {
+        WindowServices::Beep();
+        m_rs.moveLast();
+    }
+    ShowQuestionRecord();
+    m_isAdding = false;
+}
+
+void FrmTianJia::cmdPrevious_Click() {
+    if (!m_rs.bof()) m_rs.movePrevious();
+    if (m_rs.count() > 0 && m_rs.bof()) {
+        WindowServices::Beep();
+        m_rs.moveFirst();
+    }
+    m_isAdding = false;
+    ShowQuestionRecord();
+}
+
+void FrmTianJia::cmdRefresh_Click() {
+    // The count is that of the rows the window holds now, so Go never passes the last one.
+    const int count = m_rs.count();
+    const QString typed = m_textJiLu->text().trimmed();
+    if (blank(typed)) {
+        m_textJiLu->setText(QStringLiteral("1"));
+    } else {
+        const int n = std::clamp(KvoJiaMiStr::LeadingWholeNumber(typed), 1, std::max(1, count));
+        m_textJiLu->setText(QString::number(count > 0 ? n : 0));
+        if (count > 0) {
+            m_rs.moveFirst();
+            m_rs.moveTo(n - 1);
+            ShowQuestionRecord();
+        }
+    }
+    m_isAdding = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing a question
+
+void FrmTianJia::fillControls(const QuestionRecord& q) {
+    m_txt[0]->setText(q.用户号);
+    m_txt[1]->setText(QString::number(q.表情号));
+    m_txt[2]->setText(QString::number(q.信誉度));
+    m_txt[3]->setText(dateText(q.发表日期));
+    m_txt[4]->setText(dateText(q.修改日期));
+    m_txt[5]->setText(q.发表号);
+    m_txt[6]->setText(QString::number(q.排序));
+    const QString* codes[] = {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度};
+    for (int i = 0; i < 5; ++i) m_txt[i + 7]->setText(codes[i]->trimmed());
+    m_txt[12]->setText(q.试卷号);
+    m_txt[13]->setText(q.近关联);
+    m_txt[15]->setText(q.图片);
+    m_txt[16]->setText(QString::number(q.上传数));
+    m_txt[17]->setText(QString::number(q.下载数));
+    m_txt[18]->setText(q.问TXT);
+    m_txt[19]->setText(q.图片2);
+    m_txt[24]->setText(QString::number(q.答题秒数));
+    m_txt[25]->setText(QString::number(q.修改数));
+    m_txt[26]->setText(QString::number(q.答题数));
+    m_txt[27]->setText(QString::number(q.答对数));
+    m_txt[28]->setText(QString::number(q.得分数, 'g', 15));
+    m_txt[29]->setText(q.报错人);
+    m_txt[30]->setText(q.报错信息);
+    m_txt[31]->setText(q.审核员);
+    m_txt[32]->setText(dateText(q.审核日期));
+    m_txt[33]->setText(QString::number(q.虚拟金));
+    m_txt[34]->setText(q.评金员);
+    m_answer->setText(q.答案.trimmed());
+    m_sheet->setTexts(q);
+    if (q.解答.isEmpty())
+        m_rich[6]->setText(QString());
+    else
+        m_rich[6]->setTextRTF(q.解答);
+}
+
+QuestionRecord FrmTianJia::readRecord() const {
+    QuestionRecord q = m_record;
+    q.用户号 = m_txt.at(0)->text();
+    q.表情号 = m_txt.at(1)->text().toInt();
+    q.信誉度 = m_txt.at(2)->text().toInt();
+    q.发表日期 = QDate::fromString(m_txt.at(3)->text(), QStringLiteral("yyyy-MM-dd"));
+    q.修改日期 = QDate::fromString(m_txt.at(4)->text(), QStringLiteral("yyyy-MM-dd"));
+    q.发表号 = m_txt.at(5)->text();
+    q.排序 = m_txt.at(6)->text().toInt();
+    q.位置 = m_txt.at(7)->text().trimmed();
+    q.阶段 = m_txt.at(8)->text().trimmed();
+    q.类别 = m_txt.at(9)->text().trimmed();
+    q.性质 = m_txt.at(10)->text().trimmed();
+    q.难度 = m_txt.at(11)->text().trimmed();
+    q.试卷号 = m_txt.at(12)->text();
+    q.近关联 = m_txt.at(13)->text();
+    q.问TXT = m_txt.at(18)->text();
+    q.问题 = m_rich[0]->TextRTF();
+    for (int i = 0; i < 5; ++i) q.choice(i) = m_rich[static_cast<std::size_t>(i + 1)]->TextRTF();
+    q.解答 = m_rich[6]->TextRTF();
+    q.答案 = m_answer->text().trimmed();
+    q.答题秒数 = m_txt.at(24)->text().toInt();
+    q.得分数 = m_txt.at(28)->text().toDouble();
+    q.虚拟金 = m_txt.at(33)->text().toInt();
+    return q;
+}
+
+void FrmTianJia::ShowQuestionRecord() {
+    // 1. What the layout shows again for the type goes first.
+    for (int i = 0; i < 5; ++i) m_sheet->letter(i)->hide();
+    m_frameDaAn->hide();
+    for (int i = 0; i < 6; ++i) m_rich[static_cast<std::size_t>(i)]->hide();
+
+    // 2. The row, read without its picture bytes.
+    int type = 0;
+    bool hasPicture = false;
+    const db::Value key = m_rs.key();
+    QuestionRecord q;
+    if (m_rs.count() > 0 && !key.isNull()) {
+        QString error;
+        if (!KvoQuestionStore::Load(m_db, key.toString(), q, &error)) {
+            Prompts::message(error);
+            q = QuestionRecord{};
+        }
+    }
+    m_record = q;
+    fillControls(q);
+    ShowQuestionClassNames();
+    if (!q.发表号.isEmpty()) {
+        type = KvoJiaMiStr::LeadingWholeNumber(q.性质);
+        hasPicture = q.图片 > QStringLiteral(" ");
+    }
+    showPosition();
+
+    // 3.
+    ApplyQuestionEditorLayout(type, hasPicture);
+
+    // 4. The question picture.
+    if (m_txt[15]->text() > QStringLiteral(" ") && m_sheet->layout().QuestionPicture.Visible)
+        m_sheet->showPicture(q);
+    else
+        m_sheet->hidePicture();
+
+    // 5-6. The explanation picture, and whether there is an explanation at all.
+    showAnswerPicture();
+    const bool explained =
+        KvoTextRTF::StripWhitespace(m_rich[6]->Text()) > QString(QChar(8)) || !m_pic2->isHidden();
+    m_butShowAnswer->setVisible(explained);
+    m_commXianShi->setText(explained ? QStringLiteral("编辑解答") : QStringLiteral("添加解答"));
+    QPalette pal = m_commXianShi->palette();
+    pal.setColor(QPalette::Button, explained ? QColor(192, 255, 192) : QColor(0, 192, 192));
+    m_commXianShi->setPalette(pal);
+
+    // 7-8.
+    m_checkPic->setChecked(hasPicture);
+    ApplyQuestionTypeRules();
+
+    // 9. Rights: from level 1 the editing controls are there (they take input while editing).
+    const bool level = CurrentUser.信誉度 >= 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_comManSetup, m_lbl[15], m_lbl[22], m_txt[15], m_txt[19],
+                                                      m_comUpLoad1, m_comUpLoad2, m_comboDaAn, m_txt[6]})
+        w->setEnabled(level);
+    for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(level);
+    for (RichTextBox* box : m_rich) box->setEnabled(level);
+    m_comboScore->setVisible(level);
+    m_comboSeconds->setVisible(level);
+    if (!WindowRegistry::IsAvailable(kPaperEditor)) m_comManSetup->setEnabled(false);
+    SetQuestionEditorButtons(browsing());
+}
+
+void FrmTianJia::showAnswerPicture() {
+    if (m_txt[19]->text() > QStringLiteral(" ") && m_sheet->layout().AnswerPicture.Visible && !m_record.发表号.isEmpty()) {
+        const QString file = m_sheet->pictureFile(m_record, KvoModImage::AnswerPicture);
+        m_pic2->PvnBegin();
+        m_pic2->setVisible(true);
+        m_pic2->setPvnPicFile(file);
+    } else {
+        m_pic2->setVisible(false);
+        m_pic2->setPvnPicFile(QString());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding, saving, deleting
+
+void FrmTianJia::cmdAdd_Click() {
+    if (!m_cmdUpdate->isHidden()) {
+        Prompts::message(QStringLiteral("请脱离编辑状态后，再添加试题！"));
+        return;
+    }
+    if (blank(CurrentUser.试卷号)) {
+        Prompts::message(QStringLiteral("添加{试题}前，必须设置{当前试卷}，{试题}必须归属于{试卷}。") + kCrLf2 +
+                             QStringLiteral("------ 强烈建议您，设置{当前试卷}，之后再添加{试题}！"),
+                         QStringLiteral("没有设置{当前试卷}！"));
+        return;
+    }
+    if (!KvoLocal::CanEditRecord(db::Value(CurrentPaper.用户号))) {
+        Prompts::message(kNotYours, kNotYoursTitle);
+        return;
+    }
+    const QString id = KvoLieBiao5ID::NewQuestionNumber(m_db, CurrentUser.用户号, CurrentUser.试卷号);
+    if (id.isEmpty()) return;
+    if (KvoLocal::RowExists(QStringLiteral("总题库"), QStringLiteral("发表号"), id)) {
+        Prompts::message(QStringLiteral("在一套试卷中，最多可发表9999道试题！"));
+        return;
+    }
+    if (m_rs.count() == 0) {
+        m_txt[24]->setText(QStringLiteral("90"));
+        m_isAdding = true;
+        SetQuestionEditorButtons(false);
+        SetFirstQuestionDefaults(id);
+        ApplyQuestionTypeRules();
+    } else {
+        m_returnBookmark = Position();
+        m_isAdding = true;
+        SetQuestionEditorButtons(false);
+        SetNextQuestionDefaults(id);
+    }
+    applyLocks();
+    m_rich[0]->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+// What every new question starts with: its owner and level, today's dates, its number and
+// paper, no review.
+QuestionRecord newQuestion(const QString& id, int order) {
+    QuestionRecord q;
+    q.用户号 = CurrentUser.用户号;
+    q.表情号 = 100;
+    q.信誉度 = std::min(CurrentUser.信誉度, 6);
+    q.发表日期 = q.修改日期 = Clock::today();
+    q.发表号 = id;
+    q.排序 = order;
+    q.试卷号 = CurrentUser.试卷号;
+    q.审核日期 = KvoMain::DateNotSet();
+    return q;
+}
+}  // namespace
+
+// The boxes of a new row; the pictures hidden, the value lists by the user's level.
+void FrmTianJia::showNewQuestion(const QuestionRecord& q) {
+    m_record = q;
+    fillControls(q);
+    m_rich[0]->setText(kNewQuestionText);
+    ShowQuestionClassNames();
+    m_sheet->hidePicture();
+    m_pic2->setVisible(false);
+    m_pic2->setPvnPicFile(QString());
+    const bool level = CurrentUser.信誉度 >= 1;
+    m_comboScore->setVisible(level);
+    m_comboSeconds->setVisible(level);
+}
+
+bool FrmTianJia::SetFirstQuestionDefaults(const QString& id) {
+    QuestionRecord q = newQuestion(id, 10);
+    q.位置 = CurrentPaper.位置;
+    q.阶段 = CurrentPaper.阶段;
+    q.类别 = CurrentPaper.类别;
+    q.性质 = CurrentPaper.性质;
+    q.难度 = CurrentPaper.难度;
+    q.答题秒数 = 90;
+    const int type = KvoJiaMiStr::LeadingWholeNumber(q.性质);
+    const bool known = KvoTiXing::IsKnownType(type);
+    if (known) q.得分数 = KvoGeShi::DefaultScores[static_cast<std::size_t>(type)];
+    showNewQuestion(q);
+    return known;
+}
+
+bool FrmTianJia::SetNextQuestionDefaults(const QString& id) {
+    // The shown question's codes, seconds and score stay; its choices A to D stay as plain text.
+    const QuestionRecord shown = readRecord();
+    QStringList keptChoices;
+    for (int i = 1; i <= 4; ++i) keptChoices << m_rich[static_cast<std::size_t>(i)]->Text();
+    const int order = KvoJiaMiStr::LeadingWholeNumber(m_textJiLu->text());
+
+    QuestionRecord q = newQuestion(id, 10 * order);
+    q.位置 = shown.位置;
+    q.阶段 = shown.阶段;
+    q.类别 = shown.类别;
+    q.性质 = shown.性质;
+    q.难度 = shown.难度;
+    q.答题秒数 = shown.答题秒数;
+    q.得分数 = shown.得分数;
+    showNewQuestion(q);
+    for (int i = 1; i <= 4; ++i) m_rich[static_cast<std::size_t>(i)]->setText(keptChoices[i - 1]);
+    return true;
+}
+
+void FrmTianJia::cmdUpdate_Click() {
+    if (CurrentUser.信誉度 == 0) {
+        Prompts::message(QStringLiteral("由于你的{信誉度}等级较低，不能修改当前记录！"));
+        return;
+    }
+    if (m_txt[12]->text() < QStringLiteral(" ")) {
+        Prompts::message(QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"),
+                         QStringLiteral("设置【当前试卷】"));
+        return;
+    }
+    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+        Prompts::message(kNotYours, kNotYoursTitle);
+        return;
+    }
+    if (KvoTextRTF::IsEmptyText(m_rich[0]->Text())) {
+        Prompts::message(QStringLiteral("必须输入问题的相关内容！"));
+        return;
+    }
+    // 5. Choices C to E and the explanation holding only blanks are stored empty.
+    for (std::size_t i : {3u, 4u, 5u, 6u})
+        if (KvoTextRTF::IsEmptyText(m_rich[i]->Text())) m_rich[i]->setText(QString());
+    m_txt[5]->setEnabled(false);
+
+    // 7-8. Order and seconds: typed numbers, within their ranges.
+    const std::optional<long long> order = typedWholeNumber(m_txt[6]->text());
+    const std::optional<long long> seconds = typedWholeNumber(m_txt[24]->text());
+    if (!order || !seconds) {
+        Prompts::message(QStringLiteral("类型不匹配：") + (order ? QStringLiteral("答题秒数") : QStringLiteral("排序")) +
+                         QStringLiteral("必须是数字。"));
+        return;
+    }
+    m_txt[6]->setText(QString::number(std::clamp<long long>(*order, 0, 999999)));
+    m_txt[24]->setText(QString::number(std::clamp<long long>(*seconds, 5, 210)));
+
+    // 9. The plain text of all texts, without blanks and line breaks, at most 250 characters.
+    QString plain;
+    for (RichTextBox* box : m_rich) plain += box->Text();
+    plain.remove(QChar(0x3000)).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    m_txt[18]->setText(plain.left(250));
+
+    // 10. The key in the form its type stores.
+    m_answer->setText(KvoTiXing::SavedKey(shownType(), m_answer->text()));
+
+    // 12-13.
+    m_txt[4]->setText(dateText(Clock::today()));
+    const QuestionRecord q = readRecord();
+    QString error;
+    if (!KvoQuestionStore::Save(m_db, q, &error)) {
+        Prompts::message(error);
+        return;
+    }
+    m_record = q;
+    const bool added = m_isAdding;
+    m_isEditing = false;
+    m_isAdding = false;
+    afterSave(q.发表号, added);
+    SetQuestionEditorButtons(true);
+}
+
+void FrmTianJia::afterSave(const QString& id, bool added) {
+    // The cursor is read again and stands on the saved question, wherever its order put it.
+    if (added && !m_singleId.isEmpty()) {
+        reopenOn(id);
+    } else if (m_rs.requery()) {
+        m_rs.moveFirst();
+        if (!m_rs.find(QStringLiteral("发表号"), db::Value(id))) m_rs.moveLast();
+    }
+    if (added) updateCount();
+    ShowQuestionRecord();
+}
+
+void FrmTianJia::reopenOn(const QString& id) {
+    // The one-question scope follows the question just saved.
+    m_singleId = id;
+    db::RecordsetSpec spec;
+    spec.table = QStringLiteral("总题库");
+    spec.keyColumn = QStringLiteral("发表号");
+    spec.columns = QStringLiteral("发表号");
+    spec.where = QStringLiteral("发表号 = ?");
+    spec.params = {id};
+    m_rs.open(m_db, spec, db::Recordset::Lock::ReadOnly);
+    m_rs.moveFirst();
+}
+
+void FrmTianJia::cmdDelete_Click() {
+    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+        Prompts::message(kNotYours, kNotYoursTitle);
+        return;
+    }
+    const bool sure = Prompts::askYesNo(QStringLiteral("真的要删除这道试题吗？---删除后将无法恢复！"),
+                                        QStringLiteral("请谨慎操作")) &&
+                      Prompts::askYesNo(QStringLiteral("再次确认删除这道试题吗？---删除后将无法恢复！"),
+                                        QStringLiteral("确认操作"));
+    if (sure) {
+        const int at = m_rs.position();
+        QString error;
+        if (!KvoQuestionStore::Remove(m_db, m_txt[5]->text(), &error)) {
+            Prompts::message(error);
+        } else {
+            // The next question takes its place; after the last, the one before; none: an
+            // empty view. The count and Go follow the rows left.
+            m_rs.requery();
+            if (!m_rs.moveTo(std::max(0, at))) m_rs.moveLast();
+            updateCount();
+            ShowQuestionRecord();
+        }
+    }
+    m_isAdding = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classification, type rules, answer keys, layout
+
+namespace {
+const KvoMain::ClassificationList* listOf(int k) {
+    switch (k) {
+    case 1: return &KvoMain::RegionList;
+    case 2: return &KvoMain::StageList;
+    case 3: return &KvoMain::CategoryList;
+    case 4: return &KvoMain::QuestionTypeList;
+    default: return &KvoMain::DifficultyList;
+    }
+}
+}  // namespace
+
+void FrmTianJia::FillQuestionClassLists() {
+    for (int k = 1; k <= 5; ++k) {
+        QComboBox* picker = m_comboDrop[static_cast<std::size_t>(k)];
+        picker->clear();
+        if (k == 1) picker->addItem(QString());
+        const KvoMain::ClassificationList& list = *listOf(k);
+        for (int i = 0; i < list.count && i < list.名称.size(); ++i) picker->addItem(list.名称.at(i));
+    }
+}
+
+void FrmTianJia::ShowQuestionClassNames() {
+    for (int k = 1; k <= 5; ++k) {
+        const KvoMain::ClassificationList& list = *listOf(k);
+        const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[k + 6]->text());
+        m_textDrop[static_cast<std::size_t>(k)]->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index)
+                                                                                             : QString());
+    }
+}
+
+void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
+    const KvoMain::ClassificationList& list = *listOf(k);
+    m_textDrop[static_cast<std::size_t>(k)]->setText(name);
+    const int index = KvoLieBiao5ID::IndexOfListName(list, name);
+    m_txt[k + 6]->setText(index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString());
+    if (k == 4) {
+        m_typeChanged = true;
+        ApplyQuestionTypeRules();
+        m_typeChanged = false;
+    }
+}
+
+void FrmTianJia::ApplyQuestionTypeRules() {
+    // 1-3. The picture flag, the frame of the picture load, the layout.
+    const bool flag = m_txt[15]->text() > QStringLiteral("  ") || m_checkPic->isChecked();
+    m_frameTu1->setVisible(flag);
+    const int type = shownType();
+    ApplyQuestionEditorLayout(type, flag);
+    // 4.
+    FillAnswerCombo(type);
+    // 5. Each picture control is shown exactly when its format is stored.
+    if (m_txt[15]->text() > QStringLiteral(" ")) {
+        m_pic1->PvnBegin();
+        m_pic1->show();
+        m_pic1->raise();
+    } else {
+        m_pic1->hide();
+    }
+    if (m_txt[19]->text() > QStringLiteral(" ")) {
+        m_pic2->PvnBegin();
+        m_pic2->show();
+        m_pic2->raise();
+    } else {
+        m_pic2->hide();
+    }
+    // 6. Choice presets and locks.
+    const QString code8(QChar(8));
+    const auto rules = KvoTiXing::ChoiceRules(type, m_isAdding || m_typeChanged, m_rich[1]->Text() <= code8,
+                                              m_rich[2]->Text() <= code8);
+    for (int i = 0; i < 5; ++i) {
+        RichTextBox* box = m_rich[static_cast<std::size_t>(i + 1)];
+        bool& locked = m_ruleLocked[static_cast<std::size_t>(i + 1)];
+        const KvoTiXing::ChoiceRule& rule = rules[static_cast<std::size_t>(i)];
+        switch (rule.action) {
+        case KvoTiXing::ChoiceAction::Keep: break;
+        case KvoTiXing::ChoiceAction::Editable: locked = false; break;
+        case KvoTiXing::ChoiceAction::Empty: box->setText(QString()); break;
+        case KvoTiXing::ChoiceAction::EmptyLocked:
+            box->setText(QString());
+            locked = true;
+            break;
+        case KvoTiXing::ChoiceAction::SetEditable:
+            box->setText(rule.text);
+            locked = false;
+            break;
+        }
+    }
+    if (type == KvoGeShi::Knowledge) m_answer->setText(QStringLiteral("E"));
+    // 7. A type just picked brings its default score.
+    if (m_typeChanged) m_txt[28]->setText(KvoTiXing::DefaultScoreText(type));
+    applyLocks();
+}
+
+void FrmTianJia::FillAnswerCombo(int type) {
+    m_comboDaAn->clear();
+    if (!KvoTiXing::IsKnownType(type)) return;
+    m_comboDaAn->addItems(KvoTiXing::AnswerList(type));
+    const QString shown = KvoTiXing::ShownKey(type, m_answer->text());
+    if (shown != m_answer->text()) m_answer->setText(shown);
+}
+
+void FrmTianJia::ApplyQuestionEditorLayout(int type, bool hasPicture) {
+    // 1-4. The question, the choices, their letters and the question picture: the sheet.
+    m_sheet->applyLayout(type, hasPicture);
+    m_pic1->setPvnWidth9(1020);
+    m_pic1->setPvnHeight9(690);
+    // 5-6. The explanation panel and its picture.
+    place(m_frameDaAn, 600, 4860, 10245, 8850);
+    m_frameDaAn->hide();
+    KvoSetWeiZhi::PicturePlacement answer;
+    answer.Top = 840;
+    answer.Left = 2400;
+    answer.Width = 4200;
+    answer.Height = 3150;
+    answer.Visible = true;
+    answer.LargeWidth = 684 * KvoSetWeiZhi::TwipsPerPixel;
+    answer.LargeHeight = 513 * KvoSetWeiZhi::TwipsPerPixel;
+    QuestionSheet::PlacePicture(m_pic2, answer);
+    m_rich[6]->show();
+}
+
+void FrmTianJia::checkPicChanged() {
+    m_pic1->PvnBegin();
+    m_checkPic->setText(m_checkPic->isChecked() ? QStringLiteral("插入图片") : QStringLiteral("不用图片"));
+    ApplyQuestionTypeRules();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+void FrmTianJia::LoadPicture(int slot) {
+    const bool answer = slot == KvoModImage::AnswerPicture;
+    const QString id = m_txt[5]->text();
+    if (id.isEmpty()) {
+        Prompts::message(QStringLiteral("试题的发表ID号不能为空！请修改ID号！"));
+        return;
+    }
+    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+        Prompts::message(kNotYours, kNotYoursTitle);
+        return;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString path = Prompts::openFile(QStringLiteral("请选择 .gif 或 .jpg 格式的图片"), folder,
+                                           QStringLiteral("图片文件( .jpg .swf .png .gif) (*.jpg *.swf *.png *.gif)"));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    if (QFileInfo(path).size() > kMaxLoadBytes) {
+        Prompts::message(QStringLiteral("图片文件不要大于500K，宽高比最好4:3附近，宽度像素最好在1600点以下。"),
+                         QStringLiteral("图片说明"));
+        return;
+    }
+    const QString format = detectedFormat(path);
+    if (!isLoadableFormat(format)) {
+        Prompts::message(answer ? QStringLiteral("文件类型有误，系统仅可上传 .gif .jpg .png .swf 型图型文件！")
+                                : QStringLiteral("文件类型有误，系统仅可上传 .jpg .gif .png .swf 型图型文件！"));
+        return;
+    }
+    const QString refused = QStringLiteral("无法将当前图片文件存入数据库！或你取消了存储操作？");
+    if (!KvoQuestionStore::Exists(m_db, id)) {
+        Prompts::message(QStringLiteral("数据库中没有 [") + id +
+                         QStringLiteral("] 当前ID记录？必须先添加并保存记录，之后再保存图片数据！"));
+        Prompts::message(refused);
+        return;
+    }
+    // The format and the bytes are written together; a refused file or a failed write leaves
+    // the stored picture as it was.
+    QByteArray bytes;
+    QString error;
+    if (!KvoModImage::ReadFileBytes(path, bytes) ||
+        !KvoQuestionStore::SavePicture(m_db, id, slot, format, bytes, &error)) {
+        Prompts::message(error.isEmpty() ? refused : refused + kCrLf2 + error);
+        return;
+    }
+    (answer ? m_record.图片2 : m_record.图片) = format;
+    m_txt[answer ? 19 : 15]->setText(format);
+    KvoPicGif* pic = answer ? m_pic2 : m_pic1;
+    const QString file = m_sheet->pictureFile(m_record, slot);
+    pic->PvnBegin();
+    pic->show();
+    pic->setPvnPicFile(file);
+}
+
+void FrmTianJia::ClearPicture(int slot) {
+    const bool answer = slot == KvoModImage::AnswerPicture;
+    QLineEdit* formatBox = m_txt[answer ? 19 : 15];
+    if (blank(formatBox->text())) return;
+    if (!Prompts::askYesNo(QStringLiteral("确实要清空数据库中的当前图片吗？ ") + kCrLf2 +
+                           QStringLiteral("  是 -- 清空图片；否 -- 不清空！"))) {
+        return;
+    }
+    QString error;
+    if (!KvoQuestionStore::ClearPicture(m_db, m_txt[5]->text(), slot, &error)) {
+        Prompts::message(error);
+        return;
+    }
+    formatBox->clear();
+    (answer ? m_record.图片2 : m_record.图片).clear();
+    KvoPicGif* pic = answer ? m_pic2 : m_pic1;
+    pic->hide();
+}
+
+void FrmTianJia::placeAnswerPicture() {
+    m_pic2->raise();
+    if (m_pic2->Gfd() < KvoPicGif::ZoomLarge)
+        m_pic2->move(TwipsToPixels(2400), TwipsToPixels(840));
+    else
+        m_pic2->move(0, TwipsToPixels(600));
+    if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled()) m_cmdNext->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The explanation panel and the hand-over
+
+void FrmTianJia::toggleExplanation() {
+    m_pic1->PvnBegin();
+    if (!m_frameDaAn->isHidden()) {
+        m_frameDaAn->hide();
+        m_frameDaAn->lower();
+        m_commXianShi->setText(QStringLiteral("重 现 解 答"));
+    } else {
+        m_frameDaAn->show();
+        m_frameDaAn->raise();
+        m_commXianShi->setText(QStringLiteral("隐 藏 解 答"));
+    }
+}
+
+void FrmTianJia::showExplanation() {
+    m_pic1->PvnBegin();
+    m_commXianShi->setText(QStringLiteral("隐 藏 解 答"));
+    m_frameDaAn->show();
+    m_frameDaAn->raise();
+}
+
+void FrmTianJia::hideExplanation() {
+    m_frameDaAn->hide();
+    m_frameDaAn->lower();
+    m_commXianShi->setText(QStringLiteral("重 现 解 答"));
+}
+
+void FrmTianJia::handOverToPaperEditor() {
+    if (!WindowRegistry::IsAvailable(kPaperEditor)) return;
+    KvoMain::OpenMode.clear();
+    KvoMain::EditPaperId = m_txt[12]->text().trimmed();
+    m_handOver = true;
+    done(QDialog::Accepted);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and clicks
+
+bool FrmTianJia::onKeyDown(QKeyEvent* event) {
+    if (m_closed || m_isEditing || m_isAdding) return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrlAlone = mods == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
+        if (!m_pic1->isHidden()) m_pic1->PvnBegin();
+        break;
+    case Qt::Key_F12:
+        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
+        if (!m_pic1->isHidden()) m_pic1->PvnBigPic();
+        break;
+    case Qt::Key_F11:
+        if (!m_pic2->isHidden()) m_pic2->PvnBigPic();
+        break;
+    case Qt::Key_Home: cmdFirst_Click(); break;
+    case Qt::Key_End: cmdLast_Click(); break;
+    case Qt::Key_PageUp: ctrlAlone ? cmdFirst_Click() : cmdPrevious_Click(); break;
+    case Qt::Key_PageDown: ctrlAlone ? cmdLast_Click() : cmdNext_Click(); break;
+    default: break;
+    }
+    return false;
+}
+
+void FrmTianJia::keyPressEvent(QKeyEvent* event) {
+    // Esc belongs to the key map (the picture and the panel), never closes the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FrmTianJia::RestoreEditorFocus() {
+    if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled()) m_cmdNext->setFocus(Qt::OtherFocusReason);
+    if (!m_pic1->isHidden()) m_pic1->PvnBegin();
+    if (!m_pic2->isHidden()) m_pic2->PvnBegin();
+}
+
+void FrmTianJia::mousePressEvent(QMouseEvent* event) {
+    RestoreEditorFocus();
+    if (!m_rich[0]->isHidden()) m_rich[0]->setFocus(Qt::OtherFocusReason);
+    QDialog::mousePressEvent(event);
+}
+
+bool FrmTianJia::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return QDialog::eventFilter(watched, event);
+    if (watched == m_picButtons) {
+        RestoreEditorFocus();
+        if (!m_rich[0]->isHidden()) m_rich[0]->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    // The format boxes act as their labels.
+    if (watched == m_txt[15]) watched = m_lbl[15];
+    if (watched == m_txt[19]) watched = m_lbl[22];
+    for (const auto& [index, label] : m_lbl) {
+        if (watched != label) continue;
+        // The rights come first: any label of a question the user may not change says so.
+        if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+            Prompts::message(kNotYours, kNotYoursTitle);
+            return true;
+        }
+        if (index == 15) ClearPicture(KvoModImage::QuestionPicture);
+        if (index == 22) ClearPicture(KvoModImage::AnswerPicture);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,333 @@
+#include "core/KvoQuestionStore.h"
+
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoJiaMiStr.h"
+#include "core/db/LocalDb.h"
+
+#include <QStringList>
+
+#include <optional>
+
+int QuestionRecord::type() const { return KvoJiaMiStr::LeadingWholeNumber(性质); }
+
+const QString& QuestionRecord::choice(int index) const {
+    switch (index) {
+    case 0: return 选A;
+    case 1: return 选B;
+    case 2: return 选C;
+    case 3: return 选D;
+    default: return 选E;
+    }
+}
+
+QString& QuestionRecord::choice(int index) {
+    return const_cast<QString&>(static_cast<const QuestionRecord*>(this)->choice(index));
+}
+
+namespace KvoQuestionStore {
+
+namespace {
+
+const QString kTable = QStringLiteral("总题库");
+
+// The columns an update writes, and those an insert writes besides them.
+const QStringList kAuthorColumns = {
+    QStringLiteral("用户号"), QStringLiteral("表情号"), QStringLiteral("信誉度"), QStringLiteral("发表日期"),
+    QStringLiteral("修改日期"), QStringLiteral("位置"), QStringLiteral("阶段"), QStringLiteral("类别"),
+    QStringLiteral("性质"), QStringLiteral("难度"), QStringLiteral("排序"), QStringLiteral("试卷号"),
+    QStringLiteral("近关联"), QStringLiteral("问题"), QStringLiteral("问TXT"), QStringLiteral("选A"),
+    QStringLiteral("选B"), QStringLiteral("选C"), QStringLiteral("选D"), QStringLiteral("选E"),
+    QStringLiteral("答案"), QStringLiteral("解答"), QStringLiteral("答题秒数"), QStringLiteral("得分数"),
+    QStringLiteral("审核日期"), QStringLiteral("虚拟金")};
+const QStringList kInsertOnlyColumns = {
+    QStringLiteral("发表号"), QStringLiteral("修改数"), QStringLiteral("答题数"), QStringLiteral("答对数"),
+    QStringLiteral("上传数"), QStringLiteral("下载数"), QStringLiteral("报错人"), QStringLiteral("报错信息"),
+    QStringLiteral("审核员"), QStringLiteral("评金员"), QStringLiteral("图片"), QStringLiteral("图片2")};
+
+db::Value dateValue(const QDate& d) {
+    return d.isValid() ? db::Value(d.toString(QStringLiteral("yyyy-MM-dd"))) : db::Value();
+}
+
+// Dates are ISO texts; older rows may hold single-digit months and days or a time.
+QDate parseDate(const db::Value& v) {
+    if (v.isNull()) return {};
+    const QString text = v.toString().trimmed();
+    const QString datePart = text.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
+    const QStringList parts = datePart.split(QLatin1Char('-'));
+    if (parts.size() != 3) return {};
+    bool okY = false, okM = false, okD = false;
+    const QDate d(parts[0].toInt(&okY), parts[1].toInt(&okM), parts[2].toInt(&okD));
+    return okY && okM && okD ? d : QDate();
+}
+
+std::vector<db::Value> authorValues(const QuestionRecord& q) {
+    return {q.用户号, q.表情号, q.信誉度, dateValue(q.发表日期), dateValue(q.修改日期), q.位置, q.阶段, q.类别,
+            q.性质, q.难度, q.排序, q.试卷号, q.近关联, q.问题, q.问TXT, q.选A, q.选B, q.选C, q.选D, q.选E,
+            q.答案, q.解答, q.答题秒数, q.得分数, dateValue(q.审核日期), q.虚拟金};
+}
+
+std::vector<db::Value> insertOnlyValues(const QuestionRecord& q) {
+    return {q.发表号, q.修改数, q.答题数, q.答对数, q.上传数, q.下载数, q.报错人, q.报错信息, q.审核员, q.评金员,
+            QString(), QString()};
+}
+
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+QString missingText(const QString& id) {
+    return QStringLiteral("总题库中没有发表号为 [") + id + QStringLiteral("] 的试题。");
+}
+
+QString openFailure(const db::LocalDb& db) {
+    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
+}
+
+// The format and bytes columns of a picture slot.
+std::optional<std::pair<QString, QString>> pictureColumns(int slot) {
+    switch (slot) {
+    case QuestionPicture: return std::make_pair(QStringLiteral("图片"), QStringLiteral("位图"));
+    case AnswerPicture: return std::make_pair(QStringLiteral("图片2"), QStringLiteral("位图2"));
+    default: return std::nullopt;
+    }
+}
+
+// Runs work in a transaction of its own, or inside the caller's when one is open.
+template <class Work>
+bool inTransaction(db::Db& db, QString* error, Work work) {
+    if (db.inTransaction()) return work();
+    db::Transaction t(db);
+    if (!t.active()) {
+        setError(error, db.lastError());
+        return false;
+    }
+    if (!work()) return false;  // rolled back when t goes
+    if (!t.commit()) {
+        setError(error, db.lastError());
+        return false;
+    }
+    return true;
+}
+
+// Runs op on a fresh local connection.
+template <class Op>
+bool withLocal(QString* error, int timeoutMs, Op op) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal(timeoutMs);
+    if (!db.isOpen()) {
+        setError(error, openFailure(db));
+        return false;
+    }
+    return op(db);
+}
+
+}  // namespace
+
+QString Columns() {
+    return (kAuthorColumns + kInsertOnlyColumns + QStringList{QStringLiteral("评价数"), QStringLiteral("评价分")})
+        .join(QStringLiteral(", "));
+}
+
+QuestionRecord FromRow(const db::Row& r) {
+    QuestionRecord q;
+    auto text = [&r](const char* c) { return r.value(QString::fromUtf8(c)).toString(); };
+    auto number = [&r](const char* c) { return r.value(QString::fromUtf8(c)).toInt(); };
+    q.用户号 = text("用户号");
+    q.表情号 = number("表情号");
+    q.信誉度 = number("信誉度");
+    q.发表日期 = parseDate(r.value(QStringLiteral("发表日期")));
+    q.修改日期 = parseDate(r.value(QStringLiteral("修改日期")));
+    q.位置 = text("位置");
+    q.阶段 = text("阶段");
+    q.类别 = text("类别");
+    q.性质 = text("性质");
+    q.难度 = text("难度");
+    q.排序 = number("排序");
+    q.发表号 = text("发表号");
+    q.试卷号 = text("试卷号");
+    q.近关联 = text("近关联");
+    q.问题 = text("问题");
+    q.问TXT = text("问TXT");
+    q.图片 = text("图片");
+    q.选A = text("选A");
+    q.选B = text("选B");
+    q.选C = text("选C");
+    q.选D = text("选D");
+    q.选E = text("选E");
+    q.答案 = text("答案");
+    q.图片2 = text("图片2");
+    q.解答 = text("解答");
+    q.答题秒数 = number("答题秒数");
+    q.修改数 = number("修改数");
+    q.答题数 = number("答题数");
+    q.答对数 = number("答对数");
+    q.得分数 = r.value(QStringLiteral("得分数")).toDouble();
+    q.上传数 = number("上传数");
+    q.下载数 = number("下载数");
+    q.评价数 = number("评价数");
+    q.评价分 = number("评价分");
+    q.报错人 = text("报错人");
+    q.报错信息 = text("报错信息");
+    q.审核员 = text("审核员");
+    const db::Value review = r.value(QStringLiteral("审核日期"));
+    if (!review.isNull()) q.审核日期 = parseDate(review);
+    q.评金员 = text("评金员");
+    q.虚拟金 = number("虚拟金");
+    return q;
+}
+
+bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error) {
+    const db::Rows rows = db.query(QStringLiteral("SELECT ") + Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
+                                   {发表号});
+    if (!rows.ok()) {
+        setError(error, rows.error());
+        return false;
+    }
+    if (rows.empty()) {
+        setError(error, missingText(发表号));
+        return false;
+    }
+    out = FromRow(rows.front());
+    return true;
+}
+
+bool Load(const QString& 发表号, QuestionRecord& out, QString* error) {
+    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Load(db, 发表号, out, error); });
+}
+
+bool Exists(db::Db& db, const QString& 发表号, QString* error) {
+    const db::Rows rows = db.query(QStringLiteral("SELECT 1 FROM 总题库 WHERE 发表号 = ? LIMIT 1"), {发表号});
+    if (!rows.ok()) setError(error, rows.error());
+    return rows.ok() && !rows.empty();
+}
+
+bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
+    if (q.发表号.trimmed().isEmpty()) {
+        setError(error, QStringLiteral("试题的发表ID号不能为空！"));
+        return false;
+    }
+    return inTransaction(db, error, [&] {
+        QString readError;
+        const bool exists = Exists(db, q.发表号, &readError);
+        if (!readError.isEmpty()) {
+            setError(error, readError);
+            return false;
+        }
+        qint64 n = -1;
+        if (exists) {
+            QStringList sets;
+            for (const QString& c : kAuthorColumns) sets << c + QStringLiteral(" = ?");
+            db::Params params = authorValues(q);
+            params.push_back(q.发表号);
+            n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + sets.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE 发表号 = ?"),
+                        params);
+        } else {
+            const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
+            db::Params params = authorValues(q);
+            for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
+            QStringList marks;
+            for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+            n = db.exec(QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
+                            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        params);
+        }
+        if (n != 1) {
+            setError(error, n < 0 ? db.lastError() : missingText(q.发表号));
+            return false;
+        }
+        return true;
+    });
+}
+
+bool Save(const QuestionRecord& q, QString* error) {
+    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Save(db, q, error); });
+}
+
+bool Remove(db::Db& db, const QString& 发表号, QString* error) {
+    const qint64 n = db.exec(QStringLiteral("DELETE FROM 总题库 WHERE 发表号 = ?"), {发表号});
+    if (n < 0) {
+        setError(error, db.lastError());
+        return false;
+    }
+    if (n == 0) {
+        setError(error, missingText(发表号));
+        return false;
+    }
+    return true;
+}
+
+bool Remove(const QString& 发表号, QString* error) {
+    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Remove(db, 发表号, error); });
+}
+
+bool SavePicture(db::Db& db, const QString& 发表号, int slot, const QString& format, const QByteArray& bytes,
+                 QString* error) {
+    const auto columns = pictureColumns(slot);
+    if (!columns) {
+        setError(error, QStringLiteral("未知的图片位置。"));
+        return false;
+    }
+    if (format.trimmed().isEmpty()) {
+        setError(error, QStringLiteral("图片格式不能为空。"));
+        return false;
+    }
+    return inTransaction(db, error, [&] {
+        const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + columns->first + QStringLiteral(" = ?, ") +
+                                     columns->second + QStringLiteral(" = ? WHERE 发表号 = ?"),
+                                 {format.trimmed(), bytes, 发表号});
+        if (n != 1) {
+            setError(error, n < 0 ? db.lastError() : missingText(发表号));
+            return false;
+        }
+        return true;
+    });
+}
+
+bool SavePicture(const QString& 发表号, int slot, const QString& format, const QByteArray& bytes, QString* error) {
+    return withLocal(error, db::LocalDb::kPictureTimeoutMs,
+                     [&](db::LocalDb& db) { return SavePicture(db, 发表号, slot, format, bytes, error); });
+}
+
+bool ClearPicture(db::Db& db, const QString& 发表号, int slot, QString* error) {
+    const auto columns = pictureColumns(slot);
+    if (!columns) {
+        setError(error, QStringLiteral("未知的图片位置。"));
+        return false;
+    }
+    // One statement: the format and the bytes go together.
+    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + columns->first + QStringLiteral(" = '', ") +
+                                 columns->second + QStringLiteral(" = NULL WHERE 发表号 = ?"),
+                             {发表号});
+    if (n != 1) {
+        setError(error, n < 0 ? db.lastError() : missingText(发表号));
+        return false;
+    }
+    return true;
+}
+
+bool ClearPicture(const QString& 发表号, int slot, QString* error) {
+    return withLocal(error, db::LocalDb::kPictureTimeoutMs,
+                     [&](db::LocalDb& db) { return ClearPicture(db, 发表号, slot, error); });
+}
+
+bool LoadPictureBytes(db::Db& db, const QString& 发表号, int slot, QByteArray& out, QString* error) {
+    const auto columns = pictureColumns(slot);
+    if (!columns) {
+        setError(error, QStringLiteral("未知的图片位置。"));
+        return false;
+    }
+    const db::Rows rows =
+        db.query(QStringLiteral("SELECT ") + columns->second + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"), {发表号});
+    if (!rows.ok()) {
+        setError(error, rows.error());
+        return false;
+    }
+    if (rows.empty()) {
+        setError(error, missingText(发表号));
+        return false;
+    }
+    out = rows.front().at(0).toBytes();
+    return true;
+}
+
+}  // namespace KvoQuestionStore

@@ -1,0 +1,234 @@
+// The server as the authority: what the program's shared login may do on the real server.
+// It may only call functions; tokens decide who is asking; failed logins lock an id for a
+// while; a login in an open transaction blocks nobody; the connection is TLS.
+#include "PgFixture.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RemoteSecurityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_FALSE(PgFixture::conninfo().isEmpty());
+        ASSERT_TRUE(PgFixture::adminExec(
+            "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_audit; DELETE FROM zv_admin;"
+            "UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds';"
+            "DELETE FROM 用户表 WHERE 用户号 IN ('Alice', 'Bob', 'Boss', 'Long');"
+            "INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数) VALUES "
+            "('Alice', zv_hash_password('Secret1'), 3, 5, 10),"
+            "('Bob', zv_hash_password('Secret2'), 3, 7, 20),"
+            "('Boss', zv_hash_password('Secret3'), 9, 0, 0);"
+            "INSERT INTO zv_admin (用户号, 顶级) VALUES ('Boss', true);"));
+        KvoSqlKu::ResetRemoteState();
+        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    }
+    void TearDown() override { KvoSqlKu::ResetRemoteState(); }
+
+    // A token of a fresh login of id, straight from the server.
+    static QString login(const QString& id, const QString& password) {
+        db::RemoteDb db(PgFixture::conninfo());
+        const db::Rows r = db.query("SELECT 结果, 令牌 FROM zv_login(?, ?)", {id, password});
+        return r.ok() && r.size() == 1 && r[0].at(0).toInt() > 0 ? r[0].at(1).toString() : QString();
+    }
+    static db::Value ownerValue(const QString& sql) {
+        db::RemoteDb db(PgFixture::adminConninfo());
+        return db.query(sql).scalar();
+    }
+};
+
+TEST_F(RemoteSecurityTest, EveryDirectStatementOnEveryTableIsRefused) {
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    const db::Rows tables = owner.query(
+        "SELECT c.relname, (SELECT a.attname FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum = 1) "
+        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'public' AND c.relkind = 'r' ORDER BY 1");
+    ASSERT_TRUE(tables.ok());
+    ASSERT_GE(tables.size(), 15u);  // the program's tables and the server's own
+    db::RemoteDb pvn(PgFixture::conninfo());
+    ASSERT_TRUE(pvn.isOpen()) << pvn.lastError().toStdString();
+    for (const db::Row& t : tables) {
+        const QString table = QLatin1Char('"') + t.at(0).toString() + QLatin1Char('"');
+        const QString column = QLatin1Char('"') + t.at(1).toString() + QLatin1Char('"');
+        const QStringList statements = {
+            "SELECT * FROM " + table,
+            "SELECT count(*) FROM " + table,
+            "INSERT INTO " + table + " DEFAULT VALUES",
+            "UPDATE " + table + " SET " + column + " = " + column,
+            "DELETE FROM " + table,
+            "TRUNCATE " + table,
+        };
+        for (const QString& sql : statements) {
+            EXPECT_LT(pvn.exec(sql), 0) << sql.toStdString();
+            EXPECT_TRUE(pvn.lastError().contains("permission denied") || pvn.lastError().contains("must be owner"))
+                << sql.toStdString() << ": " << pvn.lastError().toStdString();
+        }
+    }
+    // Nor may it make objects of its own, use sequences or call the inner helpers.
+    const char* others[] = {
+        "CREATE TABLE public.mine (a int)",
+        "CREATE TEMP TABLE mine (a int)",
+        "SELECT nextval('\"考题库_主键_seq\"')",
+        "SELECT * FROM zv_session_user(repeat('0', 64))",
+        "SELECT zv_hash_password('x')",
+        "SELECT zv_audit_write('a', 'b', 'c', 'd', 'e', 'f')",
+        "CREATE FUNCTION public.f() RETURNS int LANGUAGE sql AS 'SELECT 1'",
+    };
+    for (const char* sql : others) {
+        EXPECT_LT(pvn.exec(sql), 0) << sql;
+        EXPECT_TRUE(pvn.lastError().contains("permission denied")) << sql << ": " << pvn.lastError().toStdString();
+    }
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM 用户表 WHERE 用户号 IN ('Alice', 'Bob', 'Boss')").toInt(), 3);
+}
+
+TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
+    const QString alice = login("Alice", "Secret1");
+    ASSERT_EQ(alice.size(), 64);
+    db::RemoteDb pvn(PgFixture::conninfo());
+    EXPECT_EQ(pvn.query("SELECT 用户号 FROM zv_user_read(?)", {alice}).scalar().toString(), "Alice");
+
+    const QString expired = login("Bob", "Secret2");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_session SET 过期 = now() - interval '1 second' WHERE 用户号 = 'Bob'"));
+    const QString replaced = alice;
+    const QString alice2 = login("Alice", "Secret1");  // a new login ends the old token
+    ASSERT_FALSE(alice2.isEmpty());
+    const QString wrong = QString(alice2).replace(0, 1, alice2[0] == '0' ? "1" : "0");
+
+    struct Case {
+        const char* what;
+        QString token;
+    };
+    const Case cases[] = {{"wrong", wrong}, {"expired", expired}, {"replaced", replaced}, {"empty", QString()},
+                          {"not hex", QString(64, QLatin1Char('z'))}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {c.token}).ok()) << c.what;
+        EXPECT_TRUE(pvn.lastError().contains("登录已失效")) << c.what << ": " << pvn.lastError().toStdString();
+        EXPECT_FALSE(pvn.query("SELECT * FROM zv_question_picture(?, 'Q', 1)", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT zv_upload_version(?, 'a', 'b', 'c', 'd')", {c.token}).ok()) << c.what;
+    }
+    // Another user's token: an ordinary user may not write the parameter row.
+    EXPECT_FALSE(pvn.query("SELECT zv_upload_version(?, 'a', 'b', 'c', 'd')", {alice2}).ok());
+    EXPECT_TRUE(pvn.lastError().contains("最高管理员")) << pvn.lastError().toStdString();
+    EXPECT_TRUE(ownerValue("SELECT SQL数据库 FROM 版本表").isNull());
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_audit").toInt(), 0);
+
+    // A logout ends the token; the server keeps only hashes of tokens.
+    EXPECT_EQ(ownerValue(QStringLiteral("SELECT count(*) FROM zv_session WHERE 令牌哈希::text LIKE '%%%1%%'")
+                             .arg(alice2.left(16)))
+                  .toInt(),
+              0);
+    EXPECT_EQ(pvn.query("SELECT zv_logout(?)", {alice2}).scalar().toInt(), 1);
+    EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {alice2}).ok());
+}
+
+TEST_F(RemoteSecurityTest, FiveFailuresLockTheIdForAGrowingTime) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 1 WHERE 名称 = 'lockout_base_seconds'"));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0) << i;
+    // The right password is refused without a check while the id waits.
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
+    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 1);
+    EXPECT_TRUE(KvoSqlKu::PendingToken.isEmpty());
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("alice", "Secret1"), KvoYongHu::LoginLocked);  // any letter case
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 1);  // other ids are not affected
+
+    QThread::msleep(1100);
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);  // a further failure doubles the wait
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
+    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 2);
+    QThread::msleep(2100);
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+    EXPECT_FALSE(KvoSqlKu::PendingToken.isEmpty());
+    // The success reset the count: four failures lock nothing.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0) << i;
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 2);
+}
+
+TEST_F(RemoteSecurityTest, PasswordsOverSeventyTwoBytesAreRefusedNotCut) {
+    const QString longest(72, QLatin1Char('p'));
+    ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES "
+                                                    "('Long', crypt('%1', gen_salt('bf', 10)), 1)")
+                                         .arg(longest)));
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Long", longest + "extra"), 0);  // bcrypt alone would accept it
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Long", longest), 1);
+    EXPECT_FALSE(PgFixture::adminExec(QStringLiteral("SELECT zv_hash_password('%1')").arg(longest + "x")));
+}
+
+TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionBlocksNoOtherLogin) {
+    struct Case {
+        const char* what;
+        const char* password;
+    };
+    const Case cases[] = {{"right password", "Secret1"}, {"wrong password", "nope"}};
+    for (const Case& c : cases) {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        ASSERT_TRUE(held.query("SELECT * FROM zv_login('Alice', ?)", {c.password}).ok()) << c.what;
+        // The transaction stays open while another client logs in as the same user.
+        QElapsedTimer t;
+        t.start();
+        db::RemoteDb other(PgFixture::conninfo());
+        ASSERT_GE(other.exec("SET statement_timeout = 5000"), 0);
+        const db::Rows r = other.query("SELECT 结果, 令牌 FROM zv_login('Alice', 'Secret1')");
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().toStdString();
+        EXPECT_GT(r.scalar().toInt(), 0) << c.what;
+        EXPECT_LT(t.elapsed(), 3000) << c.what;
+        EXPECT_EQ(other.query("SELECT 用户号 FROM zv_user_read(?)", {r[0].at(1)}).scalar().toString(), "Alice");
+        held.rollback();
+    }
+}
+
+TEST_F(RemoteSecurityTest, TheConnectionIsTlsAndATextWithoutTheRootCertificateIsRefused) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    ASSERT_TRUE(pvn.isOpen());
+    const db::Rows r = pvn.query("SELECT ssl, version FROM pg_stat_ssl WHERE pid = pg_backend_pid()");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].at(0).toInt(), 1);
+    EXPECT_TRUE(r[0].at(1).toString().startsWith("TLSv1."));
+
+    const QString base = PgFixture::conninfo();
+    QString noRoot = base;
+    noRoot.replace(QRegularExpression("sslrootcert=\\S+"), "sslrootcert=/nonexistent/root.crt");
+    QString plain = base;
+    plain.replace(QRegularExpression("sslmode=\\S+"), "sslmode=disable");
+    QString otherName = base;
+    otherName.replace(QRegularExpression("host=\\S+"), "hostaddr=127.0.0.1 host=zorvik.example.org");
+    for (const QString& text : {noRoot, plain, otherName}) {
+        db::RemoteDb db(text, 5);
+        EXPECT_FALSE(db.isOpen()) << text.section("password", 0, 0).toStdString();
+        EXPECT_FALSE(db.lastError().contains("Pvn3873")) << db.lastError().toStdString();
+    }
+}
+
+TEST_F(RemoteSecurityTest, TheProgramsServerTextFindsTheRootCertificateInTheProgramFolder) {
+    // The text the program builds for a server, pointed at the test server's port and database.
+    const QString test = PgFixture::conninfo();
+    const auto value = [&test](const char* key) {
+        return QRegularExpression(QStringLiteral("(?:^|\\s)%1=(\\S+)").arg(key)).match(test).captured(1);
+    };
+    QString text = KvoBiaoZhun::ServerConnectionText("127.0.0.1", qEnvironmentVariable("ZORVIK_PG_PASSWORD", "Pvn3873_Demo"));
+    text.replace("port=3873", "port=" + value("port")).replace("dbname=PvnRiRe100", "dbname=" + value("dbname"));
+    QTemporaryDir folder;
+    db::RemoteDb::setCertificateFolder(folder.path());
+    {
+        db::RemoteDb db(text, 5);
+        EXPECT_FALSE(db.isOpen());  // no root certificate in the folder yet
+    }
+    ASSERT_TRUE(QFile::copy(value("sslrootcert"), folder.filePath(KvoBiaoZhun::RootCertificateFile)));
+    db::RemoteDb db(text, 5);
+    ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+    EXPECT_EQ(db.query("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()").scalar().toInt(), 1);
+    EXPECT_EQ(db.query("SELECT current_setting('statement_timeout')").scalar().toString(), "15s");
+    db::RemoteDb::setCertificateFolder(QString());
+}
+
+}  // namespace

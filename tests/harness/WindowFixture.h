@@ -1,0 +1,125 @@
+// The fixture of the window tests: a fresh seeded program folder, every shared record reset
+// through the program's own reset operations (before and after each test, so no test depends
+// on the one before), scripted prompts, and helpers that act through the controls a user
+// touches and read back what the window wrote.
+#pragma once
+
+#include "TestRows.h"
+
+#include "TempProgramFolder.h"
+#include "core/Clock.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKaoShi.h"
+#include "core/KvoSqlKu.h"
+#include "core/Prompts.h"
+#include "core/db/LocalDb.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "widgets/WindowServices.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class WindowFixture : public ::testing::Test, protected TestRows {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.ok());
+        ResetSharedState();
+        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+    }
+    void TearDown() override {
+        window_.reset();
+        ResetSharedState();
+    }
+
+    // The state start-up leaves: the program folder, the records, the lists, the hand-over
+    // values, the clock, the layout level and the screen.
+    void ResetSharedState() {
+        KvoMain::SetProgramFolder(folder_.path());
+        KvoSqlKu::ResetRemoteState();
+        KvoSqlKu::ResetRemoteUser();
+        KvoSqlKaoShi::ResetExaminee();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        KvoLocal::PaperList = {};
+        KvoMain::EditQuestionId.clear();
+        KvoMain::EditPaperId.clear();
+        KvoMain::OpenMode.clear();
+        KvoMain::StudyQuery = {};
+        KvoMain::StudyTitle.clear();
+        KvoLieBiao5ID::ResetUniqueNumbers();
+        KvoLocal::LoadAllClassificationLists();
+        KvoGeShi::LoadDefaultScores();
+        KvoSetWeiZhi::ResetLayoutState();
+        WindowServices::SetScreenSize(QSize());
+        Clock::reset();
+    }
+
+    // Makes the window (its loading steps run) and shows it offscreen.
+    template <typename W>
+    W& openWindow() {
+        window_.reset();
+        auto w = std::make_unique<W>();
+        W& ref = *w;
+        window_ = std::move(w);
+        window_->show();
+        return ref;
+    }
+    QWidget* window() const { return window_.get(); }
+
+    template <typename T = QWidget>
+    T* child(const QString& name) const {
+        T* w = window_ ? window_->findChild<T*>(name) : nullptr;
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    // A left click on a control (on its viewport for a text box).
+    void click(QWidget* w) const {
+        ASSERT_NE(w, nullptr);
+        QWidget* target = w;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) target = area->viewport();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            ASSERT_TRUE(button->isVisible() && button->isEnabled()) << w->objectName().toStdString();
+            button->click();
+            return;
+        }
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    }
+    void click(const QString& name) const { click(child(name)); }
+    // Replaces the text of a line box as typing would.
+    void type(const QString& name, const QString& text) const {
+        auto* box = child<QLineEdit>(name);
+        ASSERT_NE(box, nullptr);
+        box->setText(text);
+    }
+    // A key pressed where the focus is (or on the window).
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) const {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != window_.get()) target = window_.get();
+        QTest::keyClick(target, k, mods);
+    }
+
+    Prompts::ScriptedPrompts& prompts() { return *prompts_; }
+    // One column of one row of a table, as text; "<none>" when there is no such row.
+    QString cell(const QString& table, const QString& where, const db::Params& params, const QString& column) {
+        const db::Rows r = rows(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table +
+                                    QStringLiteral(" WHERE ") + where,
+                                params);
+        if (r.empty()) return QStringLiteral("<none>");
+        return r[0].at(0).isNull() ? QStringLiteral("<null>") : r[0].at(0).toString();
+    }
+
+    TempProgramFolder folder_;
+    Prompts::ScopedScript prompts_;
+    std::unique_ptr<QWidget> window_;
+};

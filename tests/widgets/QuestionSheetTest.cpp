@@ -1,0 +1,133 @@
+#include "layout/KvoSetWeiZhi.h"
+#include "widgets/KvoPicGif.h"
+#include "widgets/QuestionSheet.h"
+#include "widgets/RichTextBox.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QuestionRecord question(int type, const QString& choiceD = QStringLiteral("丁")) {
+    QuestionRecord q;
+    q.发表号 = QStringLiteral("Q0001");
+    q.性质 = QString::number(type);
+    q.选A = QStringLiteral("甲");
+    q.选B = QStringLiteral("乙");
+    q.选C = QStringLiteral("丙");
+    q.选D = choiceD;
+    q.选E = QStringLiteral("戊");
+    return q;
+}
+
+class QuestionSheetTest : public ::testing::Test {
+protected:
+    QuestionSheet& make(QuestionSheet::LayoutKind kind, bool hideEmpty = true) {
+        QuestionSheet::Options o;
+        o.layout = kind;
+        o.hideEmptyChoices = hideEmpty;
+        sheet_ = new QuestionSheet(&host_, o);
+        sheet_->setPictureSource([this](const QuestionRecord& q, int slot) {
+            asked_ << QStringLiteral("%1/%2").arg(q.发表号).arg(slot);
+            return QString();
+        });
+        host_.resize(1024, 768);
+        host_.show();
+        return *sheet_;
+    }
+    QWidget host_;
+    QuestionSheet* sheet_ = nullptr;
+    QStringList asked_;
+};
+
+TEST_F(QuestionSheetTest, ControlsCarryTheirNamesOnTheHost) {
+    make(QuestionSheet::LayoutKind::Exam);
+    for (const char* name : {"RichTextBox1", "RichTextBox6", "LabA", "LabEok", "KvoPicGif1", "LineB"})
+        EXPECT_NE(host_.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(host_.findChild<QWidget*>("FrameHuiDa"), nullptr);  // asked for by name only
+}
+
+TEST_F(QuestionSheetTest, BlankChoicesCToEAreHiddenForChoiceTypesOnly) {
+    struct Case {
+        int type;
+        bool hideEmpty;
+        bool dShown;
+    };
+    const Case cases[] = {{2, true, false}, {9, true, false}, {2, false, true}, {0, true, false}, {14, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        QWidget host;
+        QuestionSheet::Options o;
+        o.layout = QuestionSheet::LayoutKind::Editor;
+        o.hideEmptyChoices = c.hideEmpty;
+        QuestionSheet sheet(&host, o);
+        host.show();
+        sheet.showQuestion(question(c.type, QStringLiteral(" \r\n　")));
+        EXPECT_EQ(sheet.choiceBox(3)->isVisible(), c.dShown);
+        EXPECT_EQ(sheet.letter(3)->isVisible(), c.dShown);
+        // A and B keep what the layout gives them.
+        EXPECT_EQ(sheet.choiceBox(0)->isVisible(), c.type >= 1 && c.type <= 13);
+    }
+}
+
+TEST_F(QuestionSheetTest, ExamLayoutRaisesTheQuestionBy200TwipsOverTheEditors) {
+    QuestionSheet& sheet = make(QuestionSheet::LayoutKind::Exam);
+    sheet.showQuestion(question(2));
+    const int examTop = sheet.questionBox()->y();
+    const auto editor = KvoSetWeiZhi::ComputeEditorLayout(2, false);
+    EXPECT_EQ(examTop, KvoSetWeiZhi::TwipsToPixels(editor.QuestionBox.Top - KvoSetWeiZhi::ExamShift));
+    EXPECT_EQ(sheet.layout().QuestionBox.Top, editor.QuestionBox.Top - KvoSetWeiZhi::ExamShift);
+}
+
+TEST_F(QuestionSheetTest, TicksAndResultMarks) {
+    QuestionSheet& sheet = make(QuestionSheet::LayoutKind::Exam);
+    sheet.showQuestion(question(8));
+    sheet.setTickedLetters(QStringLiteral("EBx"));
+    EXPECT_EQ(sheet.tickedLetters(), "BE");
+    EXPECT_EQ(sheet.tickCount(), 2);
+    sheet.toggleTick(1);
+    EXPECT_EQ(sheet.tickedLetters(), "E");
+    // Key AC, given CE: A and C ticked, E crossed, the others hidden.
+    sheet.showResult(QStringLiteral("AC"), QStringLiteral("CE"));
+    EXPECT_EQ(sheet.tickedLetters(), "ACE");
+    EXPECT_EQ(sheet.tick(0)->text(), "√");
+    EXPECT_EQ(sheet.tick(4)->text(), QString(QChar(0x03A7)));
+    // A new question clears the ticks and their marks.
+    sheet.showQuestion(question(8));
+    EXPECT_EQ(sheet.tickedLetters(), "");
+    EXPECT_EQ(sheet.tick(4)->text(), "√");
+}
+
+TEST_F(QuestionSheetTest, LettersAndBoxesReportTheirChoice) {
+    QuestionSheet& sheet = make(QuestionSheet::LayoutKind::Exam);
+    sheet.showQuestion(question(2));
+    QSignalSpy choice(&sheet, &QuestionSheet::choiceClicked);
+    QTest::mouseClick(sheet.letter(2), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseClick(sheet.choiceBox(4)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    ASSERT_EQ(choice.count(), 2);
+    EXPECT_EQ(choice[0][0].toInt(), 2);
+    EXPECT_EQ(choice[1][0].toInt(), 4);
+}
+
+TEST_F(QuestionSheetTest, ThePictureIsAskedForOnlyWhenStoredAndShown) {
+    QuestionSheet& sheet = make(QuestionSheet::LayoutKind::Exam);
+    QuestionRecord q = question(2);
+    sheet.showQuestion(q);
+    EXPECT_TRUE(asked_.isEmpty());
+    EXPECT_FALSE(sheet.picture()->isVisible());
+    q.图片 = QStringLiteral("jpg");
+    sheet.showQuestion(q);
+    EXPECT_EQ(asked_, QStringList{"Q0001/1"});
+    EXPECT_TRUE(sheet.picture()->isVisible());
+    // Large: from the window's corner; normal: back in the layout's place.
+    sheet.picture()->PvnBigPic();
+    EXPECT_EQ(sheet.picture()->pos(), QPoint(0, 0));
+    sheet.picture()->PvnBegin();
+    EXPECT_EQ(sheet.picture()->x(), KvoSetWeiZhi::TwipsToPixels(sheet.layout().QuestionPicture.Left));
+}
+
+}  // namespace
