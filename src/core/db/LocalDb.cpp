@@ -63,7 +63,8 @@ LocalDb::LocalDb(const QString& path, const QString& key, int timeoutMs) { open(
 
 LocalDb::~LocalDb() { close(); }
 
-LocalDb::LocalDb(LocalDb&& o) noexcept : db_(o.db_), error_(std::move(o.error_)), cache_(std::move(o.cache_)) {
+LocalDb::LocalDb(LocalDb&& o) noexcept
+    : db_(o.db_), error_(std::move(o.error_)), cache_(std::move(o.cache_)), bound_(std::move(o.bound_)) {
     o.db_ = nullptr;
     o.cache_.clear();
 }
@@ -74,6 +75,7 @@ LocalDb& LocalDb::operator=(LocalDb&& o) noexcept {
         db_ = o.db_;
         error_ = std::move(o.error_);
         cache_ = std::move(o.cache_);
+        bound_ = std::move(o.bound_);
         o.db_ = nullptr;
         o.cache_.clear();
     }
@@ -187,6 +189,10 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
         error_ = QStringLiteral("statement takes %1 parameters, %2 given").arg(n).arg(params.size());
         return false;
     }
+    // Texts and bytes are bound in place (SQLITE_STATIC) from copies kept here until the next
+    // bind: a statement is always bound afresh before it runs again (prepare clears a reused
+    // one's bindings), and the engine is spared a second copy of every value.
+    bound_.clear();
     for (int i = 0; i < n; ++i) {
         const Value& v = params[static_cast<std::size_t>(i)];
         int rc = SQLITE_OK;
@@ -195,14 +201,15 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
         case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
         case Value::Type::Real: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
         case Value::Type::Text: {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            const QByteArray& t = bound_.emplace_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
             break;
         }
         case Value::Type::Bytes: {
-            const QByteArray b = v.toBytes();
+            const QByteArray& b = bound_.emplace_back(v.toBytes());
             // A zero-length blob is still a blob, not Null.
-            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), b.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), static_cast<int>(b.size()),
+                                   SQLITE_STATIC);
             break;
         }
         }

@@ -64,6 +64,8 @@ private:
     QString error_;
     // Prepared statements by SQL text: repeated statements skip the parser.
     QHash<QString, sqlite3_stmt*> cache_;
+    // The texts and bytes of the last bind, which its statement reads in place.
+    std::vector<QByteArray> bound_;
 };
 
 }  // namespace db
