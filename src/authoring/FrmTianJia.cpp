@@ -1,5 +1,7 @@
 #include "authoring/FrmTianJia.h"
 
+#include "authoring/RichFormatPanel.h"
+
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
@@ -31,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -50,11 +53,6 @@ const QString kNotYoursTitle = QStringLiteral("提示：");
 const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 constexpr qint64 kMaxLoadBytes = 512000;
-
-// Places a control by twips: top, left, width, height.
-void place(QWidget* w, int top, int left, int width, int height) {
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
     auto* b = new QPushButton(caption, parent);
@@ -113,6 +111,7 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     setFixedSize(TwipsToPixels(18495), TwipsToPixels(10110));
     WindowServices::HourglassGuard hourglass;
     buildControls();
+    buildFormatPanel();
     m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return onKeyDown(e); });
 
     // 2-3.
@@ -131,6 +130,8 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     }
     SetQuestionEditorButtons(true);
     if (opened && m_rs.count() == 0) {
+        // The new question goes into the current paper, whichever scope was asked for.
+        if (!m_singleId.isEmpty()) KvoLocal::LoadCurrentPaper(CurrentUser.试卷号);
         m_labJiLu->setText(QStringLiteral("0"));
         ShowQuestionRecord();
         hourglass.restore();
@@ -259,7 +260,7 @@ void FrmTianJia::buildControls() {
     for (const Header& h : headers) {
         auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
         caption->setFont(QuestionSheet::SongFont(9));
-        place(caption, 150, h.left, h.labelWidth, 300);
+        WindowServices::Place(caption, h.left, 150, h.labelWidth, 300);
         caption->installEventFilter(this);
         m_lbl[h.index] = caption;
         auto* box = new QLineEdit(this);
@@ -268,7 +269,7 @@ void FrmTianJia::buildControls() {
         box->setToolTip(QStringLiteral("自动生成，请勿修改"));
         box->setReadOnly(true);
         box->setFont(QuestionSheet::SongFont(9));
-        place(box, 120, h.left + h.labelWidth, h.width, 330);
+        WindowServices::Place(box, h.left + h.labelWidth, 120, h.width, 330);
         m_txt[h.index] = box;
     }
     m_txt[5]->setEnabled(false);
@@ -277,23 +278,25 @@ void FrmTianJia::buildControls() {
 
     // The right-hand column: classification, order, key, seconds, score, price, picture.
     constexpr int labelLeft = 15420, boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480;
+    // The right column starts below the formatting panel (Frame8, 720 to 4875 twips).
+    constexpr int kColumnTop = 4935, kRowStep = 300;
     const char* listCaptions[] = {"位置：", "阶段：", "类别：", "题型：", "难度："};
     for (int k = 1; k <= 5; ++k) {
-        const int top = 660 + (k - 1) * 390;
+        const int top = kColumnTop + (k - 1) * kRowStep;
         const int labelIndex = k + 6;
         auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
-        place(caption, top + 30, labelLeft, 780, 300);
+        WindowServices::Place(caption, labelLeft, top + 30, 780, 300);
         caption->installEventFilter(this);
         m_lbl[labelIndex] = caption;
         auto* name = new QLineEdit(this);
         name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
         name->setReadOnly(true);
         name->setToolTip(QStringLiteral("请点击下拉列表，输入相关数据"));
-        place(name, top, boxLeft, boxWidth, 330);
+        WindowServices::Place(name, boxLeft, top, boxWidth, kRowStep);
         m_textDrop[static_cast<std::size_t>(k)] = name;
         auto* picker = new QComboBox(this);
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
-        place(picker, top, comboLeft, comboWidth, 330);
+        WindowServices::Place(picker, comboLeft, top, comboWidth, kRowStep);
         picker->view()->setMinimumWidth(TwipsToPixels(3000));
         connect(picker, &QComboBox::activated, this, [this, k, picker](int index) {
             StoreQuestionCode(k, picker->itemText(index));
@@ -308,52 +311,54 @@ void FrmTianJia::buildControls() {
                         const QStringList& items) {
         auto* l = makeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
                             QString::fromUtf8(caption));
-        place(l, top + 30, labelLeft, 780, 300);
+        l->setFont(QuestionSheet::SongFont(9));
+        WindowServices::Place(l, labelLeft, top + 30, 780, 300);
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(boxIndex));
-        place(box, top, boxLeft, boxWidth, 330);
+        WindowServices::Place(box, boxLeft, top, boxWidth, kRowStep);
         m_txt[boxIndex] = box;
         if (combo) {
             *combo = new QComboBox(this);
             (*combo)->setObjectName(QString::fromUtf8(comboName));
             (*combo)->addItems(items);
-            place(*combo, top, comboLeft, comboWidth, 330);
+            WindowServices::Place(*combo, comboLeft, top, comboWidth, kRowStep);
             (*combo)->view()->setMinimumWidth(TwipsToPixels(1200));
         }
         return box;
     };
-    QLineEdit* order = valueRow(2700, "排序：", 6, nullptr, nullptr, {});
+    QLineEdit* order = valueRow(kColumnTop + 5 * kRowStep, "排序：", 6, nullptr, nullptr, {});
     order->setMaxLength(10);
     order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
 
     auto* keyCaption = makeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
-    place(keyCaption, 3120, labelLeft, 780, 300);
+    keyCaption->setFont(QuestionSheet::SongFont(9));
+    WindowServices::Place(keyCaption, labelLeft, kColumnTop + 6 * kRowStep + 30, 780, 270);
     keyCaption->installEventFilter(this);
     m_lbl[21] = keyCaption;
     m_answer = new QLineEdit(this);
     m_answer->setObjectName(QStringLiteral("RtxtBox14"));
     m_answer->setMaxLength(20);
     m_answer->setToolTip(QStringLiteral("正确答案：请优先使用大写字母。"));
-    place(m_answer, 3090, boxLeft, boxWidth, 330);
+    WindowServices::Place(m_answer, boxLeft, kColumnTop + 6 * kRowStep, boxWidth, kRowStep);
     m_comboDaAn = new QComboBox(this);
     m_comboDaAn->setObjectName(QStringLiteral("ComboDaAn"));
-    place(m_comboDaAn, 3090, comboLeft, comboWidth, 330);
+    WindowServices::Place(m_comboDaAn, comboLeft, kColumnTop + 6 * kRowStep, comboWidth, kRowStep);
     m_comboDaAn->view()->setMinimumWidth(TwipsToPixels(1200));
     connect(m_comboDaAn, &QComboBox::activated, this,
             [this](int index) { m_answer->setText(m_comboDaAn->itemText(index).trimmed()); });
 
-    QLineEdit* seconds = valueRow(3480, "答题秒数", 24, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
+    QLineEdit* seconds = valueRow(kColumnTop + 7 * kRowStep, "答题秒数", 24, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
     seconds->setMaxLength(3);
     seconds->setReadOnly(true);
     seconds->setToolTip(QStringLiteral("整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。"));
     connect(m_comboSeconds, &QComboBox::activated, this,
             [this](int index) { m_txt[24]->setText(m_comboSeconds->itemText(index).trimmed()); });
-    QLineEdit* score = valueRow(3870, "得分数", 28, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
+    QLineEdit* score = valueRow(kColumnTop + 8 * kRowStep, "得分数", 28, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
     score->setReadOnly(true);
     score->setToolTip(QStringLiteral("该题的考试得分数"));
     connect(m_comboScore, &QComboBox::activated, this,
             [this](int index) { m_txt[28]->setText(m_comboScore->itemText(index).trimmed()); });
-    QLineEdit* price = valueRow(4260, "虚拟金", 33, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
+    QLineEdit* price = valueRow(kColumnTop + 9 * kRowStep, "虚拟金", 33, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
     price->setReadOnly(true);
     connect(m_comboPrice, &QComboBox::activated, this, [this](int index) {
         if (CurrentUser.信誉度 < 8) return;
@@ -362,23 +367,23 @@ void FrmTianJia::buildControls() {
 
     m_checkPic = new QCheckBox(QStringLiteral("不用图片"), this);
     m_checkPic->setObjectName(QStringLiteral("CheckPic"));
-    place(m_checkPic, 4710, labelLeft, 2400, 330);
+    WindowServices::Place(m_checkPic, labelLeft, kColumnTop + 10 * kRowStep, 2400, kRowStep);
     connect(m_checkPic, &QCheckBox::toggled, this, &FrmTianJia::checkPicChanged);
 
     m_frameTu1 = new QGroupBox(QStringLiteral(" 4 "), this);
     m_frameTu1->setObjectName(QStringLiteral("FrameTu1"));
-    place(m_frameTu1, 5100, labelLeft - 60, 3060, 1290);
+    WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
     m_frameTu1->hide();
     auto* format1 = makeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
-    place(format1, 300, 120, 1380, 300);
+    WindowServices::Place(format1, 120, 150, 1380, 270);
     format1->installEventFilter(this);
     m_lbl[15] = format1;
     auto* box15 = new QLineEdit(m_frameTu1);
     box15->setObjectName(QStringLiteral("txtFields(15)"));
-    place(box15, 270, 1560, 1380, 330);
+    WindowServices::Place(box15, 1560, 120, 1380, 300);
     m_txt[15] = box15;
     m_comUpLoad1 = makeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
-    place(m_comUpLoad1, 720, 120, 2820, 420);
+    WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
     connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
 
     // The counters, shown only.
@@ -386,19 +391,21 @@ void FrmTianJia::buildControls() {
         int index;
         const char* caption;
         int top, left;
-    } counters[] = {{25, "修改数", 6540, 0}, {26, "答题数", 6540, 1, }, {27, "答对数", 6900, 0},
-                    {16, "上传数", 6900, 1}, {17, "下载数", 7260, 0}};
+    } counters[] = {{25, "修改数", 0, 0}, {26, "答题数", 0, 1}, {27, "答对数", 0, 2},
+                    {16, "上传数", 1, 0}, {17, "下载数", 1, 1}};
+    // In the navigation bar, right of its buttons, in two rows.
     for (const auto& c : counters) {
-        const int left = labelLeft + c.left * 1530;
+        const int left = 13980 + c.left * 1500;
+        const int top = 9480 + c.top * 300;
         auto* l = makeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
         l->setFont(QuestionSheet::SongFont(9));
-        place(l, c.top + 30, left, 720, 300);
+        WindowServices::Place(l, left, top + 15, 690, 270);
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(c.index));
         box->setToolTip(QStringLiteral("自动生成，用于统计管理。"));
         box->setEnabled(false);
         box->setFont(QuestionSheet::SongFont(9));
-        place(box, c.top, left + 720, 780, 330);
+        WindowServices::Place(box, left + 690, top, 780, 285);
         m_txt[c.index] = box;
     }
 
@@ -415,15 +422,17 @@ void FrmTianJia::buildControls() {
     m_txt[30]->setMaxLength(20);
 
     m_commXianShi = makeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
-    place(m_commXianShi, 7740, labelLeft, 2970, 450);
+    WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1230, 345);
     connect(m_commXianShi, &QPushButton::clicked, this, &FrmTianJia::toggleExplanation);
     m_butShowAnswer = makeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
                                  QStringLiteral("当有解答信息时，出现此按钮，提示查看解答。"));
-    place(m_butShowAnswer, 8280, labelLeft, 2970, 450);
+    WindowServices::Place(m_butShowAnswer, labelLeft + 1260, kColumnTop + 11 * kRowStep + 840, 1800, 345);
+    m_butShowAnswer->setFont(QuestionSheet::SongFont(9));
     connect(m_butShowAnswer, &QPushButton::clicked, this, &FrmTianJia::showExplanation);
     m_comManSetup = makeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
                                QStringLiteral("设置试卷号、行业类别等参数"));
-    place(m_comManSetup, 8820, labelLeft, 2970, 450);
+    // Beside the paper number in the header row.
+    WindowServices::Place(m_comManSetup, 15960, 90, 2460, 390);
     connect(m_comManSetup, &QPushButton::clicked, this, &FrmTianJia::handOverToPaperEditor);
 
     // The explanation panel; it ends above the navigation bar so that saving stays in reach.
@@ -438,11 +447,11 @@ void FrmTianJia::buildControls() {
     m_frameDaAn->hide();
     auto* title = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(14)"), QStringLiteral(" 设置答案的解释性图片及文字 "));
     title->setFont(QuestionSheet::SongFont(12, true));
-    place(title, 240, 240, 5000, 400);
+    WindowServices::Place(title, 240, 240, 5000, 400);
     title->installEventFilter(this);
     m_lbl[14] = title;
     auto* picCaption = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(23)"), QStringLiteral("解 答 图"));
-    place(picCaption, 840, 6720, 1200, 300);
+    WindowServices::Place(picCaption, 6720, 840, 1200, 300);
     picCaption->installEventFilter(this);
     m_lbl[23] = picCaption;
     m_pic2 = new KvoPicGif(m_frameDaAn);
@@ -451,25 +460,25 @@ void FrmTianJia::buildControls() {
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmTianJia::placeAnswerPicture);
     m_frameTu2 = new QGroupBox(QString(), m_frameDaAn);
     m_frameTu2->setObjectName(QStringLiteral("FrameTu2"));
-    place(m_frameTu2, 840, 120, 2160, 1800);
+    WindowServices::Place(m_frameTu2, 120, 840, 2160, 1800);
     auto* format2 = makeLabel(m_frameTu2, QStringLiteral("lblLabels(22)"), QStringLiteral("解答图格式"));
-    place(format2, 180, 120, 1920, 300);
+    WindowServices::Place(format2, 120, 180, 1920, 300);
     format2->installEventFilter(this);
     m_lbl[22] = format2;
     auto* box19 = new QLineEdit(m_frameTu2);
     box19->setObjectName(QStringLiteral("txtFields(19)"));
-    place(box19, 540, 120, 1920, 330);
+    WindowServices::Place(box19, 120, 540, 1920, 330);
     m_txt[19] = box19;
     m_comUpLoad2 = makeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
-    place(m_comUpLoad2, 1080, 120, 1920, 600);
+    WindowServices::Place(m_comUpLoad2, 120, 1080, 1920, 600);
     connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
     m_rich[6] = new RichTextBox(m_frameDaAn);
     m_rich[6]->setObjectName(QStringLiteral("RichTextBox7"));
     m_rich[6]->setMaxLength(500);
     m_rich[6]->setLocked(true);
-    place(m_rich[6], 4140, 240, 9765, 3840);
+    WindowServices::Place(m_rich[6], 240, 4140, 9765, 3840);
     m_commYinCang = makeButton(m_frameDaAn, QStringLiteral("CommYinCang"), QStringLiteral("隐 藏 解 答 控 件"));
-    place(m_commYinCang, 8100, 3600, 3000, 480);
+    WindowServices::Place(m_commYinCang, 3600, 8100, 3000, 480);
     connect(m_commYinCang, &QPushButton::clicked, this, &FrmTianJia::hideExplanation);
 
     // The picture-format boxes: read-only, a click asks to clear the picture.
@@ -488,7 +497,7 @@ void FrmTianJia::buildControls() {
     // The navigation bar along the bottom.
     m_picButtons = new QWidget(this);
     m_picButtons->setObjectName(QStringLiteral("picButtons"));
-    place(m_picButtons, 9450, 0, 18495, 660);
+    WindowServices::Place(m_picButtons, 0, 9450, 18495, 660);
     m_picButtons->installEventFilter(this);
     struct Nav {
         QPushButton** button;
@@ -507,7 +516,7 @@ void FrmTianJia::buildControls() {
     for (const Nav& n : navs) {
         *n.button = makeButton(m_picButtons, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
         (*n.button)->setIcon(style()->standardIcon(n.icon));
-        place(*n.button, 90, n.left, 780, 480);
+        WindowServices::Place(*n.button, n.left, 90, 780, 480);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
     m_textJiLu = new QLineEdit(m_picButtons);
@@ -515,11 +524,11 @@ void FrmTianJia::buildControls() {
     m_textJiLu->setAlignment(Qt::AlignCenter);
     m_textJiLu->setMaxLength(20);
     m_textJiLu->setToolTip(QStringLiteral("当前位置"));
-    place(m_textJiLu, 120, 1800, 840, 420);
+    WindowServices::Place(m_textJiLu, 1800, 120, 840, 420);
     auto* zong = makeLabel(m_picButtons, QStringLiteral("LabZong"), QStringLiteral("总："));
-    place(zong, 180, 2700, 480, 330);
+    WindowServices::Place(zong, 2700, 180, 480, 330);
     m_labJiLu = makeLabel(m_picButtons, QStringLiteral("LabJiLu"), QStringLiteral("0000"));
-    place(m_labJiLu, 180, 3120, 840, 330);
+    WindowServices::Place(m_labJiLu, 3120, 180, 840, 330);
     const struct {
         QPushButton** button;
         const char* name;
@@ -537,14 +546,20 @@ void FrmTianJia::buildControls() {
     };
     for (const auto& m : modes) {
         *m.button = makeButton(m_picButtons, QString::fromUtf8(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.tip));
-        place(*m.button, 90, m.left, 1380, 480);
+        WindowServices::Place(*m.button, m.left, 90, 1380, 480);
         connect(*m.button, &QPushButton::clicked, this, m.slot);
     }
     m_cmdUpdate->hide();
     m_cmdCancel->hide();
     m_cmdClose = makeButton(m_picButtons, QStringLiteral("cmdClose"), QStringLiteral("关 闭"), QStringLiteral("关闭此界面"));
-    place(m_cmdClose, 90, 12600, 1380, 480);
+    WindowServices::Place(m_cmdClose, 12600, 90, 1380, 480);
     connect(m_cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+
+    // The lists are pickers: their button shows no item, the boxes beside them show the value.
+    for (QComboBox* c : findChildren<QComboBox*>()) {
+        c->setCurrentIndex(-1);
+        connect(c, &QComboBox::activated, c, [c] { c->setCurrentIndex(-1); }, Qt::QueuedConnection);
+    }
 
     // The paper editor is not part of the program yet: its door stays shut.
     if (!WindowRegistry::IsAvailable(kPaperEditor)) m_comManSetup->setToolTip(WindowRegistry::NotAvailableTip);
@@ -570,13 +585,16 @@ void FrmTianJia::SetQuestionEditorButtons(bool isBrowsing) {
 
 void FrmTianJia::applyLocks() {
     const bool typing = !browsing() && CurrentUser.信誉度 >= 1;
+    m_formatPanel->setEditing(typing);
     for (std::size_t i = 0; i < m_rich.size(); ++i) m_rich[i]->setLocked(!typing || m_ruleLocked[i]);
     m_txt[6]->setReadOnly(!typing);
     for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(typing);
     m_comboSeconds->setEnabled(typing);
     m_comboScore->setEnabled(typing);
     m_comboPrice->setEnabled(typing && CurrentUser.信誉度 >= 8);
-    m_checkPic->setEnabled(typing);
+    // The picture check box only makes room for a picture: it works while browsing too,
+    // where the picture loads are.
+    m_checkPic->setEnabled(CurrentUser.信誉度 >= 1);
     const int type = shownType();
     const bool typedKey = type == KvoGeShi::FillIn || type == KvoGeShi::WorkedProblem;
     m_comboDaAn->setEnabled(typing && !typedKey && KvoTiXing::IsKnownType(type));
@@ -731,9 +749,11 @@ QuestionRecord FrmTianJia::readRecord() const {
     q.试卷号 = m_txt.at(12)->text();
     q.近关联 = m_txt.at(13)->text();
     q.问TXT = m_txt.at(18)->text();
-    q.问题 = m_rich[0]->TextRTF();
-    for (int i = 0; i < 5; ++i) q.choice(i) = m_rich[static_cast<std::size_t>(i + 1)]->TextRTF();
-    q.解答 = m_rich[6]->TextRTF();
+    // A box without any text is stored empty, not as a document with nothing in it.
+    auto rtfOf = [](const RichTextBox* box) { return box->Text().isEmpty() ? QString() : box->TextRTF(); };
+    q.问题 = rtfOf(m_rich[0]);
+    for (int i = 0; i < 5; ++i) q.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
+    q.解答 = rtfOf(m_rich[6]);
     q.答案 = m_answer->text().trimmed();
     q.答题秒数 = m_txt.at(24)->text().toInt();
     q.得分数 = m_txt.at(28)->text().toDouble();
@@ -787,8 +807,14 @@ void FrmTianJia::ShowQuestionRecord() {
     pal.setColor(QPalette::Button, explained ? QColor(192, 255, 192) : QColor(0, 192, 192));
     m_commXianShi->setPalette(pal);
 
-    // 7-8.
-    m_checkPic->setChecked(hasPicture);
+    // 7-8. The check box follows the picture; its own rule (normal size, caption, the type
+    // rules) and the type rules of the record are the same steps, run once here.
+    if (m_checkPic->isChecked() != hasPicture) {
+        const QSignalBlocker quiet(m_checkPic);
+        m_checkPic->setChecked(hasPicture);
+        m_pic1->PvnBegin();
+    }
+    m_checkPic->setText(hasPicture ? QStringLiteral("插入图片") : QStringLiteral("不用图片"));
     ApplyQuestionTypeRules();
 
     // 9. Rights: from level 1 the editing controls are there (they take input while editing).
@@ -1054,6 +1080,7 @@ void FrmTianJia::FillQuestionClassLists() {
         if (k == 1) picker->addItem(QString());
         const KvoMain::ClassificationList& list = *listOf(k);
         for (int i = 0; i < list.count && i < list.名称.size(); ++i) picker->addItem(list.名称.at(i));
+        picker->setCurrentIndex(-1);
     }
 }
 
@@ -1061,14 +1088,16 @@ void FrmTianJia::ShowQuestionClassNames() {
     for (int k = 1; k <= 5; ++k) {
         const KvoMain::ClassificationList& list = *listOf(k);
         const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[k + 6]->text());
-        m_textDrop[static_cast<std::size_t>(k)]->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index)
-                                                                                             : QString());
+        QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
+        name->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString());
+        name->setCursorPosition(0);
     }
 }
 
 void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
     const KvoMain::ClassificationList& list = *listOf(k);
     m_textDrop[static_cast<std::size_t>(k)]->setText(name);
+    m_textDrop[static_cast<std::size_t>(k)]->setCursorPosition(0);
     const int index = KvoLieBiao5ID::IndexOfListName(list, name);
     m_txt[k + 6]->setText(index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString());
     if (k == 4) {
@@ -1143,7 +1172,7 @@ void FrmTianJia::ApplyQuestionEditorLayout(int type, bool hasPicture) {
     m_pic1->setPvnWidth9(1020);
     m_pic1->setPvnHeight9(690);
     // 5-6. The explanation panel and its picture.
-    place(m_frameDaAn, 600, 4860, 10245, 8850);
+    WindowServices::Place(m_frameDaAn, 4860, 600, 10245, 8850);
     m_frameDaAn->hide();
     KvoSetWeiZhi::PicturePlacement answer;
     answer.Top = 840;
@@ -1281,6 +1310,20 @@ void FrmTianJia::handOverToPaperEditor() {
     KvoMain::EditPaperId = m_txt[12]->text().trimmed();
     m_handOver = true;
     done(QDialog::Accepted);
+}
+
+// The formatting panel beside the texts: it acts on the rich-text box left last, or on the
+// question box after one of the plain field boxes.
+void FrmTianJia::buildFormatPanel() {
+    m_formatPanel = new RichFormatPanel(this);
+    WindowServices::Place(m_formatPanel, 15368, 720, 3120, 4155);
+    for (RichTextBox* box : m_rich) m_formatPanel->addTarget(box);
+    for (const auto& [index, box] : m_txt) m_formatPanel->addFieldBox(box);
+    m_formatPanel->show();
+    // The counters stand in the navigation bar, over its background.
+    for (int i : {16, 17, 25, 26, 27}) m_txt[i]->raise();
+    for (const char* name : {"Label修改数", "Label答题数", "Label答对数", "Label上传数", "Label下载数"})
+        if (QWidget* label = findChild<QWidget*>(QString::fromUtf8(name))) label->raise();
 }
 
 // ---------------------------------------------------------------------------------------------

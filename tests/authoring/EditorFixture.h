@@ -90,6 +90,7 @@ protected:
     void pick(const QString& comboName, const QString& item) {
         QComboBox* c = combo(comboName);
         ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->isEnabled()) << comboName.toStdString();
         const int index = c->findText(item);
         ASSERT_GE(index, 0) << item.toStdString();
         c->setCurrentIndex(index);
@@ -99,5 +100,16 @@ protected:
         return cell(QStringLiteral("总题库"), QStringLiteral("发表号 = ?"), {questionId}, QString::fromUtf8(column));
     }
     int rowCount() { return scalar("SELECT COUNT(*) FROM 总题库").toInt(); }
-    QStringList texts() { return prompts().texts(); }
+    // The texts of the messages and questions shown (file choosers left out).
+    QStringList texts() {
+        QStringList out;
+        for (const auto& r : prompts().records())
+            if (r.kind == Prompts::ScriptedPrompts::Kind::Message) out << r.text;
+        return out;
+    }
+    int fileChoosers() {
+        int n = 0;
+        for (const auto& r : prompts().records()) n += r.kind == Prompts::ScriptedPrompts::Kind::OpenFile;
+        return n;
+    }
 };

@@ -3,9 +3,8 @@
 // own to arrange rows and read back what the window wrote.
 #pragma once
 
-#include "TestRows.h"
+#include "WindowFixture.h"
 
-#include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -64,39 +63,22 @@ inline const QStringList kDoorWindows = {
     QStringLiteral("FrmCnnLocal"),    QStringLiteral("FrmFar"),      QStringLiteral("FrmGeShi"),
     QStringLiteral("FrmKvoSQL")};
 
-class HomeFixture : public ::testing::Test, protected TestRows {
+class HomeFixture : public WindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
+        WindowFixture::SetUp();
         for (const QString& name : kDoorWindows) WindowRegistry::Unregister(name);
-        KvoMain::SetProgramFolder(folder_.path());
-        KvoSqlKu::ResetRemoteState();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
-        KvoLocal::PaperList = {};
-        KvoMain::OpenMode.clear();
-        KvoMain::EditPaperId.clear();
-        KvoMain::EditQuestionId.clear();
-        KvoMain::StudyQuery = {};
-        KvoMain::StudyTitle.clear();
-        KvoSetWeiZhi::ResetLayoutState();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
-        KvoLocal::LoadAllClassificationLists();
         WindowServices::SetScreenSize(QSize(1920, 1080));
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
         FrmLogin::SetOnlineProbe([this] { return online_; });
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
     }
 
     void TearDown() override {
         home_.reset();
         for (const QString& name : kDoorWindows) WindowRegistry::Unregister(name);
         FrmLogin::SetOnlineProbe({});
-        WindowServices::SetScreenSize(QSize());
-        Clock::reset();
-        KvoSqlKu::ResetRemoteState();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        WindowFixture::TearDown();
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
@@ -178,8 +160,6 @@ protected:
 
     static int px(int twips) { return WindowServices::TwipsToPixels(twips); }
 
-    TempProgramFolder folder_;
-    Prompts::ScopedScript prompts_;
     QStringList opened_;
     bool online_ = true;
     std::unique_ptr<FrmLogin> home_;

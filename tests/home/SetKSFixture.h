@@ -3,9 +3,8 @@
 // test's own to arrange rows and read back what the window wrote.
 #pragma once
 
-#include "TestRows.h"
+#include "WindowFixture.h"
 
-#include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoLocal.h"
@@ -34,31 +33,20 @@ namespace setks {
 
 inline const QString kUser = QStringLiteral("单机用户");
 
-class SetKSFixture : public ::testing::Test, protected TestRows {
+class SetKSFixture : public WindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
+        WindowFixture::SetUp();
         WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
-        KvoMain::SetProgramFolder(folder_.path());
-        KvoSqlKu::ResetRemoteState();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
-        KvoLocal::PaperList = {};
-        KvoMain::OpenMode.clear();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
-        KvoLocal::LoadAllClassificationLists();
         KvoYongHu::LoadUserSettings(kUser);
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
     }
 
     void TearDown() override {
         window_.reset();
         WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
-        Clock::reset();
-        KvoMain::OpenMode.clear();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        WindowFixture::TearDown();
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
@@ -155,8 +143,6 @@ protected:
     }
     QStringList messages() { return prompts_->texts(); }
 
-    TempProgramFolder folder_;
-    Prompts::ScopedScript prompts_;
     std::unique_ptr<FrmSetKS> window_;
 };
 

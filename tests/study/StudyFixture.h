@@ -3,9 +3,8 @@
 // loaded, the layout level chosen and the study query set on the paper.
 #pragma once
 
-#include "TestRows.h"
+#include "WindowFixture.h"
 
-#include "TempProgramFolder.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/Prompts.h"
@@ -56,36 +55,28 @@ struct StudyQuestion {
     db::Value 得分数 = 2.5;
 };
 
-class StudyFixture : public ::testing::Test, protected TestRows {
+class StudyFixture : public WindowFixture {
 protected:
     static inline const QString kPaper = QStringLiteral("P0001");
 
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        KvoMain::SetProgramFolder(folder_.path());
-        KvoMain::ResetCurrentUser();
-        KvoLocal::LoadAllClassificationLists();
+        WindowFixture::SetUp();
         for (const char* gif : {"PvnOk.gif", "PvnErr.gif"}) {
             const QString name = QString::fromLatin1(gif);
             QFile::copy(TempProgramFolder::sourceDir() + QStringLiteral("/data/TkPicS/") + name,
                         KvoMain::QuestionPictureFolder + name);
         }
-        KvoSetWeiZhi::ResetLayoutState();
         setLevel(KvoSetWeiZhi::LayoutLevel::Screen1920x1080);
         KvoSetWeiZhi::SetCompetitionSeconds(10);
         WindowServices::SetScreenSize(QSize(1920, 1080));
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
-        KvoMain::EditQuestionId.clear();
         KvoMain::StudyQuery = {{QStringLiteral("WHERE (试卷号 = ?)"), {kPaper}}, QStringLiteral("试卷号, 排序, 发表号")};
         KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  测试卷");
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
     }
     void TearDown() override {
         view_.reset();
-        WindowServices::SetScreenSize(QSize());
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
-        KvoSetWeiZhi::ResetLayoutState();
-        KvoMain::ResetCurrentUser();
+        WindowFixture::TearDown();
     }
 
     static void setLevel(KvoSetWeiZhi::LayoutLevel level) { ASSERT_TRUE(KvoSetWeiZhi::SetLayoutLevel(level)); }
@@ -185,6 +176,5 @@ protected:
             .scalar();
     }
 
-    TempProgramFolder folder_;
     std::unique_ptr<FrmKuanPing> view_;
 };

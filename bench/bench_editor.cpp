@@ -1,0 +1,302 @@
+// The question editor on a paper of 9,999 questions in a bank of 100,000, each figure beside a
+// baseline.
+//   BM_EditorOpen9999  making and showing FrmTianJia on the paper; raw: the paper's ordered keys
+//                      and the first question's columns through sqlite3
+//   BM_EditorNext      moving to the next question (rich texts, a picture written and shown);
+//                      raw: the question's columns and its picture written to a file
+//   BM_EditorSavePicture  saving an edit of a question that holds a 512 KB picture; baseline:
+//                      the same save of a question without a picture (counter added_p50_ms)
+// Run: bench_editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchSupport.h"
+
+#include "authoring/FrmTianJia.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoQuestionStore.h"
+#include "core/db/LocalDb.h"
+#include "widgets/RichTextBox.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kPaperQuestions = 9999;
+const QString kOrder = QStringLiteral("排序, 发表号");
+
+// A paper of 9,999 questions for the run: its own questions and every tenth question of the
+// bank dealt to it besides, so that they lie scattered through the table. Put back by ~BigPaper.
+class BigPaper {
+public:
+    explicit BigPaper(const bench::Bank& bank)
+        : bank_(bank), db_(bank.databaseFile(), TempProgramFolder::key()),
+          dealt_(kPaperQuestions - bank.questions() / bank.papers()) {
+        paper_ = bank.paperId(2);  // questions 10k + 1 belong to other papers
+        db::Transaction tx(db_);
+        for (int k = 0; k < dealt_; ++k)
+            if (db_.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {paper_, bank.questionId(index(k))}) != 1)
+                return;
+        ok_ = tx.commit();
+    }
+    ~BigPaper() {
+        db::Transaction tx(db_);
+        for (int k = 0; k < dealt_; ++k) {
+            const int i = index(k);
+            db_.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {bank_.paperId(bank_.paperOf(i)), bank_.questionId(i)});
+        }
+        tx.commit();
+    }
+    static int index(int k) { return k * 10 + 1; }
+    bool ok() const { return ok_; }
+    const QString& paper() const { return paper_; }
+    db::LocalDb& db() { return db_; }
+
+private:
+    const bench::Bank& bank_;
+    db::LocalDb db_;
+    int dealt_;
+    QString paper_;
+    bool ok_ = false;
+};
+
+// The program state the home window leaves before it opens the editor on the current paper.
+void prepareEditor(const bench::Bank& bank, const QString& paper) {
+    KvoMain::SetProgramFolder(bank.folder());
+    KvoMain::ResetCurrentUser();
+    KvoMain::CurrentUser.信誉度 = 5;
+    KvoMain::CurrentUser.试卷号 = paper;
+    KvoMain::EditQuestionId.clear();
+    KvoLocal::LoadAllClassificationLists();
+    KvoGeShi::LoadDefaultScores();
+}
+
+bool stepQuestion(sqlite3* h, const QByteArray& sql, const QByteArray& id, sqlite3_stmt*& st) {
+    st = nullptr;
+    return sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+           sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK &&
+           sqlite3_step(st) == SQLITE_ROW;
+}
+
+// The editor's columns of one question and, when asked, its picture written to a file.
+bool rawReadQuestion(sqlite3* h, const QByteArray& id, const QByteArray& pictureFile) {
+    const QByteArray sql =
+        (QStringLiteral("SELECT ") + KvoQuestionStore::Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    bool ok = stepQuestion(h, sql, id, st);
+    if (ok)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    sqlite3_finalize(st);
+    if (!ok || pictureFile.isEmpty()) return ok;
+    ok = stepQuestion(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", id, st);
+    if (ok) {
+        FILE* f = std::fopen(pictureFile.constData(), "wb");
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+        ok = f && std::fwrite(sqlite3_column_blob(st, 0), 1, n, f) == n;
+        if (f) std::fclose(f);
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// A picture as a question keeps it: a 640 x 480 PNG.
+QByteArray questionPicture() {
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(235, 242, 250));
+    QPainter p(&image);
+    p.setPen(QPen(Qt::darkBlue, 5));
+    for (int i = 0; i < 12; ++i) p.drawEllipse(QPoint(40 + 50 * i, 100 + 20 * (i % 5)), 30 + 3 * i, 30);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The paper's question numbers in the editor's order.
+QStringList paperKeys(db::LocalDb& db, const QString& paper, int limit) {
+    QStringList keys;
+    for (const db::Row& r : db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY ") + kOrder +
+                                         QStringLiteral(" LIMIT ?"),
+                                     {paper, limit}))
+        keys << r.at(0).toString();
+    return keys;
+}
+
+void BM_EditorOpen9999(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    BigPaper paper(bank);
+    if (!bench::require(state, paper.ok(), "cannot deal the questions to one paper")) return;
+    prepareEditor(bank, paper.paper());
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
+    const QByteArray keysSql =
+        (QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY ") + kOrder).toUtf8();
+    const QByteArray paperId = paper.paper().toUtf8();
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const auto t0 = bench::Clock::now();
+            auto editor = std::make_unique<FrmTianJia>();
+            editor->show();
+            QApplication::processEvents();
+            const double s = bench::secondsSince(t0);
+            return editor->Count() == kPaperQuestions && !editor->ShownRecord().发表号.isEmpty() ? s : -1;
+        },
+        [&] {
+            const auto t0 = bench::Clock::now();
+            sqlite3_stmt* st = nullptr;
+            bool ok = sqlite3_prepare_v2(raw.get(), keysSql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                      sqlite3_bind_text(st, 1, paperId.constData(), static_cast<int>(paperId.size()), SQLITE_STATIC) ==
+                          SQLITE_OK;
+            QByteArray first;
+            int rows = 0;
+            while (ok && sqlite3_step(st) == SQLITE_ROW)
+                if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            ok = ok && rows == kPaperQuestions && rawReadQuestion(raw.get(), first, {});
+            const double s = bench::secondsSince(t0);
+            return ok ? s : -1;
+        },
+        "opening the editor failed");
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+}
+BENCHMARK(BM_EditorOpen9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_EditorNext(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    BigPaper paper(bank);
+    if (!bench::require(state, paper.ok(), "cannot deal the questions to one paper")) return;
+    prepareEditor(bank, paper.paper());
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
+    // The first questions of the paper get a picture for the run and lose it afterwards.
+    constexpr int kPictured = 400;
+    const QStringList keys = paperKeys(paper.db(), paper.paper(), kPictured);
+    if (!bench::require(state, keys.size() == kPictured, "cannot read the paper's first questions")) return;
+    const QByteArray bytes = questionPicture();
+    {
+        db::Transaction tx(paper.db());
+        for (const QString& k : keys)
+            paper.db().exec(QStringLiteral("UPDATE 总题库 SET 图片 = 'png', 位图 = ? WHERE 发表号 = ?"), {bytes, k});
+        tx.commit();
+    }
+    bench::Pair pair;
+    {
+        auto editor = std::make_unique<FrmTianJia>();
+        editor->show();
+        QApplication::processEvents();
+        const QByteArray rawPicture = (KvoMain::TempPictureFile1 + QStringLiteral("-raw.png")).toLocal8Bit();
+        bool ok = editor->Count() == kPaperQuestions;
+        for (auto _ : state) {
+            if (!ok) break;
+            if (editor->Position() >= kPictured - 1) {
+                editor->cmdFirst_Click();  // back to the start, outside the measured time
+                QApplication::processEvents();
+            }
+            const QByteArray next = keys[editor->Position()].toUtf8();
+            double mine = 0, rawTime = 0;
+            ok = pair.runBoth(
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    editor->cmdNext_Click();
+                    QApplication::processEvents();
+                    mine = bench::secondsSince(t0);
+                    return editor->ShownRecord().发表号.toUtf8() == next;
+                },
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    const bool done = rawReadQuestion(raw.get(), next, rawPicture);
+                    rawTime = bench::secondsSince(t0);
+                    return done;
+                });
+            if (ok) pair.record(state, mine, rawTime);
+        }
+        QFile::remove(QString::fromLocal8Bit(rawPicture));
+        if (!ok) state.SkipWithError("moving to the next question failed");
+    }
+    {
+        db::Transaction tx(paper.db());
+        for (const QString& k : keys)
+            paper.db().exec(QStringLiteral("UPDATE 总题库 SET 图片 = '', 位图 = NULL WHERE 发表号 = ?"), {k});
+        tx.commit();
+    }
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+}
+BENCHMARK(BM_EditorNext)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One edit and save in an editor opened on one question.
+bool editAndSave(FrmTianJia& editor, int round) {
+    editor.cmdEdit_Click();
+    auto* box = editor.findChild<RichTextBox*>(QStringLiteral("RichTextBox1"));
+    box->setText(QStringLiteral("第%1次修改的问题").arg(round));
+    editor.cmdUpdate_Click();
+    QApplication::processEvents();
+    return !editor.IsEditing();
+}
+
+void BM_EditorSavePicture(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    BigPaper paper(bank);
+    if (!bench::require(state, paper.ok(), "cannot deal the questions to one paper")) return;
+    prepareEditor(bank, paper.paper());
+    const QStringList keys = paperKeys(paper.db(), paper.paper(), 2);
+    if (!bench::require(state, keys.size() == 2, "cannot read the paper's questions")) return;
+    // The first question holds a picture of 512,000 bytes (noise, which does not compress),
+    // the second none.
+    QByteArray big;
+    QRandomGenerator random(7);
+    for (int side = 420; side > 100 && (big.isEmpty() || big.size() > 512000); side -= 4) {
+        QImage noise(side, side, QImage::Format_RGB888);
+        for (int y = 0; y < side; ++y) {
+            uchar* line = noise.scanLine(y);
+            for (int x = 0; x < side * 3; ++x) line[x] = static_cast<uchar>(random.bounded(256));
+        }
+        big.clear();
+        QBuffer buffer(&big);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG");
+    }
+    big.append(QByteArray(512000 - big.size(), '\0'));  // after the picture's end: ignored by readers
+    const bool arranged = KvoQuestionStore::SavePicture(paper.db(), keys[0], KvoQuestionStore::QuestionPicture, "png", big) &&
+                          KvoQuestionStore::ClearPicture(paper.db(), keys[1], KvoQuestionStore::QuestionPicture);
+    if (!bench::require(state, arranged, "cannot store the picture")) return;
+
+    // The owner of the bank's papers edits both questions, each in its own editor.
+    KvoMain::CurrentUser.用户号 = KvoMain::StandaloneUserId;
+    KvoMain::EditQuestionId = keys[0];
+    auto withPicture = std::make_unique<FrmTianJia>();
+    KvoMain::EditQuestionId = keys[1];
+    auto without = std::make_unique<FrmTianJia>();
+    int round = 0;
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([&] { return editAndSave(*withPicture, ++round); }); },
+        [&] { return bench::timed([&] { return editAndSave(*without, ++round); }); }, "saving the question failed");
+    KvoQuestionStore::ClearPicture(paper.db(), keys[0], KvoQuestionStore::QuestionPicture);
+    pair.report(state, benchmark::kMillisecond, "nopic");
+    pair.reportMedians(state, benchmark::kMillisecond, "nopic");
+    state.counters["added_p50_ms"] = (pair.programMedian() - pair.rawMedian()) * 1000.0;
+}
+BENCHMARK(BM_EditorSavePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return bench::runBenchmarks(argc, argv);
+}

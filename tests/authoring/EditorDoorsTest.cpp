@@ -1,0 +1,81 @@
+// The doors to the question editor: the home window's button on the current paper and the
+// study view's edit button on the question it shows.
+#include "home/HomeFixture.h"
+
+#include "authoring/AuthoringWindows.h"
+#include "authoring/FrmTianJia.h"
+#include "core/KvoQuestionStore.h"
+#include "study/FrmKuanPing.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class EditorDoorsTest : public HomeFixture {
+protected:
+    void SetUp() override {
+        HomeFixture::SetUp();
+        RegisterAuthoringWindows();
+        for (int n = 1; n <= 3; ++n) {
+            QuestionRecord q;
+            q.发表号 = QStringLiteral("P00000001%1").arg(n, 4, 10, QLatin1Char('0'));
+            q.试卷号 = QStringLiteral("P00000001");
+            q.用户号 = KvoMain::StandaloneUserId;
+            q.性质 = QStringLiteral("2");
+            q.排序 = 10 * n;
+            q.问题 = QStringLiteral("第%1题").arg(n);
+            q.答案 = QStringLiteral("A");
+            ASSERT_TRUE(KvoQuestionStore::Save(q));
+        }
+        addPaper(QStringLiteral("P00000001"), QStringLiteral("门卷"));
+        setStandalone(QStringLiteral("试卷号 = 'P00000001'"));
+    }
+    // Watches for the editor while a modal window runs; records what it shows and closes it.
+    void closeEditorWhenShown() {
+        auto* watch = new QTimer(&home());
+        QObject::connect(watch, &QTimer::timeout, watch, [this, watch] {
+            auto* editor = qobject_cast<FrmTianJia*>(QApplication::activeModalWidget());
+            if (!editor) return;
+            shown_ = editor->ShownRecord().发表号;
+            title_ = editor->windowTitle();
+            editor->done(QDialog::Rejected);
+            watch->deleteLater();
+        });
+        watch->start(10);
+    }
+    QString shown_, title_;
+};
+
+TEST_F(EditorDoorsTest, TheHomeWindowOpensTheEditorOnTheCurrentPaper) {
+    home();
+    ASSERT_TRUE(control<QPushButton>("dcBut录入试题")->isEnabled());
+    closeEditorWhenShown();
+    click(QStringLiteral("dcBut录入试题"));
+    EXPECT_EQ(title_, "  《门卷》");
+    EXPECT_EQ(shown_, "P000000010001");
+    EXPECT_TRUE(KvoMain::EditQuestionId.isEmpty());
+}
+
+TEST_F(EditorDoorsTest, TheStudyViewHandsTheQuestionItShowsToTheEditor) {
+    home();
+    KvoSetWeiZhi::SetLayoutLevel(KvoSetWeiZhi::LayoutLevel::Screen1920x1080);
+    KvoMain::StudyQuery = {{QStringLiteral("WHERE (试卷号 = ?)"), {QStringLiteral("P00000001")}},
+                           QStringLiteral("试卷号, 排序, 发表号")};
+    auto* start = new QTimer(&home());
+    QObject::connect(start, &QTimer::timeout, start, [this, start] {
+        auto* view = qobject_cast<FrmKuanPing*>(QApplication::activeModalWidget());
+        if (!view) return;
+        start->deleteLater();
+        view->MoveNext();
+        closeEditorWhenShown();
+        QTest::keyClick(view, Qt::Key_F10);  // the edit key: Yes to the question
+    });
+    start->start(10);
+    FrmKuanPing::Run(&home());
+    EXPECT_EQ(shown_, "P000000010002");
+    EXPECT_EQ(title_, "  管理【单条试题记录】");
+    EXPECT_TRUE(KvoMain::EditQuestionId.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "EditorFixture.h"
+
+#include "core/KvoTiXing.h"
+
+namespace {
+
+using EditorRulesTest = EditorFixture;
+
+TEST_F(EditorRulesTest, EachTypeShowsItsChoicesAnswerListAndKey) {
+    struct Case {
+        int type;
+        const char* stored;
+        const char* shown;
+        int listCount;
+        bool typedKey;          // the answer box takes typing, the list is off
+        const char* choiceE;    // what choice E shows
+        bool eVisible;
+    };
+    const Case cases[] = {
+        {0, "A", "E", 1, false, "以上知识已经学会了，点击此处学习下一题。", true},
+        {1, "b", "B", 2, false, "", false},
+        {2, "b", "B", 5, false, "戊1", true},
+        {3, "E", "A", 4, false, "", false},
+        {4, " C ", "C", 5, false, "戊1", true},  // shown trimmed
+        {8, "CB", "BC", 31, false, "戊1", true},
+        {9, "E", "AB", 15, false, "", false},
+        {13, "dA", "AD", 15, false, "", false},
+        {14, "3, 5", "3, 5", 0, true, "", false},
+        {15, "x", "x", 0, true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        run("DELETE FROM 总题库");
+        addQuestion(1, c.type, QString::fromUtf8(c.stored));
+        open();
+        click("cmdEdit");
+        EXPECT_EQ(child<QLineEdit>("RtxtBox14")->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(combo("ComboDaAn")->count(), c.listCount);
+        EXPECT_EQ(combo("ComboDaAn")->isEnabled(), !c.typedKey);
+        EXPECT_EQ(child<QLineEdit>("RtxtBox14")->isReadOnly(), !c.typedKey);
+        EXPECT_EQ(rich(6)->Text(), QString::fromUtf8(c.choiceE));
+        EXPECT_EQ(rich(6)->isVisible(), c.eVisible);
+        // Nothing reaches the database before a save; the save writes the key as shown.
+        EXPECT_EQ(stored(id(1), "答案"), QString::fromUtf8(c.stored));
+        click("cmdUpdate");
+        EXPECT_EQ(stored(id(1), "答案"), KvoTiXing::SavedKey(c.type, QString::fromUtf8(c.shown)));
+        window_.reset();
+    }
+}
+
+TEST_F(EditorRulesTest, TrueFalseChoicesArePresetWhenEmptyAndOtherwiseKept) {
+    QuestionRecord kept = addQuestion(1, 1, "A");
+    QuestionRecord empty = addQuestion(2, 1, "A");
+    empty.选B.clear();
+    ASSERT_TRUE(KvoQuestionStore::Save(empty));
+    open();
+    EXPECT_EQ(rich(2)->Text(), "甲1");
+    EXPECT_EQ(rich(3)->Text(), "乙1");
+    EXPECT_FALSE(rich(4)->isVisible());
+    click("cmdNext");
+    EXPECT_EQ(rich(2)->Text(), " 正确 -- Yes");
+    EXPECT_EQ(rich(3)->Text(), " 错误 -- No");
+}
+
+TEST_F(EditorRulesTest, PickingATypeStoresItsCodeAndResetsScoreAndPresets) {
+    addQuestion(1, 2);
+    open();
+    click("cmdEdit");
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* score;
+    };
+    const Case cases[] = {{"判断题", "1", "1"}, {"判断题", "1", "1"}, {"解答题", "15", "5"},
+                          {"多选题(五选项)", "8", "2"}, {"知识点", "0", "0.5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A score picked by hand gives way to the type's default.
+        pick("Combo得分数", "25");
+        rich(2)->setText(QStringLiteral("我的A"));
+        pick("ComboDrop(4)", QString::fromUtf8(c.name));
+        EXPECT_EQ(txt(10)->text(), c.code);
+        EXPECT_EQ(child<QLineEdit>("TextDrop4")->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(txt(28)->text(), c.score);
+        if (QString::fromUtf8(c.code) == u"1") {
+            EXPECT_EQ(rich(2)->Text(), " 正确 -- Yes");
+        }
+    }
+    click("cmdUpdate");
+    EXPECT_EQ(stored(id(1), "性质"), "0");
+    EXPECT_EQ(stored(id(1), "答案"), "E");
+    EXPECT_EQ(stored(id(1), "得分数").toDouble(), 0.5);
+}
+
+TEST_F(EditorRulesTest, ClassificationPickersStoreTheCodeOfTheFirstMatchingName) {
+    addQuestion(1, 2);
+    KvoMain::CurrentUser.信誉度 = 8;
+    open();
+    EXPECT_TRUE(combo("Combo虚拟金")->isVisible());
+    EXPECT_EQ(combo("ComboDrop(1)")->itemText(0), "");
+    EXPECT_NE(combo("ComboDrop(2)")->itemText(0), "");
+    click("cmdEdit");
+    pick("ComboDrop(1)", "");
+    EXPECT_EQ(txt(7)->text(), "");
+    const QString stage = KvoMain::StageList.名称.at(1);
+    pick("ComboDrop(2)", stage);
+    EXPECT_EQ(txt(8)->text(), KvoMain::StageList.编号.at(1));
+    pick("Combo虚拟金", "12");
+    click("cmdUpdate");
+    EXPECT_EQ(stored(id(1), "位置"), "");
+    EXPECT_EQ(stored(id(1), "阶段"), KvoMain::StageList.编号.at(1));
+    EXPECT_EQ(stored(id(1), "虚拟金"), "12");
+}
+
+TEST_F(EditorRulesTest, CheckPicMakesRoomForAPictureAndGivesItBack) {
+    addQuestion(1, 2);
+    open();
+    const int fullWidth = rich(1)->width();
+    auto* check = child<QCheckBox>("CheckPic");
+    EXPECT_EQ(check->text(), "不用图片");
+    EXPECT_FALSE(child<QGroupBox>("FrameTu1")->isVisible());
+    click("cmdEdit");
+    check->setChecked(true);
+    EXPECT_EQ(check->text(), "插入图片");
+    EXPECT_TRUE(child<QGroupBox>("FrameTu1")->isVisible());
+    EXPECT_EQ(rich(1)->width(), KvoSetWeiZhi::TwipsToPixels(10860));
+    EXPECT_LT(rich(1)->width(), fullWidth);
+    check->setChecked(false);
+    EXPECT_EQ(rich(1)->width(), fullWidth);
+    EXPECT_FALSE(child<QGroupBox>("FrameTu1")->isVisible());
+}
+
+TEST_F(EditorRulesTest, LevelZeroOnlyBrowses) {
+    addQuestion(1, 2);
+    KvoMain::CurrentUser.信誉度 = 0;
+    open();
+    EXPECT_FALSE(combo("Combo得分数")->isVisible());
+    EXPECT_FALSE(combo("Combo答题秒数")->isVisible());
+    EXPECT_FALSE(rich(1)->isEnabled());
+    EXPECT_FALSE(button("ComUpLoad1")->isEnabled());
+    click("cmdEdit");
+    click("cmdUpdate");
+    EXPECT_EQ(texts(), QStringList{"由于你的{信誉度}等级较低，不能修改当前记录！"});
+}
+
+}  // namespace
