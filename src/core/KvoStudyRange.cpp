@@ -22,16 +22,8 @@ bool CountRange(const db::Clause& filter, Counts& out, bool withPapers) {
     };
     Counts c;
     c.papers = withPapers ? count("试卷库", filter) : 0;
-    // The whole bank: the one row the triggers keep, when the file has it.
-    const db::Rows kept =
-        filter.isEmpty() ? db.query(QStringLiteral("SELECT 题数, 图片数 FROM 总题库计数")) : db::Rows::failure({});
-    if (kept.ok() && kept.size() == 1) {
-        c.questions = kept[0].at(0).toInt(-1);
-        c.pictures = kept[0].at(1).toInt(-1);
-    } else {
-        c.questions = count("总题库", filter);
-        c.pictures = count("总题库", pictures);
-    }
+    c.questions = count("总题库", filter);
+    c.pictures = count("总题库", pictures);
     if (c.papers < 0 || c.questions < 0 || c.pictures < 0) return false;
     out = c;
     return true;

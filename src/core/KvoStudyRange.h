@@ -17,9 +17,8 @@ struct Counts {
 
 // Counts the range that filter selects (a condition without "WHERE" on columns that 试卷库
 // and 总题库 share, empty for everything) on one connection: count(*) over the condition
-// alone, which the narrow indexes of the questions answer without reading their texts; the
-// whole bank's counts come from the one row that 总题库's triggers keep (总题库计数), in files
-// that have it. False on failure (out is then left as it was).
+// alone, which the narrow indexes of the questions answer without reading their texts.
+// False on failure (out is then left as it was).
 bool CountRange(const db::Clause& filter, Counts& out, bool withPapers = false);
 
 // Reloads KvoLocal::PaperList and gives the rows its choosers show: a row of dashes for no

@@ -115,42 +115,6 @@ TEST_F(StudyQueryTest, RangeCountsComeFromTheNarrowIndexes) {
     EXPECT_EQ(KvoLocal::CountRows("总题库", {"no_such_column = 1", {}}), -1);
 }
 
-// The whole bank's counts come from the row its triggers keep: it follows every insert, delete
-// and change of a picture, Null and blank names included; a file without that row is counted.
-TEST_F(StudyQueryTest, WholeBankCountsFollowEveryChangeOfTheBank) {
-    auto expectCounts = [this](const char* step) {
-        KvoStudyRange::Counts counts;
-        ASSERT_TRUE(KvoStudyRange::CountRange({}, counts)) << step;
-        EXPECT_EQ(counts.questions, scalar("SELECT count(*) FROM 总题库").toInt()) << step;
-        EXPECT_EQ(counts.pictures, scalar("SELECT count(*) FROM 总题库 WHERE 图片 > ' ' OR 图片2 > ' '").toInt())
-            << step;
-    };
-    expectCounts("as made");
-    const struct {
-        const char* step;
-        const char* sql;
-    } changes[] = {
-        {"a picture", "UPDATE 总题库 SET 图片 = 'jpg' WHERE 发表号 = 'Q1'"},
-        {"a second picture of the same question", "UPDATE 总题库 SET 图片2 = 'gif' WHERE 发表号 = 'Q1'"},
-        {"the first one gone", "UPDATE 总题库 SET 图片 = NULL WHERE 发表号 = 'Q1'"},
-        {"a blank name", "UPDATE 总题库 SET 图片2 = ' ' WHERE 发表号 = 'Q1'"},
-        {"pictures everywhere", "UPDATE 总题库 SET 图片 = 'png'"},
-        {"a question removed", "DELETE FROM 总题库 WHERE 发表号 = 'Q2'"},
-        {"a question with a picture added", "INSERT INTO 总题库 (发表号, 图片2) VALUES ('Q9', 'gif')"},
-        {"an other column changed", "UPDATE 总题库 SET 问TXT = 'x'"},
-        {"every question removed", "DELETE FROM 总题库"},
-    };
-    for (const auto& c : changes) {
-        run(QString::fromUtf8(c.sql));
-        expectCounts(c.step);
-    }
-    addQuestion({.发表号 = "Q10", .图片 = "jpg"});
-    for (const char* name : {"总题库计数_增", "总题库计数_删", "总题库计数_改"}) run(QStringLiteral("DROP TRIGGER ") + name);
-    run("DROP TABLE 总题库计数");
-    addQuestion({.发表号 = "Q11"});
-    expectCounts("a file without the kept row");
-}
-
 TEST_F(StudyQueryTest, StudyQueryCountsItsRows) {
     CurrentUser.位置 = "01";
     KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder("顺序")};

@@ -58,23 +58,6 @@ CREATE INDEX 总题库_范围 ON 总题库 (位置, 阶段, 类别, 性质, 图�
 -- The questions with a picture, a few in a large bank: their count (KvoLocal::PictureCondition)
 -- reads this small index for the whole bank, a paper or a range.
 CREATE INDEX 总题库_图片 ON 总题库 (试卷号, 位置, 阶段, 类别, 图片, 图片2) WHERE 图片 > ' ' OR 图片2 > ' ';
--- The bank's question and picture counts, kept by the triggers below in the same transaction as
--- every change: the home window's counts of the whole bank read this one row however large the
--- bank grows. A file made before it has no such table and is counted row by row.
-CREATE TABLE 总题库计数 (题数 INTEGER NOT NULL, 图片数 INTEGER NOT NULL);
-INSERT INTO 总题库计数 (题数, 图片数) VALUES (0, 0);
-CREATE TRIGGER 总题库计数_增 AFTER INSERT ON 总题库 BEGIN
-  UPDATE 总题库计数 SET 题数 = 题数 + 1,
-    图片数 = 图片数 + (CASE WHEN NEW.图片 > ' ' OR NEW.图片2 > ' ' THEN 1 ELSE 0 END);
-END;
-CREATE TRIGGER 总题库计数_删 AFTER DELETE ON 总题库 BEGIN
-  UPDATE 总题库计数 SET 题数 = 题数 - 1,
-    图片数 = 图片数 - (CASE WHEN OLD.图片 > ' ' OR OLD.图片2 > ' ' THEN 1 ELSE 0 END);
-END;
-CREATE TRIGGER 总题库计数_改 AFTER UPDATE OF 图片, 图片2 ON 总题库 BEGIN
-  UPDATE 总题库计数 SET 图片数 = 图片数 - (CASE WHEN OLD.图片 > ' ' OR OLD.图片2 > ' ' THEN 1 ELSE 0 END)
-    + (CASE WHEN NEW.图片 > ' ' OR NEW.图片2 > ' ' THEN 1 ELSE 0 END);
-END;
 
 CREATE TABLE 试卷库 (
   排序 INTEGER,
