@@ -121,11 +121,13 @@ bool Recordset::fetchPage(int position) {
     QStringList names = r.columns()->names();
     names.removeLast();
     auto cols = std::make_shared<const Columns>(names);
-    for (const Row& row : r) {
+    for (Row& row : r.rows()) {
         auto it = wanted.constFind(keyText(row.at(row.size() - 1)));
         if (it == wanted.constEnd()) continue;
-        std::vector<Value> vals(row.values().begin(), row.values().end() - 1);
-        cache_.insert(it.value(), Row(cols, std::move(vals)));
+        // The values move into the cache: the result is not used again.
+        std::vector<Value>& values = row.values();
+        values.pop_back();
+        cache_.insert(it.value(), Row(cols, std::move(values)));
         lru_.push_back(it.value());
     }
     while (static_cast<int>(cache_.size()) > kCacheRows && !lru_.empty()) {
