@@ -27,13 +27,17 @@ bool makeDatabase() {
     if (!admin.isOpen()) return false;
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
     if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
-    QFile f(TempProgramFolder::schemaDir() + QStringLiteral("/remote.sql"));
-    if (!f.open(QIODevice::ReadOnly)) return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
-    // The schema is a script of many statements: run it through the simple query protocol.
-    if (!owner.isOpen() || !owner.execScript(QString::fromUtf8(f.readAll()))) {
-        qWarning("cannot load the remote schema: %s", qPrintable(owner.lastError()));
-        return false;
+    if (!owner.isOpen()) return false;
+    // The schema and the exchange functions that build on it, in the order scripts/pg loads them.
+    for (const char* file : {"/remote.sql", "/remote_exchange.sql"}) {
+        QFile f(TempProgramFolder::schemaDir() + QString::fromLatin1(file));
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        // A script of many statements: run it through the simple query protocol.
+        if (!owner.execScript(QString::fromUtf8(f.readAll()))) {
+            qWarning("cannot load the remote schema %s: %s", file, qPrintable(owner.lastError()));
+            return false;
+        }
     }
     g_db = name;
     return true;
