@@ -248,7 +248,8 @@ bool FrmXiaZaiSJ::moderate(int action, int value, const QString& done, const QSt
         return false;
     }
     const bool approve = static_cast<Moderation>(action) == Moderation::Approve;
-    if (approve ? r < 0 : r == 0) {
+    const bool review = approve || static_cast<Moderation>(action) == Moderation::SendBack;
+    if (r < 0 || (!review && r == 0)) {
         Prompts::message(kNothingDone);
         return false;
     }

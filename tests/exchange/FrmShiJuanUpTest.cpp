@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -71,9 +72,7 @@ TEST_F(FrmShiJuanUpTest, UploadsANewPaperAndShowsItsCounters) {
     EXPECT_EQ(server("SELECT 上传数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "2");
     EXPECT_EQ(scalar("SELECT 上传数 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 2);
 
-    find<QLabel>(&w, "LabelCom")->setFocus();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(find<QLabel>(&w, "LabelCom"), &release);
+    QTest::mouseClick(find<QLabel>(&w, "LabelCom"), Qt::LeftButton);
     EXPECT_FALSE(find<QWidget>(&w, "FrameXinXi")->isVisibleTo(&w));
 }
 
