@@ -186,6 +186,7 @@ int FrmShiJuanUp::sendQuestion(const QString& paper, const QString& first, int& 
 
 void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     WindowServices::HourglassGuard hourglass;
+    const KvoMyShangXia::SharedConnections shared;
     for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
     m_frame->show();
     m_frame->raise();

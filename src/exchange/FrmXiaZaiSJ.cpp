@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
@@ -402,6 +403,7 @@ void FrmXiaZaiSJ::download() {
     }
     for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
     WindowServices::HourglassGuard hourglass;
+    std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
     db::Row row;
     if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row)) {
         hourglass.restore();
@@ -428,6 +430,7 @@ void FrmXiaZaiSJ::download() {
         &why);
     m_frame->label(1)->setText(kBase[0] + (stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
     m_frame->label(2)->setText(kBase[1] + (stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
+    shared.reset();
     hourglass.restore();
     if (!stored) {
         Prompts::message(failure);

@@ -16,6 +16,17 @@
 
 namespace KvoMyShangXia {
 
+// While one lives, the calls below share one local and one remote connection instead of
+// opening their own (an upload run sends hundreds of questions; each connection costs a TLS
+// handshake and the local file's key derivation). One at a time, on the user-interface thread.
+class SharedConnections {
+public:
+    SharedConnections();
+    ~SharedConnections();
+    SharedConnections(const SharedConnections&) = delete;
+    SharedConnections& operator=(const SharedConnections&) = delete;
+};
+
 // ---- Upload ----
 
 // The server's answers to a paper upload, and the client's own failures.
