@@ -56,6 +56,7 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
         col("信誉", "信誉度")};
     columns[2].widthTwips = 4200;
     columns[1].widthTwips = 2200;
+    for (int i = 8; i <= 15; ++i) columns[i].widthTwips = 1000;
     m_grid->setColumns(columns);
 
     QWidget* bar = new QWidget(this);
