@@ -16,15 +16,23 @@
 // Both give main_ms, window_ms and shown_ms: Main until it calls for the home window, making
 // that window, and showing it. Runs on the offscreen platform.
 // Aim: BM_StartUp under 300 ms and within 3x of the bare start-up.
+//   BM_DatabaseCheck/0  the check of the database file every start-up makes (it opens, and its
+//                       pages fill the file); /1 the check after a run that did not end cleanly
+//                       (every page read, PRAGMA quick_check); raw: reading the file's bytes
+//                       (raw_ms, ratio)
 // Run: bench_startup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoMain.h"
+#include "core/Settings.h"
+#include "core/db/LocalDb.h"
 
 #include "home/FrmLogin.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -224,6 +232,34 @@ void BM_StartUpRepeated(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = peakMiB;
 }
 BENCHMARK(BM_StartUpRepeated)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DatabaseCheck(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    const bool full = state.range(0) != 0;
+    const QString file = bank.databaseFile();
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            return bench::timed([&] { return db::LocalDb::checkFile(file, Settings::databaseKey(), full); });
+        },
+        [&] {
+            return bench::timed([&] {
+                QFile f(file);
+                if (!f.open(QIODevice::ReadOnly)) return false;
+                qint64 total = 0;
+                while (!f.atEnd()) total += f.read(1 << 20).size();
+                benchmark::DoNotOptimize(total);
+                return total > 0;
+            });
+        },
+        "the database check failed");
+    if (pair.runs() == 0) return;
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+    state.counters["file_MiB"] = static_cast<double>(QFileInfo(file).size()) / (1 << 20);
+}
+BENCHMARK(BM_DatabaseCheck)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

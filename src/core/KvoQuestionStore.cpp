@@ -200,6 +200,21 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error) {
     return rows.ok() && !rows.empty();
 }
 
+namespace {
+
+qint64 insertRow(db::Db& db, const QuestionRecord& q) {
+    const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
+    db::Params params = authorValues(q);
+    for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    return db.exec(QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
+                       QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                   params);
+}
+
+}  // namespace
+
 bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
     if (q.发表号.trimmed().isEmpty()) {
         setError(error, QStringLiteral("试题的发表ID号不能为空！"));
@@ -222,14 +237,7 @@ bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
                             QStringLiteral(" WHERE 发表号 = ?"),
                         params);
         } else {
-            const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
-            db::Params params = authorValues(q);
-            for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
-            QStringList marks;
-            for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-            n = db.exec(QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
-                            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                        params);
+            n = insertRow(db, q);
         }
         if (n != 1) {
             setError(error, n < 0 ? db.lastError() : missingText(q.发表号));
@@ -237,6 +245,22 @@ bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
         }
         return true;
     });
+}
+
+bool Insert(db::Db& db, const QuestionRecord& q, QString* error) {
+    if (q.发表号.trimmed().isEmpty()) {
+        setError(error, QStringLiteral("试题的发表ID号不能为空！"));
+        return false;
+    }
+    // The unique key refuses a number that is taken.
+    if (insertRow(db, q) != 1) {
+        const QString why = db.lastError();
+        setError(error, why.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)
+                            ? QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其它试题使用。")
+                            : why);
+        return false;
+    }
+    return true;
 }
 
 bool Save(const QuestionRecord& q, QString* error) {

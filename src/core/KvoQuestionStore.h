@@ -39,6 +39,11 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error = nullptr);
 bool Save(const QuestionRecord& q, QString* error = nullptr);
 bool Save(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
 
+// Inserts a new question on a connection the caller holds, inside the caller's transaction
+// when one is open (a run of imports saves many in one): every field as Save writes it on an
+// insert. False, with the reason, when the number is blank or taken, or the insert fails.
+bool Insert(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
+
 // Deletes the question, its picture bytes with it. False when there is no such question.
 bool Remove(const QString& 发表号, QString* error = nullptr);
 bool Remove(db::Db& db, const QString& 发表号, QString* error = nullptr);

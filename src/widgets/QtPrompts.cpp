@@ -1,5 +1,7 @@
 #include "widgets/QtPrompts.h"
 
+#include "widgets/AppSetup.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -7,7 +9,7 @@
 
 namespace {
 QString titleOr(const QString& title) {
-    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+    return title.isEmpty() ? AppSetup::ProgramTitle() : title;
 }
 }  // namespace
 
@@ -55,5 +57,6 @@ QString QtPrompts::openFile(const QString& title, const QString& dir, const QStr
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& path, const QString& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, path, filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, path, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }

@@ -169,6 +169,24 @@ TEST_F(QuestionStore, SaveInsideTheCallersTransactionFollowsItsRollback) {
     EXPECT_FALSE(KvoQuestionStore::Exists(db, kId));
 }
 
+TEST_F(QuestionStore, InsertAddsANewQuestionAndRefusesATakenNumber) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    db::Transaction t(db);
+    ASSERT_TRUE(t.active());
+    QString error;
+    ASSERT_TRUE(KvoQuestionStore::Insert(db, fullRecord(kId), &error)) << error.toStdString();
+    QuestionRecord changed = fullRecord(kId);
+    changed.答案 = QStringLiteral("B");
+    EXPECT_FALSE(KvoQuestionStore::Insert(db, changed, &error));
+    EXPECT_EQ(error, QStringLiteral("发表号 [") + kId + QStringLiteral("] 已被其它试题使用。"));
+    EXPECT_FALSE(KvoQuestionStore::Insert(db, fullRecord(QStringLiteral("  ")), &error));
+    // The refused insert left the transaction and the first question as they were.
+    ASSERT_TRUE(t.commit());
+    QuestionRecord back;
+    ASSERT_TRUE(KvoQuestionStore::Load(kId, back));
+    EXPECT_EQ(back, fullRecord(kId));
+}
+
 TEST_F(QuestionStore, RemoveDeletesTheWholeRow) {
     ASSERT_TRUE(KvoQuestionStore::Save(fullRecord(kId)));
     ASSERT_TRUE(KvoQuestionStore::SavePicture(kId, QuestionPicture, "gif", QByteArray(64, 'g')));

@@ -4,8 +4,10 @@
 #include "core/db/RemoteDb.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 
 namespace PgFixture {
@@ -28,6 +30,10 @@ bool makeDatabase() {
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
     if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
+    // The schema also alters the shared login role; two test programs doing that at the same
+    // moment make PostgreSQL refuse one ("tuple concurrently updated"), so they take turns.
+    QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
+    turn.lock();
     if (!owner.isOpen()) return false;
     // The schema and the exchange functions that build on it, in the order scripts/pg loads them.
     for (const char* file : {"/remote.sql", "/remote_exchange.sql"}) {
