@@ -10,6 +10,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/WindowServices.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 using namespace ExchangeUi;
@@ -269,4 +270,9 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     KvoMyShangXia::FinishUpload(paper);
     KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
     ShowUploadQuota();
+}
+
+void FrmShiJuanUp::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
 }

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -437,4 +438,9 @@ void FrmXiaZaiSJ::download() {
         errors = 1;
     }
     closing();
+}
+
+void FrmXiaZaiSJ::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
 }

@@ -5,7 +5,9 @@
 #include "exchange/FrmXiaZaiSJ.h"
 #include "widgets/DataGrid.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include "widgets/WindowServices.h"
 
 namespace {
 
@@ -82,6 +84,42 @@ TEST_F(FrmXiaZaiSJTest, OpensWithTheListAndTheRightsOfTheLevel) {
     EXPECT_EQ(text(&w, "LabelS0"), "类别：");
     EXPECT_EQ(text(&w, "Com下载数据"), "下 载 -- 该选中试卷的试题");
     for (const char* c : {"ComboDrop", "CommandZiJi", "cmdRefresh", "Com下载数据"}) EXPECT_TRUE(enabled(&w, c)) << c;
+}
+
+TEST_F(FrmXiaZaiSJTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolDown) {
+    serverPapers();
+    ASSERT_GE(KvoMain::CategoryList.count, 2);
+    const QString code = KvoMain::CategoryList.编号[1];
+    ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("UPDATE 试卷库 SET 类别 = '%1' || '01' WHERE 编号 = 'BobPaper01'").arg(code)));
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    FrmXiaZaiSJ w;
+    auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    EXPECT_EQ(grid->rowCount(), 2);
+    pick(&w, "ComboDrop", KvoMain::CategoryList.名称[1]);
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->cellText(1), "BobPaper01");
+    EXPECT_EQ(w.coolDownSeconds(), 10);
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    pick(&w, "ComboDrop", "所有类别");
+    EXPECT_EQ(grid->rowCount(), 2);
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    // The server is gone: the refresh says why and leaves the list empty.
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+    prompts().clear();
+    click(&w, "cmdRefresh");
+    EXPECT_EQ(prompts().count(), 1);
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST_F(FrmXiaZaiSJTest, MovesToTheTopOfALowScreenWhenActivated) {
+    FrmXiaZaiSJ w;
+    w.move(40, 60);
+    WindowServices::SetScreenSize(QSize(1024, 768));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_EQ(w.y(), 0);
+    WindowServices::SetScreenSize(QSize());
 }
 
 TEST_F(FrmXiaZaiSJTest, DownloadsAPricedPaperIntoTheLocalDatabase) {

@@ -188,6 +188,38 @@ TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
                   " BobPaper01 虚拟金 0>3;Alice Alice 虚拟金 5>2;Alice Alice 虚拟金 2>1;Alice Alice 虚拟金 1>0");
 }
 
+TEST_F(PaperExchangeServerTest, TheServerKeepsTheDownloadQuotaAndGivesNoQuestionsWithoutAGrant) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    run("DELETE FROM 总题库");
+    run("DELETE FROM 试卷库");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 0 WHERE 用户号 = 'Carol'"));
+    loginAs("Carol", "Secret3");
+    db::Row row;
+    ASSERT_TRUE(DownloadPaperRecord("BobPaper01", 0, row));
+    EXPECT_EQ(row["编号"].toString(), "");
+    EXPECT_EQ(row["名称"].toString(), "下载数已满。");
+    EXPECT_EQ(server("SELECT count(*) FROM zv_purchase"), "0");
+    EXPECT_EQ(server("SELECT 下载数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "0");
+
+    // A paper row made up on the client does not open the questions: nothing is written locally.
+    ASSERT_TRUE(DownloadPaperRecord("NoSuchPaper", 0, row));
+    EXPECT_EQ(row["编号"].toString(), "");
+    loginAs("Alice", "Secret1");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 试卷库 SET 信誉度 = 5"));
+    db::Rows forged = RemotePaperList(QString(), false);
+    ASSERT_EQ(forged.size(), 1u);
+    DownloadCounters counters;
+    QString error;
+    EXPECT_FALSE(StoreDownloadedPaper(forged[0], counters, {}, &error));
+    EXPECT_TRUE(error.contains("请先下载此试卷")) << error.toStdString();
+    EXPECT_EQ(counters.added, 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 0);
+}
+
 TEST_F(PaperExchangeServerTest, StoreDownloadedPaperWritesThePaperAndItsQuestionsWithPictures) {
     useExchangeServer();
     loginAs("Bob", "Secret2");
