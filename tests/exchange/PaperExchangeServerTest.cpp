@@ -79,7 +79,6 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
         {"another user's paper", "Alice", "Secret1", "BobPaper01", 5, 0, 30, PaperNoRight},
         {"level 9", "Carol", "Secret3", "CarPaper01", 9, 0, 30, PaperNoRight},
         {"level 8", "Carol", "Secret3", "CarPaper02", 8, 0, 30, PaperNoRight},
-        {"approved by a level-3 user", "Carol", "Secret3", "CarPaper03", 7, 0, 30, PaperNoRight},
         {"a price", "Carol", "Secret3", "CarPaper04", 5, 3, 30, PaperNoRight},
         {"29 questions", "Carol", "Secret3", "CarPaper05", 5, 0, 29, PaperTooSmall},
     };
@@ -106,6 +105,12 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
                      " WHERE 试卷号 = 'BobPaper01'"),
               questionsBefore);
     EXPECT_EQ(server("SELECT count(*) FROM zv_audit"), "0");
+
+    // The approved level from a user below 7 is stored as unreviewed.
+    loginAs("Carol", "Secret3");
+    addLocalPaper("CarPaper03", "Carol", 30, 7);
+    EXPECT_EQ(UploadPaperRecord("CarPaper03"), PaperInserted);
+    EXPECT_EQ(paperRow("CarPaper03"), "Carol|6|0|0|1|0");
 }
 
 TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) {

@@ -115,7 +115,7 @@ $$;
 -- Upload.
 
 -- Sends the caller's paper row. Answers 0 too few questions (fewer than upload_min_questions),
--- 1 no right (another user's paper, a fixed paper, a level or a price the caller may not
+-- 1 no right (another user's paper, a fixed paper, a fixed level or a price the caller may not
 -- give), 2 the remote row was updated, 3 inserted, 4 the caller's upload quota is full (level
 -- x 10 papers below level 8). The owner is the caller unless an administrator sends it; the
 -- level follows zv_stored_level within the caller's cap; 审核员, 审核日期 and the counters are
@@ -141,10 +141,13 @@ BEGIN
   IF coalesce(p_总题数, 0) < public.zv_exchange_setting('upload_min_questions', 30) THEN
     RETURN 0;
   END IF;
+  -- A fixed level (8, 9) or a price only from those who may set them; any other level is
+  -- stored within the caller's cap (an edited paper of a user below 7 comes back unreviewed).
   level := public.zv_stored_level(p_信誉度);
-  IF level > public.zv_upload_level_cap(u, admin) OR (coalesce(p_虚拟金, 0) <> 0 AND coalesce(u.信誉度, 0) < 9) THEN
+  IF (level >= 8 AND NOT admin) OR (coalesce(p_虚拟金, 0) <> 0 AND coalesce(u.信誉度, 0) < 9) THEN
     RETURN 1;
   END IF;
+  level := least(level, public.zv_upload_level_cap(u, admin));
   owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
   SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号 FOR UPDATE NOWAIT;
   IF FOUND THEN
