@@ -217,10 +217,12 @@ BEGIN
     RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
   IF greatest(coalesce(octet_length(p_位图), 0), coalesce(octet_length(p_位图2), 0))
-     > public.zv_exchange_setting('picture_max_bytes', 20971520) THEN
+     > coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = 'picture_max_bytes'), 20971520) THEN
     RETURN 3;
   END IF;
-  level := least(public.zv_stored_level(p_信誉度), public.zv_upload_level_cap(u, admin));
+  -- zv_stored_level within zv_upload_level_cap, written out: this runs once per question.
+  level := least(CASE WHEN coalesce(p_信誉度, 0) < 4 THEN greatest(coalesce(p_信誉度, 0), 0) + 4 ELSE least(p_信誉度, 9) END,
+                 CASE WHEN admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END);
   owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
   SELECT * INTO old FROM public.总题库 WHERE 发表号 = p_发表号 FOR UPDATE NOWAIT;
   IF FOUND THEN
