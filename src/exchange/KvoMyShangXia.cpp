@@ -14,6 +14,14 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+// A call of a server function for the session's user; a token the server refuses ends the
+// program's remote login.
+db::Rows ask(db::RemoteDb& db, const QString& sql, const db::Params& params) {
+    db::Rows r = db.query(sql, params);
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
+    return r;
+}
+
 // The connections that a living SharedConnections holds.
 struct Shared {
     db::RemoteDb remote;
@@ -78,7 +86,7 @@ private:
 int remoteInt(const QString& sql, const db::Params& params, int fallback, QString* error) {
     Remote db(error);
     if (!db.ok()) return fallback;
-    const db::Rows r = db->query(sql, params);
+    const db::Rows r = ask(*db, sql, params);
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
         return fallback;
@@ -136,7 +144,7 @@ bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& num
     out.clear();
     out.reserve(size);
     while (out.size() < size) {
-        const db::Rows r = remote.query(QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
+        const db::Rows r = ask(remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
                                         {KvoSqlKu::SessionToken(), paper, number, which,
                                          static_cast<int>(out.size()), pieceBytes});
         if (!r.ok() || r.empty()) {
@@ -239,10 +247,9 @@ int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures
     }
     Remote remote(error);
     if (!remote.ok()) return QuestionFailed;
-    const db::Rows r = remote->query(
-        QStringLiteral("SELECT zv_upload_question(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                       " ?, ?, ?, ?, ?, ?)"),
-        params);
+    const QString call = QStringLiteral(
+        "SELECT zv_upload_question(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const db::Rows r = ask(*remote, call, params);
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
         return QuestionFailed;
@@ -258,7 +265,7 @@ int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error
     out = {};
     Remote db(error);
     if (!db.ok()) return -1;
-    const db::Rows r = db->query(QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
+    const db::Rows r = ask(*db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
     if (!r.ok()) {
         setError(error, r.error());
         return -1;
@@ -343,7 +350,7 @@ db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
     QString error;
     Remote db(&error);
     if (!db.ok()) return db::Rows::failure(error);
-    return db->query(QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
+    return ask(*db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
                     {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
 }
 
@@ -358,7 +365,7 @@ bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* 
     Remote db(error);
     if (!db.ok()) return false;
     const db::Rows r =
-        db->query(QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, held});
+        ask(*db, QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, held});
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
         return false;
@@ -420,7 +427,7 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
 
     if (paper["总题数"].toInt() > 0) {
         const db::Rows questions =
-            remote.query(QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"), {KvoSqlKu::SessionToken(), number});
+            ask(remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"), {KvoSqlKu::SessionToken(), number});
         if (!questions.ok()) return fail(questions.error());
         counters.questions = static_cast<int>(questions.size());
         QStringList qsets, qmarks;

@@ -162,6 +162,11 @@ TEST_F(PaperExchangeServerTest, TheListShowsNoAnswersAndHidesSentBackPapersFromO
                      .ok());
     loginAs("Bob", "Secret2");
     EXPECT_EQ(RemotePaperList(QString(), true).size(), 2u);  // his own, sent back included
+
+    // A session the server no longer knows ends the program's remote login.
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_session"));
+    EXPECT_FALSE(RemotePaperList(QString(), true).ok());
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
 }
 
 TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
