@@ -104,7 +104,14 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
     EXPECT_EQ(server("SELECT string_agg(concat(发表号, 用户号, 问题, 上传数), ',' ORDER BY 发表号) FROM 总题库"
                      " WHERE 试卷号 = 'BobPaper01'"),
               questionsBefore);
-    EXPECT_EQ(server("SELECT count(*) FROM zv_audit"), "0");
+    EXPECT_EQ(server("SELECT count(*) FROM zv_audit WHERE 键 = 'BobPaper01'"), "0");
+
+    // A paper row that claims 30 questions while the run sends one ends sent back.
+    loginAs("Carol", "Secret3");
+    addLocalPaper("CarPaper06", "Carol", 30, 5);
+    run("DELETE FROM 总题库 WHERE 试卷号 = 'CarPaper06' AND 排序 > 1");
+    EXPECT_EQ(upload("CarPaper06"), PaperInserted);
+    EXPECT_EQ(paperRow("CarPaper06"), "Carol|4|0|1|1|0");
 
     // The approved level from a user below 7 is stored as unreviewed.
     loginAs("Carol", "Secret3");

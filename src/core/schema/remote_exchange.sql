@@ -268,6 +268,7 @@ DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   r record := public.zv_admin_rights(u);
   paper public.试卷库;
+  n integer;
 BEGIN
   SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
   IF NOT FOUND OR (NOT r.admin AND paper.用户号 IS DISTINCT FROM u.用户号)
@@ -277,7 +278,14 @@ BEGIN
   DELETE FROM public.总题库 q WHERE q.试卷号 = p_paper
     AND NOT EXISTS (SELECT 1 FROM public.zv_upload_sent s WHERE s.编号 = p_paper AND s.发表号 = q.发表号);
   DELETE FROM public.zv_upload_sent WHERE 编号 = p_paper;
-  RETURN public.zv_recount(p_paper);
+  n := public.zv_recount(p_paper);
+  -- The paper row claimed its size; a run that sent fewer questions than the server's minimum
+  -- leaves the paper sent back, hidden from ordinary users.
+  IF n < public.zv_exchange_setting('upload_min_questions', 30) AND NOT r.admin AND coalesce(paper.信誉度, 0) > 4 THEN
+    UPDATE public.试卷库 SET 信誉度 = 4 WHERE 编号 = p_paper;
+    PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', paper.信誉度::text, '4');
+  END IF;
+  RETURN n;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_upload_finish(text, text) FROM PUBLIC;
