@@ -30,18 +30,20 @@ bool makeDatabase() {
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
     if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
+    if (!owner.isOpen()) return false;
     // The schema also alters the shared login role; two test programs doing that at the same
     // moment make PostgreSQL refuse one ("tuple concurrently updated"), so they take turns.
     QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
     turn.lock();
-    if (!owner.isOpen()) return false;
-    // The schema and the exchange functions that build on it, in the order scripts/pg loads them.
-    for (const char* file : {"/remote.sql", "/remote_exchange.sql"}) {
-        QFile f(TempProgramFolder::schemaDir() + QString::fromLatin1(file));
+    // remote.sql first, then the sections kept in files of their own (remote_*.sql), by name,
+    // as scripts/pg loads them. Each is a script of many statements: the simple query protocol.
+    QStringList files{QStringLiteral("remote.sql")};
+    files += QDir(TempProgramFolder::schemaDir()).entryList({QStringLiteral("remote_*.sql")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        QFile f(TempProgramFolder::schemaDir() + QLatin1Char('/') + file);
         if (!f.open(QIODevice::ReadOnly)) return false;
-        // A script of many statements: run it through the simple query protocol.
         if (!owner.execScript(QString::fromUtf8(f.readAll()))) {
-            qWarning("cannot load the remote schema %s: %s", file, qPrintable(owner.lastError()));
+            qWarning("cannot load the remote schema %s: %s", qPrintable(file), qPrintable(owner.lastError()));
             return false;
         }
     }
