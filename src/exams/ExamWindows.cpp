@@ -1,8 +1,10 @@
 #include "exams/ExamWindows.h"
 
 #include "exams/FrmKaoShi.h"
+#include "exams/FrmKsDengLu.h"
 #include "widgets/WindowRegistry.h"
 
 void RegisterExamWindows() {
     WindowRegistry::Register(QStringLiteral("FrmKaoShi"), [](QWidget* parent) { FrmKaoShi::Run(parent); });
+    WindowRegistry::Register(QStringLiteral("FrmKsDengLu"), [](QWidget* parent) { FrmKsDengLu::Run(parent); });
 }

@@ -72,6 +72,11 @@ void TestSheet::buildControls(QWidget* window) {
     // A picture that cannot be written to its file is not shown: the file of the question
     // before is never shown in its place.
     m_question->setPictureSource([this](const QuestionRecord& q, int slot) {
+        if (m_host.pictureFile) {
+            const QString file = m_host.pictureFile(q, slot);
+            m_pictureMissing = file.isEmpty();
+            return file;
+        }
         const QString format = (slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片).trimmed();
         const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
                              QLatin1Char('.') + format.right(3);
@@ -284,7 +289,9 @@ void TestSheet::ShowQuestion() {
     bindRow(*row);
     // Texts, layout for the type, picture, ticks cleared, empty choices C to E hidden.
     m_pictureMissing = false;
-    m_question->showQuestion(row->question, row->question.图片 > QStringLiteral(" "));
+    const bool hasPicture = row->question.图片 > QStringLiteral(" ") ||
+                            (m_host.pictureFromEither && row->question.图片2 > QStringLiteral(" "));
+    m_question->showQuestion(row->question, hasPicture);
     if (m_pictureMissing) m_question->hidePicture();
     const int type = shownType();
     layoutAnswerControls(type);

@@ -50,8 +50,15 @@ public:
         QString testTaker;                            // whose rows may be answered
         QString otherTakerMessage;                    // shown for another test taker's row
         float perOptionScore = 0;                     // points per correct option of a multiple choice
-        // Stores a submitted answer; false with the reason when it could not be stored.
-        std::function<bool(const ExamAnswer&, QString* error)> storeAnswer;
+        // Stores a submitted answer; false with the reason when it could not be stored. A
+        // store that scores on the server puts the points and time it stored into the answer.
+        std::function<bool(ExamAnswer&, QString* error)> storeAnswer;
+        // Writes a question's picture (slot 1 or 2) to a file and answers its path, empty when
+        // there is none; unset: from the local question bank.
+        std::function<QString(const QuestionRecord&, int slot)> pictureFile;
+        // The layout leaves room for a picture when either picture is named (the remote sheet),
+        // else only for the question's own.
+        bool pictureFromEither = false;
         // Colours number button `position` (1 to 120).
         std::function<void(int position, SheetButtonState state)> colourButton;
     };
