@@ -24,7 +24,7 @@ FrmKsLeibie::FrmKsLeibie(QWidget* parent)
         GridColumn c{field, field, true, false, Qt::AlignLeft, 900};
         if (field == QStringLiteral("考类")) c.widthTwips = 1500;
         if (field == QStringLiteral("条件串")) c.widthTwips = 3200;
-        if (field.endsWith(QStringLiteral("日"))) c.widthTwips = 1200;
+        if (field.endsWith(QStringLiteral("日"))) c.widthTwips = 2500;
         if (field.endsWith(QStringLiteral("分")) || field.endsWith(QStringLiteral("数"))) c.alignment = Qt::AlignRight;
         columns << c;
     }
