@@ -57,6 +57,12 @@ void FrmKsLeibie::Run(QWidget* parent) {
     w.exec();
 }
 
+void FrmKsLeibie::showEvent(QShowEvent* event) {
+    ExamGridWindow::showEvent(event);
+    // On a screen of at most 11520 twips the window starts at the top edge.
+    if (WindowServices::ScreenSizeTwips().height() <= 11520) move(x(), 0);
+}
+
 void FrmKsLeibie::loadRows() {
     QString error;
     db::Rows rows = KvoExamRoster::CategoryRows(&error);

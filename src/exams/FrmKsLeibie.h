@@ -21,6 +21,9 @@ public slots:
     void RefreshGrid();
     void TestFilter();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void loadRows();
     bool writeCell(int row, const QString& field, const QString& text, QString* error);
