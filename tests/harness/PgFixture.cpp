@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 
 namespace PgFixture {
@@ -30,6 +31,10 @@ bool makeDatabase() {
     if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
     if (!owner.isOpen()) return false;
+    // The schema also alters the shared login role; two test programs doing that at the same
+    // moment make PostgreSQL refuse one ("tuple concurrently updated"), so they take turns.
+    QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
+    turn.lock();
     // remote.sql first, then the sections kept in files of their own (remote_*.sql), by name,
     // as scripts/pg loads them. Each is a script of many statements: the simple query protocol.
     QStringList files{QStringLiteral("remote.sql")};
