@@ -77,6 +77,8 @@ void FrmKsDengLu::Run(QWidget* parent) {
         FrmKsKaoShi exam(parent);
         exam.exec();
     }
+    // The exam token is of no use once the exam window has closed.
+    KvoSqlKaoShi::ExamToken.clear();
 }
 
 void FrmKsDengLu::buildControls() {

@@ -50,7 +50,8 @@ void FrmKsKaoShi::done(int result) {
 bool FrmKsKaoShi::answering() const { return m_frame.handIn->text() == TestSheet::AnsweringCaption; }
 
 void FrmKsKaoShi::buildControls() {
-    m_frame.Build(this, 16761087, 1520, QStringLiteral("提交 试卷"), QStringLiteral("封卷 再考"), QStringLiteral("分钟："));
+    // The legend row a little higher than 1520 twips, so that it stands whole in the window.
+    m_frame.Build(this, 16761087, 1490, QStringLiteral("提交 试卷"), QStringLiteral("封卷 再考"), QStringLiteral("分钟："));
     for (int i = 1; i <= SheetFrame::kRows; ++i)
         connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
     connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKsKaoShi::handIn);
@@ -68,6 +69,7 @@ void FrmKsKaoShi::buildControls() {
     host.otherTakerMessage = QStringLiteral("你不能回答{其它考生}的测试题！");
     host.perOptionScore = CurrentExamCategory.多选半分;
     host.pictureFromEither = true;
+    host.remoteLabels = true;
     host.pictureFile = [](const QuestionRecord& q, int slot) {
         return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, q, slot);
     };
@@ -80,6 +82,19 @@ void FrmKsKaoShi::buildControls() {
             });
         }
         return r == KvoRemoteExamSheet::AnswerResult::Stored;
+    };
+    host.storeFailed = [this](const QString& reason) {
+        if (!answering()) return;
+        if (reason == KvoRemoteExamSheet::TimeUsedUpText || reason == KvoRemoteExamSheet::HandedInText) {
+            Prompts::message(reason);
+            return;
+        }
+        // A lost connection or a row changed on the server: the set is read again and the row
+        // shown as the server holds it.
+        Prompts::message(QStringLiteral("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！") +
+                             QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(reason),
+                         QStringLiteral("重新提取数据"));
+        reloadSheet();
     };
     host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
     m_sheet = new TestSheet(this, host);
@@ -204,6 +219,23 @@ bool FrmKsKaoShi::HandInExam() {
     return true;
 }
 
+// Reads the set again from the server and shows the row the sheet stood on; false (told)
+// when it could not be read, the rows shown staying as they were.
+bool FrmKsKaoShi::reloadSheet() {
+    const int position = m_sheet->Position();
+    QVector<ExamSheetRow> rows;
+    QString error;
+    if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
+        Prompts::message(KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error));
+        return false;
+    }
+    m_sheet->SetRows(rows);
+    m_frame.ColourRows(*m_sheet, !answering());
+    if (m_sheet->SheetRowCount() > 0) m_sheet->MoveTo(position >= 1 && position <= m_sheet->SheetRowCount() ? position : 1);
+    m_sheet->ShowQuestion();
+    return true;
+}
+
 // The server has committed the hand-in: the set is read again with its keys and shown by result.
 void FrmKsKaoShi::enterResultView(int position) {
     m_timer->stop();
@@ -212,16 +244,11 @@ void FrmKsKaoShi::enterResultView(int position) {
     m_frame.handIn->setText(kResultCaption);
     m_frame.exit->setText(kExitCaption);
     CurrentExaminee.考毕否 = true;
-    QVector<ExamSheetRow> rows;
-    QString error;
-    if (KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error) && rows.size() == m_sheet->SheetRowCount()) {
-        m_sheet->SetRows(rows);
-    } else {
-        Prompts::message(KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error));
+    m_sheet->MoveTo(position);
+    if (!reloadSheet()) {
+        m_frame.ColourRows(*m_sheet, true);
+        m_sheet->ShowQuestion();
     }
-    m_frame.ColourRows(*m_sheet, true);
-    if (m_sheet->SheetRowCount() > 0) m_sheet->MoveTo(position >= 1 && position <= m_sheet->SheetRowCount() ? position : 1);
-    m_sheet->ShowQuestion();
 }
 
 void FrmKsKaoShi::ShowExamResult() {

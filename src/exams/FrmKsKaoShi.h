@@ -44,6 +44,7 @@ private:
     void openExamSheet();
     void lock();
     void enterResultView(int position);
+    bool reloadSheet();
     void handIn();
     void leave();
     void mark();

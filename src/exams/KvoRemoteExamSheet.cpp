@@ -89,8 +89,8 @@ AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* erro
         answer.考试得分 = static_cast<float>(r[0].at(1).toDouble());
         answer.考试时间 = stamp(r[0].at(2));
         return AnswerResult::Stored;
-    case 2: fail(QStringLiteral("考试时间已用完，已完成强制交卷！"), error); return AnswerResult::TimeUsedUp;
-    default: fail(QStringLiteral("考试已经交卷，不能再回答。"), error); return AnswerResult::HandedIn;
+    case 2: fail(TimeUsedUpText, error); return AnswerResult::TimeUsedUp;
+    default: fail(HandedInText, error); return AnswerResult::HandedIn;
     }
 }
 

@@ -13,6 +13,9 @@ namespace KvoRemoteExamSheet {
 bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error = nullptr);
 
 enum class AnswerResult { Stored, HandedIn, TimeUsedUp, Failed };
+// The reasons StoreAnswer gives for TimeUsedUp and HandedIn.
+inline const QString TimeUsedUpText = QStringLiteral("考试时间已用完，已完成强制交卷！");
+inline const QString HandedInText = QStringLiteral("考试已经交卷，不能再回答。");
 // Stores an answer to a row of the set; on Stored, answer.考试得分 and 考试时间 are the
 // server's. HandedIn and TimeUsedUp: refused (the exam is handed in, now or before).
 AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error = nullptr);

@@ -59,6 +59,12 @@ public:
         // The layout leaves room for a picture when either picture is named (the remote sheet),
         // else only for the question's own.
         bool pictureFromEither = false;
+        // The remote sheet's labels: the points in lblLabels(22), the position from 顺序号, and
+        // 标记人, 考类, 考试得分 and 考试时间 in lblLabels(12), (13), (16) and (19) of the hidden frame.
+        bool remoteLabels = false;
+        // Tells the test taker that an answer was not stored (the reason given); unset: the
+        // sheet's own message. The row stays shown for another try either way.
+        std::function<void(const QString& reason)> storeFailed;
         // Colours number button `position` (1 to 120).
         std::function<void(int position, SheetButtonState state)> colourButton;
     };
@@ -132,7 +138,7 @@ private:
     bool m_pictureMissing = false;  // the shown question's picture could not be written
 
     QuestionSheet* m_question = nullptr;     // the texts, choices, ticks and picture
-    std::array<QLabel*, 22> m_lbl{};         // lblLabels(n)
+    std::array<QLabel*, 23> m_lbl{};         // lblLabels(n)
     std::array<QLineEdit*, 8> m_txt{};       // txtFields(3) .. txtFields(7)
     QLineEdit* m_textHuiDa = nullptr;
     QPushButton* m_butHuiDa = nullptr;

@@ -4,6 +4,7 @@
 // to run other SQL, and the report and ranking of a small category by hand.
 #include "RemoteExamFixture.h"
 #include "ScoreCases.h"
+#include "core/Prompts.h"
 #include "exams/KvoPingFen.h"
 
 #include <QRegularExpression>
@@ -45,6 +46,16 @@ TEST_F(RemoteExamServerTest, WithoutATokenTheSharedLoginReadsAndWritesNothingOfT
         EXPECT_FALSE(pvn.query(sql, {none}).ok()) << sql;
         EXPECT_TRUE(pvn.lastError().contains("考试登录已失效")) << sql << ": " << pvn.lastError().toStdString();
     }
+    // The shared login may call the exam's entry points and none of its helpers.
+    const db::Rows callable = db::RemoteDb(PgFixture::adminConninfo()).query(
+        "SELECT string_agg(proname, ',' ORDER BY proname) FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
+        "AND proname LIKE 'zv_exam%' AND has_function_privilege('pvn', oid, 'EXECUTE')");
+    EXPECT_EQ(callable.scalar().toString(),
+              "zv_exam_answer,zv_exam_build_category,zv_exam_build_set,zv_exam_categories,zv_exam_category_read,"
+              "zv_exam_count_questions,zv_exam_delete_questions,zv_exam_draw,zv_exam_examinee_read,zv_exam_examinees,"
+              "zv_exam_hand_in,zv_exam_identity,zv_exam_me,zv_exam_picture,zv_exam_rank_category,"
+              "zv_exam_regenerate_passwords,zv_exam_report,zv_exam_score_examinee,zv_exam_seal,zv_exam_sheet,"
+              "zv_exam_signin,zv_exam_tick");
     // An examinee's token is no administrator's: it cannot build, score or read passwords.
     const QString exam = examToken("S1");
     ASSERT_FALSE(exam.isEmpty());
@@ -272,6 +283,111 @@ TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
     EXPECT_FALSE(examToken("S1", s1).isEmpty());
     EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords("没有的考类"), 0);
     KvoSqlKu::ResetRemoteState();
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteExamBuildTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1", "S2"}));
+        admin = adminToken();
+    }
+    int build(const QString& examinee) {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        const db::Rows r = pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, examinee});
+        return r.ok() ? r.scalar().toInt() : -1;
+    }
+    QString admin;
+};
+
+TEST_F(RemoteExamBuildTest, CountsBeyondTheBankEmptyCountsAndAnEmptyFilter) {
+    // More than the bank holds of a group: the set is smaller and its statistics say so.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 50, 单选题数 = 0, 多选题数 = 0, 填空题数 = 0, 解答题数 = 1"));
+    EXPECT_EQ(build("S1"), 41);
+    EXPECT_EQ(owner("SELECT 总题数 || '/' || 判断题数 || '/' || 解答题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'").toString(),
+              "41/40/1/45");
+    EXPECT_EQ(owner("SELECT count(DISTINCT 发表号) FROM 考题库 WHERE 考试人 = 'S1'").toInt(), 41);
+    EXPECT_EQ(owner("SELECT string_agg(顺序号::text, ',' ORDER BY 顺序号) = string_agg(g::text, ',' ORDER BY g) "
+                    "FROM 考题库, generate_series(1, 41) g WHERE 考试人 = 'S1' AND g = 顺序号")
+                  .toBool(),
+              true);
+    // No count at all: an empty set, the statistics zero.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 0, 解答题数 = 0"));
+    EXPECT_EQ(build("S1"), 0);
+    EXPECT_EQ(owner("SELECT 总题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'").toString(), "0/0");
+    // An empty filter is refused and the old set stays.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 2, 条件串 = '位置 = ''01'''"));
+    EXPECT_EQ(build("S2"), 2);
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 条件串 = ''"));
+    EXPECT_EQ(build("S2"), -1);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 考试人 = 'S2'").toInt(), 2);
+}
+
+TEST_F(RemoteExamBuildTest, AWholeCategoryDrawsEachExamineeAtRandom) {
+    ASSERT_TRUE(PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'R' || g, now() + interval '9 days' "
+                                     "FROM generate_series(1, 30) g"));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    EXPECT_EQ(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).scalar().toInt(), 32);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 32 * 12);
+    // Each set without repeats; the sets differ; every set numbered 1..12 by type.
+    EXPECT_EQ(owner("SELECT count(*) FROM (SELECT 考试人 FROM 考题库 GROUP BY 考试人 HAVING count(DISTINCT 发表号) <> 12) x").toInt(), 0);
+    EXPECT_GT(owner("SELECT count(DISTINCT s) FROM (SELECT string_agg(发表号, ',' ORDER BY 发表号) s FROM 考题库 GROUP BY 考试人) x").toInt(), 25);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 顺序号 BETWEEN 1 AND 12").toInt(), 32 * 12);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 a JOIN 考题库 b ON a.考试人 = b.考试人 AND a.顺序号 < b.顺序号 "
+                    "WHERE zv_exam_type(a.性质) > zv_exam_type(b.性质)").toInt(), 0);
+    // An examinee's token cannot build.
+    const QString exam = examToken("S1");
+    EXPECT_FALSE(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {exam}).ok());
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteExamRecordsTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1"}));
+        KvoSqlKu::ResetRemoteState();
+        KvoSqlKu::StartSession(adminToken());
+    }
+    void TearDown() override { KvoSqlKu::ResetRemoteState(); }
+    Prompts::ScopedScript prompts_;
+};
+
+TEST_F(RemoteExamRecordsTest, LoadersKeepDefaultsForNullAndMinusOneAndTakeZero) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = -1, 知识题分 = NULL, 单选题数 = 0, 说明 = ''"));
+    EXPECT_EQ(KvoSqlKaoShi::LoadExamCategory("考试a"), 1);
+    const KvoSqlKaoShi::ExamCategory& c = KvoSqlKaoShi::CurrentExamCategory;
+    EXPECT_EQ(c.考类, "考试A");  // as stored
+    EXPECT_EQ(c.判断题数, 10);
+    EXPECT_FLOAT_EQ(c.知识题分, 0.5f);
+    EXPECT_EQ(c.单选题数, 0);
+    EXPECT_EQ(c.多选题数, 4);
+    EXPECT_EQ(c.条件串, "位置 like '01%'");
+    EXPECT_EQ(c.总分钟数, 30);
+    EXPECT_EQ(KvoSqlKaoShi::LoadExamCategory("没有"), 0);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.考类, "没有");
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.判断题数, 10);
+
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 考毕否 = NULL, 姓名 = '张三', 已用分钟 = 7"));
+    EXPECT_EQ(KvoSqlKaoShi::LoadExaminee("考试A", "s1"), 1);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.姓名, "张三");
+    EXPECT_FALSE(KvoSqlKaoShi::CurrentExaminee.考毕否);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.已用分钟, 7);
+    EXPECT_EQ(KvoSqlKaoShi::LoadExaminee("考试A", "nobody"), 0);
+
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 like '01%' and 性质 = '1') "), 40);
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 = 'none') "), 0);
+    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (1=1) "), -1);
+    EXPECT_EQ(prompts_->count(), 1);  // RemoteErrorText with the server's reason
+    EXPECT_TRUE(prompts_->last().text.contains("条件串")) << prompts_->last().text.toStdString();
 }
 
 }  // namespace

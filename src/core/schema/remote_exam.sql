@@ -33,19 +33,19 @@ CREATE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键, 序
 -- The exam password's hash. Six-digit passwords are guarded by the sign-in lockout, not by the
 -- hash's cost, so a cheaper cost keeps a room of examinees signing in at once quick.
 CREATE FUNCTION public.zv_exam_hash(p_password text) RETURNS text
-LANGUAGE sql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql VOLATILE AS $$
   SELECT public.crypt(p_password, public.gen_salt('bf', 8))
 $$;
 
 -- The question type: the whole number nearest to the value of 性质; -1 when it is no number.
 CREATE FUNCTION public.zv_exam_type(p text) RETURNS integer
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN btrim(coalesce(p, '')) ~ '^[+-]?[0-9]{1,6}(\.[0-9]*)?$' THEN round(btrim(p)::numeric)::integer ELSE -1 END
 $$;
 
 -- The type group: 0 knowledge, 1 true/false, 2 single, 3 multiple, 4 fill-in, 5 worked; null otherwise.
 CREATE FUNCTION public.zv_exam_group(p_type integer) RETURNS integer
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN p_type IN (0, 1) THEN p_type WHEN p_type BETWEEN 2 AND 7 THEN 2 WHEN p_type BETWEEN 8 AND 13 THEN 3
               WHEN p_type = 14 THEN 4 WHEN p_type = 15 THEN 5 END
 $$;
@@ -55,70 +55,46 @@ $$;
 -- problems the text without blanks, commas, tabs, apostrophes and line breaks, full-width
 -- digits and signs made half-width (empty when it starts with a control character).
 CREATE FUNCTION public.zv_exam_answer_form(p_type integer, p text) RETURNS text
-LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-  t text := coalesce(p, '');
-  f text := '';
-  l text;
-BEGIN
-  IF p_type IN (14, 15) THEN
-    IF t = '' OR ascii(t) < 32 THEN
-      RETURN '';
-    END IF;
-    t := translate(t, '　 ，,' || E'\t' || '''' || E'\r\n', '');
-    RETURN translate(t, '―＋·．０１２３４５６７８９', '-+..0123456789');
-  END IF;
-  t := upper(translate(t, 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE'));
-  FOREACH l IN ARRAY ARRAY['A', 'B', 'C', 'D', 'E'] LOOP
-    IF strpos(t, l) > 0 THEN
-      f := f || l;
-    END IF;
-  END LOOP;
-  RETURN f;
-END
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN p_type IN (14, 15) THEN
+      CASE WHEN coalesce(p, '') = '' OR ascii(p) < 32 THEN ''
+           ELSE translate(translate(p, E'\u3000 \uff0c,\t\'\r\n', ''), '―＋·．０１２３４５６７８９', '-+..0123456789') END
+    ELSE
+      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'A') > 0 THEN 'A' ELSE '' END ||
+      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'B') > 0 THEN 'B' ELSE '' END ||
+      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'C') > 0 THEN 'C' ELSE '' END ||
+      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'D') > 0 THEN 'D' ELSE '' END ||
+      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'E') > 0 THEN 'E' ELSE '' END
+  END
 $$;
 
 -- The points of an answer: the program's scoring rule (the same table of cases tests both).
 -- An empty key never scores; the key's answer scores the full score as stored; a multiple
--- choice that picks only right options earns the per-option score for each, up to the full
--- score (0 or less counts as 2), at the nearest thousandth; anything else scores 0.
+-- choice that picks only right options (1 to 5 of them) earns the per-option score for each,
+-- up to the full score (0 or less counts as 2), at the nearest thousandth; anything else
+-- scores 0. zv_exam_form_points takes key and answer already in normal form.
+CREATE FUNCTION public.zv_exam_form_points(p_type integer, k text, g text, p_full real, p_per_option real)
+RETURNS real LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN k = '' THEN 0::real
+    WHEN g = k THEN coalesce(p_full, 0)
+    WHEN p_type NOT BETWEEN 8 AND 13 OR NOT coalesce(p_per_option, 0) > 0 OR length(g) NOT BETWEEN 1 AND 5
+         OR translate(g, k, '') <> '' THEN 0::real
+    ELSE round(least(length(g)::real * p_per_option,
+                     CASE WHEN coalesce(p_full, 0) > 0 THEN p_full ELSE 2::real END)::numeric, 3)::real
+  END
+$$;
+
 CREATE FUNCTION public.zv_exam_points(p_type integer, p_key text, p_given text, p_full real, p_per_option real)
-RETURNS real LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-  k text := public.zv_exam_answer_form(p_type, p_key);
-  g text := public.zv_exam_answer_form(p_type, p_given);
-  top real := coalesce(p_full, 0);
-  points real;
-  i integer;
-BEGIN
-  IF k = '' THEN
-    RETURN 0;
-  END IF;
-  IF g = k THEN
-    RETURN top;
-  END IF;
-  IF p_type NOT BETWEEN 8 AND 13 THEN
-    RETURN 0;
-  END IF;
-  IF NOT top > 0 THEN
-    top := 2;
-  END IF;
-  IF NOT coalesce(p_per_option, 0) > 0 OR length(g) NOT BETWEEN 1 AND 5 THEN
-    RETURN 0;
-  END IF;
-  FOR i IN 1 .. length(g) LOOP
-    IF strpos(k, substr(g, i, 1)) = 0 THEN
-      RETURN 0;
-    END IF;
-  END LOOP;
-  points := least(length(g)::real * p_per_option, top);
-  RETURN round(points::numeric, 3)::real;
-END
+RETURNS real LANGUAGE sql IMMUTABLE AS $$
+  SELECT public.zv_exam_form_points(p_type, public.zv_exam_answer_form(p_type, p_key),
+                                    public.zv_exam_answer_form(p_type, p_given), p_full, p_per_option)
 $$;
 
 -- Whether an answer is the key (both in normal form, the key not empty).
 CREATE FUNCTION public.zv_exam_is_right(p_type integer, p_key text, p_given text) RETURNS boolean
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql IMMUTABLE AS $$
   SELECT public.zv_exam_answer_form(p_type, p_key) <> ''
      AND public.zv_exam_answer_form(p_type, p_key) = public.zv_exam_answer_form(p_type, p_given)
 $$;
@@ -322,7 +298,7 @@ CREATE TRIGGER 考类表_条件串 BEFORE INSERT OR UPDATE OF 条件串 ON publi
 
 -- The examinee of an exam token. Raises 28000 when the token is unknown, expired or replaced.
 CREATE FUNCTION public.zv_exam_session_examinee(p_token text) RETURNS public.考生表
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
   e public.考生表;
 BEGIN
@@ -339,14 +315,14 @@ $$;
 
 -- The lockout key of an examinee's sign-in, kept beside the users' login attempts.
 CREATE FUNCTION public.zv_exam_login_key(p_category text, p_examinee text) RETURNS citext
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql IMMUTABLE AS $$
   SELECT ('考试:' || lower(btrim(coalesce(p_category, ''))) || ':' || lower(btrim(coalesce(p_examinee, ''))))::citext
 $$;
 
 -- The score report of an examinee, written into 考生表 (counts, 百分分, 总题分); answers the
 -- report text. The correct counts compare answer and key in normal form, as the points do.
 CREATE FUNCTION public.zv_exam_score_row(p_key integer) RETURNS text
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   e public.考生表;
   k integer[] := ARRAY[0, 0, 0, 0, 0, 0];
@@ -403,7 +379,7 @@ $$;
 -- Hands in an examinee's exam: the minutes settled, 考毕否 set, the clock stopped and the
 -- report written, all in the caller's transaction. Repeating it changes nothing further.
 CREATE FUNCTION public.zv_exam_finish(p_key integer) RETURNS text
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE AS $$
 BEGIN
   UPDATE public.考生表 SET 考毕否 = true, 计时起点 = NULL WHERE 主键 = p_key AND NOT coalesce(考毕否, false);
   RETURN public.zv_exam_score_row(p_key);
@@ -413,7 +389,7 @@ $$;
 -- Brings an examinee's minutes up to the server's clock: whole minutes since 计时起点 move into
 -- 已用分钟; when the minutes allowed are used up the exam is handed in. Answers the row.
 CREATE FUNCTION public.zv_exam_settle(p_key integer) RETURNS public.考生表
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   e public.考生表;
   whole integer;
@@ -438,7 +414,7 @@ $$;
 
 -- What the client may see of an examinee and its category (no password, no filter).
 CREATE FUNCTION public.zv_exam_examinee_json(e public.考生表) RETURNS jsonb
-LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql STABLE AS $$
   SELECT jsonb_build_object(
     'examinee', to_jsonb(e) - '密码' - '计时起点' - '主键',
     'category', (SELECT to_jsonb(c) - '条件串' FROM public.考类表 c WHERE c.考类 = e.考类),
@@ -447,7 +423,7 @@ $$;
 
 -- Refuses a caller that is not an administrator the server holds; answers the caller.
 CREATE FUNCTION public.zv_exam_admin(p_token text) RETURNS public.用户表
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
 BEGIN
@@ -461,7 +437,7 @@ $$;
 -- Draws up to p_count questions that the filter and the types select into an examinee's set,
 -- in random order; answers the rows drawn.
 CREATE FUNCTION public.zv_exam_draw_rows(p_examinee citext, p_category citext, p_where text, p_types text[], p_count integer)
-RETURNS integer LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+RETURNS integer LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   drawn integer;
 BEGIN
@@ -504,7 +480,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinees(text) TO pvn;
 -- 5 no password has been given out yet. Every check is counted for the lockout.
 CREATE FUNCTION public.zv_exam_check(p_category text, p_examinee text, p_password text,
                                      OUT 结果 integer, OUT 等待秒数 integer, OUT 考生主键 integer)
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   lock_key citext := public.zv_exam_login_key(p_category, p_examinee);
   e public.考生表;
@@ -671,30 +647,54 @@ RETURNS TABLE (结果 integer, 考试得分 real, 考试时间 timestamp(0))
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
-  e public.考生表 := public.zv_exam_session_examinee(p_token);
-  was_done boolean := coalesce(e.考毕否, false);
-  t public.考题库;
-  kind integer;
+  a record;
   given text;
+  answer_key text;
   points real;
-  stamp timestamp(0) := now()::timestamp(0);
 BEGIN
-  SELECT * INTO t FROM public.考题库 x WHERE x.主键 = p_row;
-  IF NOT FOUND OR t.考类 <> e.考类 OR t.考试人 <> e.考试人 THEN
+  -- The session, its examinee, the row and the category's per-option points in one read.
+  SELECT k.主键 AS examinee_key, coalesce(k.考毕否, false) AS done, k.计时起点 AS clock_start,
+         coalesce(k.已用分钟, 0) AS used, coalesce(k.考试分钟, 0) AS allowed, t.主键 AS row_key,
+         coalesce(t.考类 = k.考类 AND t.考试人 = k.考试人, false) AS own, public.zv_exam_type(t.性质) AS kind,
+         t.正确答案 AS answer_key, t.得分数 AS full_points,
+         (SELECT c.多选半分 FROM public.考类表 c WHERE c.考类 = k.考类) AS per_option
+  INTO a
+  FROM public.zv_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
+  LEFT JOIN public.考题库 t ON t.主键 = p_row
+  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256') AND s.过期 > now()
+    AND NOT EXISTS (SELECT 1 FROM public.zv_exam_session o WHERE o.考生主键 = s.考生主键 AND o.序号 > s.序号);
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
+  IF NOT a.own THEN
     RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
   END IF;
-  e := public.zv_exam_settle(e.主键);
-  IF coalesce(e.考毕否, false) THEN
-    RETURN QUERY SELECT CASE WHEN was_done THEN 0 ELSE 2 END, NULL::real, NULL::timestamp(0);
+  IF a.done THEN
+    结果 := 0;
+    RETURN NEXT;
     RETURN;
   END IF;
-  kind := public.zv_exam_type(t.性质);
-  given := CASE WHEN kind IN (14, 15) THEN left(public.zv_exam_answer_form(kind, p_answer), 20)
-                ELSE public.zv_exam_answer_form(kind, p_answer) END;
-  points := public.zv_exam_points(kind, t.正确答案, given, t.得分数,
-                                  (SELECT c.多选半分 FROM public.考类表 c WHERE c.考类 = e.考类));
-  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试得分 = points, 考试时间 = stamp WHERE x.主键 = t.主键;
-  RETURN QUERY SELECT 1, points, stamp;
+  -- The clock is brought up to date only when a minute may have passed or the time is up.
+  IF a.clock_start IS NULL OR a.clock_start <= now() - interval '1 minute' OR a.used >= a.allowed THEN
+    IF coalesce((public.zv_exam_settle(a.examinee_key)).考毕否, false) THEN
+      结果 := 2;
+      RETURN NEXT;
+      RETURN;
+    END IF;
+  END IF;
+  given := public.zv_exam_answer_form(a.kind, p_answer);
+  IF a.kind IN (14, 15) THEN
+    given := left(given, 20);
+  END IF;
+  -- Worked out in variables: the scoring functions are then inlined as plain expressions.
+  answer_key := public.zv_exam_answer_form(a.kind, a.answer_key);
+  points := public.zv_exam_form_points(a.kind, answer_key, given, a.full_points, a.per_option);
+  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = now()::timestamp(0), 考试得分 = points
+  WHERE x.主键 = a.row_key;
+  考试得分 := points;
+  考试时间 := now()::timestamp(0);
+  结果 := 1;
+  RETURN NEXT;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_answer(text, integer, text) FROM PUBLIC;
@@ -840,19 +840,114 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_draw(text, text, text, text, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_draw(text, text, text, text, integer) TO pvn;
 
--- Builds an examinee's question set from the category's filter, counts and points, in one
--- transaction: the old set goes, each type group is drawn at random, the rows are numbered by
--- type and question number and get the category's points, and the examinee's row starts
--- afresh. Answers the questions drawn; refused (22023) for an empty or unreadable filter,
--- with nothing changed.
+-- The 性质 codes a type group draws: single and multiple choice only their first four types.
+CREATE FUNCTION public.zv_exam_group_types(p_group integer) RETURNS text[]
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE p_group WHEN 0 THEN ARRAY['0'] WHEN 1 THEN ARRAY['1'] WHEN 2 THEN ARRAY['2', '3', '4', '5']
+                      WHEN 3 THEN ARRAY['8', '9', '10', '11'] WHEN 4 THEN ARRAY['14'] WHEN 5 THEN ARRAY['15'] END
+$$;
+
+-- Builds the question sets of the given examinees of a category from its filter, counts and
+-- points, in the caller's transaction: their old sets go; the bank is read once for the keys
+-- of each type group the filter selects; every examinee draws each group's count from them at
+-- random without repeats (fewer when the group has fewer); the rows are numbered by type and
+-- question number and get the category's points; the examinees' rows start afresh and their
+-- exam tokens end. Refused (22023) for an empty or unreadable filter, with nothing changed.
+CREATE FUNCTION public.zv_exam_build_sets(c public.考类表, p_examinees citext[]) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  w text;
+  counts integer[] := ARRAY[coalesce(c.知识题数, 0), coalesce(c.判断题数, 0), coalesce(c.单选题数, 0),
+                            coalesce(c.多选题数, 0), coalesce(c.填空题数, 0), coalesce(c.解答题数, 0)];
+  points real[] := ARRAY[c.知识题分, c.判断题分, c.单选题分, c.多选题分, c.填空题分, c.解答题分];
+  taken integer[] := ARRAY[0, 0, 0, 0, 0, 0];
+  drawn text[] := ARRAY[]::text[];
+  g integer;
+  r record;
+  cnt integer;
+  size integer;
+  placed integer := 0;
+  topped integer;
+  renumber boolean := false;
+BEGIN
+  IF coalesce(btrim(c.条件串), '') = '' THEN
+    RAISE EXCEPTION '条件串不能为空。' USING ERRCODE = '22023';
+  END IF;
+  w := public.zv_exam_filter_sql(c.条件串);
+  DELETE FROM public.考题库 t USING unnest(p_examinees) e(who) WHERE t.考类 = c.考类 AND t.考试人 = e.who;
+  FOR g IN 1 .. 6 LOOP
+    IF counts[g] > 0 THEN
+      drawn := drawn || public.zv_exam_group_types(g - 1);
+    END IF;
+  END LOOP;
+  -- One read of the bank: the row addresses of each group the category draws (fixed-width, so
+  -- that a random place in them is found at once), the groups in order.
+  FOR r IN EXECUTE format(
+      'SELECT CASE WHEN q.性质 IN (''0'', ''1'') THEN q.性质::integer WHEN q.性质 IN (''2'', ''3'', ''4'', ''5'') THEN 2 '
+      'WHEN q.性质 IN (''8'', ''9'', ''10'', ''11'') THEN 3 WHEN q.性质 = ''14'' THEN 4 ELSE 5 END AS grp, '
+      'array_agg(q.ctid) AS pool FROM public.总题库 q WHERE %s AND q.性质 = ANY ($1) GROUP BY 1 ORDER BY 1', w)
+    USING drawn LOOP
+    cnt := counts[r.grp + 1];
+    size := cardinality(r.pool);
+    -- A small group: a random order of all of it for each examinee. A large one: random places
+    -- in it, the repeats dropped, cnt of the rest at random. Numbered after the groups before,
+    -- by type and question number, with the group's points from the category.
+    INSERT INTO public.考题库 (考类, 考试人, 顺序号, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数)
+    SELECT c.考类, s.who, placed + row_number() OVER (PARTITION BY s.who ORDER BY abs(public.zv_exam_type(s.性质)), s.发表号),
+           s.发表号, s.性质, s.答案, '', 0, '2010-01-01', '', '', s.答题秒数, points[r.grp + 1]
+    FROM (SELECT e.who, q.发表号, q.性质, q.答案, q.答题秒数
+          FROM unnest(p_examinees) e(who)
+          CROSS JOIN LATERAL (
+            SELECT y.i FROM (
+              SELECT DISTINCT 1 + floor(random() * size)::integer AS i FROM generate_series(1, 2 * cnt + 16)
+              WHERE size > 4 * cnt AND e.who IS NOT NULL
+              UNION ALL
+              SELECT i FROM generate_series(1, size) i WHERE size <= 4 * cnt AND e.who IS NOT NULL) y
+            ORDER BY random() LIMIT cnt) d
+          CROSS JOIN LATERAL (SELECT * FROM public.总题库 x WHERE x.ctid = r.pool[d.i]) q) s;
+    IF size > 4 * cnt THEN
+      -- So many repeats that fewer than cnt places were left: practically never; topped up.
+      INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数)
+      SELECT c.考类, m.who, q.发表号, q.性质, q.答案, '', 0, '2010-01-01', '', '', q.答题秒数, points[r.grp + 1]
+      FROM (SELECT e.who, cnt - count(t.主键)::integer AS missing
+            FROM unnest(p_examinees) e(who)
+            LEFT JOIN public.考题库 t ON t.考类 = c.考类 AND t.考试人 = e.who AND t.性质 = ANY (public.zv_exam_group_types(r.grp))
+            GROUP BY e.who HAVING count(t.主键) < cnt) m
+      CROSS JOIN LATERAL (
+        SELECT x.* FROM unnest(r.pool) p(t) JOIN public.总题库 x ON x.ctid = p.t
+        WHERE NOT EXISTS (SELECT 1 FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = m.who AND t.发表号 = x.发表号)
+        ORDER BY random() LIMIT m.missing) q;
+      GET DIAGNOSTICS topped = ROW_COUNT;
+      renumber := renumber OR topped > 0;
+    END IF;
+    taken[r.grp + 1] := least(cnt, size);
+    placed := placed + least(cnt, size);
+  END LOOP;
+  IF renumber THEN
+    UPDATE public.考题库 t SET 顺序号 = o.rn
+    FROM (SELECT x.主键, row_number() OVER (PARTITION BY x.考试人 ORDER BY abs(public.zv_exam_type(x.性质)), x.发表号) AS rn
+          FROM public.考题库 x JOIN unnest(p_examinees) e(who) ON x.考类 = c.考类 AND x.考试人 = e.who) o
+    WHERE t.主键 = o.主键;
+  END IF;
+  -- Every examinee drew the same counts: the statistics start afresh from them.
+  UPDATE public.考生表 k SET 总题数 = placed, 总对数 = 0,
+    知识题数 = taken[1], 知识对数 = 0, 判断题数 = taken[2], 判断对数 = 0, 单选题数 = taken[3], 单选对数 = 0,
+    多选题数 = taken[4], 多选对数 = 0, 填空题数 = taken[5], 填空对数 = 0, 解答题数 = taken[6], 解答对数 = 0,
+    设置日 = now()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (now() + interval '20 days')::timestamp(0),
+    考毕否 = false, 百分分 = 0, 登录次数 = 0, 考试分钟 = c.总分钟数, 已用分钟 = 0, 考类排名 = 990000, 计时起点 = NULL,
+    总题分 = (SELECT coalesce(sum(n * coalesce(p, 0)), 0) FROM unnest(taken, points) AS x(n, p))
+  FROM unnest(p_examinees) e(who)
+  WHERE k.考类 = c.考类 AND k.考试人 = e.who;
+  DELETE FROM public.zv_exam_session s USING public.考生表 k, unnest(p_examinees) e(who)
+  WHERE s.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = e.who;
+END
+$$;
+
+-- Builds an examinee's question set (zv_exam_build_sets); answers the questions drawn.
 CREATE FUNCTION public.zv_exam_build_set(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
 DECLARE
   c public.考类表;
-  w text;
-  n integer;
-  total real;
-  g record;
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
   SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
@@ -862,46 +957,33 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM public.考生表 k WHERE k.考类 = c.考类 AND k.考试人 = p_examinee::citext) THEN
     RAISE EXCEPTION '无考生数据错误！' USING ERRCODE = '22023';
   END IF;
-  IF coalesce(btrim(c.条件串), '') = '' THEN
-    RAISE EXCEPTION '条件串不能为空。' USING ERRCODE = '22023';
-  END IF;
-  w := public.zv_exam_filter_sql(c.条件串);
-  DELETE FROM public.考题库 t WHERE t.考试人 = p_examinee::citext AND t.考类 = c.考类;
-  FOR g IN SELECT * FROM (VALUES
-      (0, ARRAY['0'], c.知识题数, c.知识题分), (1, ARRAY['1'], c.判断题数, c.判断题分),
-      (2, ARRAY['2', '3', '4', '5'], c.单选题数, c.单选题分), (3, ARRAY['8', '9', '10', '11'], c.多选题数, c.多选题分),
-      (4, ARRAY['14'], c.填空题数, c.填空题分), (5, ARRAY['15'], c.解答题数, c.解答题分)) AS v(grp, types, cnt, pts) LOOP
-    PERFORM public.zv_exam_draw_rows(p_examinee::citext, c.考类, w, g.types, g.cnt);
-  END LOOP;
-  -- Numbered by type, then question number; the points of the type's group from the category.
-  UPDATE public.考题库 t SET 顺序号 = o.rn, 考试回答 = '', 标记人 = '', 附加 = '', 考试时间 = '2010-01-01', 考试得分 = 0,
-    得分数 = CASE public.zv_exam_group(public.zv_exam_type(t.性质))
-               WHEN 0 THEN c.知识题分 WHEN 1 THEN c.判断题分 WHEN 2 THEN c.单选题分 WHEN 3 THEN c.多选题分
-               WHEN 4 THEN c.填空题分 WHEN 5 THEN c.解答题分 ELSE t.得分数 END
-  FROM (SELECT x.主键, row_number() OVER (ORDER BY abs(public.zv_exam_type(x.性质)), x.发表号) AS rn
-        FROM public.考题库 x WHERE x.考试人 = p_examinee::citext AND x.考类 = c.考类) o
-  WHERE t.主键 = o.主键;
-  GET DIAGNOSTICS n = ROW_COUNT;
-  SELECT coalesce(sum(t.得分数), 0) INTO total FROM public.考题库 t WHERE t.考试人 = p_examinee::citext AND t.考类 = c.考类;
-  UPDATE public.考生表 k SET 总题数 = n, 总对数 = 0,
-    知识题数 = s.k0, 知识对数 = 0, 判断题数 = s.k1, 判断对数 = 0, 单选题数 = s.k2, 单选对数 = 0,
-    多选题数 = s.k3, 多选对数 = 0, 填空题数 = s.k4, 填空对数 = 0, 解答题数 = s.k5, 解答对数 = 0,
-    设置日 = now()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (now() + interval '20 days')::timestamp(0),
-    考毕否 = false, 百分分 = 0, 总题分 = total, 登录次数 = 0, 考试分钟 = c.总分钟数, 已用分钟 = 0, 考类排名 = 990000,
-    计时起点 = NULL
-  FROM (SELECT count(*) FILTER (WHERE grp = 0) AS k0, count(*) FILTER (WHERE grp = 1) AS k1,
-               count(*) FILTER (WHERE grp = 2) AS k2, count(*) FILTER (WHERE grp = 3) AS k3,
-               count(*) FILTER (WHERE grp = 4) AS k4, count(*) FILTER (WHERE grp = 5) AS k5
-        FROM (SELECT public.zv_exam_group(public.zv_exam_type(t.性质)) AS grp FROM public.考题库 t
-              WHERE t.考试人 = p_examinee::citext AND t.考类 = c.考类) z) s
-  WHERE k.考试人 = p_examinee::citext AND k.考类 = c.考类;
-  DELETE FROM public.zv_exam_session s USING public.考生表 k
-  WHERE s.考生主键 = k.主键 AND k.考试人 = p_examinee::citext AND k.考类 = c.考类;
-  RETURN n;
+  PERFORM public.zv_exam_build_sets(c, ARRAY[p_examinee::citext]);
+  RETURN (SELECT count(*) FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = p_examinee::citext);
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_build_set(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_build_set(text, text, text) TO pvn;
+
+-- Builds the question set of every examinee of a category at once; answers the examinees.
+-- (The builds run without JIT: their estimates pass its threshold, while the work is short.)
+CREATE FUNCTION public.zv_exam_build_category(p_token text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
+DECLARE
+  c public.考类表;
+  who citext[];
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
+  END IF;
+  SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]) INTO who FROM public.考生表 k WHERE k.考类 = c.考类;
+  PERFORM public.zv_exam_build_sets(c, who);
+  RETURN cardinality(who);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_build_category(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_build_category(text, text) TO pvn;
 
 -- Deletes an examinee's question set.
 CREATE FUNCTION public.zv_exam_delete_questions(p_token text, p_examinee text, p_category text) RETURNS integer
