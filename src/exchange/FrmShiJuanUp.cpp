@@ -10,6 +10,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/WindowServices.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 using namespace ExchangeUi;
@@ -56,6 +57,7 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
         col("信誉", "信誉度")};
     columns[2].widthTwips = 4200;
     columns[1].widthTwips = 2200;
+    for (int i = 8; i <= 15; ++i) columns[i].widthTwips = 1000;
     m_grid->setColumns(columns);
 
     QWidget* bar = new QWidget(this);
@@ -186,6 +188,7 @@ int FrmShiJuanUp::sendQuestion(const QString& paper, const QString& first, int& 
 
 void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     WindowServices::HourglassGuard hourglass;
+    const KvoMyShangXia::SharedConnections shared;
     for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
     m_frame->show();
     m_frame->raise();
@@ -267,4 +270,9 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     KvoMyShangXia::FinishUpload(paper);
     KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
     ShowUploadQuota();
+}
+
+void FrmShiJuanUp::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
 }

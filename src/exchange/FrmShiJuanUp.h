@@ -19,6 +19,9 @@ public:
     // The click of Com上传数据: the gates, then the upload of the current paper.
     void UploadSelectedPaper();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void runUpload(const QString& paper, bool found);
     // Sends one question, renumbering it locally when the server has its number for another

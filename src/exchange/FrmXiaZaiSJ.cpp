@@ -12,10 +12,12 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
@@ -248,7 +250,8 @@ bool FrmXiaZaiSJ::moderate(int action, int value, const QString& done, const QSt
         return false;
     }
     const bool approve = static_cast<Moderation>(action) == Moderation::Approve;
-    if (approve ? r < 0 : r == 0) {
+    const bool review = approve || static_cast<Moderation>(action) == Moderation::SendBack;
+    if (r < 0 || (!review && r == 0)) {
         Prompts::message(kNothingDone);
         return false;
     }
@@ -401,6 +404,7 @@ void FrmXiaZaiSJ::download() {
     }
     for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
     WindowServices::HourglassGuard hourglass;
+    std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
     db::Row row;
     if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row)) {
         hourglass.restore();
@@ -427,10 +431,16 @@ void FrmXiaZaiSJ::download() {
         &why);
     m_frame->label(1)->setText(kBase[0] + (stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
     m_frame->label(2)->setText(kBase[1] + (stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
+    shared.reset();
     hourglass.restore();
     if (!stored) {
         Prompts::message(failure);
         errors = 1;
     }
     closing();
+}
+
+void FrmXiaZaiSJ::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
 }

@@ -31,6 +31,9 @@ public:
 
     int coolDownSeconds() const { return m_coolDown; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // Opens a list: all papers or one category (code, empty for all), or the user's own.
     void openList(const QString& category, bool own);

@@ -14,22 +14,71 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-// A connection to the server for a call made for the logged-in user.
-bool openRemote(db::RemoteDb& db, QString* error, int timeoutSec = db::RemoteDb::kDefaultTimeoutSec) {
-    if (!KvoSqlKu::RemoteLoggedIn) {
-        setError(error, QStringLiteral("没有远程登录。"));
-        return false;
+// The connections that a living SharedConnections holds.
+struct Shared {
+    db::RemoteDb remote;
+    db::LocalDb local;
+    QString remoteText;  // the connection text the remote one was opened with
+};
+Shared* g_shared = nullptr;
+
+// The server connection of a call made for the logged-in user: the shared one, or its own.
+class Remote {
+public:
+    Remote(QString* error, int timeoutSec = db::RemoteDb::kPictureTimeoutSec) {
+        if (!KvoSqlKu::RemoteLoggedIn) {
+            setError(error, QStringLiteral("没有远程登录。"));
+            return;
+        }
+        db::RemoteDb* db = &own_;
+        if (g_shared) {
+            db = &g_shared->remote;
+            if (db->isOpen() && g_shared->remoteText != KvoBiaoZhun::RemoteConnectionString) db->close();
+            if (db->isOpen()) {
+                db_ = db;
+                return;
+            }
+            g_shared->remoteText = KvoBiaoZhun::RemoteConnectionString;
+        }
+        if (db->open(KvoBiaoZhun::RemoteConnectionString, timeoutSec))
+            db_ = db;
+        else
+            setError(error, db->lastError());
     }
-    if (db.open(KvoBiaoZhun::RemoteConnectionString, timeoutSec)) return true;
-    setError(error, db.lastError());
-    return false;
-}
+    bool ok() const { return db_ != nullptr; }
+    db::RemoteDb& operator*() { return *db_; }
+    db::RemoteDb* operator->() { return db_; }
+
+private:
+    db::RemoteDb own_;
+    db::RemoteDb* db_ = nullptr;
+};
+
+// The local database: the shared connection, or one of its own.
+class Local {
+public:
+    Local() {
+        if (g_shared) {
+            if (!g_shared->local.isOpen()) g_shared->local = KvoBiaoZhun::OpenLocal();
+            db_ = &g_shared->local;
+        } else {
+            own_ = KvoBiaoZhun::OpenLocal();
+            db_ = &own_;
+        }
+    }
+    db::LocalDb& operator*() { return *db_; }
+    db::LocalDb* operator->() { return db_; }
+
+private:
+    db::LocalDb own_;
+    db::LocalDb* db_;
+};
 
 // One integer answer of a server function; fallback on failure, with the reason.
 int remoteInt(const QString& sql, const db::Params& params, int fallback, QString* error) {
-    db::RemoteDb db;
-    if (!openRemote(db, error)) return fallback;
-    const db::Rows r = db.query(sql, params);
+    Remote db(error);
+    if (!db.ok()) return fallback;
+    const db::Rows r = db->query(sql, params);
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
         return fallback;
@@ -106,17 +155,26 @@ bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& num
 
 }  // namespace
 
+SharedConnections::SharedConnections() {
+    if (!g_shared) g_shared = new Shared;
+}
+
+SharedConnections::~SharedConnections() {
+    delete g_shared;
+    g_shared = nullptr;
+}
+
 // ---- Upload ----
 
 int UploadPaperRecord(const QString& 编号, QString* error) {
     db::Params params;
     {
-        db::LocalDb local = KvoBiaoZhun::OpenLocal();
-        if (!local.isOpen()) {
-            setError(error, local.lastError());
+        Local local;
+        if (!local->isOpen()) {
+            setError(error, local->lastError());
             return PaperLocalFailed;
         }
-        const db::Rows r = local.query(
+        const db::Rows r = local->query(
             QStringLiteral("SELECT 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 修改否, 信誉度,"
                            " 虚拟金, 上传数, 下载数 FROM 试卷库 WHERE 编号 = ?"),
             {编号});
@@ -133,8 +191,8 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
             }
         }
         // The local count of upload attempts goes up before the server is asked.
-        if (local.exec(QStringLiteral("UPDATE 试卷库 SET 上传数 = 上传数 + 1 WHERE 编号 = ?"), {编号}) != 1) {
-            setError(error, local.lastError());
+        if (local->exec(QStringLiteral("UPDATE 试卷库 SET 上传数 = 上传数 + 1 WHERE 编号 = ?"), {编号}) != 1) {
+            setError(error, local->lastError());
             return PaperLocalFailed;
         }
         params = {KvoSqlKu::SessionToken(), row["编号"], row["名称"], row["用户号"], row["父关联"], row["位置"],
@@ -150,12 +208,12 @@ int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures
     pictures = 0;
     db::Params params;
     {
-        db::LocalDb local = KvoBiaoZhun::OpenLocal();
-        if (!local.isOpen()) {
-            setError(error, local.lastError());
+        Local local;
+        if (!local->isOpen()) {
+            setError(error, local->lastError());
             return QuestionFailed;
         }
-        const db::Rows r = local.query(
+        const db::Rows r = local->query(
             QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
                            " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
                            " FROM 总题库 WHERE 发表号 = ?"),
@@ -179,9 +237,9 @@ int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures
                   q["选D"], q["选E"], q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"],
                   q["得分数"]};
     }
-    db::RemoteDb remote;
-    if (!openRemote(remote, error, db::RemoteDb::kPictureTimeoutSec)) return QuestionFailed;
-    const db::Rows r = remote.query(
+    Remote remote(error);
+    if (!remote.ok()) return QuestionFailed;
+    const db::Rows r = remote->query(
         QStringLiteral("SELECT zv_upload_question(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                        " ?, ?, ?, ?, ?, ?)"),
         params);
@@ -198,9 +256,9 @@ int FinishUpload(const QString& paper, QString* error) {
 
 int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error) {
     out = {};
-    db::RemoteDb db;
-    if (!openRemote(db, error)) return -1;
-    const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
+    Remote db(error);
+    if (!db.ok()) return -1;
+    const db::Rows r = db->query(QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
     if (!r.ok()) {
         setError(error, r.error());
         return -1;
@@ -218,8 +276,8 @@ int CountOwnRemotePapers(QString* error) {
 
 bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error) {
     out.clear();
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    const db::Rows r = local.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paper});
+    Local local;
+    const db::Rows r = local->query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paper});
     if (!r.ok()) {
         setError(error, r.error());
         return false;
@@ -231,13 +289,13 @@ bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error
 QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused) {
     const QString stem = paper.trimmed();
     if (stem.size() < 9 || stem.size() > 16) return {};
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    const db::Rows count = local.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {stem});
+    Local local;
+    const db::Rows count = local->query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {stem});
     if (!count.ok()) return {};
     for (int n = count.scalar().toInt() + 1; n <= 9999; ++n) {
         const QString candidate = stem + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
         if (refused.contains(candidate)) continue;
-        const db::Rows taken = local.query(QStringLiteral("SELECT 1 FROM 总题库 WHERE 发表号 = ?"), {candidate});
+        const db::Rows taken = local->query(QStringLiteral("SELECT 1 FROM 总题库 WHERE 发表号 = ?"), {candidate});
         if (!taken.ok()) return {};
         if (taken.empty()) return candidate;
     }
@@ -245,22 +303,23 @@ QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused
 }
 
 bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error) {
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    db::Transaction tx(local);
+    Local local;
+    db::Transaction tx(*local);
     if (!tx.active()) {
-        setError(error, local.lastError());
+        setError(error, local->lastError());
         return false;
     }
-    if (local.exec(QStringLiteral("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) != 1 ||
-        local.exec(QStringLiteral("UPDATE 考题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) < 0 || !tx.commit()) {
-        setError(error, local.lastError().isEmpty() ? QStringLiteral("本地没有这道试题。") : local.lastError());
+    if (local->exec(QStringLiteral("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) != 1 ||
+        local->exec(QStringLiteral("UPDATE 考题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) < 0 || !tx.commit()) {
+        setError(error, local->lastError().isEmpty() ? QStringLiteral("本地没有这道试题。") : local->lastError());
         return false;
     }
     return true;
 }
 
 db::Rows LocalUploadList(bool allPapers, const QString& userId) {
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
+    Local localUse;
+    db::LocalDb& local = *localUse;
     if (!local.isOpen()) return db::Rows::failure(local.lastError());
     QString sql = QStringLiteral(
         "SELECT 试卷库.排序 AS 排序, 试卷库.编号 AS 编号, 试卷库.名称 AS 名称, 试卷库.用户号 AS 用户号, 列位置.名称 AS 位置,"
@@ -281,10 +340,10 @@ db::Rows LocalUploadList(bool allPapers, const QString& userId) {
 // ---- Library ----
 
 db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
-    db::RemoteDb db;
     QString error;
-    if (!openRemote(db, &error)) return db::Rows::failure(error);
-    return db.query(QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
+    Remote db(&error);
+    if (!db.ok()) return db::Rows::failure(error);
+    return db->query(QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
                     {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
 }
 
@@ -296,10 +355,10 @@ int SetRemotePaperOrder(const QString& paper, int order, QString* error) {
 // ---- Download ----
 
 bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error) {
-    db::RemoteDb db;
-    if (!openRemote(db, error)) return false;
+    Remote db(error);
+    if (!db.ok()) return false;
     const db::Rows r =
-        db.query(QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, held});
+        db->query(QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, held});
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
         return false;
@@ -312,9 +371,11 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
                           QString* error) {
     counters = {};
     const QString number = paper["编号"].toString();
-    db::RemoteDb remote;
-    if (!openRemote(remote, error, db::RemoteDb::kPictureTimeoutSec)) return false;
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
+    Remote remoteUse(error);
+    if (!remoteUse.ok()) return false;
+    db::RemoteDb& remote = *remoteUse;
+    Local localUse;
+    db::LocalDb& local = *localUse;
     if (!local.isOpen()) {
         setError(error, local.lastError());
         return false;
@@ -409,15 +470,15 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
 }
 
 QDate LocalReviewDate(const QString& paper) {
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    const db::Rows r = local.query(QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ?"), {paper});
+    Local local;
+    const db::Rows r = local->query(QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ?"), {paper});
     const QDate d = r.ok() && !r.empty() ? QDate::fromString(r.scalar().toString().left(10), kDate) : QDate();
     return d.isValid() ? d : QDate(2000, 1, 1);
 }
 
 QString LocalPaperOwner(const QString& paper) {
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    const db::Rows r = local.query(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ?"), {paper});
+    Local local;
+    const db::Rows r = local->query(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ?"), {paper});
     return r.ok() && !r.empty() ? r.scalar().toString() : QString();
 }
 

@@ -16,6 +16,17 @@
 
 namespace KvoMyShangXia {
 
+// While one lives, the calls below share one local and one remote connection instead of
+// opening their own (an upload run sends hundreds of questions; each connection costs a TLS
+// handshake and the local file's key derivation). One at a time, on the user-interface thread.
+class SharedConnections {
+public:
+    SharedConnections();
+    ~SharedConnections();
+    SharedConnections(const SharedConnections&) = delete;
+    SharedConnections& operator=(const SharedConnections&) = delete;
+};
+
 // ---- Upload ----
 
 // The server's answers to a paper upload, and the client's own failures.
@@ -110,8 +121,8 @@ int CountDownloadedPapers(const QString& userId);
 int RecountRemotePaper(const QString& paper, QString* error = nullptr);
 enum class Moderation { Delete, SetCredit, SetPrice, Approve, SendBack };
 // Runs one moderation action on the server, which checks the caller's level and audits it.
-// Delete, SetCredit, SetPrice and SendBack answer the rows changed (0: no such paper);
-// Approve answers the recount, -1 when there is no such paper. Failure or refusal: -2, with
+// Delete, SetCredit and SetPrice answer the rows changed (0: no such paper); Approve answers
+// the recount and SendBack 1, both -1 when there is no such paper. Failure or refusal: -2, with
 // the reason in error.
 constexpr int ModerationFailed = -2;
 int Moderate(Moderation action, const QString& paper, int value = 0, QString* error = nullptr);

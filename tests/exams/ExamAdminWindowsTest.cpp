@@ -110,7 +110,7 @@ TEST_F(ExamAdminWindowsTest, AnEditTheServerRefusesLeavesTheStoredValueShown) {
         const char* stored;
     } cases[] = {
         {"解答题数", "200", "120", "1"},                  // more than the 120 questions of the sheet
-        {"单选题数", "-1", "负数", "3"},
+        {"单选题数", "119", "120", "3"},                  // 2 + 119 + 4 + 2 + 1
         {"总分钟数", "九十", "integer", "30"},             // not a number
         {"条件串", "1=1; DROP TABLE 考生表", "", "位置 like '01%'"},  // not a readable filter
         {"考类", "考试B", "", "考试A"},                   // the name of another category

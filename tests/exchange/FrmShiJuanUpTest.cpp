@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -73,9 +74,7 @@ TEST_F(FrmShiJuanUpTest, UploadsANewPaperAndShowsItsCounters) {
     EXPECT_EQ(server("SELECT 上传数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "2");
     EXPECT_EQ(scalar("SELECT 上传数 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 2);
 
-    find<QLabel>(&w, "LabelCom")->setFocus();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(find<QLabel>(&w, "LabelCom"), &release);
+    QTest::mouseClick(find<QLabel>(&w, "LabelCom"), Qt::LeftButton);
     EXPECT_FALSE(find<QWidget>(&w, "FrameXinXi")->isVisibleTo(&w));
 }
 
@@ -104,6 +103,19 @@ TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
         ASSERT_EQ(prompts().count(), 1);
         EXPECT_TRUE(said()[0].startsWith("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。\r\n\r\n"));
     }
+    // A count the server did not answer shows no quota and lets nothing through.
+    const QString server = KvoBiaoZhun::RemoteConnectionString;
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+    prompts().clear();
+    {
+        FrmShiJuanUp w;
+        EXPECT_EQ(text(&w, "LabelS1"), "?");
+        EXPECT_EQ(text(&w, "LabelS2"), "?");
+        click(&w, "Com上传数据");
+        EXPECT_EQ(said(), QStringList{"无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"});
+        EXPECT_FALSE(find<QPushButton>(&w, "Com上传数据")->isEnabled());
+    }
+    KvoBiaoZhun::RemoteConnectionString = server;
     // A user whose quota is used up (level 0) is refused and the button is disabled.
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 0 WHERE 用户号 = 'Bob'"));
     loginAs("Bob", "Secret2");

@@ -40,6 +40,7 @@ protected:
 
     // Uploads a local paper as the upload run does; the paper code, and every question code.
     int upload(const QString& paper, QList<int>* questionCodes = nullptr) {
+        const KvoMyShangXia::SharedConnections shared;
         const int code = KvoMyShangXia::UploadPaperRecord(paper);
         if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return code;
         QStringList numbers;

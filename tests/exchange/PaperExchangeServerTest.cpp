@@ -79,7 +79,6 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
         {"another user's paper", "Alice", "Secret1", "BobPaper01", 5, 0, 30, PaperNoRight},
         {"level 9", "Carol", "Secret3", "CarPaper01", 9, 0, 30, PaperNoRight},
         {"level 8", "Carol", "Secret3", "CarPaper02", 8, 0, 30, PaperNoRight},
-        {"approved by a level-3 user", "Carol", "Secret3", "CarPaper03", 7, 0, 30, PaperNoRight},
         {"a price", "Carol", "Secret3", "CarPaper04", 5, 3, 30, PaperNoRight},
         {"29 questions", "Carol", "Secret3", "CarPaper05", 5, 0, 29, PaperTooSmall},
     };
@@ -106,6 +105,12 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
                      " WHERE 试卷号 = 'BobPaper01'"),
               questionsBefore);
     EXPECT_EQ(server("SELECT count(*) FROM zv_audit"), "0");
+
+    // The approved level from a user below 7 is stored as unreviewed.
+    loginAs("Carol", "Secret3");
+    addLocalPaper("CarPaper03", "Carol", 30, 7);
+    EXPECT_EQ(UploadPaperRecord("CarPaper03"), PaperInserted);
+    EXPECT_EQ(paperRow("CarPaper03"), "Carol|6|0|0|1|0");
 }
 
 TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) {
@@ -186,6 +191,38 @@ TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
     EXPECT_EQ(server("SELECT string_agg(concat(操作人, ' ', 键, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
               KvoMain::SuperAdminId() + " BobPaper01 信誉度 5>9;" + KvoMain::SuperAdminId() +
                   " BobPaper01 虚拟金 0>3;Alice Alice 虚拟金 5>2;Alice Alice 虚拟金 2>1;Alice Alice 虚拟金 1>0");
+}
+
+TEST_F(PaperExchangeServerTest, TheServerKeepsTheDownloadQuotaAndGivesNoQuestionsWithoutAGrant) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    run("DELETE FROM 总题库");
+    run("DELETE FROM 试卷库");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 0 WHERE 用户号 = 'Carol'"));
+    loginAs("Carol", "Secret3");
+    db::Row row;
+    ASSERT_TRUE(DownloadPaperRecord("BobPaper01", 0, row));
+    EXPECT_EQ(row["编号"].toString(), "");
+    EXPECT_EQ(row["名称"].toString(), "下载数已满。");
+    EXPECT_EQ(server("SELECT count(*) FROM zv_purchase"), "0");
+    EXPECT_EQ(server("SELECT 下载数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "0");
+
+    // A paper row made up on the client does not open the questions: nothing is written locally.
+    ASSERT_TRUE(DownloadPaperRecord("NoSuchPaper", 0, row));
+    EXPECT_EQ(row["编号"].toString(), "");
+    loginAs("Alice", "Secret1");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 试卷库 SET 信誉度 = 5"));
+    db::Rows forged = RemotePaperList(QString(), false);
+    ASSERT_EQ(forged.size(), 1u);
+    DownloadCounters counters;
+    QString error;
+    EXPECT_FALSE(StoreDownloadedPaper(forged[0], counters, {}, &error));
+    EXPECT_TRUE(error.contains("请先下载此试卷")) << error.toStdString();
+    EXPECT_EQ(counters.added, 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 0);
 }
 
 TEST_F(PaperExchangeServerTest, StoreDownloadedPaperWritesThePaperAndItsQuestionsWithPictures) {

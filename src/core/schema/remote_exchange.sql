@@ -34,17 +34,43 @@ INSERT INTO public.zv_setting VALUES ('upload_min_questions', 30), ('picture_max
 -- ---------------------------------------------------------------------------------------------
 -- Helpers, not callable by pvn.
 
+-- The helpers of this file are plpgsql, whose plans a session keeps: a non-inlined SQL
+-- function is planned afresh on every call, which an upload of a thousand questions feels.
+
+-- The caller's rights as zv_is_admin and zv_is_top_admin decide them, in one query.
+CREATE FUNCTION public.zv_admin_rights(u public.用户表, OUT admin boolean, OUT top boolean)
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  SELECT coalesce(u.信誉度, 0) >= 8, coalesce(u.信誉度, 0) = 9 AND a.顶级 INTO admin, top
+  FROM public.zv_admin a WHERE a.用户号 = u.用户号;
+  admin := coalesce(admin, false);
+  top := coalesce(top, false);
+END
+$$;
+
+-- A server setting of this file.
+CREATE FUNCTION public.zv_exchange_setting(p_name text, p_default integer) RETURNS integer
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default);
+END
+$$;
+
 -- The level stored for a level sent by a client: below 4 it goes up by 4.
 CREATE FUNCTION public.zv_stored_level(p_level integer) RETURNS smallint
-LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT (CASE WHEN coalesce(p_level, 0) < 4 THEN greatest(coalesce(p_level, 0), 0) + 4 ELSE least(p_level, 9) END)::smallint
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN (CASE WHEN coalesce(p_level, 0) < 4 THEN greatest(coalesce(p_level, 0), 0) + 4 ELSE least(p_level, 9) END)::smallint;
+END
 $$;
 
 -- The highest level a user may give a paper or question by uploading it: administrators any,
 -- reviewers (level 7) the approved level, everyone else 6 (unreviewed).
-CREATE FUNCTION public.zv_upload_level_cap(u public.用户表) RETURNS integer
-LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT CASE WHEN public.zv_is_admin(u) THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END
+CREATE FUNCTION public.zv_upload_level_cap(u public.用户表, p_admin boolean) RETURNS integer
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN CASE WHEN p_admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END;
+END
 $$;
 
 -- Counts a paper's questions by kind into its row; answers 总题数.
@@ -89,7 +115,7 @@ $$;
 -- Upload.
 
 -- Sends the caller's paper row. Answers 0 too few questions (fewer than upload_min_questions),
--- 1 no right (another user's paper, a fixed paper, a level or a price the caller may not
+-- 1 no right (another user's paper, a fixed paper, a fixed level or a price the caller may not
 -- give), 2 the remote row was updated, 3 inserted, 4 the caller's upload quota is full (level
 -- x 10 papers below level 8). The owner is the caller unless an administrator sends it; the
 -- level follows zv_stored_level within the caller's cap; 审核员, 审核日期 and the counters are
@@ -102,7 +128,8 @@ RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
+  r record := public.zv_admin_rights(u);
+  admin boolean := r.admin;
   old public.试卷库;
   owner citext;
   level smallint;
@@ -111,18 +138,21 @@ BEGIN
   IF coalesce(btrim(p_编号), '') = '' THEN
     RAISE EXCEPTION '试卷编号为空。' USING ERRCODE = '22023';
   END IF;
-  IF coalesce(p_总题数, 0) < public.zv_setting_value('upload_min_questions', 30) THEN
+  IF coalesce(p_总题数, 0) < public.zv_exchange_setting('upload_min_questions', 30) THEN
     RETURN 0;
   END IF;
+  -- A fixed level (8, 9) or a price only from those who may set them; any other level is
+  -- stored within the caller's cap (an edited paper of a user below 7 comes back unreviewed).
   level := public.zv_stored_level(p_信誉度);
-  IF level > public.zv_upload_level_cap(u) OR (coalesce(p_虚拟金, 0) <> 0 AND coalesce(u.信誉度, 0) < 9) THEN
+  IF (level >= 8 AND NOT admin) OR (coalesce(p_虚拟金, 0) <> 0 AND coalesce(u.信誉度, 0) < 9) THEN
     RETURN 1;
   END IF;
+  level := least(level, public.zv_upload_level_cap(u, admin));
   owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
   SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号 FOR UPDATE NOWAIT;
   IF FOUND THEN
     IF (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号)
-       OR (coalesce(old.信誉度, 0) >= 8 AND NOT public.zv_is_top_admin(u)) THEN
+       OR (coalesce(old.信誉度, 0) >= 8 AND NOT r.top) THEN
       RETURN 1;
     END IF;
     UPDATE public.试卷库 SET 名称 = p_名称, 用户号 = CASE WHEN admin THEN old.用户号 ELSE owner END, 父关联 = p_父关联,
@@ -170,7 +200,8 @@ RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
+  r record := public.zv_admin_rights(u);
+  admin boolean := r.admin;
   paper public.试卷库;
   old public.总题库;
   owner citext;
@@ -182,14 +213,16 @@ BEGIN
   END IF;
   SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_试卷号;
   IF NOT FOUND OR (NOT admin AND paper.用户号 IS DISTINCT FROM u.用户号)
-     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT public.zv_is_top_admin(u)) THEN
+     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
     RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
-  IF coalesce(octet_length(p_位图), 0) > public.zv_setting_value('picture_max_bytes', 20971520)
-     OR coalesce(octet_length(p_位图2), 0) > public.zv_setting_value('picture_max_bytes', 20971520) THEN
+  IF greatest(coalesce(octet_length(p_位图), 0), coalesce(octet_length(p_位图2), 0))
+     > coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = 'picture_max_bytes'), 20971520) THEN
     RETURN 3;
   END IF;
-  level := least(public.zv_stored_level(p_信誉度), public.zv_upload_level_cap(u));
+  -- zv_stored_level within zv_upload_level_cap, written out: this runs once per question.
+  level := least(CASE WHEN coalesce(p_信誉度, 0) < 4 THEN greatest(coalesce(p_信誉度, 0), 0) + 4 ELSE least(p_信誉度, 9) END,
+                 CASE WHEN admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END);
   owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
   SELECT * INTO old FROM public.总题库 WHERE 发表号 = p_发表号 FOR UPDATE NOWAIT;
   IF FOUND THEN
@@ -233,11 +266,12 @@ CREATE FUNCTION public.zv_upload_finish(p_token text, p_paper text) RETURNS inte
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
+  r record := public.zv_admin_rights(u);
   paper public.试卷库;
 BEGIN
   SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
-  IF NOT FOUND OR (NOT public.zv_is_admin(u) AND paper.用户号 IS DISTINCT FROM u.用户号)
-     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT public.zv_is_top_admin(u)) THEN
+  IF NOT FOUND OR (NOT r.admin AND paper.用户号 IS DISTINCT FROM u.用户号)
+     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
     RAISE EXCEPTION '你无权修改此试卷。' USING ERRCODE = '42501';
   END IF;
   DELETE FROM public.总题库 q WHERE q.试卷号 = p_paper
@@ -351,7 +385,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
+  admin boolean := (public.zv_admin_rights(u)).admin;
   buyer public.用户表;
   p public.试卷库;
   bought boolean;
@@ -408,11 +442,13 @@ GRANT EXECUTE ON FUNCTION public.zv_download_paper(text, text, integer) TO pvn;
 -- Whether the caller may read the questions of a paper now: its owner, an administrator, or a
 -- buyer within download_window_minutes of a granted download.
 CREATE FUNCTION public.zv_may_read_paper(u public.用户表, p_paper text) RETURNS boolean
-LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT public.zv_is_admin(u)
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN (public.zv_admin_rights(u)).admin
       OR EXISTS (SELECT 1 FROM public.试卷库 p WHERE p.编号 = p_paper AND p.用户号 = u.用户号)
       OR EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = u.用户号 AND b.编号 = p_paper
-                 AND b.最近 > now() - make_interval(mins => public.zv_setting_value('download_window_minutes', 60)))
+                 AND b.最近 > now() - make_interval(mins => public.zv_exchange_setting('download_window_minutes', 60)));
+END
 $$;
 
 -- The questions of a granted paper without their picture bytes; 位图长度 and 位图2长度 give the

@@ -11,12 +11,10 @@
 CREATE FUNCTION public.zv_exam_category_count_check() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
-  IF coalesce(NEW.知识题数, 0) + coalesce(NEW.判断题数, 0) + coalesce(NEW.单选题数, 0) + coalesce(NEW.多选题数, 0)
-     + coalesce(NEW.填空题数, 0) + coalesce(NEW.解答题数, 0) > 120 THEN
+  -- A stored -1 (or Null) means "not set" and draws nothing.
+  IF greatest(NEW.知识题数, 0) + greatest(NEW.判断题数, 0) + greatest(NEW.单选题数, 0) + greatest(NEW.多选题数, 0)
+     + greatest(NEW.填空题数, 0) + greatest(NEW.解答题数, 0) > 120 THEN
     RAISE EXCEPTION '各题型的题数合计不能超过 120 道。' USING ERRCODE = '22023';
-  END IF;
-  IF least(NEW.知识题数, NEW.判断题数, NEW.单选题数, NEW.多选题数, NEW.填空题数, NEW.解答题数) < 0 THEN
-    RAISE EXCEPTION '题数不能为负数。' USING ERRCODE = '22023';
   END IF;
   RETURN NEW;
 END
