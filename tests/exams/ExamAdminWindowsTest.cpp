@@ -233,6 +233,14 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
         "SELECT zv_exam_examinee_update(?, (SELECT 1), '姓名', 'x')",
         "SELECT zv_exam_examinee_delete(?, 'E01', '考试A')",
         "SELECT zv_exam_category_clear_sets(?, '考试A')",
+        // the set, password, score and filter functions the windows call
+        "SELECT zv_exam_category_read(?, '考试A')",
+        "SELECT zv_exam_count_questions(?, '性质 = ''1''')",
+        "SELECT zv_exam_build_set(?, 'E01', '考试A')",
+        "SELECT zv_exam_delete_questions(?, 'E01', '考试A')",
+        "SELECT count(*) FROM zv_exam_regenerate_passwords(?, '考试A')",
+        "SELECT zv_exam_score_examinee(?, 'E01', '考试A')",
+        "SELECT zv_exam_rank_category(?, '考试A')",
     };
     const QString before = server("SELECT md5(string_agg(k::text, ',' ORDER BY 主键)) FROM 考生表 k") +
                            server("SELECT md5(string_agg(c::text, ',' ORDER BY 考类)) FROM 考类表 c");
