@@ -218,6 +218,26 @@ TEST_F(ExamAdminWindowsTest, NonAdministratorsSeeEmptyWindowsWithOnlyCloseUsable
     EXPECT_TRUE(child<QComboBox>("Combo考类")->isEnabled());
 }
 
+TEST_F(ExamAdminWindowsTest, AnUnreachableServerLeavesBothWindowsWholeWithEmptyGrids) {
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 connect_timeout=2");
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w);
+        prompts().clear();
+        if (w == 0) openWindow<FrmKsLeibie>();
+        else openWindow<FrmKsKaoSheng>();
+        ASSERT_EQ(prompts().count(), 1);  // the failure, once
+        EXPECT_EQ(grid()->rowCount(), 0);
+        EXPECT_TRUE(grid()->isVisible());
+        EXPECT_TRUE(child<QPushButton>("cmdClose")->isEnabled());
+    }
+    // The batch buttons have no current row to act on: they say so or do nothing.
+    prompts().clear();
+    click("Command考生");
+    click("Command考类密码");
+    click("Command整理");
+    EXPECT_EQ(prompts().texts(), QStringList({"记录未定位！", "处理远程数据库时出现错误，可能远程连接线路已断开？"}));
+}
+
 // ---- the server refuses everyone but an administrator it holds ----
 
 TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdministratorsToken) {
