@@ -5,6 +5,8 @@
 
 #include <QHeaderView>
 
+#include <memory>
+
 void DataGridModel::setColumns(QVector<GridColumn> columns) {
     beginResetModel();
     columns_ = std::move(columns);
@@ -32,6 +34,28 @@ void DataGridModel::clear() { setRows(db::Rows()); }
 void DataGridModel::setLocked(int position, bool locked) {
     if (position < 0 || position >= columns_.size()) return;
     columns_[position].locked = locked;
+}
+
+int DataGridModel::appendRow(db::Row row) {
+    if (recordset_) return -1;
+    const int at = static_cast<int>(rows_.size());
+    beginInsertRows({}, at, at);
+    rows_.rows().push_back(std::move(row));
+    endInsertRows();
+    return at;
+}
+
+void DataGridModel::removeRow(int row) {
+    if (recordset_ || row < 0 || row >= static_cast<int>(rows_.size())) return;
+    beginRemoveRows({}, row, row);
+    rows_.rows().erase(rows_.rows().begin() + row);
+    QHash<QPair<int, int>, QString> kept;
+    for (auto e = edited_.cbegin(); e != edited_.cend(); ++e) {
+        if (e.key().first < row) kept.insert(e.key(), e.value());
+        else if (e.key().first > row) kept.insert({e.key().first - 1, e.key().second}, e.value());
+    }
+    edited_ = std::move(kept);
+    endRemoveRows();
 }
 
 int DataGridModel::rowCount(const QModelIndex& parent) const {
@@ -156,6 +180,33 @@ void DataGrid::setCurrentRow(int row) {
 QString DataGrid::cellText(int position) const { return model_->text(currentRow(), position); }
 
 void DataGrid::setColumnLocked(int position, bool locked) { model_->setLocked(position, locked); }
+
+int DataGrid::appendEmptyRow() {
+    QStringList fields;
+    for (const GridColumn& c : model_->columns()) fields << c.field;
+    const int row = model_->appendRow(
+        db::Row(std::make_shared<const db::Columns>(fields), std::vector<db::Value>(static_cast<std::size_t>(fields.size()))));
+    if (row >= 0) setCurrentRow(row);
+    return row;
+}
+
+void DataGrid::removeRow(int row) {
+    model_->removeRow(row);
+    setCurrentRow(qMin(row, rowCount() - 1));
+    emit currentRowChanged(currentRow());
+}
+
+bool DataGrid::commitEdit() {
+    if (state() != QAbstractItemView::EditingState) return true;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return true;
+    bool refused = false;
+    const auto watch = connect(model_, &DataGridModel::writeFailed, this, [&refused] { refused = true; });
+    commitData(editor);
+    disconnect(watch);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !refused;
+}
 
 bool DataGrid::isColumnLocked(int position) const {
     const auto& cols = model_->columns();

@@ -40,6 +40,10 @@ public:
     void setRecordset(db::Recordset* recordset);
     void clear();
     void setLocked(int position, bool locked);
+    // Rows of a function's answer only: a new row at the end (the new-row line of an add) and
+    // the removal of a deleted row; the cells edited since keep their places.
+    int appendRow(db::Row row);
+    void removeRow(int row);
     void setWriter(Writer writer) { writer_ = std::move(writer); }
     QString text(int row, int position) const;
     QString lastWriteError() const { return writeError_; }
@@ -90,6 +94,12 @@ public:
     bool isColumnLocked(int position) const;
     void setWriter(DataGridModel::Writer writer) { model_->setWriter(std::move(writer)); }
     DataGridModel* gridModel() const { return model_; }
+    // Adds an empty row of the current columns at the end and makes it current (function rows).
+    int appendEmptyRow();
+    // Removes a row; the next row becomes current, the last one when it was the last.
+    void removeRow(int row);
+    // Writes the cell being edited, if any, as leaving it would. False when the write was refused.
+    bool commitEdit();
 
 signals:
     void currentRowChanged(int row);

@@ -6,6 +6,8 @@
 #include "exchange/FrmShiJuanUp.h"
 #include "widgets/DataGrid.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 

@@ -6,6 +6,7 @@
 #include "core/db/LocalDb.h"
 #include "core/db/Recordset.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -90,6 +91,55 @@ TEST_F(DataGridTest, OnlyAnUnlockedColumnIsEditedAndTheWriterDecides) {
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), "refused");
     EXPECT_EQ(written, QStringList({"0 排序 9", "1 排序 7"}));
+}
+
+TEST_F(DataGridTest, AddedAndRemovedRowsKeepTheEditedCellsWithTheirRows) {
+    grid_.setRows(db_.query("SELECT * FROM t ORDER BY 排序"));
+    grid_.setColumnLocked(2, false);
+    grid_.setWriter([](int, const QString&, const QString&, QString*) { return true; });
+    QAbstractItemModel* m = grid_.model();
+    ASSERT_TRUE(m->setData(m->index(2, 2), "甲改"));
+    // The new-row line: empty, at the end, current.
+    EXPECT_EQ(grid_.appendEmptyRow(), 3);
+    EXPECT_EQ(grid_.currentRow(), 3);
+    EXPECT_EQ(grid_.cellText(2), "");
+    ASSERT_TRUE(m->setData(m->index(3, 2), "丁"));
+    // Removing a row above moves the edits up with their rows; the next row becomes current.
+    QSignalSpy changed(&grid_, &DataGrid::currentRowChanged);
+    grid_.removeRow(0);
+    EXPECT_EQ(grid_.rowCount(), 3);
+    EXPECT_EQ(grid_.currentRow(), 0);
+    EXPECT_EQ(grid_.cellText(1, 2), "甲改");
+    EXPECT_EQ(grid_.cellText(2, 2), "丁");
+    EXPECT_EQ(grid_.cellText(0, 1), "C");
+    ASSERT_GE(changed.count(), 1);
+    // Removing the last row leaves the new last row current.
+    grid_.removeRow(2);
+    EXPECT_EQ(grid_.currentRow(), 1);
+    EXPECT_EQ(grid_.cellText(2), "甲改");
+    grid_.removeRow(7);  // no such row: nothing changes
+    EXPECT_EQ(grid_.rowCount(), 2);
+}
+
+TEST_F(DataGridTest, CommitEditWritesTheOpenEditorAndSaysWhenItWasRefused) {
+    grid_.setRows(db_.query("SELECT * FROM t ORDER BY 排序"));
+    grid_.setColumnLocked(2, false);
+    bool accept = true;
+    grid_.setWriter([&](int, const QString&, const QString&, QString*) { return accept; });
+    grid_.show();
+    for (const bool ok : {true, false}) {
+        accept = ok;
+        const QModelIndex index = grid_.model()->index(0, 2);
+        grid_.setCurrentIndex(index);
+        grid_.edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(grid_.indexWidget(index));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(ok ? "乙改" : "拒绝");
+        EXPECT_EQ(grid_.commitEdit(), ok);
+        EXPECT_EQ(grid_.indexWidget(index), nullptr);  // the editor is closed
+        EXPECT_EQ(grid_.cellText(0, 2), "乙改");
+    }
+    EXPECT_TRUE(grid_.commitEdit());  // nothing open
 }
 
 }  // namespace
