@@ -1,5 +1,7 @@
 #include "layout/KvoSetWeiZhi.h"
 
+#include "core/KvoGeShi.h"
+
 namespace KvoSetWeiZhi {
 namespace {
 
@@ -871,7 +873,8 @@ void ApplyTable(QuestionLayout& layout, const LayoutTable& table, bool takesPict
 
 // Fixed changes of single types on top of their family's table, the same at every level.
 void ApplyTypeAdjustments(QuestionLayout& layout, int type) {
-    if (type == 1) {
+    using namespace KvoGeShi;
+    if (type == TrueFalse) {
         for (int k : {ChoiceC, ChoiceD, ChoiceE}) {
             layout.ChoiceBoxes[k].Visible = false;
             layout.ChoiceLabels[k].Visible = false;
@@ -883,7 +886,7 @@ void ApplyTypeAdjustments(QuestionLayout& layout, int type) {
             layout.ChoiceLabels[k].Top = TrueFalseLabelTop;
             layout.TickLabels[k].Top = TrueFalseTickTop;
         }
-    } else if (type == 14 || type == 15) {
+    } else if (type == FillIn || type == WorkedProblem) {
         layout.ChoiceBoxes[ChoiceE].Visible = false;
         layout.ChoiceLabels[ChoiceE].Visible = false;
     }
@@ -892,11 +895,13 @@ void ApplyTypeAdjustments(QuestionLayout& layout, int type) {
 // Beside a large picture the animation starts at the question box, but never reaches past
 // the window's right edge (windowWidth, less a margin).
 Bounds AnimationPlace(int type, std::int32_t questionLeft, std::int32_t windowWidth) {
+    using namespace KvoGeShi;
     switch (type) {
-    case 4: case 5: case 10: case 11:
+    case SingleOfFivePicture: case SingleOfFourPicture: case MultipleOfFivePicture: case MultipleOfFourPicture:
         return {AnimationTopPicture, std::min(questionLeft, windowWidth - AnimationWidth - 120), AnimationWidth,
                 AnimationHeight};
-    case 6: case 7: case 12: case 13:
+    case SingleOfFivePictureStudy: case SingleOfFourPictureStudy: case MultipleOfFivePictureStudy:
+    case MultipleOfFourPictureStudy:
         return {AnimationTopPicture, AnimationLeft, AnimationWidth, AnimationHeight};
     default:
         return {AnimationTopOther, AnimationLeft, AnimationWidth, AnimationHeight};
@@ -1010,14 +1015,15 @@ void ResetLayoutState() {
 }
 
 LayoutFamily FamilyOfType(int type) {
+    using namespace KvoGeShi;
     switch (type) {
-    case 2: case 8:
+    case SingleOfFive: case MultipleOfFive:
         return LayoutFamily::StackedChoices;
-    case 1: case 3: case 9:
+    case TrueFalse: case SingleOfFour: case MultipleOfFour:
         return LayoutFamily::GridChoices;
-    case 4: case 6: case 10: case 12:
+    case SingleOfFivePicture: case SingleOfFivePictureStudy: case MultipleOfFivePicture: case MultipleOfFivePictureStudy:
         return LayoutFamily::PictureFiveChoices;
-    case 5: case 7: case 11: case 13:
+    case SingleOfFourPicture: case SingleOfFourPictureStudy: case MultipleOfFourPicture: case MultipleOfFourPictureStudy:
         return LayoutFamily::PictureFourChoices;
     default:
         return LayoutFamily::TextOnly;

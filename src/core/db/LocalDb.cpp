@@ -187,7 +187,8 @@ LocalDb::LocalDb(const QString& path, const QString& key, int timeoutMs) { open(
 LocalDb::~LocalDb() { close(); }
 
 LocalDb::LocalDb(LocalDb&& o) noexcept
-    : db_(o.db_), path_(std::move(o.path_)), key_(std::move(o.key_)), error_(std::move(o.error_)), cache_(std::move(o.cache_)) {
+    : db_(o.db_), path_(std::move(o.path_)), key_(std::move(o.key_)), error_(std::move(o.error_)),
+      cache_(std::move(o.cache_)), bound_(std::move(o.bound_)) {
     o.db_ = nullptr;
     o.cache_.clear();
 }
@@ -200,6 +201,7 @@ LocalDb& LocalDb::operator=(LocalDb&& o) noexcept {
         key_ = std::move(o.key_);
         error_ = std::move(o.error_);
         cache_ = std::move(o.cache_);
+        bound_ = std::move(o.bound_);
         o.db_ = nullptr;
         o.cache_.clear();
     }
@@ -283,6 +285,10 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
         error_ = QStringLiteral("statement takes %1 parameters, %2 given").arg(n).arg(params.size());
         return false;
     }
+    // Texts and bytes are bound in place (SQLITE_STATIC) from copies kept here until the next
+    // bind: a statement is always bound afresh before it runs again (prepare clears a reused
+    // one's bindings), and the engine is spared a second copy of every value.
+    bound_.clear();
     for (int i = 0; i < n; ++i) {
         const Value& v = params[static_cast<std::size_t>(i)];
         int rc = SQLITE_OK;
@@ -291,14 +297,15 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
         case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
         case Value::Type::Real: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
         case Value::Type::Text: {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            const QByteArray& t = bound_.emplace_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
             break;
         }
         case Value::Type::Bytes: {
-            const QByteArray b = v.toBytes();
+            const QByteArray& b = bound_.emplace_back(v.toBytes());
             // A zero-length blob is still a blob, not Null.
-            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), b.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), static_cast<int>(b.size()),
+                                   SQLITE_STATIC);
             break;
         }
         }
@@ -345,22 +352,7 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::vector<Value> vals;
         vals.reserve(static_cast<std::size_t>(ncol));
-        for (int c = 0; c < ncol; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: vals.emplace_back(static_cast<qint64>(sqlite3_column_int64(st, c))); break;
-            case SQLITE_FLOAT: vals.emplace_back(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT:
-                vals.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                    sqlite3_column_bytes(st, c)));
-                break;
-            case SQLITE_BLOB: {
-                const void* p = sqlite3_column_blob(st, c);
-                vals.emplace_back(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
-                break;
-            }
-            default: vals.emplace_back(); break;
-            }
-        }
+        for (int c = 0; c < ncol; ++c) vals.push_back(columnValue(st, c));
         out.rows().emplace_back(cols, std::move(vals));
     }
     if (rc != SQLITE_DONE) {
@@ -371,6 +363,40 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     sqlite3_reset(st);
     error_.clear();
     return out;
+}
+
+Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return static_cast<qint64>(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, c);
+        return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c));
+    }
+    default: return {};
+    }
+}
+
+bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st || !bindAll(st, params)) return false;
+    if (sqlite3_column_count(st) < 1) {
+        sqlite3_reset(st);
+        error_ = QStringLiteral("the statement gives no column");
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) sink(columnValue(st, 0));
+    if (rc != SQLITE_DONE) {
+        setError(QString());
+        sqlite3_reset(st);
+        return false;
+    }
+    sqlite3_reset(st);
+    error_.clear();
+    return true;
 }
 
 bool LocalDb::begin() {

@@ -38,6 +38,7 @@ public:
     Dialect dialect() const override { return Dialect::SQLite; }
     qint64 exec(const QString& sql, const Params& params = {}) override;
     Rows query(const QString& sql, const Params& params = {}) override;
+    bool queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) override;
     bool begin() override;
     bool commit() override;
     bool rollback() override;
@@ -72,6 +73,7 @@ private:
     bool bindAll(sqlite3_stmt* st, const Params& params);
     void setError(const QString& what);
     void clearCache();
+    static Value columnValue(sqlite3_stmt* st, int column);
 
     sqlite3* db_ = nullptr;
     QString path_;
@@ -79,6 +81,8 @@ private:
     QString error_;
     // Prepared statements by SQL text: repeated statements skip the parser.
     QHash<QString, sqlite3_stmt*> cache_;
+    // The texts and bytes of the last bind, which its statement reads in place.
+    std::vector<QByteArray> bound_;
 };
 
 }  // namespace db
