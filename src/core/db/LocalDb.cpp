@@ -9,6 +9,10 @@
 
 #include <openssl/evp.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace db {
 
 namespace {
@@ -40,6 +44,21 @@ QByteArray rawKeyFor(const QString& path, const QByteArray& password) {
     cache.insert(id, raw);
     return raw;
 }
+
+// SQLCipher's page cipher leaves the upper halves of the AVX registers in use when a step
+// returns; Qt's SSE code that turns the row's values into strings then pays a transition
+// penalty on every vector instruction (measured: reading the 100,000 keys of a large bank took
+// 1.7 times as long as sqlite3 alone, 1.05 times with the registers cleared). One vzeroupper
+// per row clears them; it is only run on processors that have AVX.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperAvx() { _mm256_zeroupper(); }
+const bool kHasAvx = __builtin_cpu_supports("avx");
+inline void afterStep() {
+    if (kHasAvx) zeroUpperAvx();
+}
+#else
+inline void afterStep() {}
+#endif
 
 QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
@@ -350,6 +369,7 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     out.setColumns(cols);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        afterStep();
         std::vector<Value> vals;
         vals.reserve(static_cast<std::size_t>(ncol));
         for (int c = 0; c < ncol; ++c) vals.push_back(columnValue(st, c));
@@ -388,7 +408,10 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::f
         return false;
     }
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) sink(columnValue(st, 0));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        afterStep();
+        sink(columnValue(st, 0));
+    }
     if (rc != SQLITE_DONE) {
         setError(QString());
         sqlite3_reset(st);
