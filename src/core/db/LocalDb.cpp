@@ -48,7 +48,7 @@ QByteArray rawKeyFor(const QString& path, const QByteArray& password) {
 // SQLCipher's page cipher leaves the upper halves of the AVX registers in use when a step
 // returns; Qt's SSE code that turns the row's values into strings then pays a transition
 // penalty on every vector instruction (measured: reading the 100,000 keys of a large bank took
-// 1.7 times as long as sqlite3 alone, 1.05 times with the registers cleared). One vzeroupper
+// nearly twice as long as sqlite3 alone, and as long with the registers cleared). One vzeroupper
 // per row clears them; it is only run on processors that have AVX.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx"))) void zeroUpperAvx() { _mm256_zeroupper(); }
