@@ -335,13 +335,18 @@ VisitResult visitThroughSqlite(const bench::Bank& bank) {
     const auto t0 = Clock::now();
     bool ok = true;
     {
-        std::vector<std::string> keys;
+        // The keys packed as the Recordset keeps them: their bytes in one buffer, with where
+        // each starts and its length, so neither side pays an allocation per key.
+        std::string keyBytes;
+        std::vector<std::pair<std::size_t, int>> keys;
         sqlite3_stmt* st = nullptr;
         const std::string keySql = std::string("SELECT 发表号 FROM 总题库 ORDER BY ") + kBankOrder;
         ok = sqlite3_prepare_v2(h, keySql.c_str(), -1, &st, nullptr) == SQLITE_OK;
-        while (ok && sqlite3_step(st) == SQLITE_ROW)
-            keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                              static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        while (ok && sqlite3_step(st) == SQLITE_ROW) {
+            const int n = sqlite3_column_bytes(st, 0);
+            keys.emplace_back(keyBytes.size(), n);
+            keyBytes.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), static_cast<std::size_t>(n));
+        }
         sqlite3_finalize(st);
         out.openSeconds = secondsSince(t0);
         ok = ok && keys.size() == static_cast<std::size_t>(bank.questions()) &&
@@ -349,8 +354,8 @@ VisitResult visitThroughSqlite(const bench::Bank& bank) {
         qint64 seen = 0;
         const std::vector<int>& plan = visitPlan(bank.questions());
         for (std::size_t i = 0; ok && i < plan.size(); ++i) {
-            const std::string& k = keys[static_cast<std::size_t>(plan[i])];
-            sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+            const auto [at, size] = keys[static_cast<std::size_t>(plan[i])];
+            sqlite3_bind_text(st, 1, keyBytes.data() + at, size, SQLITE_STATIC);
             ok = sqlite3_step(st) == SQLITE_ROW;
             for (int c = 0, n = sqlite3_column_count(st); ok && c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {

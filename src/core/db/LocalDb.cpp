@@ -399,7 +399,8 @@ Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
     }
 }
 
-bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) {
+bool LocalDb::queryColumn(const QString& sql, const Params& params,
+                          const std::function<void(QByteArrayView text, Value&& value)>& sink) {
     sqlite3_stmt* st = prepare(sql);
     if (!st || !bindAll(st, params)) return false;
     if (sqlite3_column_count(st) < 1) {
@@ -410,7 +411,11 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::f
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         afterStep();
-        sink(columnValue(st, 0));
+        if (sqlite3_column_type(st, 0) == SQLITE_TEXT)
+            sink(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)),
+                 Value());
+        else
+            sink(QByteArrayView(), columnValue(st, 0));
     }
     if (rc != SQLITE_DONE) {
         setError(QString());
