@@ -285,7 +285,7 @@ struct VisitResult {
     double seconds = -1;
     double openSeconds = 0;  // reading the ordered keys, before the first row is visited
     double peakMiB = 0;
-    int fetches = 0;
+    int fetches = 0;  // pages fetched by the Recordset; rows read by the raw side
 };
 
 VisitResult visitThroughRecordset(const bench::Bank& bank) {
@@ -324,8 +324,10 @@ VisitResult visitThroughRecordset(const bench::Bank& bank) {
     return out;
 }
 
-// The same work through the sqlite3 C API: the ordered keys into memory, then each visited row
-// by its key, every column read.
+// The same reads through the sqlite3 C API: the ordered keys into memory, then, for each visited
+// row not read yet, the rows the Recordset fetches with it (a page of 32 that starts a quarter
+// page before it, skipping rows already read), one by its key, every column read. Both sides
+// read the same rows and columns; the raw side keeps no row once read.
 VisitResult visitThroughSqlite(const bench::Bank& bank) {
     VisitResult out;
     const bench::RawDb raw = bench::openRaw(bank.databaseFile());
@@ -335,22 +337,39 @@ VisitResult visitThroughSqlite(const bench::Bank& bank) {
     const auto t0 = Clock::now();
     bool ok = true;
     {
-        std::vector<std::string> keys;
+        // The keys packed as the Recordset keeps them: their bytes in one buffer, with where
+        // each starts and its length, so neither side pays an allocation per key.
+        std::string keyBytes;
+        std::vector<std::pair<std::size_t, int>> keys;
         sqlite3_stmt* st = nullptr;
         const std::string keySql = std::string("SELECT 发表号 FROM 总题库 ORDER BY ") + kBankOrder;
         ok = sqlite3_prepare_v2(h, keySql.c_str(), -1, &st, nullptr) == SQLITE_OK;
-        while (ok && sqlite3_step(st) == SQLITE_ROW)
-            keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                              static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        while (ok && sqlite3_step(st) == SQLITE_ROW) {
+            const int n = sqlite3_column_bytes(st, 0);
+            keys.emplace_back(keyBytes.size(), n);
+            keyBytes.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), static_cast<std::size_t>(n));
+        }
         sqlite3_finalize(st);
         out.openSeconds = secondsSince(t0);
         ok = ok && keys.size() == static_cast<std::size_t>(bank.questions()) &&
              sqlite3_prepare_v2(h, "SELECT * FROM 总题库 WHERE 发表号 = ?", -1, &st, nullptr) == SQLITE_OK;
         qint64 seen = 0;
-        const std::vector<int>& plan = visitPlan(bank.questions());
-        for (std::size_t i = 0; ok && i < plan.size(); ++i) {
-            const std::string& k = keys[static_cast<std::size_t>(plan[i])];
-            sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+        const int count = bank.questions();
+        std::vector<int> order;
+        std::vector<char> read(static_cast<std::size_t>(count), 0);
+        for (const int p : visitPlan(count)) {
+            if (read[static_cast<std::size_t>(p)]) continue;
+            const int first = std::max(0, std::min(p - db::Recordset::kPageSize / 4, count - db::Recordset::kPageSize));
+            for (int q = first; q < std::min(count, first + db::Recordset::kPageSize); ++q) {
+                if (read[static_cast<std::size_t>(q)]) continue;
+                read[static_cast<std::size_t>(q)] = 1;
+                order.push_back(q);
+            }
+        }
+        out.fetches = static_cast<int>(order.size());
+        for (std::size_t i = 0; ok && i < order.size(); ++i) {
+            const auto [at, size] = keys[static_cast<std::size_t>(order[i])];
+            sqlite3_bind_text(st, 1, keyBytes.data() + at, size, SQLITE_STATIC);
             ok = sqlite3_step(st) == SQLITE_ROW;
             for (int c = 0, n = sqlite3_column_count(st); ok && c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {
@@ -381,7 +400,7 @@ void BM_RecordsetOpenVisit(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
     if (bench::skipOnError(state, bank.error())) return;
     double openSum = 0, rawOpenSum = 0, peak = 0, rawPeak = 0;
-    int fetches = 0;
+    int fetches = 0, rawRows = 0;
     // Each side opens its own connection, so both start with an empty page cache.
     const bench::Pair pair = bench::runPaired(
         state,
@@ -395,6 +414,7 @@ void BM_RecordsetOpenVisit(benchmark::State& state) {
         [&] {
             const VisitResult r = visitThroughSqlite(bank);
             rawPeak = std::max(rawPeak, r.peakMiB);
+            rawRows = r.fetches;
             rawOpenSum += r.openSeconds;
             return r.seconds;
         },
@@ -406,6 +426,7 @@ void BM_RecordsetOpenVisit(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = peak;
     state.counters["raw_peak_rss_MiB"] = rawPeak;
     state.counters["page_fetches"] = fetches;
+    state.counters["raw_rows_read"] = rawRows;
 }
 BENCHMARK(BM_RecordsetOpenVisit)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,8 @@
 
 #include "core/db/Value.h"
 
+#include <QByteArrayView>
+
 #include <functional>
 
 namespace db {
@@ -30,11 +32,22 @@ public:
     // Runs one query; the result says whether it succeeded.
     virtual Rows query(const QString& sql, const Params& params = {}) = 0;
     // Runs one query and hands the first column of each row to sink, in order, without
-    // building rows: the keys a cursor holds. False on failure.
-    virtual bool queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) {
+    // building rows: the keys a cursor holds. A text comes as its UTF-8 bytes (text.data() is
+    // never null; value is Null), so that no string is made for each row; any other value
+    // comes as value (text.data() null). False on failure.
+    virtual bool queryColumn(const QString& sql, const Params& params,
+                             const std::function<void(QByteArrayView text, Value&& value)>& sink) {
         Rows r = query(sql, params);
         if (!r.ok()) return false;
-        for (Row& row : r.rows()) sink(std::move(row.values().at(0)));
+        for (Row& row : r.rows()) {
+            Value& v = row.values().at(0);
+            if (v.type() == Value::Type::Text) {
+                const QByteArray utf8 = v.toString().toUtf8();
+                sink(QByteArrayView(utf8.constData(), utf8.size()), Value());
+            } else {
+                sink(QByteArrayView(), std::move(v));
+            }
+        }
         return true;
     }
     virtual bool begin() = 0;

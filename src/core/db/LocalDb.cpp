@@ -9,6 +9,10 @@
 
 #include <openssl/evp.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace db {
 
 namespace {
@@ -40,6 +44,21 @@ QByteArray rawKeyFor(const QString& path, const QByteArray& password) {
     cache.insert(id, raw);
     return raw;
 }
+
+// SQLCipher's page cipher leaves the upper halves of the AVX registers in use when a step
+// returns; Qt's SSE code that turns the row's values into strings then pays a transition
+// penalty on every vector instruction (measured: reading the 100,000 keys of a large bank took
+// nearly twice as long as sqlite3 alone, and as long with the registers cleared). One vzeroupper
+// per row clears them; it is only run on processors that have AVX.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperAvx() { _mm256_zeroupper(); }
+const bool kHasAvx = __builtin_cpu_supports("avx");
+inline void afterStep() {
+    if (kHasAvx) zeroUpperAvx();
+}
+#else
+inline void afterStep() {}
+#endif
 
 QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
@@ -350,6 +369,7 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     out.setColumns(cols);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        afterStep();
         std::vector<Value> vals;
         vals.reserve(static_cast<std::size_t>(ncol));
         for (int c = 0; c < ncol; ++c) vals.push_back(columnValue(st, c));
@@ -379,7 +399,8 @@ Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
     }
 }
 
-bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) {
+bool LocalDb::queryColumn(const QString& sql, const Params& params,
+                          const std::function<void(QByteArrayView text, Value&& value)>& sink) {
     sqlite3_stmt* st = prepare(sql);
     if (!st || !bindAll(st, params)) return false;
     if (sqlite3_column_count(st) < 1) {
@@ -388,7 +409,14 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::f
         return false;
     }
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) sink(columnValue(st, 0));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        afterStep();
+        if (sqlite3_column_type(st, 0) == SQLITE_TEXT)
+            sink(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0)),
+                 Value());
+        else
+            sink(QByteArrayView(), columnValue(st, 0));
+    }
     if (rc != SQLITE_DONE) {
         setError(QString());
         sqlite3_reset(st);

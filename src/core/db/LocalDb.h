@@ -38,7 +38,8 @@ public:
     Dialect dialect() const override { return Dialect::SQLite; }
     qint64 exec(const QString& sql, const Params& params = {}) override;
     Rows query(const QString& sql, const Params& params = {}) override;
-    bool queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) override;
+    bool queryColumn(const QString& sql, const Params& params,
+                     const std::function<void(QByteArrayView text, Value&& value)>& sink) override;
     bool begin() override;
     bool commit() override;
     bool rollback() override;

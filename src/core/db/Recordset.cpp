@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 
 namespace db {
 
@@ -18,7 +18,60 @@ QString quoted(const QString& name) {
 }
 
 QString keyText(const Value& v) { return v.isNull() ? QString() : v.toString(); }
+
+template <class T>
+void appendRaw(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T>
+T readRaw(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 }  // namespace
+
+void Recordset::KeyList::clear() {
+    // Released, not only emptied: a closed cursor keeps no memory of a large selection.
+    std::string().swap(bytes_);
+    std::vector<std::size_t>().swap(at_);
+}
+
+void Recordset::KeyList::append(QByteArrayView text, const Value& value) {
+    at_.push_back(bytes_.size());
+    if (text.data()) {
+        bytes_.push_back(static_cast<char>(Value::Type::Text));
+        appendRaw(bytes_, static_cast<qint64>(text.size()));
+        bytes_.append(text.data(), static_cast<std::size_t>(text.size()));
+        return;
+    }
+    bytes_.push_back(static_cast<char>(value.type()));
+    switch (value.type()) {
+    case Value::Type::Null: break;
+    case Value::Type::Integer: appendRaw(bytes_, value.toLongLong()); break;
+    case Value::Type::Real: appendRaw(bytes_, value.toDouble()); break;
+    case Value::Type::Text:
+    case Value::Type::Bytes: {
+        const QByteArray b = value.toBytes();
+        appendRaw(bytes_, static_cast<qint64>(b.size()));
+        bytes_.append(b.constData(), static_cast<std::size_t>(b.size()));
+        break;
+    }
+    }
+}
+
+Value Recordset::KeyList::at(int i) const {
+    const char* p = bytes_.data() + at_[static_cast<std::size_t>(i)];
+    const auto type = static_cast<Value::Type>(*p++);
+    switch (type) {
+    case Value::Type::Null: return {};
+    case Value::Type::Integer: return readRaw<qint64>(p);
+    case Value::Type::Real: return readRaw<double>(p);
+    case Value::Type::Text: return QString::fromUtf8(p + sizeof(qint64), readRaw<qint64>(p));
+    case Value::Type::Bytes: return QByteArray(p + sizeof(qint64), readRaw<qint64>(p));
+    }
+    return {};
+}
 
 Recordset::~Recordset() { close(); }
 
@@ -49,20 +102,14 @@ bool Recordset::requery() {
     if (!spec_.where.trimmed().isEmpty()) sql += QStringLiteral(" WHERE ") + spec_.where;
     if (!spec_.orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + spec_.orderBy;
     keys_.clear();
-    if (!db_->queryColumn(sql, spec_.params, [this](Value&& key) { keys_.push_back(std::move(key)); })) {
+    if (!db_->queryColumn(sql, spec_.params,
+                          [this](QByteArrayView text, Value&& key) { keys_.append(text, key); })) {
         error_ = db_->lastError();
         keys_.clear();
         return false;
     }
-    if (spec_.shuffled) {
-        // A uniform shuffle from the system's random source, new for every read of the keys.
-        std::vector<int> order(keys_.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
-        std::deque<Value> shuffled;
-        for (const int i : order) shuffled.push_back(std::move(keys_[static_cast<std::size_t>(i)]));
-        keys_ = std::move(shuffled);
-    }
+    // A uniform shuffle from the system's random source, new for every read of the keys.
+    if (spec_.shuffled) keys_.shuffle(*QRandomGenerator::global());
     cache_.clear();
     lru_.clear();
     pos_ = keys_.empty() ? -1 : 0;
@@ -89,7 +136,7 @@ bool Recordset::moveTo(int position) {
 
 Value Recordset::key() const {
     if (pos_ < 0 || pos_ >= count()) return {};
-    return keys_[static_cast<std::size_t>(pos_)];
+    return keys_.at(pos_);
 }
 
 QString Recordset::selectByKeys(int n) const {
@@ -108,8 +155,8 @@ bool Recordset::fetchPage(int position) {
     QHash<QString, int> wanted;
     for (int p = first; p < last; ++p) {
         if (cache_.contains(p) && p != position) continue;
-        keys.push_back(keys_[static_cast<std::size_t>(p)]);
-        wanted.insert(keyText(keys_[static_cast<std::size_t>(p)]), p);
+        keys.push_back(keys_.at(p));
+        wanted.insert(keyText(keys.back()), p);
     }
     Rows r = db_->query(selectByKeys(static_cast<int>(keys.size())), keys);
     if (!r.ok()) {
@@ -179,11 +226,11 @@ bool Recordset::find(const QString& column, const Value& value, bool forward) {
     const int start = std::clamp(pos_, 0, std::max(0, count() - 1));
     if (forward) {
         for (int p = start; p < count(); ++p)
-            if (hits.contains(keyText(keys_[static_cast<std::size_t>(p)]))) return moveTo(p);
+            if (hits.contains(keyText(keys_.at(p)))) return moveTo(p);
         pos_ = count();
     } else {
         for (int p = start; p >= 0; --p)
-            if (hits.contains(keyText(keys_[static_cast<std::size_t>(p)]))) return moveTo(p);
+            if (hits.contains(keyText(keys_.at(p)))) return moveTo(p);
         pos_ = -1;
     }
     return false;
@@ -315,7 +362,7 @@ bool Recordset::addNew(const QHash<QString, Value>& values) {
             newKey = r.scalar();
         }
     }
-    keys_.push_back(newKey);
+    keys_.append(QByteArrayView(), newKey);
     pos_ = count() - 1;
     forget(pos_);
     return true;
@@ -345,7 +392,7 @@ bool Recordset::remove() {
         error_ = db_->lastError();
         return false;
     }
-    keys_.erase(keys_.begin() + pos_);
+    keys_.remove(pos_);
     // Positions after the removed row shift by one: the cache is rebuilt as rows are visited.
     cache_.clear();
     lru_.clear();

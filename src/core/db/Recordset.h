@@ -7,8 +7,13 @@
 
 #include <QHash>
 
-#include <deque>
+#include <algorithm>
+
+#include <QByteArrayView>
+
 #include <list>
+#include <string>
+#include <vector>
 
 namespace db {
 
@@ -41,7 +46,7 @@ public:
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
-    int count() const { return static_cast<int>(keys_.size()); }
+    int count() const { return keys_.size(); }
     int position() const { return pos_; }  // 0-based; -1 before the first row, count() after the last
     bool bof() const { return pos_ < 0 || keys_.empty(); }
     bool eof() const { return pos_ >= count() || keys_.empty(); }
@@ -86,9 +91,28 @@ private:
     Db* db_ = nullptr;
     RecordsetSpec spec_;
     Lock lock_ = Lock::Optimistic;
-    // A deque: no spare capacity and no copy while it grows, so a large selection's keys take
-    // little more than the keys themselves.
-    std::deque<Value> keys_;
+    // The keys in the cursor's order: each one's type and bytes (a text as UTF-8) one after
+    // another in one buffer, and where each starts. A large selection's keys take little more
+    // than their text, without a string object for each; the order is the list of starts, so
+    // a shuffle or a removal moves no key.
+    class KeyList {
+    public:
+        int size() const { return static_cast<int>(at_.size()); }
+        bool empty() const { return at_.empty(); }
+        void clear();
+        void append(QByteArrayView text, const Value& value);  // a text when text.data() is set
+        Value at(int i) const;
+        void remove(int i) { at_.erase(at_.begin() + i); }
+        template <class Rng>
+        void shuffle(Rng& rng) {
+            std::shuffle(at_.begin(), at_.end(), rng);
+        }
+
+    private:
+        std::string bytes_;
+        std::vector<std::size_t> at_;
+    };
+    KeyList keys_;
     int pos_ = -1;
     QHash<int, Row> cache_;
     std::list<int> lru_;

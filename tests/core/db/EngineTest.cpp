@@ -204,6 +204,27 @@ TEST_P(EngineTest, ShuffledRecordsetKeepsItsOrderWhileOpenAndDrawsAFreshOneEachO
     EXPECT_EQ(order(first), seen);
 }
 
+// Keys that are texts: kept exactly (empty, quotes, characters of every UTF-8 length), so each
+// position reads, finds and writes back its own row.
+TEST_P(EngineTest, RecordsetKeyedByTextKeepsEachKeyExactly) {
+    const QStringList names = {"", "行 1", "题目😀", "ÄÖ'\"", "单机用户K15412010001"};
+    for (int i = 0; i < names.size(); ++i) insert(names[i], i);
+    db::Recordset rs;
+    ASSERT_TRUE(rs.open(*db_, {"样表", "名称", "名称, 数", QString(), "数", {}})) << rs.lastError().toStdString();
+    ASSERT_EQ(rs.count(), names.size());
+    for (const int p : {4, 0, 2, 3, 1}) {
+        ASSERT_TRUE(rs.moveTo(p));
+        EXPECT_EQ(rs.key().type(), Value::Type::Text);
+        EXPECT_EQ(rs.key().toString(), names[p]) << p;
+        EXPECT_EQ(rs.value("数").toInt(), p);
+    }
+    rs.moveFirst();
+    EXPECT_TRUE(rs.find("数", Value(2)));
+    EXPECT_EQ(rs.key().toString(), names[2]);
+    ASSERT_TRUE(rs.update({{"数", Value(20)}})) << rs.lastError().toStdString();
+    EXPECT_EQ(db_->query("SELECT 数 FROM 样表 WHERE 名称 = ?", {names[2]}).scalar().toInt(), 20);
+}
+
 TEST_P(EngineTest, RecordsetRefusesAnEditOfARowChangedUnderneath) {
     insert("原样", 1);
     db::Recordset rs;
