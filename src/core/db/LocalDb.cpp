@@ -52,7 +52,9 @@ QByteArray rawKeyFor(const QString& path, const QByteArray& password) {
 // per row clears them; it is only run on processors that have AVX.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx"))) void zeroUpperAvx() { _mm256_zeroupper(); }
-const bool kHasAvx = __builtin_cpu_supports("avx");
+// The processor is asked directly: this runs among the static initialisers, which may come
+// before libgcc has filled in its own record of the processor.
+const bool kHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
 inline void afterStep() {
     if (kHasAvx) zeroUpperAvx();
 }
