@@ -1152,6 +1152,7 @@ void FrmTianJia::FillAnswerCombo(int type) {
     m_comboDaAn->clear();
     if (!KvoTiXing::IsKnownType(type)) return;
     m_comboDaAn->addItems(KvoTiXing::AnswerList(type));
+    m_comboDaAn->setCurrentIndex(-1);
     const QString shown = KvoTiXing::ShownKey(type, m_answer->text());
     if (shown != m_answer->text()) m_answer->setText(shown);
 }
