@@ -196,7 +196,9 @@ bool FrmTianJia::openScope() {
 void FrmTianJia::done(int result) {
     if (!m_closed) {
         m_closed = true;
-        KvoLocal::RecountPaper(m_txt[12]->text());
+        // The paper of the question shown; after the last question went, the paper it was in.
+        const QString paper = m_txt[12]->text().isEmpty() ? m_deletedFromPaper : m_txt[12]->text();
+        KvoLocal::RecountPaper(paper);
         KvoMain::EditQuestionId.clear();
         m_rs.close();
         m_db.close();
@@ -1033,6 +1035,7 @@ void FrmTianJia::cmdDelete_Click() {
                                         QStringLiteral("确认操作"));
     if (sure) {
         const int at = m_rs.position();
+        m_deletedFromPaper = m_txt[12]->text();
         QString error;
         if (!KvoQuestionStore::Remove(m_db, m_txt[5]->text(), &error)) {
             Prompts::message(error);

@@ -256,3 +256,27 @@ TEST_F(EditorSaveTest, OneQuestionScopeWithAMissingNumberAddsAndFollowsTheNewQue
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorSaveTest, OneQuestionScopeEditsSavesAndDeletesItsQuestion) {
+    addEveryType();
+    KvoMain::EditQuestionId = id(9);
+    open();
+    click("cmdEdit");
+    // All texts together beyond 250 characters: the plain-text column keeps the first 250.
+    rich(1)->setText(QString(300, QChar(u'问')));
+    click("cmdUpdate");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+    EXPECT_EQ(stored(id(9), "问TXT"), QString(250, QChar(u'问')));
+    EXPECT_EQ(shownId(), id(9));
+    click("cmdDelete");
+    EXPECT_EQ(stored(id(9), "发表号"), "<none>");
+    EXPECT_EQ(rowCount(), 15);
+    EXPECT_EQ(shownId(), "");
+    EXPECT_EQ(count(), "0");
+    click("cmdClose");
+    EXPECT_EQ(cell("试卷库", "编号 = ?", {kPaper}, "总题数"), "15");  // recounted all the same
+}
+
+}  // namespace
