@@ -168,9 +168,6 @@ BENCHMARK(BM_LocalInsert100k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kPapers = 1000;
 
-// True once the remote benchmark has made its database on the server.
-bool g_remoteMade = false;
-
 struct RemoteFixture {
     QString conninfo;
     QString error;
@@ -186,11 +183,12 @@ RemoteFixture& remoteFixture() {
             f.error = QStringLiteral("could not make the benchmark database on the server");
             return f;
         }
-        g_remoteMade = true;
         const bool filled = PgFixture::adminExec(QStringLiteral(
             "INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 总题数) "
             "SELECT g, 'P' || lpad(g::text, 6, '0'), '第' || g || '套综合练习', 'pvn', 100 "
-            "FROM generate_series(1, %1) g; ANALYZE 试卷库;").arg(kPapers));
+            "FROM generate_series(1, %1) g; ANALYZE 试卷库;"
+            // The program's login may only call functions; this measures the connection layer.
+            "GRANT SELECT ON 试卷库 TO pvn;").arg(kPapers));
         if (!filled) {
             f.error = QStringLiteral("could not fill 试卷库");
             return f;
@@ -256,18 +254,6 @@ void BM_RemoteQueryRoundTrip(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMicrosecond);
 }
 BENCHMARK(BM_RemoteQueryRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-// Removes the database the remote benchmark made, so hand runs leave the server as they found it.
-void dropRemoteDatabase() {
-    if (!g_remoteMade) return;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("dbname=(\\S+)")).match(PgFixture::adminConninfo());
-    if (!m.hasMatch()) return;
-    QString admin = qEnvironmentVariable("ZORVIK_PG_ADMIN");
-    admin.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=postgres"));
-    db::RemoteDb server(admin);
-    if (server.isOpen()) server.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(m.captured(1)));
-}
 
 // ---- Recordset over a large bank ---------------------------------------------------------------
 
@@ -428,6 +414,6 @@ BENCHMARK(BM_RecordsetOpenVisit)->UseManualTime()->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int status = bench::runBenchmarks(argc, argv);
-    dropRemoteDatabase();
+    PgFixture::dropDatabase();
     return status;
 }

@@ -2,6 +2,8 @@
 // name and the F1 key, then hands over to start-up, which shows the home window.
 #include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
+#include "exams/ExamWindows.h"
+#include "exchange/ExchangeWindows.h"
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
@@ -23,8 +25,10 @@ int main(int argc, char* argv[]) {
     Prompts::setService(&prompts);
 
     RegisterHomeWindows();
-    RegisterStudyWindows();
     RegisterAuthoringWindows();
+    RegisterStudyWindows();
+    RegisterExamWindows();
+    RegisterExchangeWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 

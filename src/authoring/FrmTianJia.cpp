@@ -1,5 +1,7 @@
 #include "authoring/FrmTianJia.h"
 
+#include "authoring/RichFormatPanel.h"
+
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
@@ -109,6 +111,7 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     setFixedSize(TwipsToPixels(18495), TwipsToPixels(10110));
     WindowServices::HourglassGuard hourglass;
     buildControls();
+    buildFormatPanel();
     m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return onKeyDown(e); });
 
     // 2-3.
@@ -277,9 +280,11 @@ void FrmTianJia::buildControls() {
 
     // The right-hand column: classification, order, key, seconds, score, price, picture.
     constexpr int labelLeft = 15420, boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480;
+    // The right column starts below the formatting panel (Frame8, 720 to 4875 twips).
+    constexpr int kColumnTop = 4935, kRowStep = 300;
     const char* listCaptions[] = {"位置：", "阶段：", "类别：", "题型：", "难度："};
     for (int k = 1; k <= 5; ++k) {
-        const int top = 660 + (k - 1) * 390;
+        const int top = kColumnTop + (k - 1) * kRowStep;
         const int labelIndex = k + 6;
         auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
         WindowServices::Place(caption, labelLeft, top + 30, 780, 300);
@@ -289,11 +294,11 @@ void FrmTianJia::buildControls() {
         name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
         name->setReadOnly(true);
         name->setToolTip(QStringLiteral("请点击下拉列表，输入相关数据"));
-        WindowServices::Place(name, boxLeft, top, boxWidth, 330);
+        WindowServices::Place(name, boxLeft, top, boxWidth, kRowStep);
         m_textDrop[static_cast<std::size_t>(k)] = name;
         auto* picker = new QComboBox(this);
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
-        WindowServices::Place(picker, comboLeft, top, comboWidth, 330);
+        WindowServices::Place(picker, comboLeft, top, comboWidth, kRowStep);
         picker->view()->setMinimumWidth(TwipsToPixels(3000));
         connect(picker, &QComboBox::activated, this, [this, k, picker](int index) {
             StoreQuestionCode(k, picker->itemText(index));
@@ -312,50 +317,50 @@ void FrmTianJia::buildControls() {
         WindowServices::Place(l, labelLeft, top + 30, 780, 300);
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(boxIndex));
-        WindowServices::Place(box, boxLeft, top, boxWidth, 330);
+        WindowServices::Place(box, boxLeft, top, boxWidth, kRowStep);
         m_txt[boxIndex] = box;
         if (combo) {
             *combo = new QComboBox(this);
             (*combo)->setObjectName(QString::fromUtf8(comboName));
             (*combo)->addItems(items);
-            WindowServices::Place(*combo, comboLeft, top, comboWidth, 330);
+            WindowServices::Place(*combo, comboLeft, top, comboWidth, kRowStep);
             (*combo)->view()->setMinimumWidth(TwipsToPixels(1200));
         }
         return box;
     };
-    QLineEdit* order = valueRow(2700, "排序：", 6, nullptr, nullptr, {});
+    QLineEdit* order = valueRow(kColumnTop + 5 * kRowStep, "排序：", 6, nullptr, nullptr, {});
     order->setMaxLength(10);
     order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
 
     auto* keyCaption = makeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
     keyCaption->setFont(QuestionSheet::SongFont(9));
-    WindowServices::Place(keyCaption, labelLeft, 3120, 780, 300);
+    WindowServices::Place(keyCaption, labelLeft, kColumnTop + 6 * kRowStep + 30, 780, 270);
     keyCaption->installEventFilter(this);
     m_lbl[21] = keyCaption;
     m_answer = new QLineEdit(this);
     m_answer->setObjectName(QStringLiteral("RtxtBox14"));
     m_answer->setMaxLength(20);
     m_answer->setToolTip(QStringLiteral("正确答案：请优先使用大写字母。"));
-    WindowServices::Place(m_answer, boxLeft, 3090, boxWidth, 330);
+    WindowServices::Place(m_answer, boxLeft, kColumnTop + 6 * kRowStep, boxWidth, kRowStep);
     m_comboDaAn = new QComboBox(this);
     m_comboDaAn->setObjectName(QStringLiteral("ComboDaAn"));
-    WindowServices::Place(m_comboDaAn, comboLeft, 3090, comboWidth, 330);
+    WindowServices::Place(m_comboDaAn, comboLeft, kColumnTop + 6 * kRowStep, comboWidth, kRowStep);
     m_comboDaAn->view()->setMinimumWidth(TwipsToPixels(1200));
     connect(m_comboDaAn, &QComboBox::activated, this,
             [this](int index) { m_answer->setText(m_comboDaAn->itemText(index).trimmed()); });
 
-    QLineEdit* seconds = valueRow(3480, "答题秒数", 24, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
+    QLineEdit* seconds = valueRow(kColumnTop + 7 * kRowStep, "答题秒数", 24, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
     seconds->setMaxLength(3);
     seconds->setReadOnly(true);
     seconds->setToolTip(QStringLiteral("整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。"));
     connect(m_comboSeconds, &QComboBox::activated, this,
             [this](int index) { m_txt[24]->setText(m_comboSeconds->itemText(index).trimmed()); });
-    QLineEdit* score = valueRow(3870, "得分数", 28, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
+    QLineEdit* score = valueRow(kColumnTop + 8 * kRowStep, "得分数", 28, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
     score->setReadOnly(true);
     score->setToolTip(QStringLiteral("该题的考试得分数"));
     connect(m_comboScore, &QComboBox::activated, this,
             [this](int index) { m_txt[28]->setText(m_comboScore->itemText(index).trimmed()); });
-    QLineEdit* price = valueRow(4260, "虚拟金", 33, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
+    QLineEdit* price = valueRow(kColumnTop + 9 * kRowStep, "虚拟金", 33, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
     price->setReadOnly(true);
     connect(m_comboPrice, &QComboBox::activated, this, [this](int index) {
         if (CurrentUser.信誉度 < 8) return;
@@ -364,23 +369,23 @@ void FrmTianJia::buildControls() {
 
     m_checkPic = new QCheckBox(QStringLiteral("不用图片"), this);
     m_checkPic->setObjectName(QStringLiteral("CheckPic"));
-    WindowServices::Place(m_checkPic, labelLeft, 4710, 2400, 330);
+    WindowServices::Place(m_checkPic, labelLeft, kColumnTop + 10 * kRowStep, 2400, kRowStep);
     connect(m_checkPic, &QCheckBox::toggled, this, &FrmTianJia::checkPicChanged);
 
     m_frameTu1 = new QGroupBox(QStringLiteral(" 4 "), this);
     m_frameTu1->setObjectName(QStringLiteral("FrameTu1"));
-    WindowServices::Place(m_frameTu1, labelLeft - 60, 5100, 3060, 1290);
+    WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
     m_frameTu1->hide();
     auto* format1 = makeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
-    WindowServices::Place(format1, 120, 300, 1380, 300);
+    WindowServices::Place(format1, 120, 150, 1380, 270);
     format1->installEventFilter(this);
     m_lbl[15] = format1;
     auto* box15 = new QLineEdit(m_frameTu1);
     box15->setObjectName(QStringLiteral("txtFields(15)"));
-    WindowServices::Place(box15, 1560, 270, 1380, 330);
+    WindowServices::Place(box15, 1560, 120, 1380, 300);
     m_txt[15] = box15;
     m_comUpLoad1 = makeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
-    WindowServices::Place(m_comUpLoad1, 120, 720, 2820, 420);
+    WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
     connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
 
     // The counters, shown only.
@@ -388,19 +393,21 @@ void FrmTianJia::buildControls() {
         int index;
         const char* caption;
         int top, left;
-    } counters[] = {{25, "修改数", 6540, 0}, {26, "答题数", 6540, 1, }, {27, "答对数", 6900, 0},
-                    {16, "上传数", 6900, 1}, {17, "下载数", 7260, 0}};
+    } counters[] = {{25, "修改数", 0, 0}, {26, "答题数", 0, 1}, {27, "答对数", 0, 2},
+                    {16, "上传数", 1, 0}, {17, "下载数", 1, 1}};
+    // In the navigation bar, right of its buttons, in two rows.
     for (const auto& c : counters) {
-        const int left = labelLeft + c.left * 1530;
+        const int left = 13980 + c.left * 1500;
+        const int top = 9480 + c.top * 300;
         auto* l = makeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
         l->setFont(QuestionSheet::SongFont(9));
-        WindowServices::Place(l, left, c.top + 30, 720, 300);
+        WindowServices::Place(l, left, top + 15, 690, 270);
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(c.index));
         box->setToolTip(QStringLiteral("自动生成，用于统计管理。"));
         box->setEnabled(false);
         box->setFont(QuestionSheet::SongFont(9));
-        WindowServices::Place(box, left + 720, c.top, 780, 330);
+        WindowServices::Place(box, left + 690, top, 780, 285);
         m_txt[c.index] = box;
     }
 
@@ -417,15 +424,17 @@ void FrmTianJia::buildControls() {
     m_txt[30]->setMaxLength(20);
 
     m_commXianShi = makeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
-    WindowServices::Place(m_commXianShi, labelLeft, 7740, 2970, 450);
+    WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1230, 345);
     connect(m_commXianShi, &QPushButton::clicked, this, &FrmTianJia::toggleExplanation);
     m_butShowAnswer = makeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
                                  QStringLiteral("当有解答信息时，出现此按钮，提示查看解答。"));
-    WindowServices::Place(m_butShowAnswer, labelLeft, 8280, 2970, 450);
+    WindowServices::Place(m_butShowAnswer, labelLeft + 1260, kColumnTop + 11 * kRowStep + 840, 1800, 345);
+    m_butShowAnswer->setFont(QuestionSheet::SongFont(9));
     connect(m_butShowAnswer, &QPushButton::clicked, this, &FrmTianJia::showExplanation);
     m_comManSetup = makeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
                                QStringLiteral("设置试卷号、行业类别等参数"));
-    WindowServices::Place(m_comManSetup, labelLeft, 8820, 2970, 450);
+    // Beside the paper number in the header row.
+    WindowServices::Place(m_comManSetup, 15960, 90, 2460, 390);
     connect(m_comManSetup, &QPushButton::clicked, this, &FrmTianJia::handOverToPaperEditor);
 
     // The explanation panel; it ends above the navigation bar so that saving stays in reach.
@@ -578,6 +587,7 @@ void FrmTianJia::SetQuestionEditorButtons(bool isBrowsing) {
 
 void FrmTianJia::applyLocks() {
     const bool typing = !browsing() && CurrentUser.信誉度 >= 1;
+    m_formatPanel->setEditing(typing);
     for (std::size_t i = 0; i < m_rich.size(); ++i) m_rich[i]->setLocked(!typing || m_ruleLocked[i]);
     m_txt[6]->setReadOnly(!typing);
     for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(typing);
@@ -1304,6 +1314,20 @@ void FrmTianJia::handOverToPaperEditor() {
     KvoMain::EditPaperId = m_txt[12]->text().trimmed();
     m_handOver = true;
     done(QDialog::Accepted);
+}
+
+// The formatting panel beside the texts: it acts on the rich-text box left last, or on the
+// question box after one of the plain field boxes.
+void FrmTianJia::buildFormatPanel() {
+    m_formatPanel = new RichFormatPanel(this);
+    WindowServices::Place(m_formatPanel, 15368, 720, 3120, 4155);
+    for (RichTextBox* box : m_rich) m_formatPanel->addTarget(box);
+    for (const auto& [index, box] : m_txt) m_formatPanel->addFieldBox(box);
+    m_formatPanel->show();
+    // The counters stand in the navigation bar, over its background.
+    for (int i : {16, 17, 25, 26, 27}) m_txt[i]->raise();
+    for (const char* name : {"Label修改数", "Label答题数", "Label答对数", "Label上传数", "Label下载数"})
+        if (QWidget* label = findChild<QWidget*>(QString::fromUtf8(name))) label->raise();
 }
 
 // ---------------------------------------------------------------------------------------------

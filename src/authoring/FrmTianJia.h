@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QuestionSheet;
+class RichFormatPanel;
 class RichTextBox;
 
 namespace WindowServices {
@@ -81,6 +82,7 @@ protected:
 
 private:
     void buildControls();
+    void buildFormatPanel();
     bool openScope();
     void SetQuestionEditorButtons(bool browsing);
     void applyLocks();
@@ -171,4 +173,5 @@ private:
     QPushButton* m_comUpLoad1 = nullptr;
     QPushButton* m_comUpLoad2 = nullptr;
     WindowServices::KeyPreview* m_keyPreview = nullptr;
+    RichFormatPanel* m_formatPanel = nullptr;     // Frame8
 };

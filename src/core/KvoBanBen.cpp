@@ -107,45 +107,59 @@ bool SaveDisplayTitle(const QString& title) {
     return true;
 }
 
-bool DownloadVersionTable() {
+bool ReadRemoteVersionRow(db::RemoteDb& remote, SharedVersionColumns& out) {
     constexpr int n = static_cast<int>(std::size(kSharedColumns));
-    const QString select = QStringLiteral("SELECT ") + columnList(kSharedColumns, n) +
-                           QStringLiteral(" FROM zv_version_row()");
+    const db::Rows from =
+        remote.query(QStringLiteral("SELECT ") + columnList(kSharedColumns, n) + QStringLiteral(" FROM zv_version_row()"));
+    if (!from.ok() || from.size() != 1) return false;
+    const db::Row& row = from[0];
+    SharedVersionColumns v;
+    for (int i = 0; i < n; ++i) {
+        if (row.at(i).isNull()) return false;  // every value must be there before anything is written
+        v.values.push_back(row.at(i));
+    }
+    v.date = dateOf(row.at(5), QDate());
+    if (!v.date.isValid()) return false;
+    v.values[5] = db::Value(v.date.toString(Qt::ISODate));
+    out = v;
+    return true;
+}
+
+bool WriteVersionRow(db::LocalDb& local, const SharedVersionColumns& v) {
+    constexpr int n = static_cast<int>(std::size(kSharedColumns));
+    QStringList sets;
+    for (int i = 0; i < n; ++i) sets << QString::fromUtf8(kSharedColumns[i]) + QStringLiteral(" = ?");
+    db::Params params = v.values;
+    params.push_back(kKey);
+    return local.exec(QStringLiteral("UPDATE 版本表 SET ") + sets.join(QStringLiteral(", ")) +
+                          QStringLiteral(" WHERE 软件ID = ?"),
+                      params) == 1;
+}
+
+void TakeVersionRow(const SharedVersionColumns& v) {
+    const db::Params& c = v.values;
+    VersionRecord.软件名称 = c[0].toString();
+    VersionRecord.英文名称 = c[1].toString();
+    VersionRecord.版权人 = c[2].toString();
+    VersionRecord.下载次数 = c[3].toInt();
+    VersionRecord.新版号 = static_cast<float>(c[4].toDouble());
+    VersionRecord.新版日期 = v.date;
+    VersionRecord.新版说明 = c[6].toString();
+    VersionRecord.SQL数据库 = c[7].toString();
+    VersionRecord.Sql串地址 = c[8].toString();
+    VersionRecord.链接域名 = c[9].toString();
+    VersionRecord.链接页面 = c[10].toString();
+    VersionRecord.升级地址 = c[11].toString();
+    VersionRecord.备注 = c[12].toString();
+}
+
+bool DownloadVersionTable() {
     db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     if (!remote.isOpen() || !local.isOpen()) return false;
-    const db::Rows from = remote.query(select);
-    const db::Rows to = local.query(QStringLiteral("SELECT count(*) FROM 版本表 WHERE 软件ID = ?"), {kKey});
-    if (!from.ok() || from.empty() || !to.ok() || to.scalar().toInt() < 1) return false;
-    const db::Row& row = from[0];
-    db::Params params;
-    QStringList sets;
-    for (int i = 0; i < n; ++i) {
-        if (row.at(i).isNull()) return false;  // every value must be there before anything is written
-        sets << QString::fromUtf8(kSharedColumns[i]) + QStringLiteral(" = ?");
-    }
-    const QDate date = dateOf(row.at(5), QDate());
-    if (!date.isValid()) return false;
-    for (int i = 0; i < n; ++i)
-        params.push_back(i == 5 ? db::Value(date.toString(Qt::ISODate)) : row.at(i));
-    params.push_back(kKey);
-    if (local.exec(QStringLiteral("UPDATE 版本表 SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" WHERE 软件ID = ?"),
-                   params) != 1)
-        return false;
-    VersionRecord.软件名称 = row.at(0).toString();
-    VersionRecord.英文名称 = row.at(1).toString();
-    VersionRecord.版权人 = row.at(2).toString();
-    VersionRecord.下载次数 = row.at(3).toInt();
-    VersionRecord.新版号 = static_cast<float>(row.at(4).toDouble());
-    VersionRecord.新版日期 = date;
-    VersionRecord.新版说明 = row.at(6).toString();
-    VersionRecord.SQL数据库 = row.at(7).toString();
-    VersionRecord.Sql串地址 = row.at(8).toString();
-    VersionRecord.链接域名 = row.at(9).toString();
-    VersionRecord.链接页面 = row.at(10).toString();
-    VersionRecord.升级地址 = row.at(11).toString();
-    VersionRecord.备注 = row.at(12).toString();
+    SharedVersionColumns v;
+    if (!ReadRemoteVersionRow(remote, v) || !WriteVersionRow(local, v)) return false;
+    TakeVersionRow(v);
     return true;
 }
 

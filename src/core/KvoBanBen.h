@@ -2,6 +2,9 @@
 // to and from the server, and the text cipher of the stored connection settings.
 #pragma once
 
+#include "core/db/LocalDb.h"
+#include "core/db/RemoteDb.h"
+
 #include <QDate>
 #include <QString>
 
@@ -32,6 +35,16 @@ bool SaveServerAddress(const QString& address);
 bool SaveDisplayTitle(const QString& title);
 // Copies the thirteen shared columns from the server's row into the local row and memory.
 bool DownloadVersionTable();
+// Its three steps, for a caller that writes the row inside a transaction of its own: the
+// server's thirteen shared columns (false when the row is missing or a value is Null), the
+// local row written from them (false unless exactly one row changed), and memory.
+struct SharedVersionColumns {
+    db::Params values;
+    QDate date;
+};
+bool ReadRemoteVersionRow(db::RemoteDb& remote, SharedVersionColumns& out);
+bool WriteVersionRow(db::LocalDb& local, const SharedVersionColumns& v);
+void TakeVersionRow(const SharedVersionColumns& v);
 // Copies 新版说明, SQL数据库, Sql串地址 and 备注 from the local row to the server's row, through
 // the session: the server allows it only to its top administrator. False without a session.
 bool UploadVersionTable();

@@ -1,9 +1,12 @@
 #include "core/KvoBiaoZhun.h"
 
+#include "core/KvoBanBen.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 
+#include <QHostAddress>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace KvoBiaoZhun {
@@ -13,6 +16,7 @@ QString PrimaryRemoteString;
 QString BackupRemoteString;
 QString RemoteConnectionString;
 QString DefaultServerTemplate;
+int ServerPort = 3873;
 QString BackupServerTemplate;
 
 namespace {
@@ -34,11 +38,32 @@ QString QuoteConnectionValue(QString value) {
     return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
+void UseDefaultRemoteStrings() {
+    using KvoBanBen::VersionRecord;
+    PrimaryRemoteString = KvoBanBen::ApplyTextCipher(VersionRecord.SQL数据库, KvoBanBen::CipherSeed);
+    BackupRemoteString = KvoBanBen::ApplyTextCipher(VersionRecord.Sql串地址, KvoBanBen::CipherSeed);
+    RemoteConnectionString = PrimaryRemoteString;
+}
+
+bool IsServerAddress(const QString& address) {
+    if (address.isEmpty() || address.size() > 253) return false;
+    if (!QHostAddress(address).isNull()) return true;
+    static const QRegularExpression host(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\z"));
+    return host.match(address).hasMatch();
+}
+
+QString MaskConnectionPassword(const QString& conn) {
+    static const QRegularExpression password(QStringLiteral("(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|\\S*)"));
+    QString out = conn;
+    return out.replace(password, QStringLiteral("\\1*******"));
+}
+
 QString ServerConnectionText(const QString& host, const QString& password) {
-    return QStringLiteral("host=%1 port=3873 dbname=PvnRiRe100 user=pvn password=%2 connect_timeout=15 "
-                          "sslmode=verify-full sslrootcert=%3 "
+    return QStringLiteral("host=%1 port=%2 dbname=PvnRiRe100 user=pvn password=%3 connect_timeout=15 "
+                          "sslmode=verify-full sslrootcert=%4 "
                           "options='-c statement_timeout=15000 -c default_transaction_read_only=off'")
-        .arg(host, QuoteConnectionValue(password), RootCertificateFile);
+        .arg(host, QString::number(ServerPort), QuoteConnectionValue(password), RootCertificateFile);
 }
 
 QString LocalConnectionFor(const QString& databaseFile) { return kLocalPrefix + databaseFile; }

@@ -19,12 +19,23 @@ extern QString BackupServerTemplate;
 
 // The root certificate file in the program folder that the server's certificate must chain to.
 inline const QString RootCertificateFile = QStringLiteral("PvnRootCA.crt");
+// The port of the program's server texts: 3873 (tests point it at their own server).
+extern int ServerPort;
 // The connection text of a server at host (an address or a host name, already checked): port
-// 3873, database PvnRiRe100, login pvn with the password quoted as libpq reads it, TLS verified
+// ServerPort, database PvnRiRe100, login pvn with the password quoted as libpq reads it, TLS verified
 // against RootCertificateFile, and the session settings the program relies on pinned.
 QString ServerConnectionText(const QString& host, const QString& password);
+// True when the text is an IP address (v4 or v6) or a host name (letters, digits, hyphens and
+// dots): nothing that could add a keyword to a connection text.
+bool IsServerAddress(const QString& address);
+// The connection text with the value of its password replaced by "*******".
+QString MaskConnectionPassword(const QString& conn);
 // A value of a keyword/value connection text, quoted the way libpq reads it back.
 QString QuoteConnectionValue(QString value);
+
+// PrimaryRemoteString and BackupRemoteString deciphered from VersionRecord.SQL数据库 and
+// .Sql串地址, and RemoteConnectionString the primary one: the default server, as at start-up.
+void UseDefaultRemoteStrings();
 
 // "sqlcipher:" + file: the form of a local connection text.
 QString LocalConnectionFor(const QString& databaseFile);

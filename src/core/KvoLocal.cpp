@@ -446,23 +446,8 @@ int LoadPaperList() {
     return PaperList.count;
 }
 
-bool LoadCurrentPaper(const QString& paperNumber) {
-    const QString number = KvoJiaMiStr::TrimSpaces(paperNumber);
-    KvoMain::ResetCurrentPaper();
-    if (number < kBlank) {
-        CurrentUser.试卷号.clear();
-        return false;
-    }
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
-    const db::Rows r = db.query(QStringLiteral("SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {number});
-    if (!r.ok()) return false;
-    if (r.empty()) {
-        CurrentUser.试卷号.clear();
-        return false;
-    }
-    const db::Row& row = r[0];
-    KvoMain::PaperRecord& p = CurrentPaper;
+KvoMain::PaperRecord PaperFromRow(const db::Row& row) {
+    KvoMain::PaperRecord p;
     auto text = [&row](const char* column, QString& field) {
         const db::Value& v = row[QString::fromUtf8(column)];
         if (!v.isNull() && !v.toString().isEmpty()) field = v.toString();
@@ -490,7 +475,26 @@ bool LoadCurrentPaper(const QString& paperNumber) {
     date("修改日期", p.修改日期);
     date("审核日期", p.审核日期);
     p.修改否 = row["修改否"].toBool(false);
-    CurrentUser.试卷号 = p.编号;
+    return p;
+}
+
+bool LoadCurrentPaper(const QString& paperNumber) {
+    const QString number = KvoJiaMiStr::TrimSpaces(paperNumber);
+    KvoMain::ResetCurrentPaper();
+    if (number < kBlank) {
+        CurrentUser.试卷号.clear();
+        return false;
+    }
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return false;
+    const db::Rows r = db.query(QStringLiteral("SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {number});
+    if (!r.ok()) return false;
+    if (r.empty()) {
+        CurrentUser.试卷号.clear();
+        return false;
+    }
+    CurrentPaper = PaperFromRow(r[0]);
+    CurrentUser.试卷号 = CurrentPaper.编号;
     return true;
 }
 
@@ -573,20 +577,27 @@ int RekeyStandaloneQuestionNumbers(const QString& userId) {
     return toInt(runStep([&](db::Db& db) { return rekeyQuestionNumbers(db, userId); }));
 }
 
-bool HandOverStandaloneRecords(const QString& userId) {
+bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts) {
+    HandOverCounts done;
+    if (counts) *counts = done;
     if (userId.trimmed().isEmpty() || userId.compare(StandaloneUserId, Qt::CaseInsensitive) == 0) return false;
     const qint64 n = runStep(
         [&](db::Db& db) -> qint64 {
-            for (auto step : {assignPapers, rekeyPaperNumbers, assignQuestions, rekeyQuestionPapers,
-                              rekeyQuestionNumbers})
-                if (step(db, userId) < 0) return -1;
+            const qint64 ap = assignPapers(db, userId);
+            const qint64 rp = ap < 0 ? -1 : rekeyPaperNumbers(db, userId);
+            const qint64 aq = rp < 0 ? -1 : assignQuestions(db, userId);
+            const qint64 rq = aq < 0 ? -1 : rekeyQuestionPapers(db, userId);
+            if (rq < 0 || rekeyQuestionNumbers(db, userId) < 0) return -1;
+            done = {toInt(rp), true, toInt(rq), true};
             return 0;
         },
         [&] {
             adoptPaperOwner(userId);
             adoptPaperNumbers(userId);
         });
-    return n >= 0;
+    if (n < 0) return false;
+    if (counts) *counts = done;
+    return true;
 }
 
 int RenumberPaperQuestions(const QString& paperNumber) {

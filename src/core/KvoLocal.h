@@ -119,6 +119,8 @@ QString NoPaperName();
 
 // Refills PaperList; returns the number of papers, 0 (and the no-paper row alone) on failure.
 int LoadPaperList();
+// A 试卷库 row (any of its columns) as a record; columns without a value keep the defaults.
+KvoMain::PaperRecord PaperFromRow(const db::Row& row);
 // Loads the paper (number trimmed of spaces) into CurrentPaper and makes it
 // CurrentUser.试卷号. False for a blank number or a missing paper (CurrentUser.试卷号 then
 // empty) and on failure (CurrentUser.试卷号 kept).
@@ -150,9 +152,17 @@ bool AssignStandaloneQuestions(const QString& userId);
 int RekeyStandaloneQuestionPapers(const QString& userId);
 // Questions re-keyed, -1 on failure.
 int RekeyStandaloneQuestionNumbers(const QString& userId);
+// What the hand-over changed: papers and question papers re-keyed, and whether the owners
+// were assigned; -1 and false when it did not run or failed.
+struct HandOverCounts {
+    int papersRekeyed = -1;
+    bool papersAssigned = false;
+    int questionsRekeyed = -1;
+    bool questionsAssigned = false;
+};
 // The five steps above in one transaction: all of them or nothing. False for a blank user id
-// or the stand-alone user itself, and on failure.
-bool HandOverStandaloneRecords(const QString& userId);
+// or the stand-alone user itself, and on failure; counts (when given) says what changed.
+bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts = nullptr);
 
 // 排序 of the paper's questions := 10, 20, 30 ... in the order of 排序 and 发表号, in one
 // transaction. The number of questions, -1 on failure.

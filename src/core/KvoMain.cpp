@@ -134,9 +134,7 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     ProgramVersion = 1.00f;
     KvoBiaoZhun::DefaultServerTemplate = KvoBiaoZhun::ServerConnectionText(QStringLiteral("127.0.0.1"), QStringLiteral("*******"));
     KvoBiaoZhun::BackupServerTemplate = KvoBiaoZhun::ServerConnectionText(QStringLiteral("localhost"), QStringLiteral("*******"));
-    KvoBiaoZhun::PrimaryRemoteString = KvoBanBen::ApplyTextCipher(KvoBanBen::VersionRecord.SQL数据库, KvoBanBen::CipherSeed);
-    KvoBiaoZhun::BackupRemoteString = KvoBanBen::ApplyTextCipher(KvoBanBen::VersionRecord.Sql串地址, KvoBanBen::CipherSeed);
-    KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString;
+    KvoBiaoZhun::UseDefaultRemoteStrings();
     // 13. The five classification lists.
     KvoLocal::LoadAllClassificationLists();
     // 14. and 15. The help file and the home window.

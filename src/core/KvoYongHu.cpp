@@ -162,6 +162,22 @@ void AdoptRemoteUser() {
     CurrentUser.位关联 = RemoteUser.位关联;
 }
 
+int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword) {
+    if (!KvoSqlKu::RemoteLoggedIn) return -1;
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    if (!db.isOpen()) return -1;
+    const db::Rows r = db.query(QStringLiteral("SELECT zv_change_password(?, ?, ?, ?)"),
+                                {KvoSqlKu::SessionToken(), userId, oldPassword, newPassword});
+    if (!r.ok() || r.size() != 1) return -1;
+    const int code = r.scalar().toInt(-1);
+    return code >= 0 && code <= 2 ? code : -1;
+}
+
+bool SetLocalPassword(const QString& userId, const QString& password) {
+    return KvoBiaoZhun::ExecuteLocal(QStringLiteral("UPDATE 用户表 SET 密码 = ? WHERE 用户号 = ?"),
+                                     {password.isEmpty() ? QString() : RememberedPasswordMarker, userId}) == 1;
+}
+
 bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePassword, const QString& userId,
                          const QString& paperNumber) {
     db::LocalDb db(databaseFile, databasePassword);

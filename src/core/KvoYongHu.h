@@ -29,6 +29,13 @@ int LoginRemoteUser(const QString& userId, const QString& password);
 bool ReloadRemoteUser(const QString& userId);
 // 用户号, 密码, 信誉度 and 位关联 of RemoteUser into CurrentUser, without the level cap.
 void AdoptRemoteUser();
+// Changes a remote password through the session: 0 no such account, 1 the old password is
+// wrong, 2 changed, -1 failure (no session, no connection, refused by the server). The server
+// checks the old password unless it holds the caller as an administrator.
+int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword);
+// Marks in the local row of the id that a password was given (the marker, never the password);
+// false when the row is missing or on failure. Nothing is added.
+bool SetLocalPassword(const QString& userId, const QString& password);
 // Stores the user's current paper; false when no row was changed.
 bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePassword, const QString& userId,
                          const QString& paperNumber);

@@ -670,10 +670,6 @@ void FrmSetKS::resetAnswerCounters() {
 // ---- mock test -----------------------------------------------------------------------------
 
 void FrmSetKS::continueMockTest() {
-    if (!WindowRegistry::IsAvailable(kMockTestWindow)) {
-        Prompts::message(QStringLiteral("模拟测试窗口尚未提供，无法继续原模拟测试。"));
-        return;
-    }
     m_handOver = HandOver::MockTest;
     accept();
 }
@@ -724,7 +720,5 @@ void FrmSetKS::CreateMockTest() {
     }
 
     m_handOver = HandOver::MockTest;
-    if (!WindowRegistry::IsAvailable(kMockTestWindow))
-        Prompts::message(QStringLiteral("模拟测试窗口尚未提供，模拟考题已生成并保存。"));
     accept();
 }

@@ -59,4 +59,11 @@ bool adminExec(const QString& sql) {
     return owner.isOpen() && owner.execScript(sql);
 }
 
+void dropDatabase() {
+    if (g_db.isEmpty()) return;
+    db::RemoteDb server(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), QStringLiteral("postgres")));
+    if (server.isOpen()) server.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(g_db));
+    g_db.clear();
+}
+
 }  // namespace PgFixture

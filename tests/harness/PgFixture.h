@@ -17,6 +17,8 @@ QString conninfo();
 QString adminConninfo();
 // Runs SQL as the owner; false on error.
 bool adminExec(const QString& sql);
+// Drops the database made for this program, if any (benchmarks run by hand leave none behind).
+void dropDatabase();
 
 }  // namespace PgFixture
 

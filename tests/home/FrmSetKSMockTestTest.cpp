@@ -11,7 +11,6 @@ namespace setks {
 namespace {
 
 const QString kMockTest = QStringLiteral("模拟测试");
-const QString kNotAvailable = QStringLiteral("模拟测试窗口尚未提供，模拟考题已生成并保存。");
 
 class FrmSetKSMockTestTest : public SetKSFixture {
 protected:
@@ -87,7 +86,7 @@ TEST_F(FrmSetKSMockTestTest, DrawsEachGroupsCountWithThePointsOfTheChosenSource)
         open(kMockTest);
         click("dcBut新模拟");
 
-        EXPECT_EQ(messages(), QStringList({kNotAvailable}));
+        EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
         EXPECT_EQ(groupCounts(), QStringList({"8/6/4/2/0"}));
         EXPECT_FALSE(previousTest().contains("old"));
         const QStringList points = groupPoints();
@@ -203,12 +202,6 @@ TEST_F(FrmSetKSMockTestTest, NeverDrawsWithTheCountsOfAnEarlierSave) {
 
 TEST_F(FrmSetKSMockTestTest, TheMockTestWindowOpensOnceTheSettingsWindowIsGone) {
     givePreviousTest();
-    // Without the mock-test window the continue button says so and nothing closes.
-    open(kMockTest);
-    click("dcBut旧测试");
-    EXPECT_EQ(messages(), QStringList({"模拟测试窗口尚未提供，无法继续原模拟测试。"}));
-    EXPECT_TRUE(window().isVisible());
-    window_.reset();
 
     struct Seen {
         bool settingsGone = false;

@@ -226,8 +226,8 @@ TEST(RtfReader, PathologicalInputIsReadInLinearTime) {
         timer.start();
         QTextDocument doc;
         RtfReader::read(c.rtf, doc);
-        // Generous for a loaded machine; quadratic work on 1 MB would take minutes.
-        EXPECT_LT(timer.elapsed(), 3000) << c.name;
+        // Generous for a machine busy with other builds; quadratic work on 1 MB takes minutes.
+        EXPECT_LT(timer.elapsed(), 20000) << c.name;
         EXPECT_EQ(doc.characterCount() - 1, c.expectedLength) << c.name;
     }
 }

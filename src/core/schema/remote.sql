@@ -357,23 +357,26 @@ LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
   SELECT coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default)
 $$;
 
+-- The sessions in force: not expired and not replaced by a newer login of the same user.
+-- A view, so that a query that joins it is planned as one statement.
+CREATE VIEW public.zv_live_session AS
+  SELECT s.* FROM public.zv_session s
+  WHERE s.过期 > now()
+    AND NOT EXISTS (SELECT 1 FROM public.zv_session o WHERE o.用户号 = s.用户号 AND o.序号 > s.序号);
+
 -- The caller's 用户表 row from a session token. Raises SQLSTATE 28000 when the token is unknown,
--- expired, replaced by a newer login, or its user is gone.
+-- expired, replaced by a newer login, or its user is gone. Called only from the functions
+-- below, which already run as the owner with the pinned search_path. A read on a hot path may
+-- instead join public.zv_live_session on 令牌哈希 = public.digest(p_token, 'sha256') in its own
+-- query and raise the same error when it finds no row (see zv_user_read).
 CREATE FUNCTION public.zv_session_user(p_token text) RETURNS public.用户表
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
-  s public.zv_session;
   u public.用户表;
 BEGIN
-  IF p_token IS NULL OR p_token !~ '^[0-9a-f]{64}$' THEN
-    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
-  END IF;
-  SELECT * INTO s FROM public.zv_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
-  IF NOT FOUND OR s.过期 <= now()
-     OR EXISTS (SELECT 1 FROM public.zv_session o WHERE o.用户号 = s.用户号 AND o.序号 > s.序号) THEN
-    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
-  END IF;
-  SELECT * INTO u FROM public.用户表 WHERE 用户号 = s.用户号;
+  SELECT t.* INTO u
+  FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
+  WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
   IF NOT FOUND THEN
     RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
@@ -547,10 +550,15 @@ CREATE FUNCTION public.zv_user_read(p_token text)
 RETURNS TABLE (用户号 citext, 信誉度 smallint, 位关联 varchar(20), 虚拟金 double precision, 积分数 double precision,
                加入日期 timestamp(0), 登录日期 timestamp(0))
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
+#variable_conflict use_column
 BEGIN
-  RETURN QUERY SELECT u.用户号, u.信誉度, u.位关联, u.虚拟金, u.积分数, u.加入日期, u.登录日期;
+  -- The session check joined into the read: this is called after every transfer.
+  RETURN QUERY SELECT t.用户号, t.信誉度, t.位关联, t.虚拟金, t.积分数, t.加入日期, t.登录日期
+               FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
+               WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_user_read(text) FROM PUBLIC;
@@ -617,3 +625,177 @@ END
 $$;
 REVOKE ALL ON FUNCTION public.zv_upload_version(text, text, text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_upload_version(text, text, text, text, text) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- The account editor and the password change.
+
+-- 远程否 (identity fixed) and 性别 (true = male) are kept as text; these read them as Booleans.
+CREATE FUNCTION public.zv_text_flag(p_text text) RETURNS boolean
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT coalesce(lower(btrim(p_text)) IN ('true', 't', '1', '-1', 'yes', '男'), false)
+$$;
+
+-- One account row without its password, for its own user or an administrator. No row when
+-- the id has none; refused (42501) for another user's row.
+CREATE FUNCTION public.zv_account_read(p_token text, p_id text)
+RETURNS TABLE (用户号 citext, 信誉度 smallint, 位关联 varchar(20), 位置 varchar(20), 阶段 varchar(4), 类别 varchar(8),
+               排序 integer, 身份 varchar(20), 远程否 boolean, 资金数 double precision, 虚拟金 double precision,
+               积分数 double precision, 下载数 integer, 上传数 integer, 姓名 text, 性别 boolean, 身份证 varchar(20),
+               QQ号 varchar(20), 邮件 varchar(50), 电话 varchar(20), 邮编 varchar(10), 地址 text, 开户行 text,
+               账号 varchar(20), 说明 text, 加入日期 timestamp(0), 修改日期 timestamp(0))
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  IF NOT public.zv_is_admin(u) AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
+    RAISE EXCEPTION '只能读取自己的账户。' USING ERRCODE = '42501';
+  END IF;
+  RETURN QUERY
+    SELECT t.用户号, t.信誉度, t.位关联, t.位置, t.阶段, t.类别, t.排序, t.身份, public.zv_text_flag(t.远程否),
+           t.资金数::double precision, t.虚拟金, t.积分数, t.下载数, t.上传数, t.姓名, public.zv_text_flag(t.性别),
+           t.身份证, t.QQ号, t.邮件, t.电话, t.邮编, t.地址, t.开户行, t.账号, t.说明, t.加入日期, t.修改日期
+    FROM public.用户表 t WHERE t.用户号 = btrim(coalesce(p_id, ''))::citext;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_account_read(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_account_read(text, text) TO pvn;
+
+-- Saves an account row from the account editor; answers 1, or 0 when the id has no row.
+-- Its own user writes the personal columns, may fix the identity (姓名, 身份证 and QQ号 then
+-- stay as they are) but not release it, and must send the level, 排序, funds and coins
+-- unchanged: a different value is refused (42501) and nothing is written. An administrator
+-- writes every column of any row, sets a new password (p_new_password, empty: unchanged),
+-- levels up to 8, and releases a fixed identity; changes of level, funds and coins are
+-- audited. 积分数, 上传数 and 下载数 are never written here.
+CREATE FUNCTION public.zv_account_save(
+  p_token text, p_id text, p_new_password text, p_信誉度 integer, p_位置 text, p_阶段 text, p_类别 text, p_身份 text,
+  p_姓名 text, p_身份证 text, p_qq号 text, p_远程否 boolean, p_性别 boolean, p_邮件 text, p_电话 text, p_邮编 text,
+  p_地址 text, p_位关联 text, p_开户行 text, p_账号 text, p_说明 text, p_加入日期 timestamp, p_修改日期 timestamp,
+  p_排序 integer, p_资金数 double precision, p_虚拟金 double precision)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  admin boolean := public.zv_is_admin(u);
+  t public.用户表;
+  was_fixed boolean;
+BEGIN
+  IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
+    RAISE EXCEPTION '只能修改自己的账户。' USING ERRCODE = '42501';
+  END IF;
+  SELECT * INTO t FROM public.用户表 WHERE 用户号 = btrim(coalesce(p_id, ''))::citext FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RETURN 0;
+  END IF;
+  was_fixed := public.zv_text_flag(t.远程否);
+  IF NOT admin THEN
+    -- A Null on the server shows as an empty box, which the window sends back as 0.
+    IF coalesce(p_信誉度, 0) <> coalesce(t.信誉度, 0) OR coalesce(p_排序, 0) <> coalesce(t.排序, 0)
+       OR coalesce(p_资金数, 0) <> coalesce(t.资金数, 0)::double precision OR coalesce(p_虚拟金, 0) <> coalesce(t.虚拟金, 0)
+       OR coalesce(p_new_password, '') <> '' THEN
+      RAISE EXCEPTION '信誉度、排序、资金数、虚拟金和密码只有管理员才能修改。' USING ERRCODE = '42501';
+    END IF;
+    IF was_fixed AND NOT coalesce(p_远程否, false) THEN
+      RAISE EXCEPTION '已经固化的身份只有管理员才能解除。' USING ERRCODE = '42501';
+    END IF;
+    IF was_fixed AND (btrim(coalesce(p_姓名, '')) <> btrim(coalesce(t.姓名, ''))
+                      OR btrim(coalesce(p_身份证, '')) <> btrim(coalesce(t.身份证, ''))
+                      OR btrim(coalesce(p_qq号, '')) <> btrim(coalesce(t.QQ号, ''))) THEN
+      RAISE EXCEPTION '已经固化的姓名、身份证和QQ号不能修改。' USING ERRCODE = '42501';
+    END IF;
+  ELSE
+    IF p_信誉度 IS NULL OR p_信誉度 < 0 OR (p_信誉度 > 8 AND p_信誉度 IS DISTINCT FROM t.信誉度::integer) THEN
+      RAISE EXCEPTION '信誉度只能设为0到8。' USING ERRCODE = '22023';
+    END IF;
+  END IF;
+  IF coalesce(p_远程否, false) AND NOT was_fixed
+     AND (length(btrim(coalesce(p_姓名, ''))) < 2 OR length(btrim(coalesce(p_身份证, ''))) < 18
+          OR length(btrim(coalesce(p_qq号, ''))) < 6) THEN
+    RAISE EXCEPTION '固化身份需要姓名、身份证和QQ号。' USING ERRCODE = '22023';
+  END IF;
+  UPDATE public.用户表 SET
+    位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 身份 = p_身份, 姓名 = p_姓名, 身份证 = p_身份证, QQ号 = p_qq号,
+    远程否 = CASE WHEN coalesce(p_远程否, false) THEN 'true' ELSE 'false' END,
+    性别 = CASE WHEN coalesce(p_性别, false) THEN '男' ELSE '女' END,
+    邮件 = p_邮件, 电话 = p_电话, 邮编 = p_邮编, 地址 = p_地址, 位关联 = p_位关联, 开户行 = p_开户行, 账号 = p_账号,
+    说明 = p_说明
+  WHERE 用户号 = t.用户号;
+  IF admin THEN
+    UPDATE public.用户表 SET
+      信誉度 = p_信誉度, 排序 = p_排序, 资金数 = p_资金数, 虚拟金 = p_虚拟金, 加入日期 = p_加入日期, 修改日期 = p_修改日期,
+      密码 = CASE WHEN coalesce(p_new_password, '') = '' THEN 密码 ELSE public.zv_hash_password(p_new_password) END
+    WHERE 用户号 = t.用户号;
+    PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '信誉度', t.信誉度::text, p_信誉度::text);
+    PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '资金数', t.资金数::double precision::text, p_资金数::text);
+    PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '虚拟金', t.虚拟金::text, p_虚拟金::text);
+    IF coalesce(p_new_password, '') <> '' THEN
+      PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '密码', NULL, '(新密码)');
+    END IF;
+  END IF;
+  RETURN 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_account_save(text, text, text, integer, text, text, text, text, text, text, text,
+  boolean, boolean, text, text, text, text, text, text, text, text, timestamp, timestamp, integer, double precision,
+  double precision) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_account_save(text, text, text, integer, text, text, text, text, text, text, text,
+  boolean, boolean, text, text, text, text, text, text, text, text, timestamp, timestamp, integer, double precision,
+  double precision) TO pvn;
+
+-- Changes a password: 0 no such account, 1 the old password is wrong, 2 changed (stored only
+-- as a hash). Its own user must give the old password; an administrator the server holds may
+-- change any account's without it. A changed account's other sessions end.
+CREATE FUNCTION public.zv_change_password(p_token text, p_id text, p_old text, p_new text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  admin boolean := public.zv_is_admin(u);
+  t public.用户表;
+BEGIN
+  IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
+    RAISE EXCEPTION '只能修改自己的密码。' USING ERRCODE = '42501';
+  END IF;
+  IF p_new IS NULL OR p_new = '' OR octet_length(p_new) > 72 THEN
+    RAISE EXCEPTION '新密码为空或超过72字节。' USING ERRCODE = '22023';
+  END IF;
+  SELECT * INTO t FROM public.用户表 WHERE 用户号 = btrim(coalesce(p_id, ''))::citext;
+  IF NOT FOUND THEN
+    RETURN 0;
+  END IF;
+  IF NOT admin AND (t.密码 IS NULL OR p_old IS NULL OR octet_length(p_old) > 72
+                    OR public.crypt(p_old, t.密码) <> t.密码) THEN
+    RETURN 1;
+  END IF;
+  UPDATE public.用户表 SET 密码 = public.zv_hash_password(p_new) WHERE 用户号 = t.用户号;
+  DELETE FROM public.zv_session s WHERE s.ctid IN (
+    SELECT o.ctid FROM public.zv_session o
+    WHERE o.用户号 = t.用户号 AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED);
+  IF admin AND u.用户号 <> t.用户号 THEN
+    PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '密码', NULL, '(新密码)');
+  END IF;
+  RETURN 2;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_change_password(text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_change_password(text, text, text, text) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- The parameter sync: one of the five classification lists, in 排序 order. Public, no login.
+CREATE FUNCTION public.zv_list_rows(p_table text)
+RETURNS TABLE (排序 integer, 编号 text, 名称 text, 英文名 text, 用户号 text, 父关联 text, 父计数 integer, 平计数 integer,
+               子计数 integer, 释义 text, 用否 boolean, 得分 real)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF p_table IS NULL OR p_table NOT IN ('列位置', '列阶段', '列类别', '列性质', '列难度') THEN
+    RAISE EXCEPTION '没有这个列表：%', p_table USING ERRCODE = '22023';
+  END IF;
+  -- The name is one of the five above, quoted as an identifier.
+  RETURN QUERY EXECUTE format(
+    'SELECT l.排序, l.编号, l.名称, l.英文名, l.用户号::text, l.父关联, l.父计数, l.平计数, l.子计数, l.释义, l.用否, %s '
+    'FROM public.%I l ORDER BY l.排序, l.编号',
+    CASE WHEN p_table = '列性质' THEN 'l.得分' ELSE 'NULL::real' END, p_table);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_list_rows(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_list_rows(text) TO pvn;

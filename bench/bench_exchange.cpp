@@ -1,0 +1,162 @@
+// The server as the authority, measured on the real server of scripts/pg (over TLS):
+//   BM_LoginBesideRoundTrip     zv_login (bcrypt, cost 10) vs one libpq round trip (SELECT 1)
+//   BM_TokenCheckedCall         zv_user_read(token) vs the same row read by a direct query
+//   BM_SyncFiveLists            five classification lists of 2,000 rows each, read and replaced
+//   BM_ProbeUnreachable         how long the server probe takes to give up: a closed port on this
+//                               machine, and an address that never answers (connect_timeout 15 s)
+// Run: bench_exchange --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
+#include "BenchSupport.h"
+#include "PgFixture.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/db/RemoteDb.h"
+#include "exchange/KvoTongBu.h"
+
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool needServer(benchmark::State& state) {
+    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
+    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
+                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
+    return false;
+}
+
+// One account to log in with; the direct query's side may read 用户表 in this database only.
+bool prepareAccount() {
+    static const bool ok = PgFixture::adminExec(
+        "INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数, 加入日期) "
+        "VALUES ('Bench', zv_hash_password('Secret1'), 3, 5, 0, '2026-01-01'); "
+        "UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'lockout_free_failures'; "
+        "GRANT SELECT ON 用户表 TO pvn;");
+    return ok;
+}
+
+QString loginToken(db::RemoteDb& db) {
+    const db::Rows r = db.query(QStringLiteral("SELECT 令牌 FROM zv_login('Bench', 'Secret1')"));
+    return r.ok() && r.size() == 1 ? r.scalar().toString() : QString();
+}
+
+void BM_LoginBesideRoundTrip(benchmark::State& state) {
+    if (!needServer(state)) return;
+    if (!bench::require(state, prepareAccount(), "cannot make the account")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
+    PGconn* raw = remote.handle();
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([&] { return !loginToken(remote).isEmpty(); }); },
+        [&] {
+            return bench::timed([&] {
+                PGresult* res = PQexecParams(raw, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
+                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+                PQclear(res);
+                return ok;
+            });
+        },
+        "the login failed");
+    pair.report(state, benchmark::kMillisecond, "roundtrip");
+    pair.reportMedians(state, benchmark::kMillisecond, "roundtrip");
+}
+BENCHMARK(BM_LoginBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_TokenCheckedCall(benchmark::State& state) {
+    if (!needServer(state)) return;
+    if (!bench::require(state, prepareAccount(), "cannot make the account")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
+    const QString token = loginToken(remote);
+    if (!bench::require(state, !token.isEmpty(), "cannot log in")) return;
+    const QString columns = QStringLiteral("用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期");
+    const QString viaFunction = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM zv_user_read(?)");
+    const QString direct = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 用户表 WHERE 用户号 = ?");
+    const auto read = [&remote](const QString& sql, const QString& arg) {
+        const db::Rows r = remote.query(sql, {arg});
+        return r.ok() && r.size() == 1;
+    };
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([&] { return read(viaFunction, token); }); },
+        [&] { return bench::timed([&] { return read(direct, QStringLiteral("Bench")); }); }, "the read failed");
+    pair.report(state, benchmark::kMicrosecond, "direct");
+    pair.reportMedians(state, benchmark::kMicrosecond, "direct");
+}
+BENCHMARK(BM_TokenCheckedCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SyncFiveLists(benchmark::State& state) {
+    if (!needServer(state)) return;
+    constexpr int kRows = 2000;
+    QString fill;
+    for (const QString& t : KvoTongBu::ListTables)
+        fill += QStringLiteral("DELETE FROM %1; INSERT INTO %1 (排序, 编号, 名称, 英文名, 用户号, 父关联, 父计数, 平计数, "
+                               "子计数, 释义, 用否%2) SELECT i, lpad(i::text, 6, '0'), '名称' || i, 'Name ' || i, '', "
+                               "lpad((i / 10)::text, 6, '0'), 1, 10, 0, '释义文字' || i, true%3 "
+                               "FROM generate_series(1, %4) i;")
+                    .arg(t, t == "列性质" ? ", 得分" : "", t == "列性质" ? ", 1" : "", QString::number(kRows));
+    if (!bench::require(state, PgFixture::adminExec(fill), "cannot fill the lists")) return;
+    TempProgramFolder folder;
+    if (!bench::require(state, folder.ok(), "cannot make the program folder")) return;
+    KvoMain::SetProgramFolder(folder.path());
+    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double s = bench::timed([] { return KvoTongBu::SyncClassificationLists(); });
+        if (s < 0) {
+            state.SkipWithError("the sync failed");
+            break;
+        }
+        state.SetIterationTime(s);
+        times.push_back(s);
+    }
+    state.counters["p50_ms"] = bench::median(times) * 1000;
+    state.counters["rows"] = 5 * kRows;
+}
+BENCHMARK(BM_SyncFiveLists)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The probe of a server that is not there: a closed port on this machine is refused at once; a
+// server that takes the connection but never answers (a socket that listens and never accepts)
+// holds the probe until the connection time-out.
+void BM_ProbeUnreachable(benchmark::State& state) {
+    QString conn = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x");
+    int listener = -1;
+    if (state.range(0) == 1) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener, 8) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            state.SkipWithError("cannot listen on a local port");
+            return;
+        }
+        conn.replace(QStringLiteral("port=1"), QStringLiteral("port=%1").arg(ntohs(addr.sin_port)));
+    }
+    for (auto _ : state) {
+        const auto t0 = bench::Clock::now();
+        const bool answered = KvoSqlKu::TestConnectionString(conn);
+        state.SetIterationTime(bench::secondsSince(t0));
+        if (answered) state.SkipWithError("the address answered");
+    }
+    if (listener >= 0) ::close(listener);
+    state.SetLabel(state.range(0) == 0 ? "closed port" : "no answer");
+}
+BENCHMARK(BM_ProbeUnreachable)->Arg(0)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProbeUnreachable)->Arg(1)->Iterations(1)->Repetitions(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int status = bench::runBenchmarks(argc, argv);
+    PgFixture::dropDatabase();
+    return status;
+}

@@ -1,0 +1,695 @@
+#include "authoring/FrmShiJuanEdit.h"
+
+#include "core/Clock.h"
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoPaperStore.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowServices.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <climits>
+#include <cmath>
+#include <optional>
+
+using KvoMain::CurrentUser;
+using KvoMain::PaperRecord;
+using WindowServices::TwipsToPixels;
+using WindowServices::Place;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kFontName = QStringLiteral("宋体");
+const QString kReadFailed = QStringLiteral("读取当前试卷数据时，出现未知错误！");
+const QString kStoreFailed = QStringLiteral("存储当前试卷数据时，出现未知错误！");
+const QString kPickerTip = QStringLiteral("点击下拉列表，输入相关信息。");
+
+// The window's size and the places of its parts, in twips.
+constexpr int kWidth = 11400;
+constexpr int kHeight = 7560;
+constexpr int kRowTop = 1260;
+constexpr int kRowStep = 420;
+constexpr int kBoxHeight = 330;
+constexpr int kBarTop = 6840;
+
+bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
+
+// The five classification lists, by picker index 1 to 5, and whether the picker offers an
+// empty first entry.
+const KvoMain::ClassificationList& classList(int index) {
+    switch (index) {
+        case 1: return KvoMain::RegionList;
+        case 2: return KvoMain::StageList;
+        case 3: return KvoMain::CategoryList;
+        case 4: return KvoMain::QuestionTypeList;
+        default: return KvoMain::DifficultyList;
+    }
+}
+bool hasEmptyEntry(int index) { return index == 1 || index == 4; }
+
+// A box's text as a whole number: its leading number to the nearest whole number, halves to
+// even; an empty or non-numeric text gives 0. Nothing when it lies outside [low, high].
+std::optional<qint64> wholeNumber(const QString& text, qint64 low, qint64 high) {
+    const QString lead = KvoJiaMiStr::ParseLeadingNumber(text);
+    const double d = lead.isEmpty() ? 0.0 : lead.toDouble();
+    if (!std::isfinite(d)) return std::nullopt;
+    const double r = std::nearbyint(d);
+    if (r < static_cast<double>(low) || r > static_cast<double>(high)) return std::nullopt;
+    return static_cast<qint64>(r);
+}
+
+// The date a box's text denotes: year, month and day joined by "-" or "/".
+std::optional<QDate> dateOf(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})\\s*$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+}  // namespace
+
+// ---- opening and closing ---------------------------------------------------------------------
+
+FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmShiJuanEdit"));
+    setWindowTitle(QStringLiteral(" 管 理 试 卷"));
+    setFont(QFont(kFontName, 10));
+    setFixedSize(TwipsToPixels(kWidth), TwipsToPixels(kHeight));
+    buildControls();
+
+    WindowServices::HourglassGuard hourglass;
+    m_position = 1;
+    CountStandaloneItems();
+    FillPaperClassLists();
+    QString error;
+    if (!KvoPaperStore::ListNumbers(m_numbers, &error)) {
+        hourglass.restore();
+        Prompts::message(kReadFailed + kCrLf + error);
+        KvoMain::EditPaperId.clear();
+        KvoMain::OpenMode.clear();
+        return;
+    }
+    m_open = true;
+    if (m_numbers.isEmpty()) {
+        cmdAdd_Click();
+    } else {
+        // The paper asked for; one that is not there leaves the last one shown.
+        const QString wanted = KvoMain::EditPaperId;
+        if (wanted > QStringLiteral(" ")) {
+            const int i = static_cast<int>(m_numbers.indexOf(wanted));
+            m_position = i >= 0 ? i + 1 : PaperCount();
+        }
+        ShowPaperRecord();
+        SetPaperEditorButtons(false);
+    }
+    KvoMain::EditPaperId.clear();
+    KvoMain::OpenMode.clear();
+}
+
+void FrmShiJuanEdit::ShowModal(QWidget* parent) {
+    FrmShiJuanEdit window(parent);
+    if (window.IsOpen()) window.exec();
+}
+
+void FrmShiJuanEdit::done(int result) {
+    // A new paper that was not saved is dropped: nothing of it was written.
+    KvoMain::EditPaperId.clear();
+    KvoMain::OpenMode.clear();
+    QDialog::done(result);
+}
+
+// ---- controls --------------------------------------------------------------------------------
+
+QLineEdit* FrmShiJuanEdit::makeField(int index, const QString& caption, int left, int top, int width,
+                                     const QString& tip, int maxLength) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QStringLiteral("LabelFields(%1)").arg(index));
+    Place(label, left, top + 30, 1080, kBoxHeight);
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QStringLiteral("txtFields(%1)").arg(index));
+    Place(box, left + 1080, top, width, kBoxHeight);
+    if (!tip.isEmpty()) box->setToolTip(tip);
+    if (maxLength > 0) box->setMaxLength(maxLength);
+    if (index > 0) {
+        // Only the order number is typed; the others are shown as they are stored.
+        box->setReadOnly(true);
+        box->setStyleSheet(QStringLiteral("QLineEdit { background: #e8e8e8; } QLineEdit:disabled { color: #303030; }"));
+    }
+    if (index >= 10) box->setEnabled(false);
+    m_fields[static_cast<std::size_t>(index)] = box;
+    return box;
+}
+
+RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int left, int top, int width,
+                                         int height, const QString& tip, int maxLength) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QStringLiteral("LabelFields(%1)").arg(index));
+    Place(label, left, top + 30, 1080, kBoxHeight);
+    auto* box = new RichTextBox(this);
+    box->setObjectName(QStringLiteral("RtxtBox(%1)").arg(index));
+    box->setAcceptRichText(false);
+    box->setToolTip(tip);
+    box->setMaxLength(maxLength);
+    box->setFontName(kFontName);
+    box->setFontSize(10.5);
+    box->setTabChangesFocus(true);
+    Place(box, left + 1080, top, width, height);
+    if (height <= kBoxHeight + 60) {
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setLineWrapMode(QTextEdit::NoWrap);
+    }
+    m_textBoxes[static_cast<std::size_t>(index)] = box;
+    return box;
+}
+
+QPushButton* FrmShiJuanEdit::makeButton(const char* name, const QString& caption, const QString& tip, int left,
+                                        int top, int width, int height) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    Place(b, left, top, width, height);
+    return b;
+}
+
+void FrmShiJuanEdit::buildControls() {
+    auto* title = new QLabel(QStringLiteral("管 理 本 地 的 试 卷 集"), this);
+    title->setObjectName(QStringLiteral("LabelTop"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont big(kFontName, 18);
+    big.setBold(true);
+    title->setFont(big);
+    title->setStyleSheet(QStringLiteral("color: #000080;"));
+    Place(title, 0, 120, kWidth, 480);
+
+    m_commYouHua = makeButton("CommYouHua", QStringLiteral("优化试卷内试题的顺序号"),
+                              QStringLiteral("将试卷内所有试题的顺序号按10的间隔排列"), 240, 690, 3000, 420);
+    m_com默认ID = makeButton("Com默认ID", QStringLiteral("设为默认试卷"), QStringLiteral("将此试卷设置为默认试卷"), 3480,
+                             690, 2160, 420);
+    m_dcBut单机试题 = makeButton("dcBut单机试题", QStringLiteral("把单机试题全归属给注册用户"),
+                                 QStringLiteral("把[单机用户]创建的试卷和试题，归属给[注册用户]，以后可上传到服务器。"), 5880,
+                                 690, 3600, 420);
+
+    // Left column: what the user gives the paper.
+    constexpr int left = 240;
+    auto row = [](int i) { return kRowTop + i * kRowStep; };
+    makeField(0, QStringLiteral("试卷排序:"), left, row(0), 3015, QStringLiteral("长整型数据"), 15);
+    makeField(1, QStringLiteral("试卷编号:"), left, row(1), 3015, QStringLiteral("自动生成试卷编号"), 20);
+    RichTextBox* name =
+        makeTextBox(2, QStringLiteral("试卷名称:"), left, row(2), 4095, kBoxHeight, QStringLiteral("必须输入 ---- 试卷名称"), 50);
+    name->setFontBold(true);
+    makeField(3, QStringLiteral("用 户 号:"), left, row(3), 3015, QStringLiteral("自动生成"), 8);
+    makeTextBox(9, QStringLiteral("编制单位:"), left, row(4), 4095, kBoxHeight, QStringLiteral("请输入 ---- 单位名称"), 20);
+    const QString classCaptions[] = {QString(), QStringLiteral("地理位置:"), QStringLiteral("学习阶段:"),
+                                     QStringLiteral("行业类别:"), QStringLiteral("主要题型:"), QStringLiteral("试题难度:")};
+    for (int i = 1; i <= 5; ++i) {
+        const int top = row(4 + i);
+        // The hidden code box; the name box lies over the text part of the list, whose arrow
+        // stays visible beside it.
+        QLineEdit* code = makeField(3 + i, classCaptions[i], left, top, 3015);
+        code->setVisible(false);
+        auto* list = new QComboBox(this);
+        list->setObjectName(QStringLiteral("ComboDrop(%1)").arg(i));
+        list->setEditable(false);
+        list->setToolTip(kPickerTip);
+        Place(list, left + 1080, top, 3015, kBoxHeight);
+        auto* shown = new QLineEdit(this);
+        shown->setObjectName(QStringLiteral("TextDrop%1").arg(i));
+        shown->setReadOnly(true);
+        shown->setToolTip(kPickerTip);
+        Place(shown, left + 1080, top, 2775, kBoxHeight);
+        shown->raise();
+        connect(list, qOverload<int>(&QComboBox::activated), this,
+                [this, i, list](int item) { StorePaperClass(i, list->itemText(item)); });
+        m_dropLists[static_cast<std::size_t>(i)] = list;
+        m_dropNames[static_cast<std::size_t>(i)] = shown;
+        auto* same = makeButton("ComGuiYiHua", QStringLiteral("归一化"), QStringLiteral("批量修改全部试题的参数"),
+                                left + 4200, top, 1035, kBoxHeight);
+        same->setObjectName(QStringLiteral("ComGuiYiHua(%1)").arg(i));
+        connect(same, &QPushButton::clicked, this, [this, i] { ComGuiYiHua_Click(i); });
+        m_guiYiHua[static_cast<std::size_t>(i)] = same;
+    }
+    makeTextBox(17, QStringLiteral("简单说明:"), left, row(10), 4095, 1050, QStringLiteral("简 短 说 明"), 255);
+
+    // Right columns: what the program keeps of the paper, shown read-only.
+    const struct {
+        int index;
+        const char* caption;
+        const char* tip;
+    } shown[] = {{10, "总 题 数:", ""},       {11, "知识题数:", ""}, {12, "判断题数:", ""},
+                 {13, "单选题数:", ""},       {14, "多选题数:", ""}, {15, "填空题数:", ""},
+                 {16, "解答题数:", ""},       {18, "未审题数:", ""}, {25, "图片题数:", ""},
+                 {19, "信 誉 度:", ""},       {20, "虚 拟 金:", "浮点型数据 -- U币"},
+                 {23, "是否共享:", "是否共享给大家使用"}, {28, "上 传 数:", ""}, {29, "下 载 数:", ""},
+                 {21, "审 核 员:", "审核管理员"}, {22, "审核日期:", ""}, {26, "新建日期:", ""},
+                 {27, "修改日期:", ""},       {24, "关 联 项:", "有关的关联信息"}};
+    int k = 0;
+    for (const auto& f : shown) {
+        const int column = k < 10 ? 5760 : 8520;
+        const int top = row(k % 10);
+        makeField(f.index, QString::fromUtf8(f.caption), column, top, 1560, QString::fromUtf8(f.tip),
+                  f.index == 21 ? 8 : 0);
+        ++k;
+    }
+
+    auto* tip = new QLabel(
+        QStringLiteral("用户可查看、删除任何试卷，亦可编辑、保存自己创建的试卷，但不能编辑、保存别人的试卷。"), this);
+    tip->setObjectName(QStringLiteral("LabelTiShi"));
+    tip->setStyleSheet(QStringLiteral("color: #800000;"));
+    Place(tip, 5760, row(10) + 60, 5400, 480);
+    tip->setWordWrap(true);
+    auto* label1 = new QLabel(
+        QStringLiteral("位置、阶段、类别、性质、难度这五个参数，将影响试卷和试题的归类，必须仔细选择修改。"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setStyleSheet(QStringLiteral("color: #000080;"));
+    label1->setWordWrap(true);
+    Place(label1, 5760, row(10) + 600, 5400, 480);
+
+    // The bottom bar.
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("picButtons"));
+    bar->setFrameShape(QFrame::StyledPanel);
+    Place(bar, 0, kBarTop - 60, kWidth, 660);
+    bar->lower();
+    const int top = kBarTop;
+    const int h = 480;
+    m_cmdAdd = makeButton("cmdAdd", QStringLiteral("添加(&A)"), QStringLiteral("添加新记录"), 120, top, 1020, h);
+    m_cmdDelete = makeButton("cmdDelete", QStringLiteral("删除(&D)"), QStringLiteral("删除当前记录"), 1200, top, 1020, h);
+    m_cmdUpdate =
+        makeButton("cmdUpdate", QStringLiteral("保存(&U)"), QStringLiteral("修改后，点此写入数据库。"), 2280, top, 1020, h);
+    m_cmdCancel = makeButton("cmdCancel", QStringLiteral("刷新(&R)"), QStringLiteral("取消修改"), 3360, top, 1020, h);
+    m_cmdFirst = makeButton("cmdFirst", QStringLiteral("|◀"), QStringLiteral("首记录"), 4500, top, 480, h);
+    m_cmdPrevious = makeButton("cmdPrevious", QStringLiteral("◀"), QStringLiteral("上一记录"), 5010, top, 480, h);
+    auto* zong = new QLabel(QStringLiteral("总："), this);
+    zong->setObjectName(QStringLiteral("LabZong"));
+    Place(zong, 5580, top + 90, 480, 330);
+    m_labJiLu = new QLabel(QStringLiteral("0000"), this);
+    m_labJiLu->setObjectName(QStringLiteral("LabJiLu"));
+    m_labJiLu->setToolTip(QStringLiteral("总记录数"));
+    Place(m_labJiLu, 6030, top + 90, 1020, 330);
+    m_textJiLu = new QLineEdit(this);
+    m_textJiLu->setObjectName(QStringLiteral("TextJiLu"));
+    m_textJiLu->setMaxLength(10);
+    m_textJiLu->setToolTip(QStringLiteral("当前位置"));
+    m_textJiLu->setAlignment(Qt::AlignCenter);
+    Place(m_textJiLu, 7080, top + 60, 840, 360);
+    m_cmdRefresh = makeButton("cmdRefresh", QStringLiteral("Go(&G)"), QStringLiteral("跳转到"), 7950, top, 720, h);
+    m_cmdNext = makeButton("cmdNext", QStringLiteral("▶"), QStringLiteral("下一记录"), 8760, top, 480, h);
+    m_cmdLast = makeButton("cmdLast", QStringLiteral("▶|"), QStringLiteral("最末记录"), 9270, top, 480, h);
+    m_cmdClose = makeButton("cmdClose", QStringLiteral("关闭(&C)"), QStringLiteral("关闭窗体"), 10020, top, 1140, h);
+
+    connect(m_cmdAdd, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdAdd_Click);
+    connect(m_cmdUpdate, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdUpdate_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdCancel_Click);
+    connect(m_cmdFirst, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdFirst_Click);
+    connect(m_cmdPrevious, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdPrevious_Click);
+    connect(m_cmdNext, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdNext_Click);
+    connect(m_cmdLast, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdLast_Click);
+    connect(m_cmdRefresh, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdRefresh_Click);
+    connect(m_cmdClose, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_com默认ID, &QPushButton::clicked, this, &FrmShiJuanEdit::Com默认ID_Click);
+    connect(m_cmdDelete, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdDelete_Click);
+    connect(m_commYouHua, &QPushButton::clicked, this, &FrmShiJuanEdit::CommYouHua_Click);
+    connect(m_dcBut单机试题, &QPushButton::clicked, this, &FrmShiJuanEdit::dcBut单机试题_Click);
+}
+
+// ---- record <-> controls ---------------------------------------------------------------------
+
+QString FrmShiJuanEdit::paperNumber() const { return m_fields[1]->text().trimmed(); }
+
+void FrmShiJuanEdit::showRecord(const PaperRecord& p) {
+    auto set = [this](int i, const QString& text) { m_fields[static_cast<std::size_t>(i)]->setText(text.trimmed()); };
+    auto number = [&set](int i, int v) { set(i, QString::number(v)); };
+    number(0, p.排序);
+    set(1, p.编号);
+    m_textBoxes[2]->setText(p.名称.trimmed());
+    set(3, p.用户号);
+    const QString codes[] = {QString(), p.位置, p.阶段, p.类别, p.性质, p.难度};
+    for (int i = 1; i <= 5; ++i) {
+        m_codes[static_cast<std::size_t>(i)] = codes[i].trimmed();
+        set(3 + i, codes[i]);
+    }
+    m_textBoxes[9]->setText(p.位关联.trimmed());
+    const std::pair<int, int> counts[] = {{10, p.总题数},   {11, p.知识题数}, {12, p.判断题数}, {13, p.单选题数},
+                                          {14, p.多选题数}, {15, p.填空题数}, {16, p.解答题数}, {18, p.未审题数},
+                                          {19, p.信誉度},   {20, p.虚拟金},   {25, p.图片题数}, {28, p.上传数},
+                                          {29, p.下载数}};
+    for (const auto& [i, v] : counts) number(i, v);
+    m_textBoxes[17]->setText(p.备注);
+    set(21, p.审核员);
+    set(22, dateText(p.审核日期));
+    set(23, p.修改否 ? QStringLiteral("1") : QStringLiteral("0"));
+    set(24, p.父关联);
+    set(26, dateText(p.新建日期));
+    set(27, dateText(p.修改日期));
+}
+
+bool FrmShiJuanEdit::readRecord(PaperRecord& p, QString* error) const {
+    auto text = [this](int i) { return m_fields[static_cast<std::size_t>(i)]->text(); };
+    auto caption = [this](int i) {
+        auto* l = findChild<QLabel*>(QStringLiteral("LabelFields(%1)").arg(i));
+        return l ? l->text().remove(u':').remove(u' ') : QString();
+    };
+    auto whole = [&](int i, int& field, qint64 low, qint64 high) {
+        const auto v = wholeNumber(text(i), low, high);
+        if (!v) {
+            if (error) *error = QStringLiteral("%1 %2 超出范围").arg(caption(i), text(i).trimmed());
+            return false;
+        }
+        field = static_cast<int>(*v);
+        return true;
+    };
+    auto date = [&](int i, QDate& field) {
+        const auto d = dateOf(text(i));
+        if (!d) {
+            if (error) *error = QStringLiteral("%1 %2 不是日期").arg(caption(i), text(i).trimmed());
+            return false;
+        }
+        field = *d;
+        return true;
+    };
+    p.备注 = m_textBoxes[17]->Text();
+    if (!whole(0, p.排序, INT_MIN, INT_MAX)) return false;
+    p.编号 = text(1).trimmed();
+    p.名称 = m_textBoxes[2]->Text().trimmed();
+    p.用户号 = text(3).trimmed();
+    p.位置 = m_codes[1];
+    p.阶段 = m_codes[2];
+    p.类别 = m_codes[3];
+    p.性质 = m_codes[4];
+    p.难度 = m_codes[5];
+    p.位关联 = m_textBoxes[9]->Text().trimmed();
+    const std::pair<int, int*> counts[] = {{10, &p.总题数},   {11, &p.知识题数}, {12, &p.判断题数}, {13, &p.单选题数},
+                                           {14, &p.多选题数}, {15, &p.填空题数}, {16, &p.解答题数}, {18, &p.未审题数},
+                                           {25, &p.图片题数}, {28, &p.上传数},   {29, &p.下载数}};
+    for (const auto& [i, field] : counts)
+        if (!whole(i, *field, INT_MIN, INT_MAX)) return false;
+    if (!whole(19, p.信誉度, 0, 255) || !whole(20, p.虚拟金, 0, 255)) return false;
+    p.审核员 = text(21).trimmed();
+    if (!date(22, p.审核日期)) return false;
+    int shared = 0;
+    if (!whole(23, shared, INT_MIN, INT_MAX)) return false;
+    p.修改否 = shared != 0;
+    p.父关联 = text(24).trimmed();
+    return date(26, p.新建日期) && date(27, p.修改日期);
+}
+
+// ---- the window's operations -----------------------------------------------------------------
+
+bool FrmShiJuanEdit::ShowPaperRecord() {
+    if (m_numbers.isEmpty()) return false;
+    m_position = std::clamp(m_position, 1, PaperCount());
+    PaperRecord p;
+    QString error;
+    if (!KvoPaperStore::Load(m_numbers[m_position - 1], p, &error)) {
+        Prompts::message(kReadFailed + kCrLf + error);
+        return false;
+    }
+    m_paper = p;
+    showRecord(p);
+    m_labJiLu->setText(QString::number(PaperCount()) + QStringLiteral(" 套"));
+    m_textJiLu->setText(QString::number(m_position));
+    ShowPaperClassNames();
+    return true;
+}
+
+bool FrmShiJuanEdit::StorePaperRecord() {
+    PaperRecord p = m_paper;
+    QString error;
+    m_textBoxes[2]->setText(m_textBoxes[2]->Text().trimmed());
+    m_textBoxes[9]->setText(m_textBoxes[9]->Text().trimmed());
+    if (!readRecord(p, &error) || !KvoPaperStore::Save(p, m_adding, &error)) {
+        Prompts::message(kStoreFailed + kCrLf + error);
+        return false;
+    }
+    m_paper = p;
+    return true;
+}
+
+void FrmShiJuanEdit::SetNewPaperDefaults() {
+    PaperRecord p;
+    p.排序 = m_position;
+    p.编号 = KvoLieBiao5ID::NewPaperNumber(CurrentUser.用户号);
+    p.用户号 = CurrentUser.用户号;
+    p.位置 = CurrentUser.位置.trimmed();
+    p.阶段 = CurrentUser.阶段.trimmed();
+    p.类别 = CurrentUser.类别.trimmed();
+    p.性质 = CurrentUser.性质.trimmed();
+    p.难度 = CurrentUser.难度.trimmed();
+    p.信誉度 = std::min(CurrentUser.信誉度, 6);
+    p.新建日期 = Clock::today();
+    p.修改日期 = Clock::today();
+    m_paper = p;
+    showRecord(p);
+    m_fields[22]->setText(QStringLiteral("2000-1-1"));
+    ShowPaperClassNames();
+}
+
+void FrmShiJuanEdit::SetPaperEditorButtons(bool adding) {
+    const QString& id = CurrentUser.用户号;
+    const bool admin = id == KvoMain::SuperAdminId() || CurrentUser.信誉度 >= 8;
+    for (int i = 1; i <= 5; ++i) m_guiYiHua[static_cast<std::size_t>(i)]->setEnabled(admin);
+    const bool mine = KvoLocal::CanEditRecord(db::Value(m_fields[3]->text()));
+    m_cmdUpdate->setEnabled(mine);
+    m_commYouHua->setEnabled(mine);
+    if (adding) m_textJiLu->setText(QStringLiteral("-1"));
+    QWidget* browsing[] = {m_commYouHua, m_com默认ID,  m_cmdRefresh, m_cmdFirst,  m_cmdPrevious, m_cmdNext,
+                           m_cmdLast,    m_cmdAdd,     m_cmdDelete,  m_cmdCancel, m_dcBut单机试题};
+    for (QWidget* w : browsing) w->setVisible(!adding);
+    for (int i = 1; i <= 5; ++i) m_guiYiHua[static_cast<std::size_t>(i)]->setVisible(!adding);
+    m_cmdFirst->setEnabled(m_position > 1);
+    m_cmdPrevious->setEnabled(m_position > 1);
+    m_cmdNext->setEnabled(m_position < PaperCount());
+    m_cmdLast->setEnabled(m_position < PaperCount());
+}
+
+void FrmShiJuanEdit::CountStandaloneItems() {
+    if (CurrentUser.用户号 == KvoMain::StandaloneUserId) {
+        m_standalonePapers = 0;
+        m_standaloneQuestions = 0;
+        m_dcBut单机试题->setEnabled(false);
+        return;
+    }
+    m_standalonePapers = KvoLocal::CountUserPapers(KvoMain::StandaloneUserId);
+    m_standaloneQuestions = KvoLocal::CountUserQuestions(KvoMain::StandaloneUserId);
+    m_dcBut单机试题->setEnabled(m_standalonePapers > 0 || m_standaloneQuestions > 0);
+}
+
+void FrmShiJuanEdit::FillPaperClassLists() {
+    for (int i = 1; i <= 5; ++i) {
+        QComboBox* list = m_dropLists[static_cast<std::size_t>(i)];
+        list->clear();
+        if (hasEmptyEntry(i)) list->addItem(QString());
+        const KvoMain::ClassificationList& l = classList(i);
+        for (int k = 0; k < l.count && k < l.名称.size(); ++k) list->addItem(l.名称[k]);
+        list->setCurrentIndex(-1);
+    }
+}
+
+void FrmShiJuanEdit::ShowPaperClassNames() {
+    for (int i = 1; i <= 5; ++i) {
+        const KvoMain::ClassificationList& l = classList(i);
+        const int k = KvoLieBiao5ID::IndexOfListCode(l, m_codes[static_cast<std::size_t>(i)]);
+        StorePaperClass(i, k >= 0 && k < l.名称.size() ? l.名称[k] : QString());
+    }
+}
+
+void FrmShiJuanEdit::StorePaperClass(int index, const QString& name) {
+    const auto i = static_cast<std::size_t>(index);
+    const KvoMain::ClassificationList& l = classList(index);
+    m_dropNames[i]->setText(name);
+    const int k = KvoLieBiao5ID::IndexOfListName(l, name);
+    m_codes[i] = k >= 0 && k < l.编号.size() ? l.编号[k] : QString();
+    m_fields[3 + i]->setText(m_codes[i]);
+}
+
+// ---- buttons ---------------------------------------------------------------------------------
+
+void FrmShiJuanEdit::cmdAdd_Click() {
+    m_position = PaperCount() + 1;
+    m_adding = true;
+    SetNewPaperDefaults();
+    SetPaperEditorButtons(true);
+}
+
+void FrmShiJuanEdit::cmdUpdate_Click() {
+    if (m_fields[1]->text().size() < 8) {
+        Prompts::message(QStringLiteral("自动生成的试卷编号至少需要八个字符！"));
+        return;
+    }
+    RichTextBox* name = m_textBoxes[2];
+    name->setText(name->Text().trimmed());
+    if (name->Text().size() < 5) {
+        Prompts::message(QStringLiteral("试卷名称至少需要输入五个字符！"));
+        return;
+    }
+    m_fields[27]->setText(dateText(Clock::today()));
+    // A failed save keeps what the user typed (and a new paper) on the screen.
+    if (!StorePaperRecord()) return;
+    if (m_adding) {
+        m_numbers << m_paper.编号;
+        m_position = PaperCount();
+        m_adding = false;
+    }
+    Prompts::message(QStringLiteral("已经成功保存数据！"));
+    SetPaperEditorButtons(false);
+    ShowPaperRecord();
+}
+
+void FrmShiJuanEdit::cmdCancel_Click() {
+    ShowPaperRecord();
+    SetPaperEditorButtons(false);
+}
+
+void FrmShiJuanEdit::moveTo(int position) {
+    if (m_numbers.isEmpty()) return;
+    m_position = position;
+    ShowPaperRecord();
+    SetPaperEditorButtons(false);
+}
+
+void FrmShiJuanEdit::cmdFirst_Click() { moveTo(1); }
+
+void FrmShiJuanEdit::cmdLast_Click() { moveTo(PaperCount()); }
+
+void FrmShiJuanEdit::cmdNext_Click() {
+    if (m_position >= PaperCount()) {
+        WindowServices::Beep();
+        moveTo(PaperCount());
+        return;
+    }
+    moveTo(m_position + 1);
+}
+
+void FrmShiJuanEdit::cmdPrevious_Click() {
+    if (m_position <= 1) {
+        WindowServices::Beep();
+        moveTo(1);
+        return;
+    }
+    moveTo(m_position - 1);
+}
+
+void FrmShiJuanEdit::cmdRefresh_Click() {
+    const QString typed = KvoJiaMiStr::NormalizeAnswerText(m_textJiLu->text());
+    int n = 1;
+    if (!isBlank(typed)) n = static_cast<int>(wholeNumber(typed, INT_MIN, INT_MAX).value_or(1));
+    n = std::clamp(n, 1, std::max(PaperCount(), 1));
+    m_textJiLu->setText(QString::number(n));
+    moveTo(n);
+}
+
+void FrmShiJuanEdit::Com默认ID_Click() {
+    const QString number = m_fields[1]->text();
+    if (!KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, CurrentUser.用户号, number)) {
+        Prompts::message(QStringLiteral("[设置当前试卷]时出错了，请联系程序员！"));
+        return;
+    }
+    CurrentUser.试卷号 = number;
+    KvoLocal::LoadCurrentPaper(number);
+    accept();
+}
+
+// ---- operations on the paper's questions -----------------------------------------------------
+
+void FrmShiJuanEdit::cmdDelete_Click() {
+    WindowServices::HourglassGuard hourglass;
+    const std::pair<const char*, const char*> questions[] = {
+        {"请谨慎操作 -- 确定要删除当前试卷及其关联的所有试题吗？", "删除试卷！"},
+        {"再次确定要删除当前试卷集吗？--删除之后将无法恢复这些数据！", "第二次确认！"},
+        {"最后确认要删除当前试卷的所有试题吗？--删除后将无法恢复了！", "最后一次确认！"}};
+    for (const auto& [text, title] : questions)
+        if (!Prompts::askYesNo(QString::fromUtf8(text), QString::fromUtf8(title), Prompts::Icon::None)) return;
+    QString error;
+    const bool deleted = KvoPaperStore::DeletePaperWithQuestions(paperNumber(), &error);
+    hourglass.restore();
+    if (deleted)
+        Prompts::message(QStringLiteral("已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！"));
+    else
+        Prompts::message(QStringLiteral("删除当前试卷时出现错误，请将详细情况通知管理员！") + kCrLf + error);
+    accept();
+}
+
+void FrmShiJuanEdit::CommYouHua_Click() {
+    if (!Prompts::askYesNo(QStringLiteral("是否将本试卷内所有试题的顺序号进行优化处理？") + kCrLf + kCrLf +
+                               QStringLiteral("即：顺序号以10为间隔规整排列，此后在试题修改时可内插顺序号。"),
+                           QStringLiteral("优化顺序号"), Prompts::Icon::None))
+        return;
+    WindowServices::HourglassGuard hourglass;
+    const int n = KvoLocal::RenumberPaperQuestions(paperNumber());
+    hourglass.restore();
+    if (n < 0) {
+        Prompts::message(QStringLiteral("优化试题的顺序号时出错了，试题的顺序号没有改变。"));
+        return;
+    }
+    Prompts::message(QStringLiteral("已经成功优化 %1 道试题，此后在试题修改时可内插顺序号。").arg(n));
+}
+
+void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
+    if (CurrentUser.信誉度 < 6) {
+        Prompts::message(QStringLiteral("权力不足！无法操作。"));
+        return;
+    }
+    const QString code = m_codes[static_cast<std::size_t>(index)].trimmed();
+    const QString title = QStringLiteral("是否将参数归一化？");
+    if (!Prompts::askYesNo(QStringLiteral("确定要将该试卷内所有试题的此参数归一化吗？") + kCrLf + kCrLf +
+                               QStringLiteral("【归一化】也就是将所有试题的参数设置为试卷的参数，请慎重选择，无法回撤此操作！"),
+                           title, Prompts::Icon::None))
+        return;
+    if (!Prompts::askYesNo(QStringLiteral("再次回答：是否要将该试卷内所有试题的参数归一化？"), title, Prompts::Icon::None))
+        return;
+    QString error;
+    WindowServices::HourglassGuard hourglass;
+    const int n = KvoPaperStore::CopyCodeToQuestions(paperNumber(), index, code, &error);
+    hourglass.restore();
+    if (n < 0) {
+        Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + kCrLf + error);
+        return;
+    }
+    Prompts::message(QStringLiteral("已完成 %1 道试题的[参数归一化]。").arg(n));
+}
+
+void FrmShiJuanEdit::dcBut单机试题_Click() {
+    const QString user = CurrentUser.用户号;
+    if (user == KvoMain::StandaloneUserId) return;
+    const QString question = QStringLiteral("要把本地[单机用户]的所有试题，都划归给注册用户[%1]吗？").arg(user);
+    if (!Prompts::askYesNo(question, QStringLiteral("单机试题归属?"), Prompts::Icon::None)) return;
+    if (!Prompts::askYesNo(question, QStringLiteral("再次确定："), Prompts::Icon::None)) return;
+    m_standalonePapers = KvoLocal::CountUserPapers(KvoMain::StandaloneUserId);
+    m_standaloneQuestions = KvoLocal::CountUserQuestions(KvoMain::StandaloneUserId);
+    // All five steps in one transaction: the papers and their questions change hands together.
+    KvoLocal::HandOverCounts counts;
+    WindowServices::HourglassGuard hourglass;
+    const bool handed = KvoLocal::HandOverStandaloneRecords(user, &counts);
+    hourglass.restore();
+    if (handed && counts.papersRekeyed > 0) {
+        // The papers keep their places; their numbers are the new ones, so the shown paper
+        // and every move after this read the rows that are there now.
+        for (QString& number : m_numbers)
+            if (number.startsWith(KvoMain::StandaloneUserId)) number.replace(KvoMain::StandaloneUserId, user);
+        ShowPaperRecord();
+        SetPaperEditorButtons(false);
+    }
+    auto word = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    Prompts::message(QStringLiteral("单机用户的试卷数为：%1 套；　　试题数为：%2 道").arg(m_standalonePapers).arg(m_standaloneQuestions) +
+                     kCrLf + kCrLf +
+                     QStringLiteral("改变试卷权属：%1 -- %2 ；　改变试题权属：%3 -- %4")
+                         .arg(counts.papersRekeyed)
+                         .arg(word(counts.papersAssigned))
+                         .arg(counts.questionsRekeyed)
+                         .arg(word(counts.questionsAssigned)));
+}

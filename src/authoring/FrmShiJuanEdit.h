@@ -1,0 +1,107 @@
+// The paper editor: browses the local papers one at a time in their order (排序, then 编号),
+// shows every column of the shown paper, adds and saves papers, makes one the user's current
+// paper, and runs the operations on a paper's questions (delete with its questions, renumber,
+// copy a classification code to all of them, hand the stand-alone user's items over).
+//
+// The order of the papers is read once when the window opens; a paper added here is shown at
+// the end until the window is opened again. The opener sets EditPaperId (the paper to show
+// first; empty: the first one) and empties OpenMode; the window empties both when it has
+// loaded and again when it closes.
+#pragma once
+
+#include "core/KvoMain.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RichTextBox;
+
+class FrmShiJuanEdit final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FrmShiJuanEdit(QWidget* parent = nullptr);  // the opening steps
+    // Shows the editor modally over parent.
+    static void ShowModal(QWidget* parent);
+
+    // False when the papers could not be read at all (the window is not to be shown).
+    bool IsOpen() const { return m_open; }
+    // 1 to the number of papers; the number of papers + 1 while a new paper is being added.
+    int PaperPosition() const { return m_position; }
+    int PaperCount() const { return static_cast<int>(m_numbers.size()); }
+    bool Adding() const { return m_adding; }
+    int StandalonePaperCount() const { return m_standalonePapers; }
+    int StandaloneQuestionCount() const { return m_standaloneQuestions; }
+
+    void done(int result) override;  // closing: the hand-over values are emptied
+
+private:
+    void buildControls();
+    QLineEdit* makeField(int index, const QString& caption, int left, int top, int width, const QString& tip = {},
+                         int maxLength = 0);
+    RichTextBox* makeTextBox(int index, const QString& caption, int left, int top, int width, int height,
+                             const QString& tip, int maxLength);
+    QPushButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
+                            int width, int height);
+
+    // The window's operations.
+    bool ShowPaperRecord();
+    bool StorePaperRecord();
+    void SetNewPaperDefaults();
+    void SetPaperEditorButtons(bool adding);
+    void CountStandaloneItems();
+    void FillPaperClassLists();
+    void ShowPaperClassNames();
+    // The picker of classification index 1 to 5 (位置, 阶段, 类别, 性质, 难度).
+    void StorePaperClass(int index, const QString& name);
+
+    // record <-> controls
+    void showRecord(const KvoMain::PaperRecord& p);
+    // The controls as a record; false with the reason when a box holds no valid value.
+    bool readRecord(KvoMain::PaperRecord& p, QString* error) const;
+    QString paperNumber() const;  // the 编号 box, trimmed
+
+    // Buttons.
+    void cmdAdd_Click();
+    void cmdUpdate_Click();
+    void cmdCancel_Click();
+    void cmdFirst_Click();
+    void cmdPrevious_Click();
+    void cmdNext_Click();
+    void cmdLast_Click();
+    void cmdRefresh_Click();
+    void Com默认ID_Click();
+    void cmdDelete_Click();
+    void CommYouHua_Click();
+    void ComGuiYiHua_Click(int index);
+    void dcBut单机试题_Click();
+    void moveTo(int position);
+
+    QStringList m_numbers;  // the papers' 编号 in order
+    int m_position = 1;
+    bool m_adding = false;
+    bool m_open = false;
+    int m_standalonePapers = 0;
+    int m_standaloneQuestions = 0;
+    // The shown paper: what was loaded, or the new paper's defaults. Its five codes follow
+    // the pickers.
+    KvoMain::PaperRecord m_paper;
+    std::array<QString, 6> m_codes;  // 1 to 5
+
+    std::array<QLineEdit*, 30> m_fields{};       // txtFields(i); null where a rich-text box stands
+    std::array<RichTextBox*, 30> m_textBoxes{};  // RtxtBox(2), (9), (17)
+    std::array<QLineEdit*, 6> m_dropNames{};     // TextDrop1 to 5
+    std::array<QComboBox*, 6> m_dropLists{};     // ComboDrop(1) to (5)
+    std::array<QPushButton*, 6> m_guiYiHua{};    // ComGuiYiHua(1) to (5)
+    QLabel* m_labJiLu = nullptr;
+    QLineEdit* m_textJiLu = nullptr;
+    QPushButton *m_cmdAdd = nullptr, *m_cmdDelete = nullptr, *m_cmdUpdate = nullptr, *m_cmdCancel = nullptr,
+                *m_cmdFirst = nullptr, *m_cmdPrevious = nullptr, *m_cmdRefresh = nullptr, *m_cmdNext = nullptr,
+                *m_cmdLast = nullptr, *m_cmdClose = nullptr, *m_commYouHua = nullptr, *m_com默认ID = nullptr,
+                *m_dcBut单机试题 = nullptr;
+};

@@ -1,0 +1,463 @@
+#include "exams/FrmKaoShi.h"
+
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "exams/KvoExamQuestionStore.h"
+#include "exams/KvoPingFen.h"
+#include "exams/TestSheet.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "study/KvoKuanPing.h"
+#include "widgets/QuestionSheet.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowRegistry.h"
+#include "widgets/WindowServices.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+using KvoMain::CurrentUser;
+using KvoSetWeiZhi::TwipsToPixels;
+
+const QString FrmKaoShi::EditorName = QStringLiteral("FrmTianJia");
+
+namespace {
+
+constexpr int kWindowWidth = 15270;   // twips
+constexpr int kWindowHeight = 11025;  // twips
+constexpr int kFrameTop = 9220;       // the number buttons' frame
+const QString kApplicationTitle = QStringLiteral("Zorvik");
+const QString kResultCaption = QStringLiteral("查看成绩");
+const QString kSealCaption = QStringLiteral("封卷再考");
+const QString kExitCaption = QStringLiteral("退出");
+
+// The legend: caption, label and colour (a stored colour number: blue, green, red bytes).
+struct LegendEntry {
+    const char* caption;
+    const char* label;
+    int colour;
+};
+const LegendEntry kLegend[6] = {{"6", "未答题", 16751432},  {"16", "已答题", 16744703}, {"26", "标记题", 16711680},
+                                {"36", "正确题", 65280},    {"46", "错误题", 255},      {"106", "无题", 8421504}};
+
+QColor colourOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF); }
+
+
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    if (!tip.isEmpty()) l->setToolTip(tip);
+    return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+FrmKaoShi::FrmKaoShi(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("FrmKaoShi"));
+    setFont(QuestionSheet::SongFont(12));
+    setFixedSize(TwipsToPixels(kWindowWidth), TwipsToPixels(kWindowHeight));
+    buildControls();
+    m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return m_sheet->KeyDown(e); });
+    openTest();
+}
+
+FrmKaoShi::~FrmKaoShi() = default;
+
+void FrmKaoShi::done(int result) {
+    m_timer->stop();
+    m_db.close();
+    QDialog::done(result);
+}
+
+void FrmKaoShi::Run(QWidget* parent) {
+    bool handOver = false;
+    {
+        FrmKaoShi window(parent);
+        window.exec();
+        handOver = window.HandOverRequested();
+    }
+    // The test window is gone before the editor opens on the question it handed over.
+    if (handOver) WindowRegistry::Open(EditorName, parent);
+}
+
+bool FrmKaoShi::answering() const { return m_handIn->text() == TestSheet::AnsweringCaption; }
+
+void FrmKaoShi::buildControls() {
+    TestSheet::Host host;
+    // The number buttons' frame and what it holds; made first so that the sheet can use them.
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("FrameDaTi"));
+    WindowServices::Place(frame, 0, kFrameTop, kWindowWidth, kWindowHeight - kFrameTop);
+    const QFont small = QuestionSheet::SongFont(9);
+    for (int i = 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
+        QPushButton* b = makeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
+        b->setFont(small);
+        const int row = (i - 1) / 30;
+        const int col = (i - 1) % 30;
+        WindowServices::Place(b, 120 + 480 * col, 80 + 360 * row, 495, 315);
+        TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
+        connect(b, &QPushButton::clicked, this, [this, i] { numberClicked(i); });
+        m_number[static_cast<std::size_t>(i)] = b;
+    }
+    m_handIn = makeButton(frame, QStringLiteral("dcButTiJiao"), TestSheet::AnsweringCaption);
+    WindowServices::Place(m_handIn, 14520, 80, 720, 660);
+    m_handIn->setFont(small);
+    connect(m_handIn, &QPushButton::clicked, this, &FrmKaoShi::handIn);
+    m_exit = makeButton(frame, QStringLiteral("dcButMyExit"), kSealCaption);
+    WindowServices::Place(m_exit, 14520, 800, 720, 660);
+    m_exit->setFont(small);
+    connect(m_exit, &QPushButton::clicked, this, &FrmKaoShi::leave);
+
+    auto* legendTitle = makeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
+    legendTitle->setFont(small);
+    WindowServices::Place(legendTitle, 120, 1500, 600, 300);
+    for (int i = 0; i < 6; ++i) {
+        const int left = 720 + i * 1560;
+        QPushButton* sample = makeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
+        sample->setFont(small);
+        WindowServices::Place(sample, left, 1480, 495, 315);
+        TestSheet::SetBackColor(sample, colourOf(kLegend[i].colour));
+        sample->setFocusPolicy(Qt::NoFocus);
+        if (i == 5) sample->setEnabled(false);
+        m_legend[static_cast<std::size_t>(i)] = sample;
+        QLabel* label = makeLabel(frame, QStringLiteral("LabTuLi(%1)").arg(i), QString::fromUtf8(kLegend[i].label));
+        label->setFont(small);
+        WindowServices::Place(label, left + 555, 1500, 960, 300);
+    }
+    m_edit = makeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
+    m_edit->setFont(small);
+    WindowServices::Place(m_edit, 10200, 1470, 900, 345);
+    connect(m_edit, &QPushButton::clicked, this, &FrmKaoShi::editQuestion);
+    if (!WindowRegistry::IsAvailable(EditorName)) {
+        m_edit->setEnabled(false);
+        m_edit->setToolTip(WindowRegistry::NotAvailableTip);
+    }
+
+    // The time at the right of the top row.
+    auto* labFen = makeLabel(this, QStringLiteral("LabFen"), QStringLiteral("时间："));
+    WindowServices::Place(labFen, 12240, 60, 840, 270);
+    const QString timeTip = QStringLiteral("还剩余分钟数/测试总分钟数");
+    m_timeLeft = makeLabel(this, QStringLiteral("labTime1"), QStringLiteral("剩余"), timeTip);
+    m_timeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_timeLeft->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+    WindowServices::Place(m_timeLeft, 13080, 60, 840, 270);
+    auto* slash = makeLabel(this, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
+    WindowServices::Place(slash, 13950, 60, 180, 270);
+    m_timeTotal = makeLabel(this, QStringLiteral("labTime2"), QStringLiteral("总数"), timeTip);
+    WindowServices::Place(m_timeTotal, 14160, 60, 900, 270);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("MyTimer"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &FrmKaoShi::MyTimer_Timer);
+
+    host.handIn = m_handIn;
+    host.legend = m_legend;
+    host.editButton = m_edit;
+    host.testTaker = CurrentUser.用户号;
+    host.otherTakerMessage = QStringLiteral("你不能回答{其它用户}保存的测试题！");
+    host.perOptionScore = CurrentUser.得分选项;
+    host.storeAnswer = [this](const ExamAnswer& a, QString* error) {
+        return m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, a, error) : KvoExamQuestionStore::SaveAnswer(a, error);
+    };
+    host.colourButton = [this](int position, SheetButtonState state) { colourButton(position, static_cast<int>(state)); };
+    m_sheet = new TestSheet(this, host);
+    frame->raise();
+    connect(m_sheet->MarkButton(), &QPushButton::clicked, this, &FrmKaoShi::mark);
+}
+
+void FrmKaoShi::openTest() {
+    WindowServices::HourglassGuard hourglass;
+    m_minuteTicks = 0;
+    if (CurrentUser.考题号 > QStringLiteral(" ")) {
+        m_handIn->setText(TestSheet::AnsweringCaption);
+        m_exit->setText(kSealCaption);
+    } else {
+        m_handIn->setText(kResultCaption);
+        m_exit->setText(kExitCaption);
+    }
+    if (CurrentUser.试卷号.trimmed().isEmpty())
+        setWindowTitle(kApplicationTitle + QStringLiteral(" --- 根据用户自定义的选择条件进行模拟测试"));
+    else
+        setWindowTitle(kApplicationTitle + QStringLiteral(" --- 当前试卷集 ：《 ") + KvoMain::CurrentPaper.名称 +
+                       QStringLiteral(" 》"));
+
+    QVector<ExamSheetRow> rows;
+    QString error;
+    m_db = KvoBiaoZhun::OpenLocal();
+    const bool read = m_db.isOpen() ? KvoExamQuestionStore::LoadMockTest(m_db, CurrentUser.用户号, rows, &error)
+                                    : KvoExamQuestionStore::LoadMockTest(CurrentUser.用户号, rows, &error);
+    m_sheet->SetRows(rows);
+    const int count = m_sheet->SheetRowCount();
+    if (count == 0) {
+        hourglass.restore();
+        if (read)
+            Prompts::message(QStringLiteral("根据您设置的条件，【考题库】中无相关试题，请重新设置测试条件！"));
+        else
+            Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + QStringLiteral("\r\n\r\n") + error,
+                             QStringLiteral("数据库错误："), Prompts::Icon::Critical);
+        for (int i = 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
+            colourButton(i, static_cast<int>(SheetButtonState::NoQuestion));
+            m_number[static_cast<std::size_t>(i)]->setEnabled(false);
+        }
+        m_handIn->setEnabled(false);
+        m_exit->setText(kExitCaption);
+        m_sheet->NextButton()->hide();
+        m_sheet->MarkButton()->hide();
+        m_sheet->AnswerButton()->setEnabled(false);
+        m_timer->stop();
+        m_edit->setEnabled(false);
+        return;
+    }
+    for (int i = count + 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
+        m_number[static_cast<std::size_t>(i)]->setEnabled(false);
+        colourButton(i, static_cast<int>(SheetButtonState::NoQuestion));
+    }
+    const bool open = answering();
+    for (int i = 1; i <= count; ++i) {
+        const ExamSheetRow& row = *m_sheet->RowAt(i);
+        SheetButtonState state = SheetButtonState::Unanswered;
+        if (!open) {
+            state = KvoPingFen::IsCorrectAnswer(KvoKuanPing::QuestionTypeOf(row.question.性质), row.question.答案,
+                                                row.exam.考试回答)
+                        ? SheetButtonState::Correct
+                        : SheetButtonState::Wrong;
+        } else {
+            if (row.exam.考试回答 > QStringLiteral(" ")) state = SheetButtonState::Answered;
+            if (row.exam.标记人 > QStringLiteral(" ")) state = SheetButtonState::Marked;
+        }
+        colourButton(i, static_cast<int>(state));
+    }
+    refreshTime();
+    m_sheet->ShowQuestion();
+    for (int i = 1; i <= 6; ++i)
+        if (auto* box = findChild<RichTextBox*>(QStringLiteral("RichTextBox%1").arg(i)))
+            WindowServices::MakeWindowTransparent(box);
+    m_timer->start();
+}
+
+// On a screen at most 768 pixels high the window stands at its top, on one at most 720 high 24
+// pixels above it, so that the number buttons stay in sight.
+void FrmKaoShi::placeOnScreen() {
+    const QSize screen = WindowServices::ScreenSizePixels();
+    if (screen.isValid() && screen.height() <= 768) move(x(), 0);
+    if (screen.isValid() && screen.height() <= 720) move(x(), TwipsToPixels(-360));
+}
+
+bool FrmKaoShi::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) placeOnScreen();
+    return QDialog::event(event);
+}
+
+void FrmKaoShi::closeEvent(QCloseEvent* event) {
+    // The window has no close box; a close from outside is the leave button.
+    event->ignore();
+    leave();
+}
+
+void FrmKaoShi::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shownOnce) return;
+    // Centred on the screen at first.
+    if (const QScreen* s = this->screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+    placeOnScreen();
+    m_shownOnce = true;
+    // A test whose time was used up before it was opened again is handed in at once.
+    if (answering() && m_sheet->SheetRowCount() > 0 && CurrentUser.已用分钟 >= CurrentUser.考试分钟) {
+        if (FinishMockTest()) {
+            m_timer->stop();
+            Prompts::message(QStringLiteral("考试时间已用完，已完成强制交卷！"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number buttons, time, mark
+
+void FrmKaoShi::colourButton(int position, int state) {
+    if (position < 1 || position > KvoExamQuestionStore::kSheetRows || state < 0 || state > 5) return;
+    TestSheet::SetBackColor(m_number[static_cast<std::size_t>(position)],
+                            TestSheet::BackColor(m_legend[static_cast<std::size_t>(state)]));
+}
+
+void FrmKaoShi::numberClicked(int position) {
+    if (m_sheet->Position() > 0 && m_sheet->MoveTo(position)) m_sheet->ShowQuestion();
+    m_sheet->FocusButton();
+}
+
+void FrmKaoShi::refreshTime() {
+    m_timeLeft->setText(QString::number(CurrentUser.考试分钟 - CurrentUser.已用分钟));
+    m_timeTotal->setText(QString::number(CurrentUser.考试分钟));
+}
+
+void FrmKaoShi::MyTimer_Timer() {
+    if (!answering()) return;
+    if (++m_minuteTicks < 60) return;
+    m_minuteTicks = 0;
+    CurrentUser.已用分钟 += 1;
+    // A minute that cannot be stored stays counted here; the next one stores the higher value.
+    KvoYongHu::SetUsedMinutes(CurrentUser.已用分钟);
+    refreshTime();
+    if (CurrentUser.已用分钟 >= CurrentUser.考试分钟) {
+        if (!FinishMockTest()) return;
+        m_timer->stop();
+        Prompts::message(QStringLiteral("考试时间已用完，已完成强制交卷！"));
+    }
+}
+
+void FrmKaoShi::mark() {
+    if (answering() && m_sheet->Position() > 0) {
+        if (const ExamSheetRow* row = m_sheet->Current()) {
+            QString error;
+            const bool stored = m_db.isOpen() ? KvoExamQuestionStore::SetMark(m_db, row->exam.主键, CurrentUser.用户号, &error)
+                                              : KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error);
+            if (stored) {
+                colourButton(m_sheet->Position(), static_cast<int>(SheetButtonState::Marked));
+                m_sheet->SetCurrentMark(CurrentUser.用户号);
+            } else {
+                Prompts::message(QStringLiteral("标记没有保存：") + error, QStringLiteral("标记"), Prompts::Icon::Warning);
+            }
+        }
+    }
+    m_sheet->FocusButton();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-in and score
+
+void FrmKaoShi::handIn() {
+    if (!answering()) {
+        ShowMockScore();
+        return;
+    }
+    if (Prompts::askYesNo(QStringLiteral("请确认是否【提交所有回案】，完成本次模拟测试？"), QStringLiteral("要交卷吗？")))
+        FinishMockTest();
+    m_sheet->FocusButton();
+}
+
+bool FrmKaoShi::FinishMockTest() {
+    if (!KvoLocal::SetCurrentTestId(QString())) {
+        Prompts::message(QStringLiteral("交卷时无法保存测试状态，本次测试尚未结束。") + QStringLiteral("\r\n\r\n") +
+                             QStringLiteral("请稍后再交卷；已回答的试题都已保存。"),
+                         QStringLiteral("交卷失败"), Prompts::Icon::Warning);
+        return false;
+    }
+    m_handIn->setText(kResultCaption);
+    m_exit->setText(kExitCaption);
+    ShowMockScore();
+    return true;
+}
+
+void FrmKaoShi::ShowMockScore() {
+    double possible = 0;
+    double earned = 0;
+    const int count = m_sheet->SheetRowCount();
+    for (int i = 1; i <= count; ++i) {
+        const ExamSheetRow& row = *m_sheet->RowAt(i);
+        possible += row.exam.得分数;
+        earned += row.exam.考试得分;
+        const bool right = row.exam.考试回答 > QStringLiteral(" ") &&
+                           KvoPingFen::IsCorrectAnswer(KvoKuanPing::QuestionTypeOf(row.question.性质),
+                                                       row.question.答案, row.exam.考试回答);
+        colourButton(i, static_cast<int>(right ? SheetButtonState::Correct : SheetButtonState::Wrong));
+    }
+    if (count > 0) {
+        m_sheet->MoveTo(count);
+        m_sheet->ShowQuestion();
+    }
+    if (!(possible > 0)) possible = 100;
+    m_earned = earned;
+    m_possible = possible;
+    Prompts::message(QStringLiteral("考试得分：【 ") + QString::number(earned, 'f', 2) + QStringLiteral(" 分 】，总分：【 ") +
+                         QString::number(possible, 'f', 2) + QStringLiteral(" 分 】。") + QStringLiteral("\r\n\r\n") +
+                         QStringLiteral("----> 百分制成绩为：【 ") + QString::number(earned / possible * 100, 'f', 2) +
+                         QStringLiteral(" 分 】。"),
+                     QStringLiteral("考试成绩"));
+    m_sheet->FocusButton();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving and editing
+
+void FrmKaoShi::leave() {
+    if (m_exit->text() != kExitCaption &&
+        !Prompts::askYesNo(QStringLiteral("确认是否要封卷，等有时间再测试？"), QStringLiteral("封卷：")))
+        return;
+    done(QDialog::Accepted);
+}
+
+void FrmKaoShi::editQuestion() {
+    if (!WindowRegistry::IsAvailable(EditorName)) return;
+    const QSize screen = WindowServices::ScreenSizePixels();
+    if (screen.isValid() && (screen.width() < 1240 || screen.height() < 720)) {
+        Prompts::message(QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。请调整屏幕分辨率！"),
+                         QStringLiteral("注意屏幕分辨率："), Prompts::Icon::Warning);
+        m_sheet->FocusButton();
+        return;
+    }
+    KvoMain::EditQuestionId = m_sheet->Label(9)->text();
+    m_handOver = true;
+    done(QDialog::Accepted);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys, mouse, painting
+
+void FrmKaoShi::keyPressEvent(QKeyEvent* event) {
+    // The sheet's keys have been seen already; Esc and Enter neither close the window nor press
+    // a button.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+void FrmKaoShi::mousePressEvent(QMouseEvent* event) {
+    m_sheet->FocusButton();
+    QDialog::mousePressEvent(event);
+}
+
+void FrmKaoShi::paintEvent(QPaintEvent* event) {
+    if (m_background.size() != size()) {
+        m_background = QPixmap(size());
+        QPainter p(&m_background);
+        QLinearGradient wash(0, 0, 0, height());
+        wash.setColorAt(0, QColor(236, 244, 252));
+        wash.setColorAt(0.8, QColor(250, 252, 255));
+        wash.setColorAt(1, QColor(226, 236, 246));
+        p.fillRect(rect(), wash);
+    }
+    QPainter p(this);
+    p.drawPixmap(event->rect(), m_background, event->rect());
+}

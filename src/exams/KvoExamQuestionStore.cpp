@@ -1,0 +1,136 @@
+#include "exams/KvoExamQuestionStore.h"
+
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoQuestionStore.h"
+#include "core/db/LocalDb.h"
+
+namespace KvoExamQuestionStore {
+
+namespace {
+
+const QString kRowGone = QStringLiteral("考题库中已没有这道试题，或它不属于当前用户。");
+const QString kCannotOpen = QStringLiteral("无法打开本地数据库：");
+
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+QString dateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+QDateTime dateTimeOf(const db::Value& v) {
+    QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!t.isValid()) t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    return t;
+}
+
+db::LocalDb open(QString* error) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) setError(error, kCannotOpen + db.lastError());
+    return db;
+}
+
+}  // namespace
+
+bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* error) {
+    rows.clear();
+    db::LocalDb db = open(error);
+    return db.isOpen() && LoadMockTest(db, userId, rows, error);
+}
+
+bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows, QString* error) {
+    rows.clear();
+    // Three columns of 考题库 share their names with 总题库: they are read under other names.
+    QStringList questionColumns = KvoQuestionStore::Columns().split(QStringLiteral(", "));
+    for (QString& c : questionColumns) c = QStringLiteral("q.") + c;
+    const db::Rows r = db.query(
+        QStringLiteral("SELECT k.主键, k.考类, k.考试人, k.顺序号, k.发表号 AS 考题发表号, k.性质 AS 考题性质, k.正确答案,"
+                       " k.考试回答, k.考试得分, k.考试时间, k.标记人, k.附加, k.答题秒数 AS 考题答题秒数,"
+                       " k.得分数 AS 考题得分数, ") +
+            questionColumns.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM 考题库 k LEFT JOIN 总题库 q ON k.发表号 = q.发表号"
+                           " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
+        {userId, kSheetRows});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return false;
+    }
+    rows.reserve(static_cast<int>(r.size()));
+    for (const db::Row& row : r) {
+        ExamSheetRow s;
+        ExamQuestion& e = s.exam;
+        e.主键 = row["主键"].toLongLong();
+        e.考类 = row["考类"].toString();
+        e.考试人 = row["考试人"].toString();
+        e.顺序号 = row["顺序号"].toInt();
+        e.发表号 = row["考题发表号"].toString();
+        e.性质 = row["考题性质"].toString();
+        e.正确答案 = row["正确答案"].toString();
+        e.考试回答 = row["考试回答"].toString();
+        e.考试得分 = static_cast<float>(row["考试得分"].toDouble());
+        e.考试时间 = dateTimeOf(row["考试时间"]);
+        e.标记人 = row["标记人"].toString();
+        e.附加 = row["附加"].toString();
+        e.答题秒数 = row["考题答题秒数"].toInt();
+        e.得分数 = static_cast<float>(row["考题得分数"].toDouble());
+        s.question = KvoQuestionStore::FromRow(row);
+        rows.push_back(std::move(s));
+    }
+    return true;
+}
+
+bool SaveAnswer(const ExamAnswer& a, QString* error) {
+    db::LocalDb db = open(error);
+    return db.isOpen() && SaveAnswer(db, a, error);
+}
+
+bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
+    db::Transaction tx(db);
+    if (!tx.active()) {
+        setError(error, db.lastError());
+        return false;
+    }
+    const qint64 changed = db.exec(
+        QStringLiteral("UPDATE 考题库 SET 考试回答 = ?, 标记人 = '', 考试得分 = ?, 考试时间 = ?"
+                       " WHERE 主键 = ? AND 考试人 = ?"),
+        {a.考试回答, static_cast<double>(a.考试得分), dateTimeText(a.考试时间), a.主键, a.考试人});
+    if (changed < 0) {
+        setError(error, db.lastError());
+        return false;
+    }
+    if (changed == 0) {
+        setError(error, kRowGone);
+        return false;
+    }
+    if (db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = coalesce(答题数, 0) + 1,"
+                               " 答对数 = coalesce(答对数, 0) + ? WHERE 发表号 = ?"),
+                {a.right ? 1 : 0, a.发表号}) < 0) {
+        setError(error, db.lastError());
+        return false;
+    }
+    if (!tx.commit()) {
+        setError(error, db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool SetMark(qint64 key, const QString& userId, QString* error) {
+    db::LocalDb db = open(error);
+    return db.isOpen() && SetMark(db, key, userId, error);
+}
+
+bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error) {
+    const qint64 changed =
+        db.exec(QStringLiteral("UPDATE 考题库 SET 标记人 = ? WHERE 主键 = ? AND 考试人 = ?"), {userId, key, userId});
+    if (changed < 0) {
+        setError(error, db.lastError());
+        return false;
+    }
+    if (changed == 0) {
+        setError(error, kRowGone);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace KvoExamQuestionStore

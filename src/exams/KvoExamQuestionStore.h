@@ -1,0 +1,38 @@
+// 考题库 as the local mock test sees it: a user's drawn test read with its questions, an
+// answer written back with the question's answer counters, and the review mark.
+//
+// Each operation without a connection argument opens the local database, works and closes it
+// again; the forms with a db::Db& work on a connection the caller holds (the test window keeps
+// one while it is shown).
+#pragma once
+
+#include "core/db/Db.h"
+#include "exams/ExamQuestion.h"
+
+#include <QVector>
+
+namespace KvoExamQuestionStore {
+
+// The most questions a test sheet holds.
+inline constexpr int kSheetRows = 120;
+
+// The user's 考题库 rows (user ids compare without regard to letter case) joined with their
+// questions, at most 120, grouped by the numeric question type and within a type in the
+// order drawn. Picture bytes are not read. False, with the reason, when the rows cannot be read.
+bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* error = nullptr);
+bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows, QString* error = nullptr);
+
+// Writes the answer, its points and time into its 考题库 row and clears the row's mark, and
+// adds 1 to the question's 答题数 (and to 答对数 when right; a counter without a value counts
+// from 0), in one transaction: all of it or nothing. False, with the reason, when the row is
+// gone or belongs to someone else, or on a failure. A question deleted from 总题库 since the
+// draw has no counters to count; the answer is still stored.
+bool SaveAnswer(const ExamAnswer& answer, QString* error = nullptr);
+bool SaveAnswer(db::Db& db, const ExamAnswer& answer, QString* error = nullptr);
+
+// Marks the row for review by the user (标记人). False, with the reason, when the row is gone
+// or belongs to someone else, or on a failure.
+bool SetMark(qint64 key, const QString& userId, QString* error = nullptr);
+bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error = nullptr);
+
+}  // namespace KvoExamQuestionStore

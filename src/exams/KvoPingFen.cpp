@@ -1,0 +1,60 @@
+#include "exams/KvoPingFen.h"
+
+#include "study/KvoKuanPing.h"
+
+#include <cmath>
+
+namespace KvoPingFen {
+
+namespace {
+
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+constexpr int kTypedAnswerLength = 20;
+
+}  // namespace
+
+float ScoreAnswer(const QString& correct, const QString& given, float fullScore, float perOptionScore) {
+    const QString c = trimBlanks(correct);
+    const QString g = trimBlanks(given);
+    if (!(fullScore > 0)) fullScore = 2;
+    if (c.isEmpty()) return 0;
+    if (c == g) return fullScore;
+    if (!(perOptionScore > 0)) return 0;
+    if (g.size() < 1 || g.size() > 5) return 0;
+    for (const QChar ch : g)
+        if (!c.contains(ch)) return 0;
+    float points = static_cast<float>(g.size()) * perOptionScore;
+    if (points > fullScore) points = fullScore;
+    return static_cast<float>(std::round(static_cast<double>(points) * 1000.0) / 1000.0);
+}
+
+float ScoreTestAnswer(int type, const QString& key, const QString& given, float fullScore, float perOptionScore) {
+    const QString k = KvoKuanPing::AnswerForm(type, key);
+    if (k.isEmpty()) return 0;
+    const QString g = KvoKuanPing::AnswerForm(type, given);
+    if (g == k) return fullScore;
+    if (type >= 8 && type <= 13) return ScoreAnswer(k, g, fullScore, perOptionScore);
+    return 0;
+}
+
+bool IsCorrectAnswer(int type, const QString& key, const QString& given) {
+    return KvoKuanPing::IsRightAnswer(type, given, key);
+}
+
+QString TypedAnswer(const QString& text) {
+    QString form = KvoKuanPing::TypedAnswerForm(text);
+    if (form.size() > kTypedAnswerLength) {
+        int n = kTypedAnswerLength;
+        if (form.at(n - 1).isHighSurrogate()) --n;
+        form.truncate(n);
+    }
+    return form;
+}
+
+}  // namespace KvoPingFen

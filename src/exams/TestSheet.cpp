@@ -1,0 +1,515 @@
+#include "exams/TestSheet.h"
+
+#include "core/Clock.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoModImage.h"
+#include "core/Prompts.h"
+#include "exams/KvoPingFen.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "study/KvoKuanPing.h"
+#include "widgets/KvoPicGif.h"
+#include "widgets/QuestionSheet.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowServices.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+
+using KvoSetWeiZhi::TwipsToPixels;
+
+const QString TestSheet::AnsweringCaption = QStringLiteral("提交试卷");
+
+namespace {
+
+const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
+
+void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    // Enter belongs to the sheet's keys, never to a default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+// A number as the points label shows it: 2, 0.5, 1.25.
+QString pointsText(float v) { return QString::number(static_cast<double>(v), 'g', 7); }
+
+}  // namespace
+
+QColor TestSheet::BackColor(const QPushButton* button) { return button->palette().color(QPalette::Button); }
+
+void TestSheet::SetBackColor(QPushButton* button, const QColor& color) {
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, color);
+    button->setPalette(pal);
+}
+
+TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_host(std::move(host)) {
+    buildControls(window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void TestSheet::buildControls(QWidget* window) {
+    QuestionSheet::Options options;
+    options.layout = QuestionSheet::LayoutKind::Exam;
+    m_question = new QuestionSheet(window, options);
+    for (int i = 0; i < 5; ++i) m_question->choiceBox(i)->setToolTip(QStringLiteral("点击选择此条目"));
+    connect(m_question, &QuestionSheet::choiceClicked, this, &TestSheet::ToggleChoice);
+    connect(m_question, &QuestionSheet::questionClicked, this, &TestSheet::FocusButton);
+    connect(m_question, &QuestionSheet::picturePlaced, this, &TestSheet::FocusButton);
+    // A picture that cannot be written to its file is not shown: the file of the question
+    // before is never shown in its place.
+    m_question->setPictureSource([this](const QuestionRecord& q, int slot) {
+        const QString format = (slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片).trimmed();
+        const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
+                             QLatin1Char('.') + format.right(3);
+        const bool written = KvoModImage::ExtractPicture(q.发表号, file, slot);
+        m_pictureMissing = !written;
+        return written ? file : QString();
+    });
+
+    m_textHuiDa = new QLineEdit(window);
+    m_textHuiDa->setObjectName(QStringLiteral("TextHuiDa"));
+    m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
+    WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
+    m_textHuiDa->hide();
+    m_butHuiDa = makeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
+    WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
+    m_butHuiDa->hide();
+    connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
+
+    m_labelHuiDa = new QLabel(QStringLiteral("你的回答："), window);
+    m_labelHuiDa->setObjectName(QStringLiteral("LabelHuiDa"));
+    WindowServices::Place(m_labelHuiDa, 360, 8880, 1440, 390);
+    m_labelHuiDa->installEventFilter(this);
+    auto makeLabel = [this](QWidget* parent, int index, const QString& tip = {}) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(QStringLiteral("lblLabels(%1)").arg(index));
+        l->setTextFormat(Qt::PlainText);
+        if (!tip.isEmpty()) l->setToolTip(tip);
+        l->installEventFilter(this);
+        m_lbl[static_cast<std::size_t>(index)] = l;
+        return l;
+    };
+    QLabel* given = makeLabel(window, 14);
+    given->setFont(QuestionSheet::SongFont(12, true));
+    given->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
+    WindowServices::Place(given, 1800, 8880, 4200, 390);
+
+    // The top row: the position, three names and the points (the window adds the time).
+    QLabel* number = makeLabel(window, 11, QStringLiteral("顺序号"));
+    number->setText(QStringLiteral("0"));
+    number->setFont(QuestionSheet::SongFont(18, true));
+    number->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+    WindowServices::Place(number, 120, 0, 900, 330);
+    const int nameLefts[] = {1080, 3360, 6240};
+    const int nameWidths[] = {2160, 2760, 2880};
+    const char* nameTips[] = {"阶段", "类别", "题型"};
+    for (int k = 0; k < 3; ++k) {
+        QLabel* l = makeLabel(window, 4 + k, QString::fromUtf8(nameTips[k]));
+        WindowServices::Place(l, nameLefts[k], 60, nameWidths[k], 270);
+    }
+    auto* benTi = new QLabel(QStringLiteral("该题："), window);
+    benTi->setObjectName(QStringLiteral("Label本题"));
+    WindowServices::Place(benTi, 9240, 60, 720, 270);
+    benTi->installEventFilter(this);
+    QLabel* points = makeLabel(window, 12, QStringLiteral("本题的分数"));
+    points->setAlignment(Qt::AlignCenter);
+    points->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
+    WindowServices::Place(points, 9960, 60, 720, 270);
+    auto* fen = new QLabel(QStringLiteral("分"), window);
+    fen->setObjectName(QStringLiteral("Label分数"));
+    WindowServices::Place(fen, 10680, 60, 360, 270);
+    fen->installEventFilter(this);
+    auto* topLine = new QFrame(window);
+    topLine->setObjectName(QStringLiteral("LineA"));
+    topLine->setFrameShape(QFrame::HLine);
+    topLine->setFrameShadow(QFrame::Sunken);
+    WindowServices::Place(topLine, 840, 330, 15075 - 840, 30);
+
+    // Owner, number and paper: administrators see the number and the paper.
+    QLabel* questionId = makeLabel(window, 9, QStringLiteral("试题号"));
+    questionId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+    WindowServices::Place(questionId, 6120, 8520, 2760, 270);
+    questionId->setCursor(Qt::PointingHandCursor);
+    QLabel* paperId = makeLabel(window, 10, QStringLiteral("试卷号"));
+    paperId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+    WindowServices::Place(paperId, 6120, 8880, 2760, 270);
+    questionId->hide();
+    paperId->hide();
+
+    m_cmdNext = makeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
+    WindowServices::Place(m_cmdNext, 13680, 8880, 1365, 390);
+    connect(m_cmdNext, &QPushButton::clicked, this, &TestSheet::MoveNext);
+    m_cmdBiaoJi = makeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
+                             QStringLiteral("给本题做标记，以便下次再检查"));
+    WindowServices::Place(m_cmdBiaoJi, 11880, 8880, 1650, 390);
+
+    // The hidden frame: the other moves, the codes and the values nobody reads on screen.
+    m_frameYC = new QGroupBox(QStringLiteral(" 隐藏信息 "), window);
+    m_frameYC->setObjectName(QStringLiteral("FrameYC"));
+    m_frameYC->setAutoFillBackground(true);
+    WindowServices::Place(m_frameYC, 3000, 2400, 9240, 3600);
+    m_frameYC->hide();
+    struct Nav {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+        const char* tip;
+        void (TestSheet::*slot)();
+        int left;
+    };
+    const Nav navs[] = {
+        {&m_cmdFirst, "cmdFirst", "第一题", "第一题", &TestSheet::MoveFirst, 120},
+        {&m_cmdPrevious, "cmdPrevious", "上一题", "上一题 PageUp", &TestSheet::MovePrevious, 1440},
+        {&m_cmdLast, "cmdLast", "最末题", "最末题", &TestSheet::MoveLast, 2760},
+    };
+    for (const Nav& n : navs) {
+        *n.button = makeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
+        WindowServices::Place(*n.button, n.left, 300, 1200, 390);
+        connect(*n.button, &QPushButton::clicked, this, n.slot);
+    }
+    for (int i = 3; i <= 7; ++i) {
+        auto* t = new QLineEdit(m_frameYC);
+        t->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        t->setReadOnly(true);
+        WindowServices::Place(t, 120 + (i - 3) * 1800, 840, 1680, 330);
+        m_txt[static_cast<std::size_t>(i)] = t;
+    }
+    const struct {
+        int index;
+        const char* tip;
+    } hidden[] = {{3, "位置"}, {7, "难度"}, {15, "考试人"}, {17, "图片"}, {18, "正确答案"},
+                  {0, "用户号"}, {1, "表情号"}, {2, "信誉度"}, {8, "主键"}, {20, "图片2"}, {21, "虚拟金"}};
+    int k = 0;
+    for (const auto& h : hidden) {
+        QLabel* l = makeLabel(m_frameYC, h.index, QString::fromUtf8(h.tip));
+        WindowServices::Place(l, 120 + (k % 4) * 2280, 1320 + (k / 4) * 420, 2160, 330);
+        ++k;
+    }
+    m_labMyDaAn = new QLabel(QStringLiteral("正确答案："), m_frameYC);
+    m_labMyDaAn->setObjectName(QStringLiteral("LabMyDaAn"));
+    WindowServices::Place(m_labMyDaAn, 120, 2700, 1440, 330);
+}
+
+QLabel* TestSheet::Label(int index) const {
+    return index >= 0 && index < static_cast<int>(m_lbl.size()) ? m_lbl[static_cast<std::size_t>(index)] : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows and mode
+
+void TestSheet::SetRows(QVector<ExamSheetRow> rows) {
+    m_rows = std::move(rows);
+    m_pos = m_rows.isEmpty() ? 0 : 1;
+    emit positionChanged(m_pos);
+}
+
+bool TestSheet::MoveTo(int position) {
+    if (position < 1 || position > SheetRowCount()) return false;
+    m_pos = position;
+    emit positionChanged(m_pos);
+    return true;
+}
+
+ExamSheetRow* TestSheet::Current() {
+    return m_pos >= 1 && m_pos <= SheetRowCount() ? &m_rows[m_pos - 1] : nullptr;
+}
+
+const ExamSheetRow* TestSheet::RowAt(int position) const {
+    return position >= 1 && position <= SheetRowCount() ? &m_rows[position - 1] : nullptr;
+}
+
+bool TestSheet::Answering() const { return m_host.handIn && m_host.handIn->text() == AnsweringCaption; }
+
+void TestSheet::SetCurrentMark(const QString& userId) {
+    if (ExamSheetRow* row = Current()) row->exam.标记人 = userId;
+}
+
+int TestSheet::shownType() const { return KvoKuanPing::QuestionTypeOf(m_txt[6]->text()); }
+
+// ---------------------------------------------------------------------------------------------
+// Showing a row
+
+void TestSheet::bindRow(const ExamSheetRow& row) {
+    const ExamQuestion& e = row.exam;
+    const QuestionRecord& q = row.question;
+    const struct {
+        int index;
+        QString text;
+    } labels[] = {{0, q.用户号},
+                  {1, QString::number(q.表情号)},
+                  {2, QString::number(q.信誉度)},
+                  {8, QString::number(e.主键)},
+                  {9, q.发表号},
+                  {10, q.试卷号},
+                  {12, pointsText(e.得分数)},
+                  {14, e.考试回答},
+                  {15, e.考试人},
+                  {17, q.图片},
+                  {18, q.答案},
+                  {20, q.图片2},
+                  {21, QString::number(q.虚拟金)}};
+    for (const auto& l : labels) m_lbl[static_cast<std::size_t>(l.index)]->setText(l.text);
+    const QString codes[] = {q.位置, q.阶段, q.类别, q.性质, q.难度};
+    for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(codes[i]);
+    const std::array<QString, 5> names = QuestionSheet::ClassificationNames(q);
+    for (int i = 0; i < 5; ++i) m_lbl[static_cast<std::size_t>(i + 3)]->setText(names[static_cast<std::size_t>(i)]);
+}
+
+void TestSheet::ShowQuestion() {
+    WindowServices::HourglassGuard hourglass;
+    m_textHuiDa->hide();
+    m_butHuiDa->hide();
+    m_lbl[11]->setText(QString::number(m_pos));
+    m_cmdBiaoJi->setText(QStringLiteral("标记 ") + m_lbl[11]->text());
+
+    const ExamSheetRow* row = Current();
+    if (!row) {
+        m_question->clear();
+        return;
+    }
+    bindRow(*row);
+    // Texts, layout for the type, picture, ticks cleared, empty choices C to E hidden.
+    m_pictureMissing = false;
+    m_question->showQuestion(row->question, row->question.图片 > QStringLiteral(" "));
+    if (m_pictureMissing) m_question->hidePicture();
+    const int type = shownType();
+    layoutAnswerControls(type);
+
+    // Ticks and the typed answer.
+    const QString given = m_lbl[14]->text();
+    if (Answering()) {
+        m_textHuiDa->clear();
+        if (given > QStringLiteral(" ")) {
+            if (type > 13)
+                m_textHuiDa->setText(given);
+            else
+                m_question->setTickedLetters(given);
+        }
+    } else if (type <= 13) {
+        m_question->showResult(KvoKuanPing::ChoiceAnswerForm(m_lbl[18]->text()), KvoKuanPing::ChoiceAnswerForm(given));
+    }
+
+    if (m_host.editButton) m_host.editButton->setVisible(KvoLocal::CanEditRecord(db::Value(m_lbl[0]->text())));
+    const QString user = KvoMain::CurrentUser.用户号;
+    const bool admin =
+        user == KvoMain::SuperAdminId() || user == KvoMain::AdminId() || KvoMain::CurrentUser.信誉度 >= 8;
+    m_lbl[9]->setVisible(admin);
+    m_lbl[10]->setVisible(admin);
+
+    hourglass.restore();
+    FocusButton();
+}
+
+void TestSheet::LayoutQuestion(int type, bool hasPicture) {
+    m_question->applyLayout(type, hasPicture);
+    layoutAnswerControls(type);
+}
+
+void TestSheet::layoutAnswerControls(int type) {
+    for (int i = 0; i < 5; ++i) m_question->tick(i)->raise();
+    moveTo(m_textHuiDa, 8280, 1800);
+    if (Answering()) {
+        const bool typed = type >= 14;
+        m_textHuiDa->setVisible(typed);
+        moveTo(m_butHuiDa, 8280, typed ? 5160 : 11880);
+        SetBackColor(m_butHuiDa, BackColor(m_cmdNext));
+        m_butHuiDa->setText(QStringLiteral("提交此回答"));
+        m_butHuiDa->setVisible(type >= 8);
+        m_cmdNext->show();
+        m_cmdBiaoJi->show();
+    } else {
+        m_cmdNext->hide();
+        m_cmdBiaoJi->hide();
+        m_textHuiDa->hide();
+        moveTo(m_butHuiDa, 8580, 11880);
+        m_butHuiDa->show();
+        const ExamSheetRow* row = Current();
+        const bool right = row && KvoPingFen::IsCorrectAnswer(type, row->question.答案, row->exam.考试回答);
+        if (QPushButton* sample = m_host.legend[static_cast<std::size_t>(right ? 3 : 4)])
+            SetBackColor(m_butHuiDa, BackColor(sample));
+        m_butHuiDa->setText(right ? QStringLiteral("OK! ==> 下一题")
+                                  : QStringLiteral("[") + (row ? row->question.答案 : QString()) +
+                                        QStringLiteral("]  下一题"));
+    }
+}
+
+void TestSheet::FocusButton() {
+    if (m_cmdNext->isVisible() && m_cmdNext->isEnabled())
+        m_cmdNext->setFocus();
+    else if (m_butHuiDa->isVisible() && m_butHuiDa->isEnabled())
+        m_butHuiDa->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation and keys
+
+void TestSheet::MoveFirst() {
+    if (SheetRowCount() > 0) MoveTo(1);
+    ShowQuestion();
+}
+
+void TestSheet::MoveLast() {
+    if (SheetRowCount() > 0) MoveTo(SheetRowCount());
+    ShowQuestion();
+}
+
+void TestSheet::MoveNext() {
+    if (m_pos <= SheetRowCount()) ++m_pos;
+    if (SheetRowCount() > 0 && m_pos > SheetRowCount()) {
+        WindowServices::Beep();
+        Prompts::message(kEndOfTest);
+        m_pos = 1;
+    }
+    emit positionChanged(m_pos);
+    ShowQuestion();
+}
+
+void TestSheet::MovePrevious() {
+    if (m_pos >= 1) --m_pos;
+    if (SheetRowCount() > 0 && m_pos < 1) {
+        WindowServices::Beep();
+        m_pos = 1;
+    }
+    emit positionChanged(m_pos);
+    ShowQuestion();
+}
+
+bool TestSheet::KeyDown(QKeyEvent* event) {
+    // Esc, F12 and Enter are used up here; the moves let the key go on to the focused control.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrlAlone = mods == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBegin();
+        return true;
+    case Qt::Key_F12:
+        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBigPic();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_butHuiDa->isEnabled() && !m_butHuiDa->isHidden())
+            SubmitAnswer();
+        else
+            MoveNext();
+        return true;
+    case Qt::Key_Home: MoveFirst(); break;
+    case Qt::Key_End: MoveLast(); break;
+    case Qt::Key_PageUp:
+        if (ctrlAlone)
+            MoveFirst();
+        else
+            MovePrevious();
+        break;
+    case Qt::Key_PageDown:
+        if (ctrlAlone)
+            MoveLast();
+        else
+            MoveNext();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    if (watched == m_lbl[9]) toggleHiddenFrame();
+    FocusButton();
+    return false;
+}
+
+void TestSheet::toggleHiddenFrame() {
+    const QString user = KvoMain::CurrentUser.用户号;
+    if (user != KvoMain::SuperAdminId() && user != KvoMain::AdminId() && KvoMain::CurrentUser.信誉度 <= 7) return;
+    m_frameYC->setVisible(m_frameYC->isHidden());
+    if (!m_frameYC->isHidden()) m_frameYC->raise();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answering
+
+void TestSheet::ToggleChoice(int choice) {
+    if (Answering() && choice >= 0 && choice < 5 && Current()) {
+        m_question->toggleTick(choice);
+        AutoAnswer();
+    }
+    FocusButton();
+}
+
+void TestSheet::AutoAnswer() {
+    const int ticks = m_question->tickCount();
+    const int type = shownType();
+    bool submit = false;
+    if (type >= 0 && type <= 7)
+        submit = ticks == 1;
+    else if (type == 8 || type == 10 || type == 12)
+        submit = ticks >= 5;
+    else if (type == 9 || type == 11 || type == 13)
+        submit = ticks >= 4;
+    if (submit) SubmitAnswer();
+}
+
+void TestSheet::SubmitAnswer() {
+    if (!Answering()) {
+        MoveNext();
+        return;
+    }
+    ExamSheetRow* row = Current();
+    if (!row) return;
+    if (row->exam.考试人.compare(m_host.testTaker, Qt::CaseInsensitive) != 0) {
+        Prompts::message(m_host.otherTakerMessage);
+        FocusButton();
+        return;
+    }
+    const int type = shownType();
+    const QString given = KvoKuanPing::IsTypedAnswerType(type) ? KvoPingFen::TypedAnswer(m_textHuiDa->text())
+                                                               : m_question->tickedLetters();
+    const QString key = row->question.答案;
+
+    ExamAnswer answer;
+    answer.主键 = row->exam.主键;
+    answer.考试人 = m_host.testTaker;
+    answer.发表号 = row->question.发表号.isEmpty() ? row->exam.发表号 : row->question.发表号;
+    answer.考试回答 = given;
+    answer.right = KvoPingFen::IsCorrectAnswer(type, key, given);
+    answer.考试得分 = KvoPingFen::ScoreTestAnswer(type, key, given, row->exam.得分数, m_host.perOptionScore);
+    answer.考试时间 = Clock::now();
+
+    QString error;
+    bool stored = false;
+    {
+        WindowServices::HourglassGuard hourglass;
+        stored = m_host.storeAnswer && m_host.storeAnswer(answer, &error);
+    }
+    if (!stored) {
+        // Nothing moves: the ticks or the typed text stay for another try.
+        Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"), Prompts::Icon::Warning);
+        FocusButton();
+        return;
+    }
+    row->exam.考试回答 = given;
+    row->exam.标记人.clear();
+    row->exam.考试得分 = answer.考试得分;
+    row->exam.考试时间 = answer.考试时间;
+    row->question.答题数 += 1;
+    if (answer.right) row->question.答对数 += 1;
+    m_lbl[14]->setText(given);
+    if (m_host.colourButton) m_host.colourButton(m_pos, SheetButtonState::Answered);
+    MoveNext();
+    FocusButton();
+}

@@ -1,0 +1,44 @@
+// What the exchange windows share in building their controls: places in twips, the 宋体 font,
+// fixed dialogs without minimise and maximise boxes, and the contact line that opens the
+// program's web page.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+class QLineEdit;
+class QComboBox;
+
+namespace ExchangeUi {
+
+// Sets the geometry of a control from twips.
+void Place(QWidget* w, int left, int top, int width, int height);
+QFont SongTi(double points, bool bold = false);
+// A fixed modal dialog with its caption, object name and client size in twips.
+void SetUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, int widthTwips, int heightTwips);
+
+QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width, int height);
+QPushButton* AddButton(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
+                       int height);
+QLineEdit* AddEdit(QWidget* parent, const QString& name, int maxLength, int left, int top, int width, int height);
+
+// A drop-down list under a locked box at the same place, narrower than the list so that only
+// the list's button shows beside it; a pick puts the item's text into the box, then calls onPicked.
+QComboBox* AddChooser(QWidget* parent, const QString& name, QLineEdit* box, const QStringList& items, int left, int top,
+                      int width, int height, const std::function<void(const QString&)>& onPicked);
+
+// A label that shows VersionRecord.备注 and opens VersionRecord.链接域名 when clicked.
+class ContactLabel final : public QLabel {
+    Q_OBJECT
+public:
+    ContactLabel(QWidget* parent, const QString& name);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+}  // namespace ExchangeUi

@@ -1,0 +1,125 @@
+// A fresh seeded program folder for each paper-editor test: no papers, the classification
+// lists loaded, a signed-in user, a frozen clock, scripted prompts, and a connection of the
+// test's own to arrange rows and read back what the window wrote.
+#pragma once
+
+#include "TestRows.h"
+
+#include "TempProgramFolder.h"
+#include "authoring/FrmShiJuanEdit.h"
+#include "core/Clock.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/Prompts.h"
+#include "widgets/RichTextBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class PaperEditorFixture : public ::testing::Test, protected TestRows {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.ok());
+        KvoMain::SetProgramFolder(folder_.path());
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        KvoMain::EditPaperId.clear();
+        KvoMain::OpenMode.clear();
+        KvoLocal::LoadAllClassificationLists();
+        Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+        run("DELETE FROM 试卷库");
+        run("DELETE FROM 总题库");
+        // A registered user with a row of its own.
+        user("abc", 5);
+        run("INSERT INTO 用户表 (用户号, 信誉度, 试卷号, 考题号, 已用分钟) VALUES ('abc', 5, '', '', 0)");
+    }
+    void TearDown() override {
+        window_.reset();
+        Clock::reset();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void user(const QString& id, int level) {
+        KvoMain::CurrentUser.用户号 = id;
+        KvoMain::CurrentUser.信誉度 = level;
+    }
+    void addPaper(const QString& number, const QString& name = QStringLiteral("一套试卷名称"),
+                  const QString& owner = QStringLiteral("abc"), int order = 0) {
+        run("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序, 总题数, 修改否, 信誉度, 虚拟金, 新建日期, 修改日期, 审核日期)"
+            " VALUES (?, ?, ?, ?, 0, 0, 5, 0, '2026-01-01', '2026-01-02', '2000-01-01')",
+            {number, name, owner, order});
+    }
+    void addQuestion(const QString& number, const QString& paper, const db::Value& order = 0,
+                     const QString& owner = QStringLiteral("abc")) {
+        run("INSERT INTO 总题库 (发表号, 试卷号, 排序, 用户号, 性质, 答案) VALUES (?, ?, ?, ?, '1', 'A')",
+            {number, paper, order, owner});
+    }
+
+    FrmShiJuanEdit& window() {
+        if (!window_) {
+            window_ = std::make_unique<FrmShiJuanEdit>();
+            window_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        }
+        return *window_;
+    }
+    template <typename T = QWidget>
+    T* control(const QString& name) {
+        T* w = window().findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
+        return w;
+    }
+    void click(const QString& name) {
+        auto* b = control<QPushButton>(name);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name.toStdString() << " cannot be clicked";
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QString field(int i) { return control<QLineEdit>(QStringLiteral("txtFields(%1)").arg(i))->text(); }
+    void setField(int i, const QString& text) { control<QLineEdit>(QStringLiteral("txtFields(%1)").arg(i))->setText(text); }
+    RichTextBox* textBox(int i) { return control<RichTextBox>(QStringLiteral("RtxtBox(%1)").arg(i)); }
+    void typeName(const QString& name) {
+        RichTextBox* b = textBox(2);
+        b->setText(QString());
+        b->setFocus();
+        // Key events that carry the characters, as an input method hands them over.
+        for (const QChar ch : name) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(b, &press);
+        }
+    }
+    QString text(const QString& name) {
+        if (auto* l = window().findChild<QLabel*>(name)) return l->text();
+        if (auto* e = window().findChild<QLineEdit*>(name)) return e->text();
+        ADD_FAILURE() << "no text control " << name.toStdString();
+        return {};
+    }
+    // Picks the item of that name in ComboDrop(i).
+    void pick(int i, const QString& name) {
+        auto* list = control<QComboBox>(QStringLiteral("ComboDrop(%1)").arg(i));
+        const int k = list->findText(name);
+        ASSERT_GE(k, 0) << name.toStdString();
+        list->setCurrentIndex(k);
+        emit list->activated(k);
+    }
+    bool visible(const QString& name) { return control(name)->isVisible(); }
+    bool enabled(const QString& name) { return control(name)->isEnabled(); }
+    QStringList promptTexts() { return prompts_->texts(); }
+
+    TempProgramFolder folder_;
+    Prompts::ScopedScript prompts_;
+    std::unique_ptr<FrmShiJuanEdit> window_;
+};

@@ -1,0 +1,325 @@
+// The paper editor through its controls: opening, adding and saving, navigation and Go, the
+// pickers, the rights, making a paper current and counting the stand-alone user's items.
+#include "PaperEditorFixture.h"
+
+using KvoMain::CurrentPaper;
+using KvoMain::CurrentUser;
+
+namespace {
+
+using PaperEditorTest = PaperEditorFixture;
+
+const QStringList kBrowseButtons = {"CommYouHua", "Com默认ID",   "cmdRefresh", "cmdFirst",  "cmdPrevious", "cmdNext",
+                                    "cmdLast",    "cmdAdd",      "cmdDelete",  "cmdCancel", "dcBut单机试题",
+                                    "ComGuiYiHua(1)", "ComGuiYiHua(5)"};
+
+}  // namespace
+
+TEST_F(PaperEditorTest, AnEmptyTableOpensAddingWithTheNewPaperDefaults) {
+    CurrentUser.位置 = "0101";
+    CurrentUser.难度 = " 3 ";
+    CurrentUser.类别 = "zz";  // not in its list: emptied at once
+    window();
+    EXPECT_EQ(window().windowTitle(), " 管 理 试 卷");
+    EXPECT_TRUE(window().Adding());
+    EXPECT_EQ(text("LabJiLu"), "0000");
+    EXPECT_EQ(text("TextJiLu"), "-1");
+    for (const QString& b : kBrowseButtons) EXPECT_FALSE(visible(b)) << b.toStdString();
+    EXPECT_TRUE(visible("cmdUpdate"));
+    EXPECT_TRUE(visible("cmdClose"));
+    EXPECT_TRUE(field(1).startsWith("abc") && field(1).endsWith("01")) << field(1).toStdString();
+    EXPECT_EQ(field(1).size(), 3 + 6 + 2);
+    EXPECT_EQ(field(0), "1");
+    EXPECT_EQ(field(3), "abc");
+    EXPECT_EQ(field(19), "5");
+    EXPECT_EQ(field(22), "2000-1-1");
+    EXPECT_EQ(field(26), "2026-03-02");
+    EXPECT_EQ(field(10), "0");
+    EXPECT_EQ(field(23), "0");
+    EXPECT_EQ(text("TextDrop1"), "北京市");
+    EXPECT_EQ(field(4), "0101");
+    EXPECT_EQ(text("TextDrop5"), "容易");
+    EXPECT_EQ(text("TextDrop3"), "");
+    EXPECT_EQ(field(6), "");
+
+    typeName("  安全生产知识  ");
+    textBox(17)->setText(" 备注 ");
+    click("cmdUpdate");
+    EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
+    EXPECT_FALSE(window().Adding());
+    EXPECT_EQ(text("LabJiLu"), "1 套");
+    EXPECT_EQ(text("TextJiLu"), "1");
+    EXPECT_EQ(textBox(2)->Text(), "安全生产知识");
+    for (const char* b : {"cmdAdd", "cmdDelete", "Com默认ID", "cmdFirst"}) EXPECT_TRUE(visible(b));
+    const db::Rows r = rows("SELECT 名称, 用户号, 位置, 类别, 难度, 信誉度, 审核日期, 新建日期, 修改日期, 备注, 排序, 修改否 FROM 试卷库");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0][0].toString(), "安全生产知识");
+    EXPECT_EQ(r[0][1].toString(), "abc");
+    EXPECT_EQ(r[0][2].toString(), "0101");
+    EXPECT_EQ(r[0][3].toString(), "");
+    EXPECT_EQ(r[0][4].toString(), "3");
+    EXPECT_EQ(r[0][5].toInt(), 5);
+    EXPECT_EQ(r[0][6].toString(), "2000-01-01");
+    EXPECT_EQ(r[0][7].toString(), "2026-03-02");
+    EXPECT_EQ(r[0][8].toString(), "2026-03-02");
+    EXPECT_EQ(r[0][9].toString(), " 备注 ");
+    EXPECT_EQ(r[0][10].toInt(), 1);
+    EXPECT_EQ(r[0][11].toInt(), 0);
+}
+
+TEST_F(PaperEditorTest, NewPaperLevelIsTheUsersCappedAtSix) {
+    for (const auto& [level, shown] : {std::pair{3, "3"}, {6, "6"}, {8, "6"}}) {
+        window_.reset();
+        user("abc", level);
+        window();
+        EXPECT_EQ(field(19), shown) << level;
+    }
+}
+
+TEST_F(PaperEditorTest, OpensOnThePaperAskedForAndEmptiesTheHandOverValues) {
+    addPaper("P3", "卷三名称啊", "abc", 5);
+    addPaper("P1", "卷一名称啊", "abc", 5);  // equal order: by number
+    addPaper("P2", "卷二名称啊", "abc", 2);
+    const struct {
+        QString wanted;
+        int position;
+        QString number;
+    } cases[] = {{"", 1, "P2"}, {" ", 1, "P2"}, {"P3", 3, "P3"}, {"P1", 2, "P1"}, {"none", 3, "P3"}};
+    for (const auto& c : cases) {
+        window_.reset();
+        KvoMain::EditPaperId = c.wanted;
+        KvoMain::OpenMode = "x";
+        window();
+        EXPECT_EQ(window().PaperPosition(), c.position) << c.wanted.toStdString();
+        EXPECT_EQ(field(1), c.number);
+        EXPECT_EQ(text("TextJiLu"), QString::number(c.position));
+        EXPECT_EQ(text("LabJiLu"), "3 套");
+        EXPECT_TRUE(KvoMain::EditPaperId.isEmpty());
+        EXPECT_TRUE(KvoMain::OpenMode.isEmpty());
+    }
+}
+
+TEST_F(PaperEditorTest, NavigationWalksTheOrderAndEnablesItsButtons) {
+    for (int i = 1; i <= 5; ++i) addPaper(QStringLiteral("P%1").arg(i), "一套试卷名称", "abc", i);
+    window();
+    EXPECT_FALSE(enabled("cmdFirst"));
+    EXPECT_FALSE(enabled("cmdPrevious"));
+    click("cmdNext");
+    click("cmdNext");
+    EXPECT_EQ(field(1), "P3");
+    EXPECT_TRUE(enabled("cmdFirst"));
+    click("cmdLast");
+    EXPECT_EQ(field(1), "P5");
+    EXPECT_FALSE(enabled("cmdNext"));
+    EXPECT_FALSE(enabled("cmdLast"));
+    click("cmdPrevious");
+    EXPECT_EQ(field(1), "P4");
+    click("cmdFirst");
+    EXPECT_EQ(field(1), "P1");
+    EXPECT_EQ(text("TextJiLu"), "1");
+    // Go: full-width digits, letters, blank, beyond the end, a half.
+    const std::pair<QString, int> goes[] = {{"０３", 3}, {"abc", 1}, {"  ", 1}, {"999", 5}, {"-4", 1}, {"2.5", 2}, {"3,", 3}};
+    for (const auto& [typed, position] : goes) {
+        control<QLineEdit>("TextJiLu")->setText(typed);
+        click("cmdRefresh");
+        EXPECT_EQ(window().PaperPosition(), position) << typed.toStdString();
+        EXPECT_EQ(field(1), QStringLiteral("P%1").arg(position));
+        EXPECT_EQ(text("TextJiLu"), QString::number(position));
+    }
+    EXPECT_TRUE(promptTexts().isEmpty());
+}
+
+TEST_F(PaperEditorTest, RefreshShowsTheStoredValuesAgain) {
+    addPaper("P1", "原来的名称啊");
+    window();
+    typeName("改动后的名称");
+    setField(0, "77");
+    click("cmdCancel");
+    EXPECT_EQ(textBox(2)->Text(), "原来的名称啊");
+    EXPECT_EQ(field(0), "0");
+}
+
+TEST_F(PaperEditorTest, SaveChecksNumberAndNameAndConvertsTheOrder) {
+    addPaper("abcK1PD201", "一套试卷名称");
+    window();
+    typeName("  四个字符  ");
+    click("cmdUpdate");
+    EXPECT_EQ(promptTexts(), QStringList({"试卷名称至少需要输入五个字符！"}));
+    EXPECT_EQ(scalar("SELECT 名称 FROM 试卷库").toString(), "一套试卷名称");
+    const std::pair<QString, int> orders[] = {{"12.5", 12}, {"13.5", 14}, {"abc", 0}, {"", 0}, {"-7", -7}, {"8分", 8}};
+    for (const auto& [typed, stored] : orders) {
+        prompts_->clear();
+        typeName(" 五个字名称 ");
+        setField(0, typed);
+        click("cmdUpdate");
+        EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"})) << typed.toStdString();
+        EXPECT_EQ(scalar("SELECT 排序 FROM 试卷库").toInt(), stored) << typed.toStdString();
+        EXPECT_EQ(scalar("SELECT 名称 FROM 试卷库").toString(), "五个字名称");
+        EXPECT_EQ(field(0), QString::number(stored));
+    }
+    // Every save stamps today, also when nothing changed.
+    run("UPDATE 试卷库 SET 修改日期 = '2020-01-01'");
+    click("cmdCancel");
+    click("cmdUpdate");
+    EXPECT_EQ(scalar("SELECT 修改日期 FROM 试卷库").toString(), "2026-03-02");
+    // A number shorter than eight characters cannot be saved.
+    run("DELETE FROM 试卷库");
+    addPaper("short", "一套试卷名称");
+    window_.reset();
+    prompts_->clear();
+    window();
+    click("cmdUpdate");
+    EXPECT_EQ(promptTexts(), QStringList({"自动生成的试卷编号至少需要八个字符！"}));
+}
+
+TEST_F(PaperEditorTest, AFailedSaveSaysWhyAndKeepsTheNewPaperOpen) {
+    run("CREATE TRIGGER 拒绝 BEFORE INSERT ON 试卷库 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
+    window();
+    const QString number = field(1);
+    typeName("要保存的试卷");
+    click("cmdUpdate");
+    ASSERT_EQ(prompts_->count(), 1);
+    EXPECT_TRUE(promptTexts()[0].startsWith("存储当前试卷数据时，出现未知错误！"));
+    EXPECT_TRUE(promptTexts()[0].contains("磁盘已满")) << promptTexts()[0].toStdString();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().Adding());
+    EXPECT_EQ(textBox(2)->Text(), "要保存的试卷");
+    EXPECT_EQ(field(1), number);
+    // Once the cause is gone the same paper is saved.
+    run("DROP TRIGGER 拒绝");
+    prompts_->clear();
+    click("cmdUpdate");
+    EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
+    EXPECT_EQ(scalar("SELECT 编号 FROM 试卷库").toString(), number);
+
+    // A value out of its column's range, and a box that holds no date.
+    prompts_->clear();
+    setField(19, "300");
+    click("cmdUpdate");
+    ASSERT_EQ(prompts_->count(), 1);
+    EXPECT_TRUE(promptTexts()[0].startsWith("存储当前试卷数据时，出现未知错误！"));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(field(19), "300");
+    click("cmdCancel");
+    setField(26, "2026-02-30");
+    click("cmdUpdate");
+    EXPECT_EQ(prompts_->count(), 2);
+    EXPECT_EQ(scalar("SELECT 新建日期 FROM 试卷库").toString(), "2026-03-02");
+}
+
+TEST_F(PaperEditorTest, AddedPaperGoesToTheEndAndClosingWhileAddingWritesNothing) {
+    addPaper("P1", "一套试卷名称", "abc", 100);
+    addPaper("P2", "一套试卷名称", "abc", 200);
+    window();
+    click("cmdAdd");
+    EXPECT_EQ(window().PaperPosition(), 3);
+    EXPECT_EQ(field(0), "3");
+    typeName("新加的一套试卷");
+    click("cmdUpdate");
+    EXPECT_EQ(window().PaperPosition(), 3);
+    EXPECT_EQ(text("LabJiLu"), "3 套");
+    click("cmdFirst");
+    click("cmdLast");
+    EXPECT_EQ(textBox(2)->Text(), "新加的一套试卷");  // at the end, though its order is 3
+    click("cmdAdd");
+    typeName("不会保存的试卷");
+    click("cmdClose");
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 3);
+}
+
+TEST_F(PaperEditorTest, PickersShowNamesAndStoreTheFirstCodeOfAName) {
+    addPaper("abcK1PD201");
+    run("UPDATE 试卷库 SET 位置 = '0102', 阶段 = 'nope', 性质 = '2', 难度 = '5'");
+    window();
+    EXPECT_EQ(text("TextDrop1"), "天津市");
+    EXPECT_EQ(text("TextDrop2"), "");
+    EXPECT_EQ(text("TextDrop4"), "单选题(五选项)");
+    auto* regions = control<QComboBox>("ComboDrop(1)");
+    EXPECT_EQ(regions->itemText(0), "");
+    EXPECT_EQ(regions->count(), KvoMain::RegionList.count + 1);
+    EXPECT_EQ(control<QComboBox>("ComboDrop(2)")->count(), KvoMain::StageList.count);
+    EXPECT_EQ(control<QComboBox>("ComboDrop(4)")->itemText(0), "");
+    pick(1, "上海市");
+    EXPECT_EQ(text("TextDrop1"), "上海市");
+    EXPECT_EQ(field(4), "0103");
+    pick(4, "");
+    EXPECT_EQ(field(7), "");
+    pick(3, "数学");
+    click("cmdUpdate");
+    EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
+    const db::Rows r = rows("SELECT 位置, 阶段, 类别, 性质, 难度 FROM 试卷库");
+    EXPECT_EQ(QStringList({r[0][0].toString(), r[0][1].toString(), r[0][2].toString(), r[0][3].toString(),
+                           r[0][4].toString()}),
+              QStringList({"0103", "", "0102", "", "5"}));
+    // Two entries with one name: the first one's code.
+    KvoMain::DifficultyList.名称[3] = KvoMain::DifficultyList.名称[2];
+    window_.reset();
+    window();
+    pick(5, KvoMain::DifficultyList.名称[2]);
+    EXPECT_EQ(field(8), KvoMain::DifficultyList.编号[2]);
+    KvoLocal::LoadAllClassificationLists();
+}
+
+TEST_F(PaperEditorTest, RightsFollowTheOwnerAndTheLevel) {
+    addPaper("P1", "别人的试卷名称", "other");
+    addPaper("P2", "自己的试卷名称", "ABC");
+    const struct {
+        QString id;
+        int level;
+        bool editOther, editOwn, normalise;
+    } cases[] = {{"abc", 5, false, true, false},
+                 {"abc", 8, true, true, true},
+                 {KvoMain::SuperAdminId(), 1, true, false, true},
+                 {"abc", 7, false, true, false}};
+    for (const auto& c : cases) {
+        window_.reset();
+        user(c.id, c.level);
+        window();
+        EXPECT_EQ(enabled("cmdUpdate"), c.editOther) << c.id.toStdString() << c.level;
+        EXPECT_EQ(enabled("CommYouHua"), c.editOther);
+        EXPECT_TRUE(enabled("cmdDelete"));
+        EXPECT_TRUE(enabled("Com默认ID"));
+        for (int i = 1; i <= 5; ++i) EXPECT_EQ(enabled(QStringLiteral("ComGuiYiHua(%1)").arg(i)), c.normalise);
+        click("cmdNext");
+        EXPECT_EQ(enabled("cmdUpdate"), c.editOwn || c.editOther);
+    }
+}
+
+TEST_F(PaperEditorTest, DefaultPaperIsStoredForTheUserAndClosesTheWindow) {
+    addPaper("P1");
+    addPaper("P2", "第二套试卷名称", "abc", 1);
+    window();
+    click("cmdNext");
+    click("Com默认ID");
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(scalar("SELECT 试卷号 FROM 用户表 WHERE 用户号 = 'abc'").toString(), "P2");
+    EXPECT_EQ(CurrentUser.试卷号, "P2");
+    EXPECT_EQ(CurrentPaper.名称, "第二套试卷名称");
+    EXPECT_TRUE(promptTexts().isEmpty());
+    // A user without a row of its own.
+    window_.reset();
+    user("nobody", 5);
+    window();
+    click("Com默认ID");
+    EXPECT_EQ(promptTexts(), QStringList({"[设置当前试卷]时出错了，请联系程序员！"}));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(CurrentUser.试卷号, "P2");
+}
+
+TEST_F(PaperEditorTest, StandaloneItemsEnableTheHandOverForARegisteredUser) {
+    addPaper("P1");
+    window();
+    EXPECT_FALSE(enabled("dcBut单机试题"));
+    EXPECT_EQ(window().StandalonePaperCount(), 0);
+    addQuestion("单机用户Q1", "P1", 0, "单机用户");
+    window_.reset();
+    window();
+    EXPECT_TRUE(enabled("dcBut单机试题"));
+    EXPECT_EQ(window().StandaloneQuestionCount(), 1);
+    window_.reset();
+    user(KvoMain::StandaloneUserId, 1);
+    window();
+    EXPECT_FALSE(enabled("dcBut单机试题"));
+    EXPECT_EQ(window().StandaloneQuestionCount(), 0);
+}

@@ -1,0 +1,182 @@
+// The paper editor's operations on a paper's questions: delete with its questions, renumber,
+// copy a code to all questions, and the stand-alone user's hand-over.
+#include "PaperEditorFixture.h"
+
+using KvoMain::CurrentUser;
+using Prompts::Answer;
+
+namespace {
+
+using PaperOperationsTest = PaperEditorFixture;
+
+const QString kPaper = QStringLiteral("abcK1PD201");
+
+}  // namespace
+
+TEST_F(PaperOperationsTest, DeleteAsksThreeTimesAndStopsAtAnyNo) {
+    addPaper(kPaper);
+    addQuestion("Q1", kPaper);
+    for (int no = 0; no < 3; ++no) {
+        window_.reset();
+        prompts_->clear();
+        for (int i = 0; i < no; ++i) prompts_->answer(Answer::Yes);
+        prompts_->answer(Answer::No);
+        window();
+        click("cmdDelete");
+        EXPECT_EQ(prompts_->count(), no + 1);
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 1);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    const auto& r = prompts_->records();
+    EXPECT_EQ(r[0].text, "请谨慎操作 -- 确定要删除当前试卷及其关联的所有试题吗？");
+    EXPECT_EQ(r[0].title, "删除试卷！");
+    EXPECT_EQ(r[1].title, "第二次确认！");
+    EXPECT_EQ(r[2].text, "最后确认要删除当前试卷的所有试题吗？--删除后将无法恢复了！");
+    EXPECT_EQ(r[2].title, "最后一次确认！");
+    EXPECT_EQ(r[2].buttons, Prompts::Buttons::YesNo);
+    EXPECT_EQ(r[2].icon, Prompts::Icon::None);
+}
+
+TEST_F(PaperOperationsTest, DeleteTakesThePaperWithItsQuestionsAndCloses) {
+    addPaper(kPaper);
+    addPaper("otherK1PD01", "另一套试卷名称", "abc", 1);
+    addQuestion("Q1", kPaper);
+    addQuestion("Q2", kPaper);
+    addQuestion("Q3", "otherK1PD01");
+    run("UPDATE 用户表 SET 试卷号 = ? WHERE 用户号 = 'abc'", {kPaper});
+    CurrentUser.试卷号 = kPaper;
+    window();
+    click("cmdDelete");
+    EXPECT_EQ(promptTexts().last(), "已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！");
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(column("SELECT 编号 FROM 试卷库"), QStringList({"otherK1PD01"}));
+    EXPECT_EQ(column("SELECT 发表号 FROM 总题库"), QStringList({"Q3"}));
+    EXPECT_EQ(scalar("SELECT 试卷号 FROM 用户表 WHERE 用户号 = 'abc'").toString(), "");
+    EXPECT_EQ(CurrentUser.试卷号, "");
+    EXPECT_TRUE(KvoMain::EditPaperId.isEmpty());
+}
+
+TEST_F(PaperOperationsTest, AFailedDeleteSaysSoAndLeavesEverything) {
+    addPaper(kPaper);
+    addQuestion("Q1", kPaper);
+    addQuestion("Q2", kPaper);
+    // The paper's row refuses to go after its questions went: the questions come back.
+    run("CREATE TRIGGER 拒绝 BEFORE DELETE ON 试卷库 BEGIN SELECT RAISE(ABORT, '被锁定'); END");
+    window();
+    click("cmdDelete");
+    const QString last = promptTexts().last();
+    EXPECT_TRUE(last.startsWith("删除当前试卷时出现错误，请将详细情况通知管理员！")) << last.toStdString();
+    EXPECT_TRUE(last.contains("被锁定"));
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 2);
+}
+
+TEST_F(PaperOperationsTest, RenumberGivesStepsOfTenInOrderAndReportsTheCount) {
+    addPaper(kPaper);
+    addPaper("emptyK1PD01", "空的试卷名称啊", "abc", 1);
+    addQuestion("Q2", kPaper, 5);
+    addQuestion("Q1", kPaper, 5);
+    addQuestion("Q0", kPaper, 7);
+    addQuestion("X1", "emptyK1PD0", 1);
+    window();
+    click("CommYouHua");
+    ASSERT_EQ(prompts_->count(), 2);
+    EXPECT_EQ(prompts_->records()[0].title, "优化顺序号");
+    EXPECT_EQ(prompts_->records()[0].text,
+              "是否将本试卷内所有试题的顺序号进行优化处理？\r\n\r\n即：顺序号以10为间隔规整排列，此后在试题修改时可内插顺序号。");
+    EXPECT_EQ(promptTexts().last(), "已经成功优化 3 道试题，此后在试题修改时可内插顺序号。");
+    EXPECT_EQ(column("SELECT 发表号 || ':' || 排序 FROM 总题库 ORDER BY 发表号"),
+              QStringList({"Q0:30", "Q1:10", "Q2:20", "X1:1"}));
+    EXPECT_TRUE(window().isVisible());
+    // No: nothing. A paper without questions: 0.
+    prompts_->clear();
+    prompts_->answer(Answer::No);
+    click("CommYouHua");
+    EXPECT_EQ(prompts_->count(), 1);
+    click("cmdNext");
+    click("CommYouHua");
+    EXPECT_EQ(promptTexts().last(), "已经成功优化 0 道试题，此后在试题修改时可内插顺序号。");
+    // A failure says so, never "-1".
+    click("cmdFirst");
+    run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '拒绝'); END");
+    click("CommYouHua");
+    EXPECT_FALSE(promptTexts().last().contains("-1"));
+    EXPECT_TRUE(promptTexts().last().contains("出错")) << promptTexts().last().toStdString();
+    EXPECT_EQ(scalar("SELECT 排序 FROM 总题库 WHERE 发表号 = 'Q0'").toInt(), 30);
+}
+
+TEST_F(PaperOperationsTest, CodeCopyNeedsLevelSixAndTwoYeses) {
+    addPaper(kPaper);
+    run("UPDATE 试卷库 SET 类别 = '0102', 难度 = ''");
+    addQuestion("Q1", kPaper);
+    addQuestion("Q2", kPaper);
+    addQuestion("Q3", "otherpaper");
+    run("UPDATE 总题库 SET 类别 = 'x', 难度 = 'x'");
+    // The built-in administrator sees the buttons, but below level 6 is refused.
+    user(KvoMain::SuperAdminId(), 5);
+    window();
+    click("ComGuiYiHua(3)");
+    EXPECT_EQ(promptTexts(), QStringList({"权力不足！无法操作。"}));
+    window_.reset();
+    prompts_->clear();
+    user("abc", 8);
+    window();
+    // A No to the second question changes nothing.
+    prompts_->answer(Answer::Yes);
+    prompts_->answer(Answer::No);
+    click("ComGuiYiHua(3)");
+    EXPECT_EQ(prompts_->count(), 2);
+    EXPECT_EQ(prompts_->records()[1].text, "再次回答：是否要将该试卷内所有试题的参数归一化？");
+    EXPECT_EQ(prompts_->records()[1].title, "是否将参数归一化？");
+    EXPECT_EQ(column("SELECT 类别 FROM 总题库 ORDER BY 发表号"), QStringList({"x", "x", "x"}));
+    // The code as it stands on the screen, saved or not; an empty code copies as empty.
+    pick(3, "语文");
+    click("ComGuiYiHua(3)");
+    EXPECT_EQ(promptTexts().last(), "已完成 2 道试题的[参数归一化]。");
+    EXPECT_EQ(column("SELECT 类别 FROM 总题库 ORDER BY 发表号"), QStringList({"0101", "0101", "x"}));
+    click("ComGuiYiHua(5)");
+    EXPECT_EQ(column("SELECT 难度 FROM 总题库 ORDER BY 发表号"), QStringList({"", "", "x"}));
+    EXPECT_EQ(scalar("SELECT 类别 FROM 试卷库").toString(), "0102");  // the paper itself is not saved
+}
+
+TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
+    addPaper(kPaper);
+    addPaper("单机用户K1PD01", "单机的试卷名称", "单机用户", 1);
+    addQuestion("单机用户K1PD010001", "单机用户K1PD01", 0, "单机用户");
+    addQuestion("单机用户K1PD010002", "单机用户K1PD01", 0, "单机用户");
+    window();
+    prompts_->answer(Answer::Yes);
+    prompts_->answer(Answer::No);
+    click("dcBut单机试题");
+    EXPECT_EQ(prompts_->count(), 2);
+    EXPECT_EQ(prompts_->records()[0].text, "要把本地[单机用户]的所有试题，都划归给注册用户[abc]吗？");
+    EXPECT_EQ(prompts_->records()[0].title, "单机试题归属?");
+    EXPECT_EQ(prompts_->records()[1].title, "再次确定：");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 用户号 = '单机用户'").toInt(), 2);
+    prompts_->clear();
+    click("dcBut单机试题");
+    EXPECT_EQ(promptTexts().last(),
+              "单机用户的试卷数为：1 套；　　试题数为：2 道\r\n\r\n改变试卷权属：1 -- True ；　改变试题权属：2 -- True");
+    EXPECT_EQ(window().StandalonePaperCount(), 1);
+    EXPECT_EQ(column("SELECT 编号 || ':' || 用户号 FROM 试卷库 ORDER BY 排序"),
+              QStringList({QString("abcK1PD201:abc"), QString("abcK1PD01:abc")}));
+    EXPECT_EQ(column("SELECT 发表号 || ':' || 试卷号 FROM 总题库 ORDER BY 发表号"),
+              QStringList({"abcK1PD010001:abcK1PD01", "abcK1PD010002:abcK1PD01"}));
+    // The window goes on with the new numbers: the handed-over paper shows and can be saved.
+    click("cmdNext");
+    EXPECT_EQ(field(1), "abcK1PD01");
+    EXPECT_EQ(field(3), "abc");
+    prompts_->clear();
+    click("cmdUpdate");
+    EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
+    // A failure changes nothing and reports -1 and False.
+    addQuestion("单机用户Q", "单机用户P", 0, "单机用户");
+    run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '拒绝'); END");
+    click("dcBut单机试题");
+    EXPECT_EQ(promptTexts().last(),
+              "单机用户的试卷数为：0 套；　　试题数为：1 道\r\n\r\n改变试卷权属：-1 -- False ；　改变试题权属：-1 -- False");
+    EXPECT_EQ(scalar("SELECT 用户号 FROM 总题库 WHERE 发表号 = '单机用户Q'").toString(), "单机用户");
+}

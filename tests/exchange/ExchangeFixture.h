@@ -1,0 +1,127 @@
+// The exchange windows' tests: a fresh seeded program folder, the shared state reset as
+// start-up leaves it, the real test server as the remote database with a few accounts, and
+// helpers to reach the controls a user touches.
+#pragma once
+
+#include "PgFixture.h"
+#include "TempProgramFolder.h"
+#include "TestRows.h"
+#include "core/KvoBanBen.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ExchangeFixture : public ::testing::Test, protected TestRows {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.ok());
+        KvoMain::SetProgramFolder(folder_.path());
+        KvoSqlKu::ResetRemoteState();
+        KvoSqlKu::ResetRemoteUser();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        ASSERT_TRUE(KvoBanBen::LoadVersionTable());
+        KvoLocal::LoadAllClassificationLists();
+        KvoBiaoZhun::UseDefaultRemoteStrings();
+        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+        prompts_ = std::make_unique<Prompts::ScopedScript>();
+    }
+
+    void TearDown() override {
+        prompts_.reset();
+        KvoSqlKu::ResetRemoteState();
+        KvoMain::ResetCurrentUser();
+        KvoBiaoZhun::ServerPort = 3873;
+    }
+
+    // The test server as the remote database, with accounts Alice (3), Bob (3) and the two
+    // built-in administrators at level 9, all held in the server's administrator table.
+    void useServer() {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_FALSE(PgFixture::conninfo().isEmpty());
+        ASSERT_TRUE(PgFixture::adminExec(
+            QStringLiteral(
+                "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_audit; DELETE FROM zv_admin;"
+                "DELETE FROM 用户表;"
+                "INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联, 虚拟金, 积分数, 资金数, 排序, 加入日期, 修改日期, 姓名, 邮件, "
+                "上传数, 下载数) VALUES "
+                "('Alice', zv_hash_password('Secret1'), 7, '甲单位', 5, 10, 0, 1, '2026-01-02 08:30:00', '2026-02-03', '爱丽丝', 'a@x.cn', 2, 3),"
+                "('Bob', zv_hash_password('Secret2'), 3, NULL, 7, 20, 0, 2, '2026-01-05', '2026-01-05', NULL, NULL, 0, 0),"
+                "('%1', zv_hash_password('Admin123'), 9, NULL, 0, 0, 0, 0, '2026-01-01', '2026-01-01', '管理员', NULL, 0, 0),"
+                "('%2', zv_hash_password('Admin456'), 9, NULL, 0, 0, 0, 0, '2026-01-01', '2026-01-01', '管理员', NULL, 0, 0);"
+                "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
+                .arg(KvoMain::SuperAdminId(), KvoMain::AdminId())));
+        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::PrimaryRemoteString = PgFixture::conninfo();
+        KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();
+    }
+
+    // Logs in on the server and makes the account the current user, as the login window does.
+    void loginAs(const QString& id, const QString& password) {
+        ASSERT_GT(KvoYongHu::LoginRemoteUser(id, password), 0) << id.toStdString();
+        KvoSqlKu::RemoteLoggedIn = true;
+        KvoYongHu::AdoptRemoteUser();
+    }
+
+    static db::Value serverValue(const QString& sql, const db::Params& params = {}) {
+        db::RemoteDb owner(PgFixture::adminConninfo());
+        return owner.query(sql, params).scalar();
+    }
+    // The root certificate of the test server, put into the program folder.
+    void installRootCertificate() {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("sslrootcert=(\\S+)")).match(PgFixture::conninfo());
+        ASSERT_TRUE(m.hasMatch());
+        ASSERT_TRUE(QFile::copy(m.captured(1), folder_.path() + KvoBiaoZhun::RootCertificateFile));
+        KvoBiaoZhun::ServerPort =
+            QRegularExpression(QStringLiteral("port=(\\d+)")).match(PgFixture::conninfo()).captured(1).toInt();
+    }
+
+    template <typename T = QWidget>
+    static T* find(QWidget* window, const QString& name) {
+        T* w = window->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    static QString text(QWidget* window, const QString& name) {
+        if (auto* e = window->findChild<QLineEdit*>(name)) return e->text();
+        if (auto* l = window->findChild<QLabel*>(name)) return l->text();
+        if (auto* b = window->findChild<QAbstractButton*>(name)) return b->text();
+        ADD_FAILURE() << "no control " << name.toStdString();
+        return {};
+    }
+    static void type(QWidget* window, const QString& name, const QString& value) {
+        if (auto* e = find<QLineEdit>(window, name)) e->setText(value);
+    }
+    static void click(QWidget* window, const QString& name) {
+        if (auto* b = find<QAbstractButton>(window, name)) b->click();
+    }
+    static void pick(QWidget* window, const QString& name, const QString& item) {
+        auto* c = find<QComboBox>(window, name);
+        if (!c) return;
+        const int i = c->findText(item);
+        ASSERT_GE(i, 0) << item.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    Prompts::ScriptedPrompts& prompts() { return **prompts_; }
+    QStringList said() { return (**prompts_).texts(); }
+
+    TempProgramFolder folder_;
+    std::unique_ptr<Prompts::ScopedScript> prompts_;
+};

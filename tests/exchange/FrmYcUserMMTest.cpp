@@ -1,0 +1,121 @@
+// The password change window on the real server.
+#include "ExchangeFixture.h"
+#include "exchange/FrmYcUserMM.h"
+
+#include <QPushButton>
+
+namespace {
+
+class FrmYcUserMMTest : public ExchangeFixture {
+protected:
+    void fill(QWidget* w, const QString& id, const QString& old, const QString& new1, const QString& new2) {
+        type(w, "TextUser", id);
+        type(w, "TextMiMa", old);
+        type(w, "TextNew1", new1);
+        type(w, "TextNew2", new2);
+    }
+};
+
+TEST_F(FrmYcUserMMTest, OnlyABuiltInAdministratorAtLevelEightMayUseIt) {
+    struct Case {
+        QString id;
+        int level;
+        bool usable;
+    };
+    const Case cases[] = {{KvoMain::SuperAdminId(), 8, true}, {KvoMain::AdminId(), 9, true},
+                          {KvoMain::SuperAdminId(), 7, false}, {"Alice", 9, false}};
+    for (const Case& c : cases) {
+        KvoMain::CurrentUser.用户号 = c.id;
+        KvoMain::CurrentUser.信誉度 = c.level;
+        FrmYcUserMM w;
+        EXPECT_EQ(w.windowTitle(), "修改远程用户的登陆密码：");
+        EXPECT_EQ(find<QPushButton>(&w, "CmdXiuGaiMM")->isEnabled(), c.usable) << c.id.toStdString();
+        EXPECT_EQ(find<QLineEdit>(&w, "TextUser")->isEnabled(), c.usable);
+        EXPECT_EQ(text(&w, "TextUser"), c.id);
+        EXPECT_EQ(text(&w, "TextNew1"), "TextNew1");  // the design texts stay
+    }
+}
+
+TEST_F(FrmYcUserMMTest, TypedValuesAreCheckedBeforeAnythingIsSent) {
+    struct Case {
+        const char* id;
+        const char* old;
+        const char* new1;
+        const char* new2;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ab", "Secret1", "Abcde1", "Abcde1", "要求用户名由3-8位汉字、数字或字母组成，请重新输入。"},
+        {"Alice", "abcd", "Abcde1", "Abcde1", "必须输入原始密码！要求密码由5-20位字符组成，严格区分大小写。"},
+        {"Alice", "Secret1", "TextNew1", "TextNew2", "两次输入的新密码不同，请重新输入密码！"},
+        {"Alice", "Secret1", "Ab'cd", "Abcd", "必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"},
+        {"Alice", "Secret1", "Abcdefghijklm", "Abcdefghijklm",
+         "必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"},
+    };
+    KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
+    KvoMain::CurrentUser.信誉度 = 9;
+    for (const Case& c : cases) {
+        FrmYcUserMM w;
+        prompts().clear();
+        fill(&w, c.id, c.old, c.new1, c.new2);
+        click(&w, "CmdXiuGaiMM");
+        EXPECT_EQ(said(), QStringList{QString::fromUtf8(c.message)}) << c.id << c.new1;
+    }
+    FrmYcUserMM w;
+    fill(&w, "Alice", "Secret1", " Ab cd'e ", "Abcde");
+    prompts().clear();
+    KvoBiaoZhun::RemoteConnectionString =
+        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+    KvoBiaoZhun::BackupRemoteString = KvoBiaoZhun::RemoteConnectionString;
+    click(&w, "CmdXiuGaiMM");
+    EXPECT_EQ(text(&w, "TextNew1"), "Abcde");  // blanks and apostrophes go before the comparison
+    ASSERT_EQ(prompts().count(), 2);  // the probe's own message, then the remote error
+    EXPECT_EQ(said()[1], KvoSqlKu::RemoteErrorText);
+}
+
+TEST_F(FrmYcUserMMTest, AnAdministratorChangesAnotherAccountWithoutItsOldPassword) {
+    useServer();
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    const QString before = KvoMain::CurrentUser.密码;
+    FrmYcUserMM w;
+    fill(&w, "Alice", "anything", "Fresh123", "Fresh123");
+    click(&w, "CmdXiuGaiMM");
+    EXPECT_EQ(said(), QStringList{"远程用户已经存在，您成功修改了用户的远程登陆密码。"});
+    EXPECT_GT(KvoYongHu::LoginRemoteUser("Alice", "Fresh123"), 0);
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 0);
+    EXPECT_EQ(KvoMain::CurrentUser.密码, before);  // another user's password is not the current one
+    EXPECT_TRUE(serverValue("SELECT 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toString().startsWith("$2"));
+    EXPECT_EQ(serverValue("SELECT count(*) FROM zv_audit WHERE 键 = 'Alice' AND 列名 = '密码'").toInt(), 1);
+
+    prompts().clear();
+    fill(&w, "Nobody", "anything", "Fresh123", "Fresh123");
+    click(&w, "CmdXiuGaiMM");
+    EXPECT_EQ(said(), QStringList{"出错了！远程用户不存在了，你输入了错误的用户名！"});
+}
+
+TEST_F(FrmYcUserMMTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {
+    useServer();
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    run("INSERT INTO 用户表 (用户号, 密码) VALUES (?, 'old')", {KvoMain::SuperAdminId()});
+    FrmYcUserMM w;
+    fill(&w, KvoMain::SuperAdminId(), "Admin123", "Fresh123", "Fresh123");
+    click(&w, "CmdXiuGaiMM");
+    EXPECT_EQ(said(), QStringList{"远程用户已经存在，您成功修改了用户的远程登陆密码。"});
+    EXPECT_EQ(KvoMain::CurrentUser.密码, KvoYongHu::RememberedPasswordMarker);
+    EXPECT_EQ(scalar("SELECT 密码 FROM 用户表 WHERE 用户号 = ?", {KvoMain::SuperAdminId()}).toString(),
+              KvoYongHu::RememberedPasswordMarker);
+}
+
+TEST_F(FrmYcUserMMTest, TheServerChecksTheOldPasswordOfAnOrdinaryUserAndRefusesOtherAccounts) {
+    useServer();
+    loginAs("Bob", "Secret2");
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Bob", "wrong", "Fresh123"), 1);
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", "Fresh123"), -1);
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 2);
+    KvoSqlKu::RemoteLoggedIn = true;  // the session is Alice's now
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", QString(73, 'x')), -1);  // over 72 bytes
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", "Fresh123"), 2);
+    EXPECT_GT(KvoYongHu::LoginRemoteUser("Alice", "Fresh123"), 0);
+}
+
+}  // namespace

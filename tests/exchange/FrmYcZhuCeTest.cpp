@@ -1,0 +1,152 @@
+// The remote login window on the real server: the stand-alone user, a stored account, the
+// button's login with its messages, and the lockout after repeated failures.
+#include "ExchangeFixture.h"
+#include "exchange/FrmYcZhuCe.h"
+
+#include <QPushButton>
+
+namespace {
+
+class FrmYcZhuCeTest : public ExchangeFixture {
+protected:
+    int attempts() { return serverValue("SELECT count(*) FROM zv_login_attempt").toInt(); }
+};
+
+TEST_F(FrmYcZhuCeTest, StandaloneUserTypesIdAndPasswordAndNothingIsAsked) {
+    useServer();
+    FrmYcZhuCe w;
+    EXPECT_EQ(w.windowTitle(), " Zorvik -- 远程用户登录");
+    EXPECT_TRUE(find<QLineEdit>(&w, "Text用户")->isEnabled());
+    EXPECT_EQ(text(&w, "Text用户"), "");
+    EXPECT_EQ(text(&w, "Text密码"), "");
+    EXPECT_EQ(find<QLineEdit>(&w, "Text密码")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(text(&w, "Lab用户"), "注册用户名");
+    EXPECT_EQ(text(&w, "LabXinYu"), "0");
+    EXPECT_EQ(text(&w, "LabelRead"), KvoBanBen::VersionRecord.备注);
+    EXPECT_TRUE(find<QPushButton>(&w, "dcBut注册")->isEnabled());
+    EXPECT_EQ(prompts().count(), 0);
+    EXPECT_EQ(attempts(), 0);
+}
+
+TEST_F(FrmYcZhuCeTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndCloses) {
+    useServer();
+    FrmYcZhuCe w;
+    type(&w, "Text用户", " alice ");
+    type(&w, "Text密码", "Secret1 ");
+    click(&w, "dcBut注册");
+    EXPECT_EQ(prompts().count(), 0) << said().join('|').toStdString();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_EQ(KvoSqlKu::SessionToken().size(), 64);
+    EXPECT_EQ(text(&w, "Text用户"), "Alice");  // the server's spelling
+    EXPECT_EQ(text(&w, "LabXinYu"), "7");
+    EXPECT_EQ(text(&w, "LabJiFen"), "11");
+    EXPECT_EQ(text(&w, "LabUbi"), "5");
+    EXPECT_EQ(KvoMain::CurrentUser.用户号, "Alice");
+    EXPECT_EQ(KvoMain::CurrentUser.信誉度, 7);  // no cap at 6 once logged in
+    EXPECT_EQ(KvoMain::CurrentUser.位关联, "甲单位");
+    // The local row keeps only the marker of a password.
+    EXPECT_EQ(scalar("SELECT 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toString(), KvoYongHu::RememberedPasswordMarker);
+    EXPECT_EQ(scalar("SELECT 信誉度 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 7);
+}
+
+TEST_F(FrmYcZhuCeTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
+    useServer();
+    struct Case {
+        const char* id;
+        const char* password;
+        const char* message;
+    };
+    const Case cases[] = {{"", "Secret1", "用户名不能为空！"},
+                          {"   ", "Secret1", "用户名不能为空！"},
+                          {"Alice", "  ", "密码不能为空！"},
+                          {"Alice", "", "密码不能为空！"}};
+    for (const Case& c : cases) {
+        FrmYcZhuCe w;
+        prompts().clear();
+        type(&w, "Text用户", QString::fromUtf8(c.id));
+        type(&w, "Text密码", QString::fromUtf8(c.password));
+        click(&w, "dcBut注册");
+        EXPECT_EQ(said(), QStringList{QString::fromUtf8(c.message)}) << c.id;
+        EXPECT_EQ(text(&w, "Text密码"), QString::fromUtf8(c.password).trimmed());
+        EXPECT_TRUE(find<QPushButton>(&w, "dcBut注册")->isEnabled());  // an empty field does not block
+    }
+    EXPECT_EQ(attempts(), 0);
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+}
+
+TEST_F(FrmYcZhuCeTest, AWrongPasswordBlocksTheButtonAndChangesNothing) {
+    useServer();
+    FrmYcZhuCe w;
+    type(&w, "Text用户", "Alice");
+    type(&w, "Text密码", "secret1");
+    click(&w, "dcBut注册");
+    EXPECT_EQ(said(), QStringList{FrmYcZhuCe::NoSuchUserText()});
+    EXPECT_FALSE(find<QPushButton>(&w, "dcBut注册")->isEnabled());
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_EQ(KvoMain::CurrentUser.用户号, KvoMain::StandaloneUserId);
+    EXPECT_EQ(serverValue("SELECT 积分数 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 10);
+}
+
+TEST_F(FrmYcZhuCeTest, ALockedIdSaysHowLongToWait) {
+    useServer();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);
+    FrmYcZhuCe w;
+    type(&w, "Text用户", "Alice");
+    type(&w, "Text密码", "Secret1");
+    click(&w, "dcBut注册");
+    ASSERT_EQ(prompts().count(), 1);
+    EXPECT_TRUE(said()[0].startsWith("此用户的密码已连续输错多次，暂时不能登录！")) << said()[0].toStdString();
+    EXPECT_TRUE(said()[0].contains("60秒")) << said()[0].toStdString();
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+}
+
+TEST_F(FrmYcZhuCeTest, AStoredAccountWithOnlyTheMarkerAsksForThePassword) {
+    useServer();
+    KvoMain::CurrentUser.用户号 = "Alice";
+    KvoMain::CurrentUser.密码 = KvoYongHu::RememberedPasswordMarker;
+    FrmYcZhuCe w;
+    EXPECT_FALSE(find<QLineEdit>(&w, "Text用户")->isEnabled());
+    EXPECT_EQ(text(&w, "Text用户"), "Alice");
+    EXPECT_EQ(text(&w, "Text密码"), "");
+    EXPECT_EQ(prompts().count(), 0);
+    EXPECT_EQ(attempts(), 0);  // no look-up with the marker as a password
+    type(&w, "Text密码", "Secret1");
+    click(&w, "dcBut注册");
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+}
+
+TEST_F(FrmYcZhuCeTest, AStoredAccountIsLookedUpAtLoadAndTheButtonLogsInAgain) {
+    useServer();
+    KvoMain::CurrentUser.用户号 = "Alice";
+    KvoMain::CurrentUser.密码 = "Secret1";
+    FrmYcZhuCe w;
+    EXPECT_EQ(prompts().count(), 0);
+    EXPECT_EQ(text(&w, "LabXinYu"), "7");
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);  // the look-up alone does not log in
+    click(&w, "dcBut注册");
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_EQ(serverValue("SELECT 积分数 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 12);
+
+    // A stored password that no longer matches: the message, and the button stays blocked.
+    KvoSqlKu::ResetRemoteState();
+    KvoMain::CurrentUser.密码 = "Changed";
+    prompts().clear();
+    FrmYcZhuCe again;
+    EXPECT_EQ(said(), QStringList{FrmYcZhuCe::NoSuchUserText()});
+    EXPECT_FALSE(find<QPushButton>(&again, "dcBut注册")->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>(&again, "Text用户")->isEnabled());
+}
+
+TEST_F(FrmYcZhuCeTest, AnUnreachableServerShowsTheRemoteErrorText) {
+    KvoBiaoZhun::RemoteConnectionString =
+        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+    FrmYcZhuCe w;
+    type(&w, "Text用户", "Alice");
+    type(&w, "Text密码", "Secret1");
+    click(&w, "dcBut注册");
+    EXPECT_EQ(said(), QStringList{KvoSqlKu::RemoteErrorText});
+    EXPECT_FALSE(find<QPushButton>(&w, "dcBut注册")->isEnabled());
+}
+
+}  // namespace
