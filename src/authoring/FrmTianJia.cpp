@@ -997,7 +997,8 @@ void FrmTianJia::cmdUpdate_Click() {
     m_txt[4]->setText(dateText(Clock::today()));
     const QuestionRecord q = readRecord();
     QString error;
-    if (!KvoQuestionStore::Save(m_db, q, &error)) {
+    const bool saved = m_isAdding ? KvoQuestionStore::Insert(m_db, q, &error) : KvoQuestionStore::Save(m_db, q, &error);
+    if (!saved) {
         Prompts::message(error);
         return;
     }

@@ -200,7 +200,10 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error) {
     return rows.ok() && !rows.empty();
 }
 
-bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
+namespace {
+enum class SaveMode { InsertOrUpdate, InsertOnly };
+
+bool write(db::Db& db, const QuestionRecord& q, SaveMode mode, QString* error) {
     if (q.发表号.trimmed().isEmpty()) {
         setError(error, QStringLiteral("试题的发表ID号不能为空！"));
         return false;
@@ -210,6 +213,10 @@ bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
         const bool exists = Exists(db, q.发表号, &readError);
         if (!readError.isEmpty()) {
             setError(error, readError);
+            return false;
+        }
+        if (exists && mode == SaveMode::InsertOnly) {
+            setError(error, QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其他试题占用。"));
             return false;
         }
         qint64 n = -1;
@@ -238,6 +245,11 @@ bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
         return true;
     });
 }
+}  // namespace
+
+bool Save(db::Db& db, const QuestionRecord& q, QString* error) { return write(db, q, SaveMode::InsertOrUpdate, error); }
+
+bool Insert(db::Db& db, const QuestionRecord& q, QString* error) { return write(db, q, SaveMode::InsertOnly, error); }
 
 bool Save(const QuestionRecord& q, QString* error) {
     return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Save(db, q, error); });

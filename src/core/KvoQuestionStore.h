@@ -39,6 +39,10 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error = nullptr);
 bool Save(const QuestionRecord& q, QString* error = nullptr);
 bool Save(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
 
+// Inserts a new question, in one transaction; refused (false, with the reason) when its
+// 发表号 is already taken, so a new question never overwrites another.
+bool Insert(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
+
 // Deletes the question, its picture bytes with it. False when there is no such question.
 bool Remove(const QString& 发表号, QString* error = nullptr);
 bool Remove(db::Db& db, const QString& 发表号, QString* error = nullptr);

@@ -142,6 +142,14 @@ TEST_F(QuestionStore, FailuresComeBackWithTheirReasonAndChangeNothing) {
          "失败"},
         {"insert refused by the database", [&] { failOn("INSERT", "总题库"); },
          [&](QString* e) { return KvoQuestionStore::Save(fullRecord(QStringLiteral("新0002")), e); }, "失败"},
+        {"insert of a number already taken", [] {},
+         [&](QString* e) {
+             db::LocalDb db = KvoBiaoZhun::OpenLocal();
+             QuestionRecord q = fullRecord(kId);
+             q.问题 = QStringLiteral("不该写入");
+             return KvoQuestionStore::Insert(db, q, e);
+         },
+         "已被其他试题占用"},
         {"remove refused by the database", [&] { failOn("DELETE", "总题库"); },
          [&](QString* e) { return KvoQuestionStore::Remove(kId, e); }, "失败"},
     };
