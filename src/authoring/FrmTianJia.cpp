@@ -1336,26 +1336,8 @@ void FrmTianJia::buildFormatPanel() {
 
 bool FrmTianJia::onKeyDown(QKeyEvent* event) {
     if (m_closed || m_isEditing || m_isAdding) return false;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrlAlone = mods == Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
-        if (!m_pic1->isHidden()) m_pic1->PvnBegin();
-        break;
-    case Qt::Key_F12:
-        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
-        if (!m_pic1->isHidden()) m_pic1->PvnBigPic();
-        break;
-    case Qt::Key_F11:
-        if (!m_pic2->isHidden()) m_pic2->PvnBigPic();
-        break;
-    case Qt::Key_Home: cmdFirst_Click(); break;
-    case Qt::Key_End: cmdLast_Click(); break;
-    case Qt::Key_PageUp: ctrlAlone ? cmdFirst_Click() : cmdPrevious_Click(); break;
-    case Qt::Key_PageDown: ctrlAlone ? cmdLast_Click() : cmdNext_Click(); break;
-    default: break;
-    }
+    m_sheet->handleViewerKey(event, {m_frameDaAn, m_pic2, [this] { cmdFirst_Click(); }, [this] { cmdPrevious_Click(); },
+                                     [this] { cmdNext_Click(); }, [this] { cmdLast_Click(); }});
     return false;
 }
 
