@@ -377,12 +377,13 @@ void FrmTianJia::buildControls() {
     WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
     m_frameTu1->hide();
     auto* format1 = makeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
-    WindowServices::Place(format1, 120, 150, 1380, 270);
+    format1->setFont(QuestionSheet::SongFont(9));
+    WindowServices::Place(format1, 450, 150, 1350, 270);  // right of the frame's caption
     format1->installEventFilter(this);
     m_lbl[15] = format1;
     auto* box15 = new QLineEdit(m_frameTu1);
     box15->setObjectName(QStringLiteral("txtFields(15)"));
-    WindowServices::Place(box15, 1560, 120, 1380, 300);
+    WindowServices::Place(box15, 1800, 120, 1200, 300);
     m_txt[15] = box15;
     m_comUpLoad1 = makeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
