@@ -7,6 +7,7 @@
 #include "home/FrmLogin.h"
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
+#include "transfer/TransferWindows.h"
 #include "widgets/QtPrompts.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     RegisterStudyWindows();
     RegisterExamWindows();
     RegisterExchangeWindows();
+    RegisterTransferWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 

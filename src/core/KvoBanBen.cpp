@@ -181,6 +181,7 @@ bool UploadVersionTable() {
     db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
     if (!remote.isOpen()) return false;
     const db::Rows r = remote.query(QStringLiteral("SELECT zv_upload_version(?, ?, ?, ?, ?)"), params);
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(remote.lastSqlState());
     return r.ok() && r.scalar().toInt() == 1;
 }
 

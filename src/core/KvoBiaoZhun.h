@@ -55,6 +55,7 @@ int CountTableRows(const QString& conn, const QString& table, const db::Clause& 
 // Runs one statement on the local database; rows affected, -1 on failure (no message).
 int ExecuteLocal(const QString& sql, const db::Params& params = {});
 // The same on RemoteConnectionString; on failure it shows RemoteErrorText and returns -1.
+// The server's login may only call its functions: a statement on a table is refused there.
 int ExecuteRemote(const QString& sql, const db::Params& params = {});
 
 }  // namespace KvoBiaoZhun

@@ -201,9 +201,21 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error) {
 }
 
 namespace {
-enum class SaveMode { InsertOrUpdate, InsertOnly };
 
-bool write(db::Db& db, const QuestionRecord& q, SaveMode mode, QString* error) {
+qint64 insertRow(db::Db& db, const QuestionRecord& q) {
+    const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
+    db::Params params = authorValues(q);
+    for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    return db.exec(QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
+                       QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                   params);
+}
+
+}  // namespace
+
+bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
     if (q.发表号.trimmed().isEmpty()) {
         setError(error, QStringLiteral("试题的发表ID号不能为空！"));
         return false;
@@ -213,10 +225,6 @@ bool write(db::Db& db, const QuestionRecord& q, SaveMode mode, QString* error) {
         const bool exists = Exists(db, q.发表号, &readError);
         if (!readError.isEmpty()) {
             setError(error, readError);
-            return false;
-        }
-        if (exists && mode == SaveMode::InsertOnly) {
-            setError(error, QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其他试题占用。"));
             return false;
         }
         qint64 n = -1;
@@ -229,14 +237,7 @@ bool write(db::Db& db, const QuestionRecord& q, SaveMode mode, QString* error) {
                             QStringLiteral(" WHERE 发表号 = ?"),
                         params);
         } else {
-            const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
-            db::Params params = authorValues(q);
-            for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
-            QStringList marks;
-            for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-            n = db.exec(QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
-                            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                        params);
+            n = insertRow(db, q);
         }
         if (n != 1) {
             setError(error, n < 0 ? db.lastError() : missingText(q.发表号));
@@ -245,11 +246,22 @@ bool write(db::Db& db, const QuestionRecord& q, SaveMode mode, QString* error) {
         return true;
     });
 }
-}  // namespace
 
-bool Save(db::Db& db, const QuestionRecord& q, QString* error) { return write(db, q, SaveMode::InsertOrUpdate, error); }
-
-bool Insert(db::Db& db, const QuestionRecord& q, QString* error) { return write(db, q, SaveMode::InsertOnly, error); }
+bool Insert(db::Db& db, const QuestionRecord& q, QString* error) {
+    if (q.发表号.trimmed().isEmpty()) {
+        setError(error, QStringLiteral("试题的发表ID号不能为空！"));
+        return false;
+    }
+    // The unique key refuses a number that is taken.
+    if (insertRow(db, q) != 1) {
+        const QString why = db.lastError();
+        setError(error, why.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)
+                            ? QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其它试题使用。")
+                            : why);
+        return false;
+    }
+    return true;
+}
 
 bool Save(const QuestionRecord& q, QString* error) {
     return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Save(db, q, error); });

@@ -39,8 +39,9 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error = nullptr);
 bool Save(const QuestionRecord& q, QString* error = nullptr);
 bool Save(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
 
-// Inserts a new question, in one transaction; refused (false, with the reason) when its
-// 发表号 is already taken, so a new question never overwrites another.
+// Inserts a new question on a connection the caller holds, inside the caller's transaction
+// when one is open (a run of imports saves many in one): every field as Save writes it on an
+// insert. False, with the reason, when the number is blank or taken, or the insert fails.
 bool Insert(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
 
 // Deletes the question, its picture bytes with it. False when there is no such question.

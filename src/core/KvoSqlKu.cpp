@@ -18,7 +18,10 @@ RemoteSession RemoteLoggedIn;
 QString PendingToken;
 
 RemoteSession& RemoteSession::operator=(bool loggedIn) {
-    m_token = loggedIn ? PendingToken : QString();
+    if (!loggedIn)
+        m_token.clear();
+    else if (!PendingToken.isEmpty())
+        m_token = PendingToken;
     PendingToken.clear();
     return *this;
 }
@@ -26,6 +29,12 @@ RemoteSession& RemoteSession::operator=(bool loggedIn) {
 void StartSession(const QString& token) {
     PendingToken = token;
     RemoteLoggedIn = true;
+}
+
+bool DropRefusedSession(const QString& sqlState) {
+    if (sqlState != SessionRefusedState || !RemoteLoggedIn) return false;
+    RemoteLoggedIn = false;
+    return true;
 }
 QDateTime ServerTime;
 QString RemoteErrorText;
@@ -119,6 +128,7 @@ bool ExtractRemotePicture(const QString& questionNumber, const QString& path, in
             bytes = r[0].at(0).toBytes();
             found = true;
         }
+        if (!r.ok()) DropRefusedSession(db.lastSqlState());
     }
     return KvoModImage::WritePictureFile(found ? &bytes : nullptr, path);
 }

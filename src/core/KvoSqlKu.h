@@ -12,8 +12,8 @@ namespace KvoSqlKu {
 class RemoteSession {
 public:
     operator bool() const { return !m_token.isEmpty(); }
-    // true takes over the token of the last successful LoginRemoteUser (and stays false when
-    // there is none); false drops the token.
+    // true takes over the token of the last successful LoginRemoteUser (without one it stays
+    // as it was); false drops the token.
     RemoteSession& operator=(bool loggedIn);
     const QString& token() const { return m_token; }
 
@@ -28,6 +28,11 @@ extern QString PendingToken;
 inline const QString& SessionToken() { return RemoteLoggedIn.token(); }
 // Holds the given token as the running session (the login window, tests).
 void StartSession(const QString& token);
+// SQLSTATE of the server's answer to a token it no longer knows (expired, replaced, logged out).
+inline const QString SessionRefusedState = QStringLiteral("28000");
+// After a failed call made with the session token: when the server refused the token itself,
+// the program is no longer remotely logged in. True when it dropped the session.
+bool DropRefusedSession(const QString& sqlState);
 extern QDateTime ServerTime;
 extern QString RemoteErrorText;
 

@@ -1,6 +1,88 @@
 #include "core/KvoTextRTF.h"
 
+#include "core/KvoJiaMiStr.h"
+#include "core/Prompts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <functional>
+#include <iconv.h>
+
 namespace KvoTextRTF {
+
+namespace {
+
+using KvoJiaMiStr::TrimSpaces;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// One conversion through a fresh iconv descriptor. False at the first input byte that does
+// not convert (badOffset: its offset in bytes) or when iconv cannot convert at all.
+bool convert(const char* to, const char* from, const char* in, size_t inSize, QByteArray& out, size_t outFactor,
+             qsizetype* badOffset) {
+    out.clear();
+    if (inSize == 0) return true;
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (badOffset) *badOffset = 0;
+        return false;
+    }
+    out.resize(static_cast<qsizetype>(inSize * outFactor + 16));
+    char* src = const_cast<char*>(in);
+    size_t srcLeft = inSize;
+    char* dst = out.data();
+    size_t dstLeft = static_cast<size_t>(out.size());
+    const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    bool ok = rc != static_cast<size_t>(-1);
+    if (ok) ok = iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok) {
+        if (badOffset) *badOffset = static_cast<qsizetype>(src - in);
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<qsizetype>(dst - out.data()));
+    return true;
+}
+
+// The line (from 1) on which a byte offset lies; CR LF, CR and LF each end a line.
+int lineOfOffset(const QByteArray& bytes, qsizetype offset) {
+    int line = 1;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') ++line;
+        else if (bytes[i] == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n')) ++line;
+    }
+    return line;
+}
+
+QString fromUtf16Le(const QByteArray& bytes) {
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+void fail(QString* error, const QString& why) {
+    if (error) *error = why;
+}
+
+QString replaceUntilGone(QString text, const QString& from, const QString& to) {
+    while (text.contains(from)) text.replace(from, to);
+    return text;
+}
+
+QString dumpCodes(const QString& text, const std::function<int(QChar)>& code) {
+    QString out;
+    for (const QChar c : text) {
+        out += QChar(0x3000);
+        out += c;
+        out += u'=';
+        out += QString::number(code(c));
+    }
+    return out;
+}
+
+}  // namespace
 
 QString StripWhitespace(const QString& text) {
     QString out;
@@ -15,6 +97,207 @@ QString StripWhitespace(const QString& text) {
 
 bool IsEmptyText(const QString& plainText) {
     return StripWhitespace(plainText) <= QString(QChar(8));
+}
+
+bool EncodeGb18030(const QString& text, QByteArray& out, int* badIndex) {
+    qsizetype bad = -1;
+    const bool ok = convert("GB18030", "UTF-16LE", reinterpret_cast<const char*>(text.utf16()),
+                            static_cast<size_t>(text.size()) * 2, out, 2, &bad);
+    if (!ok && badIndex) *badIndex = static_cast<int>(bad / 2);
+    return ok;
+}
+
+QString DumpAnsiCodes(const QString& text) {
+    return dumpCodes(text, [](QChar c) {
+        QByteArray bytes;
+        if (!EncodeGb18030(QString(c), bytes)) return 63;
+        if (bytes.size() == 1) return int(static_cast<unsigned char>(bytes[0]));
+        if (bytes.size() != 2) return 63;  // four-byte GB18030: not in GBK
+        const int code = static_cast<unsigned char>(bytes[0]) * 256 + static_cast<unsigned char>(bytes[1]);
+        return int(static_cast<qint16>(code));
+    });
+}
+
+QString DumpUnicodeCodes(const QString& text) {
+    return dumpCodes(text, [](QChar c) { return int(static_cast<qint16>(c.unicode())); });
+}
+
+QString GetFileExtension(const QString& path) {
+    const QString p = TrimSpaces(path);
+    if (p.size() < 2) return {};
+    const qsizetype dot = p.lastIndexOf(u'.');
+    if (dot < 0 || dot == p.size() - 1) return {};
+    return p.mid(dot + 1).toUpper();
+}
+
+QString DecodeTextFile(const QByteArray& bytes, QString* error) {
+    if (error) error->clear();
+    const char* charset = "GB18030";
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        charset = "UTF-8";
+        start = 3;
+    }
+    const qsizetype nul = bytes.indexOf('\0', start);
+    if (nul >= 0) {
+        fail(error, QStringLiteral("文件第 %1 行含有空字符（NUL），不是文本文件。").arg(lineOfOffset(bytes, nul)));
+        return {};
+    }
+    QByteArray utf16;
+    qsizetype bad = 0;
+    if (!convert("UTF-16LE", charset, bytes.constData() + start, static_cast<size_t>(bytes.size() - start), utf16, 2,
+                 &bad)) {
+        fail(error, QStringLiteral("文件第 %1 行有无法识别的字节（应为GB18030或带BOM的UTF-8编码）。")
+                        .arg(lineOfOffset(bytes, start + bad)));
+        return {};
+    }
+    const QString text = fromUtf16Le(utf16);
+    // Every line, however it ended, followed by CR LF.
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            out += kCrLf;
+        } else if (c == u'\n') {
+            out += kCrLf;
+        } else {
+            out += c;
+        }
+    }
+    if (!out.isEmpty() && !out.endsWith(kCrLf)) out += kCrLf;
+    return out;
+}
+
+QString ReadTextFile(const QString& path, QString* error) {
+    if (error) error->clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile()) {
+        fail(error, QStringLiteral("文件不存在。"));
+        return {};
+    }
+    if (info.size() > MaxTextFileBytes) {
+        fail(error, QStringLiteral("文件太大（%1 字节），不是试题文件：最多 %2 字节。").arg(info.size()).arg(MaxTextFileBytes));
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("无法打开文件：") + file.errorString());
+        return {};
+    }
+    // One byte more than the limit tells a file that grew since it was measured.
+    const QByteArray bytes = file.read(MaxTextFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        fail(error, QStringLiteral("读取文件时出错：") + file.errorString());
+        return {};
+    }
+    if (bytes.size() > MaxTextFileBytes || !file.atEnd()) {
+        fail(error, QStringLiteral("文件太大，不是试题文件：最多 %1 字节。").arg(MaxTextFileBytes));
+        return {};
+    }
+    return DecodeTextFile(bytes, error);
+}
+
+bool WriteTextFile(const QString& text, const QString& path) {
+    if (path.isEmpty()) return false;
+    const QString failTitle = QStringLiteral("存储异常！");
+    const QString failText = QStringLiteral("存储格式文件时出现异常！可能无修改权限！");
+    if (QFileInfo::exists(path) &&
+        Prompts::message(QStringLiteral("要存储的文件已经存在！是否覆盖此文件？"), QStringLiteral("是否覆盖？"),
+                         Prompts::Icon::None, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+        return false;
+    QByteArray bytes;
+    int bad = -1;
+    if (!EncodeGb18030(text + kCrLf, bytes, &bad)) {
+        const int line = static_cast<int>(text.left(bad).count(u'\n')) + 1;
+        Prompts::message(failText + kCrLf + kCrLf +
+                             QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(line),
+                         failTitle);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        Prompts::message(failText + (why.isEmpty() ? QString() : kCrLf + kCrLf + why), failTitle);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Keeps the characters that keep(out, n, c) accepts, given the n characters kept so far.
+template <class Keep>
+QString keepWhere(const QString& text, Keep keep) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    qsizetype n = 0;
+    for (const QChar c : text)
+        if (keep(d, n, c)) d[n++] = c;
+    out.truncate(n);
+    return out;
+}
+
+}  // namespace
+
+QString CollapseSpaces(const QString& text) {
+    // One pass gives what "two blanks to one until none is left" gives.
+    if (!text.contains(QStringLiteral("  "))) return text;
+    return keepWhere(text, [](const QChar* d, qsizetype n, QChar c) { return !(c == u' ' && n > 0 && d[n - 1] == u' '); });
+}
+
+QString CollapseLineFeeds(const QString& text) {
+    return keepWhere(text,
+                     [](const QChar* d, qsizetype n, QChar c) { return !(c == u'\n' && n > 0 && d[n - 1] == u'\n'); });
+}
+
+QString CollapseTriples(const QString& text, const QString& unit) {
+    if (unit.isEmpty()) return text;
+    if (unit.size() == 1) {
+        const QChar u = unit[0];
+        return keepWhere(text, [u](const QChar* d, qsizetype n, QChar c) {
+            return !(c == u && n >= 2 && d[n - 1] == u && d[n - 2] == u);
+        });
+    }
+    return replaceUntilGone(text, unit + unit + unit, unit + unit);
+}
+
+QString NormalizeExportText(const QString& text) {
+    QString t = TrimSpaces(text);
+    if (t.isEmpty()) return {};
+    t.replace(u'\t', u' ');
+    t.remove(u'\r');
+    t.replace(QChar(0x3000), u' ');
+    t = CollapseSpaces(t);
+    t.replace(QStringLiteral(" \n"), QStringLiteral("\n"));
+    t = CollapseLineFeeds(t);
+    t = TrimSpaces(t);
+    if (t.isEmpty()) return {};
+    if (t.startsWith(u'\n')) t.remove(0, 1);
+    if (t.isEmpty()) return {};
+    if (t.endsWith(u'\n')) t.chop(1);
+    if (t.isEmpty()) return {};
+    t.replace(QStringLiteral("\n"), kCrLf);
+    return TrimSpaces(t);
+}
+
+QString TrimRtfFragment(const QString& rtf) {
+    QString r = TrimSpaces(rtf);
+    if (r.size() < 4) return {};
+    r.replace(QStringLiteral(" \r\n"), kCrLf);
+    r.replace(QStringLiteral("\\par\r\n}"), QStringLiteral("}"));
+    r.replace(QStringLiteral("\\par }"), QStringLiteral("}"));
+    return TrimSpaces(r);
+}
+
+QString CompactRtfParagraphs(const QString& rtf) {
+    QString r = TrimSpaces(rtf);
+    if (r.size() < 4) return {};
+    for (int i = 0; i < 2; ++i) r.replace(QStringLiteral(" \r\n"), kCrLf);
+    for (int i = 0; i < 3; ++i) r.replace(QStringLiteral("\\par\r\n\\par"), QStringLiteral("\\par"));
+    return TrimSpaces(r);
 }
 
 }  // namespace KvoTextRTF

@@ -1,6 +1,12 @@
-// Text helpers for rich-text boxes.
+// Text and file helpers shared by the rich-text boxes, the import, the export and the RTF
+// header tool: whole text files read and written as GB18030, file-name extensions, the
+// collapsing of blanks and line feeds, the plain-text cleaning of the TXT export, the
+// cleaning of RTF pieces before they are joined, and the character-code lists.
+//
+// Texts are UTF-16; a character means one UTF-16 unit. Trimming removes blanks (U+0020) only.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace KvoTextRTF {
@@ -11,5 +17,52 @@ QString StripWhitespace(const QString& text);
 // Whether a box's plain text counts as empty: without those characters it sorts at or below
 // the character of code 8.
 bool IsEmptyText(const QString& plainText);
+
+// "　" + character + "=" + its code, for every character: the GBK code as a signed 16-bit
+// number (lead byte x 256 + trail byte, so Chinese characters are negative; 63, the code of
+// "?", for a character GBK lacks), or the UTF-16 code read as a signed 16-bit number.
+QString DumpAnsiCodes(const QString& text);
+QString DumpUnicodeCodes(const QString& text);
+
+// The upper-cased text after the last "." of the trimmed path; "" when there is none, when
+// the "." ends the path or the path has fewer than 2 characters.
+QString GetFileExtension(const QString& path);
+
+// The largest text file the program reads: far more than a question file of 1,200 questions.
+inline constexpr qint64 MaxTextFileBytes = 16 * 1024 * 1024;
+
+// Reads a whole text file: GB18030 (which holds GBK), or UTF-8 when the file begins with the
+// UTF-8 byte order mark. CR LF, a lone CR and a lone LF each end a line; the result holds
+// every line followed by CR LF. An empty file gives the empty text.
+// A file that is missing, unreadable, larger than MaxTextFileBytes, holds a NUL or a byte
+// sequence that does not decode gives the empty text and, in error, why (with the line).
+// Never a part of a file as if it were all of it.
+QString ReadTextFile(const QString& path, QString* error = nullptr);
+// The decoding and line-end step of ReadTextFile on bytes already read.
+QString DecodeTextFile(const QByteArray& bytes, QString* error = nullptr);
+
+// Writes text and one CR LF to path as GB18030, through a temporary file renamed over the
+// target, so a failure leaves an old file whole. An empty path: false, nothing shown. An
+// existing file is overwritten only when the user answers Yes to the overwrite question.
+// A failure to write shows its message (with the reason) and gives false.
+bool WriteTextFile(const QString& text, const QString& path);
+
+// The GB18030 bytes of a text; false (badIndex at the unit) for a lone surrogate, the only
+// UTF-16 content GB18030 cannot hold.
+bool EncodeGb18030(const QString& text, QByteArray& out, int* badIndex = nullptr);
+
+// Two blanks to one until none is left.
+QString CollapseSpaces(const QString& text);
+// LF LF to LF until none is left.
+QString CollapseLineFeeds(const QString& text);
+// Three units in a row to two until none is left (unit not empty).
+QString CollapseTriples(const QString& text, const QString& unit);
+// The plain-text cleaning of every text of a TXT export: no tab, no full-width blank, no run
+// of blanks, no blank at a line end, no empty line, no line break at either end, CR LF breaks.
+QString NormalizeExportText(const QString& text);
+// The RTF of a short label with its closing paragraph mark removed ("" under 4 characters).
+QString TrimRtfFragment(const QString& rtf);
+// Runs of empty paragraphs shortened ("" under 4 characters).
+QString CompactRtfParagraphs(const QString& rtf);
 
 }  // namespace KvoTextRTF

@@ -124,7 +124,12 @@ int LoginRemoteUser(const QString& userId, const QString& password) {
     if (code != 1 && code != 2) return code == 0 ? 0 : -1;
     const QString token = row["令牌"].isNull() ? QString() : row["令牌"].toString();
     if (token.isEmpty()) return -1;
-    KvoSqlKu::PendingToken = token;
+    // A new login ends the user's older token on the server: a running session of the same
+    // user goes on with the new one.
+    if (KvoSqlKu::RemoteLoggedIn && row["用户号"].toString().compare(CurrentUser.用户号, Qt::CaseInsensitive) == 0)
+        KvoSqlKu::StartSession(token);
+    else
+        KvoSqlKu::PendingToken = token;
     takeRemoteIdentity(row);
     takeText(row["位置"], RemoteUser.位置);
     takeText(row["阶段"], RemoteUser.阶段);
@@ -144,6 +149,7 @@ bool ReloadRemoteUser(const QString& userId) {
     const db::Rows r = db.query(
         QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 FROM zv_user_read(?)"),
         {KvoSqlKu::SessionToken()});
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
     if (!r.ok() || r.empty() || r[0]["用户号"].toString().compare(userId.trimmed(), Qt::CaseInsensitive) != 0) {
         KvoSqlKu::ResetRemoteUser();
         return false;
@@ -168,6 +174,7 @@ int ChangeRemotePassword(const QString& userId, const QString& oldPassword, cons
     if (!db.isOpen()) return -1;
     const db::Rows r = db.query(QStringLiteral("SELECT zv_change_password(?, ?, ?, ?)"),
                                 {KvoSqlKu::SessionToken(), userId, oldPassword, newPassword});
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
     if (!r.ok() || r.size() != 1) return -1;
     const int code = r.scalar().toInt(-1);
     return code >= 0 && code <= 2 ? code : -1;

@@ -23,6 +23,8 @@ public:
     virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) = 0;
     // The chosen path, or an empty text when cancelled. filter: "Text (*.txt);;All (*)".
     virtual QString openFile(const QString& title, const QString& dir, const QString& filter) = 0;
+    // The save chooser does not ask about overwriting an existing file: the program's writer
+    // (KvoTextRTF::WriteTextFile) asks that itself, once.
     virtual QString saveFile(const QString& title, const QString& path, const QString& filter) = 0;
 };
 

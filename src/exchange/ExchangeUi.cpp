@@ -11,11 +11,6 @@
 
 namespace ExchangeUi {
 
-void Place(QWidget* w, int left, int top, int width, int height) {
-    using WindowServices::TwipsToPixels;
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-
 QFont SongTi(double points, bool bold) {
     QFont f(QStringLiteral("宋体"));
     f.setPointSizeF(points);

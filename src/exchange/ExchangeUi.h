@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QString>
 
+#include "widgets/WindowServices.h"
+
 #include <functional>
 
 class QPushButton;
@@ -15,8 +17,7 @@ class QComboBox;
 
 namespace ExchangeUi {
 
-// Sets the geometry of a control from twips.
-void Place(QWidget* w, int left, int top, int width, int height);
+using WindowServices::Place;
 QFont SongTi(double points, bool bold = false);
 // A fixed modal dialog with its caption, object name and client size in twips.
 void SetUpDialog(QDialog* dialog, const QString& objectName, const QString& caption, int widthTwips, int heightTwips);

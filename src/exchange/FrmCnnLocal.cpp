@@ -77,7 +77,7 @@ void FrmCnnLocal::ApplyServerChoice() {
     if (m_options[0]->isChecked()) {
         const QString address = KvoJiaMiStr::TrimSpaces(m_address->text());
         m_address->setText(address);
-        if (address < QStringLiteral(" ")) return say(QStringLiteral("服务器地址不能为空，请正确设置！"));
+        if (KvoJiaMiStr::IsBlank(address)) return say(QStringLiteral("服务器地址不能为空，请正确设置！"));
         // Only an address or a host name ever reaches the connection text.
         if (!KvoBiaoZhun::IsServerAddress(address))
             return say(QStringLiteral("服务器地址只能是IP地址或主机名（字母、数字、连字符和点），请正确设置！"));

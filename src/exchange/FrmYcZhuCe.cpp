@@ -122,12 +122,12 @@ void FrmYcZhuCe::SubmitRemoteLogin() {
     const QString password = KvoJiaMiStr::TrimSpaces(m_password->text());
     m_user->setText(id);
     m_password->setText(password);
-    // Empty means sorting before a single blank (a leading tab or line break counts).
-    if (id < QStringLiteral(" ")) {
+    // Empty: not above a single blank (a leading tab or line break counts).
+    if (KvoJiaMiStr::IsBlank(id)) {
         Prompts::message(QStringLiteral("用户名不能为空！"));
         return;
     }
-    if (password < QStringLiteral(" ")) {
+    if (KvoJiaMiStr::IsBlank(password)) {
         Prompts::message(QStringLiteral("密码不能为空！"));
         return;
     }

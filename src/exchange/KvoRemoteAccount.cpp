@@ -40,6 +40,7 @@ int Load(const QString& userId, RemoteAccountRecord& out, QString* error) {
     const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_account_read(?, ?)"), {KvoSqlKu::SessionToken(), userId});
     if (!r.ok()) {
         if (error) *error = r.error();
+        KvoSqlKu::DropRefusedSession(db.lastSqlState());
         return -1;
     }
     if (r.empty()) return 0;
@@ -88,6 +89,7 @@ int Save(const RemoteAccountRecord& a, const QString& newPassword, QString* erro
          optionalValue(a.虚拟金)});
     if (!r.ok() || r.size() != 1) {
         if (error) *error = r.ok() ? QStringLiteral("no answer") : r.error();
+        KvoSqlKu::DropRefusedSession(db.lastSqlState());
         return -1;
     }
     return r.scalar().toInt() == 1 ? 1 : 0;

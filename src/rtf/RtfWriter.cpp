@@ -55,6 +55,35 @@ constexpr char kHex[] = "0123456789abcdef";
 class Writer {
 public:
     explicit Writer(const QTextDocument& doc) : doc_(doc), defaultFont_(doc.defaultFont()) {}
+    Writer(const QTextDocument& empty, const QFont& font) : doc_(empty), defaultFont_(font) {}
+
+    // What run() writes for a document that holds the plain text in the default font: the
+    // text's paragraphs split where QTextDocument::setPlainText splits them, every run in the
+    // default format, without building the document.
+    QString runPlain(QStringView text) {
+        addFont(defaultFont_.family());
+        out_.reserve(text.size() * 2 + 256);
+        out_ += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
+        writeFontName(fonts_[0]);
+        out_ += u";}}\r\n{\\colortbl ;}\r\n\\uc1\\pard\\plain";
+        needDelimiter_ = true;
+        const QTextCharFormat plain;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            const char16_t u = end ? 0 : text[i].unicode();
+            if (!end && u != u'\n' && u != u'\r' && u != QChar::ParagraphSeparator && u != 0xFDD0 && u != 0xFDD1)
+                continue;
+            writeFormat(plain);
+            writeText(text.mid(start, i - start).toString());
+            out_ += u"\\par\r\n";
+            needDelimiter_ = false;
+            if (!end && u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+        out_ += u'}';
+        return out_;
+    }
 
     QString run() {
         collectTables();
@@ -265,6 +294,11 @@ private:
 
 QString write(const QTextDocument& doc) {
     return Writer(doc).run();
+}
+
+QString writePlain(QStringView text, const QFont& font) {
+    static const QTextDocument empty;
+    return Writer(empty, font).runPlain(text);
 }
 
 }  // namespace RtfWriter

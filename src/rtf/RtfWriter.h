@@ -14,11 +14,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
+class QFont;
 class QTextDocument;
 
 namespace RtfWriter {
 
 QString write(const QTextDocument& doc);
+
+// The same as write() for a document made by QTextDocument::setPlainText(text) with the
+// default font font, without making the document: the import turns thousands of plain texts
+// into RTF.
+QString writePlain(QStringView text, const QFont& font);
 
 }  // namespace RtfWriter

@@ -55,5 +55,6 @@ QString QtPrompts::openFile(const QString& title, const QString& dir, const QStr
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& path, const QString& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, path, filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, path, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }

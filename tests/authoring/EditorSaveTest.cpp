@@ -291,7 +291,7 @@ TEST_F(EditorSaveTest, ANewQuestionNeverOverwritesOneSavedMeanwhileUnderItsNumbe
     run("INSERT INTO 总题库 (发表号, 试卷号, 问TXT) VALUES (?, ?, '别处写入的')", {added, kPaper});
     click("cmdUpdate");
     ASSERT_EQ(texts().size(), 1);
-    EXPECT_TRUE(texts()[0].contains("已被其他试题占用")) << texts()[0].toStdString();
+    EXPECT_TRUE(texts()[0].contains("已被其它试题使用")) << texts()[0].toStdString();
     EXPECT_TRUE(editor().IsAdding());
     EXPECT_EQ(stored(added, "问TXT"), "别处写入的");
 }

@@ -142,14 +142,6 @@ TEST_F(QuestionStore, FailuresComeBackWithTheirReasonAndChangeNothing) {
          "失败"},
         {"insert refused by the database", [&] { failOn("INSERT", "总题库"); },
          [&](QString* e) { return KvoQuestionStore::Save(fullRecord(QStringLiteral("新0002")), e); }, "失败"},
-        {"insert of a number already taken", [] {},
-         [&](QString* e) {
-             db::LocalDb db = KvoBiaoZhun::OpenLocal();
-             QuestionRecord q = fullRecord(kId);
-             q.问题 = QStringLiteral("不该写入");
-             return KvoQuestionStore::Insert(db, q, e);
-         },
-         "已被其他试题占用"},
         {"remove refused by the database", [&] { failOn("DELETE", "总题库"); },
          [&](QString* e) { return KvoQuestionStore::Remove(kId, e); }, "失败"},
     };
@@ -175,6 +167,24 @@ TEST_F(QuestionStore, SaveInsideTheCallersTransactionFollowsItsRollback) {
         EXPECT_TRUE(KvoQuestionStore::Exists(db, kId));
     }  // rolled back
     EXPECT_FALSE(KvoQuestionStore::Exists(db, kId));
+}
+
+TEST_F(QuestionStore, InsertAddsANewQuestionAndRefusesATakenNumber) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    db::Transaction t(db);
+    ASSERT_TRUE(t.active());
+    QString error;
+    ASSERT_TRUE(KvoQuestionStore::Insert(db, fullRecord(kId), &error)) << error.toStdString();
+    QuestionRecord changed = fullRecord(kId);
+    changed.答案 = QStringLiteral("B");
+    EXPECT_FALSE(KvoQuestionStore::Insert(db, changed, &error));
+    EXPECT_EQ(error, QStringLiteral("发表号 [") + kId + QStringLiteral("] 已被其它试题使用。"));
+    EXPECT_FALSE(KvoQuestionStore::Insert(db, fullRecord(QStringLiteral("  ")), &error));
+    // The refused insert left the transaction and the first question as they were.
+    ASSERT_TRUE(t.commit());
+    QuestionRecord back;
+    ASSERT_TRUE(KvoQuestionStore::Load(kId, back));
+    EXPECT_EQ(back, fullRecord(kId));
 }
 
 TEST_F(QuestionStore, RemoveDeletesTheWholeRow) {

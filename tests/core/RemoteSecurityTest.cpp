@@ -2,6 +2,7 @@
 // It may only call functions; tokens decide who is asking; failed logins lock an id for a
 // while; a login in an open transaction blocks nobody; the connection is TLS.
 #include "PgFixture.h"
+#include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
@@ -115,7 +116,17 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
         EXPECT_TRUE(pvn.lastError().contains("登录已失效")) << c.what << ": " << pvn.lastError().toStdString();
         EXPECT_FALSE(pvn.query("SELECT * FROM zv_question_picture(?, 'Q', 1)", {c.token}).ok()) << c.what;
         EXPECT_FALSE(pvn.query("SELECT zv_upload_version(?, 'a', 'b', 'c', 'd')", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT * FROM zv_account_read(?, 'Alice')", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT zv_change_password(?, 'Alice', 'Secret1', 'Taken99')", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT zv_account_save(?, 'Alice', 'Taken99', 9, '', '', '', '', '', '', '', false, "
+                               "false, '', '', '', '', '', '', '', '', NULL, NULL, 0, 999, 999)",
+                               {c.token})
+                         .ok())
+            << c.what;
+        EXPECT_TRUE(pvn.lastError().contains("登录已失效")) << c.what << ": " << pvn.lastError().toStdString();
     }
+    EXPECT_EQ(ownerValue("SELECT 信誉度::text || '/' || 虚拟金 FROM 用户表 WHERE 用户号 = 'Alice'").toString(), "3/5");
+    EXPECT_EQ(ownerValue("SELECT crypt('Secret1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
     // Another user's token: an ordinary user may not write the parameter row.
     EXPECT_FALSE(pvn.query("SELECT zv_upload_version(?, 'a', 'b', 'c', 'd')", {alice2}).ok());
     EXPECT_TRUE(pvn.lastError().contains("最高管理员")) << pvn.lastError().toStdString();
@@ -131,21 +142,35 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
     EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {alice2}).ok());
 }
 
+TEST_F(RemoteSecurityTest, TheProgramDropsASessionTheServerNoLongerKnows) {
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+    KvoSqlKu::RemoteLoggedIn = true;
+    // A refusal for lack of rights keeps the session.
+    EXPECT_FALSE(KvoBanBen::UploadVersionTable());
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_TRUE(KvoYongHu::ReloadRemoteUser("Alice"));
+    // An expired token ends it: the program is no longer remotely logged in.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_session SET 过期 = now() - interval '1 second'"));
+    EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("Alice"));
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_TRUE(KvoSqlKu::SessionToken().isEmpty());
+}
+
 TEST_F(RemoteSecurityTest, FiveFailuresLockTheIdForAGrowingTime) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 1 WHERE 名称 = 'lockout_base_seconds'"));
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 2 WHERE 名称 = 'lockout_base_seconds'"));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0) << i;
     // The right password is refused without a check while the id waits.
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
-    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 1);
+    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 2);
     EXPECT_TRUE(KvoSqlKu::PendingToken.isEmpty());
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("alice", "Secret1"), KvoYongHu::LoginLocked);  // any letter case
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 1);  // other ids are not affected
 
-    QThread::msleep(1100);
+    QThread::msleep(2100);
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);  // a further failure doubles the wait
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
-    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 2);
-    QThread::msleep(2100);
+    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 4);
+    QThread::msleep(4100);
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
     EXPECT_FALSE(KvoSqlKu::PendingToken.isEmpty());
     // The success reset the count: four failures lock nothing.

@@ -1,56 +1,42 @@
-// The exchange windows' tests: a fresh seeded program folder, the shared state reset as
-// start-up leaves it, the real test server as the remote database with a few accounts, and
-// helpers to reach the controls a user touches.
+// The exchange windows' tests: the shared window fixture (a fresh seeded program folder, the
+// shared state reset as start-up leaves it, scripted prompts), the default remote texts of
+// 版本表, the real test server as the remote database with a few accounts, and helpers that
+// reach the controls of a window the test made itself.
 #pragma once
 
 #include "PgFixture.h"
-#include "TempProgramFolder.h"
-#include "TestRows.h"
+#include "WindowFixture.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
-#include "core/KvoLocal.h"
-#include "core/KvoMain.h"
-#include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
-#include "core/Prompts.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRegularExpression>
-#include <QWidget>
 
-#include <gtest/gtest.h>
+#define ZV_USE_SERVER()                                  \
+    do {                                                 \
+        useServer();                                     \
+        if (IsSkipped() || HasFatalFailure()) return;    \
+    } while (0)
 
-#include <memory>
-
-class ExchangeFixture : public ::testing::Test, protected TestRows {
+class ExchangeFixture : public WindowFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        KvoMain::SetProgramFolder(folder_.path());
-        KvoSqlKu::ResetRemoteState();
-        KvoSqlKu::ResetRemoteUser();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        WindowFixture::SetUp();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
-        KvoLocal::LoadAllClassificationLists();
         KvoBiaoZhun::UseDefaultRemoteStrings();
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
-        prompts_ = std::make_unique<Prompts::ScopedScript>();
     }
 
     void TearDown() override {
-        prompts_.reset();
-        KvoSqlKu::ResetRemoteState();
-        KvoMain::ResetCurrentUser();
+        WindowFixture::TearDown();
         KvoBiaoZhun::ServerPort = 3873;
     }
 
-    // The test server as the remote database, with accounts Alice (3), Bob (3) and the two
-    // built-in administrators at level 9, all held in the server's administrator table.
+    // The test server as the remote database, with accounts Alice (7), Bob (3) and the two
+    // built-in administrators at level 9, both held in the server's administrator table.
+    // Tests call it through ZV_USE_SERVER(), which ends the test when there is no server.
     void useServer() {
         if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
         ASSERT_FALSE(PgFixture::conninfo().isEmpty());
@@ -92,6 +78,8 @@ protected:
             QRegularExpression(QStringLiteral("port=(\\d+)")).match(PgFixture::conninfo()).captured(1).toInt();
     }
 
+    using WindowFixture::click;
+    using WindowFixture::type;
     template <typename T = QWidget>
     static T* find(QWidget* window, const QString& name) {
         T* w = window->findChild<T*>(name);
@@ -119,9 +107,5 @@ protected:
         c->setCurrentIndex(i);
         emit c->activated(i);
     }
-    Prompts::ScriptedPrompts& prompts() { return **prompts_; }
-    QStringList said() { return (**prompts_).texts(); }
-
-    TempProgramFolder folder_;
-    std::unique_ptr<Prompts::ScopedScript> prompts_;
+    QStringList said() { return prompts().texts(); }
 };

@@ -54,7 +54,7 @@ TEST_F(FrmCnnLocalTest, OnlyAnAddressOrAHostNameReachesTheConnectionText) {
 }
 
 TEST_F(FrmCnnLocalTest, ATestedDedicatedServerBecomesEveryStringAndItsAddressIsStored) {
-    useServer();
+    ZV_USE_SERVER();
     installRootCertificate();
     FrmCnnLocal w;
     type(&w, "TextFwq", " 127.0.0.1 ");
@@ -91,7 +91,7 @@ TEST_F(FrmCnnLocalTest, AFailedDedicatedTestRestoresTheDefaultStrings) {
 }
 
 TEST_F(FrmCnnLocalTest, TheDefaultOptionRestoresAndProbesTheDefaultServer) {
-    useServer();
+    ZV_USE_SERVER();
     // The default server of this test is the test server.
     KvoBanBen::VersionRecord.SQL数据库 = KvoBanBen::EncipherForStorage(PgFixture::conninfo());
     KvoBanBen::VersionRecord.Sql串地址 = KvoBanBen::VersionRecord.SQL数据库;

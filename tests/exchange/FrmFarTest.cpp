@@ -96,7 +96,7 @@ TEST_F(FrmFarTest, TestButtonsShowTheTextWithThePasswordMasked) {
 }
 
 TEST_F(FrmFarTest, SyncReplacesTheFiveListsAndTheParameterRowTogether) {
-    useServer();
+    ZV_USE_SERVER();
     serverLists(3);
     setVersions(1, 1, 1.0f, 1.5f);
     FrmFar w;
@@ -116,7 +116,7 @@ TEST_F(FrmFarTest, SyncReplacesTheFiveListsAndTheParameterRowTogether) {
 }
 
 TEST_F(FrmFarTest, AnEmptyOrNullListOnTheServerChangesNothingLocally) {
-    useServer();
+    ZV_USE_SERVER();
     const int before = localRows("列位置");
     ASSERT_GT(before, 0);
     struct Case {
@@ -153,7 +153,7 @@ TEST_F(FrmFarTest, AnEmptyOrNullListOnTheServerChangesNothingLocally) {
 }
 
 TEST_F(FrmFarTest, ListOperationsCopyOneTableAndRefuseUnknownNames) {
-    useServer();
+    ZV_USE_SERVER();
     serverLists(2);
     EXPECT_EQ(KvoTongBu::CopyRemoteListTable("列阶段"), 2);
     EXPECT_EQ(localRows("列阶段"), 2);
@@ -166,7 +166,7 @@ TEST_F(FrmFarTest, ListOperationsCopyOneTableAndRefuseUnknownNames) {
 }
 
 TEST_F(FrmFarTest, TheTopAdministratorUploadsTheFourParameters) {
-    useServer();
+    ZV_USE_SERVER();
     run("UPDATE 版本表 SET 备注 = '本地备注'");
     KvoMain::CurrentUser.用户号 = "Alice";
     KvoMain::CurrentUser.信誉度 = 9;

@@ -23,7 +23,9 @@ protected:
 };
 
 TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
-    useServer();
+    ZV_USE_SERVER();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 身份证 = '110101199001011234', 账号 = '6222000011112222' "
+                                     "WHERE 用户号 = 'Alice'"));
     loginAs("Alice", "Secret1");
     FrmYcUser1 w;
     EXPECT_EQ(w.windowTitle(), " 远 程 管 理");
@@ -40,6 +42,8 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     EXPECT_EQ(box(&w, 13), "a@x.cn");
     EXPECT_EQ(rich(&w, 8)->Text(), "爱丽丝");
     EXPECT_EQ(rich(&w, 17)->Text(), "甲单位");
+    EXPECT_EQ(box(&w, 9), "");   // 身份证 and 账号: seen only by an administrator
+    EXPECT_EQ(box(&w, 19), "");
     EXPECT_EQ(text(&w, "cmdUpdate"), "保 存 用 户 远 程 信 息");
     EXPECT_TRUE(find<QPushButton>(&w, "cmdUpdate")->isEnabled());
 
@@ -57,11 +61,20 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     EXPECT_EQ(serverText("说明", "Alice"), "你好");
     EXPECT_EQ(serverText("积分数", "Alice"), "11");  // the login's point only
     EXPECT_EQ(serverText("加入日期", "Alice"), "2026-01-02 08:30:00");  // only an administrator writes dates
+    EXPECT_EQ(serverText("身份证", "Alice"), "110101199001011234");     // kept, though shown empty
+    EXPECT_EQ(serverText("账号", "Alice"), "6222000011112222");
     EXPECT_EQ(audits(), 0);
+
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    FrmYcUser1 admin;
+    setBox(&admin, 0, "Alice");
+    click(&admin, "cmdGuanLi");
+    EXPECT_EQ(box(&admin, 9), "110101199001011234");
+    EXPECT_EQ(box(&admin, 19), "6222000011112222");
 }
 
 TEST_F(FrmYcUser1Test, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAudited) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs("Bob", "Secret2");
     struct Case {
         int box;
@@ -93,7 +106,7 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAud
 }
 
 TEST_F(FrmYcUser1Test, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
-    useServer();
+    ZV_USE_SERVER();
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 修改日期 = NULL, 地址 = NULL, 开户行 = NULL, 说明 = NULL, "
                                      "信誉度 = NULL, 资金数 = NULL WHERE 用户号 = 'Bob'"));
     loginAs("Bob", "Secret2");
@@ -107,7 +120,7 @@ TEST_F(FrmYcUser1Test, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
 }
 
 TEST_F(FrmYcUser1Test, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministratorReleasesIt) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs("Bob", "Secret2");
     FrmYcUser1 w;
     // The button is disabled for ordinary users: the toggle is driven directly.
@@ -164,7 +177,9 @@ TEST_F(FrmYcUser1Test, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministrat
 }
 
 TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
-    useServer();
+    ZV_USE_SERVER();
+    ASSERT_GT(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 0);
+    const QString bobsToken = KvoSqlKu::PendingToken;
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     FrmYcUser1 w;
     EXPECT_TRUE(find<QPushButton>(&w, "cmdGuanLi")->isVisibleTo(&w));
@@ -199,6 +214,9 @@ TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
     EXPECT_EQ(serverText("信誉度", "Bob"), "5");
     EXPECT_EQ(serverText("虚拟金", "Bob"), "50");
     EXPECT_EQ(serverText("排序", "Bob"), "4");
+    EXPECT_EQ(serverValue("SELECT count(*) FROM zv_live_session WHERE 令牌哈希 = digest(?, 'sha256')", {bobsToken})
+                  .toInt(),
+              0);  // Bob's session ended with his old password
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "NewPass1"), 2);
     EXPECT_EQ(serverValue("SELECT string_agg(列名 || ':' || coalesce(旧值, '') || '>' || 新值, ',' ORDER BY 列名) "
                           "FROM zv_audit WHERE 操作人 = ? AND 键 = 'Bob'",
@@ -210,7 +228,7 @@ TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
 }
 
 TEST_F(FrmYcUser1Test, ADateThatIsNoDateOrANumberOutOfRangeStopsTheSave) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     struct Case {
         int box;

@@ -74,7 +74,7 @@ TEST_F(FrmYcUserMMTest, TypedValuesAreCheckedBeforeAnythingIsSent) {
 }
 
 TEST_F(FrmYcUserMMTest, AnAdministratorChangesAnotherAccountWithoutItsOldPassword) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     const QString before = KvoMain::CurrentUser.密码;
     FrmYcUserMM w;
@@ -94,7 +94,7 @@ TEST_F(FrmYcUserMMTest, AnAdministratorChangesAnotherAccountWithoutItsOldPasswor
 }
 
 TEST_F(FrmYcUserMMTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     run("INSERT INTO 用户表 (用户号, 密码) VALUES (?, 'old')", {KvoMain::SuperAdminId()});
     FrmYcUserMM w;
@@ -107,7 +107,7 @@ TEST_F(FrmYcUserMMTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {
 }
 
 TEST_F(FrmYcUserMMTest, TheServerChecksTheOldPasswordOfAnOrdinaryUserAndRefusesOtherAccounts) {
-    useServer();
+    ZV_USE_SERVER();
     loginAs("Bob", "Secret2");
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Bob", "wrong", "Fresh123"), 1);
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", "Fresh123"), -1);

@@ -13,7 +13,7 @@ protected:
 };
 
 TEST_F(FrmYcZhuCeTest, StandaloneUserTypesIdAndPasswordAndNothingIsAsked) {
-    useServer();
+    ZV_USE_SERVER();
     FrmYcZhuCe w;
     EXPECT_EQ(w.windowTitle(), " Zorvik -- 远程用户登录");
     EXPECT_TRUE(find<QLineEdit>(&w, "Text用户")->isEnabled());
@@ -29,7 +29,7 @@ TEST_F(FrmYcZhuCeTest, StandaloneUserTypesIdAndPasswordAndNothingIsAsked) {
 }
 
 TEST_F(FrmYcZhuCeTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndCloses) {
-    useServer();
+    ZV_USE_SERVER();
     FrmYcZhuCe w;
     type(&w, "Text用户", " alice ");
     type(&w, "Text密码", "Secret1 ");
@@ -51,7 +51,7 @@ TEST_F(FrmYcZhuCeTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndCloses) {
 }
 
 TEST_F(FrmYcZhuCeTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
-    useServer();
+    ZV_USE_SERVER();
     struct Case {
         const char* id;
         const char* password;
@@ -76,7 +76,7 @@ TEST_F(FrmYcZhuCeTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
 }
 
 TEST_F(FrmYcZhuCeTest, AWrongPasswordBlocksTheButtonAndChangesNothing) {
-    useServer();
+    ZV_USE_SERVER();
     FrmYcZhuCe w;
     type(&w, "Text用户", "Alice");
     type(&w, "Text密码", "secret1");
@@ -89,7 +89,7 @@ TEST_F(FrmYcZhuCeTest, AWrongPasswordBlocksTheButtonAndChangesNothing) {
 }
 
 TEST_F(FrmYcZhuCeTest, ALockedIdSaysHowLongToWait) {
-    useServer();
+    ZV_USE_SERVER();
     for (int i = 0; i < 5; ++i) ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);
     FrmYcZhuCe w;
     type(&w, "Text用户", "Alice");
@@ -102,7 +102,7 @@ TEST_F(FrmYcZhuCeTest, ALockedIdSaysHowLongToWait) {
 }
 
 TEST_F(FrmYcZhuCeTest, AStoredAccountWithOnlyTheMarkerAsksForThePassword) {
-    useServer();
+    ZV_USE_SERVER();
     KvoMain::CurrentUser.用户号 = "Alice";
     KvoMain::CurrentUser.密码 = KvoYongHu::RememberedPasswordMarker;
     FrmYcZhuCe w;
@@ -117,7 +117,7 @@ TEST_F(FrmYcZhuCeTest, AStoredAccountWithOnlyTheMarkerAsksForThePassword) {
 }
 
 TEST_F(FrmYcZhuCeTest, AStoredAccountIsLookedUpAtLoadAndTheButtonLogsInAgain) {
-    useServer();
+    ZV_USE_SERVER();
     KvoMain::CurrentUser.用户号 = "Alice";
     KvoMain::CurrentUser.密码 = "Secret1";
     FrmYcZhuCe w;
@@ -136,6 +136,18 @@ TEST_F(FrmYcZhuCeTest, AStoredAccountIsLookedUpAtLoadAndTheButtonLogsInAgain) {
     EXPECT_EQ(said(), QStringList{FrmYcZhuCe::NoSuchUserText()});
     EXPECT_FALSE(find<QPushButton>(&again, "dcBut注册")->isEnabled());
     EXPECT_FALSE(find<QLineEdit>(&again, "Text用户")->isEnabled());
+}
+
+TEST_F(FrmYcZhuCeTest, TheLookUpOfTheLoggedInAccountKeepsItsSessionAlive) {
+    ZV_USE_SERVER();
+    loginAs("Alice", "Secret1");
+    {
+        FrmYcZhuCe w;  // the administrators' door opens it without a test; closed without a login
+        EXPECT_EQ(prompts().count(), 0);
+    }
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_TRUE(KvoYongHu::ReloadRemoteUser("Alice"));  // the new token, since the old one ended
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
 }
 
 TEST_F(FrmYcZhuCeTest, AnUnreachableServerShowsTheRemoteErrorText) {

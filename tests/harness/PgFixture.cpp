@@ -4,8 +4,10 @@
 #include "core/db/RemoteDb.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 
 namespace PgFixture {
@@ -30,6 +32,10 @@ bool makeDatabase() {
     QFile f(TempProgramFolder::schemaDir() + QStringLiteral("/remote.sql"));
     if (!f.open(QIODevice::ReadOnly)) return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
+    // The schema also alters the shared login role; two test programs doing that at the same
+    // moment make PostgreSQL refuse one ("tuple concurrently updated"), so they take turns.
+    QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
+    turn.lock();
     // The schema is a script of many statements: run it through the simple query protocol.
     if (!owner.isOpen() || !owner.execScript(QString::fromUtf8(f.readAll()))) {
         qWarning("cannot load the remote schema: %s", qPrintable(owner.lastError()));

@@ -166,3 +166,27 @@ TEST(RtfWriter, FragmentsSurviveTheExportCleanUps) {
     RtfReader::read(file, doc);
     EXPECT_EQ(paragraphs(doc), (QStringList{u"001、 问题"_qs, u"第二行"_qs, u"A、 选项甲 x"_qs}));
 }
+
+TEST(RtfWriter, PlainTextWritesWhatADocumentOfThatTextWrites) {
+    const QString texts[] = {
+        QString(),
+        u"x"_qs,
+        u"中文 and ASCII, a\\b{c}d"_qs,
+        u"\r\n前面空行"_qs,
+        u"a\r\nb\nc\rd\r\r\n\ne"_qs,
+        u"末尾换行\n"_qs,
+        u"\ttab\u00A0nbsp\u2028line\u2029para"_qs,
+        u"\U0001F600 emoji \u20AC euro \u00E9 \u0001ctl"_qs,
+        u"12 34-5 \\par"_qs,
+        QString(300, u'题'),
+    };
+    QFont font(u"Noto Sans CJK SC"_qs, 11);
+    for (const QFont& f : {QFont(), font}) {
+        for (const QString& t : texts) {
+            QTextDocument doc;
+            doc.setDefaultFont(f);
+            doc.setPlainText(t);
+            EXPECT_EQ(RtfWriter::writePlain(t, f), RtfWriter::write(doc)) << t.toStdString();
+        }
+    }
+}

@@ -149,6 +149,7 @@ QString RemoteDb::numberPlaceholders(const QString& sql) {
 }
 
 bool RemoteDb::run(const QString& sql, const Params& params, Result& out) {
+    sqlState_.clear();
     if (!isOpen()) {
         error_ = QStringLiteral("not connected to the server");
         return false;
@@ -185,6 +186,8 @@ bool RemoteDb::run(const QString& sql, const Params& params, Result& out) {
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         error_ = QString::fromUtf8(out.res ? PQresultErrorMessage(out.res) : PQerrorMessage(conn_)).trimmed();
         if (error_.isEmpty()) error_ = QStringLiteral("statement failed");
+        const char* state = out.res ? PQresultErrorField(out.res, PG_DIAG_SQLSTATE) : nullptr;
+        sqlState_ = state ? QString::fromLatin1(state) : QString();
         // A failed statement inside a transaction poisons it; outside one the connection stays usable.
         return false;
     }

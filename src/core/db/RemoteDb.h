@@ -34,6 +34,8 @@ public:
     bool rollback() override;
     bool inTransaction() const override;
     QString lastError() const override { return error_; }
+    // The SQLSTATE code of the last failed statement ("28000", "42501" ...), empty otherwise.
+    QString lastSqlState() const { return sqlState_; }
 
     // Runs a script of several statements without parameters (schema loading, tests).
     bool execScript(const QString& sql);
@@ -48,6 +50,7 @@ private:
 
     PGconn* conn_ = nullptr;
     QString error_;
+    QString sqlState_;
 };
 
 }  // namespace db

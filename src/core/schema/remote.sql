@@ -16,7 +16,10 @@
 --     who the user is only from it:
 --       u := public.zv_session_user(p_token);      -- the caller's 用户表 row; raises 28000 when
 --                                                  -- the token is wrong, expired or replaced
---     Never take a user id, a level or an owner from the client as the caller's identity.
+--     A read on a hot path may instead join public.zv_live_session s ON s.用户号 = t.用户号
+--     WHERE s.令牌哈希 = public.digest(p_token, 'sha256') and raise the same 28000 error when it
+--     finds no row (zv_user_read does). Never take a user id, a level or an owner from the
+--     client as the caller's identity.
 --   * Rights: public.zv_is_admin(u) (an administrator the server holds, at level 8 or more),
 --     public.zv_is_top_admin(u) (the top administrator, at level 9). Refuse with
 --       RAISE EXCEPTION '...' USING ERRCODE = '42501';
@@ -472,6 +475,7 @@ DECLARE
   ok boolean := false;
   code integer;
   token text;
+  attempt_no bigint;
 BEGIN
   wait := CASE WHEN id = '' OR length(id) > 8 THEN 0 ELSE public.zv_login_wait(id) END;
   IF id = '' OR length(id) > 8 THEN
@@ -488,7 +492,7 @@ BEGIN
         PERFORM public.crypt(p_password, '$2a$10$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
       END IF;
     END IF;
-    INSERT INTO public.zv_login_attempt (用户号, 成功) VALUES (id, ok);
+    INSERT INTO public.zv_login_attempt (用户号, 成功) VALUES (id, ok) RETURNING 序号 INTO attempt_no;
     code := 0;
   END IF;
   IF NOT ok THEN
@@ -519,6 +523,11 @@ BEGIN
   INSERT INTO public.zv_session (令牌哈希, 用户号, 过期)
   VALUES (public.digest(token, 'sha256'), u.用户号,
           now() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
+  -- The failures before this success no longer count, and attempts a day old count for nobody.
+  DELETE FROM public.zv_login_attempt a WHERE a.ctid IN (
+    SELECT o.ctid FROM public.zv_login_attempt o
+    WHERE (o.用户号 = id AND o.序号 < attempt_no) OR o.时间 < clock_timestamp() - interval '1 day'
+    LIMIT 200 FOR UPDATE SKIP LOCKED);
   -- Older sessions of this user and long-expired ones go, skipping rows another session holds.
   DELETE FROM public.zv_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_session o
@@ -636,7 +645,8 @@ LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
 $$;
 
 -- One account row without its password, for its own user or an administrator. No row when
--- the id has none; refused (42501) for another user's row.
+-- the id has none; refused (42501) for another user's row. 身份证 and 账号 are seen only by an
+-- administrator: its own user gets them empty (and may still write them).
 CREATE FUNCTION public.zv_account_read(p_token text, p_id text)
 RETURNS TABLE (用户号 citext, 信誉度 smallint, 位关联 varchar(20), 位置 varchar(20), 阶段 varchar(4), 类别 varchar(8),
                排序 integer, 身份 varchar(20), 远程否 boolean, 资金数 double precision, 虚拟金 double precision,
@@ -647,14 +657,16 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, p
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
+  admin boolean := public.zv_is_admin(u);
 BEGIN
-  IF NOT public.zv_is_admin(u) AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
+  IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
     RAISE EXCEPTION '只能读取自己的账户。' USING ERRCODE = '42501';
   END IF;
   RETURN QUERY
     SELECT t.用户号, t.信誉度, t.位关联, t.位置, t.阶段, t.类别, t.排序, t.身份, public.zv_text_flag(t.远程否),
            t.资金数::double precision, t.虚拟金, t.积分数, t.下载数, t.上传数, t.姓名, public.zv_text_flag(t.性别),
-           t.身份证, t.QQ号, t.邮件, t.电话, t.邮编, t.地址, t.开户行, t.账号, t.说明, t.加入日期, t.修改日期
+           CASE WHEN admin THEN t.身份证 END, t.QQ号, t.邮件, t.电话, t.邮编, t.地址, t.开户行,
+           CASE WHEN admin THEN t.账号 END, t.说明, t.加入日期, t.修改日期
     FROM public.用户表 t WHERE t.用户号 = btrim(coalesce(p_id, ''))::citext;
 END
 $$;
@@ -662,7 +674,8 @@ REVOKE ALL ON FUNCTION public.zv_account_read(text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_account_read(text, text) TO pvn;
 
 -- Saves an account row from the account editor; answers 1, or 0 when the id has no row.
--- Its own user writes the personal columns, may fix the identity (姓名, 身份证 and QQ号 then
+-- Its own user writes the personal columns (an empty 身份证 or 账号, which he is never shown,
+-- keeps the stored one), may fix the identity (姓名, 身份证 and QQ号 then
 -- stay as they are) but not release it, and must send the level, 排序, funds and coins
 -- unchanged: a different value is refused (42501) and nothing is written. An administrator
 -- writes every column of any row, sets a new password (p_new_password, empty: unchanged),
@@ -680,6 +693,8 @@ DECLARE
   admin boolean := public.zv_is_admin(u);
   t public.用户表;
   was_fixed boolean;
+  id_card text := p_身份证;
+  account_no text := p_账号;
 BEGIN
   IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
     RAISE EXCEPTION '只能修改自己的账户。' USING ERRCODE = '42501';
@@ -689,6 +704,12 @@ BEGIN
     RETURN 0;
   END IF;
   was_fixed := public.zv_text_flag(t.远程否);
+  IF NOT admin AND btrim(coalesce(id_card, '')) = '' THEN
+    id_card := t.身份证;
+  END IF;
+  IF NOT admin AND btrim(coalesce(account_no, '')) = '' THEN
+    account_no := t.账号;
+  END IF;
   IF NOT admin THEN
     -- A Null on the server shows as an empty box, which the window sends back as 0.
     IF coalesce(p_信誉度, 0) <> coalesce(t.信誉度, 0) OR coalesce(p_排序, 0) <> coalesce(t.排序, 0)
@@ -700,7 +721,7 @@ BEGIN
       RAISE EXCEPTION '已经固化的身份只有管理员才能解除。' USING ERRCODE = '42501';
     END IF;
     IF was_fixed AND (btrim(coalesce(p_姓名, '')) <> btrim(coalesce(t.姓名, ''))
-                      OR btrim(coalesce(p_身份证, '')) <> btrim(coalesce(t.身份证, ''))
+                      OR btrim(coalesce(id_card, '')) <> btrim(coalesce(t.身份证, ''))
                       OR btrim(coalesce(p_qq号, '')) <> btrim(coalesce(t.QQ号, ''))) THEN
       RAISE EXCEPTION '已经固化的姓名、身份证和QQ号不能修改。' USING ERRCODE = '42501';
     END IF;
@@ -710,15 +731,15 @@ BEGIN
     END IF;
   END IF;
   IF coalesce(p_远程否, false) AND NOT was_fixed
-     AND (length(btrim(coalesce(p_姓名, ''))) < 2 OR length(btrim(coalesce(p_身份证, ''))) < 18
+     AND (length(btrim(coalesce(p_姓名, ''))) < 2 OR length(btrim(coalesce(id_card, ''))) < 18
           OR length(btrim(coalesce(p_qq号, ''))) < 6) THEN
     RAISE EXCEPTION '固化身份需要姓名、身份证和QQ号。' USING ERRCODE = '22023';
   END IF;
   UPDATE public.用户表 SET
-    位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 身份 = p_身份, 姓名 = p_姓名, 身份证 = p_身份证, QQ号 = p_qq号,
+    位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 身份 = p_身份, 姓名 = p_姓名, 身份证 = id_card, QQ号 = p_qq号,
     远程否 = CASE WHEN coalesce(p_远程否, false) THEN 'true' ELSE 'false' END,
     性别 = CASE WHEN coalesce(p_性别, false) THEN '男' ELSE '女' END,
-    邮件 = p_邮件, 电话 = p_电话, 邮编 = p_邮编, 地址 = p_地址, 位关联 = p_位关联, 开户行 = p_开户行, 账号 = p_账号,
+    邮件 = p_邮件, 电话 = p_电话, 邮编 = p_邮编, 地址 = p_地址, 位关联 = p_位关联, 开户行 = p_开户行, 账号 = account_no,
     说明 = p_说明
   WHERE 用户号 = t.用户号;
   IF admin THEN
@@ -731,6 +752,10 @@ BEGIN
     PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '虚拟金', t.虚拟金::text, p_虚拟金::text);
     IF coalesce(p_new_password, '') <> '' THEN
       PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '密码', NULL, '(新密码)');
+      -- The account's other sessions end with its old password.
+      DELETE FROM public.zv_session s WHERE s.ctid IN (
+        SELECT o.ctid FROM public.zv_session o
+        WHERE o.用户号 = t.用户号 AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED);
     END IF;
   END IF;
   RETURN 1;

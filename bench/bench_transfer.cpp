@@ -1,0 +1,244 @@
+// Import and export of question files, each beside the raw cost of the same work.
+//   BM_ParseFile      a question file of 1,200 questions (about 1.5 MB of GB18030) decoded, split
+//                     and every block parsed, beside the decoding alone (iconv into UTF-16)
+//   BM_Import1200     the whole import run of that file into a paper (texts to RTF, numbers,
+//                     one transaction with a savepoint per question) beside raw sqlite3 inserts
+//                     of the same 1,200 rows in one transaction on an open connection
+//   BM_ExportTxt/Rtf  1,000 questions of a paper (RTF texts of about 1 KB) exported in paper order
+//                     to a TXT and an RTF file, beside reading the same rows through sqlite3
+// Each iteration undoes its work outside the measured time.
+// Run: bench_transfer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchSupport.h"
+#include "core/KvoBanBen.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoQuestionStore.h"
+#include "core/KvoTextRTF.h"
+#include "core/db/LocalDb.h"
+#include "transfer/KvoDaoRuChu.h"
+#include "transfer/KvoTextImport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kPaper = QStringLiteral("单机用户K1540101");
+
+// A file of n questions of every kind the reader knows, about 1,250 bytes each.
+QByteArray questionFile(int n) {
+    QString text = QStringLiteral("试卷名：性能测试\r\n---  ( 顺序导出 %1 道试题 )\r\n").arg(n);
+    for (int i = 1; i <= n; ++i) {
+        const QString body = bench::plainText(quint32(i), 420);
+        text += QStringLiteral(" \r\n%1、 ").arg(i, 3, 10, QLatin1Char('0')) + body.left(210) + QStringLiteral("\r\n") +
+                body.mid(210) + QStringLiteral(" [单选题]\r\n");
+        if (i % 5 != 4) {
+            for (int c = 0; c < 4; ++c)
+                text += QStringLiteral("%1、 ").arg(QChar(u'A' + c)) + bench::plainText(quint32(i * 7 + c), 40) +
+                        QStringLiteral("\r\n");
+        }
+        text += QStringLiteral("答案： ") + (i % 5 == 4 ? QStringLiteral("填空的答案") : i % 3 ? QStringLiteral("B")
+                                                                                           : QStringLiteral("AC")) +
+                QStringLiteral("\r\n解答： ") + bench::plainText(quint32(i * 11), 60) + QStringLiteral("\r\n");
+    }
+    QByteArray bytes;
+    KvoTextRTF::EncodeGb18030(text, bytes);
+    return bytes;
+}
+
+// A seeded program folder with the paper, made current.
+struct Folder {
+    TempProgramFolder folder;
+    QTemporaryDir files;
+    QString error;
+    Folder() {
+        if (!folder.ok()) {
+            error = QStringLiteral("cannot make the program folder");
+            return;
+        }
+        KvoMain::SetProgramFolder(folder.path());
+        KvoMain::ResetCurrentUser();
+        KvoBanBen::LoadVersionTable();
+        KvoGeShi::LoadDefaultScores();
+        db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+        if (db.exec(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 总题数) VALUES (?, '性能', '单机用户', 0)"),
+                    {kPaper}) != 1 ||
+            !KvoLocal::LoadCurrentPaper(kPaper))
+            error = QStringLiteral("cannot make the paper");
+    }
+    bool clearQuestions() {
+        db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+        KvoMain::CurrentPaper.总题数 = 0;
+        KvoLieBiao5ID::ResetUniqueNumbers();
+        return db.exec(QStringLiteral("DELETE FROM 总题库")) >= 0;
+    }
+};
+
+void BM_ParseFile(benchmark::State& state) {
+    const QByteArray bytes = questionFile(1200);
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            return bench::timed([&] {
+                const QString text = KvoTextRTF::DecodeTextFile(bytes);
+                if (!KvoTextImport::SplitImportText(text) || KvoTextImport::ImportBlockCount != 1200) return false;
+                for (int i = 1; i <= KvoTextImport::ImportBlockCount; ++i)
+                    KvoTextImport::ParseImportBlock(KvoTextImport::ImportBlocks[i], false);
+                return KvoTextImport::ParsedQuestion.性质 == 2 || KvoTextImport::ParsedQuestion.性质 == 8;
+            });
+        },
+        [&] { return bench::timed([&] { return !KvoTextRTF::DecodeTextFile(bytes).isEmpty(); }); },
+        "parsing failed");
+    pair.report(state, benchmark::kMillisecond, "decode");
+    pair.reportMedians(state, benchmark::kMillisecond, "decode");
+}
+BENCHMARK(BM_ParseFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Import1200(benchmark::State& state) {
+    Folder f;
+    if (bench::skipOnError(state, f.error)) return;
+    const QString path = f.files.filePath(QStringLiteral("题库.txt"));
+    {
+        QFile file(path);
+        if (!bench::require(state, file.open(QIODevice::WriteOnly), "cannot write the file")) return;
+        file.write(questionFile(1200));
+    }
+    // The rows the import writes, taken from a first run, for the raw side.
+    if (!bench::require(state, KvoDaoRuChu::RunImport(path, {}).saved == 1200, "the import failed")) return;
+    std::vector<QuestionRecord> rows;
+    {
+        db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
+        for (const db::Row& r : db.query(QStringLiteral("SELECT * FROM 总题库 ORDER BY 排序")))
+            rows.push_back(KvoQuestionStore::FromRow(r));
+    }
+    const bench::RawDb raw = bench::openRaw(f.folder.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the raw connection")) return;
+    const auto rawInsert = [&] {
+        sqlite3* h = raw.get();
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h,
+                           "INSERT INTO 总题库 (用户号,表情号,信誉度,发表日期,修改日期,位置,阶段,类别,性质,难度,排序,试卷号,"
+                           "发表号,近关联,问题,问TXT,图片,选A,选B,选C,选D,选E,答案,图片2,解答,答题秒数,修改数,答题数,"
+                           "答对数,得分数,上传数,下载数,虚拟金,随机数) VALUES (?,102,1,?,?,?,?,?,?,?,?,?,?,'',?,?,'',?,?,?,"
+                           "?,?,?,'',?,?,0,0,0,?,0,0,0,0)",
+                           -1, &st, nullptr);
+        bool ok = st != nullptr;
+        for (const QuestionRecord& q : rows) {
+            if (!ok) break;
+            int k = 0;
+            const auto text = [&](const QString& s) {
+                const QByteArray u = s.toUtf8();
+                sqlite3_bind_text(st, ++k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            };
+            text(q.用户号);
+            text(q.发表日期.toString(Qt::ISODate));
+            text(q.修改日期.toString(Qt::ISODate));
+            for (const QString* s : {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度}) text(*s);
+            sqlite3_bind_int(st, ++k, q.排序);
+            for (const QString* s : {&q.试卷号, &q.发表号, &q.问题, &q.问TXT, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E,
+                                     &q.答案, &q.解答})
+                text(*s);
+            sqlite3_bind_int(st, ++k, q.答题秒数);
+            sqlite3_bind_double(st, ++k, q.得分数);
+            ok = sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        return ok;
+    };
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            if (!f.clearQuestions()) return -1.0;
+            return bench::timed([&] { return KvoDaoRuChu::RunImport(path, {}).saved == 1200; });
+        },
+        [&] {
+            if (!f.clearQuestions()) return -1.0;
+            return bench::timed(rawInsert);
+        },
+        "the import failed");
+    pair.report(state, benchmark::kMillisecond, "raw_insert");
+    pair.reportMedians(state, benchmark::kMillisecond, "raw_insert");
+}
+BENCHMARK(BM_Import1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void exportBench(benchmark::State& state, const QString& fileName) {
+    Folder f;
+    if (bench::skipOnError(state, f.error)) return;
+    {
+        db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
+        db.begin();
+        for (int i = 1; i <= 1000; ++i) {
+            QuestionRecord q;
+            q.发表号 = kPaper + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+            q.试卷号 = kPaper;
+            q.排序 = i * 10;
+            q.性质 = QString::number(1 + i % 15);
+            q.问题 = bench::richText(quint32(i), 1024);
+            for (int c = 0; c < 5; ++c) q.choice(c) = bench::richText(quint32(i * 5 + c), 150);
+            q.答案 = QStringLiteral("B");
+            q.解答 = bench::richText(quint32(i * 3), 300);
+            if (!bench::require(state, KvoQuestionStore::Save(db, q), "cannot add the questions")) return;
+        }
+        db.commit();
+    }
+    KvoMain::CurrentPaper.总题数 = 1000;
+    KvoDaoRuChu::ExportOptions o;
+    o.random = false;
+    o.countText = QStringLiteral("全 部");
+    const QString path = f.files.filePath(fileName);
+    const bench::RawDb raw = bench::openRaw(f.folder.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the raw connection")) return;
+    const auto rawRead = [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw.get(),
+                           "SELECT 问题,选A,选B,选C,选D,选E,答案,解答 FROM 总题库 WHERE 试卷号 = ?1 ORDER BY 排序", -1, &st,
+                           nullptr);
+        const QByteArray p = kPaper.toUtf8();
+        sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        qint64 bytes = 0;
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < 8; ++c) bytes += sqlite3_column_bytes(st, c);
+        }
+        sqlite3_finalize(st);
+        return rows == 1000 && bytes > 0;
+    };
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            QFile::remove(path);
+            int n = 0;
+            const double s = bench::timed([&] { return KvoDaoRuChu::ExportPaperQuestions(kPaper, path, o, nullptr, &n); });
+            return n == 1000 && QFile::exists(path) ? s : -1.0;
+        },
+        [&] { return bench::timed(rawRead); }, "the export failed");
+    pair.report(state, benchmark::kMillisecond, "raw_read");
+    pair.reportMedians(state, benchmark::kMillisecond, "raw_read");
+}
+
+void BM_ExportTxt(benchmark::State& state) { exportBench(state, QStringLiteral("导出.txt")); }
+void BM_ExportRtf(benchmark::State& state) { exportBench(state, QStringLiteral("导出.rtf")); }
+BENCHMARK(BM_ExportTxt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ExportRtf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,564 @@
+#include "transfer/KvoDaoRuChu.h"
+
+#include "core/Clock.h"
+#include "core/KvoBanBen.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoQuestionStore.h"
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoTextRTF.h"
+#include "core/Prompts.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace KvoDaoRuChu {
+
+namespace {
+
+using KvoMain::CurrentPaper;
+using KvoMain::CurrentUser;
+using KvoJiaMiStr::TrimSpaces;
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
+
+// One document reused for every conversion: making one costs more than filling it.
+QTextDocument& scratch() {
+    static QTextDocument* doc = [] {
+        auto* d = new QTextDocument;
+        d->setUndoRedoEnabled(false);
+        return d;
+    }();
+    doc->setDefaultFont(QGuiApplication::font());
+    return *doc;
+}
+
+void loadStored(QTextDocument& doc, const QString& stored) {
+    if (RtfReader::isRtf(stored)) RtfReader::read(stored, doc);
+    else doc.setPlainText(stored);
+}
+
+QString withCrLf(QString text) {
+    return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), kCrLf);
+}
+
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+// A savepoint around one question inside the run's transaction.
+class Savepoint {
+public:
+    explicit Savepoint(db::Db& db) : db_(db), active_(db.exec(QStringLiteral("SAVEPOINT 导入一题")) >= 0) {}
+    ~Savepoint() {
+        if (active_) {
+            db_.exec(QStringLiteral("ROLLBACK TO 导入一题"));
+            db_.exec(QStringLiteral("RELEASE 导入一题"));
+        }
+    }
+    bool active() const { return active_; }
+    bool release() {
+        active_ = false;
+        return db_.exec(QStringLiteral("RELEASE 导入一题")) >= 0;
+    }
+
+private:
+    db::Db& db_;
+    bool active_;
+};
+
+// The busy pointer of the run in progress: shown while the run works, never over a question
+// or a message of the run.
+class BusyScope {
+public:
+    explicit BusyScope(const BusyPointer& show) : show_(show), outer_(current) { current = this; }
+    ~BusyScope() {
+        set(false);
+        current = outer_;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    void set(bool on) {
+        if (show_ && on != on_) show_(on);
+        on_ = on;
+    }
+    bool on() const { return on_; }
+    static inline BusyScope* current = nullptr;
+
+private:
+    const BusyPointer& show_;
+    BusyScope* outer_;
+    bool on_ = false;
+};
+
+// Runs f (which may ask or tell the user something) with the ordinary pointer.
+template <class F>
+auto quietly(F f) {
+    BusyScope* b = BusyScope::current;
+    const bool was = b && b->on();
+    if (b) b->set(false);
+    auto result = f();
+    if (b) b->set(was);
+    return result;
+}
+
+Prompts::Answer say(const QString& text, const QString& title = QString(), Prompts::Icon icon = Prompts::Icon::None) {
+    return quietly([&] { return Prompts::message(text, title, icon); });
+}
+
+bool ask(const QString& text, const QString& title) {
+    return quietly([&] { return Prompts::askYesNo(text, title); });
+}
+
+constexpr int kMaxNumberTries = 200;
+constexpr int kMaxQuestionSequence = 9999;
+
+}  // namespace
+
+// ---- Text and RTF ---------------------------------------------------------------------------
+
+QString PlainTextToRtf(const QString& text) {
+    return RtfWriter::writePlain(text, QGuiApplication::font());
+}
+
+QString StoredToPlainText(const QString& stored) {
+    if (!RtfReader::isRtf(stored)) {
+        QString t = stored;
+        t.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n');
+        return withCrLf(t);
+    }
+    QTextDocument& doc = scratch();
+    loadStored(doc, stored);
+    return withCrLf(doc.toPlainText());
+}
+
+QString StoredToRtf(const QString& stored) {
+    QTextDocument& doc = scratch();
+    loadStored(doc, stored);
+    return RtfWriter::write(doc);
+}
+
+bool ReloadCurrentPaper() {
+    if (KvoLocal::LoadCurrentPaper(CurrentUser.试卷号)) return true;
+    say(QStringLiteral("当前试卷不存在，用户参数设置异常！"), QStringLiteral("当前试卷错误！"));
+    return false;
+}
+
+// ---- Import ---------------------------------------------------------------------------------
+
+QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
+                                     int order) {
+    QuestionRecord q;
+    QString question = parsed.问题;
+    if (!options.keepNumbers) question = KvoTextImport::StripQuestionNumber(question);
+    const QString shown = (question.size() < 110 && options.blankLineFirst) ? kCrLf + question : question;
+    const QString explanation = options.withExplanations ? parsed.解答 : QString();
+
+    QString digest = question + parsed.选A + parsed.选B + parsed.选C + parsed.选D + parsed.选E + explanation;
+    digest.remove(QChar(0x3000)).remove(u' ').remove(u'\n').remove(u'\r');
+
+    const int type = parsed.性质;
+    q.用户号 = CurrentUser.用户号;
+    q.表情号 = 102;
+    q.信誉度 = 1;
+    q.发表日期 = Clock::today();
+    q.修改日期 = q.发表日期;
+    q.位置 = TrimSpaces(options.位置);
+    q.阶段 = TrimSpaces(options.阶段);
+    q.类别 = TrimSpaces(options.类别);
+    q.性质 = QString::number(type);
+    q.难度 = TrimSpaces(options.难度);
+    q.试卷号 = TrimSpaces(CurrentPaper.编号);
+    q.排序 = order;
+    q.问题 = PlainTextToRtf(shown);
+    q.问TXT = TrimSpaces(digest).left(MaxDigestLength);
+    q.选A = PlainTextToRtf(parsed.选A);
+    q.选B = PlainTextToRtf(parsed.选B);
+    q.选C = PlainTextToRtf(parsed.选C);
+    q.选D = PlainTextToRtf(parsed.选D);
+    q.选E = PlainTextToRtf(parsed.选E);
+    q.答案 = TrimSpaces(parsed.答案);
+    q.解答 = PlainTextToRtf(explanation);
+    q.答题秒数 = KvoGeShi::GetDefaultSeconds(type);
+    q.得分数 = (type >= 0 && type < 16) ? double(KvoGeShi::DefaultScores[size_t(type)]) : 0.0;
+    return q;
+}
+
+QString ImportNumbers::unique() {
+    for (int tries = 0; tries < kMaxNumberTries; ++tries) {
+        const QString id = KvoLieBiao5ID::NewUniqueNumber(CurrentUser.用户号);
+        QString error;
+        const bool taken = KvoQuestionStore::Exists(db_, id, &error);
+        if (!error.isEmpty()) return {};
+        if (!taken) return id;
+    }
+    return {};
+}
+
+QString ImportNumbers::next() {
+    const QString paper = TrimSpaces(CurrentUser.试卷号);
+    if (paper.size() < 9 || paper.size() > 16) {
+        // No four-digit numbers for such a paper: the short or the unique form.
+        const QString id = KvoLieBiao5ID::NewQuestionNumber(db_, CurrentUser.用户号, paper);
+        QString error;
+        if (!id.trimmed().isEmpty() && !KvoQuestionStore::Exists(db_, id, &error) && error.isEmpty()) return id;
+        return unique();
+    }
+    if (paperFull_) return unique();
+    if (sequence_ < 0) {
+        const int count = KvoLieBiao5ID::CountRowsOrWarn(
+            db_, {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?"), {paper}});
+        if (count < 0) return {};
+        sequence_ = count + 1;
+    }
+    for (; sequence_ <= kMaxQuestionSequence; ++sequence_) {
+        const QString id = paper + QStringLiteral("%1").arg(sequence_, 4, 10, QLatin1Char('0'));
+        QString error;
+        const bool taken = KvoQuestionStore::Exists(db_, id, &error);
+        if (!error.isEmpty()) return {};
+        if (!taken) {
+            ++sequence_;
+            return id;
+        }
+    }
+    paperFull_ = true;
+    say(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
+                     Prompts::Icon::Warning);
+    return unique();
+}
+
+ImportResult RunImport(const QString& rawPath, const ImportOptions& options, const BusyPointer& busy) {
+    BusyScope pointer(busy);
+    ImportResult result;
+    const QString path = TrimSpaces(rawPath);
+    const QString ext = KvoTextRTF::GetFileExtension(path);
+    if (!ReloadCurrentPaper()) return result;
+    if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
+        say(QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + kTwoBreaks +
+                             QStringLiteral("建议您先创建自己的试卷，再导入试题！"),
+                         QStringLiteral("提示："));
+        return result;
+    }
+    if (ext != QStringLiteral("TXT")) {
+        say(QStringLiteral("请重新指定 .txt 格式文件。") + kTwoBreaks +
+                             QStringLiteral("导入试卷必须使用软件支持的 .txt 文件。"),
+                         QStringLiteral("文件格式错误！"));
+        return result;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || info.isHidden()) {
+        say(QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + kTwoBreaks +
+                             QStringLiteral("请重新设置 .txt 源文件。"),
+                         QStringLiteral("文件不存在！"));
+        return result;
+    }
+    pointer.set(true);
+    const QString formatText = QStringLiteral("数据文件错误，无法读取试卷！");
+    const QString formatTitle = QStringLiteral("格式错误！");
+    QString readError;
+    const QString text = KvoTextRTF::ReadTextFile(path, &readError);
+    if (!readError.isEmpty()) {
+        say(formatText + kTwoBreaks + readError, formatTitle);
+        return result;
+    }
+    if (text.isEmpty()) {
+        say(formatText + kTwoBreaks + QStringLiteral("文件是空的。"), formatTitle);
+        return result;
+    }
+    if (!KvoTextImport::SplitImportText(text)) {
+        say(formatText, formatTitle);
+        return result;
+    }
+    const int n = KvoTextImport::ImportBlockCount;
+    result.blocks = n;
+    if (!ask(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") +
+                               kTwoBreaks + QStringLiteral("请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"),
+                           QStringLiteral("是否继续导入试卷？")))
+        return result;
+    if (n > KvoTextImport::MaxImportBlocks) {
+        say(QStringLiteral("文件中试题数超过了1200道，请减少试题数后再导入！"),
+                         QStringLiteral("试题数太多了！"));
+        return result;
+    }
+
+    result.ran = true;
+    const auto failQuestion = [&result](int i, const QString& why) {
+        ++result.failed;
+        say(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
+                             (why.isEmpty() ? QString() : kTwoBreaks + why),
+                         QStringLiteral("存储异常？"));
+    };
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    // The savepoints keep the pages a question changes in a statement journal: in memory that
+    // costs little, in a temporary file it would be written and enciphered for every question.
+    if (db.isOpen()) db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    db::Transaction tx(db);
+    if (!db.isOpen() || !tx.active()) {
+        const QString why = db.lastError();
+        for (int i = 1; i <= n; ++i) ++result.failed;
+        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why,
+                         QStringLiteral("存储异常？"));
+        return result;
+    }
+    ImportNumbers numbers(db);
+    int total = CurrentPaper.总题数;
+    for (int i = 1; i <= n; ++i) {
+        KvoTextImport::ParseImportBlock(KvoTextImport::ImportBlocks[i], options.prefer2x2);
+        QuestionRecord q = BuildImportedQuestion(KvoTextImport::ParsedQuestion, options, (total + 1) * 10);
+        q.发表号 = numbers.next();
+        result.last = q;
+        if (q.答案.size() > MaxAnswerLength) {
+            failQuestion(i, QStringLiteral("答案超过了%1个字符：").arg(MaxAnswerLength) + q.答案);
+            continue;
+        }
+        if (q.发表号.isEmpty()) {
+            failQuestion(i, QStringLiteral("找不到可用的发表号。"));
+            continue;
+        }
+        Savepoint sp(db);
+        QString error;
+        if (!sp.active() || !KvoQuestionStore::Insert(db, q, &error) || !sp.release()) {
+            failQuestion(i, error.isEmpty() ? db.lastError() : error);
+            continue;
+        }
+        ++total;
+        ++result.saved;
+    }
+    if (!tx.commit()) {
+        const QString why = db.lastError();
+        result.failed = n;
+        result.saved = 0;
+        say(QStringLiteral("保存导入的试题时出错，没有导入任何试题！") + kTwoBreaks + why,
+                         QStringLiteral("存储异常？"));
+        return result;
+    }
+    CurrentPaper.总题数 += result.saved;
+    pointer.set(false);
+    if (result.failed == 0)
+        say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"),
+                         QStringLiteral("O K !"));
+    else
+        say(QStringLiteral("成功导入 ") + QString::number(n - result.failed) + QStringLiteral(" 道试题！") +
+                             kTwoBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
+                             QStringLiteral(" 道试题无法导入！ 未知错误？"),
+                         QStringLiteral("异常："));
+    return result;
+}
+
+// ---- Export ---------------------------------------------------------------------------------
+
+double LeadingNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ') ++i;
+    qsizetype j = i;
+    if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) ++j;
+    bool dot = false;
+    while (j < text.size() && ((text[j] >= u'0' && text[j] <= u'9') || (text[j] == u'.' && !dot))) {
+        if (text[j] == u'.') dot = true;
+        ++j;
+    }
+    bool ok = false;
+    const double v = text.mid(i, j - i).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void SplitExportCounts(const QString& countText, const QString& shareText, int& single, int& other) {
+    double n = std::nearbyint(LeadingNumber(countText));
+    if (n < 1) n = 999999;
+    const double r = LeadingNumber(shareText);
+    const double s = std::nearbyint(n * r / 100.0);  // the default rounding: halves to even
+    single = static_cast<int>(std::clamp(s, 0.0, n));
+    other = static_cast<int>(std::clamp(n - s, 0.0, n));
+}
+
+QString TypeTag(int type) {
+    if (type == 0) return QStringLiteral(" [知识题]");
+    if (type == 1) return QStringLiteral(" [判断题]");
+    if (type >= 2 && type <= 7) return QStringLiteral(" [单选题]");
+    if (type >= 8 && type <= 13) return QStringLiteral(" [多选题]");
+    if (type == 14) return QStringLiteral(" [填空题]");
+    if (type == 15) return QStringLiteral(" [解答题]");
+    return {};
+}
+
+QString ConvertToRtfFragment(const QString& text) {
+    return KvoTextRTF::TrimRtfFragment(PlainTextToRtf(text));
+}
+
+namespace {
+
+// The fragment of a fixed label, made once.
+const QString& labelFragment(const QString& label) {
+    static QHash<QString, QString> made;
+    auto it = made.constFind(label);
+    if (it == made.constEnd()) it = made.insert(label, ConvertToRtfFragment(label));
+    return *it;
+}
+
+// A stored text read once: what the box shows and, when asked for, its RTF.
+struct Rendered {
+    QString plain, rtf;
+};
+Rendered render(const QString& stored, bool withRtf) {
+    if (!withRtf) return {StoredToPlainText(stored), {}};
+    QTextDocument& doc = scratch();
+    loadStored(doc, stored);
+    return {withCrLf(doc.toPlainText()), RtfWriter::write(doc)};
+}
+
+}  // namespace
+
+QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& o) {
+    using KvoTextRTF::NormalizeExportText;
+    const bool txt = kind == QStringLiteral("TXT");
+    if (!txt && kind != QStringLiteral("RTF")) return {};
+    const int b = q.type();
+    const QString tag = TypeTag(b);
+    const QString number = QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0')) + QStringLiteral("、 ");
+    const QString letters[5] = {QStringLiteral("A、 "), QStringLiteral("B、 "), QStringLiteral("C、 "),
+                                QStringLiteral("D、 "), QStringLiteral("E、 ")};
+    const QString eight(QChar(8));
+    const bool choices = b >= 1 && b <= 13;
+    const Rendered question = render(q.问题, !txt);
+    const Rendered explanation = o.withExplanations ? render(q.解答, !txt) : Rendered();
+    const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
+    QString t;
+    if (txt) {
+        t = QStringLiteral(" ") + kCrLf;
+        if (o.numbered) t += number;
+        t += NormalizeExportText(question.plain) + tag + kCrLf;
+        if (choices) {
+            for (int i = 0; i < 5; ++i) {
+                const QString choice = NormalizeExportText(StoredToPlainText(q.choice(i)));
+                if (i < 2 || choice > eight) t += letters[i] + choice + kCrLf;
+            }
+        }
+        if (o.withAnswers) t += QStringLiteral("答案： ") + NormalizeExportText(TrimSpaces(q.答案)) + kCrLf;
+        if (hasExplanation) t += QStringLiteral("解答： ") + NormalizeExportText(explanation.plain) + kCrLf;
+        return t;
+    }
+    const QString label = o.numbered ? kCrLf + number + tag : QStringLiteral(" ") + kCrLf + tag;
+    t = ConvertToRtfFragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
+    if (choices) {
+        for (int i = 0; i < 5; ++i) {
+            const Rendered choice = render(q.choice(i), true);
+            if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
+            t += labelFragment(letters[i]) + choice.rtf;
+        }
+    }
+    if (o.withAnswers) t += labelFragment(QStringLiteral("答案： ")) + PlainTextToRtf(TrimSpaces(q.答案));
+    if (hasExplanation) t += labelFragment(QStringLiteral("解答： ")) + explanation.rtf;
+    return t;
+}
+
+bool ClearExportTable(db::Db& db, QString* error) {
+    if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
+    setError(error, db.lastError());
+    say(QStringLiteral("导出试题时，清理本地数据库出现异常！"));
+    return false;
+}
+
+bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error) {
+    const QString columns = QStringLiteral(" 用户号,位置,阶段,类别,性质,难度,试卷号,排序,发表号,得分数,虚拟金,随机数 ");
+    db::Params params = selection.params;
+    params.push_back(std::max(count, 0));
+    if (db.exec(QStringLiteral("INSERT INTO 导出库 (") + columns + QStringLiteral(") SELECT") + columns +
+                    QStringLiteral("FROM 总题库 ") + selection.text + QStringLiteral(" LIMIT ?"),
+                params) >= 0)
+        return true;
+    setError(error, db.lastError());
+    say(QStringLiteral("导出试题，设置本地数据库的导出数据时，出现异常！"));
+    return false;
+}
+
+bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
+                          QuestionRecord* last, int* exported, const BusyPointer& busy) {
+    BusyScope pointer(busy);
+    const QString paper = TrimSpaces(rawPaper);
+    const QString path = TrimSpaces(rawPath);
+    const QString kind = KvoTextRTF::GetFileExtension(path);
+    int s = 0, o = 0;
+    SplitExportCounts(options.countText, options.shareText, s, o);
+    if (!ask(QStringLiteral("按你的设置，将导出 ") + QString::number(s) + QStringLiteral(" 道单选题；") +
+                               QString::number(o) + QStringLiteral(" 道其它题。") + kTwoBreaks + QStringLiteral("有 ") +
+                               QString::number(CurrentPaper.总题数) +
+                               QStringLiteral(" 道试题可供选择。请确认：是否继续导出？ "),
+                           QStringLiteral("是否继续导出试卷？")))
+        return false;
+    pointer.set(true);
+    const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
+    QString fillOrder, readOrder, headerLine;
+    if (options.random) {
+        KvoLocal::RefillRandomNumbers({QStringLiteral(" WHERE ( 试卷号 = ? ) "), {paper}});
+        headerLine = kCrLf + QStringLiteral("---  ( 随机导出 ") + QString::number(s + o) + QStringLiteral(" 道试题 )");
+        fillOrder = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
+        readOrder = QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC ");
+    } else {
+        headerLine = kCrLf + QStringLiteral("---  ( 顺序导出 ") + QString::number(s + o) + QStringLiteral(" 道试题 )");
+        fillOrder = readOrder = QStringLiteral(" ORDER BY 排序 ASC, abs(性质) ASC ");
+    }
+    const QString header = QStringLiteral("试卷名：") + CurrentPaper.名称 + headerLine + kCrLf;
+    QString text = kind == QStringLiteral("RTF")
+                       ? QStringLiteral("{\\rtf1 ") + KvoBanBen::VersionRecord.格式串 + PlainTextToRtf(header)
+                       : header;
+
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) {
+        say(readFailure);
+        return false;
+    }
+    {
+        db::Transaction tx(db);
+        const bool filled =
+            tx.active() && ClearExportTable(db) &&
+            FillExportTable(db,
+                            {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) ") + fillOrder,
+                             {paper}},
+                            s) &&
+            FillExportTable(db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) ") + fillOrder, {paper}}, o);
+        if (!filled || !tx.commit()) {
+            say(readFailure);
+            return false;
+        }
+    }
+    const db::Rows rows =
+        db.query(QStringLiteral("SELECT 用户号,试卷号,发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder +
+                     QStringLiteral(" LIMIT ?"),
+                 {s + o});
+    if (!rows.ok()) {
+        say(readFailure);
+        return false;
+    }
+    int position = 0;
+    for (const db::Row& row : rows) {
+        ++position;
+        const QString id = row.value(QStringLiteral("发表号")).toString();
+        QuestionRecord q;
+        if (!KvoQuestionStore::Load(db, id.trimmed(), q)) {
+            say(QStringLiteral("第 ") + QString::number(position) + QStringLiteral(" 道试题，发表号 = ") +
+                             id.trimmed() + QStringLiteral("， Error !"));
+            return false;
+        }
+        text += FormatExportQuestion(q, position, kind, options);
+        if (last) *last = std::move(q);
+    }
+    if (kind == QStringLiteral("RTF")) text += u'}';
+    if (exported) *exported = position;
+    pointer.set(false);
+    if (KvoTextRTF::WriteTextFile(text, path))
+        say(QStringLiteral("成功导出了 ") + QString::number(position) + QStringLiteral(" 道试题。 OK ！"));
+    return true;
+}
+
+}  // namespace KvoDaoRuChu

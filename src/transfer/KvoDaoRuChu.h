@@ -1,0 +1,129 @@
+// The import of question files into the current paper and the export of the current paper's
+// questions to TXT and RTF files: the runs behind the execute button of FrmDaoRuChu, with
+// their checks and messages (through Prompts), without widgets.
+//
+// The import writes every question of a file in one transaction, each under a savepoint of
+// its own: a question that fails is reported and skipped, the others are kept. The export
+// chooses the questions through the scratch table 导出库 and builds the whole file in memory
+// before it writes it in one piece.
+#pragma once
+
+#include "core/QuestionRecord.h"
+#include "core/db/Db.h"
+#include "transfer/KvoTextImport.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace KvoDaoRuChu {
+
+// ---- Text and RTF of the rich-text columns ------------------------------------------------
+
+// The RTF a rich-text box holds for a plain text: one paragraph a line (CR LF, CR or LF), in
+// the default font.
+QString PlainTextToRtf(const QString& text);
+// What a rich-text box shows for a stored text (RTF, or plain text), and its RTF as the box
+// writes it.
+QString StoredToPlainText(const QString& stored);
+QString StoredToRtf(const QString& stored);
+
+// ---- Both runs ------------------------------------------------------------------------------
+
+// Shows (true) or hides (false) the busy pointer of a window. A run shows it while it works and
+// hides it whenever it asks or tells the user something.
+using BusyPointer = std::function<void(bool busy)>;
+
+// Reloads CurrentUser.试卷号 into CurrentPaper; on failure says so ("当前试卷不存在...").
+bool ReloadCurrentPaper();
+
+// ---- Import -------------------------------------------------------------------------------
+
+struct ImportOptions {
+    bool blankLineFirst = true;     // CheckKongHang: a short question gets a leading line break
+    bool keepNumbers = false;       // CheckBianHao: keep the numbers written in the file
+    bool withExplanations = true;   // CheckJieDa
+    bool prefer2x2 = false;         // CheckGeShi
+    QString 位置, 阶段, 类别, 难度;  // the codes every imported question receives
+};
+
+// The longest answer key the column holds.
+inline constexpr int MaxAnswerLength = 20;
+// The longest plain-text digest (问TXT).
+inline constexpr int MaxDigestLength = 255;
+
+// The new question of one parsed block, without its number: texts as RTF, the digest, the
+// answer, the type and its default seconds and score, the codes of the options, today's dates,
+// the current user and paper, and 排序 := order.
+QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
+                                     int order);
+
+// The question numbers of one import run, on the run's connection (NewImportQuestionId): the
+// paper's free four-digit numbers from its question count on, as NewQuestionNumber proposes
+// them; once the paper's 9999 numbers are used up (said once, as NewQuestionNumber says it),
+// unique numbers. A number once given is not given again in the run, also when its question
+// failed. Each search is bounded.
+class ImportNumbers {
+public:
+    explicit ImportNumbers(db::Db& db) : db_(db) {}
+    // A number no question of 总题库 has; "" when none turns up or a read fails.
+    QString next();
+
+private:
+    QString unique();
+    db::Db& db_;
+    int sequence_ = -1;  // the next four-digit number to try; -1 before the first
+    bool paperFull_ = false;
+};
+
+// What an import run did.
+struct ImportResult {
+    bool ran = false;          // questions were attempted (the checks passed and the user agreed)
+    int blocks = 0;            // question blocks in the file
+    int saved = 0;
+    int failed = 0;
+    QuestionRecord last;       // the last question attempted
+};
+
+// The import of the file at path (trimmed) into CurrentUser.试卷号, with every check and
+// message of the run: the paper reload, the right to change the paper, the extension, the
+// file's presence and readability, the confirmation, the 1,200-question limit, a message for
+// each question that fails and the final counts. CurrentPaper.总题数 grows by the questions
+// saved.
+ImportResult RunImport(const QString& path, const ImportOptions& options, const BusyPointer& busy = {});
+
+// ---- Export -------------------------------------------------------------------------------
+
+struct ExportOptions {
+    bool random = true;            // CheckKongHang in export mode
+    bool numbered = true;          // CheckBianHao
+    bool withExplanations = true;  // CheckJieDa
+    bool withAnswers = true;       // CheckGeShi
+    QString countText = QStringLiteral("100题");  // Combo题数
+    QString shareText = QStringLiteral(" 60%");   // Combo比例
+};
+
+// The number a text begins with (blanks skipped), 0 when none: " 20题" 20, "全 部" 0.
+double LeadingNumber(const QString& text);
+// The single-choice and other counts of a requested total and share (halves to even).
+void SplitExportCounts(const QString& countText, const QString& shareText, int& single, int& other);
+
+// The type tag of a question type (" [单选题]" ...), "" for an unknown type.
+QString TypeTag(int type);
+// One question laid out for a TXT or an RTF file; any other kind gives "".
+QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& options);
+// The RTF of a plain text with its closing paragraph mark removed.
+QString ConvertToRtfFragment(const QString& text);
+
+// 导出库 emptied; the chosen questions copied into it (at most count, in the where's order).
+bool ClearExportTable(db::Db& db, QString* error = nullptr);
+bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error = nullptr);
+
+// The export of the paper's questions to path, with its confirmation and messages. True once
+// the text is complete and handed to WriteTextFile, whether or not the file was written;
+// false when the user declines, a question cannot be read or a database step fails. last, when
+// given, receives the last question exported.
+bool ExportPaperQuestions(const QString& paper, const QString& path, const ExportOptions& options,
+                          QuestionRecord* last = nullptr, int* exported = nullptr, const BusyPointer& busy = {});
+
+}  // namespace KvoDaoRuChu

@@ -1,0 +1,175 @@
+// The text and file helpers: extensions, the collapsing and cleaning rules, the code lists,
+// and whole files read and written as GB18030 through a temporary file.
+#include "core/KvoTextRTF.h"
+#include "core/Prompts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace KvoTextRTF;
+
+namespace {
+
+QString u(const char16_t* s) { return QString::fromUtf16(s); }
+
+QByteArray gb(const QString& s) {
+    QByteArray out;
+    EXPECT_TRUE(EncodeGb18030(s, out));
+    return out;
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray bytes(const QString& name) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    QTemporaryDir dir_;
+    Prompts::ScopedScript prompts_;
+};
+
+}  // namespace
+
+TEST(TextHelpers, GetFileExtensionTakesTheLastDotOfTheTrimmedPath) {
+    const std::pair<QString, QString> cases[] = {
+        {u" D:\\TK100B.rtf"_qs, u"RTF"_qs}, {u"a.Txt"_qs, u"TXT"_qs}, {u"abc."_qs, u""_qs},
+        {u"abc"_qs, u""_qs},                {u"."_qs, u""_qs},        {u"x"_qs, u""_qs},
+        {u"D:\\a.b\\c"_qs, u"B\\C"_qs},     {u".txt"_qs, u"TXT"_qs},  {u"/home/u/题库.TXT "_qs, u"TXT"_qs},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(GetFileExtension(in), out) << in.toStdString();
+}
+
+TEST(TextHelpers, CollapsingRules) {
+    EXPECT_EQ(CollapseSpaces(u"     "_qs), u" "_qs);
+    EXPECT_EQ(CollapseSpaces(u"a  \t  b"_qs), u"a \t b"_qs);
+    EXPECT_EQ(CollapseTriples(QString(6, u'\n'), u"\n"_qs), u"\n\n"_qs);
+    EXPECT_EQ(CollapseTriples(u"abababab"_qs, u"ab"_qs), u"abab"_qs);
+    EXPECT_EQ(CollapseLineFeeds(u"a\n\n\nb\r\n\r\nc"_qs), u"a\nb\r\n\r\nc"_qs);
+}
+
+TEST(TextHelpers, NormalizeExportTextCleansLinesAndBlanks) {
+    const std::pair<QString, QString> cases[] = {
+        {u(u"\u3000A\tB\r\n\r\n C "), u"A B\r\n C"_qs},
+        {u"x \r\ny"_qs, u"x\r\ny"_qs},
+        {u"  "_qs, u""_qs},
+        {u"\n\n"_qs, u""_qs},
+        {u"\na\n"_qs, u"a"_qs},
+        {u"a\n\n\nb"_qs, u"a\r\nb"_qs},
+        {QString(), QString()},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeExportText(in), out) << in.toStdString();
+}
+
+TEST(TextHelpers, RtfPieceCleaning) {
+    EXPECT_EQ(TrimRtfFragment(u"{\\rtf1 x\\par\r\n}\r\n"_qs), u"{\\rtf1 x}\r\n"_qs);
+    EXPECT_EQ(TrimRtfFragment(u"abc"_qs), u""_qs);
+    EXPECT_EQ(TrimRtfFragment(u"{\\rtf1 x\\par }"_qs), u"{\\rtf1 x}"_qs);
+    EXPECT_EQ(CompactRtfParagraphs(u"a\\par\r\n\\par\r\n\\par\r\nb"_qs), u"a\\par\r\nb"_qs);
+    EXPECT_EQ(CompactRtfParagraphs(u"x\\par\r\n\\pard y"_qs), u"x\\pard y"_qs);
+    EXPECT_EQ(CompactRtfParagraphs(u"a  \r\nb"_qs), u"a\r\nb"_qs);
+    EXPECT_EQ(CompactRtfParagraphs(u"ab"_qs), u""_qs);
+}
+
+TEST(TextHelpers, CodeListsInGbkAndUtf16) {
+    EXPECT_EQ(DumpAnsiCodes(u"A中"_qs), u(u"\u3000A=65\u3000中=-10544"));
+    EXPECT_EQ(DumpUnicodeCodes(u"A中"_qs), u(u"\u3000A=65\u3000中=20013"));
+    EXPECT_EQ(DumpUnicodeCodes(u(u"\uFF21\u3000")), u(u"\u3000\uFF21=-223\u3000\u3000=12288"));
+    EXPECT_EQ(DumpAnsiCodes(u(u"\U0001F600")), u(u"\u3000\xD83D=63\u3000\xDE00=63"));
+    EXPECT_EQ(DumpAnsiCodes(QString()), QString());
+}
+
+TEST_F(TextFileTest, ReadTextFileEndsEveryLineWithCrLf) {
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a\r\nb", u"a\r\nb\r\n"_qs},
+        {"a\nb\n", u"a\r\nb\r\n"_qs},  // LF-only files read like CR LF ones
+        {"a\rb", u"a\r\nb\r\n"_qs},
+        {"", u""_qs},
+        {gb(u"中文\r\n题库"_qs), u"中文\r\n题库\r\n"_qs},
+        {"\xEF\xBB\xBF" + u"中文\n"_qs.toUtf8(), u"中文\r\n"_qs},
+        {gb(u(u"\U0001F600x")), u(u"\U0001F600x\r\n")},  // four-byte GB18030
+    };
+    for (const Case& c : cases) {
+        write(u"f.txt"_qs, c.bytes);
+        QString error = u"x"_qs;
+        EXPECT_EQ(ReadTextFile(path(u"f.txt"_qs), &error), c.text) << c.bytes.toHex().toStdString();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+}
+
+TEST_F(TextFileTest, ReadTextFileRefusesWhatItCannotReadWholeAndSaysWhy) {
+    struct Case {
+        QByteArray bytes;
+        QString says;
+    };
+    const Case cases[] = {
+        {"line1\r\nline2\r\nbad\x81", u"第 3 行"_qs},              // truncated two-byte character
+        {"ok\r\n\xFF\xFF\r\n", u"第 2 行"_qs},                     // no such GB18030 bytes
+        {QByteArray("a\r\nb\0c", 6), u"第 2 行含有空字符"_qs},
+        {"\xEF\xBB\xBF" "ab\r\n\xC3\x28", u"第 2 行"_qs},         // bad UTF-8 after a BOM
+    };
+    for (const Case& c : cases) {
+        write(u"bad.txt"_qs, c.bytes);
+        QString error;
+        EXPECT_EQ(ReadTextFile(path(u"bad.txt"_qs), &error), QString());
+        EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+    }
+    QString error;
+    EXPECT_EQ(ReadTextFile(path(u"missing.txt"_qs), &error), QString());
+    EXPECT_FALSE(error.isEmpty());
+    write(u"big.txt"_qs, QByteArray(MaxTextFileBytes + 1, 'a'));
+    EXPECT_EQ(ReadTextFile(path(u"big.txt"_qs), &error), QString());
+    EXPECT_TRUE(error.contains(u"太大"_qs)) << error.toStdString();
+}
+
+TEST_F(TextFileTest, WriteTextFileWritesGb18030WithAFinalCrLf) {
+    EXPECT_TRUE(WriteTextFile(u"x"_qs, path(u"new.txt"_qs)));
+    EXPECT_EQ(bytes(u"new.txt"_qs), QByteArray("x\r\n"));
+    EXPECT_EQ(prompts_->count(), 0);
+    // Characters outside GBK are written as GB18030, never as "?".
+    const QString text = u(u"中\u20AC\U0001F600");
+    EXPECT_TRUE(WriteTextFile(text, path(u"wide.txt"_qs)));
+    EXPECT_EQ(ReadTextFile(path(u"wide.txt"_qs)), text + u"\r\n"_qs);
+    EXPECT_FALSE(bytes(u"wide.txt"_qs).contains('?'));
+}
+
+TEST_F(TextFileTest, WriteTextFileAsksBeforeOverwritingAndKeepsTheOldFileOnNo) {
+    write(u"old.txt"_qs, "old");
+    prompts_->answer(Prompts::Answer::No);
+    EXPECT_FALSE(WriteTextFile(u"new"_qs, path(u"old.txt"_qs)));
+    ASSERT_EQ(prompts_->count(), 1);
+    EXPECT_EQ(prompts_->last().text, u"要存储的文件已经存在！是否覆盖此文件？"_qs);
+    EXPECT_EQ(prompts_->last().title, u"是否覆盖？"_qs);
+    EXPECT_EQ(bytes(u"old.txt"_qs), QByteArray("old"));
+    prompts_->answer(Prompts::Answer::Yes);
+    EXPECT_TRUE(WriteTextFile(u"new"_qs, path(u"old.txt"_qs)));
+    EXPECT_EQ(bytes(u"old.txt"_qs), QByteArray("new\r\n"));
+}
+
+TEST_F(TextFileTest, WriteTextFileFailuresSayWhyAndLeaveTheOldFile) {
+    EXPECT_FALSE(WriteTextFile(u"x"_qs, QString()));
+    EXPECT_EQ(prompts_->count(), 0);
+    // A lone surrogate has no GB18030 form: refused, the old file stays.
+    write(u"keep.txt"_qs, "keep");
+    QString text = u"ok\r\nbad "_qs;
+    text += QChar(0xD800);
+    EXPECT_FALSE(WriteTextFile(text, path(u"keep.txt"_qs)));
+    EXPECT_EQ(bytes(u"keep.txt"_qs), QByteArray("keep"));
+    EXPECT_EQ(prompts_->last().title, u"存储异常！"_qs);
+    EXPECT_TRUE(prompts_->last().text.startsWith(u"存储格式文件时出现异常！可能无修改权限！"_qs));
+    EXPECT_TRUE(prompts_->last().text.contains(u"第 2 行"_qs));
+    // A folder that does not exist.
+    EXPECT_FALSE(WriteTextFile(u"x"_qs, path(u"no/such/dir/f.txt"_qs)));
+    EXPECT_EQ(prompts_->last().title, u"存储异常！"_qs);
+}

@@ -1,0 +1,243 @@
+// The export on a real database file: the counts of the two groups, the exact TXT layout, the
+// round trip through a TXT file and back through the import, the RTF file read back, the random
+// order's fresh numbers, and the messages.
+#include "TransferFixture.h"
+#include "rtf/RtfReader.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+using namespace KvoDaoRuChu;
+
+namespace {
+
+struct Q {
+    int type;
+    QString question;
+    QStringList choices;  // A to E, as many as given
+    QString answer;
+    QString explanation;
+};
+
+QString plain(const QString& rtf) {
+    QTextDocument doc;
+    RtfReader::read(rtf, doc);
+    return doc.toPlainText();
+}
+
+ExportOptions inOrder() {
+    ExportOptions o;
+    o.random = false;
+    o.countText = u"全 部"_qs;
+    return o;
+}
+
+}  // namespace
+
+class ExportTest : public TransferFixture {
+protected:
+    // Saves the questions into the paper, 排序 10, 20 ... in the given order.
+    void addQuestions(const std::vector<Q>& qs, const QString& number = paper()) {
+        int order = 0;
+        for (const Q& x : qs) {
+            QuestionRecord q;
+            q.发表号 = number + u"%1"_qs.arg(order / 10 + 1, 4, 10, QLatin1Char('0'));
+            q.试卷号 = number;
+            q.排序 = (order += 10);
+            q.性质 = QString::number(x.type);
+            q.用户号 = u"单机用户"_qs;
+            q.问题 = PlainTextToRtf(x.question);
+            for (int i = 0; i < 5; ++i) q.choice(i) = PlainTextToRtf(x.choices.value(i));
+            q.答案 = x.answer;
+            q.解答 = PlainTextToRtf(x.explanation);
+            QString error;
+            ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+        }
+        KvoMain::CurrentPaper.总题数 = int(qs.size());
+    }
+    QString exportText(const ExportOptions& o, const QString& name = u"out.txt"_qs) {
+        const QString path = file(name);
+        EXPECT_TRUE(ExportPaperQuestions(paper(), path, o));
+        return KvoTextRTF::ReadTextFile(path);
+    }
+};
+
+TEST_F(ExportTest, CountsOfTheTwoGroups) {
+    const struct {
+        QString count, share;
+        int single, other;
+    } cases[] = {
+        {u" 20题"_qs, u" 60%"_qs, 12, 8},   {u"150题"_qs, u" 55%"_qs, 82, 68}, {u"150题"_qs, u" 45%"_qs, 68, 82},
+        {u"150题"_qs, u" 35%"_qs, 52, 98},  {u"150题"_qs, u"  5%"_qs, 8, 142}, {u"100题"_qs, u"100%"_qs, 100, 0},
+        {u"100题"_qs, u"  0%"_qs, 0, 100},  {u"全 部"_qs, u" 60%"_qs, 599999, 400000},
+    };
+    for (const auto& c : cases) {
+        int s = -1, o = -1;
+        SplitExportCounts(c.count, c.share, s, o);
+        EXPECT_EQ(s, c.single) << c.count.toStdString() << c.share.toStdString();
+        EXPECT_EQ(o, c.other) << c.count.toStdString() << c.share.toStdString();
+    }
+    ExportOptions o;
+    o.countText = u" 20题"_qs;
+    addQuestions({{2, u"问"_qs, {u"a"_qs, u"b"_qs, u"c"_qs}, u"A"_qs, {}}});
+    EXPECT_TRUE(ExportPaperQuestions(paper(), file(u"x.txt"_qs), o));
+    EXPECT_EQ(prompts_->records().front().text,
+              u"按你的设置，将导出 12 道单选题；8 道其它题。\r\n\r\n有 1 道试题可供选择。请确认：是否继续导出？ "_qs);
+    EXPECT_EQ(prompts_->records().front().title, u"是否继续导出试卷？"_qs);
+    EXPECT_EQ(prompts_->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
+}
+
+TEST_F(ExportTest, TxtLayoutOfOneQuestionWithAndWithoutTheOptions) {
+    addQuestions({{3, u"问题\n\n第二行"_qs, {u"甲"_qs, u"乙"_qs, u"丙"_qs, u"丁"_qs}, u"B"_qs, u"因为"_qs},
+                  {1, u"对吗"_qs, {u"对"_qs, QString()}, QString(), u" \n "_qs},
+                  {14, u"填空"_qs, {u"不写"_qs}, u"北京"_qs, {}},
+                  {0, u"知识"_qs, {}, u"E"_qs, {}}});
+    EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n"
+                                     "---  ( 顺序导出 999999 道试题 )\r\n"
+                                     " \r\n"
+                                     "001、 问题\r\n第二行 [单选题]\r\n"
+                                     "A、 甲\r\nB、 乙\r\nC、 丙\r\nD、 丁\r\n"
+                                     "答案： B\r\n"
+                                     "解答： 因为\r\n"
+                                     " \r\n"
+                                     "002、 对吗 [判断题]\r\n"
+                                     "A、 对\r\nB、 \r\n"
+                                     "答案： \r\n"
+                                     " \r\n"
+                                     "003、 填空 [填空题]\r\n"
+                                     "答案： 北京\r\n"
+                                     "\r\n"_qs);
+    ExportOptions bare = inOrder();
+    bare.numbered = bare.withAnswers = bare.withExplanations = false;
+    bare.countText = u" 20题"_qs;
+    bare.shareText = u"100%"_qs;
+    prompts_->clear();
+    EXPECT_EQ(exportText(bare, u"bare.txt"_qs), u"试卷名：样例试卷\r\n"
+                                                "---  ( 顺序导出 20 道试题 )\r\n"
+                                                " \r\n"
+                                                "问题\r\n第二行 [单选题]\r\n"
+                                                "A、 甲\r\nB、 乙\r\nC、 丙\r\nD、 丁\r\n"
+                                                " \r\n"
+                                                "对吗 [判断题]\r\n"
+                                                "A、 对\r\nB、 \r\n"
+                                                "\r\n"_qs);
+}
+
+TEST_F(ExportTest, APaperOfEveryTypeComesBackThroughTxtAsTheSameQuestions) {
+    std::vector<Q> qs;
+    const QStringList five = {u"选项一"_qs, u"选项二"_qs, u"选项三"_qs, u"选项四"_qs, u"选项五"_qs};
+    const QStringList four = five.mid(0, 4);
+    for (int t = 0; t <= 15; ++t) {
+        Q q{t, u"第%1类的问题\n它有两行"_qs.arg(t), {}, {}, u"解释%1"_qs.arg(t)};
+        if (t == 1) q.choices = {u"正确"_qs, u"错误"_qs};
+        if (t >= 2 && t <= 13) q.choices = (t % 2 == 0) ? five : four;
+        q.answer = t == 0 ? u"E"_qs : t == 1 ? u"B"_qs : t <= 7 ? u"C"_qs : t <= 13 ? u"AD"_qs : u"答%1"_qs.arg(t);
+        qs.push_back(q);
+    }
+    addQuestions(qs);
+    const QString path = file(u"round.txt"_qs);
+    ASSERT_TRUE(ExportPaperQuestions(paper(), path, inOrder()));
+
+    const QString back = u"单机用户AB0C1D2E02"_qs;
+    addPaper(back, u"导回"_qs, u"单机用户"_qs);
+    KvoMain::CurrentUser.试卷号 = back;
+    prompts_->clear();
+    ImportOptions io;
+    io.blankLineFirst = false;
+    const ImportResult r = RunImport(path, io);
+    ASSERT_EQ(r.saved, 15) << prompts_->texts().join(u"|"_qs).toStdString();
+    const std::vector<QuestionRecord> got = questionsOf(back);
+    ASSERT_EQ(got.size(), 15u);
+    for (int t = 1; t <= 15; ++t) {
+        SCOPED_TRACE(t);
+        const Q& want = qs[size_t(t)];
+        const QuestionRecord& q = got[size_t(t - 1)];
+        const int type = t == 1 ? 1 : t <= 7 ? 2 : t <= 13 ? 8 : 14;  // inferred anew from the content
+        EXPECT_EQ(q.性质, QString::number(type));
+        EXPECT_EQ(plain(q.问题), want.question);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(plain(q.choice(i)), want.choices.value(i)) << i;
+        EXPECT_EQ(q.答案, want.answer);
+        EXPECT_EQ(plain(q.解答), want.explanation);
+    }
+}
+
+TEST_F(ExportTest, RtfFileReadsBackThroughTheRtfReader) {
+    addQuestions({{2, u"哪个是质数？"_qs, {u"四"_qs, u"六"_qs, u"七"_qs}, u"C"_qs, u"七只能被一和自身整除。"_qs},
+                  {15, u"证明题"_qs, {}, u"略"_qs, {}}});
+    const QString path = file(u"out.rtf"_qs);
+    ASSERT_TRUE(ExportPaperQuestions(paper(), path, inOrder()));
+    const QByteArray bytes = readBytes(path);
+    ASSERT_TRUE(bytes.startsWith("{\\rtf1 \\ansi\\ansicpg936"));
+    ASSERT_TRUE(bytes.endsWith("}\r\n"));
+    QTextDocument doc;
+    RtfReader::readBytes(bytes, doc);
+    const QString text = doc.toPlainText();
+    for (const QString& piece : {u"试卷名：样例试卷"_qs, u"---  ( 顺序导出 999999 道试题 )"_qs, u"001、  [单选题]"_qs,
+                                 u"哪个是质数？"_qs, u"A、 四"_qs, u"C、 七"_qs, u"答案： C"_qs,
+                                 u"解答： 七只能被一和自身整除。"_qs, u"002、  [解答题]"_qs, u"证明题"_qs})
+        EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(u"D、"_qs));
+
+}
+
+TEST_F(ExportTest, RtfFileConvertsInLibreOfficeWhereInstalled) {
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_qs);
+    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed: the conversion check is skipped";
+    addQuestions({{2, u"哪个是质数？"_qs, {u"四"_qs, u"六"_qs, u"七"_qs}, u"C"_qs, u"七只能被一和自身整除。"_qs}});
+    const QString path = file(u"out.rtf"_qs);
+    ASSERT_TRUE(ExportPaperQuestions(paper(), path, inOrder()));
+    QProcess p;
+    p.start(soffice, {u"--headless"_qs, u"--convert-to"_qs, u"txt:Text"_qs, u"--outdir"_qs, files_.path(), path});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(readBytes(file(u"out.txt"_qs)).contains(u"哪个是质数"_qs.toUtf8()));
+}
+
+TEST_F(ExportTest, RandomOrderRefreshesTheNumbersAndGroupsByType) {
+    std::vector<Q> qs;
+    for (int i = 0; i < 6; ++i) qs.push_back({i % 2 ? 8 : 2, u"题%1"_qs.arg(i), {u"x"_qs, u"y"_qs, u"z"_qs}, u"A"_qs, {}});
+    addQuestions(qs);
+    run(u"UPDATE 总题库 SET 随机数 = 5"_qs);
+    ExportOptions o = inOrder();
+    o.random = true;
+    o.countText = u" 20题"_qs;
+    o.shareText = u" 10%"_qs;  // 2 single, 18 others: two of the three singles
+    const QString text = exportText(o);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM 总题库 WHERE 随机数 >= 0 AND 随机数 < 1"_qs).toInt(), 6);
+    EXPECT_TRUE(text.contains(u"---  ( 随机导出 20 道试题 )"_qs));
+    EXPECT_EQ(text.count(u"[单选题]"_qs), 2);
+    EXPECT_EQ(text.count(u"[多选题]"_qs), 3);
+    EXPECT_LT(text.lastIndexOf(u"[单选题]"_qs), text.indexOf(u"[多选题]"_qs));
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM 导出库"_qs).toInt(), 5);
+}
+
+TEST_F(ExportTest, NoLeavesEverythingAndKnowledgeOnlyWritesTheHeader) {
+    addQuestions({{0, u"知识"_qs, {}, u"E"_qs, {}}});
+    run(u"INSERT INTO 导出库 (发表号) VALUES ('旧的')"_qs);
+    run(u"UPDATE 总题库 SET 随机数 = 5"_qs);
+    prompts_->answer(Prompts::Answer::No);
+    ExportOptions o = inOrder();
+    o.random = true;
+    EXPECT_FALSE(ExportPaperQuestions(paper(), file(u"no.txt"_qs), o));
+    EXPECT_EQ(column(u"SELECT 发表号 FROM 导出库"_qs), QStringList({u"旧的"_qs}));
+    EXPECT_EQ(scalar(u"SELECT 随机数 FROM 总题库"_qs).toDouble(), 5.0);
+    EXPECT_FALSE(QFile::exists(file(u"no.txt"_qs)));
+
+    EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n\r\n"_qs);
+    EXPECT_EQ(prompts_->last().text, u"成功导出了 0 道试题。 OK ！"_qs);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM 导出库"_qs).toInt(), 0);
+}
+
+TEST_F(ExportTest, NullTextsAreWrittenEmptyAndFailuresAreReported) {
+    run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 答案) VALUES (?, ?, '2', 10, 'A')"_qs, {paper() + u"0001"_qs, paper()});
+    EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n"
+                                     " \r\n001、  [单选题]\r\nA、 \r\nB、 \r\n答案： A\r\n\r\n"_qs);
+    // 导出库 cannot be filled.
+    failOn(u"INSERT"_qs, u"导出库"_qs);
+    prompts_->clear();
+    EXPECT_FALSE(ExportPaperQuestions(paper(), file(u"fail.txt"_qs), inOrder()));
+    EXPECT_EQ(prompts_->texts().mid(1), QStringList({u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs,
+                                                     u"读取本地数据库中的试题时，出现错误!"_qs}));
+    EXPECT_FALSE(QFile::exists(file(u"fail.txt"_qs)));
+}

@@ -1,0 +1,222 @@
+// The import and export window offscreen: its load and the two modes, the file chooser and the
+// file-name guard, the classification drop-downs, and runs of both modes through its button.
+#include "SampleFiles.h"
+#include "TransferFixture.h"
+#include "transfer/FrmDaoRuChu.h"
+#include "transfer/TransferWindows.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+class FrmDaoRuChuTest : public TransferFixture {
+protected:
+    void SetUp() override {
+        TransferFixture::SetUp();
+        run(u"UPDATE 试卷库 SET 类别 = '0101', 性质 = '1', 总题数 = 35"_qs);
+        ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+    }
+    void TearDown() override {
+        window_.reset();
+        TransferFixture::TearDown();
+    }
+    FrmDaoRuChu& open() {
+        window_ = std::make_unique<FrmDaoRuChu>();
+        return *window_;
+    }
+    template <class T = QWidget>
+    T* get(const QString& name) {
+        T* w = window_->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QString text(const QString& name) { return get<QLineEdit>(name)->text(); }
+    QStringList items(const QString& name) {
+        QStringList out;
+        auto* c = get<QComboBox>(name);
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    }
+    void click(const QString& name) { get<QAbstractButton>(name)->click(); }
+    void pick(const QString& combo, const QString& item) {
+        auto* c = get<QComboBox>(combo);
+        const int i = c->findText(item);
+        ASSERT_GE(i, 0) << item.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+
+    std::unique_ptr<FrmDaoRuChu> window_;
+};
+
+TEST_F(FrmDaoRuChuTest, OpensInImportModeWithTheCountChoicesOfTheUsersLevel) {
+    const struct {
+        int level;
+        int items;
+        QString last;
+    } cases[] = {{0, 7, u"150题"_qs}, {1, 7, u"150题"_qs}, {6, 12, u"600题"_qs}, {7, 13, u"700题"_qs},
+                 {8, 15, u"全 部"_qs}, {9, 15, u"全 部"_qs}};
+    for (const auto& c : cases) {
+        KvoMain::CurrentUser.信誉度 = c.level;
+        FrmDaoRuChu& w = open();
+        EXPECT_EQ(items(u"Combo题数"_qs).size(), c.items) << c.level;
+        EXPECT_EQ(items(u"Combo题数"_qs).last(), c.last) << c.level;
+        EXPECT_EQ(w.windowTitle(), u"《Zorvik》 智能导入或导出试题"_qs);
+    }
+    EXPECT_TRUE(get<QRadioButton>(u"OptionDaoRu"_qs)->isChecked());
+    EXPECT_EQ(text(u"TxtShiJuan"_qs), u"样例试卷"_qs);
+    EXPECT_EQ(get<QLineEdit>(u"TxtShiJuan"_qs)->toolTip(), paper());
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35道"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), u" "_qs + FrmDaoRuChu::DefaultImportFile());
+    EXPECT_EQ(get<QComboBox>(u"Combo题数"_qs)->currentText(), u"100题"_qs);
+    EXPECT_EQ(get<QComboBox>(u"Combo比例"_qs)->currentText(), u" 60%"_qs);
+    EXPECT_TRUE(get<QComboBox>(u"Combo题数"_qs)->isHidden());
+    EXPECT_EQ(get<QCheckBox>(u"CheckGeShi"_qs)->text(), u"优先2*2格式"_qs);
+    EXPECT_FALSE(get<QCheckBox>(u"CheckBianHao"_qs)->isChecked());
+    EXPECT_EQ(get<QPushButton>(u"dcBut执行"_qs)->text(), u"执行 -- 智能导入"_qs);
+    EXPECT_EQ(text(u"txtFields(3)"_qs), u"0101"_qs);
+    EXPECT_EQ(text(u"TextDrop3"_qs), u"语文"_qs);
+    EXPECT_EQ(text(u"TextDrop4"_qs), u"判断题"_qs);
+    EXPECT_EQ(items(u"ComboDrop(1)"_qs).first(), QString());
+    EXPECT_NE(items(u"ComboDrop(2)"_qs).first(), QString());
+    EXPECT_EQ(text(u"txtUser"_qs), u"单机用户"_qs);
+    EXPECT_EQ(text(u"txtFaBiaoRi"_qs), u"2026-03-02"_qs);
+    EXPECT_EQ(text(u"txtBiaoQing"_qs), u"102"_qs);
+}
+
+TEST_F(FrmDaoRuChuTest, SwitchingModesResetsOptionsFileAndCodes) {
+    open();
+    pick(u"ComboDrop(3)"_qs, u"数学"_qs);
+    EXPECT_EQ(text(u"txtFields(3)"_qs), u"0102"_qs);
+    click(u"OptionDaoChu"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), u" "_qs + FrmDaoRuChu::DefaultExportFile());
+    EXPECT_FALSE(get<QComboBox>(u"Combo题数"_qs)->isHidden());
+    EXPECT_EQ(get<QComboBox>(u"Combo题数"_qs)->currentText(), u"100题"_qs);
+    EXPECT_EQ(get<QCheckBox>(u"CheckKongHang"_qs)->text(), u"随机导出试题"_qs);
+    EXPECT_TRUE(get<QCheckBox>(u"CheckBianHao"_qs)->isChecked());
+    EXPECT_EQ(get<QLabel>(u"LabelYou1"_qs)->text(), u"导出"_qs);
+    EXPECT_EQ(get<QPushButton>(u"dcBut执行"_qs)->text(), u"执行 -- 智能导出"_qs);
+    EXPECT_EQ(text(u"txtFields(3)"_qs), u"0101"_qs);  // the pick is lost
+    click(u"OptionDaoRu"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), u" "_qs + FrmDaoRuChu::DefaultImportFile());
+    EXPECT_FALSE(get<QCheckBox>(u"CheckBianHao"_qs)->isChecked());
+    EXPECT_FALSE(get<QCheckBox>(u"CheckGeShi"_qs)->isChecked());
+    EXPECT_TRUE(get<QComboBox>(u"Combo比例"_qs)->isHidden());
+    // The empty first item of the first list blanks its code.
+    pick(u"ComboDrop(1)"_qs, QString());
+    EXPECT_EQ(text(u"TextDrop1"_qs), QString());
+    EXPECT_EQ(text(u"txtFields(1)"_qs), QString());
+}
+
+TEST_F(FrmDaoRuChuTest, FileChooserTakesOnlyTheModesKindsAndTheGuardFallsBack) {
+    open();
+    const QString before = text(u"TxtWenJian"_qs);
+    prompts_->choose(u"/tmp/题库.RTF"_qs);
+    click(u"ComWenJian"_qs);
+    EXPECT_EQ(prompts_->last().title, u"加载文件 --- 提取文本文件的内容"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), before);
+    prompts_->choose(u" /tmp/题库.Txt"_qs);
+    click(u"ComWenJian"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), u"/tmp/题库.Txt"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(u"/tmp/x.doc"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), FrmDaoRuChu::DefaultImportFile());
+
+    click(u"OptionDaoChu"_qs);
+    prompts_->choose(u"/tmp/导出.RTF"_qs);
+    click(u"ComWenJian"_qs);
+    EXPECT_EQ(prompts_->last().title, u"存储文件 --- 保存为Rtf或Txt文件"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), u"/tmp/导出.RTF"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(u"/tmp/x"_qs);
+    EXPECT_EQ(text(u"TxtWenJian"_qs), FrmDaoRuChu::DefaultExportFile());
+}
+
+TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount) {
+    open();
+    pick(u"ComboDrop(3)"_qs, u"数学"_qs);
+    pick(u"ComboDrop(4)"_qs, u"判断题"_qs);  // the type always comes from the file
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(prompts_->last().text, u"已成功导入 5 道试题！"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"40道"_qs);
+    EXPECT_EQ(get<RichTextBox>(u"RtxtBox1"_qs)->Text(), u"\r\n牛顿第一定律又称惯性定律。"_qs);
+    EXPECT_EQ(text(u"txtDaAn"_qs), u"E"_qs);
+    EXPECT_EQ(text(u"txtFaBiaoID"_qs), paper() + u"0005"_qs);
+    EXPECT_EQ(text(u"txtShunXu"_qs), u"400"_qs);
+    EXPECT_EQ(text(u"txtMiaoShu"_qs), u"120"_qs);
+    EXPECT_EQ(text(u"TextDrop4"_qs), u"知识点"_qs);
+    EXPECT_EQ(column(u"SELECT DISTINCT 类别 FROM 总题库"_qs), QStringList({u"0102"_qs}));
+    EXPECT_EQ(column(u"SELECT 性质 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1"_qs, u"2"_qs, u"8"_qs, u"14"_qs, u"0"_qs}));
+
+    // A file that is gone: the message, and nothing more.
+    prompts_->clear();
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"gone.txt"_qs));
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(prompts_->texts(), QStringList({u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs}));
+    // The reload reads the paper's stored count: the import does not recount the paper.
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
+}
+
+TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
+    QuestionRecord q;
+    q.发表号 = paper() + u"0001"_qs;
+    q.试卷号 = paper();
+    q.性质 = u"2"_qs;
+    q.排序 = 10;
+    q.问题 = KvoDaoRuChu::PlainTextToRtf(u"问"_qs);
+    q.选A = KvoDaoRuChu::PlainTextToRtf(u"甲"_qs);
+    q.答案 = u"A"_qs;
+    ASSERT_TRUE(KvoQuestionStore::Save(q));
+    open();
+    click(u"OptionDaoChu"_qs);
+    get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);
+    const QString path = file(u"导出.txt"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(prompts_->texts().first(),
+              u"按你的设置，将导出 60 道单选题；40 道其它题。\r\n\r\n有 35 道试题可供选择。请确认：是否继续导出？ "_qs);
+    EXPECT_EQ(prompts_->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
+    EXPECT_EQ(KvoTextRTF::ReadTextFile(path), u"试卷名：样例试卷\r\n---  ( 顺序导出 100 道试题 )\r\n \r\n"
+                                              "001、 问 [单选题]\r\nA、 甲\r\nB、 \r\n答案： A\r\n\r\n"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
+    EXPECT_EQ(text(u"txtFaBiaoID"_qs), q.发表号);
+    EXPECT_EQ(get<RichTextBox>(u"RtxtBox2"_qs)->Text(), u"甲"_qs);
+}
+
+TEST_F(FrmDaoRuChuTest, TheProgramRegistersTheWindowForTheHomeWindowsDoor) {
+    WindowRegistry::Unregister(u"FrmDaoRuChu"_qs);
+    EXPECT_FALSE(WindowRegistry::IsAvailable(u"FrmDaoRuChu"_qs));
+    RegisterTransferWindows();
+    EXPECT_TRUE(WindowRegistry::IsAvailable(u"FrmDaoRuChu"_qs));
+    WindowRegistry::Unregister(u"FrmDaoRuChu"_qs);
+}
+
+// Pictures of the window for a person to look at, written only when asked for:
+//   ZORVIK_TRANSFER_SHOTS=/tmp/shots build/tests/test_transfer --gtest_filter='*Screenshot*'
+TEST_F(FrmDaoRuChuTest, ScreenshotsOfBothModesAndAnImportedQuestion) {
+    const QString dir = qEnvironmentVariable("ZORVIK_TRANSFER_SHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_TRANSFER_SHOTS to a folder to write the screenshots";
+    QDir().mkpath(dir);
+    FrmDaoRuChu& w = open();
+    w.show();
+    const auto shot = [&](const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
+    };
+    shot(u"import.png"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
+    get<QCheckBox>(u"CheckBianHao"_qs)->setChecked(true);
+    click(u"dcBut执行"_qs);
+    shot(u"imported.png"_qs);
+    click(u"OptionDaoChu"_qs);
+    shot(u"export.png"_qs);
+}

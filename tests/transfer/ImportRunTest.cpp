@@ -1,0 +1,275 @@
+// The import run on a real database file: what it saves for each question, its refusals with
+// their messages, a question that fails among others, the limits and the options.
+#include "SampleFiles.h"
+#include "TransferFixture.h"
+#include "rtf/RtfReader.h"
+
+#include <QTextDocument>
+
+using namespace KvoDaoRuChu;
+
+namespace {
+
+QString plain(const QString& rtf) {
+    QTextDocument doc;
+    RtfReader::read(rtf, doc);
+    return doc.toPlainText();
+}
+
+ImportOptions codes() {
+    ImportOptions o;
+    o.位置 = u"11"_qs;
+    o.阶段 = u"22"_qs;
+    o.类别 = u"33"_qs;
+    o.难度 = u"4"_qs;
+    return o;
+}
+
+QString blocks(int n) {
+    QString text = u"头\r\n"_qs;
+    for (int i = 1; i <= n; ++i) text += u"\r\n第%1题\r\n答案:%1\r\n"_qs.arg(i);
+    return text;
+}
+
+}  // namespace
+
+class ImportRunTest : public TransferFixture {};
+
+TEST_F(ImportRunTest, SavesEveryQuestionOfTheFileIntoTheCurrentPaper) {
+    KvoMain::CurrentPaper.总题数 = 35;  // as the paper row says after a recount
+    run(u"UPDATE 试卷库 SET 总题数 = 35"_qs);
+    const ImportResult r = RunImport(u" "_qs + writeFile(u"样例.txt"_qs, SampleQuestionFile()), codes());
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.saved, 5);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(prompts_->texts(),
+              QStringList({u"初步查明，源文件中共有 5 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
+                           u"已成功导入 5 道试题！"_qs}));
+    EXPECT_EQ(prompts_->last().title, u"O K !"_qs);
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 40);
+
+    const std::vector<QuestionRecord> qs = questionsOf();
+    ASSERT_EQ(qs.size(), 5u);
+    const struct {
+        QString type, answer, question;
+        int seconds;
+        double score;
+    } want[] = {
+        {u"1"_qs, u"A"_qs, u"地球是圆的。"_qs, 60, 1.0},
+        {u"2"_qs, u"B"_qs, u"中国的首都是："_qs, 60, 1.0},
+        {u"8"_qs, u"AC"_qs, u"下列哪些是水果？"_qs, 90, 2.0},
+        {u"14"_qs, u"2"_qs, u"一加一等于几？"_qs, 90, 2.0},
+        {u"0"_qs, u"E"_qs, u"牛顿第一定律又称惯性定律。"_qs, 120, 0.5},
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QuestionRecord& q = qs[size_t(i)];
+        EXPECT_EQ(q.发表号, paper() + u"%1"_qs.arg(i + 1, 4, 10, QLatin1Char('0')));
+        EXPECT_EQ(q.排序, 360 + 10 * i);
+        EXPECT_EQ(q.性质, want[i].type);
+        EXPECT_EQ(q.答案, want[i].answer);
+        // A short question gets an empty first paragraph; the numbers are stripped.
+        EXPECT_EQ(plain(q.问题), u"\n"_qs + want[i].question);
+        EXPECT_EQ(q.答题秒数, want[i].seconds);
+        EXPECT_DOUBLE_EQ(q.得分数, want[i].score);
+        EXPECT_EQ(q.用户号, u"单机用户"_qs);
+        EXPECT_EQ(q.表情号, 102);
+        EXPECT_EQ(q.信誉度, 1);
+        EXPECT_EQ(q.发表日期, QDate(2026, 3, 2));
+        EXPECT_EQ(q.修改日期, QDate(2026, 3, 2));
+        EXPECT_EQ(QStringList({q.位置, q.阶段, q.类别, q.难度}), QStringList({u"11"_qs, u"22"_qs, u"33"_qs, u"4"_qs}));
+    }
+    EXPECT_EQ(plain(qs[1].选B), u"北京"_qs);
+    EXPECT_EQ(plain(qs[1].选E), u"重庆"_qs);
+    EXPECT_EQ(plain(qs[1].解答), u"北京是首都。"_qs);
+    EXPECT_EQ(qs[1].问TXT, u"中国的首都是：上海北京广州深圳重庆北京是首都。"_qs);
+    EXPECT_EQ(plain(qs[4].选E), KvoTextImport::KnowledgeText);
+    EXPECT_EQ(r.last.发表号, qs[4].发表号);
+}
+
+TEST_F(ImportRunTest, RefusesBeforeWritingAnythingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<QString()> arrange;  // the path to import
+        QString text, title;
+    };
+    const QString good = writeFile(u"good.txt"_qs, SampleQuestionFile());
+    const Case cases[] = {
+        {"no current paper",
+         [&] {
+             KvoMain::CurrentUser.试卷号 = u"没有这套卷"_qs;
+             return good;
+         },
+         u"当前试卷不存在，用户参数设置异常！"_qs, u"当前试卷错误！"_qs},
+        {"another user's paper",
+         [&] {
+             addPaper(u"别人的试卷0000001"_qs, u"别人的"_qs, u"zhang"_qs);
+             KvoMain::CurrentUser.试卷号 = u"别人的试卷0000001"_qs;
+             return good;
+         },
+         u"您可导入试卷，但仅能向本人的试卷中导入试题！\r\n\r\n建议您先创建自己的试卷，再导入试题！"_qs, u"提示："_qs},
+        {"not a .txt", [&] { return file(u"a.rtf"_qs); },
+         u"请重新指定 .txt 格式文件。\r\n\r\n导入试卷必须使用软件支持的 .txt 文件。"_qs, u"文件格式错误！"_qs},
+        {"missing", [&] { return file(u"none.TXT"_qs); },
+         u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs, u"文件不存在！"_qs},
+        {"no blank line", [&] { return writeFile(u"one.txt"_qs, u"头\r\n题\r\n"_qs); },
+         u"数据文件错误，无法读取试卷！"_qs, u"格式错误！"_qs},
+        {"empty", [&] { return writeBytes(u"empty.txt"_qs, QByteArray()); },
+         u"数据文件错误，无法读取试卷！\r\n\r\n文件是空的。"_qs, u"格式错误！"_qs},
+        {"bad bytes", [&] { return writeBytes(u"bad.txt"_qs, "head\r\n\r\nq\xFF\xFF\r\n"); },
+         u"数据文件错误，无法读取试卷！\r\n\r\n文件第 3 行有无法识别的字节（应为GB18030或带BOM的UTF-8编码）。"_qs,
+         u"格式错误！"_qs},
+        {"a NUL", [&] { return writeBytes(u"nul.txt"_qs, QByteArray("h\r\n\r\nq\0\r\n", 8)); },
+         u"数据文件错误，无法读取试卷！\r\n\r\n文件第 3 行含有空字符（NUL），不是文本文件。"_qs, u"格式错误！"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts_->clear();
+        KvoMain::ResetCurrentUser();
+        ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+        const ImportResult r = RunImport(c.arrange(), codes());
+        EXPECT_FALSE(r.ran);
+        ASSERT_EQ(prompts_->count(), 1);
+        EXPECT_EQ(prompts_->last().text, c.text);
+        EXPECT_EQ(prompts_->last().title, c.title);
+        EXPECT_EQ(scalar(u"SELECT count(*) FROM 总题库"_qs).toInt(), 0);
+    }
+}
+
+TEST_F(ImportRunTest, NoToTheConfirmationAndTooManyQuestionsWriteNothing) {
+    prompts_->answer(Prompts::Answer::No);
+    EXPECT_FALSE(RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes()).ran);
+    EXPECT_EQ(prompts_->count(), 1);
+    EXPECT_EQ(paperQuestions(), 0);
+
+    prompts_->clear();
+    EXPECT_FALSE(RunImport(writeFile(u"many.txt"_qs, blocks(1201)), codes()).ran);
+    EXPECT_EQ(prompts_->texts(),
+              QStringList({u"初步查明，源文件中共有 1201 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
+                           u"文件中试题数超过了1200道，请减少试题数后再导入！"_qs}));
+    EXPECT_EQ(paperQuestions(), 0);
+
+    prompts_->clear();
+    const ImportResult r = RunImport(writeFile(u"limit.txt"_qs, blocks(1200)), codes());
+    EXPECT_EQ(r.saved, 1200);
+    EXPECT_EQ(paperQuestions(), 1200);
+    EXPECT_EQ(prompts_->last().text, u"已成功导入 1200 道试题！"_qs);
+}
+
+TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
+    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs);
+    const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs +
+                         u"\r\n长答案\r\n答案:一二三四五六七八九十一二三四五六七八九十一\r\n"_qs;
+    const ImportResult r = RunImport(writeFile(u"f.txt"_qs, text), codes());
+    EXPECT_EQ(r.saved, 2);
+    EXPECT_EQ(r.failed, 2);
+    const QStringList t = prompts_->texts();
+    ASSERT_EQ(t.size(), 4);
+    EXPECT_TRUE(t[1].startsWith(u"第 2 题，保存数据异常！\r\n\r\n"_qs)) << t[1].toStdString();
+    EXPECT_EQ(t[2], u"第 4 题，保存数据异常！\r\n\r\n答案超过了20个字符：一二三四五六七八九十一二三四五六七八九十一"_qs);
+    EXPECT_EQ(t[3], u"成功导入 2 道试题！\r\n\r\n但有 2 道试题无法导入！ 未知错误？"_qs);
+    EXPECT_EQ(prompts_->last().title, u"异常："_qs);
+    const std::vector<QuestionRecord> qs = questionsOf();
+    ASSERT_EQ(qs.size(), 2u);
+    EXPECT_EQ(qs[0].答案, u"1"_qs);
+    EXPECT_EQ(qs[1].答案, u"3"_qs);
+    // The failed question's order goes to the next one.
+    EXPECT_EQ(qs[0].排序, 10);
+    EXPECT_EQ(qs[1].排序, 20);
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
+}
+
+TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
+    const QString q109(109, u'字'), q110(110, u'字');
+    const QString text = u"头\r\n\r\n12.%1\r\n答案:x\r\n解答:因为\r\n\r\n%2\r\nA.甲\r\nB.乙\r\nC.丙\r\nD.丁\r\n答案:B\r\n"_qs.arg(
+        q109, q110);
+    ImportOptions o = codes();
+    o.blankLineFirst = true;
+    o.keepNumbers = true;
+    o.withExplanations = false;
+    o.prefer2x2 = true;
+    ASSERT_EQ(RunImport(writeFile(u"o.txt"_qs, text), o).saved, 2);
+    std::vector<QuestionRecord> qs = questionsOf();
+    ASSERT_EQ(qs.size(), 2u);
+    EXPECT_EQ(plain(qs[0].问题), u"12."_qs + q109);  // 112 characters: no empty first paragraph
+    EXPECT_EQ(plain(qs[0].解答), QString());
+    EXPECT_EQ(qs[0].问TXT, (u"12."_qs + q109));
+    EXPECT_EQ(qs[1].性质, u"3"_qs);
+    EXPECT_EQ(plain(qs[1].问题), q110);
+
+    run(u"DELETE FROM 总题库"_qs);
+    KvoMain::CurrentPaper.总题数 = 0;
+    o.keepNumbers = false;
+    o.withExplanations = true;
+    o.prefer2x2 = false;
+    ASSERT_EQ(RunImport(writeFile(u"o.txt"_qs, text), o).saved, 2);
+    qs = questionsOf();
+    EXPECT_EQ(plain(qs[0].问题), u"\n"_qs + q109);
+    EXPECT_EQ(plain(qs[0].解答), u"因为"_qs);
+    EXPECT_EQ(qs[0].问TXT, (q109 + u"因为"_qs).left(255));
+    EXPECT_EQ(qs[1].性质, u"2"_qs);
+    EXPECT_EQ(qs[1].问TXT, (q110 + u"甲乙丙丁"_qs).left(255));
+}
+
+TEST_F(ImportRunTest, AFullPaperIsSaidOnceAndItsQuestionsTakeUniqueNumbers) {
+    // 9999 questions already: no four-digit number is left in the paper.
+    ASSERT_TRUE(db_.begin());
+    for (int i = 1; i <= 9999; ++i)
+        run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质) VALUES (?, ?, '1')"_qs,
+            {paper() + u"%1"_qs.arg(i, 4, 10, QLatin1Char('0')), paper()});
+    ASSERT_TRUE(db_.commit());
+    const ImportResult r = RunImport(writeFile(u"f.txt"_qs, blocks(3)), codes());
+    EXPECT_EQ(r.saved, 3);
+    EXPECT_EQ(prompts_->texts().count(u"每套试卷中最多可发布9999道试题，请更换试卷后再发布！"_qs), 1);
+    const QStringList ids = column(u"SELECT 发表号 FROM 总题库 WHERE 答案 IN ('1','2','3') ORDER BY 排序"_qs);
+    ASSERT_EQ(ids.size(), 3);
+    for (const QString& id : ids) EXPECT_TRUE(id.startsWith(u"单机用户"_qs)) << id.toStdString();
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+}
+
+TEST_F(ImportRunTest, AnAdministratorImportsIntoAnotherUsersPaperUnderHisOwnId) {
+    addPaper(u"zhang00K1540101"_qs, u"张的试卷"_qs, u"zhang"_qs);
+    KvoMain::CurrentUser.用户号 = u"reviewer"_qs;
+    KvoMain::CurrentUser.信誉度 = 8;
+    KvoMain::CurrentUser.试卷号 = u"zhang00K1540101"_qs;
+    const ImportResult r = RunImport(writeFile(u"a.txt"_qs, blocks(2)), codes());
+    EXPECT_EQ(r.saved, 2);
+    EXPECT_EQ(column(u"SELECT DISTINCT 用户号 FROM 总题库 WHERE 试卷号 = 'zhang00K1540101'"_qs),
+              QStringList({u"reviewer"_qs}));
+    EXPECT_EQ(column(u"SELECT 发表号 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"zhang00K15401010001"_qs, u"zhang00K15401010002"_qs}));
+}
+
+// Records, in one log, the busy pointer shown ("+") and hidden ("-") and each prompt ("P").
+class PointerLog final : public Prompts::Service {
+public:
+    QString log;
+    Prompts::Answer message(const QString& t, const QString& title, Prompts::Icon i, Prompts::Buttons b) override {
+        log += u'P';
+        return script.message(t, title, i, b);
+    }
+    std::optional<QString> input(const QString& p, const QString& t, const QString& i) override { return script.input(p, t, i); }
+    QString openFile(const QString& t, const QString& d, const QString& f) override { return script.openFile(t, d, f); }
+    QString saveFile(const QString& t, const QString& p, const QString& f) override { return script.saveFile(t, p, f); }
+    BusyPointer pointer() {
+        return [this](bool on) { log += on ? u'+' : u'-'; };
+    }
+    Prompts::ScriptedPrompts script;
+};
+
+TEST_F(ImportRunTest, TheBusyPointerShowsWhileTheRunsWorkAndNeverOverAPrompt) {
+    PointerLog log;
+    Prompts::Service& previous = Prompts::service();
+    Prompts::setService(&log);
+    RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes(), log.pointer());
+    EXPECT_EQ(log.log, u"+-P+-P"_qs);  // works, asks, works, tells the counts
+    log.log.clear();
+    RunImport(file(u"missing.txt"_qs), codes(), log.pointer());
+    EXPECT_EQ(log.log, u"P"_qs);  // an early refusal leaves the pointer alone
+    log.log.clear();
+    ExportOptions o;
+    o.random = false;
+    ExportPaperQuestions(paper(), file(u"out.txt"_qs), o, nullptr, nullptr, log.pointer());
+    EXPECT_EQ(log.log, u"P+-P"_qs);  // asks, works, tells the count
+    Prompts::setService(&previous);
+}

@@ -1,0 +1,105 @@
+// A fresh seeded program folder for each import and export test: the shared state reset as
+// start-up leaves it, a paper of the stand-alone user made current, scripted prompts, a folder
+// for the files, and a connection of the test's own to arrange rows and read back what a run
+// wrote.
+#pragma once
+
+#include "TestRows.h"
+
+#include "TempProgramFolder.h"
+#include "core/Clock.h"
+#include "core/KvoBanBen.h"
+#include "core/KvoGeShi.h"
+#include "core/KvoLieBiao5ID.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoQuestionStore.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoTextRTF.h"
+#include "core/Prompts.h"
+#include "transfer/KvoDaoRuChu.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class TransferFixture : public ::testing::Test, protected TestRows {
+protected:
+    static constexpr const char16_t* kPaper = u"单机用户AB0C1D2E01";
+
+    void SetUp() override {
+        ASSERT_TRUE(folder_.ok());
+        KvoMain::SetProgramFolder(folder_.path());
+        KvoSqlKu::ResetRemoteState();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        KvoLieBiao5ID::ResetUniqueNumbers();
+        ASSERT_TRUE(KvoBanBen::LoadVersionTable());
+        KvoLocal::LoadAllClassificationLists();
+        KvoGeShi::LoadDefaultScores();
+        Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+        addPaper(paper(), u"样例试卷"_qs, u"单机用户"_qs);
+        ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+    }
+    void TearDown() override {
+        Clock::reset();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+    }
+
+    static QString paper() { return QString::fromUtf16(kPaper); }
+
+    void addPaper(const QString& number, const QString& name, const QString& owner, int total = 0) {
+        run(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 总题数, 位置, 阶段, 类别, 性质, 难度) "
+                           "VALUES (?, ?, ?, ?, '01', '02', '03', '04', '1')"),
+            {number, name, owner, total});
+    }
+    // A trigger that makes every matching change fail, standing for a database error.
+    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
+        static int n = 0;
+        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
+                .arg(++n)
+                .arg(event, table, when));
+    }
+
+    QString file(const QString& name) const { return files_.filePath(name); }
+    // Writes a question file in GB18030.
+    QString writeFile(const QString& name, const QString& text) {
+        QByteArray bytes;
+        EXPECT_TRUE(KvoTextRTF::EncodeGb18030(text, bytes));
+        return writeBytes(name, bytes);
+    }
+    QString writeBytes(const QString& name, const QByteArray& bytes) {
+        QFile f(file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return file(name);
+    }
+    QByteArray readBytes(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    int paperQuestions(const QString& number = paper()) {
+        return scalar(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {number}).toInt();
+    }
+    QuestionRecord question(const QString& id) {
+        QuestionRecord q;
+        EXPECT_TRUE(KvoQuestionStore::Load(id, q)) << id.toStdString();
+        return q;
+    }
+    // The paper's questions in 排序 order.
+    std::vector<QuestionRecord> questionsOf(const QString& number = paper()) {
+        std::vector<QuestionRecord> out;
+        for (const QString& id :
+             column(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {number}))
+            out.push_back(question(id));
+        return out;
+    }
+
+    TempProgramFolder folder_;
+    QTemporaryDir files_;
+    Prompts::ScopedScript prompts_;
+};
