@@ -8,11 +8,18 @@
 //   BM_RefillRandomNumbers100kLean   the same on a bank of 100,000 questions with short texts,
 //                                    where the rows are not what the time is spent on.
 // Five pairs each, in alternating order; the median pair is in p50_ms (the program's side),
-// raw_p50_ms (the raw side) and ratio_p50.
+// raw_p50_ms (the raw side) and ratio_p50. The random study no longer refills: these measure
+// what the refill costs its remaining callers (the random export of a paper).
+//   BM_HomeCounts                    the home window's counts of the whole bank (questions and
+//                                    questions with a picture, KvoStudyRange::CountRange on a
+//                                    connection of its own, as the window makes them) on the
+//                                    bank of 100,000, beside the same counts on a freshly
+//                                    installed folder: empty_ms, ratio and ratio_p50.
 // Run: bench_home
 #include "BenchSupport.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
+#include "core/KvoStudyRange.h"
 
 #include <QCoreApplication>
 
@@ -82,6 +89,28 @@ void BM_RefillRandomNumbers100kLean(benchmark::State& state) {
     refillBeside(state, bench::bank(lean));
 }
 BENCHMARK(BM_RefillRandomNumbers100kLean)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HomeCounts(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    TempProgramFolder empty;
+    if (!bench::require(state, empty.ok(), "cannot make a program folder")) return;
+    KvoMain::ResetCurrentUser();  // no paper, no codes: the whole bank
+    auto countIn = [](const QString& folder, int expected) {
+        KvoMain::SetProgramFolder(folder);
+        KvoStudyRange::Counts counts;
+        const auto t0 = bench::Clock::now();
+        const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
+        const double seconds = bench::secondsSince(t0);
+        return ok && (expected < 0 || counts.questions == expected) ? seconds : -1.0;
+    };
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return countIn(bank.folder(), bank.questions()); }, [&] { return countIn(empty.path(), -1); },
+        "the counts failed");
+    pair.report(state, benchmark::kMillisecond, "empty");
+    pair.reportMedians(state, benchmark::kMillisecond, "empty");
+}
+BENCHMARK(BM_HomeCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace
 

@@ -8,6 +8,9 @@
 //   BM_WriteQuestion       RichTextBox::TextRTF of the question
 //   BM_ReadDocument/N      RtfReader::read of N KiB of such text (64 KiB to 1 MiB; linear)
 //   BM_PlainBaseline/N     QTextDocument::setPlainText of the same document's text
+//   BM_ShowLongWord        one unbroken word of a million letters (1 MB of RTF) set into a shown
+//                          RichTextBox and painted; raw: BM_LongWordLayoutBaseline, the same
+//                          letters laid out by a bare QTextLayout broken anywhere at the box's width
 // Run: bench_rtf --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "rtf/RtfFormat.h"
 #include "rtf/RtfReader.h"
@@ -19,6 +22,7 @@
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -128,6 +132,43 @@ void BM_SetQuestionPlainBaseline(benchmark::State& state) {
     for (auto _ : state) box.setText(text);
 }
 BENCHMARK(BM_SetQuestionPlainBaseline)->Unit(benchmark::kMicrosecond);
+
+const QString& longWord() {
+    static const QString word(1000000, QLatin1Char('x'));
+    return word;
+}
+
+void BM_ShowLongWord(benchmark::State& state) {
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs28 ") +
+                        longWord() + QStringLiteral("\\par}");
+    RichTextBox box;
+    showBox(box);
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        box.setTextRTF(rtf);
+        QPainter painter(&image);
+        box.render(&painter);
+    }
+    state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
+}
+BENCHMARK(BM_ShowLongWord)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LongWordLayoutBaseline(benchmark::State& state) {
+    RichTextBox box;
+    showBox(box);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    for (auto _ : state) {
+        QTextLayout layout(longWord(), box.document()->defaultFont());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(box.viewport()->width());
+        layout.endLayout();
+        benchmark::DoNotOptimize(layout.lineCount());
+    }
+}
+BENCHMARK(BM_LongWordLayoutBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadQuestion(benchmark::State& state) {
     const QString rtf = questionRtf();

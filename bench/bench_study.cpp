@@ -4,15 +4,23 @@
 //                      peak memory it takes; raw: the ordered keys and the first row
 //   BM_StudyNext       moving to the next question (rich texts, a picture written and shown);
 //                      raw: the row's study columns and its picture written to a file
+//   BM_StudyFromClick/0  顺序学习 and /1 随机学习: from the click on the home window's button to
+//                      the study view showing its first question (the count of the range, the
+//                      view's keys, the first row laid out); raw: count(*), the keys in the same
+//                      order (shuffled in memory for the random study) and the first row's columns
 // Run: bench_study --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
 
 #include "core/KvoLocal.h"
+#include "core/KvoYongHu.h"
+#include "home/FrmLogin.h"
+#include "widgets/WindowRegistry.h"
 #include "core/KvoMain.h"
 #include "core/db/LocalDb.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "study/FrmKuanPing.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -20,8 +28,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +223,72 @@ void BM_StudyNext(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond);
 }
 BENCHMARK(BM_StudyNext)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StudyFromClick(benchmark::State& state) {
+    const bool random = state.range(0) == 1;
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank);
+    bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!raw) {
+        state.SkipWithError("cannot open the bank through sqlite3");
+        return;
+    }
+    // The study view as the program opens it, stopped once its first question is shown (the
+    // program's own door would then wait in the view's modal loop).
+    bench::Clock::time_point shownAt;
+    QString firstShown;
+    WindowRegistry::Register(QStringLiteral("FrmKuanPing"), [&](QWidget* parent) {
+        FrmKuanPing view(parent);
+        if (!view.IsOpen()) return;
+        view.show();
+        QApplication::processEvents();
+        shownAt = bench::Clock::now();
+        firstShown = view.QuestionId();
+    });
+    KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+    auto home = std::make_unique<FrmLogin>();
+    home->show();
+    QApplication::processEvents();
+    auto* button = home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习")
+                                                             : QStringLiteral("dcBut顺序学习"));
+    if (!button || !button->isEnabled()) {
+        state.SkipWithError("the study button is not there");
+        return;
+    }
+    const std::string keysSql = std::string("SELECT 发表号 FROM 总题库") + (random ? "" : " ORDER BY 试卷号, 排序, 发表号");
+    std::mt19937 shuffle(7);
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            firstShown.clear();
+            const auto t0 = bench::Clock::now();
+            button->click();
+            return firstShown.isEmpty() ? -1.0 : bench::secondsBetween(t0, shownAt);
+        },
+        [&] {
+            const auto t0 = bench::Clock::now();
+            sqlite3_stmt* st = nullptr;
+            bool ok = sqlite3_prepare_v2(raw.get(), "SELECT count(*) FROM 总题库", -1, &st, nullptr) == SQLITE_OK &&
+                      sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == bank.questions();
+            sqlite3_finalize(st);
+            std::vector<std::string> keys;
+            ok = ok && sqlite3_prepare_v2(raw.get(), keysSql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+            while (ok && sqlite3_step(st) == SQLITE_ROW)
+                keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+            sqlite3_finalize(st);
+            if (random) std::shuffle(keys.begin(), keys.end(), shuffle);
+            ok = ok && !keys.empty() && rawReadQuestion(raw.get(), QByteArray::fromStdString(keys.front()), {});
+            return ok ? bench::secondsSince(t0) : -1.0;
+        },
+        "the study did not open");
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+    home.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_StudyFromClick)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 

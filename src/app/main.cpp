@@ -1,4 +1,4 @@
-// The program: sets up Qt, the prompt service, the fonts, the windows that can be opened by
+// The program: sets up Qt (translation, fonts), the prompt service, the windows that can be opened by
 // name and the F1 key, then hands over to start-up, which shows the home window.
 #include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
@@ -8,20 +8,16 @@
 #include "home/HomeWindows.h"
 #include "study/StudyWindows.h"
 #include "transfer/TransferWindows.h"
+#include "widgets/AppSetup.h"
 #include "widgets/QtPrompts.h"
 
 #include <QApplication>
-#include <QFont>
 
 #include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zorvik"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zorvik综合培训系统"));
-    // The windows are designed in 宋体; here it is drawn with a Noto CJK font.
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"),
-                                                       QStringLiteral("Noto Sans CJK SC")});
+    AppSetup::SetUp(app);
     QtPrompts prompts;
     Prompts::setService(&prompts);
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/db/LocalDb.h"
 
@@ -95,18 +96,35 @@ double shortestDecimal(float f) {
 
 // ---- Paper counts ----
 
+// "'a', 'b', ..." of question type codes, for the counts' SQL text.
+QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
+    QStringList codes;
+    for (const KvoGeShi::QuestionType t : types) codes << QLatin1Char('\'') + QString::number(int(t)) + QLatin1Char('\'');
+    return codes.join(QLatin1Char(','));
+}
+
 // The nine counts of 试卷库 from a paper's 总题库 rows (alias q). 性质 compares as text,
 // exactly; a Null 信誉度 is not counted as unreviewed; a picture counts once per question.
-const QString kCountColumns = QStringLiteral(
-    "count(q.试卷号) AS 总题数,"
-    " coalesce(sum(CASE WHEN q.性质 = '0' THEN 1 ELSE 0 END), 0) AS 知识题数,"
-    " coalesce(sum(CASE WHEN q.性质 = '1' THEN 1 ELSE 0 END), 0) AS 判断题数,"
-    " coalesce(sum(CASE WHEN q.性质 IN ('2','3','4','5','6','7') THEN 1 ELSE 0 END), 0) AS 单选题数,"
-    " coalesce(sum(CASE WHEN q.性质 IN ('8','9','10','11','12','13') THEN 1 ELSE 0 END), 0) AS 多选题数,"
-    " coalesce(sum(CASE WHEN q.性质 = '14' THEN 1 ELSE 0 END), 0) AS 填空题数,"
-    " coalesce(sum(CASE WHEN q.性质 = '15' THEN 1 ELSE 0 END), 0) AS 解答题数,"
-    " coalesce(sum(CASE WHEN q.信誉度 < 5 THEN 1 ELSE 0 END), 0) AS 未审题数,"
-    " coalesce(sum(CASE WHEN q.图片 > ' ' OR q.图片2 > ' ' THEN 1 ELSE 0 END), 0) AS 图片题数");
+const QString& countColumns() {
+    using namespace KvoGeShi;
+    static const QString columns =
+        QStringLiteral("count(q.试卷号) AS 总题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%1) THEN 1 ELSE 0 END), 0) AS 知识题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%2) THEN 1 ELSE 0 END), 0) AS 判断题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%3) THEN 1 ELSE 0 END), 0) AS 单选题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%4) THEN 1 ELSE 0 END), 0) AS 多选题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%5) THEN 1 ELSE 0 END), 0) AS 填空题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%6) THEN 1 ELSE 0 END), 0) AS 解答题数,"
+                       " coalesce(sum(CASE WHEN q.信誉度 < 5 THEN 1 ELSE 0 END), 0) AS 未审题数,"
+                       " coalesce(sum(CASE WHEN q.图片 > ' ' OR q.图片2 > ' ' THEN 1 ELSE 0 END), 0) AS 图片题数")
+            .arg(typeCodes({Knowledge}), typeCodes({TrueFalse}),
+                 typeCodes({SingleOfFive, SingleOfFour, SingleOfFivePicture, SingleOfFourPicture,
+                            SingleOfFivePictureStudy, SingleOfFourPictureStudy}),
+                 typeCodes({MultipleOfFive, MultipleOfFour, MultipleOfFivePicture, MultipleOfFourPicture,
+                            MultipleOfFivePictureStudy, MultipleOfFourPictureStudy}),
+                 typeCodes({FillIn}), typeCodes({WorkedProblem}));
+    return columns;
+}
 
 const QString kUpdateCounts = QStringLiteral(
     "UPDATE 试卷库 SET 知识题数 = ?, 判断题数 = ?, 单选题数 = ?, 多选题数 = ?, 填空题数 = ?, 解答题数 = ?,"
@@ -520,7 +538,7 @@ bool RecountPaper(const QString& paperNumber) {
     if (!db.isOpen()) return false;
     db::Transaction tx(db);
     if (!tx.active()) return false;
-    const db::Rows r = db.query(QStringLiteral("SELECT ") + kCountColumns +
+    const db::Rows r = db.query(QStringLiteral("SELECT ") + countColumns() +
                                     QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"),
                                 {paperNumber});
     if (!r.ok() || r.size() != 1) return false;
@@ -533,7 +551,7 @@ bool RecountAllPapers() {
     db::Transaction tx(db);
     if (!tx.active()) return false;
     // One grouped pass over the questions of every paper, then one prepared update per paper.
-    const db::Rows r = db.query(QStringLiteral("SELECT p.编号 AS 编号, ") + kCountColumns +
+    const db::Rows r = db.query(QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() +
                                 QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
                                                " WHERE p.编号 > '' GROUP BY p.编号"));
     if (!r.ok()) return false;

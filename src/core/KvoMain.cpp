@@ -12,8 +12,13 @@
 #include "core/Prompts.h"
 #include "core/Settings.h"
 
+#include "core/db/LocalDb.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLockFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <memory>
 
 #include <QDesktopServices>
@@ -83,15 +88,33 @@ void SetProgramFolder(const QString& folder) {
 
 namespace {
 std::unique_ptr<QLockFile> g_instanceLock;
+bool g_lastRunUnclean = false;
+// What has been said this run about writing: the read-only folder or file at start-up,
+// a damaged file, or a failed write. Each problem is said once.
+bool g_writeProblemSaid = false;
+bool g_damageSaid = false;
 
-// One lock file per program folder in the temporary folder. QLockFile records the owner's
-// process id, so a lock left by a crashed run is recognised as stale and taken over.
+// One lock file per program folder in the user's runtime folder. QLockFile records the
+// owner's process id, so a lock left by a crashed run is recognised as stale and taken
+// over; that the file was there says the last run did not end cleanly.
 bool takeInstanceLock(const QString& folder) {
-    auto lock = std::make_unique<QLockFile>(InstanceLockPath(folder));
+    const QString path = InstanceLockPath(folder);
+    const bool leftBehind = QFileInfo::exists(path);
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) return false;
     g_instanceLock = std::move(lock);
+    g_lastRunUnclean = leftBehind;
     return true;
+}
+
+// A damaged database file found while the program runs ends it the way start-up does:
+// the message, and nothing more is written (the connection layer refuses every write).
+void onDatabaseDamaged(const QString& path) {
+    if (QFileInfo(path) != QFileInfo(DatabaseFile) || g_damageSaid) return;
+    g_damageSaid = true;
+    Prompts::message(DamagedDatabaseMessage());
+    QCoreApplication::exit(1);
 }
 }  // namespace
 
@@ -99,11 +122,41 @@ QString InstanceLockPath(const QString& programFolder) {
     QString folder = QDir::fromNativeSeparators(programFolder.trimmed());
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     const QByteArray id =
-        QCryptographicHash::hash(QDir(folder).absolutePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir::temp().filePath(QStringLiteral("zorvik-%1.lock").arg(QString::fromLatin1(id)));
+        QCryptographicHash::hash(QDir::cleanPath(QDir(folder).absolutePath()).toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    static const QString runtime = [] {
+        const QString r = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        return r.isEmpty() ? QDir::homePath() : r;
+    }();
+    return QDir(runtime).filePath(QStringLiteral("zorvik-%1.lock").arg(QString::fromLatin1(id)));
 }
 
 void ReleaseInstanceLock() { g_instanceLock.reset(); }
+
+bool LastRunEndedUncleanly() { return g_lastRunUnclean; }
+
+QString DamagedDatabaseMessage() {
+    return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?") + QStringLiteral("\r\n") + QStringLiteral("请检查《") +
+           QDir::toNativeSeparators(DatabaseFile) + QStringLiteral("》文件，或重新安装此软件！");
+}
+
+bool ProgramFolderWritable() {
+    // Tried rather than read from the permissions: an administrator, an immutable folder or
+    // a read-only mount answer differently than the mode bits say.
+    QTemporaryFile probe(ProgramFolder + QStringLiteral("zorvik-write-probe-XXXXXX"));
+    if (!probe.open()) return false;
+    probe.close();
+    QFile file(DatabaseFile);
+    return file.open(QIODevice::ReadWrite);
+}
+
+void ReportFailedWrite() {
+    if (g_writeProblemSaid || g_damageSaid) return;
+    g_writeProblemSaid = true;
+    Prompts::message(QStringLiteral("数据未能写入数据库文件，答题统计和设置没有保存！") + QStringLiteral("\r\n") +
+                         QStringLiteral("请检查《") + QDir::toNativeSeparators(DatabaseFile) +
+                         QStringLiteral("》文件和程序目录是否可以写入。"),
+                     QStringLiteral("注意："), Prompts::Icon::Warning);
+}
 
 StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow) {
     // 1. One copy per program folder.
@@ -116,6 +169,20 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     // 2. to 4. Remote state, folders, files and the local connection.
     KvoSqlKu::ResetRemoteState();
     SetProgramFolder(folder);
+    g_writeProblemSaid = false;
+    g_damageSaid = false;
+    auto refuseDamaged = [] {
+        if (!g_damageSaid) Prompts::message(DamagedDatabaseMessage());
+        g_damageSaid = true;
+        ReleaseInstanceLock();
+        return StartResult::DatabaseDamaged;
+    };
+    // A damaged file is refused before anything reads or writes it; every page is read when
+    // the last run may have been cut off in the middle of a write.
+    if (db::LocalDb::isDamaged(DatabaseFile) ||
+        !db::LocalDb::checkFile(DatabaseFile, DatabasePassword, LastRunEndedUncleanly()))
+        return refuseDamaged();
+    db::LocalDb::setDamageHandler(onDatabaseDamaged);
     // 5. to 8. Scores, examinee, the stand-alone user's settings.
     KvoGeShi::LoadDefaultScores();
     KvoSqlKaoShi::ResetExaminee();
@@ -123,13 +190,7 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     CurrentUser.用户号 = StandaloneUserId;
     KvoYongHu::LoadUserSettings(StandaloneUserId);
     // 9. The version record: without it the database is unusable.
-    if (!KvoBanBen::LoadVersionTable()) {
-        Prompts::message(QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?") + QStringLiteral("\r\n") +
-                         QStringLiteral("请检查《") + QDir::toNativeSeparators(DatabaseFile) +
-                         QStringLiteral("》文件，或重新安装此软件！"));
-        ReleaseInstanceLock();
-        return StartResult::DatabaseDamaged;
-    }
+    if (!KvoBanBen::LoadVersionTable() || db::LocalDb::isDamaged(DatabaseFile)) return refuseDamaged();
     // 10. to 12. Version, server templates (never with a password), remote texts.
     ProgramVersion = 1.00f;
     KvoBiaoZhun::DefaultServerTemplate = KvoBiaoZhun::ServerConnectionText(QStringLiteral("127.0.0.1"), QStringLiteral("*******"));
@@ -137,6 +198,15 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     KvoBiaoZhun::UseDefaultRemoteStrings();
     // 13. The five classification lists.
     KvoLocal::LoadAllClassificationLists();
+    if (db::LocalDb::isDamaged(DatabaseFile)) return refuseDamaged();
+    // What cannot be written is said now, not discovered later as lost answer counts.
+    if (!ProgramFolderWritable()) {
+        g_writeProblemSaid = true;
+        Prompts::message(QStringLiteral("程序目录或数据库文件不能写入：答题统计和设置将不会保存！") + QStringLiteral("\r\n") +
+                             QStringLiteral("请检查《") + QDir::toNativeSeparators(ProgramFolder) +
+                             QStringLiteral("》目录和其中的数据库文件是否可以写入。"),
+                         QStringLiteral("注意："), Prompts::Icon::Warning);
+    }
     // 14. and 15. The help file and the home window.
     HelpFile = ProgramFolder + QStringLiteral("PVN帮助.RTF");
     if (showHomeWindow) showHomeWindow();

@@ -139,10 +139,23 @@ enum class StartResult { Started, SecondCopy, DatabaseDamaged };
 // record, the remote connection texts and the five lists, then calls showHomeWindow.
 // On the two failures it shows its message and returns without calling showHomeWindow.
 StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow);
-// The lock file that marks a copy running from that program folder.
+// The lock file that marks a copy running from that program folder: in the user's own
+// runtime folder, so one user's crashed run never locks out another user.
 QString InstanceLockPath(const QString& programFolder);
+// Whether the run before this one left its lock behind (it did not end cleanly); start-up
+// then checks every page of the database file.
+bool LastRunEndedUncleanly();
 // Gives up the lock that marks this copy as running (the program ends; tests start again).
 void ReleaseInstanceLock();
+
+// The message that the database file is damaged or missing, naming its full path.
+QString DamagedDatabaseMessage();
+// Tells the user once per run that a write they rely on (answer counts, settings) failed;
+// says nothing when start-up already said that the file or folder cannot be written, or the
+// file was found damaged.
+void ReportFailedWrite();
+// Whether the program folder and the database file can be written (tried, not guessed).
+bool ProgramFolderWritable();
 
 // Opens a file or a web address with the desktop's opener: http, https and local files
 // only; anything else is refused (false).

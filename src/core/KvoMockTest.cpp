@@ -125,6 +125,53 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     return DrawResult::Drawn;
 }
 
+namespace {
+// The settings' columns in the order of their statements.
+struct SettingsColumn {
+    const char* name;
+    db::Value Settings::*field;
+};
+constexpr SettingsColumn kSettingsColumns[] = {
+    {"位置", &Settings::位置},         {"阶段", &Settings::阶段},         {"类别", &Settings::类别},
+    {"试卷号", &Settings::试卷号},     {"考题数", &Settings::考题数},     {"考试分钟", &Settings::考试分钟},
+    {"单选题数", &Settings::单选题数}, {"多选题数", &Settings::多选题数}, {"填空题数", &Settings::填空题数},
+    {"解答题数", &Settings::解答题数}, {"单选得分", &Settings::单选得分}, {"多选得分", &Settings::多选得分},
+    {"填空得分", &Settings::填空得分}, {"解答得分", &Settings::解答得分}, {"得分来源", &Settings::得分来源},
+    {"得分选项", &Settings::得分选项},
+};
+}  // namespace
+
+int LoadSettings(const QString& userId, Settings& out) {
+    QStringList names;
+    for (const SettingsColumn& c : kSettingsColumns) names << QString::fromUtf8(c.name);
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return -1;
+    const db::Rows r = db.query(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
+                                {userId});
+    if (!r.ok()) return -1;
+    if (r.empty()) return 0;
+    Settings s;
+    for (const SettingsColumn& c : kSettingsColumns) s.*c.field = r[0][QString::fromUtf8(c.name)];
+    out = s;
+    return 1;
+}
+
+bool SaveSettings(const QString& userId, const Settings& settings) {
+    QStringList sets;
+    db::Params params;
+    for (const SettingsColumn& c : kSettingsColumns) {
+        sets << QString::fromUtf8(c.name) + QStringLiteral(" = ?");
+        params.push_back(settings.*c.field);
+    }
+    params.push_back(userId);
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return false;
+    return db.exec(QStringLiteral("UPDATE 用户表 SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(", 判断题数 = 0, 判断得分 = 1 WHERE 用户号 = ?"),
+                   params) == 1;
+}
+
 bool HasDrawnTest() {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;

@@ -37,6 +37,19 @@ const QStringList& GroupTypes(int group);
 // The group's name in messages ("单选题" ...).
 QString GroupName(int group);
 
+// The study range and mock-test settings of a user's 用户表 row as the settings window edits
+// them. A column without a value reads as Null; the window applies the defaults and limits.
+struct Settings {
+    db::Value 位置, 阶段, 类别, 试卷号;
+    db::Value 考题数, 考试分钟, 单选题数, 多选题数, 填空题数, 解答题数;
+    db::Value 单选得分, 多选得分, 填空得分, 解答得分, 得分来源, 得分选项;
+};
+// Reads the user's settings: 1 when read, 0 when there is no such user, -1 on failure.
+int LoadSettings(const QString& userId, Settings& out);
+// Writes them into the user's row, with 判断题数 0 and 判断得分 1 (true/false questions are
+// drawn and scored with single choice). True when the user's row took them.
+bool SaveSettings(const QString& userId, const Settings& settings);
+
 // How the drawing of a new mock test ended.
 enum class DrawResult { Drawn, Busy, RangeEmpty, RangeUnreadable, ClearFailed, GroupFailed, NothingDrawn,
                         ScoresFailed, CommitFailed };

@@ -11,8 +11,13 @@ QString DemoPrimaryConnection();
 QString DemoBackupConnection();
 
 // Creates an encrypted database at path (replacing any file there) from local.sql and,
-// when withSeed is true, seed.sql of schemaDir and the enciphered demo server settings. False with the reason in error.
+// when withSeed is true, seed.sql of schemaDir and the enciphered demo server settings; with
+// withDemoPaper also demo.sql, the demo paper with its pictures from demo/ (JPEG).(the shipped file
+// has it). False with the reason in error.
 bool CreateLocalDatabase(const QString& path, const QString& key, const QString& schemaDir, bool withSeed,
-                         QString* error = nullptr);
+                         QString* error = nullptr, bool withDemoPaper = false);
+
+// The number of the demo paper of the shipped database.
+inline const QString DemoPaperNumber = QStringLiteral("ZVDEMO2612");
 
 }  // namespace SchemaBuilder

@@ -1,7 +1,6 @@
 #include "home/FrmSetKS.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
@@ -10,7 +9,6 @@
 #include "core/KvoStudyRange.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
-#include "core/db/LocalDb.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
@@ -442,47 +440,38 @@ void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(KvoMockTest::BalanceT
 // ---- settings ------------------------------------------------------------------------------
 
 bool FrmSetKS::LoadStudySettings() {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    const db::Rows r =
-        db.isOpen() ? db.query(QStringLiteral("SELECT 位置, 阶段, 类别, 试卷号, 考题数, 考试分钟, 单选题数, 多选题数,"
-                                              " 填空题数, 解答题数, 单选得分, 多选得分, 填空得分, 解答得分, 得分来源, 得分选项"
-                                              " FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
-                               {CurrentUser.用户号})
-                    : db::Rows::failure(db.lastError());
-    if (!r.ok()) {
+    KvoMockTest::Settings row;
+    const int found = KvoMockTest::LoadSettings(CurrentUser.用户号, row);
+    if (found < 0) {
         Prompts::message(kLoadError, kErrorTitle);
         return false;
     }
-    if (r.empty()) return false;
-    const db::Row& row = r[0];
-    auto text = [&row](const char* column) { return row[QString::fromUtf8(column)].toString(); };
-    auto number = [&row](const char* column, double def) { return row[QString::fromUtf8(column)].toDouble(def); };
-    auto whole = [&](const char* column, int def) {
-        const db::Value& v = row[QString::fromUtf8(column)];
-        return v.isNull() ? def : wholeNumber(v.toDouble(def));
-    };
+    if (found == 0) return false;
+    auto text = [](const db::Value& v) { return v.toString(); };
+    auto number = [](const db::Value& v, double def) { return v.toDouble(def); };
+    auto whole = [](const db::Value& v, int def) { return v.isNull() ? def : wholeNumber(v.toDouble(def)); };
 
-    m_txtFields[1]->setText(text("位置"));
-    m_txtFields[2]->setText(text("阶段"));
-    m_txtFields[3]->setText(text("类别"));
-    CurrentUser.试卷号 = text("试卷号").trimmed();
+    m_txtFields[1]->setText(text(row.位置));
+    m_txtFields[2]->setText(text(row.阶段));
+    m_txtFields[3]->setText(text(row.类别));
+    CurrentUser.试卷号 = text(row.试卷号).trimmed();
 
     // The size and the minutes within their limits; the counts in balance with the size.
-    int minutes = whole("考试分钟", 90);
+    int minutes = whole(row.考试分钟, 90);
     if (minutes < 5) minutes = 90;
     if (minutes > 240) minutes = 240;
     m_textFen[0]->setText(withUnit(minutes, QStringLiteral("分钟")));
-    showCounts(KvoMockTest::BalanceTypeCounts({whole("考题数", 100), whole("单选题数", 80), whole("多选题数", 20),
-                                  whole("填空题数", 0), whole("解答题数", 0)},
-                                 0));
+    showCounts(KvoMockTest::BalanceTypeCounts({whole(row.考题数, 100), whole(row.单选题数, 80), whole(row.多选题数, 20),
+                                               whole(row.填空题数, 0), whole(row.解答题数, 0)},
+                                              0));
 
-    static const char* const scoreColumns[4] = {"单选得分", "多选得分", "填空得分", "解答得分"};
+    const db::Value* scores[4] = {&row.单选得分, &row.多选得分, &row.填空得分, &row.解答得分};
     for (int g = 0; g < 4; ++g)
-        m_textFen[g + 1]->setText(withUnit(number(scoreColumns[g], kFixedScores[g]), QStringLiteral("分")));
+        m_textFen[g + 1]->setText(withUnit(number(*scores[g], kFixedScores[g]), QStringLiteral("分")));
 
-    const int source = whole("得分来源", 1);
+    const int source = whole(row.得分来源, 1);
     m_optionF[source == 1 ? 1 : source == 2 ? 2 : 3]->setChecked(true);
-    m_textFen[5]->setText(optionScoreText(std::min(number("得分选项", 0.5), valueOf(m_textFen[2]))));
+    m_textFen[5]->setText(optionScoreText(std::min(number(row.得分选项, 0.5), valueOf(m_textFen[2]))));
 
     ShowRangeNames();
     ApplyScoreSource();
@@ -491,18 +480,24 @@ bool FrmSetKS::LoadStudySettings() {
 
 bool FrmSetKS::SaveStudySettings() {
     const TypeCounts counts = shownCounts();
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
-    const qint64 n = db.exec(
-        QStringLiteral("UPDATE 用户表 SET 位置 = ?, 阶段 = ?, 类别 = ?, 试卷号 = ?, 考题数 = ?, 考试分钟 = ?,"
-                       " 判断题数 = 0, 单选题数 = ?, 多选题数 = ?, 填空题数 = ?, 解答题数 = ?, 判断得分 = 1,"
-                       " 单选得分 = ?, 多选得分 = ?, 填空得分 = ?, 解答得分 = ?, 得分来源 = ?, 得分选项 = ?"
-                       " WHERE 用户号 = ?"),
-        {m_txtFields[1]->text().trimmed(), m_txtFields[2]->text().trimmed(), m_txtFields[3]->text().trimmed(),
-         CurrentUser.试卷号, counts.考题数, wholeNumber(valueOf(m_textFen[0])), counts.单选题数, counts.多选题数,
-         counts.填空题数, counts.解答题数, valueOf(m_textFen[1]), valueOf(m_textFen[2]), valueOf(m_textFen[3]),
-         valueOf(m_textFen[4]), static_cast<int>(scoreSource()), valueOf(m_textFen[5]), CurrentUser.用户号});
-    if (n != 1) return false;
+    KvoMockTest::Settings row;
+    row.位置 = m_txtFields[1]->text().trimmed();
+    row.阶段 = m_txtFields[2]->text().trimmed();
+    row.类别 = m_txtFields[3]->text().trimmed();
+    row.试卷号 = CurrentUser.试卷号;
+    row.考题数 = counts.考题数;
+    row.考试分钟 = wholeNumber(valueOf(m_textFen[0]));
+    row.单选题数 = counts.单选题数;
+    row.多选题数 = counts.多选题数;
+    row.填空题数 = counts.填空题数;
+    row.解答题数 = counts.解答题数;
+    row.单选得分 = valueOf(m_textFen[1]);
+    row.多选得分 = valueOf(m_textFen[2]);
+    row.填空得分 = valueOf(m_textFen[3]);
+    row.解答得分 = valueOf(m_textFen[4]);
+    row.得分来源 = static_cast<int>(scoreSource());
+    row.得分选项 = valueOf(m_textFen[5]);
+    if (!KvoMockTest::SaveSettings(CurrentUser.用户号, row)) return false;
     m_saved = counts;
     return true;
 }

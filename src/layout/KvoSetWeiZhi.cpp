@@ -1,5 +1,7 @@
 #include "layout/KvoSetWeiZhi.h"
 
+#include "core/KvoGeShi.h"
+
 namespace KvoSetWeiZhi {
 namespace {
 
@@ -93,7 +95,7 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
              {{7560, 1080, 10140, 1110, true}, {7560, 360, 615, 495, true}, {7680, 360, 615, 525}},
              {{8760, 1080, 10140, 1110, true}, {8760, 360, 615, 495, true}, {8880, 360, 615, 525}},
          }},
-         .StatusLabels = {120, 16875, 17700, 17955, 120, 14280, 15000, 15720},
+         .StatusLabels = {120, 16785, 17610, 17865, 120, 14280, 15000, 15720},
          .NameLabels = {120, 8760, 120, 11640},
          .LineA = {1480, 18600, 480, 480},
          .LineB = {-120, -120, 0, 11520},
@@ -235,7 +237,7 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
              {{7080, 6600, 4680, 1800, true}, {7080, 6000, 615, 1800, true}, {7200, 6000, 615, 525}},
              {{9240, 1080, 10140, 600, false}, {9240, 360, 615, 495, false}, {9360, 360, 615, 525}},
          }},
-         .StatusLabels = {120, 16875, 17700, 17955, 120, 14280, 15000, 15720},
+         .StatusLabels = {120, 16785, 17610, 17865, 120, 14280, 15000, 15720},
          .NameLabels = {120, 8760, 120, 11640},
          .LineA = {1480, 18600, 480, 480},
          .LineB = {-120, -120, 0, 11520},
@@ -377,10 +379,10 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
              {{7440, 13410, 5520, 1110, true}, {6960, 13470, 3600, 495, true}, {6960, 14070, 615, 525}},
              {{9060, 13410, 5520, 1110, true}, {8580, 13470, 3600, 495, true}, {8580, 14070, 615, 525}},
          }},
-         .StatusLabels = {120, 16875, 17700, 17955, 120, 14280, 15000, 15720},
+         .StatusLabels = {120, 16785, 17610, 17865, 120, 14280, 15000, 15720},
          .NameLabels = {120, 8760, 120, 11640},
          .LineA = {1480, 18600, 480, 480},
-         .LineB = {13200, 13200, 480, 10680},
+         .LineB = {13200, 13200, 480, 10320},
          .NavigationRow = {0, 1890, 2940, 6300, 7380},
          .PositionBox = {30, 4110, 60, 5130},
          .NoPicture = {}},
@@ -412,17 +414,17 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .NumberButton = {120, 14850, 780, 465, true},
          .Choices = {{
              {{2730, 14850, 5520, 1110, true}, {2250, 14910, 3600, 495, true}, {2250, 15510, 615, 525}},
-             {{4350, 14850, 5520, 1110, true}, {3870, 14910, 3600, 495, true}, {3870, 15510, 615, 525}},
-             {{5970, 14850, 5520, 1110, true}, {5490, 14910, 3600, 495, true}, {5490, 15510, 615, 525}},
-             {{7590, 14850, 5520, 1110, true}, {7110, 14910, 3600, 495, true}, {7110, 15510, 615, 525}},
-             {{9210, 14850, 5520, 1110, true}, {8730, 14910, 3600, 495, true}, {8730, 15510, 615, 525}},
+             {{4290, 14850, 5520, 1110, true}, {3810, 14910, 3600, 495, true}, {3810, 15510, 615, 525}},
+             {{5850, 14850, 5520, 1110, true}, {5370, 14910, 3600, 495, true}, {5370, 15510, 615, 525}},
+             {{7410, 14850, 5520, 1110, true}, {6930, 14910, 3600, 495, true}, {6930, 15510, 615, 525}},
+             {{8970, 14850, 5520, 1110, true}, {8490, 14910, 3600, 495, true}, {8490, 15510, 615, 525}},
          }},
          .StatusLabels = {60, 17910, 18735, 18990, 60, 15750, 16470, 17190},
          .NameLabels = {390, 15750, 390, 17910},
          .LineA = {14850, 20370, 720, 720},
-         .LineB = {14760, 14760, 0, 11400},
-         .NavigationRow = {10410, 14850, 15900, 16950, 18000},
-         .PositionBox = {10980, 15900, 11010, 16920},
+         .LineB = {14760, 14760, 0, 11040},
+         .NavigationRow = {10170, 14850, 15900, 16950, 18000},
+         .PositionBox = {10650, 15900, 10680, 16920},
          .NoPicture = {}},
         // PictureFiveChoices, 1440 x 810
         {.QuestionBox = {810, 15810, 5520, 1425, true},
@@ -440,7 +442,7 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .StatusLabels = {60, 18870, 19695, 19950, 60, 16710, 17430, 18150},
          .NameLabels = {390, 16710, 390, 18870},
          .LineA = {15810, 21330, 720, 720},
-         .LineB = {15600, 15600, 0, 12030},
+         .LineB = {15600, 15600, 0, 11670},
          .NavigationRow = {10710, 15890, 16940, 17990, 19040},
          .PositionBox = {11280, 16940, 11310, 17960},
          .NoPicture = {}},
@@ -460,7 +462,7 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .StatusLabels = {60, 20700, 21525, 21780, 60, 18540, 19260, 19980},
          .NameLabels = {390, 18540, 390, 20700},
          .LineA = {17640, 23160, 720, 720},
-         .LineB = {17400, 17400, 0, 13380},
+         .LineB = {17400, 17400, 0, 13020},
          .NavigationRow = {12030, 17730, 18780, 19830, 20880},
          .PositionBox = {12600, 18780, 12630, 19800},
          .NoPicture = {}},
@@ -480,9 +482,9 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .StatusLabels = {60, 24300, 25125, 25380, 60, 22140, 22860, 23580},
          .NameLabels = {390, 22140, 390, 24300},
          .LineA = {21240, 28440, 720, 720},
-         .LineB = {21000, 21000, 0, 16080},
-         .NavigationRow = {14800, 21330, 22380, 23430, 24480},
-         .PositionBox = {15370, 22380, 15400, 23400},
+         .LineB = {21000, 21000, 0, 15720},
+         .NavigationRow = {14680, 21330, 22380, 23430, 24480},
+         .PositionBox = {15250, 22380, 15280, 23400},
          .NoPicture = {}},
     }},
     {{
@@ -519,10 +521,10 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
              {{7440, 13410, 5520, 1110, true}, {6960, 13470, 3600, 495, true}, {6960, 14070, 615, 525}},
              {{9060, 13410, 5520, 1110, false}, {8580, 13470, 3600, 495, false}, {8580, 14070, 615, 525}},
          }},
-         .StatusLabels = {120, 16875, 17700, 17955, 120, 14280, 15000, 15720},
+         .StatusLabels = {120, 16785, 17610, 17865, 120, 14280, 15000, 15720},
          .NameLabels = {120, 8760, 120, 11640},
          .LineA = {1480, 18600, 480, 480},
-         .LineB = {13200, 13200, 480, 10680},
+         .LineB = {13200, 13200, 480, 10320},
          .NavigationRow = {0, 1890, 2940, 6300, 7380},
          .PositionBox = {30, 4110, 60, 5130},
          .NoPicture = {}},
@@ -554,17 +556,17 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .NumberButton = {120, 14850, 780, 465, true},
          .Choices = {{
              {{2730, 14850, 5520, 1110, true}, {2250, 14910, 3600, 495, true}, {2250, 15510, 615, 525}},
-             {{4350, 14850, 5520, 1110, true}, {3870, 14910, 3600, 495, true}, {3870, 15510, 615, 525}},
-             {{5970, 14850, 5520, 1110, true}, {5490, 14910, 3600, 495, true}, {5490, 15510, 615, 525}},
-             {{7590, 14850, 5520, 1110, true}, {7110, 14910, 3600, 495, true}, {7110, 15510, 615, 525}},
-             {{9210, 14850, 5520, 1110, false}, {8730, 14910, 3600, 495, false}, {8730, 15510, 615, 525}},
+             {{4290, 14850, 5520, 1110, true}, {3810, 14910, 3600, 495, true}, {3810, 15510, 615, 525}},
+             {{5850, 14850, 5520, 1110, true}, {5370, 14910, 3600, 495, true}, {5370, 15510, 615, 525}},
+             {{7410, 14850, 5520, 1110, true}, {6930, 14910, 3600, 495, true}, {6930, 15510, 615, 525}},
+             {{8970, 14850, 5520, 1110, false}, {8490, 14910, 3600, 495, false}, {8490, 15510, 615, 525}},
          }},
          .StatusLabels = {60, 17910, 18735, 18990, 60, 15750, 16470, 17190},
          .NameLabels = {390, 15750, 390, 17910},
          .LineA = {14850, 20370, 720, 720},
-         .LineB = {14760, 14760, 0, 11400},
-         .NavigationRow = {10410, 14850, 15900, 16950, 18000},
-         .PositionBox = {10980, 15900, 11010, 16920},
+         .LineB = {14760, 14760, 0, 11040},
+         .NavigationRow = {10170, 14850, 15900, 16950, 18000},
+         .PositionBox = {10650, 15900, 10680, 16920},
          .NoPicture = {}},
         // PictureFourChoices, 1440 x 810
         {.QuestionBox = {810, 15810, 5520, 1425, true},
@@ -582,7 +584,7 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .StatusLabels = {60, 18870, 19695, 19950, 60, 16710, 17430, 18150},
          .NameLabels = {390, 16710, 390, 18870},
          .LineA = {15810, 21330, 720, 720},
-         .LineB = {15600, 15600, 0, 12030},
+         .LineB = {15600, 15600, 0, 11670},
          .NavigationRow = {10710, 15890, 16940, 17990, 19040},
          .PositionBox = {11280, 16940, 11310, 17960},
          .NoPicture = {}},
@@ -602,7 +604,7 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .StatusLabels = {60, 20700, 21525, 21780, 60, 18540, 19260, 19980},
          .NameLabels = {390, 18540, 390, 20700},
          .LineA = {17640, 23160, 720, 720},
-         .LineB = {17400, 17400, 0, 13380},
+         .LineB = {17400, 17400, 0, 13020},
          .NavigationRow = {12030, 17730, 18780, 19830, 20880},
          .PositionBox = {12600, 18780, 12630, 19800},
          .NoPicture = {}},
@@ -622,9 +624,9 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
          .StatusLabels = {60, 24300, 25125, 25380, 60, 22140, 22860, 23580},
          .NameLabels = {390, 22140, 390, 24300},
          .LineA = {21240, 28440, 720, 720},
-         .LineB = {21000, 21000, 0, 16080},
-         .NavigationRow = {14800, 21330, 22380, 23430, 24480},
-         .PositionBox = {15370, 22380, 15400, 23400},
+         .LineB = {21000, 21000, 0, 15720},
+         .NavigationRow = {14680, 21330, 22380, 23430, 24480},
+         .PositionBox = {15250, 22380, 15280, 23400},
          .NoPicture = {}},
     }},
     {{
@@ -661,7 +663,7 @@ constexpr std::array<std::array<LayoutTable, 7>, 5> Tables = {{
              {{7560, 1080, 10140, 1110, false}, {7560, 360, 615, 495, false}, {7680, 360, 615, 525}},
              {{7680, 1080, 10140, 1110, true}, {7680, 360, 615, 495, true}, {7800, 360, 615, 525}},
          }},
-         .StatusLabels = {120, 16875, 17700, 17955, 120, 14280, 15000, 15720},
+         .StatusLabels = {120, 16785, 17610, 17865, 120, 14280, 15000, 15720},
          .NameLabels = {120, 8760, 120, 11640},
          .LineA = {1480, 18600, 480, 480},
          .LineB = {-120, -120, 0, 11520},
@@ -871,7 +873,8 @@ void ApplyTable(QuestionLayout& layout, const LayoutTable& table, bool takesPict
 
 // Fixed changes of single types on top of their family's table, the same at every level.
 void ApplyTypeAdjustments(QuestionLayout& layout, int type) {
-    if (type == 1) {
+    using namespace KvoGeShi;
+    if (type == TrueFalse) {
         for (int k : {ChoiceC, ChoiceD, ChoiceE}) {
             layout.ChoiceBoxes[k].Visible = false;
             layout.ChoiceLabels[k].Visible = false;
@@ -883,17 +886,22 @@ void ApplyTypeAdjustments(QuestionLayout& layout, int type) {
             layout.ChoiceLabels[k].Top = TrueFalseLabelTop;
             layout.TickLabels[k].Top = TrueFalseTickTop;
         }
-    } else if (type == 14 || type == 15) {
+    } else if (type == FillIn || type == WorkedProblem) {
         layout.ChoiceBoxes[ChoiceE].Visible = false;
         layout.ChoiceLabels[ChoiceE].Visible = false;
     }
 }
 
-Bounds AnimationPlace(int type, std::int32_t questionLeft) {
+// Beside a large picture the animation starts at the question box, but never reaches past
+// the window's right edge (windowWidth, less a margin).
+Bounds AnimationPlace(int type, std::int32_t questionLeft, std::int32_t windowWidth) {
+    using namespace KvoGeShi;
     switch (type) {
-    case 4: case 5: case 10: case 11:
-        return {AnimationTopPicture, questionLeft, AnimationWidth, AnimationHeight};
-    case 6: case 7: case 12: case 13:
+    case SingleOfFivePicture: case SingleOfFourPicture: case MultipleOfFivePicture: case MultipleOfFourPicture:
+        return {AnimationTopPicture, std::min(questionLeft, windowWidth - AnimationWidth - 120), AnimationWidth,
+                AnimationHeight};
+    case SingleOfFivePictureStudy: case SingleOfFourPictureStudy: case MultipleOfFivePictureStudy:
+    case MultipleOfFourPictureStudy:
         return {AnimationTopPicture, AnimationLeft, AnimationWidth, AnimationHeight};
     default:
         return {AnimationTopOther, AnimationLeft, AnimationWidth, AnimationHeight};
@@ -1007,14 +1015,15 @@ void ResetLayoutState() {
 }
 
 LayoutFamily FamilyOfType(int type) {
+    using namespace KvoGeShi;
     switch (type) {
-    case 2: case 8:
+    case SingleOfFive: case MultipleOfFive:
         return LayoutFamily::StackedChoices;
-    case 1: case 3: case 9:
+    case TrueFalse: case SingleOfFour: case MultipleOfFour:
         return LayoutFamily::GridChoices;
-    case 4: case 6: case 10: case 12:
+    case SingleOfFivePicture: case SingleOfFivePictureStudy: case MultipleOfFivePicture: case MultipleOfFivePictureStudy:
         return LayoutFamily::PictureFiveChoices;
-    case 5: case 7: case 11: case 13:
+    case SingleOfFourPicture: case SingleOfFourPictureStudy: case MultipleOfFourPicture: case MultipleOfFourPictureStudy:
         return LayoutFamily::PictureFourChoices;
     default:
         return LayoutFamily::TextOnly;
@@ -1061,7 +1070,7 @@ const QuestionLayout& ComputeStudyLayout(int type, bool hasPicture) {
     // type adjustments and the animation place are still written.
     FillFamilyLayout(sharedLayout, FamilyOfType(type), currentLevel, hasPicture);
     ApplyTypeAdjustments(sharedLayout, type);
-    sharedLayout.OkErrorAnimation = AnimationPlace(type, sharedLayout.QuestionBox.Left);
+    sharedLayout.OkErrorAnimation = AnimationPlace(type, sharedLayout.QuestionBox.Left, designWidth);
     return sharedLayout;
 }
 

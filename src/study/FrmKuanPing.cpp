@@ -31,6 +31,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +39,26 @@
 
 using KvoSetWeiZhi::LastLayout;
 using KvoSetWeiZhi::TwipsToPixels;
+
+namespace {
+// Holds the competition countdown while a message waits for the learner: time spent reading
+// a message is not time spent on the question, and no answer is recorded behind it.
+class CountdownHold {
+public:
+    explicit CountdownHold(QTimer* timer) : m_timer(timer), m_wasRunning(timer && timer->isActive()) {
+        if (m_timer) m_timer->stop();
+    }
+    ~CountdownHold() {
+        if (m_timer && m_wasRunning) m_timer->start();
+    }
+    CountdownHold(const CountdownHold&) = delete;
+    CountdownHold& operator=(const CountdownHold&) = delete;
+
+private:
+    QPointer<QTimer> m_timer;
+    bool m_wasRunning;
+};
+}  // namespace
 
 namespace {
 
@@ -474,7 +495,10 @@ void FrmKuanPing::ShowStudyQuestion() {
     WindowServices::HourglassGuard hourglass;
 
     const db::Row row = m_rs.current();
-    if (row.empty() && !m_rs.lastError().isEmpty()) Prompts::message(m_rs.lastError());
+    if (row.empty() && !m_rs.lastError().isEmpty()) {
+        CountdownHold hold(m_timerMiao);
+        Prompts::message(m_rs.lastError());
+    }
     m_question = KvoQuestionStore::FromRow(row);
 
     // The row's values into the labels that show them.
@@ -570,6 +594,8 @@ void FrmKuanPing::LayoutStudyControls(int type) {
     moveTo(m_labelFenShu, s.ScoreTop, s.PointsLeft);
     moveTo(m_lbl[5], L.NameLabels.CategoryTop, L.NameLabels.CategoryLeft);
     moveTo(m_lbl[6], L.NameLabels.TypeTop, L.NameLabels.TypeLeft);
+    // Beside a large picture the type's name starts near the right edge: it ends there.
+    m_lbl[6]->resize(std::min(TwipsToPixels(3840), width() - m_lbl[6]->x()), m_lbl[6]->height());
     QuestionSheet::PlaceLine(m_lineA, L.LineA);
     const auto& nav = L.NavigationRow;
     moveTo(m_cmdFirst, nav.Top, nav.FirstLeft);
@@ -672,7 +698,10 @@ void FrmKuanPing::MoveNext() {
     }
     if (m_rs.eof() && count > 0) {
         WindowServices::Beep();
-        Prompts::message(kEndOfBankText);
+        {
+            CountdownHold hold(m_timerMiao);
+            Prompts::message(kEndOfBankText);
+        }
         m_rs.moveFirst();
     }
     showPosition();
@@ -841,20 +870,31 @@ void FrmKuanPing::editQuestion() {
     QSize screen = WindowServices::ScreenSizeTwips();
     if (!screen.isValid() || screen.isEmpty()) screen = QSize(28800, 16200);
     if (screen.width() < 18600 || screen.height() < 10800) {
-        Prompts::message(QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。请调整屏幕分辨率！"),
-                         QStringLiteral("注意屏幕分辨率："), Prompts::Icon::Warning);
+        {
+            CountdownHold hold(m_timerMiao);
+            Prompts::message(QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。请调整屏幕分辨率！"),
+                             QStringLiteral("注意屏幕分辨率："), Prompts::Icon::Warning);
+        }
         m_editRefused = true;
         m_butEdit->setEnabled(false);
         FocusStudyButton();
         return;
     }
     if (!canEditShown()) {
-        Prompts::message(QStringLiteral("权限不足，无法跳转！"), QStringLiteral("退出？"), Prompts::Icon::Warning);
+        {
+            CountdownHold hold(m_timerMiao);
+            Prompts::message(QStringLiteral("权限不足，无法跳转！"), QStringLiteral("退出？"), Prompts::Icon::Warning);
+        }
         m_butEdit->hide();
         FocusStudyButton();
         return;
     }
-    if (!Prompts::askYesNo(QStringLiteral("是否退出学习界面，跳转编辑此试题？"), QStringLiteral("退出？"))) return;
+    bool leave = false;
+    {
+        CountdownHold hold(m_timerMiao);
+        leave = Prompts::askYesNo(QStringLiteral("是否退出学习界面，跳转编辑此试题？"), QStringLiteral("退出？"));
+    }
+    if (!leave) return;
     KvoMain::EditQuestionId = m_question.发表号;
     m_handOver = true;
     done(QDialog::Accepted);
@@ -976,8 +1016,9 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
 
     // The counts shown stay those read when the view opened.
     if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, {m_lbl[12]->text(), m_lbl[13]->text()});
-    KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"), m_question.发表号,
-                             right);
+    if (!KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"),
+                                  m_question.发表号, right))
+        KvoMain::ReportFailedWrite();
 }
 
 void FrmKuanPing::LayoutSolutionFrame(bool withPicture) {

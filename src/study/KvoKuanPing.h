@@ -2,6 +2,7 @@
 // question type and typed numbers, the answer check and the countdown text.
 #pragma once
 
+#include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/KvoTextRTF.h"
@@ -21,8 +22,8 @@ using KvoJiaMiStr::LeadingWholeNumber;
 // The question type of a 性质 text: its leading whole number.
 inline int QuestionTypeOf(const QString& 性质) { return LeadingWholeNumber(性质); }
 
-// Whether a type's answer is typed (fill-in 14, worked problem 15) rather than ticked.
-inline bool IsTypedAnswerType(int type) { return type == 14 || type == 15; }
+// Whether a type's answer is typed (fill-in, worked problem) rather than ticked.
+inline bool IsTypedAnswerType(int type) { return type == KvoGeShi::FillIn || type == KvoGeShi::WorkedProblem; }
 
 // The one form in which a choice answer is compared: the letters A to E (full-width and
 // lower-case ones count), each once, in the order A, B, C, D, E; everything else dropped.

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <QtMath>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -29,9 +31,16 @@ namespace {
 // Reads a picture file afresh. QPixmap::load keeps pictures in a cache that knows a file only
 // by its path, size and time to the second, and the temporary picture files are rewritten
 // with every question: a cached picture could stand in for the new one.
-QPixmap loadPicture(const QString& path) {
+//
+// A picture larger than it can ever be shown (bound, in pixels) is decoded at that size: a
+// JPEG of 9000 x 9000 pixels is read scaled as it is decoded, never at its full 300 MB.
+QPixmap loadPicture(const QString& path, QSize bound) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    if (!bound.isValid() || bound.isEmpty()) bound = WindowServices::ScreenSizePixels() * 2;
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     const QImage image = reader.read();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
@@ -182,7 +191,7 @@ void MediaHost::setMovie(const QString& path) {
         m_kind = Kind::Picture;
         m_label = new QLabel(this);
         m_label->setScaledContents(true);
-        const QPixmap picture = loadPicture(path);
+        const QPixmap picture = loadPicture(path, QSize());
         if (!picture.isNull()) m_label->setPixmap(picture);
         shown = m_label;
     } else if (type == u"WAV" || type == u"MP3" || type == u"AVI" || type == u"MPG" || type == u"MOV") {
@@ -490,8 +499,14 @@ void KvoPicGif::loadMediaFile(const QString& path) {
         m_label->hide();
         m_image->setGeometry(0, 0, width(), height());
         m_image->show();
-        const QPixmap picture = loadPicture(trimmed);
-        if (!picture.isNull()) m_image->setPixmap(picture);  // undecodable: keep the last picture
+        // Decoded no larger than its largest view, the magnified one; a picture that cannot be
+        // read shows nothing, never the picture before it.
+        const QSize magnified(qCeil(m_width9 * 1.6), qCeil(m_height9 * 1.6));
+        const QPixmap picture = loadPicture(trimmed, magnified.expandedTo(size()) * devicePixelRatioF());
+        if (picture.isNull())
+            m_image->clear();
+        else
+            m_image->setPixmap(picture);
     } else if (type == u"GIF") {
         m_label->hide();
         m_image->hide();

@@ -1,5 +1,7 @@
 #include "widgets/QtPrompts.h"
 
+#include "widgets/AppSetup.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -7,7 +9,7 @@
 
 namespace {
 QString titleOr(const QString& title) {
-    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+    return title.isEmpty() ? AppSetup::ProgramTitle() : title;
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -56,10 +57,28 @@ QString fitting(const QString& text, int room) {
     return out;
 }
 
+// Texts with a stretch longer than this without a place to break a line (one long word, a
+// long address) wrap anywhere: breaking such a word at word boundaries makes the layout
+// search the whole word again for every line, which takes minutes for a million letters.
+constexpr int kLongestWordWrappedAtWords = 256;
+
+bool hasVeryLongWord(const QString& text) {
+    if (text.size() <= kLongestWordWrappedAtWords) return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    qsizetype last = 0;
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        if (at - last > kLongestWordWrappedAtWords) return true;
+        last = at;
+    }
+    return text.size() - last > kLongestWordWrappedAtWords;
+}
+
 }  // namespace
 
 RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(true);
+    // A word wider than the box is broken where it must be, never left sticking out.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultFont(font());
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!loading_) emit Change();
@@ -78,9 +97,14 @@ int RichTextBox::TextLength() const {
 
 void RichTextBox::beginLoad() {
     loading_ = true;
+    // Laid out while loading with the mode that costs the same for any text; endLoad picks
+    // the mode the text needs.
+    setWordWrapMode(QTextOption::WrapAnywhere);
 }
 
 void RichTextBox::endLoad() {
+    setWordWrapMode(hasVeryLongWord(document()->toPlainText()) ? QTextOption::WrapAnywhere
+                                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextCursor cursor(document());
     setTextCursor(cursor);
     loading_ = false;

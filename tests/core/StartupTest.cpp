@@ -1,4 +1,5 @@
 // The start-up sequence: one copy per program folder, the damaged-database end, a normal start.
+#include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -7,20 +8,51 @@
 #include "core/Prompts.h"
 #include "core/SchemaBuilder.h"
 
+#include "core/KvoLocal.h"
+#include "core/db/LocalDb.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
 class StartupTest : public ::testing::Test {
-protected:
-    void TearDown() override { KvoMain::ReleaseInstanceLock(); }
+public:
+    void TearDown() override {
+        KvoMain::ReleaseInstanceLock();
+        QFile::remove(KvoMain::InstanceLockPath(folder_.path()));
+        db::LocalDb::clearDamaged();
+    }
+    // The lock a crashed run leaves behind: its process is gone.
+    void leaveStaleLock() {
+        QFile stale(KvoMain::InstanceLockPath(folder_.path()));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("999999\nzorvik\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    QByteArray fileBytes() {
+        QFile f(folder_.databaseFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeBytes(const QByteArray& bytes) {
+        QFile f(folder_.databaseFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QString damagedMessage() const {
+        return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?\r\n请检查《") +
+               QDir::toNativeSeparators(folder_.databaseFile()) + QStringLiteral("》文件，或重新安装此软件！");
+    }
     TempProgramFolder folder_;
     int shown_ = 0;
     std::function<void()> show_ = [this] { ++shown_; };
 };
+
 
 TEST_F(StartupTest, NormalStartLoadsTheSharedStateAndShowsTheHomeWindow) {
     Prompts::ScopedScript prompts;
@@ -65,14 +97,12 @@ TEST_F(StartupTest, SecondCopyIsRefusedButAStaleLockIsNot) {
         ASSERT_EQ(prompts->count(), 1);
         EXPECT_EQ(prompts->last().text, QStringLiteral("Zorvik系列软件已经运行：不要同时运行多个副本！"));
     }
-    // A lock left behind by a run that crashed (its process is gone) does not block a start.
-    {
-        QFile stale(KvoMain::InstanceLockPath(folder_.path()));
-        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.write("999999\nzorvik\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
+    // A lock left behind by a run that crashed (its process is gone) does not block a start,
+    // and says that the last run did not end cleanly.
+    leaveStaleLock();
     EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
     EXPECT_EQ(shown_, 1);
+    EXPECT_TRUE(KvoMain::LastRunEndedUncleanly());
     // A copy in another program folder is another program.
     EXPECT_EQ(prompts->count(), 1);
 }
@@ -99,6 +129,151 @@ TEST_F(StartupTest, MissingDatabaseFileEndsTheSameWay) {
     EXPECT_FALSE(QFile::exists(folder_.databaseFile()));  // start-up creates no file
     ASSERT_EQ(prompts->count(), 1);
     EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(folder_.databaseFile())));
+}
+
+TEST_F(StartupTest, TheLockLivesInTheUsersOwnRuntimeFolderOnePerProgramFolder) {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_FALSE(runtime.isEmpty());
+    const QString lock = KvoMain::InstanceLockPath(folder_.path());
+    EXPECT_EQ(QFileInfo(lock).absolutePath(), QFileInfo(runtime).absoluteFilePath());
+    EXPECT_NE(QFileInfo(lock).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    // The runtime folder is the user's alone.
+    EXPECT_EQ(QFileInfo(runtime).ownerId(), geteuid());
+    TempProgramFolder other;
+    EXPECT_NE(KvoMain::InstanceLockPath(other.path()), lock);
+    EXPECT_EQ(KvoMain::InstanceLockPath(folder_.path() + "/"), lock);
+    // A clean end leaves no lock behind, so the next start is a clean one.
+    Prompts::ScopedScript prompts;
+    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    EXPECT_FALSE(KvoMain::LastRunEndedUncleanly());
+    KvoMain::ReleaseInstanceLock();
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+// Each damaged file is refused with the message before anything is written to it, after a
+// run that ended uncleanly (every page is read) and, where the damage shows without reading
+// every page, after a clean one too.
+TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
+    struct Case {
+        const char* name;
+        std::function<void(StartupTest&)> damage;
+        bool seenOnCleanStart;
+    };
+    const QByteArray sound = fileBytes();
+    ASSERT_GT(sound.size(), 8192);
+    const std::vector<Case> cases = {
+        {"cut short", [&](StartupTest& t) { t.writeBytes(sound.left(sound.size() / 2)); }, true},
+        {"cut short by one page", [&](StartupTest& t) { t.writeBytes(sound.left(sound.size() - 1024)); }, true},
+        {"garbage appended", [&](StartupTest& t) { t.writeBytes(sound + QByteArray(2048, '\x5a')); }, true},
+        {"overwritten mid-file",
+         [&](StartupTest& t) {
+             QByteArray b = sound;
+             b.replace(b.size() / 2, 1024, QByteArray(1024, '\x5a'));
+             t.writeBytes(b);
+         },
+         false},
+        {"zero bytes", [&](StartupTest& t) { t.writeBytes(QByteArray()); }, true},
+        {"wrong key",
+         [&](StartupTest&) {
+             ASSERT_TRUE(SchemaBuilder::CreateLocalDatabase(folder_.databaseFile(), "another key",
+                                                            TempProgramFolder::schemaDir(), true));
+         },
+         true},
+        {"missing tables",
+         [&](StartupTest& t) {
+             t.writeBytes(sound);
+             db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+             ASSERT_EQ(db.exec("DROP TABLE 版本表"), 0);
+             ASSERT_EQ(db.exec("DROP TABLE 用户表"), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const bool unclean : {true, false}) {
+            if (!unclean && !c.seenOnCleanStart) continue;
+            SCOPED_TRACE(std::string(c.name) + (unclean ? " after an unclean end" : " after a clean end"));
+            db::LocalDb::clearDamaged();
+            c.damage(*this);
+            if (unclean) leaveStaleLock();
+            const QByteArray before = fileBytes();
+            Prompts::ScopedScript prompts;
+            shown_ = 0;
+            EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::DatabaseDamaged);
+            EXPECT_EQ(shown_, 0);
+            ASSERT_EQ(prompts->count(), 1);
+            EXPECT_EQ(prompts->last().text, damagedMessage());
+            EXPECT_EQ(fileBytes(), before);
+            EXPECT_FALSE(QFileInfo::exists(folder_.databaseFile() + "-journal"));
+            KvoMain::ReleaseInstanceLock();
+        }
+    }
+    // The sound file starts cleanly after all of that.
+    writeBytes(sound);
+    db::LocalDb::clearDamaged();
+    Prompts::ScopedScript prompts;
+    EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    EXPECT_EQ(prompts->count(), 0);
+}
+
+// Damage met while the program runs ends it the same way: the message once, and no write
+// reaches the file afterwards.
+TEST_F(StartupTest, DamageFoundLaterIsSaidOnceAndNothingIsWritten) {
+    {
+        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        ASSERT_EQ(db.exec("CREATE TABLE 填充 (x TEXT)"), 0);
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(db.exec("INSERT INTO 填充 VALUES (?)", {QString(400, QChar(u'填'))}), 1);
+        ASSERT_EQ(db.exec("INSERT INTO 总题库 (发表号, 答题数, 答对数) VALUES ('Q1', 0, 0)"), 1);
+    }
+    Prompts::ScopedScript prompts;
+    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    ASSERT_EQ(prompts->count(), 0);
+    // The last pages (the filler's) are overwritten while the program runs.
+    QByteArray bytes = fileBytes();
+    bytes.replace(bytes.size() - 3072, 2048, QByteArray(2048, '\x5a'));
+    writeBytes(bytes);
+    EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT x FROM 填充 ORDER BY x", {}}), -1);
+    EXPECT_TRUE(db::LocalDb::isDamaged(folder_.databaseFile()));
+    // What can still be read is read; nothing is written.
+    EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT 发表号 FROM 总题库", {}}), 1);
+    EXPECT_FALSE(KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, "总题库", "Q1", true));
+    KvoMain::ReportFailedWrite();
+    ASSERT_EQ(prompts->count(), 1);
+    EXPECT_EQ(prompts->last().text, damagedMessage());
+    EXPECT_EQ(fileBytes(), bytes);
+}
+
+TEST_F(StartupTest, AReadOnlyProgramFolderIsSaidAtStartUpAndNotAgain) {
+    {
+        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        ASSERT_EQ(db.exec("INSERT INTO 总题库 (发表号) VALUES ('Q1')"), 1);
+    }
+    ReadOnlyFolder readOnly(folder_.path());
+    if (!readOnly.ok()) GTEST_SKIP() << "this machine cannot make a folder read-only";
+    Prompts::ScopedScript prompts;
+    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    EXPECT_EQ(shown_, 1);
+    ASSERT_EQ(prompts->count(), 1);
+    EXPECT_TRUE(prompts->last().text.startsWith(QStringLiteral("程序目录或数据库文件不能写入")));
+    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(folder_.path())));
+    // The answer counts cannot be written; the user has been told already.
+    ASSERT_EQ(KvoLocal::RefillRandomNumbers({}), -1);
+    KvoMain::ReportFailedWrite();
+    EXPECT_EQ(prompts->count(), 1);
+}
+
+TEST_F(StartupTest, AFailedWriteIsReportedOncePerRun) {
+    Prompts::ScopedScript prompts;
+    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    ASSERT_EQ(prompts->count(), 0);
+    KvoMain::ReportFailedWrite();
+    KvoMain::ReportFailedWrite();
+    ASSERT_EQ(prompts->count(), 1);
+    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(folder_.databaseFile())));
+    // A new run says it again.
+    KvoMain::ReleaseInstanceLock();
+    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    KvoMain::ReportFailedWrite();
+    EXPECT_EQ(prompts->count(), 2);
 }
 
 }  // namespace

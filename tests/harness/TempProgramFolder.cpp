@@ -11,15 +11,17 @@
 namespace {
 // The database is made once per program and copied for each folder: copying is far faster
 // than running the schema and the seed through the cipher again.
-QString templateFile(bool withSeed) {
+QString templateFile(bool withSeed, bool withDemoPaper) {
     static QTemporaryDir store;
-    static QString made[2];
-    QString& file = made[withSeed ? 1 : 0];
+    static QString made[3];
+    const int kind = !withSeed ? 0 : withDemoPaper ? 2 : 1;
+    QString& file = made[kind];
     if (file.isEmpty()) {
-        const QString path = store.filePath(withSeed ? QStringLiteral("seeded.mdb") : QStringLiteral("bare.mdb"));
+        static const char* const names[] = {"bare.mdb", "seeded.mdb", "shipped.mdb"};
+        const QString path = store.filePath(QString::fromLatin1(names[kind]));
         QString error;
         if (SchemaBuilder::CreateLocalDatabase(path, TempProgramFolder::key(), TempProgramFolder::schemaDir(), withSeed,
-                                              &error))
+                                              &error, withDemoPaper))
             file = path;
         else
             qWarning("cannot make the test database: %s", qPrintable(error));
@@ -28,8 +30,8 @@ QString templateFile(bool withSeed) {
 }
 }  // namespace
 
-TempProgramFolder::TempProgramFolder(bool withSeed) {
-    const QString source = templateFile(withSeed);
+TempProgramFolder::TempProgramFolder(bool withSeed, bool withDemoPaper) {
+    const QString source = templateFile(withSeed, withDemoPaper);
     ok_ = dir_.isValid() && !source.isEmpty() && QFile::copy(source, databaseFile());
     if (ok_) {
         QFile(databaseFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);

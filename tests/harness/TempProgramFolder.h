@@ -6,8 +6,9 @@
 
 class TempProgramFolder {
 public:
-    // withSeed false gives the bare schema without any row.
-    explicit TempProgramFolder(bool withSeed = true);
+    // withSeed false gives the bare schema without any row; withDemoPaper gives the database
+    // as it is shipped, with the demo paper as the stand-alone user's current paper.
+    explicit TempProgramFolder(bool withSeed = true, bool withDemoPaper = false);
     bool ok() const { return ok_; }
     // The folder with a trailing "/".
     QString path() const;

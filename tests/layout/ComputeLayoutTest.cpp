@@ -165,8 +165,11 @@ TEST_F(ComputeLayoutTest, AnimationPlaceDependsOnTheTypeAndOnlyTheStudyViewWrite
             const QuestionLayout l = ComputeStudyLayout(type, true);
             const bool besideQuestion = type == 4 || type == 5 || type == 10 || type == 11;
             const bool overPicture = type == 6 || type == 7 || type == 12 || type == 13;
-            const Bounds expected{besideQuestion || overPicture ? 2000 : 1500,
-                                  besideQuestion ? l.QuestionBox.Left : 3000, 6000, 4500};
+            // Beside the question box, but inside the window's right edge.
+            const int besideLeft = std::min(l.QuestionBox.Left, DesignWidth() - 6000 - 120);
+            const Bounds expected{besideQuestion || overPicture ? 2000 : 1500, besideQuestion ? besideLeft : 3000,
+                                  6000, 4500};
+            EXPECT_LE(l.OkErrorAnimation.Left + l.OkErrorAnimation.Width, DesignWidth());
             EXPECT_EQ(l.OkErrorAnimation, expected);
 
             // The other two entries leave it as the study view set it.
@@ -175,7 +178,8 @@ TEST_F(ComputeLayoutTest, AnimationPlaceDependsOnTheTypeAndOnlyTheStudyViewWrite
         }
     }
     ASSERT_TRUE(SetLayoutLevel(LayoutLevel::Screen1024x768));
-    EXPECT_EQ(ComputeStudyLayout(5, false).OkErrorAnimation.Left, 9570);
+    // The question box starts at 9570; the animation is moved left to end 120 inside 15360.
+    EXPECT_EQ(ComputeStudyLayout(5, false).OkErrorAnimation.Left, 9240);
 }
 
 TEST_F(ComputeLayoutTest, NothingOfThePreviousQuestionSurvives) {

@@ -467,16 +467,18 @@ struct PictureFrame {
     int PictureTop, PictureWidth, PictureHeight;
     int LargeTop, LargeWidth, LargeHeight;
     int ColumnLeft, ColumnWidth;
-    int FirstChoiceTop;
+    int FirstChoiceTop, ChoicePitch;
     int NavigationTop, FirstLeft;
 };
+// At 1366 x 768 the choices stand closer (1560 apart) so that the navigation and the position
+// box below them fit above the window's lower edge (11070 under the title bar).
 constexpr PictureFrame PictureFrames[] = {
-    {LayoutLevel::Screen1280x720, 450, 13200, 9900, 450, 13200, 9900, 13410, 5520, 2580, 0, 1890},
-    {LayoutLevel::Screen1280x768, 840, 13360, 10020, 0, 14760, 11070, 13500, 5520, 2730, 120, 1920},
-    {LayoutLevel::Screen1366x768, 0, 14760, 11070, 0, 14760, 11070, 14850, 5520, 2730, 10410, 14850},
-    {LayoutLevel::Screen1440x810, 0, 15600, 11700, 0, 15600, 11700, 15810, 5520, 2730, 10710, 15890},
-    {LayoutLevel::Screen1600x900, 0, 17400, 13050, 0, 17400, 13050, 17640, 5520, 2730, 12030, 17730},
-    {LayoutLevel::Screen1920x1080, 0, 21000, 15750, 0, 21000, 15750, 21240, 7200, 2730, 14800, 21330},
+    {LayoutLevel::Screen1280x720, 450, 13200, 9900, 450, 13200, 9900, 13410, 5520, 2580, 1620, 0, 1890},
+    {LayoutLevel::Screen1280x768, 840, 13360, 10020, 0, 14760, 11070, 13500, 5520, 2730, 1620, 120, 1920},
+    {LayoutLevel::Screen1366x768, 0, 14760, 11070, 0, 14760, 11070, 14850, 5520, 2730, 1560, 10170, 14850},
+    {LayoutLevel::Screen1440x810, 0, 15600, 11700, 0, 15600, 11700, 15810, 5520, 2730, 1620, 10710, 15890},
+    {LayoutLevel::Screen1600x900, 0, 17400, 13050, 0, 17400, 13050, 17640, 5520, 2730, 1620, 12030, 17730},
+    {LayoutLevel::Screen1920x1080, 0, 21000, 15750, 0, 21000, 15750, 21240, 7200, 2730, 1620, 14680, 21330},
 };
 
 TEST(LayoutTables, PictureFamiliesKeepTheFrameOfEachLevel) {
@@ -494,9 +496,14 @@ TEST(LayoutTables, PictureFamiliesKeepTheFrameOfEachLevel) {
             EXPECT_EQ(l.QuestionBox.Left, t.ColumnLeft);
             EXPECT_EQ(l.QuestionBox.Width, t.ColumnWidth);
             for (int k = ChoiceA; k <= ChoiceE; ++k)
-                EXPECT_EQ(l.ChoiceBoxes[k].Top, t.FirstChoiceTop + k * 1620) << ChoiceNames[k];
+                EXPECT_EQ(l.ChoiceBoxes[k].Top, t.FirstChoiceTop + k * t.ChoicePitch) << ChoiceNames[k];
             EXPECT_EQ(l.NavigationRow.Top, t.NavigationTop);
             EXPECT_EQ(l.NavigationRow.FirstLeft, t.FirstLeft);
+            // The position box (390 high) and the right-hand rule end above the window's lower
+            // edge: the design height less the 450 of the title bar.
+            const int inner = LevelDesignSize(t.Level).Height - 450;
+            EXPECT_LE(l.PositionBox.BoxTop + 390, inner);
+            EXPECT_LE(std::max(l.LineB.Y1, l.LineB.Y2), inner);
 
             if (t.Level == LayoutLevel::Screen1280x720)
                 continue;
@@ -539,7 +546,7 @@ TEST(LayoutTables, At1280x720AllFamiliesShareTheHeaderWithTheNavigationOnTop) {
         EXPECT_EQ(l.PositionBox, (PositionBoxPlaces{30, 4110, 60, 5130}));
         EXPECT_EQ(l.NumberButton.Top, 0);
         EXPECT_EQ(l.StatusLabels,
-                  (StatusLabelPlaces{120, 16875, 17700, 17955, 120, 14280, 15000, 15720}));
+                  (StatusLabelPlaces{120, 16785, 17610, 17865, 120, 14280, 15000, 15720}));
         EXPECT_EQ(l.NameLabels, (NameLabelPlaces{120, 8760, 120, 11640}));
         EXPECT_EQ(l.LineA, (LinePlacement{1480, 18600, 480, 480}));
         EXPECT_LT(l.NumberButton.Left + l.NumberButton.Width, l.NavigationRow.FirstLeft);

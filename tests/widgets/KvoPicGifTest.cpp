@@ -182,10 +182,9 @@ TEST_F(PicGifTest, ShowsTheFileAtTheControlsSizeAndKeepsThePathAsGiven) {
     ASSERT_FALSE(pic->imageView()->pixmap().isNull());
     EXPECT_EQ(pic->imageView()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
 
-    // A picture that cannot be decoded leaves the last one in place.
+    // A picture that cannot be decoded shows nothing, never the last one.
     pic->setPvnPicFile(files().path("broken.jpg"));
-    EXPECT_TRUE(shown(pic->imageView()));
-    EXPECT_EQ(pic->imageView()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
+    EXPECT_TRUE(pic->imageView()->pixmap().isNull());
 }
 
 TEST_F(PicGifTest, EmptyPathShowsNoPictureAndUnloadsEverything) {

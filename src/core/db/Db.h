@@ -4,6 +4,8 @@
 
 #include "core/db/Value.h"
 
+#include <functional>
+
 namespace db {
 
 // A piece of SQL with its own parameters: a condition or a complete where clause that a
@@ -27,6 +29,14 @@ public:
     virtual qint64 exec(const QString& sql, const Params& params = {}) = 0;
     // Runs one query; the result says whether it succeeded.
     virtual Rows query(const QString& sql, const Params& params = {}) = 0;
+    // Runs one query and hands the first column of each row to sink, in order, without
+    // building rows: the keys a cursor holds. False on failure.
+    virtual bool queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) {
+        Rows r = query(sql, params);
+        if (!r.ok()) return false;
+        for (Row& row : r.rows()) sink(std::move(row.values().at(0)));
+        return true;
+    }
     virtual bool begin() = 0;
     virtual bool commit() = 0;
     virtual bool rollback() = 0;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <openssl/evp.h>
 
@@ -43,7 +44,88 @@ QByteArray rawKeyFor(const QString& path, const QByteArray& password) {
 QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
 }
+
+// Opens a handle on the file with its key and page size; nullptr with the reason in error.
+sqlite3* openHandle(const QString& path, const QString& key, int flags, int timeoutMs, bool create, QString& error);
+
+// The files the engine has called damaged during this run, by absolute path.
+QSet<QString>& damagedFiles() {
+    static QSet<QString> files;
+    return files;
+}
+std::function<void(const QString&)>& damageHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+QString absolutePath(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
+
+bool isDamageCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Remembers the file as damaged when the engine's last error says so; tells the handler once.
+// SQLCipher reports a page that fails its check as a bare SQLITE_ERROR, which a statement
+// may give for other reasons: that case is confirmed by checking every page of the file.
+void noteDamage(sqlite3* db, const QString& path, const QString& key) {
+    if (!db || path.isEmpty() || damagedFiles().contains(path)) return;
+    const int code = sqlite3_extended_errcode(db);
+    const bool bareError =
+        code == SQLITE_ERROR && qstrcmp(sqlite3_errmsg(db), sqlite3_errstr(SQLITE_ERROR)) == 0;
+    if (!isDamageCode(code) && !(bareError && !LocalDb::checkFile(path, key, true))) return;
+    damagedFiles().insert(path);
+    if (damageHandler()) damageHandler()(path);
+}
+
 }  // namespace
+
+bool LocalDb::isDamaged(const QString& path) { return damagedFiles().contains(absolutePath(path)); }
+
+void LocalDb::setDamageHandler(std::function<void(const QString&)> handler) { damageHandler() = std::move(handler); }
+
+void LocalDb::clearDamaged() { damagedFiles().clear(); }
+
+bool LocalDb::checkFile(const QString& path, const QString& key, bool full, QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.exists()) return fail(QStringLiteral("database file not found: ") + path);
+    if (info.size() == 0) return fail(QStringLiteral("the database file is empty"));
+    // Read-only, so that checking never writes; only a journal left by an interrupted write
+    // needs the file opened for writing, to be rolled back as the engine does on every open.
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    const int flags = journal.exists() && journal.size() > 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    QString opened;
+    sqlite3* h = openHandle(path, key, flags, kDefaultTimeoutMs, false, opened);
+    if (!h) return fail(opened);
+    auto integer = [h](const char* sql, qint64& out) {
+        sqlite3_stmt* st = nullptr;
+        bool ok = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+        if (ok) out = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return ok;
+    };
+    qint64 pages = 0, pageSize = 0;
+    QString why;
+    if (!integer("PRAGMA page_count", pages) || !integer("PRAGMA page_size", pageSize)) {
+        why = QStringLiteral("wrong key or not a database: ") + sqliteMessage(h);
+    } else if (pages * pageSize != QFileInfo(path).size()) {
+        why = QStringLiteral("the file holds %1 bytes, its pages %2").arg(QFileInfo(path).size()).arg(pages * pageSize);
+    } else if (full) {
+        sqlite3_stmt* st = nullptr;
+        QString result;
+        if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        else
+            result = sqliteMessage(h);
+        sqlite3_finalize(st);
+        if (result != QStringLiteral("ok")) why = QStringLiteral("quick_check: ") + result;
+    }
+    sqlite3_close(h);
+    return why.isEmpty() || fail(why);
+}
 
 bool LocalDb::applyConnectionSettings(sqlite3* h, int pageSize) {
     // Measured on a bank of 100,000 questions with 2 KB texts (bench_db, bench_study): SQLCipher
@@ -59,11 +141,54 @@ bool LocalDb::applyConnectionSettings(sqlite3* h, int pageSize) {
     return sqlite3_exec(h, pragmas.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+namespace {
+sqlite3* openHandle(const QString& path, const QString& key, int flags, int timeoutMs, bool create, QString& error) {
+    QByteArray k = key.toUtf8();
+    if (!k.isEmpty() && !create) {
+        const QByteArray raw = rawKeyFor(path, k);
+        if (!raw.isEmpty()) k = raw;
+    }
+    // A file keeps the page size it was made with: the one that worked last for this path is
+    // tried first, then the other.
+    static QHash<QString, int> pageSizeOf;
+    const int first = pageSizeOf.value(path, LocalDb::kPageSize);
+    sqlite3* h = nullptr;
+    for (const int pageSize :
+         {first, first == LocalDb::kPageSize ? LocalDb::kLegacyPageSize : LocalDb::kPageSize}) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
+            error = sqliteMessage(h);
+            sqlite3_close(h);
+            return nullptr;
+        }
+        if (!k.isEmpty() && sqlite3_key(h, k.constData(), k.size()) != SQLITE_OK) {
+            error = sqliteMessage(h);
+            sqlite3_close(h);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(h, timeoutMs);
+        // The key is only checked when the first page is read: a wrong key (or page size)
+        // reads as "not a database".
+        if (LocalDb::applyConnectionSettings(h, k.isEmpty() ? 0 : pageSize) &&
+            sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (pageSizeOf.size() > 16) pageSizeOf.clear();
+            pageSizeOf.insert(path, pageSize);
+            return h;
+        }
+        error = QStringLiteral("wrong key or not a database: ") + sqliteMessage(h);
+        sqlite3_close(h);
+        h = nullptr;
+    }
+    return nullptr;
+}
+}  // namespace
+
 LocalDb::LocalDb(const QString& path, const QString& key, int timeoutMs) { open(path, key, timeoutMs); }
 
 LocalDb::~LocalDb() { close(); }
 
-LocalDb::LocalDb(LocalDb&& o) noexcept : db_(o.db_), error_(std::move(o.error_)), cache_(std::move(o.cache_)) {
+LocalDb::LocalDb(LocalDb&& o) noexcept
+    : db_(o.db_), path_(std::move(o.path_)), key_(std::move(o.key_)), error_(std::move(o.error_)),
+      cache_(std::move(o.cache_)), bound_(std::move(o.bound_)) {
     o.db_ = nullptr;
     o.cache_.clear();
 }
@@ -72,8 +197,11 @@ LocalDb& LocalDb::operator=(LocalDb&& o) noexcept {
     if (this != &o) {
         close();
         db_ = o.db_;
+        path_ = std::move(o.path_);
+        key_ = std::move(o.key_);
         error_ = std::move(o.error_);
         cache_ = std::move(o.cache_);
+        bound_ = std::move(o.bound_);
         o.db_ = nullptr;
         o.cache_.clear();
     }
@@ -88,43 +216,12 @@ bool LocalDb::open(const QString& path, const QString& key, int timeoutMs, bool 
         return false;
     }
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    QByteArray k = key.toUtf8();
-    if (!k.isEmpty() && !create) {
-        const QByteArray raw = rawKeyFor(path, k);
-        if (!raw.isEmpty()) k = raw;
-    }
-    // A file keeps the page size it was made with: the one that worked last for this path is
-    // tried first, then the other.
-    static QHash<QString, int> pageSizeOf;
-    const int first = pageSizeOf.value(path, kPageSize);
-    sqlite3* h = nullptr;
-    for (const int pageSize : {first, first == kPageSize ? kLegacyPageSize : kPageSize}) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
-            error_ = sqliteMessage(h);
-            sqlite3_close(h);
-            return false;
-        }
-        if (!k.isEmpty() && sqlite3_key(h, k.constData(), k.size()) != SQLITE_OK) {
-            error_ = sqliteMessage(h);
-            sqlite3_close(h);
-            return false;
-        }
-        sqlite3_busy_timeout(h, timeoutMs);
-        // The key is only checked when the first page is read: a wrong key (or page size)
-        // reads as "not a database".
-        if (applyConnectionSettings(h, k.isEmpty() ? 0 : pageSize) &&
-            sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            if (pageSizeOf.size() > 16) pageSizeOf.clear();
-            pageSizeOf.insert(path, pageSize);
-            break;
-        }
-        error_ = QStringLiteral("wrong key or not a database: ") + sqliteMessage(h);
-        sqlite3_close(h);
-        h = nullptr;
-    }
+    sqlite3* h = openHandle(path, key, flags, timeoutMs, create, error_);
     if (!h) return false;
     error_.clear();
     db_ = h;
+    path_ = absolutePath(path);
+    key_ = key;
     sqlite3_exec(db_, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     return true;
 }
@@ -143,6 +240,7 @@ void LocalDb::close() {
 }
 
 void LocalDb::setError(const QString& what) {
+    noteDamage(db_, path_, key_);
     error_ = what.isEmpty() ? sqliteMessage(db_) : what + QStringLiteral(": ") + sqliteMessage(db_);
 }
 
@@ -187,6 +285,10 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
         error_ = QStringLiteral("statement takes %1 parameters, %2 given").arg(n).arg(params.size());
         return false;
     }
+    // Texts and bytes are bound in place (SQLITE_STATIC) from copies kept here until the next
+    // bind: a statement is always bound afresh before it runs again (prepare clears a reused
+    // one's bindings), and the engine is spared a second copy of every value.
+    bound_.clear();
     for (int i = 0; i < n; ++i) {
         const Value& v = params[static_cast<std::size_t>(i)];
         int rc = SQLITE_OK;
@@ -195,14 +297,15 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
         case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
         case Value::Type::Real: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
         case Value::Type::Text: {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            const QByteArray& t = bound_.emplace_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
             break;
         }
         case Value::Type::Bytes: {
-            const QByteArray b = v.toBytes();
+            const QByteArray& b = bound_.emplace_back(v.toBytes());
             // A zero-length blob is still a blob, not Null.
-            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), b.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), static_cast<int>(b.size()),
+                                   SQLITE_STATIC);
             break;
         }
         }
@@ -217,6 +320,10 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
 qint64 LocalDb::exec(const QString& sql, const Params& params) {
     sqlite3_stmt* st = prepare(sql);
     if (!st || !bindAll(st, params)) return -1;
+    if (!sqlite3_stmt_readonly(st) && damagedFiles().contains(path_)) {
+        error_ = QStringLiteral("the database file is damaged: nothing is written to it");
+        return -1;
+    }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
@@ -245,22 +352,7 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::vector<Value> vals;
         vals.reserve(static_cast<std::size_t>(ncol));
-        for (int c = 0; c < ncol; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: vals.emplace_back(static_cast<qint64>(sqlite3_column_int64(st, c))); break;
-            case SQLITE_FLOAT: vals.emplace_back(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT:
-                vals.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                    sqlite3_column_bytes(st, c)));
-                break;
-            case SQLITE_BLOB: {
-                const void* p = sqlite3_column_blob(st, c);
-                vals.emplace_back(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
-                break;
-            }
-            default: vals.emplace_back(); break;
-            }
-        }
+        for (int c = 0; c < ncol; ++c) vals.push_back(columnValue(st, c));
         out.rows().emplace_back(cols, std::move(vals));
     }
     if (rc != SQLITE_DONE) {
@@ -271,6 +363,40 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     sqlite3_reset(st);
     error_.clear();
     return out;
+}
+
+Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return static_cast<qint64>(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, c);
+        return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c));
+    }
+    default: return {};
+    }
+}
+
+bool LocalDb::queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st || !bindAll(st, params)) return false;
+    if (sqlite3_column_count(st) < 1) {
+        sqlite3_reset(st);
+        error_ = QStringLiteral("the statement gives no column");
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) sink(columnValue(st, 0));
+    if (rc != SQLITE_DONE) {
+        setError(QString());
+        sqlite3_reset(st);
+        return false;
+    }
+    sqlite3_reset(st);
+    error_.clear();
+    return true;
 }
 
 bool LocalDb::begin() {
@@ -289,8 +415,13 @@ bool LocalDb::execScript(const QString& sql) {
         error_ = QStringLiteral("database not open");
         return false;
     }
+    if (damagedFiles().contains(path_)) {
+        error_ = QStringLiteral("the database file is damaged: nothing is written to it");
+        return false;
+    }
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        noteDamage(db_, path_, key_);
         error_ = QString::fromUtf8(msg ? msg : "script failed");
         sqlite3_free(msg);
         return false;

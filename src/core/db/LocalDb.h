@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -36,11 +38,25 @@ public:
     Dialect dialect() const override { return Dialect::SQLite; }
     qint64 exec(const QString& sql, const Params& params = {}) override;
     Rows query(const QString& sql, const Params& params = {}) override;
+    bool queryColumn(const QString& sql, const Params& params, const std::function<void(Value&&)>& sink) override;
     bool begin() override;
     bool commit() override;
     bool rollback() override;
     bool inTransaction() const override;
     QString lastError() const override { return error_; }
+
+    // Checks a database file without writing to it: it opens with the key, its pages fill
+    // the file exactly (a file cut short or grown by garbage fails), and, with full, every
+    // page reads back sound (PRAGMA quick_check). False with the reason in error.
+    static bool checkFile(const QString& path, const QString& key, bool full, QString* error = nullptr);
+
+    // A file on which the engine has reported damage (corrupt page, not a database) is
+    // remembered for the rest of the run: every later write to it is refused, so a damaged
+    // file is never written to. The handler, when set, hears of each file once.
+    static bool isDamaged(const QString& path);
+    static void setDamageHandler(std::function<void(const QString& path)> handler);
+    // Tests: forgets every damaged file.
+    static void clearDamaged();
 
     // Runs a script of several statements without parameters (schema, seed).
     bool execScript(const QString& sql);
@@ -57,11 +73,16 @@ private:
     bool bindAll(sqlite3_stmt* st, const Params& params);
     void setError(const QString& what);
     void clearCache();
+    static Value columnValue(sqlite3_stmt* st, int column);
 
     sqlite3* db_ = nullptr;
+    QString path_;
+    QString key_;  // kept to check the file when a read fails
     QString error_;
     // Prepared statements by SQL text: repeated statements skip the parser.
     QHash<QString, sqlite3_stmt*> cache_;
+    // The texts and bytes of the last bind, which its statement reads in place.
+    std::vector<QByteArray> bound_;
 };
 
 }  // namespace db

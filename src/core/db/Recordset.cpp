@@ -48,21 +48,18 @@ bool Recordset::requery() {
     QString sql = QStringLiteral("SELECT ") + spec_.keyColumn + QStringLiteral(" FROM ") + spec_.table;
     if (!spec_.where.trimmed().isEmpty()) sql += QStringLiteral(" WHERE ") + spec_.where;
     if (!spec_.orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + spec_.orderBy;
-    Rows r = db_->query(sql, spec_.params);
-    if (!r.ok()) {
-        error_ = r.error();
+    keys_.clear();
+    if (!db_->queryColumn(sql, spec_.params, [this](Value&& key) { keys_.push_back(std::move(key)); })) {
+        error_ = db_->lastError();
+        keys_.clear();
         return false;
     }
-    keys_.clear();
-    keys_.reserve(r.size());
-    for (const Row& row : r) keys_.push_back(row.at(0));
     if (spec_.shuffled) {
         // A uniform shuffle from the system's random source, new for every read of the keys.
         std::vector<int> order(keys_.size());
         std::iota(order.begin(), order.end(), 0);
         std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
-        std::vector<Value> shuffled;
-        shuffled.reserve(keys_.size());
+        std::deque<Value> shuffled;
         for (const int i : order) shuffled.push_back(std::move(keys_[static_cast<std::size_t>(i)]));
         keys_ = std::move(shuffled);
     }
@@ -124,11 +121,13 @@ bool Recordset::fetchPage(int position) {
     QStringList names = r.columns()->names();
     names.removeLast();
     auto cols = std::make_shared<const Columns>(names);
-    for (const Row& row : r) {
+    for (Row& row : r.rows()) {
         auto it = wanted.constFind(keyText(row.at(row.size() - 1)));
         if (it == wanted.constEnd()) continue;
-        std::vector<Value> vals(row.values().begin(), row.values().end() - 1);
-        cache_.insert(it.value(), Row(cols, std::move(vals)));
+        // The values move into the cache: the result is not used again.
+        std::vector<Value>& values = row.values();
+        values.pop_back();
+        cache_.insert(it.value(), Row(cols, std::move(values)));
         lru_.push_back(it.value());
     }
     while (static_cast<int>(cache_.size()) > kCacheRows && !lru_.empty()) {

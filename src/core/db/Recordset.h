@@ -6,6 +6,8 @@
 #include "core/db/Db.h"
 
 #include <QHash>
+
+#include <deque>
 #include <list>
 
 namespace db {
@@ -84,7 +86,9 @@ private:
     Db* db_ = nullptr;
     RecordsetSpec spec_;
     Lock lock_ = Lock::Optimistic;
-    std::vector<Value> keys_;
+    // A deque: no spare capacity and no copy while it grows, so a large selection's keys take
+    // little more than the keys themselves.
+    std::deque<Value> keys_;
     int pos_ = -1;
     QHash<int, Row> cache_;
     std::list<int> lru_;

@@ -14,7 +14,8 @@ namespace {
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
 
-Value toValue(PGresult* res, int row, int col) {
+// One value of a result; ok becomes false when a value cannot be decoded (bytea).
+Value toValue(PGresult* res, int row, int col, bool& ok) {
     if (PQgetisnull(res, row, col)) return {};
     const char* raw = PQgetvalue(res, row, col);
     const int len = PQgetlength(res, row, col);
@@ -30,6 +31,11 @@ Value toValue(PGresult* res, int row, int col) {
     case kBytea: {
         size_t n = 0;
         unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
+        // NULL when the text cannot be decoded or memory runs out: never an empty picture.
+        if (!bytes) {
+            ok = false;
+            return {};
+        }
         QByteArray b(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n));
         PQfreemem(bytes);
         return b;
@@ -216,7 +222,12 @@ Rows RemoteDb::query(const QString& sql, const Params& params) {
     for (int i = 0; i < nrow; ++i) {
         std::vector<Value> vals;
         vals.reserve(static_cast<std::size_t>(ncol));
-        for (int c = 0; c < ncol; ++c) vals.push_back(toValue(r.res, i, c));
+        bool ok = true;
+        for (int c = 0; c < ncol; ++c) vals.push_back(toValue(r.res, i, c, ok));
+        if (!ok) {
+            error_ = QStringLiteral("a bytea value of row %1 cannot be decoded").arg(i + 1);
+            return Rows::failure(error_);
+        }
         out.rows().emplace_back(cols, std::move(vals));
     }
     return out;

@@ -1,4 +1,4 @@
-// Build-time tool: makes the shipped database from the schema and the seed data.
+// Build-time tool: makes the shipped database from the schema, the seed data and the demo paper.
 //   zorvik_mkdb [--if-missing] <schema folder> <database file>
 // With --if-missing an existing file (the user's data) is left alone.
 #include "core/SchemaBuilder.h"
@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     // Made beside the target and moved in place, so a failed run never leaves half a file.
     const QString temp = target + QStringLiteral(".new");
     QString error;
-    if (!SchemaBuilder::CreateLocalDatabase(temp, Settings::databaseKey(), schemaDir, true, &error)) {
+    if (!SchemaBuilder::CreateLocalDatabase(temp, Settings::databaseKey(), schemaDir, true, &error, true)) {
         std::fprintf(stderr, "zorvik_mkdb: %s\n", qPrintable(error));
         return 1;
     }

@@ -1,0 +1,69 @@
+// The competition countdown stands still while a message waits for the learner: a learner who
+// only pressed Next at the last question has nothing recorded behind the end-of-bank message.
+#include "StudyFixture.h"
+
+namespace {
+
+// Answers every message after letting the program's timers run for a while, as a learner
+// who reads the message slowly; notes whether the countdown was running meanwhile.
+class SlowReader final : public Prompts::Service {
+public:
+    explicit SlowReader(std::function<bool()> countdownRunning) : m_running(std::move(countdownRunning)) {}
+    Prompts::Answer message(const QString& text, const QString&, Prompts::Icon, Prompts::Buttons) override {
+        texts << text;
+        runningDuring << m_running();
+        QTest::qWait(1600);
+        return Prompts::Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList texts;
+    QList<bool> runningDuring;
+
+private:
+    std::function<bool()> m_running;
+};
+
+class StudyCountdownMessageTest : public StudyFixture {
+protected:
+    void TearDown() override {
+        Prompts::setService(previous_);
+        StudyFixture::TearDown();
+    }
+    Prompts::Service* previous_ = &Prompts::service();
+};
+
+TEST_F(StudyCountdownMessageTest, NothingIsRecordedBehindTheEndOfBankMessage) {
+    setLevel(KvoSetWeiZhi::LayoutLevel::Screen1024x768);
+    KvoSetWeiZhi::SetCompetitionSeconds(1);
+    addMany(2);
+    open();
+    QTimer* timer = view_->findChild<QTimer*>(QStringLiteral("TimerMiao"));
+    ASSERT_NE(timer, nullptr);
+    view_->MoveNext();
+    ASSERT_EQ(view_->QuestionId(), QStringLiteral("Q02"));
+    ASSERT_TRUE(timer->isActive());
+
+    SlowReader reader([timer] { return timer->isActive(); });
+    Prompts::setService(&reader);
+    click(button("cmdNext"));  // past the last question: the wrap message
+    ASSERT_EQ(reader.texts, QStringList{QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。")});
+    EXPECT_EQ(reader.runningDuring, QList<bool>{false});
+    // Neither question was answered, so neither is counted.
+    EXPECT_EQ(stored(QStringLiteral("Q01"), "答题数").toInt(), 4);
+    EXPECT_EQ(stored(QStringLiteral("Q02"), "答题数").toInt(), 4);
+    // The first question starts its own countdown afresh.
+    EXPECT_EQ(view_->QuestionId(), QStringLiteral("Q01"));
+    EXPECT_FALSE(view_->Answered());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(view_->RemainingSeconds(), 1);
+    // Reaching zero on a question still counts it as a wrong answer.
+    view_->TimerMiao_Timer();
+    view_->TimerMiao_Timer();
+    EXPECT_TRUE(view_->Answered());
+    EXPECT_EQ(stored(QStringLiteral("Q01"), "答题数").toInt(), 5);
+    EXPECT_EQ(stored(QStringLiteral("Q01"), "答对数").toInt(), 3);
+}
+
+}  // namespace
