@@ -1,11 +1,305 @@
 #include "core/KvoSqlKaoShi.h"
 
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoSqlKu.h"
+#include "core/Prompts.h"
+#include "core/db/RemoteDb.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <cmath>
+
 namespace KvoSqlKaoShi {
 
-ExamineeRecord CurrentExaminee;
-QString CurrentExamCategory;
+ExamCategory CurrentExamCategory;
+Examinee CurrentExaminee;
 bool ExamSignedIn = false;
+QString ExamToken;
 
-void ResetExaminee() { CurrentExaminee = ExamineeRecord(); }
+void ResetExamCategory() { CurrentExamCategory = ExamCategory(); }
+void ResetExaminee() { CurrentExaminee = Examinee(); }
+
+QString ServerReason(const QString& error) {
+    QString reason = error.section(QLatin1Char('\n'), 0, 0).trimmed();
+    reason.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
+    return reason;
+}
+
+namespace {
+
+// RemoteErrorText once, with the server's own reason when it gave one.
+void showFailure(const QString& error) {
+    const QString reason = ServerReason(error);
+    Prompts::message(reason.isEmpty() ? KvoSqlKu::RemoteErrorText
+                                      : KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + reason);
+}
+
+// One call on a connection of its own; a failure is shown and answers a failed Rows.
+db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
+    if (!r.ok() && show) showFailure(r.error());
+    return r;
+}
+
+const QString& adminToken() { return KvoSqlKu::SessionToken(); }
+
+// Load rules: a text replaces the default when it is not empty; a number or date when it is
+// not Null and not a stored -1.
+void text(const QJsonObject& o, const char* name, QString& out) {
+    const QString v = o.value(QString::fromUtf8(name)).toString();
+    if (v > QString()) out = v;
+}
+bool numberTaken(const QJsonValue& v) { return v.isDouble() && std::lround(v.toDouble()) != -1; }
+void number(const QJsonObject& o, const char* name, int& out) {
+    const QJsonValue v = o.value(QString::fromUtf8(name));
+    if (numberTaken(v)) out = static_cast<int>(std::lround(v.toDouble()));
+}
+void number(const QJsonObject& o, const char* name, float& out) {
+    const QJsonValue v = o.value(QString::fromUtf8(name));
+    if (numberTaken(v)) out = static_cast<float>(v.toDouble());
+}
+void date(const QJsonObject& o, const char* name, QDateTime& out) {
+    const QDateTime d = QDateTime::fromString(o.value(QString::fromUtf8(name)).toString(), Qt::ISODate);
+    if (d.isValid()) out = d;
+}
+
+QJsonObject jsonOf(const db::Value& v) { return QJsonDocument::fromJson(v.toString().toUtf8()).object(); }
+
+// "Where ( filter ) " as the category window passes it, or the bare filter.
+QString bareFilter(const QString& condition) {
+    static const QRegularExpression where(QStringLiteral("^\\s*where\\s*\\((.*)\\)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = where.match(condition);
+    return m.hasMatch() ? m.captured(1) : condition;
+}
+
+}  // namespace
+
+void ReadExamCategory(const QJsonObject& o, ExamCategory& c) {
+    text(o, "考类", c.考类);
+    text(o, "单位", c.单位);
+    text(o, "选择串", c.选择串);
+    text(o, "条件串", c.条件串);
+    text(o, "排序串", c.排序串);
+    text(o, "说明", c.说明);
+    number(o, "总题数", c.总题数);
+    number(o, "知识题数", c.知识题数);
+    number(o, "判断题数", c.判断题数);
+    number(o, "单选题数", c.单选题数);
+    number(o, "多选题数", c.多选题数);
+    number(o, "填空题数", c.填空题数);
+    number(o, "解答题数", c.解答题数);
+    number(o, "知识题分", c.知识题分);
+    number(o, "判断题分", c.判断题分);
+    number(o, "单选题分", c.单选题分);
+    number(o, "多选题分", c.多选题分);
+    number(o, "多选半分", c.多选半分);
+    number(o, "填空题分", c.填空题分);
+    number(o, "解答题分", c.解答题分);
+    number(o, "总分钟数", c.总分钟数);
+}
+
+void ReadExaminee(const QJsonObject& o, Examinee& e) {
+    text(o, "考试人", e.考试人);
+    text(o, "姓名", e.姓名);
+    text(o, "部门", e.部门);
+    text(o, "电话", e.电话);
+    date(o, "设置日", e.设置日);
+    date(o, "考试日", e.考试日);
+    date(o, "有效日", e.有效日);
+    e.考毕否 = o.value(QStringLiteral("考毕否")).toBool(false);
+    number(o, "百分分", e.百分分);
+    number(o, "总题分", e.总题分);
+    const struct {
+        const char* name;
+        int Examinee::*field;
+    } ints[] = {{"登录次数", &Examinee::登录次数}, {"考试分钟", &Examinee::考试分钟}, {"已用分钟", &Examinee::已用分钟},
+                {"考类排名", &Examinee::考类排名}, {"知识题数", &Examinee::知识题数}, {"知识对数", &Examinee::知识对数},
+                {"判断题数", &Examinee::判断题数}, {"判断对数", &Examinee::判断对数}, {"单选题数", &Examinee::单选题数},
+                {"单选对数", &Examinee::单选对数}, {"多选题数", &Examinee::多选题数}, {"多选对数", &Examinee::多选对数},
+                {"填空题数", &Examinee::填空题数}, {"填空对数", &Examinee::填空对数}, {"解答题数", &Examinee::解答题数},
+                {"解答对数", &Examinee::解答对数}, {"总题数", &Examinee::总题数}, {"总对数", &Examinee::总对数}};
+    for (const auto& f : ints) number(o, f.name, e.*(f.field));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Administrators
+
+int LoadExamCategory(const QString& category) {
+    ResetExamCategory();
+    CurrentExamCategory.考类 = category;
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_category_read(?, ?)"), {adminToken(), category});
+    if (!r.ok()) return -1;
+    if (r.empty() || r[0].at(0).isNull()) return 0;
+    ReadExamCategory(jsonOf(r[0].at(0)), CurrentExamCategory);
+    return 1;
+}
+
+int LoadExaminee(const QString& category, const QString& examinee) {
+    ResetExaminee();
+    CurrentExamCategory.考类 = category;
+    CurrentExaminee.考试人 = examinee;
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_examinee_read(?, ?, ?)"), {adminToken(), examinee, category});
+    if (!r.ok()) return -1;
+    if (r.empty() || r[0].at(0).isNull()) return 0;
+    const QJsonObject o = jsonOf(r[0].at(0));
+    text(o, "考类", CurrentExamCategory.考类);
+    ReadExaminee(o, CurrentExaminee);
+    return 1;
+}
+
+int CountRemoteQuestions(const QString& condition) {
+    const db::Rows r =
+        call(QStringLiteral("SELECT zv_exam_count_questions(?, ?)"), {adminToken(), bareFilter(condition)});
+    return r.ok() ? r.scalar().toInt() : -1;
+}
+
+int DrawExamQuestions(const QString& examinee, const QString& category, const QString& condition, int count) {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_draw(?, ?, ?, ?, ?)"),
+                            {adminToken(), examinee, category, bareFilter(condition), count});
+    return r.ok() ? r.scalar().toInt() : -1;
+}
+
+int BuildExamineeQuestionSet(const QString& examinee, const QString& category) {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_build_set(?, ?, ?)"), {adminToken(), examinee, category});
+    return r.ok() ? r.scalar().toInt() : -1;
+}
+
+bool DeleteExamineeQuestions(const QString& examinee, const QString& category) {
+    return call(QStringLiteral("SELECT zv_exam_delete_questions(?, ?, ?)"), {adminToken(), examinee, category}).ok();
+}
+
+int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords) {
+    const db::Rows r =
+        call(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_regenerate_passwords(?, ?)"), {adminToken(), category});
+    if (!r.ok()) return -1;
+    if (passwords) {
+        passwords->clear();
+        for (const db::Row& row : r) passwords->append({row.at(0).toString(), row.at(1).toString()});
+    }
+    return static_cast<int>(r.size());
+}
+
+QString ScoreExaminee(const QString& examinee, const QString& category) {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_score_examinee(?, ?, ?)"), {adminToken(), examinee, category});
+    return r.ok() ? r.scalar().toString() : QString();
+}
+
+bool RankExamCategory(const QString& category) {
+    return call(QStringLiteral("SELECT zv_exam_rank_category(?, ?)"), {adminToken(), category}).ok();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sign-in
+
+namespace {
+bool listOf(const QString& sql, const db::Params& params, QStringList& out) {
+    out.clear();
+    const db::Rows r = call(sql, params);
+    if (!r.ok()) return false;
+    for (const db::Row& row : r) out << row.at(0).toString();
+    return true;
+}
+}  // namespace
+
+bool ListExamCategories(QStringList& out) {
+    return listOf(QStringLiteral("SELECT 考类 FROM zv_exam_categories()"), {}, out);
+}
+
+bool ListExaminees(const QString& category, QStringList& out) {
+    return listOf(QStringLiteral("SELECT 考试人 FROM zv_exam_examinees(?)"), {category}, out);
+}
+
+SignInAnswer CheckExamIdentity(const QString& category, const QString& examinee, const QString& password) {
+    SignInAnswer a;
+    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 姓名, 部门, 电话, 考毕否, 登录次数 FROM "
+                                           "zv_exam_identity(?, ?, ?)"),
+                            {category, examinee, password});
+    if (!r.ok() || r.size() != 1) return a;
+    const db::Row& row = r[0];
+    a.code = row.at(0).toInt();
+    a.wait = row.at(1).toInt();
+    a.姓名 = row.at(2).toString();
+    a.部门 = row.at(3).toString();
+    a.电话 = row.at(4).toString();
+    a.考毕否 = row.at(5).toBool();
+    a.登录次数 = row.at(6).toInt();
+    return a;
+}
+
+SignInAnswer SignInExaminee(const QString& category, const QString& examinee, const QString& password,
+                            const QString& name, const QString& department, const QString& telephone) {
+    SignInAnswer a;
+    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 令牌 FROM zv_exam_signin(?, ?, ?, ?, ?, ?)"),
+                            {category, examinee, password, name, department, telephone});
+    if (!r.ok() || r.size() != 1) return a;
+    a.code = r[0].at(0).toInt();
+    a.wait = r[0].at(1).toInt();
+    if (a.code != 1) return a;
+    ExamToken = r[0].at(2).toString();
+    if (!ReloadSignedIn()) a.code = -1;
+    return a;
+}
+
+bool ReloadSignedIn() {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_me(?)"), {ExamToken});
+    if (!r.ok() || r.empty()) return false;
+    const QJsonObject o = jsonOf(r[0].at(0));
+    ResetExaminee();
+    ResetExamCategory();
+    ReadExaminee(o.value(QStringLiteral("examinee")).toObject(), CurrentExaminee);
+    ReadExamCategory(o.value(QStringLiteral("category")).toObject(), CurrentExamCategory);
+    CurrentExamCategory.考类 = o.value(QStringLiteral("examinee")).toObject().value(QStringLiteral("考类")).toString();
+    const QDateTime server = QDateTime::fromString(o.value(QStringLiteral("server_time")).toString(), Qt::ISODate);
+    if (server.isValid()) KvoSqlKu::ServerTime = server;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The exam
+
+ExamClock TickExamMinutes() {
+    ExamClock c;
+    const db::Rows r = call(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 报告 FROM zv_exam_tick(?)"), {ExamToken});
+    if (!r.ok() || r.size() != 1) return c;
+    c.ok = true;
+    c.已用分钟 = r[0].at(0).toInt();
+    c.考试分钟 = r[0].at(1).toInt();
+    c.考毕否 = r[0].at(2).toBool();
+    c.report = r[0].at(3).toString();
+    CurrentExaminee.已用分钟 = c.已用分钟;
+    CurrentExaminee.考试分钟 = c.考试分钟;
+    CurrentExaminee.考毕否 = c.考毕否;
+    return c;
+}
+
+int SealExam() {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_seal(?)"), {ExamToken});
+    if (!r.ok()) return -1;
+    CurrentExaminee.已用分钟 = r.scalar().toInt();
+    ExamToken.clear();
+    return CurrentExaminee.已用分钟;
+}
+
+bool HandInExam(QString* report, float* percent, QString* error) {
+    const db::Rows r = call(QStringLiteral("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)"), {ExamToken}, false);
+    if (!r.ok() || r.size() != 1) {
+        if (error) *error = r.ok() ? QStringLiteral("服务器没有回答。") : r.error();
+        return false;
+    }
+    CurrentExaminee.考毕否 = true;
+    CurrentExaminee.百分分 = static_cast<float>(r[0].at(0).toDouble());
+    if (percent) *percent = CurrentExaminee.百分分;
+    if (report) *report = r[0].at(1).toString();
+    return true;
+}
+
+QString ExamReport() {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken});
+    return r.ok() ? r.scalar().toString() : QString();
+}
 
 }  // namespace KvoSqlKaoShi

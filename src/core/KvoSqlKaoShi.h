@@ -1,29 +1,116 @@
-// The remote exam's shared state: the examinee record and the sign-in flag.
+// The remote exam as the client sees it: the category and examinee records of the current
+// sign-in or administrative action, the sign-in flag, and the calls of the server functions
+// that hold the exam (remote_exam.sql). The server decides everything: passwords are checked
+// there and never read here, the answer keys come only after the hand-in, the points, the
+// minutes and the score are counted there by its own clock.
+//
+// Every call opens its own connection on RemoteConnectionString and releases it before it
+// returns. A failure shows RemoteErrorText (with the server's reason, when it gave one) once.
 #pragma once
 
 #include "core/KvoMain.h"
 
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
 namespace KvoSqlKaoShi {
 
-// One 考生表 row.
-struct ExamineeRecord {
-    QString 考试人, 密码, 姓名, 部门, 电话;
+// One 考类表 row: which questions an exam draws, how many of each type, their points, the minutes.
+struct ExamCategory {
+    QString 考类, 单位, 选择串, 条件串, 排序串, 说明;
+    int 总题数 = 60, 知识题数 = 0, 判断题数 = 10, 单选题数 = 20, 多选题数 = 15, 填空题数 = 10, 解答题数 = 5;
+    float 知识题分 = 0.5f, 判断题分 = 1, 单选题分 = 1, 多选题分 = 2, 多选半分 = 0.5f, 填空题分 = 2, 解答题分 = 5;
+    int 总分钟数 = 90;
+};
+
+// One 考生表 row without its password, which never leaves the server.
+struct Examinee {
+    QString 考试人, 姓名, 部门, 电话;
     QDateTime 设置日 = KvoMain::DateTimeNotSet();
     QDateTime 考试日 = KvoMain::DateTimeNotSet();
     QDateTime 有效日 = KvoMain::DateTimeNotSet();
     bool 考毕否 = false;
-    double 百分分 = 0, 总题分 = 0;
+    float 百分分 = 0, 总题分 = 0;
     int 登录次数 = 0, 考试分钟 = 0, 已用分钟 = 0, 考类排名 = 0;
     int 知识题数 = 0, 知识对数 = 0, 判断题数 = 0, 判断对数 = 0, 单选题数 = 0, 单选对数 = 0;
     int 多选题数 = 0, 多选对数 = 0, 填空题数 = 0, 填空对数 = 0, 解答题数 = 0, 解答对数 = 0;
     int 总题数 = 0, 总对数 = 0;
 };
 
-extern ExamineeRecord CurrentExaminee;
-extern QString CurrentExamCategory;
+extern ExamCategory CurrentExamCategory;
+extern Examinee CurrentExaminee;
 extern bool ExamSignedIn;
+// The exam token of the signed-in examinee; empty when none.
+extern QString ExamToken;
 
-// Every field of CurrentExaminee to its default; touches no database.
+void ResetExamCategory();
 void ResetExaminee();
+
+// Field by field from the server's row (a JSON object of column names); a Null or a stored
+// -1 keeps the default, as the records are loaded.
+void ReadExamCategory(const QJsonObject& row, ExamCategory& out);
+void ReadExaminee(const QJsonObject& row, Examinee& out);
+
+// ---- administrators (the remote login's token) ----
+// 1 loaded into CurrentExamCategory, 0 no such category, -1 failure.
+int LoadExamCategory(const QString& category);
+// 1 loaded into CurrentExaminee (categories and ids are unique on the server), 0 none, -1 failure.
+int LoadExaminee(const QString& category, const QString& examinee);
+// The questions of 总题库 that a category's filter selects ("Where (...)" or the bare
+// filter); -1 on failure, also when the server cannot read the filter.
+int CountRemoteQuestions(const QString& condition);
+int DrawExamQuestions(const QString& examinee, const QString& category, const QString& condition, int count);
+// The questions of the new set, -1 (nothing changed) on any failure.
+int BuildExamineeQuestionSet(const QString& examinee, const QString& category);
+bool DeleteExamineeQuestions(const QString& examinee, const QString& category);
+// New passwords for every examinee of the category, answered once in passwords (id, password)
+// for showing and printing; the number of examinees, -1 on failure.
+int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords = nullptr);
+QString ScoreExaminee(const QString& examinee, const QString& category);
+bool RankExamCategory(const QString& category);
+
+// ---- the sign-in (no login) ----
+bool ListExamCategories(QStringList& out);
+bool ListExaminees(const QString& category, QStringList& out);
+struct SignInAnswer {
+    // -1 failure (reason shown); 0 wrong password; 1 right; 3 locked (wait seconds);
+    // 4 expired; 5 no password given out yet; 6 identity incomplete.
+    int code = -1;
+    int wait = 0;
+    QString 姓名, 部门, 电话;
+    bool 考毕否 = false;
+    int 登录次数 = 0;
+};
+// The identity step: with the right password, the stored identity and the stage of the exam.
+SignInAnswer CheckExamIdentity(const QString& category, const QString& examinee, const QString& password);
+// The sign-in: on 1 ExamToken, CurrentExaminee, CurrentExamCategory and ServerTime are loaded.
+SignInAnswer SignInExaminee(const QString& category, const QString& examinee, const QString& password,
+                            const QString& name, const QString& department, const QString& telephone);
+// Reads the signed-in examinee and category again (the minutes by the server's clock).
+bool ReloadSignedIn();
+
+// ---- the exam (ExamToken) ----
+struct ExamClock {
+    bool ok = false;
+    int 已用分钟 = 0;
+    int 考试分钟 = 0;
+    bool 考毕否 = false;
+    QString report;  // the report when this tick handed the exam in
+};
+// The minute tick: the server counts the minutes by its clock and hands in when they are used up.
+ExamClock TickExamMinutes();
+// Seals the exam for later (the unfinished minute counts); the minutes used, -1 on failure.
+int SealExam();
+// The hand-in, committed on the server; false, with the reason in error (not shown), when it
+// did not happen.
+bool HandInExam(QString* report, float* percent = nullptr, QString* error = nullptr);
+// The report of a handed-in exam; empty on failure.
+QString ExamReport();
+
+// The server's reason in a failure text (without libpq's prefix and context).
+QString ServerReason(const QString& error);
 
 }  // namespace KvoSqlKaoShi

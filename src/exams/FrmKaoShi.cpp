@@ -7,6 +7,7 @@
 #include "core/Prompts.h"
 #include "exams/KvoExamQuestionStore.h"
 #include "exams/KvoPingFen.h"
+#include "exams/SheetFrame.h"
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "study/KvoKuanPing.h"
@@ -42,19 +43,6 @@ const QString kResultCaption = QStringLiteral("查看成绩");
 const QString kSealCaption = QStringLiteral("封卷再考");
 const QString kExitCaption = QStringLiteral("退出");
 
-// The legend: caption, label and colour (a stored colour number: blue, green, red bytes).
-struct LegendEntry {
-    const char* caption;
-    const char* label;
-    int colour;
-};
-const LegendEntry kLegend[6] = {{"6", "未答题", 16751432},  {"16", "已答题", 16744703}, {"26", "标记题", 16711680},
-                                {"36", "正确题", 65280},    {"46", "错误题", 255},      {"106", "无题", 8421504}};
-
-QColor colourOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF); }
-
-
-
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -62,13 +50,6 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    if (!tip.isEmpty()) l->setToolTip(tip);
-    return l;
 }
 
 }  // namespace
@@ -110,45 +91,18 @@ bool FrmKaoShi::answering() const { return m_handIn->text() == TestSheet::Answer
 void FrmKaoShi::buildControls() {
     TestSheet::Host host;
     // The number buttons' frame and what it holds; made first so that the sheet can use them.
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("FrameDaTi"));
-    WindowServices::Place(frame, 0, kFrameTop, kWindowWidth, kWindowHeight - kFrameTop);
-    const QFont small = QuestionSheet::SongFont(9);
-    for (int i = 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
-        QPushButton* b = makeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
-        b->setFont(small);
-        const int row = (i - 1) / 30;
-        const int col = (i - 1) % 30;
-        WindowServices::Place(b, 120 + 480 * col, 80 + 360 * row, 495, 315);
-        TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
-        connect(b, &QPushButton::clicked, this, [this, i] { numberClicked(i); });
-        m_number[static_cast<std::size_t>(i)] = b;
-    }
-    m_handIn = makeButton(frame, QStringLiteral("dcButTiJiao"), TestSheet::AnsweringCaption);
-    WindowServices::Place(m_handIn, 14520, 80, 720, 660);
-    m_handIn->setFont(small);
+    m_frame.Build(this, 16744703, 1480, TestSheet::AnsweringCaption, kSealCaption, QStringLiteral("时间："));
+    QFrame* frame = m_frame.frame;
+    for (int i = 1; i <= SheetFrame::kRows; ++i)
+        connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
+    m_handIn = m_frame.handIn;
+    m_exit = m_frame.exit;
+    m_legend = m_frame.legend;
+    m_timeLeft = m_frame.timeLeft;
+    m_timeTotal = m_frame.timeTotal;
     connect(m_handIn, &QPushButton::clicked, this, &FrmKaoShi::handIn);
-    m_exit = makeButton(frame, QStringLiteral("dcButMyExit"), kSealCaption);
-    WindowServices::Place(m_exit, 14520, 800, 720, 660);
-    m_exit->setFont(small);
     connect(m_exit, &QPushButton::clicked, this, &FrmKaoShi::leave);
-
-    auto* legendTitle = makeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
-    legendTitle->setFont(small);
-    WindowServices::Place(legendTitle, 120, 1500, 600, 300);
-    for (int i = 0; i < 6; ++i) {
-        const int left = 720 + i * 1560;
-        QPushButton* sample = makeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
-        sample->setFont(small);
-        WindowServices::Place(sample, left, 1480, 495, 315);
-        TestSheet::SetBackColor(sample, colourOf(kLegend[i].colour));
-        sample->setFocusPolicy(Qt::NoFocus);
-        if (i == 5) sample->setEnabled(false);
-        m_legend[static_cast<std::size_t>(i)] = sample;
-        QLabel* label = makeLabel(frame, QStringLiteral("LabTuLi(%1)").arg(i), QString::fromUtf8(kLegend[i].label));
-        label->setFont(small);
-        WindowServices::Place(label, left + 555, 1500, 960, 300);
-    }
+    const QFont small = QuestionSheet::SongFont(9);
     m_edit = makeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
     m_edit->setFont(small);
     WindowServices::Place(m_edit, 10200, 1470, 900, 345);
@@ -157,19 +111,6 @@ void FrmKaoShi::buildControls() {
         m_edit->setEnabled(false);
         m_edit->setToolTip(WindowRegistry::NotAvailableTip);
     }
-
-    // The time at the right of the top row.
-    auto* labFen = makeLabel(this, QStringLiteral("LabFen"), QStringLiteral("时间："));
-    WindowServices::Place(labFen, 12240, 60, 840, 270);
-    const QString timeTip = QStringLiteral("还剩余分钟数/测试总分钟数");
-    m_timeLeft = makeLabel(this, QStringLiteral("labTime1"), QStringLiteral("剩余"), timeTip);
-    m_timeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_timeLeft->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
-    WindowServices::Place(m_timeLeft, 13080, 60, 840, 270);
-    auto* slash = makeLabel(this, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
-    WindowServices::Place(slash, 13950, 60, 180, 270);
-    m_timeTotal = makeLabel(this, QStringLiteral("labTime2"), QStringLiteral("总数"), timeTip);
-    WindowServices::Place(m_timeTotal, 14160, 60, 900, 270);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("MyTimer"));
@@ -221,10 +162,7 @@ void FrmKaoShi::openTest() {
         else
             Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + QStringLiteral("\r\n\r\n") + error,
                              QStringLiteral("数据库错误："), Prompts::Icon::Critical);
-        for (int i = 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
-            colourButton(i, static_cast<int>(SheetButtonState::NoQuestion));
-            m_number[static_cast<std::size_t>(i)]->setEnabled(false);
-        }
+        m_frame.DisableFrom(0);
         m_handIn->setEnabled(false);
         m_exit->setText(kExitCaption);
         m_sheet->NextButton()->hide();
@@ -234,25 +172,8 @@ void FrmKaoShi::openTest() {
         m_edit->setEnabled(false);
         return;
     }
-    for (int i = count + 1; i <= KvoExamQuestionStore::kSheetRows; ++i) {
-        m_number[static_cast<std::size_t>(i)]->setEnabled(false);
-        colourButton(i, static_cast<int>(SheetButtonState::NoQuestion));
-    }
-    const bool open = answering();
-    for (int i = 1; i <= count; ++i) {
-        const ExamSheetRow& row = *m_sheet->RowAt(i);
-        SheetButtonState state = SheetButtonState::Unanswered;
-        if (!open) {
-            state = KvoPingFen::IsCorrectAnswer(KvoKuanPing::QuestionTypeOf(row.question.性质), row.question.答案,
-                                                row.exam.考试回答)
-                        ? SheetButtonState::Correct
-                        : SheetButtonState::Wrong;
-        } else {
-            if (row.exam.考试回答 > QStringLiteral(" ")) state = SheetButtonState::Answered;
-            if (row.exam.标记人 > QStringLiteral(" ")) state = SheetButtonState::Marked;
-        }
-        colourButton(i, static_cast<int>(state));
-    }
+    m_frame.DisableFrom(count);
+    m_frame.ColourRows(*m_sheet, !answering());
     refreshTime();
     m_sheet->ShowQuestion();
     for (int i = 1; i <= 6; ++i)
@@ -303,21 +224,14 @@ void FrmKaoShi::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Number buttons, time, mark
 
-void FrmKaoShi::colourButton(int position, int state) {
-    if (position < 1 || position > KvoExamQuestionStore::kSheetRows || state < 0 || state > 5) return;
-    TestSheet::SetBackColor(m_number[static_cast<std::size_t>(position)],
-                            TestSheet::BackColor(m_legend[static_cast<std::size_t>(state)]));
-}
+void FrmKaoShi::colourButton(int position, int state) { m_frame.Colour(position, static_cast<SheetButtonState>(state)); }
 
 void FrmKaoShi::numberClicked(int position) {
     if (m_sheet->Position() > 0 && m_sheet->MoveTo(position)) m_sheet->ShowQuestion();
     m_sheet->FocusButton();
 }
 
-void FrmKaoShi::refreshTime() {
-    m_timeLeft->setText(QString::number(CurrentUser.考试分钟 - CurrentUser.已用分钟));
-    m_timeTotal->setText(QString::number(CurrentUser.考试分钟));
-}
+void FrmKaoShi::refreshTime() { m_frame.ShowMinutes(CurrentUser.考试分钟, CurrentUser.已用分钟); }
 
 void FrmKaoShi::MyTimer_Timer() {
     if (!answering()) return;
@@ -382,14 +296,10 @@ void FrmKaoShi::ShowMockScore() {
     double earned = 0;
     const int count = m_sheet->SheetRowCount();
     for (int i = 1; i <= count; ++i) {
-        const ExamSheetRow& row = *m_sheet->RowAt(i);
-        possible += row.exam.得分数;
-        earned += row.exam.考试得分;
-        const bool right = row.exam.考试回答 > QStringLiteral(" ") &&
-                           KvoPingFen::IsCorrectAnswer(KvoKuanPing::QuestionTypeOf(row.question.性质),
-                                                       row.question.答案, row.exam.考试回答);
-        colourButton(i, static_cast<int>(right ? SheetButtonState::Correct : SheetButtonState::Wrong));
+        possible += m_sheet->RowAt(i)->exam.得分数;
+        earned += m_sheet->RowAt(i)->exam.考试得分;
     }
+    m_frame.ColourRows(*m_sheet, true);
     if (count > 0) {
         m_sheet->MoveTo(count);
         m_sheet->ShowQuestion();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/db/LocalDb.h"
+#include "exams/SheetFrame.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -79,7 +80,7 @@ private:
     // The window's connection while it is shown: the test is read and written through it.
     db::LocalDb m_db;
     TestSheet* m_sheet = nullptr;
-    std::array<QPushButton*, 121> m_number{};  // dcButton1(1) .. dcButton1(120)
+    SheetFrame m_frame;                        // number buttons, legend, hand-in, leave, minutes
     std::array<QPushButton*, 6> m_legend{};    // dcButColor(0) .. dcButColor(5)
     QPushButton* m_handIn = nullptr;           // dcButTiJiao
     QPushButton* m_exit = nullptr;             // dcButMyExit

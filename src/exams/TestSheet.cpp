@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <vector>
+
 
 using KvoSetWeiZhi::TwipsToPixels;
 
@@ -72,6 +74,11 @@ void TestSheet::buildControls(QWidget* window) {
     // A picture that cannot be written to its file is not shown: the file of the question
     // before is never shown in its place.
     m_question->setPictureSource([this](const QuestionRecord& q, int slot) {
+        if (m_host.pictureFile) {
+            const QString file = m_host.pictureFile(q, slot);
+            m_pictureMissing = file.isEmpty();
+            return file;
+        }
         const QString format = (slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片).trimmed();
         const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
                              QLatin1Char('.') + format.right(3);
@@ -125,7 +132,7 @@ void TestSheet::buildControls(QWidget* window) {
     benTi->setObjectName(QStringLiteral("Label本题"));
     WindowServices::Place(benTi, 9240, 60, 720, 270);
     benTi->installEventFilter(this);
-    QLabel* points = makeLabel(window, 12, QStringLiteral("本题的分数"));
+    QLabel* points = makeLabel(window, m_host.remoteLabels ? 22 : 12, QStringLiteral("本题的分数"));
     points->setAlignment(Qt::AlignCenter);
     points->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
     WindowServices::Place(points, 9960, 60, 720, 270);
@@ -188,13 +195,15 @@ void TestSheet::buildControls(QWidget* window) {
         WindowServices::Place(t, 120 + (i - 3) * 1800, 840, 1680, 330);
         m_txt[static_cast<std::size_t>(i)] = t;
     }
-    const struct {
+    struct Hidden {
         int index;
         const char* tip;
-    } hidden[] = {{3, "位置"}, {7, "难度"}, {15, "考试人"}, {17, "图片"}, {18, "正确答案"},
-                  {0, "用户号"}, {1, "表情号"}, {2, "信誉度"}, {8, "主键"}, {20, "图片2"}, {21, "虚拟金"}};
+    };
+    std::vector<Hidden> hidden = {{3, "位置"}, {7, "难度"}, {15, "考试人"}, {17, "图片"}, {18, "正确答案"},
+                                  {0, "用户号"}, {1, "表情号"}, {2, "信誉度"}, {8, "主键"}, {20, "图片2"}, {21, "虚拟金"}};
+    if (m_host.remoteLabels) hidden.insert(hidden.end(), {{12, "标记人"}, {13, "考类"}, {16, "考试得分"}, {19, "考试时间"}});
     int k = 0;
-    for (const auto& h : hidden) {
+    for (const Hidden& h : hidden) {
         QLabel* l = makeLabel(m_frameYC, h.index, QString::fromUtf8(h.tip));
         WindowServices::Place(l, 120 + (k % 4) * 2280, 1320 + (k / 4) * 420, 2160, 330);
         ++k;
@@ -255,7 +264,7 @@ void TestSheet::bindRow(const ExamSheetRow& row) {
                   {8, QString::number(e.主键)},
                   {9, q.发表号},
                   {10, q.试卷号},
-                  {12, pointsText(e.得分数)},
+                  {m_host.remoteLabels ? 22 : 12, pointsText(e.得分数)},
                   {14, e.考试回答},
                   {15, e.考试人},
                   {17, q.图片},
@@ -263,6 +272,13 @@ void TestSheet::bindRow(const ExamSheetRow& row) {
                   {20, q.图片2},
                   {21, QString::number(q.虚拟金)}};
     for (const auto& l : labels) m_lbl[static_cast<std::size_t>(l.index)]->setText(l.text);
+    if (m_host.remoteLabels) {
+        m_lbl[12]->setText(e.标记人);
+        m_lbl[13]->setText(e.考类);
+        m_lbl[16]->setText(pointsText(e.考试得分));
+        m_lbl[19]->setText(e.考试时间.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        m_lbl[11]->setText(QString::number(e.顺序号));
+    }
     const QString codes[] = {q.位置, q.阶段, q.类别, q.性质, q.难度};
     for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(codes[i]);
     const std::array<QString, 5> names = QuestionSheet::ClassificationNames(q);
@@ -282,9 +298,12 @@ void TestSheet::ShowQuestion() {
         return;
     }
     bindRow(*row);
+    m_cmdBiaoJi->setText(QStringLiteral("标记 ") + m_lbl[11]->text());
     // Texts, layout for the type, picture, ticks cleared, empty choices C to E hidden.
     m_pictureMissing = false;
-    m_question->showQuestion(row->question, row->question.图片 > QStringLiteral(" "));
+    const bool hasPicture = row->question.图片 > QStringLiteral(" ") ||
+                            (m_host.pictureFromEither && row->question.图片2 > QStringLiteral(" "));
+    m_question->showQuestion(row->question, hasPicture);
     if (m_pictureMissing) m_question->hidePicture();
     const int type = shownType();
     layoutAnswerControls(type);
@@ -498,7 +517,10 @@ void TestSheet::SubmitAnswer() {
     }
     if (!stored) {
         // Nothing moves: the ticks or the typed text stay for another try.
-        Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"), Prompts::Icon::Warning);
+        if (m_host.storeFailed)
+            m_host.storeFailed(error);
+        else
+            Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"), Prompts::Icon::Warning);
         FocusButton();
         return;
     }
@@ -509,6 +531,11 @@ void TestSheet::SubmitAnswer() {
     row->question.答题数 += 1;
     if (answer.right) row->question.答对数 += 1;
     m_lbl[14]->setText(given);
+    if (m_host.remoteLabels) {
+        m_lbl[12]->clear();
+        m_lbl[16]->setText(pointsText(answer.考试得分));
+        m_lbl[19]->setText(answer.考试时间.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    }
     if (m_host.colourButton) m_host.colourButton(m_pos, SheetButtonState::Answered);
     MoveNext();
     FocusButton();

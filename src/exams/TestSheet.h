@@ -50,8 +50,21 @@ public:
         QString testTaker;                            // whose rows may be answered
         QString otherTakerMessage;                    // shown for another test taker's row
         float perOptionScore = 0;                     // points per correct option of a multiple choice
-        // Stores a submitted answer; false with the reason when it could not be stored.
-        std::function<bool(const ExamAnswer&, QString* error)> storeAnswer;
+        // Stores a submitted answer; false with the reason when it could not be stored. A
+        // store that scores on the server puts the points and time it stored into the answer.
+        std::function<bool(ExamAnswer&, QString* error)> storeAnswer;
+        // Writes a question's picture (slot 1 or 2) to a file and answers its path, empty when
+        // there is none; unset: from the local question bank.
+        std::function<QString(const QuestionRecord&, int slot)> pictureFile;
+        // The layout leaves room for a picture when either picture is named (the remote sheet),
+        // else only for the question's own.
+        bool pictureFromEither = false;
+        // The remote sheet's labels: the points in lblLabels(22), the position from 顺序号, and
+        // 标记人, 考类, 考试得分 and 考试时间 in lblLabels(12), (13), (16) and (19) of the hidden frame.
+        bool remoteLabels = false;
+        // Tells the test taker that an answer was not stored (the reason given); unset: the
+        // sheet's own message. The row stays shown for another try either way.
+        std::function<void(const QString& reason)> storeFailed;
         // Colours number button `position` (1 to 120).
         std::function<void(int position, SheetButtonState state)> colourButton;
     };
@@ -125,7 +138,7 @@ private:
     bool m_pictureMissing = false;  // the shown question's picture could not be written
 
     QuestionSheet* m_question = nullptr;     // the texts, choices, ticks and picture
-    std::array<QLabel*, 22> m_lbl{};         // lblLabels(n)
+    std::array<QLabel*, 23> m_lbl{};         // lblLabels(n)
     std::array<QLineEdit*, 8> m_txt{};       // txtFields(3) .. txtFields(7)
     QLineEdit* m_textHuiDa = nullptr;
     QPushButton* m_butHuiDa = nullptr;

@@ -11,6 +11,11 @@
 
 namespace ExchangeUi {
 
+void KeepOnLowScreen(QWidget* window) {
+    const QSize screen = WindowServices::ScreenSizeTwips();
+    if (screen.isValid() && screen.height() <= 11520 && window->y() != 0) window->move(window->x(), 0);
+}
+
 QFont SongTi(double points, bool bold) {
     QFont f(QStringLiteral("宋体"));
     f.setPointSizeF(points);

@@ -32,6 +32,10 @@ QLineEdit* AddEdit(QWidget* parent, const QString& name, int maxLength, int left
 QComboBox* AddChooser(QWidget* parent, const QString& name, QLineEdit* box, const QStringList& items, int left, int top,
                       int width, int height, const std::function<void(const QString&)>& onPicked);
 
+// On a screen at most 11520 twips (768 pixels) high, moves the window to the top edge: what the
+// exchange windows do when activated.
+void KeepOnLowScreen(QWidget* window);
+
 // A label that shows VersionRecord.备注 and opens VersionRecord.链接域名 when clicked.
 class ContactLabel final : public QLabel {
     Q_OBJECT

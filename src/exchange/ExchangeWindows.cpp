@@ -2,6 +2,8 @@
 
 #include "exchange/FrmCnnLocal.h"
 #include "exchange/FrmFar.h"
+#include "exchange/FrmShiJuanUp.h"
+#include "exchange/FrmXiaZaiSJ.h"
 #include "exchange/FrmYcUser1.h"
 #include "exchange/FrmYcUserMM.h"
 #include "exchange/FrmYcZhuCe.h"
@@ -23,4 +25,6 @@ void RegisterExchangeWindows() {
     registerWindow<FrmYcUserMM>("FrmYcUserMM");
     registerWindow<FrmCnnLocal>("FrmCnnLocal");
     registerWindow<FrmFar>("FrmFar");
+    registerWindow<FrmShiJuanUp>("FrmShiJuanUp");
+    registerWindow<FrmXiaZaiSJ>("FrmXiaZaiSJ");
 }

@@ -29,17 +29,23 @@ bool makeDatabase() {
     if (!admin.isOpen()) return false;
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
     if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
-    QFile f(TempProgramFolder::schemaDir() + QStringLiteral("/remote.sql"));
-    if (!f.open(QIODevice::ReadOnly)) return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
+    if (!owner.isOpen()) return false;
     // The schema also alters the shared login role; two test programs doing that at the same
     // moment make PostgreSQL refuse one ("tuple concurrently updated"), so they take turns.
     QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
     turn.lock();
-    // The schema is a script of many statements: run it through the simple query protocol.
-    if (!owner.isOpen() || !owner.execScript(QString::fromUtf8(f.readAll()))) {
-        qWarning("cannot load the remote schema: %s", qPrintable(owner.lastError()));
-        return false;
+    // remote.sql first, then the sections kept in files of their own (remote_*.sql), by name,
+    // as scripts/pg loads them. Each is a script of many statements: the simple query protocol.
+    QStringList files{QStringLiteral("remote.sql")};
+    files += QDir(TempProgramFolder::schemaDir()).entryList({QStringLiteral("remote_*.sql")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        QFile f(TempProgramFolder::schemaDir() + QLatin1Char('/') + file);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        if (!owner.execScript(QString::fromUtf8(f.readAll()))) {
+            qWarning("cannot load the remote schema %s: %s", qPrintable(file), qPrintable(owner.lastError()));
+            return false;
+        }
     }
     g_db = name;
     return true;

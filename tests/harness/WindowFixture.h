@@ -53,6 +53,7 @@ protected:
         KvoSqlKu::ResetRemoteState();
         KvoSqlKu::ResetRemoteUser();
         KvoSqlKaoShi::ResetExaminee();
+        KvoSqlKaoShi::ResetExamCategory();
         KvoMain::ResetCurrentUser();
         KvoMain::ResetCurrentPaper();
         KvoLocal::PaperList = {};

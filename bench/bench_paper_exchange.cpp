@@ -1,0 +1,270 @@
+// The paper exchange on the real server of scripts/pg (over TLS):
+//   BM_UploadPaper     a 1,000-question paper, 200 questions with two 100 KB pictures, sent as
+//                      the upload run sends it (paper row, each question, the finish), beside a
+//                      raw libpq batch of the same rows (one INSERT per row in one transaction,
+//                      binary pictures, over the same TLS connection) into a table shaped like 总题库
+//   BM_DownloadPaper   the same paper granted and written into the local database (pictures in
+//                      pieces, one local transaction), with the peak memory it takes, beside one
+//                      libpq query of the same rows with their pictures
+//   BM_OpenLibrary     opening the paper library on a list of 900 papers (the window with its
+//                      user reload, list, grid and quota line), beside one libpq query of the
+//                      same list
+// Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+// Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
+#include "BenchSupport.h"
+#include "PgFixture.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "core/db/LocalDb.h"
+#include "core/db/RemoteDb.h"
+#include "exchange/FrmXiaZaiSJ.h"
+#include "exchange/KvoMyShangXia.h"
+
+#include <libpq-fe.h>
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+constexpr int kQuestions = 1000;
+constexpr int kPictured = 200;
+constexpr int kPictureBytes = 100 * 1024;
+const QString kPaper = QStringLiteral("BenchPaper01");
+
+bool needServer(benchmark::State& state) {
+    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
+    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
+                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
+    return false;
+}
+
+QString questionId(int i) { return kPaper + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')); }
+
+// The program folder with the paper of 1,000 questions, the server's accounts, and a session.
+struct World {
+    TempProgramFolder folder;
+    Prompts::ScopedScript prompts;
+    QString error;
+
+    World() {
+        if (!folder.ok()) {
+            error = QStringLiteral("cannot make the program folder");
+            return;
+        }
+        KvoMain::SetProgramFolder(folder.path());
+        KvoMain::ResetCurrentUser();
+        KvoLocal::LoadAllClassificationLists();
+        KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
+            PgFixture::conninfo();
+        if (!PgFixture::adminExec(
+                "DELETE FROM 用户表; INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数) VALUES "
+                "('Bench', zv_hash_password('Secret1'), 5, 0, 0), ('Buyer', zv_hash_password('Secret2'), 9, 0, 0);"
+                "CREATE TABLE IF NOT EXISTS raw_questions (LIKE 总题库);"
+                // The raw side writes over the program's own TLS connection: in this throwaway
+                // database only, pvn may write the scratch table.
+                "GRANT INSERT, DELETE ON raw_questions TO pvn;")) {
+            error = QStringLiteral("cannot prepare the server");
+            return;
+        }
+        fillLocal();
+    }
+
+    void fillLocal() {
+        db::LocalDb db = KvoBiaoZhun::OpenLocal();
+        db::Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数,"
+                               " 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金,"
+                               " 上传数, 下载数) VALUES (1, ?, '基准试卷', 'Bench', '', '', '', '', '', '', '', '', ?, 0, 0, 0, 0, 0,"
+                               " 0, 0, 0, 0, 5, 0, 0, 0)"),
+                {kPaper, kQuestions});
+        const QByteArray picture(kPictureBytes, 'p');
+        for (int i = 0; i < kQuestions; ++i) {
+            const bool pic = i < kPictured;
+            db.exec(QStringLiteral("INSERT INTO 总题库 (用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 选B, 选C, 选D,"
+                                   " 答案, 解答, 图片, 位图, 图片2, 位图2, 得分数, 答题秒数, 修改数, 发表日期)"
+                                   " VALUES ('Bench', 5, '2', ?, ?, ?, ?, ?, ?, ?, ?, ?, 'A', ?, ?, ?, ?, ?, 1, 60, 0, '2026-05-01')"),
+                    {i, questionId(i), kPaper, bench::richText(i, 2048), bench::plainText(i, 120), bench::richText(i + 1, 200),
+                     bench::richText(i + 2, 200), bench::richText(i + 3, 200), bench::richText(i + 4, 200),
+                     bench::richText(i + 5, 1024), pic ? db::Value("jpg") : db::Value(""),
+                     pic ? db::Value(picture) : db::Value(), pic ? db::Value("png") : db::Value(""),
+                     pic ? db::Value(picture) : db::Value()});
+        }
+        if (!tx.commit()) error = QStringLiteral("cannot fill the local paper: ") + db.lastError();
+    }
+
+    bool login(const QString& id, const QString& password) {
+        if (KvoYongHu::LoginRemoteUser(id, password) <= 0) return false;
+        KvoSqlKu::RemoteLoggedIn = true;
+        KvoYongHu::AdoptRemoteUser();
+        return true;
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// The upload as the run makes it, without the window.
+bool uploadPaper() {
+    const KvoMyShangXia::SharedConnections shared;
+    const int code = KvoMyShangXia::UploadPaperRecord(kPaper);
+    if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return false;
+    QStringList numbers;
+    if (!KvoMyShangXia::LocalQuestionNumbers(kPaper, numbers)) return false;
+    for (const QString& n : numbers) {
+        int pictures = 0;
+        const int q = KvoMyShangXia::UploadQuestion(kPaper, n, pictures);
+        if (q != KvoMyShangXia::QuestionNew && q != KvoMyShangXia::QuestionUpdated) return false;
+    }
+    return KvoMyShangXia::FinishUpload(kPaper) == kQuestions;
+}
+
+// The same rows through libpq: one prepared INSERT per row in one transaction.
+bool rawUpload(PGconn* raw, const std::vector<db::Row>& rows) {
+    PQclear(PQexec(raw, "BEGIN"));
+    PQclear(PQexec(raw, "DELETE FROM raw_questions"));
+    bool ok = true;
+    static const char* sql =
+        "INSERT INTO raw_questions (用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 选B, 选C, 选D, 答案, 解答, 图片, 位图,"
+        " 图片2, 位图2, 得分数, 答题秒数, 修改数, 发表日期) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14,"
+        " $15, $16, $17, $18, $19, $20, $21, $22)";
+    for (const db::Row& r : rows) {
+        std::vector<QByteArray> store(22);
+        const char* values[22];
+        int lengths[22];
+        int formats[22];
+        for (int k = 0; k < 22; ++k) {
+            const db::Value& v = r.at(k);
+            formats[k] = v.type() == db::Value::Type::Bytes ? 1 : 0;
+            store[k] = formats[k] ? v.toBytes() : v.toString().toUtf8();
+            values[k] = v.isNull() ? nullptr : store[k].constData();
+            lengths[k] = static_cast<int>(store[k].size());
+        }
+        PGresult* res = PQexecParams(raw, sql, 22, nullptr, values, lengths, formats, 0);
+        ok = ok && PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        if (!ok) break;
+    }
+    PQclear(PQexec(raw, ok ? "COMMIT" : "ROLLBACK"));
+    return ok;
+}
+
+void BM_UploadPaper(benchmark::State& state) {
+    if (!needServer(state)) return;
+    World& w = world();
+    if (bench::skipOnError(state, w.error)) return;
+    if (!bench::require(state, w.login("Bench", "Secret1"), "cannot log in")) return;
+    db::LocalDb local = KvoBiaoZhun::OpenLocal();
+    const db::Rows rows = local.query(
+        "SELECT 用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 选B, 选C, 选D, 答案, 解答, 图片, 位图, 图片2, 位图2,"
+        " 得分数, 答题秒数, 修改数, 发表日期 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序",
+        {kPaper});
+    if (!bench::require(state, rows.ok() && rows.size() == kQuestions, "cannot read the local paper")) return;
+    db::RemoteDb same(PgFixture::conninfo());
+    if (!bench::require(state, same.isOpen(), "cannot connect")) return;
+    std::vector<db::Row> copy(rows.begin(), rows.end());
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            // Each upload starts from a server without the paper.
+            PgFixture::adminExec("DELETE FROM 总题库; DELETE FROM 试卷库;");
+            return bench::timed(uploadPaper);
+        },
+        [&] { return bench::timed([&] { return rawUpload(same.handle(), copy); }); }, "the upload failed");
+    pair.report(state, benchmark::kMillisecond, "libpq_batch");
+    pair.reportMedians(state, benchmark::kMillisecond, "libpq_batch");
+}
+BENCHMARK(BM_UploadPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_DownloadPaper(benchmark::State& state) {
+    if (!needServer(state)) return;
+    World& w = world();
+    if (bench::skipOnError(state, w.error)) return;
+    if (!bench::require(state, w.login("Bench", "Secret1") && uploadPaper(), "cannot upload the paper")) return;
+    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    std::vector<double> peaks;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            {
+                // Each download finds the paper missing locally.
+                db::LocalDb local = KvoBiaoZhun::OpenLocal();
+                local.exec("DELETE FROM 总题库 WHERE 试卷号 = ?", {kPaper});
+                local.exec("DELETE FROM 试卷库 WHERE 编号 = ?", {kPaper});
+            }
+            const bench::PeakMemory peak;
+            const double s = bench::timed([] {
+                const KvoMyShangXia::SharedConnections shared;
+                db::Row row;
+                KvoMyShangXia::DownloadCounters counters;
+                return KvoMyShangXia::DownloadPaperRecord(kPaper, 0, row) && !row["编号"].toString().isEmpty() &&
+                       KvoMyShangXia::StoreDownloadedPaper(row, counters) && counters.added == kQuestions;
+            });
+            peaks.push_back(peak.riseMiB());
+            return s;
+        },
+        [&] {
+            return bench::timed([&] {
+                const db::Rows r = owner.query("SELECT * FROM 总题库 WHERE 试卷号 = ?", {kPaper});
+                return r.ok() && r.size() == kQuestions;
+            });
+        },
+        "the download failed");
+    pair.report(state, benchmark::kMillisecond, "libpq_query");
+    pair.reportMedians(state, benchmark::kMillisecond, "libpq_query");
+    state.counters["peak_MiB"] = bench::median(peaks);
+}
+BENCHMARK(BM_DownloadPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_OpenLibrary(benchmark::State& state) {
+    if (!needServer(state)) return;
+    World& w = world();
+    if (bench::skipOnError(state, w.error)) return;
+    if (!bench::require(state, PgFixture::adminExec(
+                                   "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数, 总题数,"
+                                   " 信誉度, 虚拟金, 审核日期) SELECT i, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i, 'Bench', '1',"
+                                   " '1', '3', i, 100, 7, 0, '2026-01-01' FROM generate_series(1, 1000) i;"),
+                        "cannot fill the library"))
+        return;
+    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;  // level 9: 900 papers
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            return bench::timed([] {
+                FrmXiaZaiSJ window;
+                return window.findChild<QWidget*>("grdDataGrid") != nullptr;
+            });
+        },
+        [&] {
+            return bench::timed([&] {
+                const db::Rows r = owner.query(
+                    "SELECT p.排序, p.编号, p.名称, p.用户号, '', s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数, p.单选题数,"
+                    " p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期 FROM 试卷库 p"
+                    " LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号 ORDER BY p.排序, p.编号 LIMIT 900");
+                return r.ok() && r.size() == 900;
+            });
+        },
+        "the library did not open");
+    pair.report(state, benchmark::kMillisecond, "libpq_query");
+    pair.reportMedians(state, benchmark::kMillisecond, "libpq_query");
+}
+BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int status = bench::runBenchmarks(argc, argv);
+    PgFixture::dropDatabase();
+    return status;
+}

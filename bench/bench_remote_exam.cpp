@@ -1,0 +1,205 @@
+// The remote exam held by the server, measured on the real server of scripts/pg (over TLS):
+//   BM_ExamSignInBesideRoundTrip   zv_exam_signin (bcrypt cost 8, token) vs one libpq round trip
+//   BM_ExamAnswerBesideRoundTrip   zv_exam_answer (token check, clock, scoring, write) vs SELECT 1
+//   BM_ExamAnswerBesideRawUpdate   the same beside a direct UPDATE of the answer row
+//   BM_BuildSetBesideRawDraw       a 120-question set from a 100,000-question bank vs the raw
+//                                  INSERT ... SELECT ... ORDER BY random() LIMIT 120
+//   BM_Category500                 building, scoring and ranking a category of 500 examinees
+// The 200-examinee load figures come from tests/exams/RemoteExamLoadTest.
+// Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+// Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
+#include "BenchSupport.h"
+#include "PgFixture.h"
+#include "core/db/RemoteDb.h"
+
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+bool needServer(benchmark::State& state) {
+    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
+    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
+                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
+    return false;
+}
+
+// A 100,000-question bank (types 0 to 15 in turn), the administrator, category 考试B drawing
+// 120 questions, examinee E0 and 500 examinees M000.. for the category benchmark. The raw side
+// may read and write the two tables it uses in this database only.
+bool prepare() {
+    static const bool ok = PgFixture::adminExec(
+        "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('zvadmin', zv_hash_password('Admin123'), 9);"
+        "INSERT INTO zv_admin VALUES ('zvadmin', true);"
+        "UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'lockout_free_failures';"
+        "INSERT INTO 总题库 (发表号, 性质, 答案, 得分数, 位置, 阶段, 问题, 选A, 选B, 选C, 选D) "
+        "SELECT 'B' || g, (g % 16)::text, CASE WHEN g % 16 IN (14, 15) THEN '42' WHEN g % 16 >= 8 THEN 'ABD' ELSE 'A' END, "
+        "1, '0' || (g % 5), '1', repeat('题', 40), '选项A', '选项B', '选项C', '选项D' FROM generate_series(1, 100000) g;"
+        "ANALYZE 总题库;"
+        "INSERT INTO 考类表 (考类, 有效日, 条件串, 总分钟数, 知识题分, 判断题分, 单选题分, 多选题分, 多选半分, 填空题分, 解答题分, "
+        "知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数) VALUES ('考试B', now() + interval '10 days', "
+        "'位置 like ''0%'' and 阶段 = ''1''', 120, 0.5, 1, 1, 2, 0.5, 2, 5, 0, 30, 30, 30, 20, 10);"
+        "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES ('考试B', 'E0', now() + interval '10 days', zv_exam_hash('246810'));"
+        "INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试C', 'M' || lpad(g::text, 3, '0'), now() + interval '10 days' "
+        "FROM generate_series(0, 499) g;"
+        "INSERT INTO 考类表 (考类, 有效日, 条件串, 总分钟数, 知识题分, 判断题分, 单选题分, 多选题分, 多选半分, 填空题分, 解答题分, "
+        "知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数) SELECT '考试C', 有效日, 条件串, 总分钟数, 知识题分, 判断题分, "
+        "单选题分, 多选题分, 多选半分, 填空题分, 解答题分, 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数 FROM 考类表;"
+        "GRANT SELECT ON 总题库 TO pvn; GRANT SELECT, INSERT, UPDATE, DELETE ON 考题库 TO pvn; GRANT USAGE ON 考题库_主键_seq TO pvn;");
+    return ok;
+}
+
+QString adminToken(db::RemoteDb& db) { return db.query("SELECT 令牌 FROM zv_login('zvadmin', 'Admin123')").scalar().toString(); }
+
+bool roundTrip(PGconn* raw) {
+    PGresult* res = PQexecParams(raw, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+    PQclear(res);
+    return ok;
+}
+
+QString signIn(db::RemoteDb& db) {
+    return db.query("SELECT 令牌 FROM zv_exam_signin('考试B', 'E0', '246810', '张三', '财务部', '12345678')").scalar().toString();
+}
+
+void BM_ExamSignInBesideRoundTrip(benchmark::State& state) {
+    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
+    const QString admin = adminToken(remote);
+    if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
+                        "cannot build the set"))
+        return;
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([&] { return signIn(remote).size() == 64; }); },
+        [&] { return bench::timed([&] { return roundTrip(remote.handle()); }); }, "the sign-in failed");
+    pair.report(state, benchmark::kMillisecond, "roundtrip");
+    pair.reportMedians(state, benchmark::kMillisecond, "roundtrip");
+}
+BENCHMARK(BM_ExamSignInBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_ExamAnswerBesideRoundTrip(benchmark::State& state) {
+    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    const QString admin = adminToken(remote);
+    if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
+                        "cannot build the set"))
+        return;
+    const QString token = signIn(remote);
+    const db::Rows rows = remote.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8'", {token});
+    if (!bench::require(state, rows.ok() && !rows.empty(), "cannot read the sheet")) return;
+    int i = 0;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const db::Value key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0);
+            return bench::timed([&] {
+                return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
+            });
+        },
+        [&] { return bench::timed([&] { return roundTrip(remote.handle()); }); }, "the answer failed");
+    pair.report(state, benchmark::kMicrosecond, "roundtrip");
+    pair.reportMedians(state, benchmark::kMicrosecond, "roundtrip");
+}
+BENCHMARK(BM_ExamAnswerBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// The same answer beside the write alone: one direct UPDATE of the row through libpq (what the
+// function adds is the token check, the clock and the scoring).
+void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
+    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    const QString admin = adminToken(remote);
+    if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
+                        "cannot build the set"))
+        return;
+    const QString token = signIn(remote);
+    const db::Rows rows = remote.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8'", {token});
+    if (!bench::require(state, rows.ok() && !rows.empty(), "cannot read the sheet")) return;
+    int i = 0;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const db::Value key = rows[static_cast<std::size_t>(i % rows.size())].at(0);
+            return bench::timed([&] {
+                return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
+            });
+        },
+        [&] {
+            const QByteArray key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0).toString().toUtf8();
+            return bench::timed([&] {
+                const char* values[1] = {key.constData()};
+                PGresult* res = PQexecParams(remote.handle(),
+                                             "UPDATE 考题库 SET 考试回答 = 'AD', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
+                                             "WHERE 主键 = $1::integer",
+                                             1, nullptr, values, nullptr, nullptr, 0);
+                const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+                PQclear(res);
+                return ok;
+            });
+        },
+        "the answer failed");
+    pair.report(state, benchmark::kMicrosecond, "update");
+    pair.reportMedians(state, benchmark::kMicrosecond, "update");
+}
+BENCHMARK(BM_ExamAnswerBesideRawUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+void BM_BuildSetBesideRawDraw(benchmark::State& state) {
+    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    const QString admin = adminToken(remote);
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            return bench::timed([&] {
+                return remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120;
+            });
+        },
+        [&] {
+            const double s = bench::timed([&] {
+                return remote.exec("INSERT INTO 考题库 (考类, 考试人, 发表号, 性质, 正确答案, 答题秒数, 得分数) "
+                                   "SELECT '考试B', 'RAW', 发表号, 性质, 答案, 答题秒数, 得分数 FROM 总题库 "
+                                   "WHERE 位置 like '0%' and 阶段 = '1' ORDER BY random() LIMIT 120") == 120;
+            });
+            return remote.exec("DELETE FROM 考题库 WHERE 考试人 = 'RAW'") == 120 ? s : -1;
+        },
+        "the build failed");
+    pair.report(state, benchmark::kMillisecond, "raw");
+    pair.reportMedians(state, benchmark::kMillisecond, "raw");
+}
+BENCHMARK(BM_BuildSetBesideRawDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Every set of a 500-examinee category built (one call), every examinee scored (one call each,
+// as the administration scores them), the category ranked.
+void BM_Category500(benchmark::State& state) {
+    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    const QString admin = adminToken(remote);
+    QStringList ids;
+    for (int i = 0; i < 500; ++i) ids << QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'));
+    for (auto _ : state) {
+        const auto t0 = bench::Clock::now();
+        bool ok = true;
+        ok = remote.query("SELECT zv_exam_build_category(?, '考试C')", {admin}).scalar().toInt() == 500;
+        const double built = bench::secondsSince(t0);
+        for (const QString& id : ids)
+            ok = ok && !remote.query("SELECT zv_exam_score_examinee(?, ?, '考试C')", {admin, id}).scalar().toString().isEmpty();
+        const double scored = bench::secondsSince(t0);
+        ok = ok && remote.query("SELECT zv_exam_rank_category(?, '考试C')", {admin}).scalar().toInt() == 500;
+        state.SetIterationTime(bench::secondsSince(t0));
+        state.counters["build_s"] = built;
+        state.counters["score_s"] = scored - built;
+        state.counters["rank_s"] = bench::secondsSince(t0) - scored;
+        if (!ok) state.SkipWithError("the category run failed");
+    }
+}
+BENCHMARK(BM_Category500)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int status = bench::runBenchmarks(argc, argv);
+    PgFixture::dropDatabase();
+    return status;
+}

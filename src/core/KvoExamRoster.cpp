@@ -1,0 +1,93 @@
+#include "core/KvoExamRoster.h"
+
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoSqlKaoShi.h"
+#include "core/KvoSqlKu.h"
+#include "core/db/RemoteDb.h"
+
+namespace KvoExamRoster {
+
+namespace {
+
+db::Rows call(const QString& sql, const db::Params& params, QString* error) {
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
+    if (!r.ok() && error) *error = KvoSqlKaoShi::ServerReason(r.error());
+    return r;
+}
+
+QString columnList(const QStringList& columns) { return columns.join(QLatin1Char(',')); }
+
+}  // namespace
+
+const QStringList& CategoryColumns() {
+    static const QStringList c = QStringLiteral(
+        "单位,考类,有效日,选择串,条件串,排序串,设置日,现用否,说明,总分钟数,知识题分,判断题分,单选题分,多选题分,多选半分,"
+        "填空题分,解答题分,总题数,知识题数,判断题数,单选题数,多选题数,填空题数,解答题数").split(QLatin1Char(','));
+    return c;
+}
+
+const QStringList& ExamineeColumns() {
+    static const QStringList c = QStringLiteral(
+        "主键,考类,考试人,密码,姓名,部门,电话,设置日,考试日,有效日,考毕否,百分分,总题分,考试分钟,已用分钟,考类排名,总题数,"
+        "总对数").split(QLatin1Char(','));
+    return c;
+}
+
+db::Rows CategoryRows(QString* error) {
+    return call(QStringLiteral("SELECT %1 FROM zv_exam_category_rows(?)").arg(columnList(CategoryColumns())),
+                {KvoSqlKu::SessionToken()}, error);
+}
+
+bool CategoryNames(QStringList& out, QString* error) {
+    out.clear();
+    const db::Rows r = call(QStringLiteral("SELECT 考类 FROM zv_exam_category_rows(?) WHERE 考类 > ' '"),
+                            {KvoSqlKu::SessionToken()}, error);
+    for (const db::Row& row : r) out << row.at(0).toString();
+    return r.ok();
+}
+
+bool AddCategory(const QString& category, QString* error) {
+    return call(QStringLiteral("SELECT zv_exam_category_add(?, ?)"), {KvoSqlKu::SessionToken(), category}, error).ok();
+}
+
+bool UpdateCategory(const QString& category, const QString& column, const QString& text, QString* error) {
+    return call(QStringLiteral("SELECT zv_exam_category_update(?, ?, ?, ?)"),
+                {KvoSqlKu::SessionToken(), category, column, text}, error)
+        .ok();
+}
+
+bool DeleteCategory(const QString& category, QString* error) {
+    return call(QStringLiteral("SELECT zv_exam_category_delete(?, ?)"), {KvoSqlKu::SessionToken(), category}, error)
+        .ok();
+}
+
+db::Rows ExamineeRows(const QString& category, bool byRank, QString* error) {
+    return call(QStringLiteral("SELECT %1 FROM zv_exam_examinee_rows(?, ?, ?)").arg(columnList(ExamineeColumns())),
+                {KvoSqlKu::SessionToken(), category.isEmpty() ? db::Value() : db::Value(category), byRank}, error);
+}
+
+int AddExaminee(const QString& category, const QString& examinee, QString* error) {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_examinee_add(?, ?, ?)"),
+                            {KvoSqlKu::SessionToken(), category, examinee}, error);
+    return r.ok() ? r.scalar().toInt() : -1;
+}
+
+bool UpdateExaminee(qint64 key, const QString& column, const QString& text, QString* error) {
+    return call(QStringLiteral("SELECT zv_exam_examinee_update(?, ?, ?, ?)"),
+                {KvoSqlKu::SessionToken(), key, column, text}, error)
+        .ok();
+}
+
+bool DeleteExaminee(const QString& examinee, const QString& category, QString* error) {
+    return call(QStringLiteral("SELECT zv_exam_examinee_delete(?, ?, ?)"),
+                {KvoSqlKu::SessionToken(), examinee, category}, error)
+        .ok();
+}
+
+bool ClearCategorySets(const QString& category, QString* error) {
+    return call(QStringLiteral("SELECT zv_exam_category_clear_sets(?, ?)"), {KvoSqlKu::SessionToken(), category}, error)
+        .ok();
+}
+
+}  // namespace KvoExamRoster

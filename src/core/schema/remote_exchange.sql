@@ -1,0 +1,621 @@
+-- The paper exchange on the shared remote database: upload of a paper and its questions, the
+-- paper library, the download with its charge, the recount and the moderation of papers.
+-- Loaded after remote.sql, by its owner; follows the conventions written at the top of
+-- remote.sql (token first, SECURITY DEFINER, pinned search_path, EXECUTE for pvn only,
+-- rights from the server's own rows, audit of levels, balances and prices).
+--
+-- Levels of a paper (试卷库.信誉度) and its questions: 4 sent back (hidden from users below
+-- level 7), 7 approved, 8 and above fixed (only the top administrator uploads over it), 9 priced
+-- (虚拟金 holds the price in coins). A level below 4 is stored as the level + 4.
+
+-- One row per user and paper bought: the first download is charged the price, a later one
+-- 1 coin for a priced paper. The questions and pictures of a paper may be read for an hour
+-- after a download was granted.
+CREATE TABLE public.zv_purchase (
+  用户号 citext NOT NULL,
+  编号 varchar(20) NOT NULL,
+  次数 integer NOT NULL DEFAULT 1,
+  首次 timestamptz NOT NULL DEFAULT now(),
+  最近 timestamptz NOT NULL DEFAULT now(),
+  PRIMARY KEY (用户号, 编号)
+);
+
+-- The question numbers a running upload has sent, so that its finish can remove the paper's
+-- older questions that were not sent again.
+CREATE TABLE public.zv_upload_sent (
+  编号 varchar(20) NOT NULL,
+  发表号 varchar(20) NOT NULL,
+  PRIMARY KEY (编号, 发表号)
+);
+
+INSERT INTO public.zv_setting VALUES ('upload_min_questions', 30), ('picture_max_bytes', 20971520),
+  ('download_window_minutes', 60);
+
+-- ---------------------------------------------------------------------------------------------
+-- Helpers, not callable by pvn.
+
+-- The helpers of this file are plpgsql, whose plans a session keeps: a non-inlined SQL
+-- function is planned afresh on every call, which an upload of a thousand questions feels.
+
+-- The caller's rights as zv_is_admin and zv_is_top_admin decide them, in one query.
+CREATE FUNCTION public.zv_admin_rights(u public.用户表, OUT admin boolean, OUT top boolean)
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  SELECT coalesce(u.信誉度, 0) >= 8, coalesce(u.信誉度, 0) = 9 AND a.顶级 INTO admin, top
+  FROM public.zv_admin a WHERE a.用户号 = u.用户号;
+  admin := coalesce(admin, false);
+  top := coalesce(top, false);
+END
+$$;
+
+-- A server setting of this file.
+CREATE FUNCTION public.zv_exchange_setting(p_name text, p_default integer) RETURNS integer
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default);
+END
+$$;
+
+-- The level stored for a level sent by a client: below 4 it goes up by 4.
+CREATE FUNCTION public.zv_stored_level(p_level integer) RETURNS smallint
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN (CASE WHEN coalesce(p_level, 0) < 4 THEN greatest(coalesce(p_level, 0), 0) + 4 ELSE least(p_level, 9) END)::smallint;
+END
+$$;
+
+-- The highest level a user may give a paper or question by uploading it: administrators any,
+-- reviewers (level 7) the approved level, everyone else 6 (unreviewed).
+CREATE FUNCTION public.zv_upload_level_cap(u public.用户表, p_admin boolean) RETURNS integer
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN CASE WHEN p_admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END;
+END
+$$;
+
+-- Counts a paper's questions by kind into its row; answers 总题数.
+CREATE FUNCTION public.zv_recount(p_paper text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  n integer;
+BEGIN
+  UPDATE public.试卷库 p SET
+    总题数 = c.总题数, 知识题数 = c.知识题数, 判断题数 = c.判断题数, 单选题数 = c.单选题数, 多选题数 = c.多选题数,
+    填空题数 = c.填空题数, 解答题数 = c.解答题数, 未审题数 = c.未审题数, 图片题数 = c.图片题数
+  FROM (SELECT count(*)::integer AS 总题数,
+               count(*) FILTER (WHERE q.性质 = '0')::integer AS 知识题数,
+               count(*) FILTER (WHERE q.性质 = '1')::integer AS 判断题数,
+               count(*) FILTER (WHERE q.性质 IN ('2','3','4','5','6','7'))::integer AS 单选题数,
+               count(*) FILTER (WHERE q.性质 IN ('8','9','10','11','12','13'))::integer AS 多选题数,
+               count(*) FILTER (WHERE q.性质 = '14')::integer AS 填空题数,
+               count(*) FILTER (WHERE q.性质 = '15')::integer AS 解答题数,
+               count(*) FILTER (WHERE coalesce(q.信誉度, 0) < 5)::integer AS 未审题数,
+               count(*) FILTER (WHERE q.图片 > ' ' OR q.图片2 > ' ')::integer AS 图片题数
+        FROM public.总题库 q WHERE q.试卷号 = p_paper) c
+  WHERE p.编号 = p_paper
+  RETURNING p.总题数 INTO n;
+  RETURN coalesce(n, -1);
+END
+$$;
+
+-- The paper row for a moderation action, locked without waiting; raises 42501 below the level.
+CREATE FUNCTION public.zv_moderator(p_token text, p_level integer) RETURNS public.用户表
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  IF coalesce(u.信誉度, 0) < p_level THEN
+    RAISE EXCEPTION '你的权限不足于进行此操作！' USING ERRCODE = '42501';
+  END IF;
+  RETURN u;
+END
+$$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Upload.
+
+-- Sends the caller's paper row. Answers 0 too few questions (fewer than upload_min_questions),
+-- 1 no right (another user's paper, a fixed paper, a fixed level or a price the caller may not
+-- give), 2 the remote row was updated, 3 inserted, 4 the caller's upload quota is full (level
+-- x 10 papers below level 8). The owner is the caller unless an administrator sends it; the
+-- level follows zv_stored_level within the caller's cap; 审核员, 审核日期 and the counters are
+-- the server's (the finish recounts). Nothing changes on a refusal.
+CREATE FUNCTION public.zv_upload_paper(
+  p_token text, p_编号 text, p_名称 text, p_用户号 text, p_父关联 text, p_位置 text, p_阶段 text, p_类别 text,
+  p_性质 text, p_难度 text, p_备注 text, p_位关联 text, p_总题数 integer, p_修改否 boolean, p_信誉度 integer,
+  p_虚拟金 integer)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  r record := public.zv_admin_rights(u);
+  admin boolean := r.admin;
+  old public.试卷库;
+  owner citext;
+  level smallint;
+  held integer;
+BEGIN
+  IF coalesce(btrim(p_编号), '') = '' THEN
+    RAISE EXCEPTION '试卷编号为空。' USING ERRCODE = '22023';
+  END IF;
+  IF coalesce(p_总题数, 0) < public.zv_exchange_setting('upload_min_questions', 30) THEN
+    RETURN 0;
+  END IF;
+  -- A fixed level (8, 9) or a price only from those who may set them; any other level is
+  -- stored within the caller's cap (an edited paper of a user below 7 comes back unreviewed).
+  level := public.zv_stored_level(p_信誉度);
+  IF (level >= 8 AND NOT admin) OR (coalesce(p_虚拟金, 0) <> 0 AND coalesce(u.信誉度, 0) < 9) THEN
+    RETURN 1;
+  END IF;
+  level := least(level, public.zv_upload_level_cap(u, admin));
+  owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
+  SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号 FOR UPDATE NOWAIT;
+  IF FOUND THEN
+    IF (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号)
+       OR (coalesce(old.信誉度, 0) >= 8 AND NOT r.top) THEN
+      RETURN 1;
+    END IF;
+    UPDATE public.试卷库 SET 名称 = p_名称, 用户号 = CASE WHEN admin THEN old.用户号 ELSE owner END, 父关联 = p_父关联,
+      位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 性质 = p_性质, 难度 = p_难度, 备注 = p_备注, 位关联 = p_位关联,
+      修改否 = p_修改否, 信誉度 = level, 虚拟金 = coalesce(p_虚拟金, 0), 上传数 = coalesce(old.上传数, 0) + 1,
+      修改日期 = localtimestamp(0)
+    WHERE 编号 = p_编号;
+    PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '信誉度', old.信誉度::text, level::text);
+    PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '虚拟金', coalesce(old.虚拟金, 0)::text, coalesce(p_虚拟金, 0)::text);
+    DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
+    RETURN 2;
+  END IF;
+  IF NOT admin AND coalesce(u.信誉度, 0) < 8 THEN
+    SELECT count(*) INTO held FROM public.试卷库 WHERE 用户号 = u.用户号;
+    IF held >= coalesce(u.信誉度, 0) * 10 THEN
+      RETURN 4;
+    END IF;
+  END IF;
+  INSERT INTO public.试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 知识题数,
+    判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金, 上传数, 下载数, 新建日期, 修改日期)
+  VALUES (0, p_编号, p_名称, owner, p_父关联, p_位置, p_阶段, p_类别, p_性质, p_难度, p_备注, p_位关联, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    p_修改否, level, coalesce(p_虚拟金, 0), 1, 0, localtimestamp(0), localtimestamp(0));
+  DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
+  RETURN 3;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_upload_paper(text, text, text, text, text, text, text, text, text, text, text, text,
+  integer, boolean, integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_upload_paper(text, text, text, text, text, text, text, text, text, text, text, text,
+  integer, boolean, integer, integer) TO pvn;
+
+-- Sends one question of a paper the caller may upload to (its owner or an administrator, not
+-- fixed unless the top administrator). The number is reserved and filled in this one call:
+-- answers 1 a new row, 0 the caller's row of this number was updated, 2 the number is taken by
+-- a question the caller may not overwrite (choose another number), 3 refused (a picture
+-- over picture_max_bytes). The owner is the caller unless an administrator sends it; the level
+-- is capped as for the paper; 上传数 counts on the server; the answer statistics, 审核员,
+-- 审核日期 and 虚拟金 of a question are the server's.
+CREATE FUNCTION public.zv_upload_question(
+  p_token text, p_试卷号 text, p_发表号 text, p_用户号 text, p_表情号 integer, p_信誉度 integer, p_发表日期 timestamp,
+  p_修改日期 timestamp, p_位置 text, p_阶段 text, p_类别 text, p_性质 text, p_难度 text, p_排序 integer, p_近关联 text,
+  p_问题 text, p_问txt text, p_图片 text, p_位图 bytea, p_选a text, p_选b text, p_选c text, p_选d text, p_选e text,
+  p_答案 text, p_图片2 text, p_位图2 bytea, p_解答 text, p_答题秒数 integer, p_修改数 integer, p_得分数 double precision)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  r record := public.zv_admin_rights(u);
+  admin boolean := r.admin;
+  paper public.试卷库;
+  old public.总题库;
+  owner citext;
+  level smallint;
+  code integer;
+BEGIN
+  IF coalesce(btrim(p_发表号), '') = '' THEN
+    RAISE EXCEPTION '试题编号为空。' USING ERRCODE = '22023';
+  END IF;
+  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_试卷号;
+  IF NOT FOUND OR (NOT admin AND paper.用户号 IS DISTINCT FROM u.用户号)
+     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
+    RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
+  END IF;
+  IF greatest(coalesce(octet_length(p_位图), 0), coalesce(octet_length(p_位图2), 0))
+     > coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = 'picture_max_bytes'), 20971520) THEN
+    RETURN 3;
+  END IF;
+  -- zv_stored_level within zv_upload_level_cap, written out: this runs once per question.
+  level := least(CASE WHEN coalesce(p_信誉度, 0) < 4 THEN greatest(coalesce(p_信誉度, 0), 0) + 4 ELSE least(p_信誉度, 9) END,
+                 CASE WHEN admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END);
+  owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
+  SELECT * INTO old FROM public.总题库 WHERE 发表号 = p_发表号 FOR UPDATE NOWAIT;
+  IF FOUND THEN
+    IF old.试卷号 IS DISTINCT FROM p_试卷号 OR (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号) THEN
+      RETURN 2;
+    END IF;
+    UPDATE public.总题库 SET 用户号 = CASE WHEN admin THEN coalesce(old.用户号, owner) ELSE owner END, 表情号 = p_表情号,
+      信誉度 = level, 发表日期 = p_发表日期, 修改日期 = p_修改日期, 位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 性质 = p_性质,
+      难度 = p_难度, 排序 = p_排序, 近关联 = p_近关联, 问题 = p_问题, 问TXT = p_问txt, 图片 = p_图片, 位图 = p_位图,
+      选A = p_选a, 选B = p_选b, 选C = p_选c, 选D = p_选d, 选E = p_选e, 答案 = p_答案, 图片2 = p_图片2, 位图2 = p_位图2,
+      解答 = p_解答, 答题秒数 = p_答题秒数, 修改数 = p_修改数, 得分数 = p_得分数, 上传数 = coalesce(old.上传数, 0) + 1
+    WHERE 发表号 = p_发表号;
+    code := 0;
+  ELSE
+    INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 试卷号, 排序, 发表号,
+      近关联, 问题, 问TXT, 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数,
+      上传数, 下载数, 虚拟金)
+    VALUES (owner, p_表情号, level, p_发表日期, p_修改日期, p_位置, p_阶段, p_类别, p_性质, p_难度, p_试卷号, p_排序, p_发表号,
+      p_近关联, p_问题, p_问txt, p_图片, p_位图, p_选a, p_选b, p_选c, p_选d, p_选e, p_答案, p_图片2, p_位图2, p_解答, p_答题秒数,
+      p_修改数, 0, 0, p_得分数, 1, 0, 0)
+    ON CONFLICT (发表号) DO NOTHING;
+    IF NOT FOUND THEN
+      RETURN 2;  -- taken at this moment by another upload
+    END IF;
+    code := 1;
+  END IF;
+  INSERT INTO public.zv_upload_sent (编号, 发表号) VALUES (p_试卷号, p_发表号) ON CONFLICT DO NOTHING;
+  RETURN code;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_upload_question(text, text, text, text, integer, integer, timestamp, timestamp, text,
+  text, text, text, text, integer, text, text, text, text, bytea, text, text, text, text, text, text, text, bytea, text,
+  integer, integer, double precision) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_upload_question(text, text, text, text, integer, integer, timestamp, timestamp, text,
+  text, text, text, text, integer, text, text, text, text, bytea, text, text, text, text, text, text, text, bytea, text,
+  integer, integer, double precision) TO pvn;
+
+-- Ends an upload run: the paper's questions that this run did not send (the older questions
+-- of a re-uploaded paper) are removed, and the paper is recounted. Answers 总题数.
+CREATE FUNCTION public.zv_upload_finish(p_token text, p_paper text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  r record := public.zv_admin_rights(u);
+  paper public.试卷库;
+  n integer;
+BEGIN
+  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  IF NOT FOUND OR (NOT r.admin AND paper.用户号 IS DISTINCT FROM u.用户号)
+     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
+    RAISE EXCEPTION '你无权修改此试卷。' USING ERRCODE = '42501';
+  END IF;
+  DELETE FROM public.总题库 q WHERE q.试卷号 = p_paper
+    AND NOT EXISTS (SELECT 1 FROM public.zv_upload_sent s WHERE s.编号 = p_paper AND s.发表号 = q.发表号);
+  DELETE FROM public.zv_upload_sent WHERE 编号 = p_paper;
+  n := public.zv_recount(p_paper);
+  -- The paper row claimed its size; a run that sent fewer questions than the server's minimum
+  -- leaves the paper sent back, hidden from ordinary users.
+  IF n < public.zv_exchange_setting('upload_min_questions', 30) AND NOT r.admin AND coalesce(paper.信誉度, 0) > 4 THEN
+    UPDATE public.试卷库 SET 信誉度 = 4 WHERE 编号 = p_paper;
+    PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', paper.信誉度::text, '4');
+  END IF;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_upload_finish(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_upload_finish(text, text) TO pvn;
+
+-- The remote paper of a number as the upload's look-up needs it: owner, question count and
+-- level; no row when there is none.
+CREATE FUNCTION public.zv_paper_lookup(p_token text, p_paper text)
+RETURNS TABLE (用户号 citext, 总题数 integer, 信誉度 smallint)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  RETURN QUERY SELECT p.用户号, p.总题数, p.信誉度 FROM public.试卷库 p WHERE p.编号 = p_paper;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_lookup(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_lookup(text, text) TO pvn;
+
+-- The caller's number of papers on the server (the upload quota line).
+CREATE FUNCTION public.zv_paper_count_own(p_token text) RETURNS integer
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  RETURN (SELECT count(*) FROM public.试卷库 WHERE 用户号 = u.用户号);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_count_own(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_count_own(text) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- The paper library.
+
+-- The library list: at most 100 x level papers (200 below level 3), in 排序 order, with the
+-- names of the stage and category. Users below level 7 see papers above level 4 only, except
+-- their own in the own-papers list. p_category: a category code whose papers and
+-- sub-categories (codes that begin with it) are listed; empty for all. No answer, explanation
+-- or picture leaves the server here.
+CREATE FUNCTION public.zv_paper_list(p_token text, p_category text, p_own boolean)
+RETURNS TABLE (排序 integer, 编号 varchar(20), 名称 varchar(50), 用户号 citext, 位置 text, 阶段 text, 类别 text,
+               难度 varchar(1), 下载数 integer, 知识题数 integer, 判断题数 integer, 单选题数 integer, 多选题数 integer,
+               填空题数 integer, 解答题数 integer, 总题数 integer, 未审题数 integer, 图片题数 integer, 信誉度 smallint,
+               虚拟金 smallint, 审核日期 timestamp(0))
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  level integer := coalesce(u.信誉度, 0);
+  size integer := CASE WHEN level >= 3 THEN 100 * least(level, 9) ELSE 200 END;
+  c text := coalesce(p_category, '');
+BEGIN
+  RETURN QUERY
+    SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数, p.单选题数,
+           p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期
+    FROM public.试卷库 p
+    LEFT JOIN public.列类别 k ON p.类别 = k.编号
+    LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
+    WHERE CASE WHEN coalesce(p_own, false) THEN p.用户号 = u.用户号
+               ELSE (level >= 7 OR coalesce(p.信誉度, 0) > 4) AND (c = '' OR left(coalesce(p.类别, ''), length(c)) = c) END
+    ORDER BY p.排序, p.编号
+    LIMIT size;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_list(text, text, boolean) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_list(text, text, boolean) TO pvn;
+
+-- Level 9 reorders papers by their 排序. Answers the rows changed.
+CREATE FUNCTION public.zv_paper_set_order(p_token text, p_paper text, p_order integer) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_moderator(p_token, 9);
+  old integer;
+BEGIN
+  SELECT 排序 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RETURN 0;
+  END IF;
+  UPDATE public.试卷库 SET 排序 = p_order WHERE 编号 = p_paper;
+  PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '排序', old::text, p_order::text);
+  RETURN 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_set_order(text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_set_order(text, text, integer) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- Download.
+
+-- Grants a download of a paper, in one transaction: the buyer's row is locked; the purchase
+-- ledger decides a first download (charged the price) or a repeat one (1 coin for a priced
+-- paper); the owner and administrators are not charged; a first download of another user's
+-- paper counts against the level quota (level x 20 in the last 24 hours); the coins must
+-- cover the charge; the charge is taken (audited), the download counted and the ledger row
+-- written; then the paper row is answered. A refusal answers one row whose 编号 is '' and
+-- whose 名称 says why; nothing changes then. p_held is the client's own view and is not used.
+CREATE FUNCTION public.zv_download_paper(p_token text, p_paper text, p_held integer)
+RETURNS TABLE (编号 varchar(20), 名称 varchar(50), 用户号 citext, 父关联 varchar(20), 位置 varchar(20), 阶段 varchar(4),
+               类别 varchar(8), 性质 varchar(2), 难度 varchar(1), 位关联 varchar(20), 备注 varchar(2000), 总题数 integer,
+               知识题数 integer, 判断题数 integer, 单选题数 integer, 多选题数 integer, 填空题数 integer, 解答题数 integer,
+               未审题数 integer, 图片题数 integer, 修改否 boolean, 信誉度 smallint, 虚拟金 smallint, 审核员 citext,
+               审核日期 timestamp(0), 扣除 integer, 余额 double precision)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  admin boolean := (public.zv_admin_rights(u)).admin;
+  buyer public.用户表;
+  p public.试卷库;
+  bought boolean;
+  price integer;
+  charge integer;
+  recent integer;
+BEGIN
+  SELECT * INTO buyer FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE NOWAIT;
+  SELECT * INTO p FROM public.试卷库 t WHERE t.编号 = p_paper;
+  IF NOT FOUND OR (coalesce(buyer.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM buyer.用户号) THEN
+    RETURN QUERY SELECT ''::varchar(20), '没有这套试卷。'::varchar(50), NULL::citext, NULL::varchar(20), NULL::varchar(20),
+      NULL::varchar(4), NULL::varchar(8), NULL::varchar(2), NULL::varchar(1), NULL::varchar(20), NULL::varchar(2000),
+      0, 0, 0, 0, 0, 0, 0, 0, 0, NULL::boolean, NULL::smallint, NULL::smallint, NULL::citext, NULL::timestamp(0), 0,
+      buyer.虚拟金;
+    RETURN;
+  END IF;
+  bought := EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = buyer.用户号 AND b.编号 = p.编号);
+  price := greatest(coalesce(p.虚拟金, 0), 0);
+  charge := CASE WHEN admin OR p.用户号 = buyer.用户号 THEN 0 WHEN bought THEN least(price, 1) ELSE price END;
+  IF NOT bought AND NOT admin AND p.用户号 IS DISTINCT FROM buyer.用户号 THEN
+    SELECT count(*) INTO recent FROM public.zv_purchase b
+    WHERE b.用户号 = buyer.用户号 AND b.首次 > now() - interval '24 hours';
+    IF recent >= coalesce(buyer.信誉度, 0) * 20 THEN
+      RETURN QUERY SELECT ''::varchar(20), '下载数已满。'::varchar(50), NULL::citext, NULL::varchar(20), NULL::varchar(20),
+        NULL::varchar(4), NULL::varchar(8), NULL::varchar(2), NULL::varchar(1), NULL::varchar(20), NULL::varchar(2000),
+        0, 0, 0, 0, 0, 0, 0, 0, 0, NULL::boolean, NULL::smallint, NULL::smallint, NULL::citext, NULL::timestamp(0), 0,
+        buyer.虚拟金;
+      RETURN;
+    END IF;
+  END IF;
+  IF coalesce(buyer.虚拟金, 0) < charge THEN
+    RETURN QUERY SELECT ''::varchar(20), '虚拟金不足。'::varchar(50), NULL::citext, NULL::varchar(20), NULL::varchar(20),
+      NULL::varchar(4), NULL::varchar(8), NULL::varchar(2), NULL::varchar(1), NULL::varchar(20), NULL::varchar(2000),
+      0, 0, 0, 0, 0, 0, 0, 0, 0, NULL::boolean, NULL::smallint, NULL::smallint, NULL::citext, NULL::timestamp(0), charge,
+      buyer.虚拟金;
+    RETURN;
+  END IF;
+  IF charge > 0 THEN
+    UPDATE public.用户表 t SET 虚拟金 = coalesce(buyer.虚拟金, 0) - charge WHERE t.用户号 = buyer.用户号;
+    PERFORM public.zv_audit_write(buyer.用户号, '用户表', buyer.用户号::text, '虚拟金', buyer.虚拟金::text,
+                                  (coalesce(buyer.虚拟金, 0) - charge)::text);
+  END IF;
+  UPDATE public.试卷库 t SET 下载数 = coalesce(t.下载数, 0) + 1 WHERE t.编号 = p.编号;
+  INSERT INTO public.zv_purchase AS b (用户号, 编号) VALUES (buyer.用户号, p.编号)
+  ON CONFLICT (用户号, 编号) DO UPDATE SET 次数 = b.次数 + 1, 最近 = now();
+  RETURN QUERY SELECT p.编号, p.名称, p.用户号, p.父关联, p.位置, p.阶段, p.类别, p.性质, p.难度, p.位关联, p.备注, p.总题数,
+    p.知识题数, p.判断题数, p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.未审题数, p.图片题数, p.修改否, p.信誉度, p.虚拟金,
+    p.审核员, p.审核日期, charge, coalesce(buyer.虚拟金, 0) - charge;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_download_paper(text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_download_paper(text, text, integer) TO pvn;
+
+-- Whether the caller may read the questions of a paper now: its owner, an administrator, or a
+-- buyer within download_window_minutes of a granted download.
+CREATE FUNCTION public.zv_may_read_paper(u public.用户表, p_paper text) RETURNS boolean
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN (public.zv_admin_rights(u)).admin
+      OR EXISTS (SELECT 1 FROM public.试卷库 p WHERE p.编号 = p_paper AND p.用户号 = u.用户号)
+      OR EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = u.用户号 AND b.编号 = p_paper
+                 AND b.最近 > now() - make_interval(mins => public.zv_exchange_setting('download_window_minutes', 60)));
+END
+$$;
+
+-- The questions of a granted paper without their picture bytes; 位图长度 and 位图2长度 give the
+-- sizes that zv_download_picture then fetches in pieces. Refused (42501) without a grant.
+CREATE FUNCTION public.zv_download_questions(p_token text, p_paper text)
+RETURNS TABLE (用户号 citext, 表情号 smallint, 信誉度 smallint, 发表日期 timestamp(0), 修改日期 timestamp(0), 位置 text,
+               阶段 text, 类别 text, 性质 text, 难度 text, 排序 integer, 发表号 varchar(20), 试卷号 varchar(20), 近关联 text,
+               问题 text, 问TXT varchar(255), 图片 text, 位图长度 integer, 选A text, 选B text, 选C text, 选D text, 选E text,
+               答案 varchar(20), 图片2 text, 位图2长度 integer, 解答 text, 答题秒数 smallint, 修改数 smallint, 答题数 smallint,
+               答对数 smallint, 得分数 double precision, 上传数 smallint, 下载数 smallint, 评价数 smallint, 评价分 smallint,
+               报错人 text, 报错信息 text, 审核员 text, 审核日期 timestamp(0), 评金员 text, 虚拟金 smallint)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  IF NOT public.zv_may_read_paper(u, p_paper) THEN
+    RAISE EXCEPTION '请先下载此试卷。' USING ERRCODE = '42501';
+  END IF;
+  RETURN QUERY
+    SELECT q.用户号, q.表情号, q.信誉度, q.发表日期, q.修改日期, q.位置, q.阶段, q.类别, q.性质, q.难度, q.排序, q.发表号, q.试卷号,
+           q.近关联, q.问题, q.问TXT, q.图片, octet_length(q.位图), q.选A, q.选B, q.选C, q.选D, q.选E, q.答案, q.图片2,
+           octet_length(q.位图2), q.解答, q.答题秒数, q.修改数, q.答题数, q.答对数, q.得分数, q.上传数, q.下载数, q.评价数, q.评价分,
+           q.报错人, q.报错信息, q.审核员, q.审核日期, q.评金员, q.虚拟金
+    FROM public.总题库 q WHERE q.试卷号 = p_paper ORDER BY q.排序, q.发表号;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_download_questions(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_download_questions(text, text) TO pvn;
+
+-- A piece of a question's picture (1: 位图, 2: 位图2) of a granted paper: p_length bytes (at
+-- most 4 MB) from p_offset (0-based). Empty past the end. Refused (42501) without a grant.
+CREATE FUNCTION public.zv_download_picture(p_token text, p_paper text, p_number text, p_which integer,
+                                           p_offset integer, p_length integer)
+RETURNS bytea
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  piece bytea;
+BEGIN
+  IF NOT public.zv_may_read_paper(u, p_paper) THEN
+    RAISE EXCEPTION '请先下载此试卷。' USING ERRCODE = '42501';
+  END IF;
+  SELECT substring(CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END FROM greatest(p_offset, 0) + 1
+                   FOR least(greatest(p_length, 0), 4194304))
+    INTO piece FROM public.总题库 q WHERE q.发表号 = p_number AND q.试卷号 = p_paper AND p_which IN (1, 2);
+  RETURN coalesce(piece, ''::bytea);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_download_picture(text, text, text, integer, integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_download_picture(text, text, text, integer, integer, integer) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- Recount and moderation. Each answers the paper rows changed (0: no such paper, nothing done)
+-- and is audited.
+
+-- Recounts a paper's questions by kind: its owner, a reviewer (level 7) or an administrator.
+-- Answers 总题数, -1 when there is no such paper.
+CREATE FUNCTION public.zv_recount_paper(p_token text, p_paper text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  IF coalesce(u.信誉度, 0) < 7 AND NOT EXISTS (SELECT 1 FROM public.试卷库 p WHERE p.编号 = p_paper AND p.用户号 = u.用户号) THEN
+    RAISE EXCEPTION '你无权统计此试卷。' USING ERRCODE = '42501';
+  END IF;
+  RETURN public.zv_recount(p_paper);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_recount_paper(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_recount_paper(text, text) TO pvn;
+
+-- Level 9: deletes the paper and its questions.
+CREATE FUNCTION public.zv_paper_delete(p_token text, p_paper text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_moderator(p_token, 9);
+  p public.试卷库;
+BEGIN
+  SELECT * INTO p FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RETURN 0;
+  END IF;
+  DELETE FROM public.总题库 WHERE 试卷号 = p_paper;
+  DELETE FROM public.试卷库 WHERE 编号 = p_paper;
+  PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '删除', p.名称::text, NULL);
+  RETURN 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_delete(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_delete(text, text) TO pvn;
+
+-- Level 8 and up: sets the level of the paper and its questions (a level-8 user always sets 8),
+-- stamped with the server's clock.
+CREATE FUNCTION public.zv_paper_set_credit(p_token text, p_paper text, p_level integer) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_moderator(p_token, 8);
+  v smallint := CASE WHEN u.信誉度 = 8 THEN 8 ELSE greatest(0, least(coalesce(p_level, 0), 9)) END;
+  old smallint;
+BEGIN
+  SELECT 信誉度 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RETURN 0;
+  END IF;
+  UPDATE public.试卷库 SET 信誉度 = v, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 编号 = p_paper;
+  UPDATE public.总题库 SET 信誉度 = v, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 试卷号 = p_paper;
+  PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', old::text, v::text);
+  RETURN 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_set_credit(text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_set_credit(text, text, integer) TO pvn;
+
+-- Level 9: prices the paper (level 9, 未审题数 0, 虚拟金 the price 0 to 9).
+CREATE FUNCTION public.zv_paper_set_price(p_token text, p_paper text, p_price integer) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_moderator(p_token, 9);
+  v smallint := greatest(0, least(coalesce(p_price, 0), 9));
+  old public.试卷库;
+BEGIN
+  SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RETURN 0;
+  END IF;
+  UPDATE public.试卷库 SET 未审题数 = 0, 信誉度 = 9, 虚拟金 = v WHERE 编号 = p_paper;
+  PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', old.信誉度::text, '9');
+  PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '虚拟金', old.虚拟金::text, v::text);
+  RETURN 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_set_price(text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_set_price(text, text, integer) TO pvn;
+
+-- Level 7 and up: approves (level 7 for the questions, then the paper) or sends back (level 4,
+-- the paper only), stamped with the server's clock. Approval answers the recount (总题数),
+-- send-back 1; both -1 when there is no such paper (nothing done).
+CREATE FUNCTION public.zv_paper_review(p_token text, p_paper text, p_approve boolean) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_moderator(p_token, 7);
+  v smallint := CASE WHEN p_approve THEN 7 ELSE 4 END;
+  old smallint;
+BEGIN
+  SELECT 信誉度 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RETURN -1;
+  END IF;
+  IF p_approve THEN
+    UPDATE public.总题库 SET 信誉度 = 7, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 试卷号 = p_paper;
+  END IF;
+  UPDATE public.试卷库 SET 未审题数 = 0, 信誉度 = v, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 编号 = p_paper;
+  PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', old::text, v::text);
+  IF p_approve THEN
+    RETURN public.zv_recount(p_paper);
+  END IF;
+  RETURN 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_paper_review(text, text, boolean) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_paper_review(text, text, boolean) TO pvn;

@@ -1,0 +1,321 @@
+#include "exams/FrmKsDengLu.h"
+
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKaoShi.h"
+#include "core/Prompts.h"
+#include "exams/FrmKsKaoShi.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "widgets/QuestionSheet.h"
+#include "widgets/WindowRegistry.h"
+#include "widgets/WindowServices.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using KvoSqlKaoShi::CurrentExaminee;
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                        int height, const QString& tip = {}) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setAutoDefault(false);
+    WindowServices::Place(b, left, top, width, height);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    WindowServices::Place(l, left, top, width, height);
+    return l;
+}
+
+QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& tip, int top) {
+    auto* t = new QLineEdit(parent);
+    t->setObjectName(name);
+    t->setToolTip(tip);
+    WindowServices::Place(t, 2760, top, 4560, 480);
+    return t;
+}
+
+// The first 20 characters of the trimmed text.
+QString identityText(const QString& text) { return text.trimmed().left(20); }
+
+}  // namespace
+
+bool FrmKsDengLu::IsExamAdministrator() {
+    const QString& id = KvoMain::CurrentUser.用户号;
+    return (id == KvoMain::SuperAdminId() || id == KvoMain::AdminId()) && KvoMain::CurrentUser.信誉度 >= 8;
+}
+
+FrmKsDengLu::FrmKsDengLu(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("FrmKsDengLu"));
+    setWindowTitle(QStringLiteral("Zorvik -- 远程考试登录"));
+    setFont(QuestionSheet::SongFont(15.75));
+    setFixedSize(KvoSetWeiZhi::TwipsToPixels(11910), KvoSetWeiZhi::TwipsToPixels(8520));
+    buildControls();
+    WindowServices::HourglassGuard hourglass;
+    KvoSqlKaoShi::ExamSignedIn = false;
+    loadCategories();
+}
+
+void FrmKsDengLu::Run(QWidget* parent) {
+    bool signedIn = false;
+    {
+        FrmKsDengLu window(parent);
+        signedIn = window.exec() == QDialog::Accepted && KvoSqlKaoShi::ExamSignedIn;
+    }
+    // The sign-in window is gone before the exam opens.
+    if (signedIn) {
+        FrmKsKaoShi exam(parent);
+        exam.exec();
+    }
+    // The exam token is of no use once the exam window has closed.
+    KvoSqlKaoShi::ExamToken.clear();
+}
+
+void FrmKsDengLu::buildControls() {
+    auto* top = makeLabel(this, QStringLiteral("LabelTop"), QStringLiteral("远程考试 -- 用户登录系统"), 2400, 240, 7200, 600);
+    top->setFont(QuestionSheet::SongFont(21.75, true));
+    top->setAlignment(Qt::AlignCenter);
+    const struct {
+        const char* caption;
+        const char* step;
+    } rows[] = {{"考试类别：", "1、首先，下拉选择考试类别"}, {"考生编号：", "2、其次，下拉选择考生编号"},
+                {"登录密码：", "3、请输入监考人员提供的密码"}, {"真实姓名：", "4、仔细核对，如为空必须输入"},
+                {"所在部门：", "5、辅助标记，如为空必须输入"}, {"你的电话：", "6、以上三项信息不能为空"}};
+    const int tops[] = {1200, 1800, 2400, 3480, 4080, 4680};
+    for (int i = 0; i < 6; ++i) {
+        makeLabel(this, QStringLiteral("Label%1").arg(i + 1), QString::fromUtf8(rows[i].caption), 840, tops[i] + 60, 1920, 420);
+        QLabel* step = makeLabel(this, QStringLiteral("LabelBz%1").arg(i + 1), QString::fromUtf8(rows[i].step), 7440,
+                                 tops[i] + 90, 4320, 360);
+        step->setFont(QuestionSheet::SongFont(10.5));
+    }
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("Combo考类"));
+    WindowServices::Place(m_category, 2760, tops[0], 4560, 480);
+    m_examinee = new QComboBox(this);
+    m_examinee->setObjectName(QStringLiteral("Combo考试人"));
+    WindowServices::Place(m_examinee, 2760, tops[1], 4560, 480);
+    m_examinee->setEnabled(false);
+    m_password = makeBox(this, QStringLiteral("Text密码"), QString(), tops[2]);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(20);
+    m_password->setEnabled(false);
+    m_extract = makeButton(this, QStringLiteral("Command提取"), QStringLiteral("提取用户信息"), 2760, 2940, 4560, 480);
+    m_extract->setEnabled(false);
+    m_name = makeBox(this, QStringLiteral("Text姓名"), QStringLiteral("在此输入你的姓名"), tops[3]);
+    m_department = makeBox(this, QStringLiteral("Text部门"), QStringLiteral("在此输入你所在的部门"), tops[4]);
+    m_telephone = makeBox(this, QStringLiteral("Text电话"), QStringLiteral("在此输入你的电话"), tops[5]);
+    for (QLineEdit* box : {m_name, m_department, m_telephone}) box->setEnabled(false);
+    m_signIn = makeButton(this, QStringLiteral("Command登录"), QStringLiteral("顺序输入并核对信息后    进入远程考试界面"),
+                          840, 5400, 10200, 600);
+
+    auto* notes = makeLabel(this, QStringLiteral("Label注意"),
+                            QStringLiteral("注意事项：\n考试前必须由监考人员处领取考生编号及密码\n强烈要求你输入并核对身份信息"),
+                            840, 6120, 7200, 1080);
+    notes->setFont(QuestionSheet::SongFont(10.5));
+    auto* srf = makeLabel(this, QStringLiteral("LabelSRF"), QStringLiteral("( 进入考试前，请先设定好输入法 )"), 8040,
+                          6480, 3720, 360);
+    srf->setFont(QuestionSheet::SongFont(10.5));
+
+    // The administrators' doors, then help and exit, along the bottom edge.
+    QPushButton* sql = makeButton(this, QStringLiteral("dcBut管理"), QStringLiteral("远程管理"), 240, 7560, 1800, 540);
+    QPushButton* categories = makeButton(this, QStringLiteral("dcBut考类"), QStringLiteral("类别设置"), 2160, 7560, 1800, 540);
+    QPushButton* examinees = makeButton(this, QStringLiteral("dcBut考生"), QStringLiteral("考生设置"), 4080, 7560, 1800, 540);
+    QPushButton* query = makeButton(this, QStringLiteral("dcBu查询"), QStringLiteral("查 询"), 6000, 7560, 1800, 540);
+    QPushButton* help = makeButton(this, QStringLiteral("dcBut帮助"), QStringLiteral("帮 助"), 7920, 7560, 1800, 540,
+                                   QStringLiteral("欢迎来此了解相关帮助"));
+    QPushButton* exit = makeButton(this, QStringLiteral("dcBut退出"), QStringLiteral("退 出"), 9840, 7560, 1800, 540,
+                                   QStringLiteral("退出 远程考试。"));
+    const bool admin = IsExamAdministrator();
+    const bool top9 = KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId();
+    const struct {
+        QPushButton* button;
+        QString window;
+        bool enabled;
+    } doors[] = {{sql, QStringLiteral("FrmKvoSQL"), admin},
+                 {categories, QStringLiteral("FrmKsLeibie"), admin && top9},
+                 {examinees, QStringLiteral("FrmKsKaoSheng"), admin},
+                 {query, QString(), admin}};
+    for (const auto& d : doors) {
+        d.button->setVisible(admin);
+        const bool there = d.window.isEmpty() || WindowRegistry::IsAvailable(d.window);
+        d.button->setEnabled(d.enabled && there);
+        if (!there) d.button->setToolTip(WindowRegistry::NotAvailableTip);
+    }
+
+    connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmKsDengLu::CategoryChosen);
+    connect(m_examinee, qOverload<int>(&QComboBox::activated), this, &FrmKsDengLu::ExamineeChosen);
+    connect(m_extract, &QPushButton::clicked, this, &FrmKsDengLu::ExtractIdentity);
+    connect(m_signIn, &QPushButton::clicked, this, &FrmKsDengLu::SignIn);
+    connect(sql, &QPushButton::clicked, this, [this] {
+        adminDoor(QStringLiteral("FrmKvoSQL"),
+                  KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId() && KvoMain::CurrentUser.信誉度 >= 8,
+                  QStringLiteral("你权力不足！"));
+    });
+    connect(categories, &QPushButton::clicked, this, [this] {
+        adminDoor(QStringLiteral("FrmKsLeibie"), IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
+    });
+    connect(examinees, &QPushButton::clicked, this, [this] {
+        adminDoor(QStringLiteral("FrmKsKaoSheng"), IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
+    });
+    connect(help, &QPushButton::clicked, this, [this] { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); });
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FrmKsDengLu::adminDoor(const QString& window, bool allowed, const QString& refusal) {
+    if (!allowed) {
+        Prompts::message(refusal);
+        return;
+    }
+    WindowRegistry::Open(window, this);
+}
+
+void FrmKsDengLu::loadCategories() {
+    QStringList categories;
+    const bool ok = KvoSqlKaoShi::ListExamCategories(categories);
+    m_category->clear();
+    m_category->addItems(categories);
+    m_category->setCurrentIndex(-1);
+    if (ok && categories.size() == 1) {
+        m_category->setCurrentIndex(0);
+        CategoryChosen();
+    }
+}
+
+void FrmKsDengLu::resetAfterExaminee() {
+    m_password->clear();
+    for (QLineEdit* box : {m_name, m_department, m_telephone}) {
+        box->clear();
+        box->setEnabled(false);
+    }
+    m_signIn->setEnabled(false);
+}
+
+void FrmKsDengLu::CategoryChosen() {
+    WindowServices::HourglassGuard hourglass;
+    QStringList ids;
+    const bool ok = KvoSqlKaoShi::ListExaminees(m_category->currentText(), ids);
+    m_examinee->clear();
+    m_examinee->addItems(ids);
+    m_examinee->setCurrentIndex(-1);
+    m_examinee->setEnabled(ok);
+    m_password->setEnabled(false);
+    m_extract->setEnabled(false);
+    resetAfterExaminee();
+    if (ok) m_examinee->setFocus();
+}
+
+void FrmKsDengLu::ExamineeChosen() {
+    if (m_examinee->currentText().isEmpty() || m_category->currentText().isEmpty()) {
+        Prompts::message(QStringLiteral("考生或考类为空，请重来！"));
+        return;
+    }
+    // The list came from the server; the password decides the rest there.
+    KvoSqlKaoShi::ResetExaminee();
+    CurrentExaminee.考试人 = m_examinee->currentText();
+    KvoSqlKaoShi::CurrentExamCategory.考类 = m_category->currentText();
+    m_extract->setEnabled(true);
+    m_password->setEnabled(true);
+    resetAfterExaminee();
+    m_password->setFocus();
+}
+
+void FrmKsDengLu::refusal(int code, int wait, const QString& wrongPassword) {
+    switch (code) {
+    case -1: break;  // the reason has been shown
+    case 3:
+        Prompts::message(QStringLiteral("密码错误次数太多，请 %1 秒后再试！").arg(wait));
+        break;
+    case 4: Prompts::message(QStringLiteral("此考试类别或考生已过有效期，不能登录！")); break;
+    case 5: Prompts::message(QStringLiteral("此考生尚未设置密码，请与监考人员联系！")); break;
+    case 6: Prompts::message(QStringLiteral("[姓名]、[部门]、[电话]不完整，请重新输入！")); break;
+    default: Prompts::message(wrongPassword); break;
+    }
+}
+
+void FrmKsDengLu::ExtractIdentity() {
+    m_password->setText(KvoJiaMiStr::SanitizeIdentifier(m_password->text()));
+    KvoSqlKaoShi::SignInAnswer a;
+    {
+        WindowServices::HourglassGuard hourglass;
+        a = KvoSqlKaoShi::CheckExamIdentity(m_category->currentText(), m_examinee->currentText(), m_password->text());
+    }
+    if (a.code != 1) {
+        refusal(a.code, a.wait, QStringLiteral("密码输入错误，请重新输入！"));
+        return;
+    }
+    CurrentExaminee.姓名 = a.姓名;
+    CurrentExaminee.部门 = a.部门;
+    CurrentExaminee.电话 = a.电话;
+    CurrentExaminee.考毕否 = a.考毕否;
+    CurrentExaminee.登录次数 = a.登录次数;
+    m_name->setText(a.姓名);
+    m_department->setText(a.部门);
+    m_telephone->setText(a.电话);
+    const bool nameOpen = a.姓名.size() < 2;
+    const bool departmentOpen = a.部门.size() < 2;
+    const bool telephoneOpen = a.电话.size() < 6;
+    m_name->setEnabled(nameOpen);
+    m_department->setEnabled(departmentOpen);
+    m_telephone->setEnabled(telephoneOpen);
+    if (nameOpen)
+        m_name->setFocus();
+    else if (departmentOpen)
+        m_department->setFocus();
+    else if (telephoneOpen)
+        m_telephone->setFocus();
+    m_extract->setEnabled(false);
+    m_signIn->setEnabled(true);
+    if (a.考毕否) {
+        m_signIn->setText(QStringLiteral("已完成了远程考试 --- 查看考试成绩"));
+        m_signIn->setToolTip(QStringLiteral("成绩查询"));
+    } else if (a.登录次数 > 0) {
+        m_signIn->setText(QStringLiteral("上次考试因故中断，继续完成远程考试"));
+        m_signIn->setToolTip(QStringLiteral("继续考试"));
+    } else {
+        m_signIn->setText(QStringLiteral("输入并仔细核对信息后   开始远程考试"));
+        m_signIn->setToolTip(QStringLiteral("首次考试"));
+    }
+}
+
+void FrmKsDengLu::SignIn() {
+    for (QLineEdit* box : {m_name, m_department, m_telephone})
+        if (box->isEnabled()) box->setText(identityText(box->text()));
+    if (m_name->text().size() < 2) {
+        Prompts::message(QStringLiteral("[姓名]输入错误！要求输入2-20位真实姓名。"));
+        return;
+    }
+    if (m_department->text().size() < 2) {
+        Prompts::message(QStringLiteral("[部门]输入错误！要求输入2-20位部门简称。"));
+        return;
+    }
+    if (m_telephone->text().size() < 6) {
+        Prompts::message(QStringLiteral("你的[电话号码]不能短于6位，请重新输入！"));
+        return;
+    }
+    KvoSqlKaoShi::SignInAnswer a;
+    {
+        WindowServices::HourglassGuard hourglass;
+        a = KvoSqlKaoShi::SignInExaminee(m_category->currentText(), m_examinee->currentText(), m_password->text(),
+                                         m_name->text(), m_department->text(), m_telephone->text());
+    }
+    if (a.code != 1) {
+        refusal(a.code, a.wait, QStringLiteral("[密码]输入错误，请重新输入！"));
+        return;
+    }
+    if (KvoSqlKaoShi::CurrentExamCategory.考类.isEmpty()) {
+        Prompts::message(QStringLiteral("远程数据库中，无对应记录！出错了"));
+        return;
+    }
+    KvoSqlKaoShi::ExamSignedIn = true;
+    accept();
+}

@@ -1,0 +1,294 @@
+#include "exams/FrmKsKaoShi.h"
+
+#include "core/KvoSqlKaoShi.h"
+#include "core/KvoSqlKu.h"
+#include "core/Prompts.h"
+#include "exams/KvoRemoteExamSheet.h"
+#include "exams/TestSheet.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "widgets/QuestionSheet.h"
+#include "widgets/RichTextBox.h"
+#include "widgets/WindowServices.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+using KvoSqlKaoShi::CurrentExamCategory;
+using KvoSqlKaoShi::CurrentExaminee;
+
+namespace {
+
+const QString kResultCaption = QStringLiteral("查看成绩");
+const QString kSealCaption = QStringLiteral("封卷再考");
+const QString kExitCaption = QStringLiteral("退出");
+const QString kTimeUp = QStringLiteral("考试时间已用完，已完成强制交卷！");
+
+}  // namespace
+
+FrmKsKaoShi::FrmKsKaoShi(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("FrmKsKaoShi"));
+    setWindowTitle(QStringLiteral("Zorvik -- 远程考试"));
+    setFont(QuestionSheet::SongFont(12));
+    setFixedSize(KvoSetWeiZhi::TwipsToPixels(SheetFrame::kWindowWidth),
+                 KvoSetWeiZhi::TwipsToPixels(SheetFrame::kWindowHeight));
+    buildControls();
+    m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return m_sheet->KeyDown(e); });
+    openExamSheet();
+}
+
+FrmKsKaoShi::~FrmKsKaoShi() = default;
+
+void FrmKsKaoShi::done(int result) {
+    m_timer->stop();
+    QDialog::done(result);
+}
+
+bool FrmKsKaoShi::answering() const { return m_frame.handIn->text() == TestSheet::AnsweringCaption; }
+
+void FrmKsKaoShi::buildControls() {
+    // The legend row a little higher than 1520 twips, so that it stands whole in the window.
+    m_frame.Build(this, 16761087, 1490, QStringLiteral("提交 试卷"), QStringLiteral("封卷 再考"), QStringLiteral("分钟："));
+    for (int i = 1; i <= SheetFrame::kRows; ++i)
+        connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
+    connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKsKaoShi::handIn);
+    connect(m_frame.exit, &QPushButton::clicked, this, &FrmKsKaoShi::leave);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("MyTimer"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &FrmKsKaoShi::MyTimer_Timer);
+
+    TestSheet::Host host;
+    host.handIn = m_frame.handIn;
+    host.legend = m_frame.legend;
+    host.testTaker = CurrentExaminee.考试人;
+    host.otherTakerMessage = QStringLiteral("你不能回答{其它考生}的测试题！");
+    host.perOptionScore = CurrentExamCategory.多选半分;
+    host.pictureFromEither = true;
+    host.remoteLabels = true;
+    host.pictureFile = [](const QuestionRecord& q, int slot) {
+        return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, q, slot);
+    };
+    host.storeAnswer = [this](ExamAnswer& a, QString* error) {
+        const KvoRemoteExamSheet::AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, a, error);
+        if (r == KvoRemoteExamSheet::AnswerResult::TimeUsedUp || r == KvoRemoteExamSheet::AnswerResult::HandedIn) {
+            // The server has handed the exam in: the window follows once the sheet has told why.
+            QTimer::singleShot(0, this, [this] {
+                if (answering()) enterResultView(m_sheet->Position());
+            });
+        }
+        return r == KvoRemoteExamSheet::AnswerResult::Stored;
+    };
+    host.storeFailed = [this](const QString& reason) {
+        if (!answering()) return;
+        if (reason == KvoRemoteExamSheet::TimeUsedUpText || reason == KvoRemoteExamSheet::HandedInText) {
+            Prompts::message(reason);
+            return;
+        }
+        // A lost connection or a row changed on the server: the set is read again and the row
+        // shown as the server holds it.
+        Prompts::message(QStringLiteral("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！") +
+                             QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(reason),
+                         QStringLiteral("重新提取数据"));
+        reloadSheet();
+    };
+    host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
+    m_sheet = new TestSheet(this, host);
+    m_frame.frame->raise();
+    connect(m_sheet->MarkButton(), &QPushButton::clicked, this, &FrmKsKaoShi::mark);
+}
+
+void FrmKsKaoShi::lock() {
+    m_frame.handIn->setEnabled(false);
+    m_frame.exit->setText(kExitCaption);
+    for (const char* name : {"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"})
+        if (auto* b = findChild<QPushButton*>(QString::fromUtf8(name))) b->setEnabled(false);
+    m_sheet->MarkButton()->setEnabled(false);
+    m_sheet->AnswerButton()->setEnabled(false);
+    m_timer->stop();
+}
+
+void FrmKsKaoShi::openExamSheet() {
+    WindowServices::HourglassGuard hourglass;
+    m_minuteTicks = 0;
+    m_frame.handIn->setText(CurrentExaminee.考毕否 ? kResultCaption : TestSheet::AnsweringCaption);
+    m_frame.exit->setText(CurrentExaminee.考毕否 ? kExitCaption : kSealCaption);
+    setWindowTitle(QStringLiteral("Zorvik ---- 考号：") + CurrentExaminee.考试人 + QStringLiteral("     姓名：") +
+                   CurrentExaminee.姓名);
+    if (!KvoSqlKaoShi::ExamSignedIn) {
+        lock();
+        return;
+    }
+    QVector<ExamSheetRow> rows;
+    QString error;
+    if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error)) {
+        hourglass.restore();
+        Prompts::message(KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error));
+        m_frame.DisableFrom(0);
+        lock();
+        return;
+    }
+    m_sheet->SetRows(rows);
+    const int count = m_sheet->SheetRowCount();
+    if (count == 0) {
+        hourglass.restore();
+        Prompts::message(QStringLiteral("此考生的远程【考题库】中无相关试题，请通知管理员，重新设置考生数据！"));
+        m_frame.DisableFrom(0);
+        lock();
+        return;
+    }
+    m_frame.DisableFrom(count);
+    m_frame.ColourRows(*m_sheet, !answering());
+    m_frame.ShowMinutes(CurrentExaminee.考试分钟, CurrentExaminee.已用分钟);
+    m_sheet->ShowQuestion();
+    for (int i = 1; i <= 6; ++i)
+        if (auto* box = findChild<RichTextBox*>(QStringLiteral("RichTextBox%1").arg(i)))
+            WindowServices::MakeWindowTransparent(box);
+    if (answering()) m_timer->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Minutes, mark, number buttons
+
+void FrmKsKaoShi::MyTimer_Timer() {
+    if (!answering()) return;
+    if (++m_minuteTicks < 60) return;
+    m_minuteTicks = 0;
+    WindowServices::HourglassGuard hourglass;
+    // The server counts the minutes by its own clock; a failed call is reported and the next
+    // minute asks again.
+    const KvoSqlKaoShi::ExamClock clock = KvoSqlKaoShi::TickExamMinutes();
+    if (!clock.ok) return;
+    m_frame.ShowMinutes(clock.考试分钟, clock.已用分钟);
+    if (clock.考毕否) {
+        enterResultView(m_sheet->Position());
+        hourglass.restore();
+        if (!clock.report.isEmpty()) Prompts::message(clock.report);
+        Prompts::message(kTimeUp);
+    }
+}
+
+void FrmKsKaoShi::mark() {
+    // The mark lasts while the window is open: it colours the button only.
+    if (answering()) m_frame.Colour(m_sheet->Position() > 0 ? m_sheet->Position() : 1, SheetButtonState::Marked);
+}
+
+void FrmKsKaoShi::numberClicked(int position) {
+    if (m_sheet->SheetRowCount() > 0 && m_sheet->MoveTo(position)) m_sheet->ShowQuestion();
+    m_sheet->FocusButton();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-in and result
+
+void FrmKsKaoShi::handIn() {
+    if (!answering()) {
+        ShowExamResult();
+    } else if (Prompts::askYesNo(QStringLiteral("请确认是否【提交所有答案】，完成本次远程考试？"),
+                                 QStringLiteral("是要交卷吗？"))) {
+        HandInExam();
+    }
+    m_sheet->FocusButton();
+}
+
+bool FrmKsKaoShi::HandInExam() {
+    if (m_sheet->Position() < 1) {
+        Prompts::message(QStringLiteral("数据位置异常！无法进行数据存储！"));
+        return false;
+    }
+    const int position = m_sheet->Position();
+    QString report;
+    QString error;
+    bool done = false;
+    {
+        WindowServices::HourglassGuard hourglass;
+        done = KvoSqlKaoShi::HandInExam(&report, nullptr, &error);
+    }
+    if (!done || report.trimmed().isEmpty()) {
+        // Nothing changes here: the exam stays open for another hand-in.
+        Prompts::message(QStringLiteral("网络出错误了！") +
+                         (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error)));
+        return false;
+    }
+    Prompts::message(report);
+    enterResultView(position);
+    return true;
+}
+
+// Reads the set again from the server and shows the row the sheet stood on; false (told)
+// when it could not be read, the rows shown staying as they were.
+bool FrmKsKaoShi::reloadSheet() {
+    const int position = m_sheet->Position();
+    QVector<ExamSheetRow> rows;
+    QString error;
+    if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
+        Prompts::message(KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error));
+        return false;
+    }
+    m_sheet->SetRows(rows);
+    m_frame.ColourRows(*m_sheet, !answering());
+    if (m_sheet->SheetRowCount() > 0) m_sheet->MoveTo(position >= 1 && position <= m_sheet->SheetRowCount() ? position : 1);
+    m_sheet->ShowQuestion();
+    return true;
+}
+
+// The server has committed the hand-in: the set is read again with its keys and shown by result.
+void FrmKsKaoShi::enterResultView(int position) {
+    m_timer->stop();
+    m_sheet->NextButton()->hide();
+    m_sheet->MarkButton()->hide();
+    m_frame.handIn->setText(kResultCaption);
+    m_frame.exit->setText(kExitCaption);
+    CurrentExaminee.考毕否 = true;
+    m_sheet->MoveTo(position);
+    if (!reloadSheet()) {
+        m_frame.ColourRows(*m_sheet, true);
+        m_sheet->ShowQuestion();
+    }
+}
+
+void FrmKsKaoShi::ShowExamResult() {
+    if (CurrentExamCategory.考类.trimmed().isEmpty() || CurrentExaminee.考试人.trimmed().isEmpty()) {
+        Prompts::message(QStringLiteral("[考试人]、[考类]为空，不能查看此考生的考试成绩！"));
+        return;
+    }
+    QString report;
+    {
+        WindowServices::HourglassGuard hourglass;
+        report = KvoSqlKaoShi::ExamReport();
+    }
+    Prompts::message(report.trimmed().isEmpty() ? QStringLiteral("网络出现异常了！") : report);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving
+
+void FrmKsKaoShi::leave() {
+    if (m_frame.exit->text() != kExitCaption) {
+        if (!Prompts::askYesNo(QStringLiteral("请确认，是否要封卷，有时间再来考试？"), QStringLiteral("封卷"))) return;
+        // The server counts the unfinished minute and stops the clock; a failure has been shown,
+        // and the server's clock then goes on until the next sign-in seals or hands in.
+        WindowServices::HourglassGuard hourglass;
+        KvoSqlKaoShi::SealExam();
+    }
+    done(QDialog::Accepted);
+}
+
+void FrmKsKaoShi::closeEvent(QCloseEvent* event) {
+    // A close from outside is the leave button.
+    event->ignore();
+    leave();
+}
+
+void FrmKsKaoShi::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
+    }
+}

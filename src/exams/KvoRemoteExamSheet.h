@@ -1,0 +1,27 @@
+// The remote exam's question set, as the exam token lets the examinee see it: the rows of the
+// set joined with their questions (keys and explanations only after the hand-in), the answer
+// stored and scored by the server, and a question's picture.
+#pragma once
+
+#include "exams/ExamQuestion.h"
+
+#include <QVector>
+
+namespace KvoRemoteExamSheet {
+
+// The examinee's set, at most 120 rows in 顺序号 order; false with the reason on failure.
+bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error = nullptr);
+
+enum class AnswerResult { Stored, HandedIn, TimeUsedUp, Failed };
+// The reasons StoreAnswer gives for TimeUsedUp and HandedIn.
+inline const QString TimeUsedUpText = QStringLiteral("考试时间已用完，已完成强制交卷！");
+inline const QString HandedInText = QStringLiteral("考试已经交卷，不能再回答。");
+// Stores an answer to a row of the set; on Stored, answer.考试得分 and 考试时间 are the
+// server's. HandedIn and TimeUsedUp: refused (the exam is handed in, now or before).
+AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error = nullptr);
+
+// Writes a picture (slot 1: the question's, 2: the explanation's) of a question of the set to
+// the exam picture folder; the file's path, empty when there is none.
+QString ExtractPicture(const QString& token, const QuestionRecord& question, int slot);
+
+}  // namespace KvoRemoteExamSheet

@@ -1,0 +1,40 @@
+// What both test windows carry around the test sheet: the frame of the 120 number buttons
+// with the hand-in and leave buttons, the legend whose colours the number buttons copy, and
+// the minutes at the right of the top row.
+#pragma once
+
+#include "exams/TestSheet.h"
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+struct SheetFrame {
+    static constexpr int kWindowWidth = 15270;   // twips
+    static constexpr int kWindowHeight = 11025;  // twips
+    static constexpr int kRows = 120;
+
+    QFrame* frame = nullptr;                  // FrameDaTi
+    std::array<QPushButton*, 121> number{};   // dcButton1(1) .. dcButton1(120)
+    std::array<QPushButton*, 6> legend{};     // dcButColor(0) .. dcButColor(5)
+    QPushButton* handIn = nullptr;            // dcButTiJiao
+    QPushButton* exit = nullptr;              // dcButMyExit
+    QLabel* timeLeft = nullptr;               // labTime1
+    QLabel* timeTotal = nullptr;              // labTime2
+
+    // Builds the controls on the window. answeredColour: the stored colour number (blue, green,
+    // red bytes) of the Answered legend; legendTop: the legend row's top in the frame (twips).
+    void Build(QWidget* window, int answeredColour, int legendTop, const QString& handInCaption,
+               const QString& exitCaption, const QString& minutesCaption);
+    // Colours number button `position` (1 to 120) as the legend button of the state.
+    void Colour(int position, SheetButtonState state);
+    // Number buttons past `count` disabled and shown as NoQuestion.
+    void DisableFrom(int count);
+    // Colours the buttons of the rows: by result (Correct or Wrong), or while answering
+    // Answered when answered and Marked when marked.
+    void ColourRows(const TestSheet& sheet, bool byResult);
+    void ShowMinutes(int allowed, int used);
+};

@@ -1,0 +1,278 @@
+#include "exchange/FrmShiJuanUp.h"
+
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "exchange/ExchangeUi.h"
+#include "exchange/KvoMyShangXia.h"
+#include "exchange/PaperInfoFrame.h"
+#include "widgets/DataGrid.h"
+#include "widgets/WindowServices.h"
+
+#include <QEvent>
+#include <QPushButton>
+
+using namespace ExchangeUi;
+using KvoMain::CurrentUser;
+using KvoMain::RemoteUser;
+
+namespace {
+const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
+const QString kCancelTitle = QStringLiteral("取消上传操作");
+const QString kBreakTitle = QStringLiteral("中断上传操作");
+const QString kNetworkError = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！");
+const QStringList kBase = {QStringLiteral("成功新上传试卷数为："), QStringLiteral("成功新修改试卷数为："),
+                           QStringLiteral("新上传试题数为："),   QStringLiteral("新修改试题数为："),
+                           QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
+                           QStringLiteral("上传试题出错数为："), QStringLiteral("进度：")};
+
+QString numberText(double v) { return QString::number(v, 'g', 15); }
+}  // namespace
+
+FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
+    SetUpDialog(this, QStringLiteral("FrmShiJuanUp"),
+                QStringLiteral("上传本机试卷   ---  服务器内有本人同名试卷时，先删除旧试卷再上传新试卷。"), 15240, 10695);
+    QLabel* title = AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("上传本机试卷至服务器"), 120, 120, 5400, 600);
+    title->setFont(SongTi(26.25, true));
+    AddLabel(this, QStringLiteral("Label01"), QStringLiteral("你在服务器中已有"), 8400, 120, 1800, 300);
+    m_held = AddLabel(this, QStringLiteral("LabelS1"), QStringLiteral("000"), 10200, 120, 700, 300);
+    AddLabel(this, QStringLiteral("Label02"), QStringLiteral("套试卷，还可上传"), 10900, 120, 1900, 300);
+    m_left = AddLabel(this, QStringLiteral("LabelS2"), QStringLiteral("000"), 12800, 120, 700, 300);
+    AddLabel(this, QStringLiteral("Label03"), QStringLiteral("套试卷"), 13500, 120, 900, 300);
+    m_user = AddLabel(this, QStringLiteral("LabelS3"), QStringLiteral("此处显示用户信息 。。。。。。"), 7680, 440, 7400, 300);
+    m_user->setToolTip(QStringLiteral("单机最大试卷数，不包括自己的试卷"));
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("grdDataGrid"));
+    Place(m_grid, 0, 765, 15240, 9500);
+    const auto col = [](const char* caption, const char* field) {
+        return GridColumn{QString::fromUtf8(caption), QString::fromUtf8(field), true, true, Qt::AlignLeft, 800};
+    };
+    QVector<GridColumn> columns = {
+        col("排序", "排序"),         col("编号", "编号"),         col("本机的试卷名称", "名称"), col("用户", "用户号"),
+        col("位置", "位置"),         col("阶段", "阶段"),         col("类别", "类别"),         col("难度", "难度"),
+        col("知识题数", "知识题数"), col("判断题数", "判断题数"), col("单选题数", "单选题数"), col("多选题数", "多选题数"),
+        col("填空题数", "填空题数"), col("解答题数", "解答题数"), col("总计题数", "总题数"),   col("未审题数", "未审题数"),
+        col("信誉", "信誉度")};
+    columns[2].widthTwips = 4200;
+    columns[1].widthTwips = 2200;
+    for (int i = 8; i <= 15; ++i) columns[i].widthTwips = 1000;
+    m_grid->setColumns(columns);
+
+    QWidget* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("picButtons"));
+    Place(bar, 0, 10265, 15240, 430);
+    AddLabel(bar, QStringLiteral("LabelTiShi"), QStringLiteral("注意：无版权争议时，才可上传（投稿）到服务器。"), 120, 60, 5600, 300);
+    m_upload = AddButton(bar, QStringLiteral("Com上传数据"), QStringLiteral("上 传 选 中 试 卷 内 的 试 题"), 5880, 0, 5400, 420);
+    m_upload->setFont(SongTi(12, true));
+    QPushButton* close = AddButton(bar, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 13800, 0, 1275, 420);
+    close->setFont(SongTi(12, true));
+    QPushButton* refresh = AddButton(bar, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 12480, 0, 1035, 420);
+    refresh->hide();
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_upload, &QPushButton::clicked, this, &FrmShiJuanUp::UploadSelectedPaper);
+
+    m_frame = new PaperInfoFrame(this, QStringLiteral("显示试卷的上传信息"),
+                                 {QStringLiteral("成功新上传试卷数为： "), QStringLiteral("成功新修改试卷数为："),
+                                  QStringLiteral("新上传试题数为："), QStringLiteral("新修改试题数为："),
+                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为： "),
+                                  QStringLiteral("上传试题出错数为： "), QStringLiteral("正处理的顺序号： ")},
+                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360});
+
+    // The load.
+    WindowServices::HourglassGuard hourglass;
+    if (KvoSqlKu::IsOnline()) {
+        m_upload->setEnabled(true);
+        KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
+        ShowUploadQuota();
+    } else {
+        m_upload->setEnabled(false);
+        hourglass.restore();
+        Prompts::message(QStringLiteral(" 网络出现问题，退出后，请检查网络连接情况！"));
+    }
+    const db::Rows rows = KvoMyShangXia::LocalUploadList(CurrentUser.信誉度 >= 8, CurrentUser.用户号);
+    if (!rows.ok()) {
+        hourglass.restore();
+        Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + rows.error());
+    }
+    m_grid->setRows(rows);
+}
+
+void FrmShiJuanUp::ShowUploadQuota() {
+    const int held = KvoMyShangXia::CountOwnRemotePapers();
+    m_quotaKnown = held >= 0;
+    // A failed count shows no figure and no remaining quota: the upload gate then refuses.
+    m_held->setText(m_quotaKnown ? QString::number(held) : QStringLiteral("?"));
+    m_left->setText(m_quotaKnown ? QString::number(CurrentUser.信誉度 * 10 - held) : QStringLiteral("?"));
+    m_user->setText(QStringLiteral("用户 ") + CurrentUser.用户号.trimmed() + QStringLiteral(" 信誉度为：") +
+                    QString::number(CurrentUser.信誉度) + QStringLiteral(" 级；现有 ") + numberText(RemoteUser.虚拟金) +
+                    QStringLiteral(" 金币；积分数 ") + numberText(RemoteUser.积分数));
+}
+
+void FrmShiJuanUp::UploadSelectedPaper() {
+    WindowServices::HourglassGuard hourglass;
+    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
+        hourglass.restore();
+        Prompts::message(text, title);
+    };
+    const QString user = CurrentUser.用户号;
+    const int level = CurrentUser.信誉度;
+    if (level < 8 && (!m_quotaKnown || m_left->text().toInt() <= 0)) {
+        m_upload->setEnabled(false);
+        if (!m_quotaKnown) return say(QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
+        return say(QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
+    }
+    if (user == KvoMain::StandaloneUserId) {
+        m_upload->setEnabled(false);
+        return say(QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
+    }
+    if (level < 8 && m_grid->cellText(3).compare(user, Qt::CaseInsensitive) != 0)
+        return say(QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
+    if (m_grid->cellText(14).toDouble() <= 29)
+        return say(QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"), kCancelTitle);
+    if (!KvoSqlKu::IsOnline()) {
+        m_upload->setEnabled(false);
+        return say(QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
+    }
+    if (!KvoSqlKu::CheckRemoteServer()) {
+        m_upload->setEnabled(false);
+        return say(KvoSqlKu::RemoteErrorText);
+    }
+    const QString paper = m_grid->cellText(1);
+    const QString name = m_grid->cellText(2);
+    if (!(paper > QStringLiteral(" "))) return say(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
+    KvoMyShangXia::RemotePaperInfo remote;
+    const int found = KvoMyShangXia::LookUpRemotePaper(paper, remote);
+    if (found < 0) return say(QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
+    if (found == 1 && remote.credit >= 8 && user != KvoMain::SuperAdminId())
+        return say(QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") + kTwoBreaks +
+                   QStringLiteral("如有疑问，请与【管理员】联系。"));
+    hourglass.restore();
+    if (found == 0) {
+        if (!Prompts::askYesNo(QStringLiteral("请确认：是否上传【") + name + QStringLiteral("】试卷？"),
+                               QStringLiteral("确认上传试卷")))
+            return;
+    } else {
+        if (level < 8 && remote.owner != user)
+            return say(QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
+        const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + kTwoBreaks +
+                            QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") + QString::number(remote.questions) +
+                            QStringLiteral(" 题)，重新上传此试卷！") + kTwoBreaks +
+                            QStringLiteral("点击【否】，将取消本次操作，不上传、修改任何信息。");
+        if (!Prompts::askYesNo(ask, QStringLiteral("是否上传同名试卷？"))) return;
+        if (!Prompts::askYesNo(ask, QStringLiteral("*** 再次确认：是否上传该试卷的所有试题？ ***"))) return;
+        // The old remote questions are replaced at the end of the run, once the server has
+        // taken the new paper row: a refused or interrupted upload leaves them in place.
+    }
+    runUpload(paper, found == 1);
+}
+
+int FrmShiJuanUp::sendQuestion(const QString& paper, const QString& first, int& pictures) {
+    QSet<QString> refused;
+    QString number = first;
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const int code = KvoMyShangXia::UploadQuestion(paper, number, pictures);
+        if (code != KvoMyShangXia::QuestionNumberTaken) return code;
+        refused.insert(number);
+        const QString candidate = KvoMyShangXia::ProposeQuestionNumber(paper, refused);
+        if (candidate.isEmpty()) break;
+        if (!KvoMyShangXia::RenumberLocalQuestion(number, candidate)) {
+            Prompts::message(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + number);
+            return KvoMyShangXia::QuestionMissing;
+        }
+        number = candidate;
+    }
+    return KvoMyShangXia::QuestionMissing;
+}
+
+void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
+    WindowServices::HourglassGuard hourglass;
+    const KvoMyShangXia::SharedConnections shared;
+    for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
+    m_frame->show();
+    m_frame->raise();
+    QString why;
+    const int code = KvoMyShangXia::UploadPaperRecord(paper, &why);
+    const auto paperLabels = [this](const QString& a, const QString& b) {
+        m_frame->label(1)->setText(kBase[0] + a);
+        m_frame->label(2)->setText(kBase[1] + b);
+    };
+    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
+        hourglass.restore();
+        Prompts::message(text, title);
+    };
+    switch (code) {
+    case KvoMyShangXia::PaperTooSmall:
+        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
+        return say(QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"), kCancelTitle);
+    case KvoMyShangXia::PaperNoRight:
+        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
+        return say(QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
+    case KvoMyShangXia::PaperQuotaFull:
+        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
+        return say(QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"), kCancelTitle);
+    case KvoMyShangXia::PaperUpdated: paperLabels(QStringLiteral(" 0"), QStringLiteral(" 1")); break;
+    case KvoMyShangXia::PaperInserted: paperLabels(QStringLiteral(" 1"), QStringLiteral(" 0")); break;
+    case KvoMyShangXia::PaperLocalFailed:
+        paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
+        return say(QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
+    default:
+        paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
+        return say(kNetworkError, kBreakTitle);
+    }
+
+    QStringList numbers;
+    if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why))
+        return say(QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
+    int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
+    const auto counters = [&] {
+        m_frame->count(3, kBase[2], added);
+        m_frame->count(4, kBase[3], modified);
+        m_frame->count(5, kBase[4], withPictures);
+        m_frame->count(6, kBase[5], pictures);
+        m_frame->count(7, kBase[6], failed);
+    };
+    const int n = numbers.size();
+    if (n == 0) {
+        counters();
+        m_frame->label(8)->setText(QStringLiteral("没有试题可以上传！"));
+        return;
+    }
+    const int step = ProgressStep(n);
+    for (int i = 1; i <= n; ++i) {
+        counters();
+        m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') + QString::number(n));
+        m_frame->moveProgress(m_frame->progressLeft() + step);
+        int pics = 0;
+        const int result = sendQuestion(paper, numbers[i - 1], pics);
+        switch (result) {
+        case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
+        case KvoMyShangXia::QuestionNew: ++added; break;
+        case KvoMyShangXia::QuestionMissing:
+            Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") + numbers[i - 1]);
+            ++failed;
+            continue;
+        case KvoMyShangXia::QuestionRefused:
+            Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + numbers[i - 1]);
+            ++failed;
+            continue;
+        default: return say(kNetworkError, kBreakTitle);
+        }
+        if (pics > 0) {
+            ++withPictures;
+            pictures += pics;
+        }
+    }
+    counters();
+    m_frame->label(8)->setText(QStringLiteral("完成处理的总题数为： ") + QString::number(n));
+    m_frame->moveProgress(240);
+    KvoMyShangXia::FinishUpload(paper);
+    KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
+    ShowUploadQuota();
+}
+
+void FrmShiJuanUp::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
+}

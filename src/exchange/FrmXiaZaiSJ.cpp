@@ -1,0 +1,446 @@
+#include "exchange/FrmXiaZaiSJ.h"
+
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
+#include "exchange/ExchangeUi.h"
+#include "exchange/KvoMyShangXia.h"
+#include "exchange/PaperInfoFrame.h"
+#include "widgets/DataGrid.h"
+#include "widgets/WindowServices.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+#include <optional>
+
+using namespace ExchangeUi;
+using KvoMain::CurrentUser;
+using KvoMain::RemoteUser;
+using KvoMyShangXia::Moderation;
+
+namespace {
+const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
+const QString kDownloadCaption = QStringLiteral("下 载 -- 该选中试卷的试题");
+const QStringList kBase = {QStringLiteral("成功新下载试卷数为："), QStringLiteral("成功新修改试卷数为："),
+                           QStringLiteral("新下载试题数为："),   QStringLiteral("新修改试题数为："),
+                           QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
+                           QStringLiteral("下载试题出错数为："), QStringLiteral("进度：")};
+const QString kNothingDone = QStringLiteral("远程数据库中没有这套试卷，没有做任何修改。");
+
+QString numberText(double v) { return QString::number(v, 'g', 15); }
+}  // namespace
+
+FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
+    WindowServices::HourglassGuard hourglass;
+    if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
+
+    SetUpDialog(this, QStringLiteral("FrmXiaZaiSJ"),
+                QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
+    QLabel* title = AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("远程下载试卷"), 120, 120, 3855, 675);
+    title->setFont(SongTi(26.25, true));
+    m_countdown = AddLabel(this, QStringLiteral("LabelS0"), QStringLiteral("类别："), 4120, 240, 975, 375);
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("ComboDrop"));
+    m_category->setFont(SongTi(15));
+    Place(m_category, 5040, 180, 2535, 420);
+    m_own = AddButton(this, QStringLiteral("CommandZiJi"), QStringLiteral("仅显示自己的试卷"), 7680, 160, 1980, 440);
+    AddLabel(this, QStringLiteral("Label01"), QStringLiteral("本机有"), 9930, 240, 900, 375);
+    m_held = AddLabel(this, QStringLiteral("LabelS1"), QStringLiteral("000"), 10830, 240, 700, 375);
+    AddLabel(this, QStringLiteral("Label02"), QStringLiteral("套，还可下载"), 11530, 240, 1700, 375);
+    m_left = AddLabel(this, QStringLiteral("LabelS2"), QStringLiteral("000"), 13230, 240, 700, 375);
+    AddLabel(this, QStringLiteral("Label03"), QStringLiteral("套试卷"), 13930, 240, 1130, 375);
+    const QString tip = QStringLiteral("单机最大试卷数，不包括自己的试卷");
+    AddLabel(this, QStringLiteral("LabTiShi"), QStringLiteral("选择表中一套试卷，点击下部的命令按钮，进行相关操作。"), 120,
+             720, 7395, 255)
+        ->setToolTip(tip);
+    m_user = AddLabel(this, QStringLiteral("LabelS3"), QStringLiteral("此处显示用户信息 。。。。。。"), 7680, 720, 7515, 255);
+    m_user->setToolTip(tip);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("grdDataGrid"));
+    Place(m_grid, 0, 990, 15240, 8800);
+    const auto col = [](const char* caption, const char* field, bool shown, Qt::Alignment a, int width) {
+        return GridColumn{QString::fromUtf8(caption), QString::fromUtf8(field), shown, true, a, width};
+    };
+    const Qt::Alignment c = Qt::AlignHCenter, l = Qt::AlignLeft, r = Qt::AlignRight;
+    m_grid->setColumns({col("排序", "排序", true, c, 600),           col("编号", "编号", false, c, 600),
+                        col(" 试 卷 名 称", "名称", true, l, 4680),   col(" 用 户 号", "用户号", true, l, 1380),
+                        col("位置", "位置", false, l, 600),           col(" 阶 段", "阶段", true, l, 1380),
+                        col(" 类 别", "类别", true, l, 1380),         col("难度", "难度", true, c, 360),
+                        col(" 下载数", "下载数", true, r, 1005),      col("知识题数", "知识题数", false, l, 600),
+                        col("判断题数", "判断题数", false, l, 600),   col("单选题数", "单选题数", false, l, 600),
+                        col("多选题数", "多选题数", false, l, 600),   col("填空题数", "填空题数", false, l, 600),
+                        col("解答题数", "解答题数", false, l, 600),   col("总题数", "总题数", true, r, 825),
+                        col("未审题数", "未审题数", true, r, 615),    col("信誉", "信誉度", true, c, 600),
+                        col("U币", "虚拟金", true, c, 495),           col("审核日期", "审核日期", true, c, 1305)});
+    m_grid->setWriter([this](int, const QString& field, const QString& text, QString* error) {
+        bool ok = false;
+        const int order = text.trimmed().toInt(&ok);
+        if (field != QStringLiteral("排序") || !ok) {
+            if (error) *error = QStringLiteral("排序必须是整数。");
+            return false;
+        }
+        return KvoMyShangXia::SetRemotePaperOrder(m_grid->cellText(1), order, error) == 1;
+    });
+    connect(m_grid, &DataGrid::writeFailed, this, [](const QString& why) { Prompts::message(why); });
+    connect(m_grid, &DataGrid::currentRowChanged, this, [this](int) {
+        // The level may have changed since the opening (a download reloads the user).
+        m_price->setEnabled(CurrentUser.信誉度 >= 9);
+        m_delete->setEnabled(CurrentUser.信誉度 >= 9);
+    });
+
+    AddLabel(this, QStringLiteral("Label09"),
+             QStringLiteral("为均衡服务器运行速度，规定：① 单机数据库的最大下载试卷数 = 自身信誉度 * 20。② "
+                            "多次操作远程数据库时，需间隔 10 秒。"),
+             120, 9900, 15075, 255)
+        ->setToolTip(tip);
+    QWidget* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("picButtons"));
+    Place(bar, 0, 10260, 15240, 430);
+    m_refresh = AddButton(bar, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 120, 0, 1035, 420);
+    m_approve = AddButton(bar, QStringLiteral("Com审核试卷"), QStringLiteral("审核试卷"), 1440, 0, 1140, 420);
+    m_sendBack = AddButton(bar, QStringLiteral("Com反向审核"), QStringLiteral("审核报错"), 2640, 0, 1140, 420);
+    m_number = new QComboBox(bar);
+    m_number->setObjectName(QStringLiteral("Combo数字"));
+    m_number->setEditable(true);
+    for (int i = 0; i <= 9; ++i) m_number->addItem(QString::number(i));
+    m_number->setCurrentText(QStringLiteral("0"));
+    Place(m_number, 3840, 0, 735, 405);
+    m_credit = AddButton(bar, QStringLiteral("Com设置信誉度"), QStringLiteral("设置信誉度"), 4680, 0, 1380, 420);
+    m_price = AddButton(bar, QStringLiteral("Com设置虚拟金"), QStringLiteral("设置虚拟金"), 6120, 0, 1380, 420);
+    m_delete = AddButton(bar, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 7560, 0, 1215, 420);
+    m_delete->setToolTip(QStringLiteral("删除当前记录"));
+    m_download = AddButton(bar, QStringLiteral("Com下载数据"), QStringLiteral("下 载 -- 该选中试卷中的试题"), 9120, 0, 4500, 420);
+    m_download->setFont(SongTi(12, true));
+    QPushButton* close = AddButton(bar, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 13800, 0, 1275, 420);
+    close->setFont(SongTi(12, true));
+
+    m_frame = new PaperInfoFrame(this, QStringLiteral("显示试卷的下载信息"),
+                                 {QStringLiteral("成功新下载试卷数为： "), QStringLiteral("成功新修改试卷数为："),
+                                  QStringLiteral("新下载试题数为："), QStringLiteral("新修改试题数为："),
+                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为： "),
+                                  QStringLiteral("下载试题出错数为： "), QStringLiteral("正处理的顺序号： ")},
+                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360});
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("TimerYanShi"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &FrmXiaZaiSJ::TickRemoteCoolDown);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_refresh, &QPushButton::clicked, this, &FrmXiaZaiSJ::RefreshPaperList);
+    connect(m_own, &QPushButton::clicked, this, [this] {
+        WindowServices::HourglassGuard busy;
+        StartRemoteCoolDown();
+        openList(QString(), true);
+    });
+    connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmXiaZaiSJ::chooseCategory);
+    connect(m_download, &QPushButton::clicked, this, &FrmXiaZaiSJ::DownloadSelectedPaper);
+    connect(m_delete, &QPushButton::clicked, this, &FrmXiaZaiSJ::ConfirmRemotePaperDelete);
+    connect(m_credit, &QPushButton::clicked, this, &FrmXiaZaiSJ::SetRemotePaperCredit);
+    connect(m_price, &QPushButton::clicked, this, &FrmXiaZaiSJ::SetRemotePaperPrice);
+    connect(m_approve, &QPushButton::clicked, this, &FrmXiaZaiSJ::ApproveRemotePaper);
+    connect(m_sendBack, &QPushButton::clicked, this, &FrmXiaZaiSJ::SendBackRemotePaper);
+
+    m_category->addItem(QStringLiteral("所有类别"));
+    for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
+    m_category->setCurrentIndex(-1);
+    openList(QString(), false);
+    hourglass.restore();
+    ShowDownloadQuota();
+    applyRights();
+}
+
+void FrmXiaZaiSJ::applyRights() {
+    const int level = CurrentUser.信誉度;
+    m_download->setEnabled(KvoSqlKu::IsOnline());
+    m_approve->setEnabled(level >= 7);
+    m_sendBack->setEnabled(level >= 7);
+    m_credit->setEnabled(level >= 8);
+    m_number->setEnabled(level >= 8);
+    m_price->setEnabled(level >= 9);
+    m_delete->setEnabled(level >= 9);
+    m_grid->setColumnLocked(0, level < 9);
+}
+
+void FrmXiaZaiSJ::openList(const QString& category, bool own) {
+    m_listCategory = category;
+    m_listOwn = own;
+    const db::Rows rows = KvoMyShangXia::RemotePaperList(category, own);
+    if (!rows.ok()) {
+        m_grid->clear();
+        Prompts::message(rows.error());
+        return;
+    }
+    m_grid->setRows(rows);
+}
+
+void FrmXiaZaiSJ::chooseCategory(int index) {
+    WindowServices::HourglassGuard busy;
+    StartRemoteCoolDown();
+    const QString code = index > 0 ? KvoMain::CategoryList.编号.value(index - 1) : QString();
+    openList(code, false);
+}
+
+void FrmXiaZaiSJ::RefreshPaperList() {
+    StartRemoteCoolDown();
+    m_grid->clear();
+    openList(m_listCategory, m_listOwn);
+}
+
+void FrmXiaZaiSJ::ShowDownloadQuota() {
+    const int held = KvoMyShangXia::CountDownloadedPapers(CurrentUser.用户号);
+    m_held->setText(QString::number(held));
+    // A failed count leaves no download quota.
+    m_left->setText(held < 0 ? QStringLiteral("0") : QString::number(CurrentUser.信誉度 * 20 - held));
+    m_user->setText(QStringLiteral("用户 ") + CurrentUser.用户号.trimmed() + QStringLiteral(" 信誉度为：") +
+                    QString::number(CurrentUser.信誉度) + QStringLiteral(" 级；现有 ") + numberText(RemoteUser.虚拟金) +
+                    QStringLiteral(" 金币；积分数 ") + numberText(RemoteUser.积分数));
+}
+
+void FrmXiaZaiSJ::StartRemoteCoolDown() {
+    m_category->setEnabled(false);
+    m_own->setEnabled(false);
+    m_refresh->setEnabled(false);
+    m_download->setEnabled(false);
+    m_coolDown = 10;
+    m_countdown->setText(QStringLiteral("10 秒"));
+    m_timer->start();
+}
+
+void FrmXiaZaiSJ::TickRemoteCoolDown() {
+    --m_coolDown;
+    m_countdown->setText(QString::number(m_coolDown) + QStringLiteral(" 秒"));
+    m_download->setText(QStringLiteral("请等待：") + m_countdown->text());
+    if (m_coolDown > 0) return;
+    m_category->setEnabled(true);
+    m_own->setEnabled(true);
+    m_refresh->setEnabled(true);
+    m_download->setEnabled(true);
+    m_timer->stop();
+    m_countdown->setText(QStringLiteral("类别："));
+    m_download->setText(kDownloadCaption);
+}
+
+// ---- Moderation ----
+
+bool FrmXiaZaiSJ::comboValue(int& value) const {
+    bool ok = false;
+    const double v = m_number->currentText().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < -32768.5 || v > 32767.5) return false;
+    value = std::clamp(static_cast<int>(std::nearbyint(v)), 0, 9);
+    return true;
+}
+
+bool FrmXiaZaiSJ::moderate(int action, int value, const QString& done, const QString& failed) {
+    const QString paper = m_grid->cellText(1);
+    if (paper.trimmed().isEmpty()) {
+        Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
+        return false;
+    }
+    QString why;
+    const int r = KvoMyShangXia::Moderate(static_cast<Moderation>(action), paper, value, &why);
+    if (r == KvoMyShangXia::ModerationFailed) {
+        Prompts::message(failed);
+        return false;
+    }
+    const bool approve = static_cast<Moderation>(action) == Moderation::Approve;
+    const bool review = approve || static_cast<Moderation>(action) == Moderation::SendBack;
+    if (r < 0 || (!review && r == 0)) {
+        Prompts::message(kNothingDone);
+        return false;
+    }
+    Prompts::message(approve ? done + QString::number(r) : done);
+    RefreshPaperList();
+    return true;
+}
+
+void FrmXiaZaiSJ::ConfirmRemotePaperDelete() {
+    if (CurrentUser.信誉度 < 9) {
+        Prompts::message(QStringLiteral("你无权删除此【试卷集】！"), QStringLiteral("取消删除操作"));
+        m_delete->setEnabled(false);
+        return;
+    }
+    if (m_grid->currentRow() < 0) return;
+    const int n = m_grid->cellText(15).toInt();
+    const QString title = QStringLiteral("请谨慎操作");
+    if (n > 0) {
+        if (!Prompts::askYesNo(QStringLiteral("确定要删除远程数据库中的当前试卷及其关联的") + QString::number(n) +
+                                   QStringLiteral("道试题吗？"),
+                               title))
+            return;
+        if (!Prompts::askYesNo(QStringLiteral("再次确定要删除远程数据库中的当前试卷集吗？--删除之后将无法恢复数据！"),
+                               QStringLiteral("再次确定")))
+            return;
+    } else if (!Prompts::askYesNo(QStringLiteral("真的要删除远程数据库中的当前试卷吗？"), title)) {
+        return;
+    }
+    moderate(int(Moderation::Delete), 0, QStringLiteral("已成功删除远程数据库中的当前试卷集。"),
+             QStringLiteral("删除当前试卷集时出现错误，请将详细情况通知管理员！"));
+}
+
+void FrmXiaZaiSJ::SetRemotePaperCredit() {
+    if (CurrentUser.信誉度 < 8) {
+        Prompts::message(QStringLiteral("你的权限不足于进行此操作！"));
+        m_credit->setEnabled(false);
+        return;
+    }
+    const QString failed = QStringLiteral("设置当前试卷集时出现错误，请将详细情况通知管理员！");
+    int v = 0;
+    if (!comboValue(v)) return (void)Prompts::message(failed);
+    moderate(int(Moderation::SetCredit), v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+}
+
+void FrmXiaZaiSJ::SetRemotePaperPrice() {
+    if (CurrentUser.信誉度 < 9) {
+        Prompts::message(QStringLiteral("你的权限不足于进行此操作！"));
+        m_price->setEnabled(false);
+        return;
+    }
+    const QString failed = QStringLiteral("设置当前试卷集时出现错误，请将详细情况通知管理员！");
+    int v = 0;
+    if (!comboValue(v)) return (void)Prompts::message(failed);
+    moderate(int(Moderation::SetPrice), v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+}
+
+void FrmXiaZaiSJ::ApproveRemotePaper() {
+    if (CurrentUser.信誉度 < 7) {
+        Prompts::message(QStringLiteral("你的权限不足于审核试卷集！"));
+        m_approve->setEnabled(false);
+        return;
+    }
+    moderate(int(Moderation::Approve), 0, QStringLiteral("已成功审核远程数据库中的当前试卷集。--- "),
+             QStringLiteral("审核当前试卷集时出现错误，请将详细情况通知管理员！"));
+}
+
+void FrmXiaZaiSJ::SendBackRemotePaper() {
+    if (CurrentUser.信誉度 < 7) {
+        Prompts::message(QStringLiteral("你的权限不足于审核试卷集！"));
+        m_sendBack->setEnabled(false);
+        return;
+    }
+    moderate(int(Moderation::SendBack), 0, QStringLiteral("已成功反向审核远程数据库中的当前试卷集。"),
+             QStringLiteral("审核当前试卷集时出现错误，请将详细情况通知管理员！"));
+}
+
+// ---- Download ----
+
+void FrmXiaZaiSJ::DownloadSelectedPaper() {
+    WindowServices::HourglassGuard hourglass;
+    const auto refuse = [&hourglass](const QString& text, const QString& title = QString()) {
+        hourglass.restore();
+        Prompts::message(text, title);
+    };
+    if (CurrentUser.用户号 == KvoMain::StandaloneUserId || !KvoSqlKu::RemoteLoggedIn)
+        return refuse(QStringLiteral("当前用户不能进行下载试卷集的操作，请更换其他用户身份登录后再操作！"));
+    if (!KvoSqlKu::IsOnline()) return refuse(QStringLiteral("当前无任何网络连接，请检查后再执行此操作！"));
+    ShowDownloadQuota();
+    if (m_left->text().toInt() <= 0)
+        return refuse(QStringLiteral("你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"));
+    if (!KvoSqlKu::CheckRemoteServer()) {
+        m_download->setEnabled(false);
+        return refuse(KvoSqlKu::RemoteErrorText);
+    }
+    hourglass.restore();
+    download();
+}
+
+void FrmXiaZaiSJ::download() {
+    const QString failure = QStringLiteral("程序运行错误，有可能是断线了或远程数据库没有启用，请仔细检查网络状态！");
+    int errors = 0;
+    KvoMyShangXia::DownloadCounters counters;
+    const auto closing = [&] {
+        m_frame->count(3, kBase[2], counters.added);
+        m_frame->count(4, kBase[3], counters.changed);
+        m_frame->count(5, kBase[4], counters.withPictures);
+        m_frame->count(6, kBase[5], counters.pictures);
+        m_frame->count(7, kBase[6], errors);
+        m_frame->label(8)->setText(QStringLiteral("完成处理的总题数为： ") + QString::number(counters.questions));
+        m_frame->moveProgress(240);
+        ShowDownloadQuota();
+        StartRemoteCoolDown();
+    };
+    const QString paper = m_grid->cellText(1);
+    bool ok = false;
+    const int price = std::min(m_grid->cellText(18).trimmed().toInt(&ok), 255);
+    const QString dateText = m_grid->cellText(19).trimmed().left(10);
+    const QDate remoteDate = dateText.isEmpty() ? QDate(2000, 1, 1) : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    if (m_grid->currentRow() < 0 || !ok || !remoteDate.isValid()) {
+        Prompts::message(failure);
+        errors = 1;
+        return closing();
+    }
+    if (!(paper > QStringLiteral("  ")))
+        return (void)Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再进行操作！"));
+    int held = 0;
+    if (KvoMyShangXia::LocalPaperOwner(paper) > QStringLiteral(" ")) {
+        if (KvoMyShangXia::LocalReviewDate(paper) >= remoteDate &&
+            !Prompts::askYesNo(QStringLiteral("本地数据库中的【试卷版本】高于或等于远程数据库，点击【是】将重新下载此试卷集，覆盖原有数据！") +
+                                   kTwoBreaks + QStringLiteral("程序员建议您：点击【否】，将取消本次操作，不下载任何信息。"),
+                               QStringLiteral("是否下载该试卷的【原有版本】？")))
+            return;
+        if (!Prompts::askYesNo(QStringLiteral("在本地数据库中，该试卷已存在，如选择【是】按钮，将重新下载此试卷集，覆盖原有数据！") +
+                                   kTwoBreaks + QStringLiteral("点击【否】，将取消本次操作，不下载任何信息。"),
+                               QStringLiteral("是否下载该试卷的所有试题？")))
+            return;
+        held = 1;
+    }
+    if (price > 0) {
+        if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
+        if (RemoteUser.虚拟金 < price)
+            return (void)Prompts::message(QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + kTwoBreaks +
+                                        QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
+                                    QStringLiteral("你的虚拟金为：") + numberText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
+        const int charge = held ? 1 : price;
+        if (!Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) + QStringLiteral("个 U 币！") +
+                                   kTwoBreaks + QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
+                               QStringLiteral("是否下载U币试卷？")))
+            return;
+    }
+    for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
+    WindowServices::HourglassGuard hourglass;
+    std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
+    db::Row row;
+    if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row)) {
+        hourglass.restore();
+        return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或网络连接出现问题！"));
+    }
+    if (row["编号"].toString() < QStringLiteral("0")) {
+        hourglass.restore();
+        return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或你的权限不足！"));
+    }
+    m_frame->show();
+    m_frame->raise();
+    int step = 1;
+    QString why;
+    const bool stored = KvoMyShangXia::StoreDownloadedPaper(
+        row, counters,
+        [&](int i, int n) {
+            if (i == 1) step = ProgressStep(n);
+            m_frame->count(3, kBase[2], counters.added);
+            m_frame->count(4, kBase[3], counters.changed);
+            m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') +
+                                       QString::number(n));
+            m_frame->moveProgress(m_frame->progressLeft() + step);
+        },
+        &why);
+    m_frame->label(1)->setText(kBase[0] + (stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
+    m_frame->label(2)->setText(kBase[1] + (stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
+    shared.reset();
+    hourglass.restore();
+    if (!stored) {
+        Prompts::message(failure);
+        errors = 1;
+    }
+    closing();
+}
+
+void FrmXiaZaiSJ::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
+}

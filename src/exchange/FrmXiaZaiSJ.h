@@ -1,0 +1,68 @@
+// The remote paper library: the server's papers the user may see, the download quota line,
+// the 10-second pause between remote queries, the download of the current paper into the
+// local database, and the moderation buttons of reviewers and administrators.
+#pragma once
+
+#include <QDialog>
+
+class DataGrid;
+class PaperInfoFrame;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+class FrmXiaZaiSJ final : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmXiaZaiSJ(QWidget* parent = nullptr);
+
+    void ShowDownloadQuota();
+    void StartRemoteCoolDown();
+    void TickRemoteCoolDown();
+    void RefreshPaperList();
+    void DownloadSelectedPaper();
+
+    void ConfirmRemotePaperDelete();
+    void SetRemotePaperCredit();
+    void SetRemotePaperPrice();
+    void ApproveRemotePaper();
+    void SendBackRemotePaper();
+
+    int coolDownSeconds() const { return m_coolDown; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Opens a list: all papers or one category (code, empty for all), or the user's own.
+    void openList(const QString& category, bool own);
+    void chooseCategory(int index);
+    void applyRights();
+    // The value of Combo数字 clamped to 0..9; false when it is not a number.
+    bool comboValue(int& value) const;
+    // Runs a moderation action on the current paper and reports it; true when it changed a paper.
+    bool moderate(int action, int value, const QString& done, const QString& failed);
+    void download();
+
+    DataGrid* m_grid;
+    QComboBox* m_category;
+    QComboBox* m_number;
+    QLabel* m_countdown;
+    QLabel* m_held;
+    QLabel* m_left;
+    QLabel* m_user;
+    QPushButton* m_own;
+    QPushButton* m_refresh;
+    QPushButton* m_approve;
+    QPushButton* m_sendBack;
+    QPushButton* m_credit;
+    QPushButton* m_price;
+    QPushButton* m_delete;
+    QPushButton* m_download;
+    QTimer* m_timer;
+    PaperInfoFrame* m_frame;
+    QString m_listCategory;
+    bool m_listOwn = false;
+    int m_coolDown = 0;
+};

@@ -1,0 +1,523 @@
+#include "exchange/KvoMyShangXia.h"
+
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
+#include "core/db/LocalDb.h"
+#include "core/db/RemoteDb.h"
+
+namespace KvoMyShangXia {
+
+namespace {
+
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+// A call of a server function for the session's user; a token the server refuses ends the
+// program's remote login.
+db::Rows ask(db::RemoteDb& db, const QString& sql, const db::Params& params) {
+    db::Rows r = db.query(sql, params);
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
+    return r;
+}
+
+// The connections that a living SharedConnections holds.
+struct Shared {
+    db::RemoteDb remote;
+    db::LocalDb local;
+    QString remoteText;  // the connection text the remote one was opened with
+};
+Shared* g_shared = nullptr;
+
+// The server connection of a call made for the logged-in user: the shared one, or its own.
+class Remote {
+public:
+    Remote(QString* error, int timeoutSec = db::RemoteDb::kPictureTimeoutSec) {
+        if (!KvoSqlKu::RemoteLoggedIn) {
+            setError(error, QStringLiteral("没有远程登录。"));
+            return;
+        }
+        db::RemoteDb* db = &own_;
+        if (g_shared) {
+            db = &g_shared->remote;
+            if (db->isOpen() && g_shared->remoteText != KvoBiaoZhun::RemoteConnectionString) db->close();
+            if (db->isOpen()) {
+                db_ = db;
+                return;
+            }
+            g_shared->remoteText = KvoBiaoZhun::RemoteConnectionString;
+        }
+        if (db->open(KvoBiaoZhun::RemoteConnectionString, timeoutSec))
+            db_ = db;
+        else
+            setError(error, db->lastError());
+    }
+    bool ok() const { return db_ != nullptr; }
+    db::RemoteDb& operator*() { return *db_; }
+    db::RemoteDb* operator->() { return db_; }
+
+private:
+    db::RemoteDb own_;
+    db::RemoteDb* db_ = nullptr;
+};
+
+// The local database: the shared connection, or one of its own.
+class Local {
+public:
+    Local() {
+        if (g_shared) {
+            if (!g_shared->local.isOpen()) g_shared->local = KvoBiaoZhun::OpenLocal();
+            db_ = &g_shared->local;
+        } else {
+            own_ = KvoBiaoZhun::OpenLocal();
+            db_ = &own_;
+        }
+    }
+    db::LocalDb& operator*() { return *db_; }
+    db::LocalDb* operator->() { return db_; }
+
+private:
+    db::LocalDb own_;
+    db::LocalDb* db_;
+};
+
+// One integer answer of a server function; fallback on failure, with the reason.
+int remoteInt(const QString& sql, const db::Params& params, int fallback, QString* error) {
+    Remote db(error);
+    if (!db.ok()) return fallback;
+    const db::Rows r = ask(*db, sql, params);
+    if (!r.ok() || r.empty()) {
+        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        return fallback;
+    }
+    return r.scalar().toInt(fallback);
+}
+
+const QString kDate = QStringLiteral("yyyy-MM-dd");
+
+db::Value dateValue(const db::Value& v) {
+    // Local dates are ISO texts; the server takes them as timestamps.
+    return v.isNull() || v.toString().trimmed().isEmpty() ? db::Value() : db::Value(v.toString().trimmed());
+}
+
+// The 25 paper columns the download answers and writes.
+const QStringList kPaperColumns = {
+    QStringLiteral("编号"),   QStringLiteral("名称"),     QStringLiteral("用户号"),   QStringLiteral("父关联"),
+    QStringLiteral("位置"),   QStringLiteral("阶段"),     QStringLiteral("类别"),     QStringLiteral("性质"),
+    QStringLiteral("难度"),   QStringLiteral("位关联"),   QStringLiteral("备注"),     QStringLiteral("总题数"),
+    QStringLiteral("知识题数"), QStringLiteral("判断题数"), QStringLiteral("单选题数"), QStringLiteral("多选题数"),
+    QStringLiteral("填空题数"), QStringLiteral("解答题数"), QStringLiteral("未审题数"), QStringLiteral("图片题数"),
+    QStringLiteral("修改否"), QStringLiteral("信誉度"),   QStringLiteral("虚拟金"),   QStringLiteral("审核员"),
+    QStringLiteral("审核日期")};
+
+// The question columns the download writes besides the pictures; 答题数, 答对数 and 随机数 are
+// set to 0 locally.
+const QStringList kQuestionColumns = {
+    QStringLiteral("用户号"), QStringLiteral("表情号"), QStringLiteral("信誉度"), QStringLiteral("发表日期"),
+    QStringLiteral("修改日期"), QStringLiteral("位置"), QStringLiteral("阶段"), QStringLiteral("类别"),
+    QStringLiteral("性质"),   QStringLiteral("难度"),   QStringLiteral("排序"),   QStringLiteral("试卷号"),
+    QStringLiteral("近关联"), QStringLiteral("问题"),   QStringLiteral("问TXT"),  QStringLiteral("图片"),
+    QStringLiteral("选A"),    QStringLiteral("选B"),    QStringLiteral("选C"),    QStringLiteral("选D"),
+    QStringLiteral("选E"),    QStringLiteral("答案"),   QStringLiteral("图片2"),  QStringLiteral("解答"),
+    QStringLiteral("答题秒数"), QStringLiteral("修改数"), QStringLiteral("得分数"), QStringLiteral("上传数"),
+    QStringLiteral("下载数"), QStringLiteral("评价数"), QStringLiteral("评价分"), QStringLiteral("报错人"),
+    QStringLiteral("报错信息"), QStringLiteral("审核员"), QStringLiteral("审核日期"), QStringLiteral("评金员"),
+    QStringLiteral("虚拟金")};
+
+bool isDateColumn(const QString& c) {
+    return c == QStringLiteral("发表日期") || c == QStringLiteral("修改日期") || c == QStringLiteral("审核日期");
+}
+
+// A server timestamp as the local ISO date text.
+db::Value localDate(const db::Value& v) {
+    if (v.isNull()) return {};
+    return db::Value(v.toString().left(10));
+}
+
+bool blankFormat(const db::Value& v) { return v.isNull() || !(v.toString() > QStringLiteral(" ")); }
+
+// Reads a picture from the server in pieces of at most pieceBytes.
+bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& number, int which, int size,
+                  QByteArray& out, QString* error) {
+    constexpr int pieceBytes = 1 << 20;
+    out.clear();
+    out.reserve(size);
+    while (out.size() < size) {
+        const db::Rows r = ask(remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
+                                        {KvoSqlKu::SessionToken(), paper, number, which,
+                                         static_cast<int>(out.size()), pieceBytes});
+        if (!r.ok() || r.empty()) {
+            setError(error, r.ok() ? QStringLiteral("图片没有读全。") : r.error());
+            return false;
+        }
+        const QByteArray piece = r.scalar().toBytes();
+        if (piece.isEmpty()) {
+            setError(error, QStringLiteral("图片没有读全。"));
+            return false;
+        }
+        out.append(piece);
+    }
+    return true;
+}
+
+}  // namespace
+
+SharedConnections::SharedConnections() {
+    if (!g_shared) g_shared = new Shared;
+}
+
+SharedConnections::~SharedConnections() {
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+// ---- Upload ----
+
+int UploadPaperRecord(const QString& 编号, QString* error) {
+    db::Params params;
+    {
+        Local local;
+        if (!local->isOpen()) {
+            setError(error, local->lastError());
+            return PaperLocalFailed;
+        }
+        const db::Rows r = local->query(
+            QStringLiteral("SELECT 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 修改否, 信誉度,"
+                           " 虚拟金, 上传数, 下载数 FROM 试卷库 WHERE 编号 = ?"),
+            {编号});
+        if (!r.ok() || r.empty()) {
+            setError(error, r.ok() ? QStringLiteral("本地数据库中没有这套试卷。") : r.error());
+            return PaperLocalFailed;
+        }
+        const db::Row& row = r[0];
+        for (int i = 0; i < row.size(); ++i) {
+            // A Null 备注 is an empty note; any other Null column is a damaged row.
+            if (row.at(i).isNull() && row.columns()->names().at(i) != QStringLiteral("备注")) {
+                setError(error, QStringLiteral("本地试卷的【%1】为空。").arg(row.columns()->names().at(i)));
+                return PaperLocalFailed;
+            }
+        }
+        // The local count of upload attempts goes up before the server is asked.
+        if (local->exec(QStringLiteral("UPDATE 试卷库 SET 上传数 = 上传数 + 1 WHERE 编号 = ?"), {编号}) != 1) {
+            setError(error, local->lastError());
+            return PaperLocalFailed;
+        }
+        params = {KvoSqlKu::SessionToken(), row["编号"], row["名称"], row["用户号"], row["父关联"], row["位置"],
+                  row["阶段"], row["类别"], row["性质"], row["难度"], row["备注"].isNull() ? db::Value(QString()) : row["备注"],
+                  row["位关联"], row["总题数"].toInt(), row["修改否"].toBool(), row["信誉度"].toInt(),
+                  row["虚拟金"].toInt()};
+    }
+    return remoteInt(QStringLiteral("SELECT zv_upload_paper(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), params,
+                     PaperRemoteFailed, error);
+}
+
+int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
+    pictures = 0;
+    db::Params params;
+    {
+        Local local;
+        if (!local->isOpen()) {
+            setError(error, local->lastError());
+            return QuestionFailed;
+        }
+        const db::Rows r = local->query(
+            QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
+                           " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
+                           " FROM 总题库 WHERE 发表号 = ?"),
+            {发表号});
+        if (!r.ok()) {
+            setError(error, r.error());
+            return QuestionFailed;
+        }
+        if (r.empty()) return QuestionMissing;
+        const db::Row& q = r[0];
+        if (q["位图"].toBytes().size() > MaxPictureBytes || q["位图2"].toBytes().size() > MaxPictureBytes) {
+            setError(error, QStringLiteral("图片超过20MB。"));
+            return QuestionRefused;
+        }
+        if (!blankFormat(q["图片"])) ++pictures;
+        if (!blankFormat(q["图片2"])) ++pictures;
+        auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
+        params = {KvoSqlKu::SessionToken(), paper, 发表号, q["用户号"], q["表情号"], q["信誉度"],
+                  dateValue(q["发表日期"]), dateValue(q["修改日期"]), q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"],
+                  q["排序"], q["近关联"], q["问题"], q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"],
+                  q["选D"], q["选E"], q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"],
+                  q["得分数"]};
+    }
+    Remote remote(error);
+    if (!remote.ok()) return QuestionFailed;
+    const QString call = QStringLiteral(
+        "SELECT zv_upload_question(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const db::Rows r = ask(*remote, call, params);
+    if (!r.ok() || r.empty()) {
+        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        return QuestionFailed;
+    }
+    return r.scalar().toInt(QuestionFailed);
+}
+
+int FinishUpload(const QString& paper, QString* error) {
+    return remoteInt(QStringLiteral("SELECT zv_upload_finish(?, ?)"), {KvoSqlKu::SessionToken(), paper}, -1, error);
+}
+
+int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error) {
+    out = {};
+    Remote db(error);
+    if (!db.ok()) return -1;
+    const db::Rows r = ask(*db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return -1;
+    }
+    if (r.empty()) return 0;
+    out.owner = r[0]["用户号"].toString();
+    out.questions = r[0]["总题数"].toInt();
+    out.credit = r[0]["信誉度"].toInt();
+    return 1;
+}
+
+int CountOwnRemotePapers(QString* error) {
+    return remoteInt(QStringLiteral("SELECT zv_paper_count_own(?)"), {KvoSqlKu::SessionToken()}, -1, error);
+}
+
+bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error) {
+    out.clear();
+    Local local;
+    const db::Rows r = local->query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paper});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return false;
+    }
+    for (const db::Row& row : r) out << row[0].toString();
+    return true;
+}
+
+QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused) {
+    const QString stem = paper.trimmed();
+    if (stem.size() < 9 || stem.size() > 16) return {};
+    Local local;
+    const db::Rows count = local->query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {stem});
+    if (!count.ok()) return {};
+    for (int n = count.scalar().toInt() + 1; n <= 9999; ++n) {
+        const QString candidate = stem + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+        if (refused.contains(candidate)) continue;
+        const db::Rows taken = local->query(QStringLiteral("SELECT 1 FROM 总题库 WHERE 发表号 = ?"), {candidate});
+        if (!taken.ok()) return {};
+        if (taken.empty()) return candidate;
+    }
+    return {};
+}
+
+bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error) {
+    Local local;
+    db::Transaction tx(*local);
+    if (!tx.active()) {
+        setError(error, local->lastError());
+        return false;
+    }
+    if (local->exec(QStringLiteral("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) != 1 ||
+        local->exec(QStringLiteral("UPDATE 考题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) < 0 || !tx.commit()) {
+        setError(error, local->lastError().isEmpty() ? QStringLiteral("本地没有这道试题。") : local->lastError());
+        return false;
+    }
+    return true;
+}
+
+db::Rows LocalUploadList(bool allPapers, const QString& userId) {
+    Local localUse;
+    db::LocalDb& local = *localUse;
+    if (!local.isOpen()) return db::Rows::failure(local.lastError());
+    QString sql = QStringLiteral(
+        "SELECT 试卷库.排序 AS 排序, 试卷库.编号 AS 编号, 试卷库.名称 AS 名称, 试卷库.用户号 AS 用户号, 列位置.名称 AS 位置,"
+        " 列阶段.名称 AS 阶段, 列类别.名称 AS 类别, 试卷库.难度 AS 难度, 试卷库.总题数 AS 总题数, 试卷库.知识题数 AS 知识题数,"
+        " 试卷库.判断题数 AS 判断题数, 试卷库.单选题数 AS 单选题数, 试卷库.多选题数 AS 多选题数, 试卷库.填空题数 AS 填空题数,"
+        " 试卷库.解答题数 AS 解答题数, 试卷库.未审题数 AS 未审题数, 试卷库.图片题数 AS 图片题数, 试卷库.信誉度 AS 信誉度"
+        " FROM ((试卷库 LEFT JOIN 列类别 ON 试卷库.类别 = 列类别.编号) LEFT JOIN 列阶段 ON 试卷库.阶段 = 列阶段.编号)"
+        " LEFT JOIN 列位置 ON 试卷库.位置 = 列位置.编号");
+    db::Params params;
+    if (!allPapers) {
+        sql += QStringLiteral(" WHERE 试卷库.用户号 = ?");
+        params.push_back(userId);
+    }
+    sql += QStringLiteral(" ORDER BY 试卷库.排序, 试卷库.编号");
+    return local.query(sql, params);
+}
+
+// ---- Library ----
+
+db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
+    QString error;
+    Remote db(&error);
+    if (!db.ok()) return db::Rows::failure(error);
+    return ask(*db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
+                    {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
+}
+
+int SetRemotePaperOrder(const QString& paper, int order, QString* error) {
+    return remoteInt(QStringLiteral("SELECT zv_paper_set_order(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, order}, -1,
+                     error);
+}
+
+// ---- Download ----
+
+bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error) {
+    Remote db(error);
+    if (!db.ok()) return false;
+    const db::Rows r =
+        ask(*db, QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, held});
+    if (!r.ok() || r.empty()) {
+        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        return false;
+    }
+    row = r[0];
+    return true;
+}
+
+bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, const std::function<void(int, int)>& progress,
+                          QString* error) {
+    counters = {};
+    const QString number = paper["编号"].toString();
+    Remote remoteUse(error);
+    if (!remoteUse.ok()) return false;
+    db::RemoteDb& remote = *remoteUse;
+    Local localUse;
+    db::LocalDb& local = *localUse;
+    if (!local.isOpen()) {
+        setError(error, local.lastError());
+        return false;
+    }
+    db::Transaction tx(local);
+    if (!tx.active()) {
+        setError(error, local.lastError());
+        return false;
+    }
+    auto fail = [&](const QString& why) {
+        setError(error, why);
+        counters.added = counters.changed = counters.withPictures = counters.pictures = 0;
+        return false;
+    };
+
+    // The paper row: an existing one keeps its 排序 and the columns outside the list.
+    db::Params values;
+    QStringList sets;
+    for (const QString& c : kPaperColumns) {
+        db::Value v = paper[c];
+        if (c == QStringLiteral("审核日期")) v = localDate(v);
+        values.push_back(v);
+        sets << c + QStringLiteral(" = ?");
+    }
+    const db::Rows there = local.query(QStringLiteral("SELECT 1 FROM 试卷库 WHERE 编号 = ?"), {number});
+    if (!there.ok()) return fail(there.error());
+    counters.paperAdded = there.empty();
+    if (counters.paperAdded) {
+        QStringList marks;
+        for (int i = 0; i < kPaperColumns.size(); ++i) marks << QStringLiteral("?");
+        values.insert(values.begin(), db::Value(0));
+        if (local.exec(QStringLiteral("INSERT INTO 试卷库 (排序, %1, 上传数, 下载数, 新建日期, 修改日期, 总分钟数, 总得分数)"
+                                      " VALUES (?, %2, 0, 0, date('now'), date('now'), 0, 0)")
+                           .arg(kPaperColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                       values) != 1)
+            return fail(local.lastError());
+    } else {
+        values.push_back(number);
+        if (local.exec(QStringLiteral("UPDATE 试卷库 SET %1 WHERE 编号 = ?").arg(sets.join(QLatin1Char(','))), values) != 1)
+            return fail(local.lastError());
+    }
+
+    if (paper["总题数"].toInt() > 0) {
+        const db::Rows questions =
+            ask(remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"), {KvoSqlKu::SessionToken(), number});
+        if (!questions.ok()) return fail(questions.error());
+        counters.questions = static_cast<int>(questions.size());
+        QStringList qsets, qmarks;
+        for (const QString& c : kQuestionColumns) {
+            qsets << c + QStringLiteral(" = ?");
+            qmarks << QStringLiteral("?");
+        }
+        const QString update = QStringLiteral("UPDATE 总题库 SET %1, 位图 = ?, 位图2 = ?, 答题数 = 0, 答对数 = 0, 随机数 = 0"
+                                              " WHERE 发表号 = ?")
+                                   .arg(qsets.join(QLatin1Char(',')));
+        const QString insert = QStringLiteral("INSERT INTO 总题库 (%1, 位图, 位图2, 发表号, 答题数, 答对数, 随机数)"
+                                              " VALUES (%2, ?, ?, ?, 0, 0, 0)")
+                                   .arg(kQuestionColumns.join(QLatin1Char(',')), qmarks.join(QLatin1Char(',')));
+        int i = 0;
+        for (const db::Row& q : questions) {
+            const QString id = q["发表号"].toString();
+            db::Params p;
+            p.reserve(kQuestionColumns.size() + 3);
+            for (const QString& c : kQuestionColumns) p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
+            for (int which = 1; which <= 2; ++which) {
+                const int size = q[which == 1 ? QStringLiteral("位图长度") : QStringLiteral("位图2长度")].toInt(-1);
+                if (size < 0) {
+                    p.push_back(db::Value());
+                    continue;
+                }
+                QByteArray bytes;
+                if (!fetchPicture(remote, number, id, which, size, bytes, error)) return fail(error ? *error : QString());
+                p.push_back(db::Value(std::move(bytes)));
+            }
+            p.push_back(id);
+            const qint64 n = local.exec(update, p);
+            if (n < 0) return fail(local.lastError());
+            if (n == 0) {
+                if (local.exec(insert, p) != 1) return fail(local.lastError());
+                ++counters.added;
+            } else {
+                ++counters.changed;
+            }
+            const bool pic1 = !blankFormat(q["图片"]), pic2 = !blankFormat(q["图片2"]);
+            counters.pictures += int(pic1) + int(pic2);
+            if (pic1 || pic2) ++counters.withPictures;
+            if (progress) progress(++i, counters.questions);
+        }
+    }
+    if (!tx.commit()) return fail(local.lastError());
+    return true;
+}
+
+QDate LocalReviewDate(const QString& paper) {
+    Local local;
+    const db::Rows r = local->query(QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ?"), {paper});
+    const QDate d = r.ok() && !r.empty() ? QDate::fromString(r.scalar().toString().left(10), kDate) : QDate();
+    return d.isValid() ? d : QDate(2000, 1, 1);
+}
+
+QString LocalPaperOwner(const QString& paper) {
+    Local local;
+    const db::Rows r = local->query(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ?"), {paper});
+    return r.ok() && !r.empty() ? r.scalar().toString() : QString();
+}
+
+int CountDownloadedPapers(const QString& userId) {
+    return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),
+                                       {QStringLiteral("WHERE ( 用户号 <> ? AND 用户号 <> ? )"),
+                                        {KvoMain::StandaloneUserId, userId}});
+}
+
+// ---- Recount and moderation ----
+
+int RecountRemotePaper(const QString& paper, QString* error) {
+    return remoteInt(QStringLiteral("SELECT zv_recount_paper(?, ?)"), {KvoSqlKu::SessionToken(), paper}, -1, error);
+}
+
+int Moderate(Moderation action, const QString& paper, int value, QString* error) {
+    const QString& token = KvoSqlKu::SessionToken();
+    switch (action) {
+    case Moderation::Delete:
+        return remoteInt(QStringLiteral("SELECT zv_paper_delete(?, ?)"), {token, paper}, ModerationFailed, error);
+    case Moderation::SetCredit:
+        return remoteInt(QStringLiteral("SELECT zv_paper_set_credit(?, ?, ?)"), {token, paper, value}, ModerationFailed,
+                         error);
+    case Moderation::SetPrice:
+        return remoteInt(QStringLiteral("SELECT zv_paper_set_price(?, ?, ?)"), {token, paper, value}, ModerationFailed,
+                         error);
+    case Moderation::Approve:
+        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, true}, ModerationFailed, error);
+    case Moderation::SendBack:
+        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, false}, ModerationFailed, error);
+    }
+    return ModerationFailed;
+}
+
+}  // namespace KvoMyShangXia

@@ -1,0 +1,130 @@
+// The calls that carry a paper between the local database and the server: the upload of a
+// paper and its questions, the library list, the download with its charge, the recount and
+// the moderation of remote papers. Each call acts through the server's functions with the
+// session token; the server decides owners, levels, prices, coins and rights. No call shows
+// a message: each answers a code and the window decides what to tell the user.
+#pragma once
+
+#include "core/db/Value.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace KvoMyShangXia {
+
+// While one lives, the calls below share one local and one remote connection instead of
+// opening their own (an upload run sends hundreds of questions; each connection costs a TLS
+// handshake and the local file's key derivation). One at a time, on the user-interface thread.
+class SharedConnections {
+public:
+    SharedConnections();
+    ~SharedConnections();
+    SharedConnections(const SharedConnections&) = delete;
+    SharedConnections& operator=(const SharedConnections&) = delete;
+};
+
+// ---- Upload ----
+
+// The server's answers to a paper upload, and the client's own failures.
+enum PaperUploadCode : int {
+    PaperTooSmall = 0,      // the server wants more questions
+    PaperNoRight = 1,       // another user's or a fixed paper, or a level or price not the caller's to give
+    PaperUpdated = 2,
+    PaperInserted = 3,
+    PaperQuotaFull = 4,     // the caller's upload quota is used up
+    PaperRemoteFailed = -2, // no session, no connection, or the server failed
+    PaperLocalFailed = -3,  // the local paper row is missing or unreadable (nothing was sent)
+};
+// Raises the local 上传数 of the paper (it counts attempts) and sends the row. A Null 备注 is
+// sent as an empty text; a Null in another column read fails locally before anything changes.
+int UploadPaperRecord(const QString& 编号, QString* error = nullptr);
+
+enum QuestionUploadCode : int {
+    QuestionUpdated = 0,
+    QuestionNew = 1,
+    QuestionNumberTaken = 2,  // the number belongs to a question the caller may not overwrite
+    QuestionRefused = 3,      // a picture over the server's limit
+    QuestionMissing = -1,     // no local question of this number
+    QuestionFailed = -2,      // no connection or the server failed
+};
+// The largest picture the server takes (20 MB).
+constexpr qint64 MaxPictureBytes = 20971520;
+// Sends one local question into the remote paper under its number. pictures receives the
+// number of picture formats set (0 to 2).
+int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error = nullptr);
+// Ends an upload run: the paper's older remote questions that this run did not send go, and
+// the server recounts the paper. Its 总题数, or -1 on failure.
+int FinishUpload(const QString& paper, QString* error = nullptr);
+
+// The remote paper of a number: 1 found, 0 none, -1 failure.
+struct RemotePaperInfo {
+    QString owner;
+    int questions = 0;
+    int credit = 0;
+};
+int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error = nullptr);
+// The caller's number of papers on the server; -1 on failure.
+int CountOwnRemotePapers(QString* error = nullptr);
+
+// The local question numbers of a paper in their order; false on a failed read.
+bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error = nullptr);
+// A free number for a question of the paper: the paper number and four digits, the first from
+// the paper's local question count + 1 that neither the local 总题库 holds nor the server has
+// refused in this run. Empty when none is left (or the paper number is not 9 to 16 long).
+QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused);
+// Gives a local question a new number in 总题库 and in the drawn test questions (考题库) that
+// refer to it, in one transaction.
+bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error = nullptr);
+// The local papers the upload window lists (all of them, or the user's own), with the names
+// of their region, stage and category, in 排序 order.
+db::Rows LocalUploadList(bool allPapers, const QString& userId);
+
+// ---- Library ----
+
+// The library list as the server answers it for the caller (category code prefix, or the
+// caller's own papers). A failed answer carries its error.
+db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers);
+// Level 9 writes a paper's 排序. Rows changed, -1 on failure.
+int SetRemotePaperOrder(const QString& paper, int order, QString* error = nullptr);
+
+// ---- Download ----
+
+// Asks the server for a download of the paper: the row of 25 paper columns (and 扣除, 余额: the
+// coins taken and left). 编号 is empty when the server refused, 名称 then says why. held is
+// the client's view, which the server does not use. False on failure.
+bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error = nullptr);
+
+struct DownloadCounters {
+    bool paperAdded = false;    // a new local paper row (else an existing one overwritten)
+    int questions = 0;          // the paper's remote questions
+    int added = 0, changed = 0, withPictures = 0, pictures = 0;
+};
+// Writes the granted paper row and every question of the paper, pictures fetched in pieces,
+// into the local database in one transaction. progress(i, n) is called after each question.
+// False on failure, with nothing of the paper written.
+bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
+                          const std::function<void(int, int)>& progress = {}, QString* error = nullptr);
+// The 审核日期 of the local paper (2000-01-01 when there is no row or no date) and its owner
+// (empty when there is no row).
+QDate LocalReviewDate(const QString& paper);
+QString LocalPaperOwner(const QString& paper);
+// The local papers downloaded from other users: rows whose 用户号 is neither the stand-alone
+// user nor userId. -1 on failure.
+int CountDownloadedPapers(const QString& userId);
+
+// ---- Recount and moderation ----
+
+int RecountRemotePaper(const QString& paper, QString* error = nullptr);
+enum class Moderation { Delete, SetCredit, SetPrice, Approve, SendBack };
+// Runs one moderation action on the server, which checks the caller's level and audits it.
+// Delete, SetCredit and SetPrice answer the rows changed (0: no such paper); Approve answers
+// the recount and SendBack 1, both -1 when there is no such paper. Failure or refusal: -2, with
+// the reason in error.
+constexpr int ModerationFailed = -2;
+int Moderate(Moderation action, const QString& paper, int value = 0, QString* error = nullptr);
+
+}  // namespace KvoMyShangXia

@@ -1,0 +1,112 @@
+// The data grid of the data windows: one QTableView over a table model whose rows come from a
+// Recordset or from the rows a server function answered. Columns are set once, by position,
+// each naming the field it shows; the windows read the current row's cells as text by
+// position, unlock a column for in-place edits, and hand the grid the operation that writes an
+// edited cell back (the function or store that owns the table). A change of the current row is
+// signalled.
+#pragma once
+
+#include "core/db/Value.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QVector>
+
+#include <functional>
+
+namespace db {
+class Recordset;
+}
+
+struct GridColumn {
+    QString caption;
+    QString field;              // the row's column shown here (letter case ignored)
+    bool visible = true;
+    bool locked = true;         // an unlocked column can be edited in place
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int widthTwips = 600;
+};
+
+class DataGridModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Writes an edited cell: the row (0-based), the field and the typed text. True when stored.
+    using Writer = std::function<bool(int row, const QString& field, const QString& text, QString* error)>;
+
+    explicit DataGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void setColumns(QVector<GridColumn> columns);
+    const QVector<GridColumn>& columns() const { return columns_; }
+    void setRows(db::Rows rows);
+    void setRecordset(db::Recordset* recordset);
+    void clear();
+    void setLocked(int position, bool locked);
+    // Rows of a function's answer only: a new row at the end (the new-row line of an add) and
+    // the removal of a deleted row; the cells edited since keep their places.
+    int appendRow(db::Row row);
+    void removeRow(int row);
+    void setWriter(Writer writer) { writer_ = std::move(writer); }
+    QString text(int row, int position) const;
+    QString lastWriteError() const { return writeError_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void writeFailed(const QString& error);
+
+private:
+    db::Value value(int row, const QString& field) const;
+
+    QVector<GridColumn> columns_;
+    db::Rows rows_;
+    db::Recordset* recordset_ = nullptr;
+    QHash<QPair<int, int>, QString> edited_;  // cells written back since the rows were set
+    Writer writer_;
+    QString writeError_;
+};
+
+class DataGrid final : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    // The design-time columns, by position from 0.
+    void setColumns(const QVector<GridColumn>& columns);
+    // The data source: the rows of a function or query, or a Recordset (not owned; it must
+    // outlive the grid's use of it). The first row becomes current.
+    void setRows(db::Rows rows);
+    void setRecordset(db::Recordset* recordset);
+    // Clears the data source: the grid is empty.
+    void clear();
+
+    int rowCount() const { return model_->rowCount(); }
+    // The current row, -1 when there is none.
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // The text of the column at position in the current row; empty without a current row.
+    QString cellText(int position) const;
+    QString cellText(int row, int position) const { return model_->text(row, position); }
+    void setColumnLocked(int position, bool locked);
+    bool isColumnLocked(int position) const;
+    void setWriter(DataGridModel::Writer writer) { model_->setWriter(std::move(writer)); }
+    DataGridModel* gridModel() const { return model_; }
+    // Adds an empty row of the current columns at the end and makes it current (function rows).
+    int appendEmptyRow();
+    // Removes a row; the next row becomes current, the last one when it was the last.
+    void removeRow(int row);
+    // Writes the cell being edited, if any, as leaving it would. False when the write was refused.
+    bool commitEdit();
+
+signals:
+    void currentRowChanged(int row);
+    // An edit that the writer refused; the cell keeps its old value.
+    void writeFailed(const QString& error);
+
+private:
+    void applyColumns();
+    DataGridModel* model_;
+};

@@ -1,0 +1,511 @@
+// The administrators' windows of the remote exam on the real server: the category grid and
+// the examinee grid, each action with its messages, edits the server refuses, the batch work
+// and its failure counts, the print, and the server's refusal of anyone who is not an
+// administrator it holds.
+#include "RemoteExamFixture.h"
+#include "WindowFixture.h"
+
+#include "core/KvoExamRoster.h"
+#include "core/KvoMain.h"
+#include "exams/ExamWindows.h"
+#include "exams/FrmKsDengLu.h"
+#include "exams/FrmKsKaoSheng.h"
+#include "exams/FrmKsLeibie.h"
+#include "widgets/DataGrid.h"
+#include "widgets/PrintWindow.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+using Prompts::Answer;
+
+class ExamAdminWindowsTest : public WindowFixture, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"E01", "E02", "E03"}));
+        ASSERT_TRUE(PgFixture::adminExec(
+            "DELETE FROM 用户表 WHERE 用户号 = 'zvuser';"
+            "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('zvuser', zv_hash_password('User1234'), 5);"
+            "INSERT INTO 考类表 (考类, 有效日, 条件串, 判断题数) VALUES ('考试B', now() + interval '5 days', '性质 = ''1''', 2);"
+            "INSERT INTO 考生表 (考类, 考试人, 有效日) VALUES ('考试B', 'E01', now() + interval '5 days');"));
+        KvoSqlKu::StartSession(adminToken());
+        KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
+        KvoMain::CurrentUser.信誉度 = 9;
+    }
+    void TearDown() override {
+        PrintWindow::OutputFile.clear();
+        WindowFixture::TearDown();
+    }
+
+    static QString userToken() {
+        db::RemoteDb db(PgFixture::conninfo());
+        return db.query("SELECT 令牌 FROM zv_login('zvuser', 'User1234')").scalar().toString();
+    }
+    static QString server(const QString& sql, const db::Params& params = {}) { return owner(sql, params).toString(); }
+
+    DataGrid* grid() { return child<DataGrid>("grdDataGrid"); }
+    int columnOf(const QString& field) {
+        const auto& cols = grid()->gridModel()->columns();
+        for (int i = 0; i < cols.size(); ++i)
+            if (cols[i].field == field) return i;
+        return -1;
+    }
+    // Types into a cell through the grid's editor and leaves it, as the update button does.
+    void editCell(int row, const QString& field, const QString& text) {
+        const QModelIndex index = grid()->gridModel()->index(row, columnOf(field));
+        grid()->setCurrentIndex(index);
+        grid()->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(grid()->indexWidget(index));
+        ASSERT_NE(editor, nullptr) << field.toStdString();
+        editor->setText(text);
+        click("cmdUpdate");
+    }
+    QString text(int row, const QString& field) { return grid()->cellText(row, columnOf(field)); }
+    int rowOf(const QString& category, const QString& examinee) {
+        for (int r = 0; r < grid()->rowCount(); ++r)
+            if (text(r, "考类") == category && text(r, "考试人") == examinee) return r;
+        return -1;
+    }
+    QString position() { return child<QLineEdit>("TextJiLu")->text(); }
+};
+
+// ---- the category window ----
+
+TEST_F(ExamAdminWindowsTest, CategoryGridListsByNameAndWritesAnEditedCellThroughTheServer) {
+    openWindow<FrmKsLeibie>();
+    EXPECT_EQ(window()->windowTitle(), " Zorvik -- 考试类别远程设置页");
+    ASSERT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(grid()->gridModel()->columnCount(), 24);
+    EXPECT_EQ(grid()->cellText(0, 1), "考试A");
+    EXPECT_EQ(grid()->cellText(0, 4), "位置 like '01%'");
+    EXPECT_EQ(grid()->cellText(1, 1), "考试B");
+    EXPECT_EQ(position(), "第 1 条记录");
+
+    editCell(1, "说明", "期末考试");
+    editCell(1, "总分钟数", "45");
+    EXPECT_EQ(server("SELECT 说明 || '/' || 总分钟数 FROM 考类表 WHERE 考类 = '考试B'"), "期末考试/45");
+    EXPECT_EQ(text(1, "说明"), "期末考试");
+    EXPECT_EQ(position(), "第 2 条记录");
+    // Renaming the key: the next edit finds the row by its new name.
+    editCell(1, "考类", "考试C");
+    editCell(1, "单位", "总部");
+    EXPECT_EQ(server("SELECT 单位 FROM 考类表 WHERE 考类 = '考试C'"), "总部");
+    EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+}
+
+TEST_F(ExamAdminWindowsTest, AnEditTheServerRefusesLeavesTheStoredValueShown) {
+    openWindow<FrmKsLeibie>();
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* reason;
+        const char* stored;
+    } cases[] = {
+        {"解答题数", "200", "120", "1"},                  // more than the 120 questions of the sheet
+        {"单选题数", "119", "120", "3"},                  // 2 + 119 + 4 + 2 + 1
+        {"总分钟数", "九十", "integer", "30"},             // not a number
+        {"条件串", "1=1; DROP TABLE 考生表", "", "位置 like '01%'"},  // not a readable filter
+        {"考类", "考试B", "", "考试A"},                   // the name of another category
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        prompts().clear();
+        editCell(0, c.field, c.typed);
+        ASSERT_EQ(prompts().count(), 1);
+        EXPECT_TRUE(prompts().last().text.contains(QString::fromUtf8(c.reason))) << prompts().last().text.toStdString();
+        EXPECT_EQ(text(0, c.field), c.stored);
+        EXPECT_EQ(server(QStringLiteral("SELECT %1::text FROM 考类表 WHERE 考类 = '考试A'").arg(c.field)), c.stored);
+    }
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表"), "4");
+}
+
+TEST_F(ExamAdminWindowsTest, AddingAndDeletingCategoriesKeepsTheExaminees) {
+    openWindow<FrmKsLeibie>();
+    click("cmdAdd");
+    ASSERT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(grid()->currentRow(), 2);
+    editCell(2, "考类", "考试Z");
+    EXPECT_EQ(server("SELECT count(*) FROM 考类表 WHERE 考类 = '考试Z' AND 设置日 IS NOT NULL"), "1");
+    editCell(2, "条件串", "性质 = '2'");
+    EXPECT_EQ(server("SELECT 条件串 FROM 考类表 WHERE 考类 = '考试Z'"), "性质 = '2'");
+
+    // Deleting the last row leaves the cursor on the new last row.
+    prompts().answer(Answer::Yes);
+    click("cmdDelete");
+    EXPECT_EQ(prompts().last().text, "确信要删除你选中的[ 考试Z ]考类信息吗？---但不删除考生及试题集");
+    EXPECT_EQ(prompts().last().title, "请谨慎操作！");
+    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(grid()->currentRow(), 1);
+    EXPECT_EQ(server("SELECT count(*) FROM 考类表 WHERE 考类 = '考试Z'"), "0");
+
+    grid()->setCurrentRow(0);
+    prompts().answer(Answer::No);
+    click("cmdDelete");
+    EXPECT_EQ(server("SELECT count(*) FROM 考类表"), "2");
+    prompts().answer(Answer::Yes);
+    click("cmdDelete");
+    EXPECT_EQ(server("SELECT count(*) FROM 考类表 WHERE 考类 = '考试A'"), "0");
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表 WHERE 考类 = '考试A'"), "3");
+    EXPECT_EQ(grid()->cellText(0, 1), "考试B");
+
+    // Refresh redraws what the window holds; reopening reads the server again.
+    ASSERT_TRUE(PgFixture::adminExec("INSERT INTO 考类表 (考类) VALUES ('考试N')"));
+    click("cmdRefresh");
+    EXPECT_EQ(grid()->rowCount(), 1);
+    openWindow<FrmKsLeibie>();
+    EXPECT_EQ(grid()->rowCount(), 2);
+}
+
+TEST_F(ExamAdminWindowsTest, FilterTestCountsOnTheServerAndRefusesBlankFilters) {
+    const struct {
+        const char* filter;
+        const char* message;
+    } cases[] = {
+        {"", "条件串不能为空，请点击选择记录后，再进行测试！"},
+        {"     ", "条件串不能为空，请点击选择记录后，再进行测试！"},
+        {"位置 like '01%'", "本次测试共返回【 240 】行记录！"},
+        {"性质 = '8' or 性质 = '14'", "本次测试共返回【 80 】行记录！"},
+        {"      ", "本次测试共返回【 -1 】行记录！"},  // six blanks go to the server, which cannot read them
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ASSERT_TRUE(PgFixture::adminExec(
+            QStringLiteral("UPDATE 考类表 SET 条件串 = '%1' WHERE 考类 = '考试A'").arg(QString::fromUtf8(c.filter).replace("'", "''"))));
+        openWindow<FrmKsLeibie>();
+        prompts().clear();
+        click("Command测试");
+        ASSERT_GE(prompts().count(), 1);
+        EXPECT_EQ(prompts().last().text, c.message);
+        if (QString::fromUtf8(c.message).contains("-1")) {
+            ASSERT_EQ(prompts().count(), 2);
+            EXPECT_TRUE(prompts().texts()[0].startsWith(KvoSqlKu::RemoteErrorText));
+        }
+    }
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 考类表"));
+    openWindow<FrmKsLeibie>();
+    prompts().clear();
+    click("Command测试");
+    EXPECT_EQ(prompts().texts(), QStringList{"数据定位错误，请重新定位后，再进行测试！"});
+    EXPECT_EQ(position(), "未知记录位置");
+}
+
+TEST_F(ExamAdminWindowsTest, NonAdministratorsSeeEmptyWindowsWithOnlyCloseUsable) {
+    KvoMain::CurrentUser.用户号 = QStringLiteral("someone");
+    KvoMain::CurrentUser.信誉度 = 9;
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w);
+        prompts().clear();
+        if (w == 0) openWindow<FrmKsLeibie>();
+        else openWindow<FrmKsKaoSheng>();
+        EXPECT_EQ(prompts().texts(), QStringList{"用户身份不允许执行此远程操作，已锁定各项按钮！"});
+        EXPECT_EQ(window()->windowTitle(), "没有操作数据的权限，显示空白页！");
+        EXPECT_FALSE(grid()->isVisible());
+        EXPECT_EQ(grid()->rowCount(), 0);
+        EXPECT_FALSE(child<QPushButton>("cmdDelete")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>("cmdUpdate")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>("cmdClose")->isEnabled());
+    }
+    EXPECT_FALSE(child<QPushButton>("Command整理")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("dcButPrint")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>("Combo考类")->isEnabled());
+}
+
+TEST_F(ExamAdminWindowsTest, AnUnreachableServerLeavesBothWindowsWholeWithEmptyGrids) {
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 connect_timeout=2");
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w);
+        prompts().clear();
+        if (w == 0) openWindow<FrmKsLeibie>();
+        else openWindow<FrmKsKaoSheng>();
+        ASSERT_EQ(prompts().count(), 1);  // the failure, once
+        EXPECT_EQ(grid()->rowCount(), 0);
+        EXPECT_TRUE(grid()->isVisible());
+        EXPECT_TRUE(child<QPushButton>("cmdClose")->isEnabled());
+    }
+    // The batch buttons have no current row to act on: they say so or do nothing.
+    prompts().clear();
+    click("Command考生");
+    click("Command考类密码");
+    click("Command整理");
+    EXPECT_EQ(prompts().texts(), QStringList({"记录未定位！", "处理远程数据库时出现错误，可能远程连接线路已断开？"}));
+}
+
+// ---- the server refuses everyone but an administrator it holds ----
+
+TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdministratorsToken) {
+    const QString user = userToken();
+    ASSERT_EQ(user.size(), 64);
+    const char* calls[] = {
+        "SELECT count(*) FROM zv_exam_category_rows(?)",
+        "SELECT zv_exam_category_add(?, '考试X')",
+        "SELECT zv_exam_category_update(?, '考试A', '说明', 'x')",
+        "SELECT zv_exam_category_delete(?, '考试A')",
+        "SELECT count(*) FROM zv_exam_examinee_rows(?, NULL, false)",
+        "SELECT zv_exam_examinee_add(?, '考试A', 'E09')",
+        "SELECT zv_exam_examinee_update(?, (SELECT 1), '姓名', 'x')",
+        "SELECT zv_exam_examinee_delete(?, 'E01', '考试A')",
+        "SELECT zv_exam_category_clear_sets(?, '考试A')",
+        // the set, password, score and filter functions the windows call
+        "SELECT zv_exam_category_read(?, '考试A')",
+        "SELECT zv_exam_count_questions(?, '性质 = ''1''')",
+        "SELECT zv_exam_build_set(?, 'E01', '考试A')",
+        "SELECT zv_exam_delete_questions(?, 'E01', '考试A')",
+        "SELECT count(*) FROM zv_exam_regenerate_passwords(?, '考试A')",
+        "SELECT zv_exam_score_examinee(?, 'E01', '考试A')",
+        "SELECT zv_exam_rank_category(?, '考试A')",
+    };
+    const QString before = server("SELECT md5(string_agg(k::text, ',' ORDER BY 主键)) FROM 考生表 k") +
+                           server("SELECT md5(string_agg(c::text, ',' ORDER BY 考类)) FROM 考类表 c");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (const char* sql : calls) {
+        for (const QString& token : {user, QString(), QStringLiteral("00")}) {
+            SCOPED_TRACE(std::string(sql) + " / " + token.left(6).toStdString());
+            const db::Rows r = pvn.query(QString::fromUtf8(sql), {token});
+            EXPECT_FALSE(r.ok());
+        }
+    }
+    EXPECT_EQ(server("SELECT md5(string_agg(k::text, ',' ORDER BY 主键)) FROM 考生表 k") +
+                  server("SELECT md5(string_agg(c::text, ',' ORDER BY 考类)) FROM 考类表 c"),
+              before);
+    // Categories belong to the top administrator: an administrator below is refused there only.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_admin SET 顶级 = false"));
+    const QString admin = adminToken();
+    EXPECT_FALSE(pvn.query("SELECT zv_exam_category_add(?, '考试X')", {admin}).ok());
+    EXPECT_TRUE(pvn.query("SELECT zv_exam_examinee_add(?, '考试A', 'E09')", {admin}).ok());
+    // The grid never receives a password, stored or hashed.
+    KvoSqlKu::StartSession(admin);
+    QString error;
+    const db::Rows rows = KvoExamRoster::ExamineeRows(QString(), false, &error);
+    ASSERT_TRUE(rows.ok()) << error.toStdString();
+    for (const db::Row& r : rows) EXPECT_EQ(r.value("密码").toString(), "");
+}
+
+// ---- the examinee window ----
+
+TEST_F(ExamAdminWindowsTest, ExamineeGridListsEveryCategoryAndAddsSanitisedExaminees) {
+    openWindow<FrmKsKaoSheng>();
+    EXPECT_EQ(window()->windowTitle(), "《Zorvik》-- 设置考生表信息");
+    ASSERT_EQ(grid()->rowCount(), 4);
+    EXPECT_EQ(grid()->gridModel()->columnCount(), 18);
+    EXPECT_EQ(QStringList({text(0, "考类") + text(0, "考试人"), text(3, "考类") + text(3, "考试人")}),
+              QStringList({"考试AE01", "考试BE01"}));
+    auto* combo = child<QComboBox>("Combo考类");
+    ASSERT_EQ(combo->count(), 2);
+
+    combo->setCurrentIndex(0);
+    type("Text考生", " E 0'4 ");
+    click("Command添加考生");
+    EXPECT_EQ(child<QLineEdit>("Text考生")->text(), "E04");
+    EXPECT_EQ(prompts().last().text, "已经顺利添加该考生ID号！");
+    EXPECT_EQ(server("SELECT concat_ws('/', 密码 IS NULL, 考试分钟, 考类排名, 总题数, 考毕否, "
+                     "有效日::date - 设置日::date) FROM 考生表 WHERE 考试人 = 'E04'"),
+              "t/90/990000/70/f/20");
+    EXPECT_EQ(grid()->rowCount(), 4);  // shown after the next re-read
+    click("Command添加考生");
+    EXPECT_EQ(prompts().last().text, "该考生已经存在，不用重复添加！");
+    combo->setCurrentIndex(1);
+    click("Command添加考生");
+    EXPECT_EQ(prompts().last().text, "已经顺利添加该考生ID号！");
+    type("Text考生", " ' ");
+    click("Command添加考生");
+    EXPECT_EQ(prompts().last().text, "考生不能为空！");
+
+    // Choosing a category lists it by id; re-read keeps that choice.
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    ASSERT_EQ(grid()->rowCount(), 4);
+    EXPECT_EQ(text(3, "考试人"), "E04");
+    click("cmdRefresh");
+    EXPECT_EQ(grid()->rowCount(), 4);
+    EXPECT_EQ(position(), "第 1 条记录");
+}
+
+TEST_F(ExamAdminWindowsTest, HiddenAddButtonOnlySaysItIsNotUsed) {
+    auto& w = openWindow<FrmKsKaoSheng>();
+    auto* add = w.findChild<QPushButton*>("cmdAdd");
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isVisible());
+    add->click();
+    EXPECT_EQ(prompts().last().text, "程序中禁止此项，仅留为参考。");
+}
+
+TEST_F(ExamAdminWindowsTest, NewPasswordsShowOnceInTheGridAndSignIn) {
+    openWindow<FrmKsKaoSheng>();
+    grid()->setCurrentRow(0);
+    prompts().answer(Answer::Yes);
+    click("Command考类密码");
+    EXPECT_EQ(prompts().texts(), QStringList({"确定要重新生成此考类中全部考生的密码吗？", "已生成该考类 3 个考生的密码！"}));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (const char* e : {"E01", "E02", "E03"}) {
+        const QString password = text(rowOf("考试A", e), "密码");
+        EXPECT_EQ(password.size(), 6) << e;
+        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_identity('考试A', ?, ?)", {QString::fromUtf8(e), password}).scalar().toInt(), 1);
+    }
+    EXPECT_EQ(text(rowOf("考试B", "E01"), "密码"), "");
+    // A new window has never been told them.
+    openWindow<FrmKsKaoSheng>();
+    EXPECT_EQ(text(rowOf("考试A", "E01"), "密码"), "");
+}
+
+TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {
+    openWindow<FrmKsKaoSheng>();
+    grid()->setCurrentRow(rowOf("考试A", "E02"));
+    prompts().answer(Answer::Yes);
+    click("Command考生");
+    EXPECT_EQ(prompts().texts()[0], "确定要生成单个考生[ E02 ] 、考类[ 考试A ] 的试题集吗？\r\n\r\n"
+                                    "注意：这将删除以前的远程考试数据，生成新的试题集。");
+    EXPECT_EQ(prompts().last().text, "已成功生成该考生的 12 道试题！");
+    EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考试人 = 'E02' AND 考类 = '考试A'"), "12");
+    EXPECT_EQ(text(rowOf("考试A", "E02"), "总题数"), "12");
+
+    prompts().clear();
+    prompts().answer(Answer::Yes);
+    click("Command整理");
+    EXPECT_EQ(prompts().last().text, "已成功生成 3 个考生的共 36 道试题！");
+    EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考类 = '考试A'"), "36");
+
+    // E03 answers right and fast, E01 answers nothing: scoring and ranking put E03 first.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考题库 SET 考试回答 = 正确答案, 考试得分 = 得分数 WHERE 考试人 = 'E03';"
+                                     "UPDATE 考生表 SET 已用分钟 = 5 WHERE 考试人 = 'E03';"));
+    prompts().clear();
+    click("Command成绩");
+    EXPECT_EQ(prompts().texts(), QStringList{"已顺利完成：[考试A]考类下所有考生的成绩整理任务。"});
+    EXPECT_EQ(server("SELECT 考类排名 || '/' || 百分分 FROM 考生表 WHERE 考试人 = 'E03' AND 考类 = '考试A'"), "1/100");
+    click("Command考类排名");
+    ASSERT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(text(0, "考试人"), "E03");
+    EXPECT_EQ(text(0, "考类排名"), "1");
+
+    prompts().clear();
+    prompts().answer(Answer::Yes);
+    click("Command删除");
+    EXPECT_EQ(prompts().last().text, "已成功删除[此考类下所有考生]的试题集！ 数据自动刷新。");
+    EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考类 = '考试A'"), "0");
+    EXPECT_EQ(text(0, "有效日"), "2010-01-01");
+    EXPECT_EQ(text(0, "考类排名"), "990000");
+    EXPECT_EQ(server("SELECT count(*) FROM zv_exam_examinees('考试A')"), "0");
+}
+
+TEST_F(ExamAdminWindowsTest, BatchFailuresAreCountedAndNeverReportedAsSuccess) {
+    // The category's filter is empty: the server refuses every set.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 条件串 = '' WHERE 考类 = '考试A'"));
+    openWindow<FrmKsKaoSheng>();
+    grid()->setCurrentRow(0);
+    prompts().answer(Answer::Yes);
+    click("Command整理");
+    const QString last = prompts().last().text;
+    EXPECT_TRUE(last.startsWith("处理远程数据库时出现错误，可能远程连接线路已断开？")) << last.toStdString();
+    EXPECT_TRUE(last.contains("已成功生成 0 个考生的共 0 道试题！"));
+    EXPECT_TRUE(last.contains("另有 3 个考生的试题集未能生成。"));
+    EXPECT_FALSE(last.contains("-"));
+
+    // The window believes in its administrator, the server does not: nothing is reported as done.
+    KvoSqlKu::StartSession(userToken());
+    const struct {
+        const char* button;
+        const char* closing;
+    } cases[] = {
+        {"Command考类密码", "未能生成该考类考生的密码，原有密码不变！"},
+        {"Command删除", "删除【考题库】数据时出现错误，可能远程连接线路已断开？"},
+        {"Command成绩", "程序出错了？"},
+        {"cmdDelete", "删除此人的考类试题集时，出现错误！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        prompts().clear();
+        prompts().answer(Answer::Yes);
+        click(c.button);
+        ASSERT_GE(prompts().count(), 1);
+        EXPECT_TRUE(prompts().last().text.startsWith(QString::fromUtf8(c.closing))) << prompts().last().text.toStdString();
+    }
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表"), "4");
+    EXPECT_EQ(grid()->rowCount(), 4);
+}
+
+TEST_F(ExamAdminWindowsTest, DeletingAnExamineeTakesTheRowAndTheSetTogether) {
+    ASSERT_EQ(owner("SELECT zv_exam_build_set(?, 'E02', '考试A')", {KvoSqlKu::SessionToken()}).toInt(), 12);
+    openWindow<FrmKsKaoSheng>();
+    const int row = rowOf("考试A", "E02");
+    grid()->setCurrentRow(row);
+    prompts().answer(Answer::No);
+    click("cmdDelete");
+    EXPECT_EQ(prompts().last().text, "确信要删除你选中的[ E02 ]考生在该考类下的信息及相关试题集吗？");
+    EXPECT_EQ(prompts().last().title, "请谨慎操作！");
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表"), "4");
+
+    prompts().answer(Answer::Yes);
+    click("cmdDelete");
+    EXPECT_EQ(prompts().last().text, "已成功删除此人的考类试题集！");
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表 WHERE 考试人 = 'E02'"), "0");
+    EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考试人 = 'E02'"), "0");
+    EXPECT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(text(grid()->currentRow(), "考试人"), "E03");
+    EXPECT_EQ(position(), QStringLiteral("第 %1 条记录").arg(row + 1));
+
+    // The row deleted underneath by someone else: refused, and nothing else goes.
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 考生表 WHERE 考试人 = 'E03' AND 考类 = '考试A'"));
+    prompts().answer(Answer::Yes);
+    click("cmdDelete");
+    EXPECT_TRUE(prompts().last().text.startsWith("删除此人的考类试题集时，出现错误！"));
+    EXPECT_EQ(grid()->rowCount(), 3);
+}
+
+TEST_F(ExamAdminWindowsTest, ExamineeEditsTheServerRefusesKeepTheStoredValue) {
+    openWindow<FrmKsKaoSheng>();
+    const int row = rowOf("考试A", "E01");
+    editCell(row, "姓名", "李四");
+    EXPECT_EQ(server("SELECT 姓名 FROM 考生表 WHERE 考试人 = 'E01' AND 考类 = '考试A'"), "李四");
+    prompts().clear();
+    editCell(row, "考试分钟", "abc");
+    ASSERT_EQ(prompts().count(), 1);
+    EXPECT_EQ(text(row, "考试分钟"), server("SELECT coalesce(考试分钟::text, '') FROM 考生表 WHERE 考试人 = 'E01' AND 考类 = '考试A'"));
+    // The same id twice in one category is refused by the table's key.
+    prompts().clear();
+    editCell(row, "考试人", "E02");
+    ASSERT_EQ(prompts().count(), 1);
+    EXPECT_EQ(text(row, "考试人"), "E01");
+    EXPECT_TRUE(grid()->isColumnLocked(0));
+    EXPECT_TRUE(grid()->isColumnLocked(3));
+}
+
+TEST_F(ExamAdminWindowsTest, PrintingTheWindowPutsTheExamineesRowsIntoThePdf) {
+    QTemporaryDir dir;
+    PrintWindow::OutputFile = dir.filePath("page.pdf");
+    // pdftotext loses digits that follow Latin letters in the CJK font (E01 reads "E"), though the
+    // page shows them: ids of letters only, or of digits only.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 考试人 = 'ZHANG', 姓名 = '张三' WHERE 考试人 = 'E01' AND 考类 = '考试A';"
+                                     "UPDATE 考生表 SET 考试人 = 'LISI', 部门 = '财务部' WHERE 考试人 = 'E02';"
+                                     "UPDATE 考生表 SET 考试人 = '12345' WHERE 考试人 = 'E03';"));
+    auto& w = openWindow<FrmKsKaoSheng>();
+    w.resize(1280, 760);
+    click("dcButPrint");
+    EXPECT_TRUE(prompts().texts().isEmpty());
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {PrintWindow::OutputFile, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char* want : {"ZHANG", "张三", "LISI", "财务部", "12345", "考试A", "考试B"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+
+    PrintWindow::OutputFile = dir.filePath("no-such-folder/page.pdf");
+    click("dcButPrint");
+    EXPECT_EQ(prompts().texts(), QStringList{"打印当前屏幕时，出现异常！请检查打印机状态？"});
+}
+
+TEST_F(ExamAdminWindowsTest, SignInWindowOpensTheDoorsOfBothWindows) {
+    RegisterExamWindows();
+    openWindow<FrmKsDengLu>();
+    EXPECT_TRUE(child<QPushButton>("dcBut考类")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("dcBut考生")->isEnabled());
+    EXPECT_NE(child<QPushButton>("dcBut考类")->toolTip(), "尚未提供");
+}
+
+}  // namespace

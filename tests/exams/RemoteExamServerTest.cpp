@@ -1,0 +1,396 @@
+// The remote exam held by the real server: what the shared login may do without and with an
+// exam token, the keys only after the hand-in, answers refused after it or past the time,
+// the server's points against the shared table of cases, refused sign-ins, filters that try
+// to run other SQL, and the report and ranking of a small category by hand.
+#include "RemoteExamFixture.h"
+#include "ScoreCases.h"
+#include "core/Prompts.h"
+#include "exams/KvoPingFen.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using exams::kExamPassword;
+
+class RemoteExamServerTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1", "S2", "S3"}));
+        KvoSqlKu::ResetRemoteState();
+        admin = adminToken();
+        ASSERT_EQ(admin.size(), 64);
+        db::RemoteDb pvn(PgFixture::conninfo());
+        for (const char* e : {"S1", "S2", "S3"})
+            ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(), 12)
+                << pvn.lastError().toStdString();
+    }
+    QString admin;
+};
+
+TEST_F(RemoteExamServerTest, WithoutATokenTheSharedLoginReadsAndWritesNothingOfTheExam) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (const char* table : {"考题库", "考生表", "考类表"}) {
+        const QString t = QString::fromUtf8(table);
+        for (const QString& sql : {"SELECT * FROM " + t, "UPDATE " + t + " SET 考类 = 考类", "DELETE FROM " + t,
+                                   "INSERT INTO " + t + " (考类) VALUES ('x')"}) {
+            EXPECT_LT(pvn.exec(sql), 0) << sql.toStdString();
+            EXPECT_TRUE(pvn.lastError().contains("permission denied")) << pvn.lastError().toStdString();
+        }
+    }
+    const QString none(64, QLatin1Char('0'));
+    for (const char* sql : {"SELECT * FROM zv_exam_sheet(?)", "SELECT * FROM zv_exam_answer(?, 1, 'A')",
+                            "SELECT zv_exam_me(?)", "SELECT * FROM zv_exam_hand_in(?)", "SELECT zv_exam_report(?)",
+                            "SELECT zv_exam_seal(?)", "SELECT * FROM zv_exam_tick(?)"}) {
+        EXPECT_FALSE(pvn.query(sql, {none}).ok()) << sql;
+        EXPECT_TRUE(pvn.lastError().contains("考试登录已失效")) << sql << ": " << pvn.lastError().toStdString();
+    }
+    // The shared login may call the exam's entry points and none of its helpers.
+    const db::Rows callable = db::RemoteDb(PgFixture::adminConninfo()).query(
+        "SELECT string_agg(proname, ',' ORDER BY proname) FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
+        "AND proname LIKE 'zv_exam%' AND has_function_privilege('pvn', oid, 'EXECUTE')");
+    EXPECT_EQ(callable.scalar().toString(),
+              "zv_exam_answer,zv_exam_build_category,zv_exam_build_set,zv_exam_categories,zv_exam_category_add,"
+              "zv_exam_category_clear_sets,zv_exam_category_delete,zv_exam_category_read,zv_exam_category_rows,"
+              "zv_exam_category_update,zv_exam_count_questions,zv_exam_delete_questions,zv_exam_draw,"
+              "zv_exam_examinee_add,zv_exam_examinee_delete,zv_exam_examinee_read,zv_exam_examinee_rows,"
+              "zv_exam_examinee_update,zv_exam_examinees,"
+              "zv_exam_hand_in,zv_exam_identity,zv_exam_me,zv_exam_picture,zv_exam_rank_category,"
+              "zv_exam_regenerate_passwords,zv_exam_report,zv_exam_score_examinee,zv_exam_seal,zv_exam_sheet,"
+              "zv_exam_signin,zv_exam_tick");
+    // An examinee's token is no administrator's: it cannot build, score or read passwords.
+    const QString exam = examToken("S1");
+    ASSERT_FALSE(exam.isEmpty());
+    EXPECT_FALSE(pvn.query("SELECT zv_exam_build_set(?, 'S1', '考试A')", {exam}).ok());
+    EXPECT_FALSE(pvn.query("SELECT * FROM zv_exam_regenerate_passwords(?, '考试A')", {exam}).ok());
+    // No function answers a password hash.
+    const QString me = pvn.query("SELECT zv_exam_me(?)", {exam}).scalar().toString();
+    EXPECT_FALSE(me.contains("$2a$")) << me.toStdString();
+    EXPECT_FALSE(me.contains("密码"));
+    EXPECT_FALSE(me.contains("条件串"));
+}
+
+TEST_F(RemoteExamServerTest, TheSheetHasKeysOnlyAfterTheHandInAndAnswersAreRefusedAfterIt) {
+    const QString token = examToken("S1");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const db::Rows before = pvn.query("SELECT 主键, 答案, 解答, 性质, 顺序号 FROM zv_exam_sheet(?)", {token});
+    ASSERT_TRUE(before.ok()) << before.error().toStdString();
+    ASSERT_EQ(before.size(), 12u);
+    for (const db::Row& r : before) {
+        EXPECT_TRUE(r.at(1).isNull());
+        EXPECT_TRUE(r.at(2).isNull());
+    }
+    // Numbered by type: the true/false questions first.
+    EXPECT_EQ(before[0].at(4).toInt(), 1);
+    EXPECT_EQ(before[0].at(3).toString(), "1");
+    const qint64 row = before[0].at(0).toLongLong();
+    const db::Rows stored = pvn.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'a')", {token, row});
+    ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
+    EXPECT_EQ(stored[0].at(0).toInt(), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(stored[0].at(1).toDouble()), 1.0f);  // the category's points, not 总题库's 9
+
+    const db::Rows handIn = pvn.query("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)", {token});
+    ASSERT_TRUE(handIn.ok()) << handIn.error().toStdString();
+    // 2×1 + 3×1 + 4×2 + 2×2 + 1×5 = 22 points possible, 1 earned.
+    EXPECT_FLOAT_EQ(static_cast<float>(handIn[0].at(0).toDouble()), 4.55f);
+    // Repeating the hand-in changes nothing.
+    EXPECT_EQ(pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {token}).scalar().toString(), handIn[0].at(1).toString());
+
+    const db::Rows after = pvn.query("SELECT 答案, 解答 FROM zv_exam_sheet(?)", {token});
+    ASSERT_EQ(after.size(), 12u);
+    for (const db::Row& r : after) {
+        EXPECT_FALSE(r.at(0).toString().isEmpty());
+        EXPECT_TRUE(r.at(1).toString().startsWith("解答"));
+    }
+    const db::Rows late = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'B')", {token, row});
+    EXPECT_EQ(late.scalar().toInt(), 0);
+    EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), "A");
+}
+
+TEST_F(RemoteExamServerTest, TheServersClockHandsInWhenTheTimeIsUsedUp) {
+    const QString token = examToken("S2");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {token}).scalar().toLongLong();
+    // Three minutes and a half pass on the server without a tick: they count all the same.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '210 seconds' WHERE 考试人 = 'S2'"));
+    db::Rows tick = pvn.query("SELECT 已用分钟, 考试分钟, 考毕否 FROM zv_exam_tick(?)", {token});
+    ASSERT_TRUE(tick.ok()) << tick.error().toStdString();
+    EXPECT_EQ(tick[0].at(0).toInt(), 3);
+    EXPECT_FALSE(tick[0].at(2).toBool());
+    // Sealing counts the unfinished minute and stops the clock.
+    EXPECT_EQ(pvn.query("SELECT zv_exam_seal(?)", {token}).scalar().toInt(), 4);
+    EXPECT_TRUE(owner("SELECT 计时起点 IS NULL FROM 考生表 WHERE 考试人 = 'S2'").toBool());
+    EXPECT_FALSE(pvn.query("SELECT * FROM zv_exam_tick(?)", {token}).ok());  // the token ended
+
+    // Signed in again, the clock runs on from 4; past the 30 minutes the answer is refused and
+    // the exam handed in.
+    const QString again = examToken("S2");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '26 minutes' WHERE 考试人 = 'S2'"));
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {again, row}).scalar().toInt(), 2);
+    EXPECT_TRUE(owner("SELECT 考毕否 FROM 考生表 WHERE 考试人 = 'S2'").toBool());
+    EXPECT_EQ(owner("SELECT 已用分钟 FROM 考生表 WHERE 考试人 = 'S2'").toInt(), 30);
+    EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty());
+}
+
+TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases) {
+    const std::vector<ScoreCase> cases = readCases();
+    ASSERT_GE(cases.size(), 30u);
+    db::RemoteDb db(PgFixture::adminConninfo());
+    for (const ScoreCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("line %1: %2").arg(c.line).arg(c.name).toStdString());
+        const db::Rows r = db.query("SELECT zv_exam_points(?, ?, ?, ?::real, ?::real), zv_exam_is_right(?, ?, ?)",
+                                    {c.type, c.key, c.given, static_cast<double>(c.full), static_cast<double>(c.perOption),
+                                     c.type, c.key, c.given});
+        ASSERT_TRUE(r.ok()) << r.error().toStdString();
+        EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()), c.points);
+        EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()),
+                        KvoPingFen::ScoreTestAnswer(c.type, c.key, c.given, c.full, c.perOption));
+        EXPECT_EQ(r[0].at(1).toBool(), c.right);
+    }
+    // End to end: a partly right multiple choice earns the category's per-option points.
+    const QString token = examToken("S3");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
+    EXPECT_FLOAT_EQ(static_cast<float>(pvn.query("SELECT 考试得分 FROM zv_exam_answer(?, ?, 'DA')", {token, row}).scalar().toDouble()),
+                    KvoPingFen::ScoreTestAnswer(8, "ABD", "DA", 2, 0.5f));
+}
+
+TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES ('考试A', 'NoPw', now() + interval '10 days', ''),"
+        "('考试A', 'Old', now() - interval '1 day', zv_exam_hash('246810'));"));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    struct Case {
+        const char* what;
+        QString examinee, password;
+        int code;
+    } cases[] = {{"wrong password", "S1", "111111", 0},
+                 {"unknown examinee", "Nobody", kExamPassword, 0},
+                 {"empty stored password", "NoPw", "", 5},
+                 {"expired examinee", "Old", kExamPassword, 4}};
+    for (const Case& c : cases) {
+        const db::Rows r = pvn.query("SELECT 结果, 令牌 FROM zv_exam_signin('考试A', ?, ?, '张三', '财务部', '12345678')",
+                                     {c.examinee, c.password});
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().toStdString();
+        EXPECT_EQ(r[0].at(0).toInt(), c.code) << c.what;
+        EXPECT_TRUE(r[0].at(1).isNull()) << c.what;
+    }
+    // The expired examinee is not listed; the others are.
+    const db::Rows listed = pvn.query("SELECT 考试人 FROM zv_exam_examinees('考试a')");
+    QStringList ids;
+    for (const db::Row& r : listed) ids << r.at(0).toString();
+    EXPECT_EQ(ids, (QStringList{"NoPw", "S1", "S2", "S3"}));
+    // Five failures in a row lock the id: then even the right password waits.
+    for (int i = 0; i < 4; ++i) pvn.query("SELECT 结果 FROM zv_exam_identity('考试A', 'S1', '000000')");
+    const db::Rows locked = pvn.query("SELECT 结果, 等待秒数 FROM zv_exam_identity('考试A', 'S1', ?)", {kExamPassword});
+    EXPECT_EQ(locked[0].at(0).toInt(), 3);
+    EXPECT_GT(locked[0].at(1).toInt(), 0);
+
+    // Another examinee's row.
+    const QString s2 = examToken("S2");
+    const qint64 s3row = owner("SELECT min(主键) FROM 考题库 WHERE 考试人 = 'S3'").toLongLong();
+    EXPECT_FALSE(pvn.query("SELECT * FROM zv_exam_answer(?, ?, 'A')", {s2, s3row}).ok());
+    EXPECT_TRUE(pvn.lastError().contains("其它考生")) << pvn.lastError().toStdString();
+    EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {s3row}).toString().isEmpty());
+}
+
+TEST_F(RemoteExamServerTest, AFilterThatTriesToRunOtherSqlIsRefused) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const char* bad[] = {
+        "1=1; DROP TABLE 考生表",
+        "位置 = '01' OR pg_sleep(3) IS NULL",
+        "位置 = '01'' OR 1=1 --",
+        "位置 IN (SELECT 密码 FROM 考生表)",
+        "密码 = '1'",
+        "位置 = '01' UNION SELECT 1",
+        "(位置 = '01'",
+        "位置 = 位置",
+    };
+    for (const char* f : bad) {
+        EXPECT_FALSE(pvn.query("SELECT zv_exam_count_questions(?, ?)", {admin, QString::fromUtf8(f)}).ok()) << f;
+        EXPECT_FALSE(PgFixture::adminExec(QStringLiteral("UPDATE 考类表 SET 条件串 = %1 WHERE 考类 = '考试A'")
+                                              .arg(owner("SELECT quote_literal(?)", {QString::fromUtf8(f)}).toString())))
+            << f;
+    }
+    EXPECT_EQ(owner("SELECT count(*) FROM 考生表").toInt(), 3);
+    // The forms a category uses are read.
+    const struct {
+        const char* filter;
+        int count;
+    } good[] = {{"位置 like '01%'", 240}, {"([性质]='1' or [性质]='8') And 位置='01'", 80}, {"性质 in ('14', 15)", 80},
+                {"NOT 性质 = '0' AND 试卷号 IS NULL", 200}};
+    for (const auto& g : good)
+        EXPECT_EQ(pvn.query("SELECT zv_exam_count_questions(?, ?)", {admin, QString::fromUtf8(g.filter)}).scalar().toInt(),
+                  g.count)
+            << g.filter << ": " << pvn.lastError().toStdString();
+}
+
+TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
+    // S1 answers every question right; S2 the true/false and single choices only; S3 nothing.
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const QString keys[] = {"A", "A", "A", "ABD", "42", "x+1"};
+    auto answerAll = [&](const QString& token, bool onlyChoices) {
+        const db::Rows rows = pvn.query("SELECT 主键, 性质 FROM zv_exam_sheet(?)", {token});
+        for (const db::Row& r : rows) {
+            const int type = r.at(1).toInt();
+            if (onlyChoices && type != 1 && type != 2) continue;
+            const int index = type == 8 ? 3 : type == 14 ? 4 : type == 15 ? 5 : type;
+            ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {token, r.at(0), keys[index]}).scalar().toInt(), 1);
+        }
+    };
+    const QString s1 = examToken("S1"), s2 = examToken("S2"), s3 = examToken("S3");
+    answerAll(s1, false);
+    answerAll(s2, true);
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 已用分钟 = 5 WHERE 考试人 = 'S1'"));
+    const QString report = pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {s2}).scalar().toString();
+    const QString expected = QStringLiteral(
+        "[考生]：S2　　　　　[考类]：考试A\r\n\r\n"
+        "总题数：12　　总对数：5　　总题分：22.00　　考生综合得分：5.00\r\n\r\n"
+        "知识题：0/0　　　判断题：2/2　　　单选题：3/3\r\n\r\n"
+        "多选题：0/4　　　填空题：0/2　　　解答题：0/1\r\n\r\n"
+        "折算为百分制后，[实际得分] = 22.73 分。");
+    EXPECT_EQ(report, expected);
+    for (const char* e : {"S1", "S3"})
+        EXPECT_FALSE(pvn.query("SELECT zv_exam_score_examinee(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toString().isEmpty());
+    EXPECT_EQ(pvn.query("SELECT zv_exam_rank_category(?, '考试A')", {admin}).scalar().toInt(), 3);
+    db::RemoteDb db(PgFixture::adminConninfo());
+    const db::Rows ranks = db.query("SELECT 考试人, 考类排名, 百分分, 总对数 FROM 考生表 ORDER BY 考类排名");
+    ASSERT_EQ(ranks.size(), 3u);
+    EXPECT_EQ(ranks[0].at(0).toString(), "S1");
+    EXPECT_FLOAT_EQ(static_cast<float>(ranks[0].at(2).toDouble()), 100.0f);
+    EXPECT_EQ(ranks[0].at(3).toInt(), 12);
+    EXPECT_EQ(ranks[1].at(0).toString(), "S2");
+    EXPECT_EQ(ranks[2].at(0).toString(), "S3");
+    EXPECT_FLOAT_EQ(static_cast<float>(ranks[2].at(2).toDouble()), 0.0f);
+}
+
+TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
+    ASSERT_TRUE(PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'P' || g, now() + interval "
+                                     "'10 days' FROM generate_series(1, 40) g"));
+    KvoSqlKu::StartSession(admin);
+    QVector<QPair<QString, QString>> passwords;
+    EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords("考试A", &passwords), 43);
+    QSet<QString> distinct;
+    for (const auto& p : passwords) {
+        EXPECT_TRUE(QRegularExpression("^[1-9][0-9]{5}$").match(p.second).hasMatch()) << p.second.toStdString();
+        distinct.insert(p.second);
+    }
+    EXPECT_EQ(distinct.size(), 43);  // made in the same second, yet all differ
+    EXPECT_EQ(owner("SELECT count(*) FROM 考生表 WHERE 密码 LIKE '$2a$%'").toInt(), 43);
+    // The new password signs in; the old one no longer does.
+    QString s1;
+    for (const auto& p : passwords)
+        if (p.first == "S1") s1 = p.second;
+    EXPECT_TRUE(examToken("S1", kExamPassword).isEmpty());
+    EXPECT_FALSE(examToken("S1", s1).isEmpty());
+    EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords("没有的考类"), 0);
+    KvoSqlKu::ResetRemoteState();
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteExamBuildTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1", "S2"}));
+        admin = adminToken();
+    }
+    int build(const QString& examinee) {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        const db::Rows r = pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, examinee});
+        return r.ok() ? r.scalar().toInt() : -1;
+    }
+    QString admin;
+};
+
+TEST_F(RemoteExamBuildTest, CountsBeyondTheBankEmptyCountsAndAnEmptyFilter) {
+    // More than the bank holds of a group: the set is smaller and its statistics say so.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 50, 单选题数 = 0, 多选题数 = 0, 填空题数 = 0, 解答题数 = 1"));
+    EXPECT_EQ(build("S1"), 41);
+    EXPECT_EQ(owner("SELECT 总题数 || '/' || 判断题数 || '/' || 解答题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'").toString(),
+              "41/40/1/45");
+    EXPECT_EQ(owner("SELECT count(DISTINCT 发表号) FROM 考题库 WHERE 考试人 = 'S1'").toInt(), 41);
+    EXPECT_EQ(owner("SELECT string_agg(顺序号::text, ',' ORDER BY 顺序号) = string_agg(g::text, ',' ORDER BY g) "
+                    "FROM 考题库, generate_series(1, 41) g WHERE 考试人 = 'S1' AND g = 顺序号")
+                  .toBool(),
+              true);
+    // No count at all: an empty set, the statistics zero.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 0, 解答题数 = 0"));
+    EXPECT_EQ(build("S1"), 0);
+    EXPECT_EQ(owner("SELECT 总题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'").toString(), "0/0");
+    // An empty filter is refused and the old set stays.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 2, 条件串 = '位置 = ''01'''"));
+    EXPECT_EQ(build("S2"), 2);
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 条件串 = ''"));
+    EXPECT_EQ(build("S2"), -1);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 考试人 = 'S2'").toInt(), 2);
+}
+
+TEST_F(RemoteExamBuildTest, AWholeCategoryDrawsEachExamineeAtRandom) {
+    ASSERT_TRUE(PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'R' || g, now() + interval '9 days' "
+                                     "FROM generate_series(1, 30) g"));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    EXPECT_EQ(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).scalar().toInt(), 32);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 32 * 12);
+    // Each set without repeats; the sets differ; every set numbered 1..12 by type.
+    EXPECT_EQ(owner("SELECT count(*) FROM (SELECT 考试人 FROM 考题库 GROUP BY 考试人 HAVING count(DISTINCT 发表号) <> 12) x").toInt(), 0);
+    EXPECT_GT(owner("SELECT count(DISTINCT s) FROM (SELECT string_agg(发表号, ',' ORDER BY 发表号) s FROM 考题库 GROUP BY 考试人) x").toInt(), 25);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 顺序号 BETWEEN 1 AND 12").toInt(), 32 * 12);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 a JOIN 考题库 b ON a.考试人 = b.考试人 AND a.顺序号 < b.顺序号 "
+                    "WHERE zv_exam_type(a.性质) > zv_exam_type(b.性质)").toInt(), 0);
+    // An examinee's token cannot build.
+    const QString exam = examToken("S1");
+    EXPECT_FALSE(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {exam}).ok());
+}
+
+}  // namespace
+
+namespace {
+
+class RemoteExamRecordsTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1"}));
+        KvoSqlKu::ResetRemoteState();
+        KvoSqlKu::StartSession(adminToken());
+    }
+    void TearDown() override { KvoSqlKu::ResetRemoteState(); }
+    Prompts::ScopedScript prompts_;
+};
+
+TEST_F(RemoteExamRecordsTest, LoadersKeepDefaultsForNullAndMinusOneAndTakeZero) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = -1, 知识题分 = NULL, 单选题数 = 0, 说明 = ''"));
+    EXPECT_EQ(KvoSqlKaoShi::LoadExamCategory("考试a"), 1);
+    const KvoSqlKaoShi::ExamCategory& c = KvoSqlKaoShi::CurrentExamCategory;
+    EXPECT_EQ(c.考类, "考试A");  // as stored
+    EXPECT_EQ(c.判断题数, 10);
+    EXPECT_FLOAT_EQ(c.知识题分, 0.5f);
+    EXPECT_EQ(c.单选题数, 0);
+    EXPECT_EQ(c.多选题数, 4);
+    EXPECT_EQ(c.条件串, "位置 like '01%'");
+    EXPECT_EQ(c.总分钟数, 30);
+    EXPECT_EQ(KvoSqlKaoShi::LoadExamCategory("没有"), 0);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.考类, "没有");
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.判断题数, 10);
+
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 考毕否 = NULL, 姓名 = '张三', 已用分钟 = 7"));
+    EXPECT_EQ(KvoSqlKaoShi::LoadExaminee("考试A", "s1"), 1);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.姓名, "张三");
+    EXPECT_FALSE(KvoSqlKaoShi::CurrentExaminee.考毕否);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.已用分钟, 7);
+    EXPECT_EQ(KvoSqlKaoShi::LoadExaminee("考试A", "nobody"), 0);
+
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 like '01%' and 性质 = '1') "), 40);
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 = 'none') "), 0);
+    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (1=1) "), -1);
+    EXPECT_EQ(prompts_->count(), 1);  // RemoteErrorText with the server's reason
+    EXPECT_TRUE(prompts_->last().text.contains("条件串")) << prompts_->last().text.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The exam sign-in and the remote exam window, offscreen against the real server: the lists,
+// the password and identity steps with their messages, the administrators' doors, the exam
+// on the test sheet with answers stored and scored by the server, the hand-in (and a failed
+// one), the minutes by the server's clock with the forced hand-in, sealing, and the locked
+// window without a sign-in.
+#include "RemoteExamFixture.h"
+#include "WindowFixture.h"
+
+#include "exams/ExamWindows.h"
+#include "exams/FrmKsDengLu.h"
+#include "exams/FrmKsKaoShi.h"
+#include "exams/TestSheet.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using KvoSqlKaoShi::CurrentExaminee;
+
+namespace exams {
+namespace {
+
+const QColor kAnswered(255, 192, 255), kCorrect(0, 255, 0), kWrong(255, 0, 0), kNoQuestion(128, 128, 128);
+
+class RemoteExamWindowsTest : public WindowFixture, protected RemoteExamFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ASSERT_TRUE(prepareServer({"S1", "S2"}));
+        ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
+        db::RemoteDb pvn(PgFixture::conninfo());
+        const QString admin = adminToken();
+        for (const char* e : {"S1", "S2"})
+            ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(), 12);
+        ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
+    }
+
+    QString examinee(const QString& column, const QString& id = "S1") {
+        return owner("SELECT " + column + "::text FROM 考生表 WHERE 考试人 = ?", {id}).toString();
+    }
+    void choose(const QString& combo, const QString& text) {
+        auto* box = child<QComboBox>(combo);
+        ASSERT_NE(box, nullptr);
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+    QString text(const QString& name) {
+        if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
+        if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
+        if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
+        ADD_FAILURE() << "no control " << name.toStdString();
+        return {};
+    }
+    bool enabled(const QString& name) { return child(name) && child(name)->isEnabled(); }
+    QColor colour(int number) { return TestSheet::BackColor(child<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number))); }
+
+    // Signed in as the sign-in window leaves it.
+    void signIn(const QString& id = "S1") {
+        const KvoSqlKaoShi::SignInAnswer a =
+            KvoSqlKaoShi::SignInExaminee("考试A", id, kExamPassword, "张三", "财务部", "12345678");
+        ASSERT_EQ(a.code, 1);
+        KvoSqlKaoShi::ExamSignedIn = true;
+    }
+    FrmKsKaoShi& exam() { return openWindow<FrmKsKaoShi>(); }
+    // Saves a picture of the window into the folder ZORVIK_EXAM_SHOTS names, when it is set.
+    void shot(const QString& name) {
+        const QString dir = qEnvironmentVariable("ZORVIK_EXAM_SHOTS");
+        if (!dir.isEmpty()) window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+};
+
+TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsStamped) {
+    openWindow<FrmKsDengLu>();
+    EXPECT_EQ(window()->windowTitle(), "Zorvik -- 远程考试登录");
+    // The one open category is chosen at once and its examinees listed.
+    EXPECT_EQ(child<QComboBox>("Combo考类")->currentText(), "考试A");
+    EXPECT_EQ(child<QComboBox>("Combo考试人")->count(), 2);
+    EXPECT_FALSE(enabled("Text密码"));
+    EXPECT_FALSE(child("dcBut管理")->isVisible());
+
+    choose("Combo考试人", "S1");
+    EXPECT_TRUE(enabled("Text密码"));
+    EXPECT_TRUE(enabled("Command提取"));
+    EXPECT_FALSE(enabled("Command登录"));
+    type("Text密码", "11 1'111");
+    click("Command提取");
+    EXPECT_EQ(text("Text密码"), "111111");  // blanks and apostrophes removed before the check
+    EXPECT_EQ(prompts().last().text, "密码输入错误，请重新输入！");
+    EXPECT_FALSE(enabled("Command登录"));
+
+    type("Text密码", kExamPassword);
+    click("Command提取");
+    EXPECT_TRUE(enabled("Command登录"));
+    EXPECT_EQ(text("Command登录"), "输入并仔细核对信息后   开始远程考试");
+    EXPECT_TRUE(enabled("Text姓名"));
+    shot(QStringLiteral("signin"));
+    type("Text姓名", "王");
+    type("Text部门", "财务部");
+    type("Text电话", "12345678");
+    click("Command登录");
+    EXPECT_EQ(prompts().last().text, "[姓名]输入错误！要求输入2-20位真实姓名。");
+    type("Text姓名", "  王小明王小明王小明王小明王小明王小明王小明王  ");  // 25 characters
+    type("Text电话", "1234");
+    click("Command登录");
+    EXPECT_EQ(prompts().last().text, "你的[电话号码]不能短于6位，请重新输入！");
+    type("Text电话", "12345678");
+    const int before = prompts().count();
+    click("Command登录");
+    EXPECT_EQ(prompts().count(), before) << prompts().last().text.toStdString();
+    EXPECT_EQ(static_cast<QDialog*>(window())->result(), QDialog::Accepted);
+    EXPECT_TRUE(KvoSqlKaoShi::ExamSignedIn);
+    EXPECT_EQ(KvoSqlKaoShi::ExamToken.size(), 64);
+    EXPECT_EQ(CurrentExaminee.姓名, "王小明王小明王小明王小明王小明王小明王小");
+    EXPECT_EQ(examinee("姓名"), "王小明王小明王小明王小明王小明王小明王小");
+    EXPECT_EQ(examinee("登录次数"), "1");
+    EXPECT_NE(examinee("考试日"), "2010-01-01 00:00:00");
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.多选半分, 0.5f);
+}
+
+TEST_F(RemoteExamWindowsTest, AStoredIdentityIsShownFixedAndAFinishedExamOffersTheResult) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 部门 = '教务处', 电话 = '87654321', 考毕否 = true, 登录次数 = 2 "
+                                     "WHERE 考试人 = 'S2'"));
+    openWindow<FrmKsDengLu>();
+    choose("Combo考试人", "S2");
+    type("Text密码", kExamPassword);
+    click("Command提取");
+    EXPECT_EQ(text("Text姓名"), "李四");
+    EXPECT_FALSE(enabled("Text姓名"));
+    EXPECT_FALSE(enabled("Text部门"));
+    EXPECT_FALSE(enabled("Text电话"));
+    EXPECT_EQ(text("Command登录"), "已完成了远程考试 --- 查看考试成绩");
+    // A password changed after the identity step is refused at sign-in.
+    type("Text密码", "999999");
+    click("Command登录");
+    EXPECT_EQ(prompts().last().text, "[密码]输入错误，请重新输入！");
+    EXPECT_FALSE(KvoSqlKaoShi::ExamSignedIn);
+}
+
+TEST_F(RemoteExamWindowsTest, AdministratorsSeeTheirDoorsDisabledUntilThoseWindowsExist) {
+    KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
+    KvoMain::CurrentUser.信誉度 = 9;
+    openWindow<FrmKsDengLu>();
+    for (const char* door : {"dcBut管理", "dcBut考类", "dcBut考生"}) {
+        auto* b = child<QPushButton>(QString::fromUtf8(door));
+        EXPECT_TRUE(b->isVisible()) << door;
+        if (!WindowRegistry::IsAvailable(b->objectName() == "dcBut管理"   ? "FrmKvoSQL"
+                                         : b->objectName() == "dcBut考类" ? "FrmKsLeibie"
+                                                                          : "FrmKsKaoSheng")) {
+            EXPECT_FALSE(b->isEnabled()) << door;
+            EXPECT_EQ(b->toolTip(), WindowRegistry::NotAvailableTip) << door;
+        }
+    }
+    // A built-in id below level 8 sees none of them.
+    KvoMain::CurrentUser.信誉度 = 7;
+    openWindow<FrmKsDengLu>();
+    EXPECT_FALSE(child("dcBut管理")->isVisible());
+    EXPECT_FALSE(child("dcBut考类")->isVisible());
+}
+
+TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w.windowTitle(), "Zorvik ---- 考号：S1     姓名：张三");
+    EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
+    EXPECT_EQ(text("dcButMyExit"), "封卷再考");
+    EXPECT_EQ(w.Sheet().SheetRowCount(), 12);
+    EXPECT_EQ(colour(13), kNoQuestion);
+    EXPECT_FALSE(enabled("dcButton1(13)"));
+    EXPECT_EQ(text("labTime1"), "30");
+    EXPECT_TRUE(text("lblLabels(18)").isEmpty());  // no key while the exam is open
+
+    // Question 1 is true/false (key A): its first tick answers it.
+    click("LabA");
+    EXPECT_EQ(colour(1), kAnswered);
+    EXPECT_EQ(w.Sheet().Position(), 2);
+    EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString(), "A");
+    EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toDouble()), 1.0f);
+    // The remote labels: the points in (22), the answer's points and time in the hidden frame.
+    EXPECT_EQ(text("lblLabels(22)"), "1");
+    EXPECT_EQ(text("lblLabels(11)"), "2");
+    w.Sheet().MoveTo(1);
+    w.Sheet().ShowQuestion();
+    EXPECT_EQ(text("lblLabels(16)"), "1");
+    EXPECT_EQ(text("lblLabels(13)"), "考试A");
+    EXPECT_FALSE(text("lblLabels(19)").startsWith("2010"));
+    w.Sheet().MoveTo(2);
+    w.Sheet().ShowQuestion();
+    // Question 2 answered wrong.
+    click("LabB");
+    shot(QStringLiteral("exam-open"));
+    EXPECT_EQ(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 2").toDouble(), 0.0);
+
+    prompts().answer(Prompts::Answer::Yes);
+    click("dcButTiJiao");
+    const QStringList texts = prompts().texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[texts.size() - 2], "请确认是否【提交所有答案】，完成本次远程考试？");
+    EXPECT_TRUE(texts.last().startsWith("[考生]：S1")) << texts.last().toStdString();
+    EXPECT_TRUE(texts.last().endsWith("折算为百分制后，[实际得分] = 4.55 分。")) << texts.last().toStdString();
+    EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
+    EXPECT_EQ(text("dcButMyExit"), "退出");
+    EXPECT_EQ(examinee("考毕否"), "true");
+    EXPECT_EQ(colour(1), kCorrect);
+    EXPECT_EQ(colour(2), kWrong);
+    // The keys came with the hand-in: the result view shows them.
+    click("dcButton1(2)");
+    EXPECT_EQ(text("lblLabels(18)"), "A");
+    EXPECT_EQ(text("ButHuiDa"), "[A]  下一题");
+    shot(QStringLiteral("exam-result"));
+    // The report again from the result view.
+    click("dcButTiJiao");
+    EXPECT_TRUE(prompts().last().text.startsWith("[考生]：S1"));
+}
+
+TEST_F(RemoteExamWindowsTest, AFailedHandInIsReportedAndTheExamStaysOpen) {
+    signIn();
+    exam();
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_exam_session"));  // the server no longer knows the token
+    prompts().answer(Prompts::Answer::Yes);
+    click("dcButTiJiao");
+    EXPECT_TRUE(prompts().last().text.startsWith("网络出错误了！")) << prompts().last().text.toStdString();
+    EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
+    EXPECT_EQ(examinee("考毕否"), "false");
+}
+
+TEST_F(RemoteExamWindowsTest, AnAnswerTheServerRefusesLeavesTheQuestionAsItWas) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    const QColor before = colour(1);
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_exam_session"));
+    click("LabA");
+    const auto& records = prompts().records();
+    ASSERT_GE(records.size(), 1u);
+    EXPECT_TRUE(records[0].text.startsWith("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！"));
+    EXPECT_EQ(records[0].title, "重新提取数据");
+    EXPECT_EQ(colour(1), before);
+    EXPECT_EQ(w.Sheet().Position(), 1);
+    EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString().isEmpty());
+}
+
+TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
+    signIn();
+    exam();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
+    click("LabA");
+    EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
+    QTest::qWait(50);
+    EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
+    EXPECT_EQ(colour(1), kWrong);
+    EXPECT_EQ(text("lblLabels(18)"), "A");
+}
+
+TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '125 seconds' WHERE 考试人 = 'S1'"));
+    for (int i = 0; i < 59; ++i) w.MyTimer_Timer();
+    EXPECT_EQ(text("labTime1"), "30");  // nothing asked before the minute is full
+    w.MyTimer_Timer();
+    EXPECT_EQ(text("labTime1"), "28");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes' WHERE 考试人 = 'S1'"));
+    for (int i = 0; i < 60; ++i) w.MyTimer_Timer();
+    EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
+    EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
+    EXPECT_EQ(examinee("考毕否"), "true");
+}
+
+TEST_F(RemoteExamWindowsTest, SealingCountsTheUnfinishedMinuteOnTheServer) {
+    signIn();
+    exam();
+    prompts().answer(Prompts::Answer::No);
+    click("dcButMyExit");
+    EXPECT_TRUE(window()->isVisible());
+    prompts().answer(Prompts::Answer::Yes);
+    click("dcButMyExit");
+    EXPECT_EQ(prompts().last().text, "请确认，是否要封卷，有时间再来考试？");
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(examinee("已用分钟"), "1");
+    EXPECT_EQ(examinee("计时起点"), "");
+}
+
+// The road the exam door opens: the registered sign-in window, then, once signed in, the exam
+// window, each modal; the examinee seals the exam and is back where the door was.
+TEST_F(RemoteExamWindowsTest, TheExamDoorLeadsThroughTheSignInToTheExamWindow) {
+    RegisterExamWindows();
+    QStringList seen;
+    std::function<void()> step = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            QTimer::singleShot(10, step);
+            return;
+        }
+        if (auto* signIn = qobject_cast<FrmKsDengLu*>(modal)) {
+            seen << signIn->windowTitle();
+            auto* examinee = signIn->findChild<QComboBox*>("Combo考试人");
+            examinee->setCurrentIndex(examinee->findText("S1"));
+            emit examinee->activated(examinee->currentIndex());
+            signIn->findChild<QLineEdit*>("Text密码")->setText(kExamPassword);
+            signIn->findChild<QPushButton*>("Command提取")->click();
+            signIn->findChild<QLineEdit*>("Text姓名")->setText("张三");
+            signIn->findChild<QLineEdit*>("Text部门")->setText("财务部");
+            signIn->findChild<QLineEdit*>("Text电话")->setText("12345678");
+            signIn->findChild<QPushButton*>("Command登录")->click();
+            QTimer::singleShot(10, step);
+        } else if (auto* exam = qobject_cast<FrmKsKaoShi*>(modal)) {
+            seen << exam->windowTitle() << QString::number(exam->Sheet().SheetRowCount());
+            exam->findChild<QPushButton*>("dcButMyExit")->click();  // the prompts answer Yes: sealed
+        }
+    };
+    QTimer::singleShot(0, step);
+    ASSERT_TRUE(WindowRegistry::Open(QStringLiteral("FrmKsDengLu"), nullptr));
+    EXPECT_EQ(seen, (QStringList{"Zorvik -- 远程考试登录", "Zorvik ---- 考号：S1     姓名：张三", "12"}));
+    EXPECT_EQ(examinee("登录次数"), "1");
+    EXPECT_EQ(examinee("已用分钟"), "1");
+    WindowRegistry::Unregister(QStringLiteral("FrmKsDengLu"));
+    WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
+}
+
+TEST_F(RemoteExamWindowsTest, WithoutASignInTheWindowIsLocked) {
+    exam();
+    EXPECT_FALSE(enabled("dcButTiJiao"));
+    EXPECT_EQ(text("dcButMyExit"), "退出");
+    EXPECT_FALSE(enabled("cmdNext"));
+}
+
+}  // namespace
+}  // namespace exams

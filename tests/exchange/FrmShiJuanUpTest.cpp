@@ -1,0 +1,150 @@
+// The paper upload window on the real server: the list and quota line, the gates, a new and
+// a repeated upload with their counters, and a question whose number the server holds for
+// another user's question.
+#include "PaperExchangeFixture.h"
+
+#include "exchange/FrmShiJuanUp.h"
+#include "widgets/DataGrid.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class FrmShiJuanUpTest : public PaperExchangeFixture {
+protected:
+    static void select(FrmShiJuanUp& w, const QString& paper) {
+        auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->cellText(r, 1) == paper) return grid->setCurrentRow(r);
+        ADD_FAILURE() << "no row " << paper.toStdString();
+    }
+};
+
+TEST_F(FrmShiJuanUpTest, UploadsANewPaperAndShowsItsCounters) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 2, 0, 2);
+    addLocalPaper("AliPaper01", "Alice", 30);
+    FrmShiJuanUp w;
+    EXPECT_EQ(w.windowTitle(), "上传本机试卷   ---  服务器内有本人同名试卷时，先删除旧试卷再上传新试卷。");
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    ASSERT_EQ(grid->rowCount(), 1);  // level 3: his own papers only
+    EXPECT_EQ(grid->cellText(14), "30");
+    EXPECT_EQ(text(&w, "LabelS1"), "0");
+    EXPECT_EQ(text(&w, "LabelS2"), "30");
+    EXPECT_TRUE(text(&w, "LabelS3").startsWith("用户 Bob 信誉度为：3 级；现有 7 金币；积分数 ")) << text(&w, "LabelS3").toStdString();
+
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said(), QStringList{"请确认：是否上传【试卷BobPaper01】试卷？"});
+    EXPECT_EQ(prompts().last().title, "确认上传试卷");
+    EXPECT_TRUE(find<QWidget>(&w, "FrameXinXi")->isVisibleTo(&w));
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新上传试卷数为： 1");
+    EXPECT_EQ(text(&w, "LabXinXi2"), "成功新修改试卷数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 30");
+    EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi5"), "更新带图片的试题数为： 2");
+    EXPECT_EQ(text(&w, "LabXinXi6"), "更新试题中图片总数为： 4");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 30");
+    EXPECT_EQ(find<QLabel>(&w, "LabXinXi8")->x(), 16);
+    EXPECT_EQ(text(&w, "LabelS1"), "1");
+    EXPECT_EQ(text(&w, "LabelS2"), "29");
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "30");
+
+    // Again: the paper is there, so the user confirms twice, naming its question count.
+    prompts().clear();
+    click(&w, "Com上传数据");
+    ASSERT_EQ(prompts().count(), 2);
+    EXPECT_TRUE(said()[0].contains("如选择【是】按钮，将删除原试卷(包含 30 题)，重新上传此试卷！"));
+    EXPECT_EQ(prompts().records()[0].title, "是否上传同名试卷？");
+    EXPECT_EQ(prompts().records()[1].title, "*** 再次确认：是否上传该试卷的所有试题？ ***");
+    EXPECT_EQ(text(&w, "LabXinXi2"), "成功新修改试卷数为： 1");
+    EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 30");
+
+    // No at the second question: nothing is sent.
+    prompts().clear();
+    prompts().answer(Prompts::Answer::Yes);
+    prompts().answer(Prompts::Answer::No);
+    click(&w, "Com上传数据");
+    EXPECT_EQ(prompts().count(), 2);
+    EXPECT_EQ(server("SELECT 上传数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "2");
+    EXPECT_EQ(scalar("SELECT 上传数 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 2);
+
+    QTest::mouseClick(find<QLabel>(&w, "LabelCom"), Qt::LeftButton);
+    EXPECT_FALSE(find<QWidget>(&w, "FrameXinXi")->isVisibleTo(&w));
+}
+
+TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 29);
+    {
+        FrmShiJuanUp w;
+        click(&w, "Com上传数据");
+        EXPECT_EQ(said(), QStringList{"请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"});
+        EXPECT_EQ(prompts().last().title, "取消上传操作");
+        EXPECT_TRUE(find<QPushButton>(&w, "Com上传数据")->isEnabled());
+    }
+    // The remote paper is fixed: only the top administrator may send it again.
+    addLocalPaper("BobPaper02", "Bob", 30);
+    ASSERT_EQ(upload("BobPaper02"), KvoMyShangXia::PaperInserted);
+    loginAs(KvoMain::AdminId(), "Admin456");
+    ASSERT_EQ(KvoMyShangXia::Moderate(KvoMyShangXia::Moderation::SetCredit, "BobPaper02", 8), 1);
+    loginAs("Bob", "Secret2");
+    prompts().clear();
+    {
+        FrmShiJuanUp w;
+        select(w, "BobPaper02");
+        click(&w, "Com上传数据");
+        ASSERT_EQ(prompts().count(), 1);
+        EXPECT_TRUE(said()[0].startsWith("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。\r\n\r\n"));
+    }
+    // A count the server did not answer shows no quota and lets nothing through.
+    const QString server = KvoBiaoZhun::RemoteConnectionString;
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+    prompts().clear();
+    {
+        FrmShiJuanUp w;
+        EXPECT_EQ(text(&w, "LabelS1"), "?");
+        EXPECT_EQ(text(&w, "LabelS2"), "?");
+        click(&w, "Com上传数据");
+        EXPECT_EQ(said(), QStringList{"无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"});
+        EXPECT_FALSE(find<QPushButton>(&w, "Com上传数据")->isEnabled());
+    }
+    KvoBiaoZhun::RemoteConnectionString = server;
+    // A user whose quota is used up (level 0) is refused and the button is disabled.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 0 WHERE 用户号 = 'Bob'"));
+    loginAs("Bob", "Secret2");
+    prompts().clear();
+    FrmShiJuanUp w;
+    EXPECT_EQ(text(&w, "LabelS2"), "-1");
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said(), QStringList{"当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"});
+    EXPECT_FALSE(find<QPushButton>(&w, "Com上传数据")->isEnabled());
+}
+
+TEST_F(FrmShiJuanUpTest, AQuestionNumberHeldByAnotherUserIsRenumberedLocallyWithItsDrawnTestRows) {
+    useExchangeServer();
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 试卷库 (编号, 用户号, 信誉度) VALUES ('AliPaper01', 'Alice', 5);"
+        "INSERT INTO 总题库 (发表号, 试卷号, 用户号, 问题) VALUES ('BobPaper010001', 'AliPaper01', 'Alice', 'Alice的题');"));
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    run("INSERT INTO 考题库 (考试人, 发表号) VALUES ('Bob', 'BobPaper010001')");
+    FrmShiJuanUp w;
+    click(&w, "Com上传数据");
+    EXPECT_EQ(prompts().count(), 1) << said().join('|').toStdString();
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 30");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 发表号 = 'BobPaper010001'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT 试卷号 FROM 总题库 WHERE 发表号 = 'BobPaper010031'").toString(), "BobPaper01");
+    EXPECT_EQ(scalar("SELECT 发表号 FROM 考题库 WHERE 考试人 = 'Bob'").toString(), "BobPaper010031");
+    EXPECT_EQ(server("SELECT 用户号 || 问题 FROM 总题库 WHERE 发表号 = 'BobPaper010001'"), "AliceAlice的题");
+    EXPECT_EQ(server("SELECT 用户号 || 试卷号 FROM 总题库 WHERE 发表号 = 'BobPaper010031'"), "BobBobPaper01");
+}
+
+}  // namespace

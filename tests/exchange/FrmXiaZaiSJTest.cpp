@@ -1,0 +1,264 @@
+// The remote paper library on the real server: the list and its rights, the cool-down, the
+// charged download into the local database, its refusals, and the moderation buttons.
+#include "PaperExchangeFixture.h"
+
+#include "exchange/FrmXiaZaiSJ.h"
+#include "widgets/DataGrid.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include "widgets/WindowServices.h"
+
+namespace {
+
+class FrmXiaZaiSJTest : public PaperExchangeFixture {
+protected:
+    // Bob's two papers on the server: BobPaper01 (30 questions, 2 with pictures) priced at 3
+    // coins, BobPaper02 sent back.
+    void serverPapers() {
+        useExchangeServer();
+        if (IsSkipped() || HasFatalFailure()) return;
+        loginAs("Bob", "Secret2");
+        addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 2);
+        addLocalPaper("BobPaper02", "Bob", 30, 5);
+        ASSERT_EQ(upload("BobPaper01"), KvoMyShangXia::PaperInserted);
+        ASSERT_EQ(upload("BobPaper02"), KvoMyShangXia::PaperInserted);
+        loginAs(KvoMain::SuperAdminId(), "Admin123");
+        ASSERT_EQ(KvoMyShangXia::Moderate(KvoMyShangXia::Moderation::SetPrice, "BobPaper01", 3), 1);
+        ASSERT_EQ(KvoMyShangXia::Moderate(KvoMyShangXia::Moderation::SendBack, "BobPaper02"), 1);
+        run("DELETE FROM 总题库");
+        run("DELETE FROM 试卷库");
+    }
+    static void select(FrmXiaZaiSJ& w, const QString& paper) {
+        auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->cellText(r, 1) == paper) return grid->setCurrentRow(r);
+        ADD_FAILURE() << "no row " << paper.toStdString();
+    }
+    static bool enabled(QWidget* w, const char* name) { return find<QWidget>(w, QString::fromUtf8(name))->isEnabled(); }
+    double coins(const char* user) {
+        return serverValue(QStringLiteral("SELECT 虚拟金 FROM 用户表 WHERE 用户号 = ?"), {QString::fromUtf8(user)}).toDouble();
+    }
+};
+
+TEST_F(FrmXiaZaiSJTest, OpensWithTheListAndTheRightsOfTheLevel) {
+    serverPapers();
+    loginAs("Alice", "Secret1");
+    {
+        FrmXiaZaiSJ w;
+        EXPECT_EQ(w.windowTitle(), "远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。");
+        EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+        auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        EXPECT_EQ(grid->rowCount(), 2);  // level 7 sees the sent-back paper too
+        EXPECT_EQ(text(&w, "LabelS1"), "0");
+        EXPECT_EQ(text(&w, "LabelS2"), "140");
+        EXPECT_TRUE(text(&w, "LabelS3").startsWith("用户 Alice 信誉度为：7 级；现有 5 金币；积分数 "));
+        EXPECT_TRUE(enabled(&w, "Com审核试卷"));
+        EXPECT_TRUE(enabled(&w, "Com反向审核"));
+        EXPECT_FALSE(enabled(&w, "Com设置信誉度"));
+        EXPECT_FALSE(enabled(&w, "Combo数字"));
+        EXPECT_FALSE(enabled(&w, "Com设置虚拟金"));
+        EXPECT_FALSE(enabled(&w, "cmdDelete"));
+        EXPECT_TRUE(grid->isColumnLocked(0));
+        EXPECT_TRUE(enabled(&w, "Com下载数据"));
+        EXPECT_EQ(w.coolDownSeconds(), 0);  // the opening list starts no cool-down
+    }
+    loginAs("Carol", "Secret3");
+    FrmXiaZaiSJ w;
+    auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->cellText(1), "BobPaper01");
+    EXPECT_EQ(grid->cellText(18), "3");
+    EXPECT_FALSE(enabled(&w, "Com审核试卷"));
+
+    // The own-papers list starts the cool-down, which counts down to the new caption.
+    click(&w, "CommandZiJi");
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(text(&w, "LabelS0"), "10 秒");
+    for (const char* c : {"ComboDrop", "CommandZiJi", "cmdRefresh", "Com下载数据"}) EXPECT_FALSE(enabled(&w, c)) << c;
+    EXPECT_TRUE(enabled(&w, "Com反向审核") == false);  // rights, not the cool-down
+    w.TickRemoteCoolDown();
+    EXPECT_EQ(text(&w, "LabelS0"), "9 秒");
+    EXPECT_EQ(text(&w, "Com下载数据"), "请等待：9 秒");
+    for (int i = 0; i < 9; ++i) w.TickRemoteCoolDown();
+    EXPECT_EQ(text(&w, "LabelS0"), "类别：");
+    EXPECT_EQ(text(&w, "Com下载数据"), "下 载 -- 该选中试卷的试题");
+    for (const char* c : {"ComboDrop", "CommandZiJi", "cmdRefresh", "Com下载数据"}) EXPECT_TRUE(enabled(&w, c)) << c;
+}
+
+TEST_F(FrmXiaZaiSJTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolDown) {
+    serverPapers();
+    ASSERT_GE(KvoMain::CategoryList.count, 2);
+    const QString code = KvoMain::CategoryList.编号[1];
+    ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("UPDATE 试卷库 SET 类别 = '%1' || '01' WHERE 编号 = 'BobPaper01'").arg(code)));
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    FrmXiaZaiSJ w;
+    auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    EXPECT_EQ(grid->rowCount(), 2);
+    pick(&w, "ComboDrop", KvoMain::CategoryList.名称[1]);
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->cellText(1), "BobPaper01");
+    EXPECT_EQ(w.coolDownSeconds(), 10);
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    pick(&w, "ComboDrop", "所有类别");
+    EXPECT_EQ(grid->rowCount(), 2);
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    // The server is gone: the refresh says why and leaves the list empty.
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+    prompts().clear();
+    click(&w, "cmdRefresh");
+    EXPECT_EQ(prompts().count(), 1);
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST_F(FrmXiaZaiSJTest, MovesToTheTopOfALowScreenWhenActivated) {
+    FrmXiaZaiSJ w;
+    w.move(40, 60);
+    WindowServices::SetScreenSize(QSize(1024, 768));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_EQ(w.y(), 0);
+    WindowServices::SetScreenSize(QSize());
+}
+
+TEST_F(FrmXiaZaiSJTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
+    serverPapers();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice'"));
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    select(w, "BobPaper01");
+    click(&w, "Com下载数据");
+    ASSERT_EQ(said(), QStringList{"下载该试卷将扣减你3个 U 币！\r\n\r\n点击【是】将继续下载；点击【否】将取消本次操作。"});
+    EXPECT_EQ(prompts().last().title, "是否下载U币试卷？");
+    EXPECT_EQ(coins("Alice"), 1);
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新下载试卷数为：1");
+    EXPECT_EQ(text(&w, "LabXinXi2"), "成功新修改试卷数为：0");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 30");
+    EXPECT_EQ(text(&w, "LabXinXi5"), "更新带图片的试题数为： 2");
+    EXPECT_EQ(text(&w, "LabXinXi6"), "更新试题中图片总数为： 4");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 30");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
+    EXPECT_EQ(scalar("SELECT 用户号 || 虚拟金 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toString(), "Bob3");
+    EXPECT_EQ(text(&w, "LabelS1"), "1");
+    EXPECT_EQ(text(&w, "LabelS2"), "139");
+    EXPECT_EQ(w.coolDownSeconds(), 10);
+
+    // Again, held locally with the same review date: two confirmations; the balance must
+    // still reach the full price, though the charge announced and taken is 1.
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    prompts().clear();
+    click(&w, "Com下载数据");
+    ASSERT_EQ(prompts().count(), 3);
+    EXPECT_EQ(prompts().last().title, "你的虚拟金为：1 个 U 币");
+    EXPECT_EQ(w.coolDownSeconds(), 0);
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 虚拟金 = 3 WHERE 用户号 = 'Alice'"));
+    prompts().clear();
+    click(&w, "Com下载数据");
+    ASSERT_EQ(prompts().count(), 3);
+    EXPECT_EQ(prompts().records()[0].title, "是否下载该试卷的【原有版本】？");
+    EXPECT_EQ(prompts().records()[1].title, "是否下载该试卷的所有试题？");
+    EXPECT_TRUE(said()[2].startsWith("下载该试卷将扣减你1个 U 币！"));
+    EXPECT_EQ(coins("Alice"), 2);
+    EXPECT_EQ(text(&w, "LabXinXi2"), "成功新修改试卷数为：1");
+    EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 30");
+
+    // No at the first confirmation: nothing is charged and no cool-down starts.
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    prompts().clear();
+    prompts().answer(Prompts::Answer::No);
+    click(&w, "Com下载数据");
+    EXPECT_EQ(prompts().count(), 1);
+    EXPECT_EQ(coins("Alice"), 2);
+    EXPECT_EQ(w.coolDownSeconds(), 0);
+}
+
+TEST_F(FrmXiaZaiSJTest, RefusesADownloadWithoutCoinsOrQuota) {
+    serverPapers();
+    loginAs("Carol", "Secret3");
+    {
+        FrmXiaZaiSJ w;
+        select(w, "BobPaper01");
+        click(&w, "Com下载数据");
+        EXPECT_EQ(said(), QStringList{"由于虚拟金不足，无法下载此试题集，已取消当前操作！\r\n\r\n"
+                                      "要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"});
+        EXPECT_EQ(prompts().last().title, "你的虚拟金为：2 个 U 币");
+        EXPECT_EQ(w.coolDownSeconds(), 0);
+        EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 0);
+        EXPECT_EQ(coins("Carol"), 2);
+    }
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 0 WHERE 用户号 = 'Carol'"));
+    loginAs("Carol", "Secret3");
+    prompts().clear();
+    FrmXiaZaiSJ w;
+    click(&w, "Com下载数据");
+    EXPECT_EQ(said(), QStringList{"你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"});
+}
+
+TEST_F(FrmXiaZaiSJTest, ModerationButtonsAskTheServerAndReport) {
+    serverPapers();
+    loginAs("Bob", "Secret2");
+    {
+        FrmXiaZaiSJ w;
+        w.ConfirmRemotePaperDelete();
+        EXPECT_EQ(said(), QStringList{"你无权删除此【试卷集】！"});
+        EXPECT_EQ(prompts().last().title, "取消删除操作");
+        EXPECT_FALSE(enabled(&w, "cmdDelete"));
+        prompts().clear();
+        w.ApproveRemotePaper();
+        EXPECT_EQ(said(), QStringList{"你的权限不足于审核试卷集！"});
+    }
+    loginAs("Alice", "Secret1");
+    prompts().clear();
+    {
+        FrmXiaZaiSJ w;
+        select(w, "BobPaper02");
+        click(&w, "Com审核试卷");
+        EXPECT_EQ(said(), QStringList{"已成功审核远程数据库中的当前试卷集。--- 30"});
+        EXPECT_EQ(w.coolDownSeconds(), 10);
+        EXPECT_EQ(server("SELECT 信誉度 || 审核员 FROM 试卷库 WHERE 编号 = 'BobPaper02'"), "7Alice");
+        // The paper went away after the list was read: nothing done, and said so.
+        ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 试卷库 WHERE 编号 = 'BobPaper02'"));
+        prompts().clear();
+        select(w, "BobPaper02");
+        click(&w, "Com反向审核");
+        EXPECT_EQ(said(), QStringList{"远程数据库中没有这套试卷，没有做任何修改。"});
+    }
+    loginAs(KvoMain::AdminId(), "Admin456");
+    prompts().clear();
+    FrmXiaZaiSJ w;
+    EXPECT_FALSE(find<DataGrid>(&w, "grdDataGrid")->isColumnLocked(0));
+    select(w, "BobPaper01");
+    auto* number = find<QComboBox>(&w, "Combo数字");
+    const struct {
+        const char* typed;
+        const char* stored;
+        const char* said;
+    } cases[] = {{"12", "9", "已成功修改远程数据库中的试卷集。"},
+                 {"-3", "0", "已成功修改远程数据库中的试卷集。"},
+                 {"2.5", "2", "已成功修改远程数据库中的试卷集。"},
+                 {"abc", "2", "设置当前试卷集时出现错误，请将详细情况通知管理员！"}};
+    for (const auto& c : cases) {
+        prompts().clear();
+        number->setCurrentText(QString::fromUtf8(c.typed));
+        select(w, "BobPaper01");
+        click(&w, "Com设置信誉度");
+        EXPECT_EQ(said(), QStringList{QString::fromUtf8(c.said)}) << c.typed;
+        EXPECT_EQ(server("SELECT 信誉度 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), c.stored) << c.typed;
+    }
+    // Level 9 reorders a paper by editing 排序 in place.
+    auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    select(w, "BobPaper01");
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(grid->currentRow(), 0), "42"));
+    EXPECT_EQ(server("SELECT 排序 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "42");
+    prompts().clear();
+    select(w, "BobPaper01");
+    click(&w, "cmdDelete");
+    EXPECT_EQ(prompts().count(), 3);
+    EXPECT_EQ(said()[0], "确定要删除远程数据库中的当前试卷及其关联的30道试题吗？");
+    EXPECT_EQ(said()[2], "已成功删除远程数据库中的当前试卷集。");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "0");
+}
+
+}  // namespace

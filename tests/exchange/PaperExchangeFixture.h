@@ -1,0 +1,61 @@
+// The paper exchange's tests: the exchange fixture's server and accounts (Alice at level 7
+// with 5 coins, Bob at level 3 with 7 coins, the administrators at level 9) plus Carol (level
+// 3, 2 coins), and local papers with their questions made for them.
+#pragma once
+
+#include "ExchangeFixture.h"
+#include "exchange/KvoMyShangXia.h"
+
+class PaperExchangeFixture : public ExchangeFixture {
+protected:
+    void useExchangeServer() {
+        useServer();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(PgFixture::adminExec(QStringLiteral(
+            "DELETE FROM 总题库; DELETE FROM 试卷库; DELETE FROM zv_purchase; DELETE FROM zv_upload_sent;"
+            "INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数) VALUES ('Carol', zv_hash_password('Secret3'), 3, 2, 0);")));
+    }
+
+    // A local paper of owner with n questions (numbers paper + 0001 ...), every fifth of the
+    // first pictured ones with two pictures of pictureBytes bytes.
+    void addLocalPaper(const QString& paper, const QString& owner, int n, int level = 2, int price = 0,
+                       int pictured = 0, int pictureBytes = 1000) {
+        run(QStringLiteral("INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数,"
+                           " 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金,"
+                           " 上传数, 下载数, 审核日期) VALUES (1, ?, ?, ?, '', '', '', '', '', '', NULL, '', ?, 0, 0, ?, 0, 0, 0, ?,"
+                           " 0, 0, ?, ?, 0, 0, '2000-01-01')"),
+            {paper, QStringLiteral("试卷") + paper, owner, n, n, n, level, price});
+        const QByteArray picture(pictureBytes, 'p');
+        for (int i = 1; i <= n; ++i) {
+            const bool pic = i <= pictured;
+            run(QStringLiteral("INSERT INTO 总题库 (用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 答案, 解答, 图片, 位图,"
+                               " 图片2, 位图2, 答题数, 答对数, 得分数, 修改数, 答题秒数, 发表日期)"
+                               " VALUES (?, ?, '2', ?, ?, ?, ?, ?, 'A', 'A', '解答', ?, ?, ?, ?, 3, 2, 1, 0, 60, '2026-05-01')"),
+                {owner, level, i, questionNumber(paper, i), paper, QStringLiteral("问题%1").arg(i),
+                 QStringLiteral("问题%1").arg(i), pic ? db::Value("jpg") : db::Value(""), pic ? db::Value(picture) : db::Value(),
+                 pic ? db::Value("png") : db::Value(""), pic ? db::Value(picture) : db::Value()});
+        }
+    }
+    static QString questionNumber(const QString& paper, int i) { return paper + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); }
+
+    // Uploads a local paper as the upload run does; the paper code, and every question code.
+    int upload(const QString& paper, QList<int>* questionCodes = nullptr) {
+        const KvoMyShangXia::SharedConnections shared;
+        const int code = KvoMyShangXia::UploadPaperRecord(paper);
+        if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return code;
+        QStringList numbers;
+        EXPECT_TRUE(KvoMyShangXia::LocalQuestionNumbers(paper, numbers));
+        for (const QString& n : numbers) {
+            int pictures = 0;
+            const int q = KvoMyShangXia::UploadQuestion(paper, n, pictures);
+            if (questionCodes) *questionCodes << q;
+        }
+        EXPECT_GE(KvoMyShangXia::FinishUpload(paper), 0);
+        return code;
+    }
+
+    QString server(const QString& sql, const db::Params& params = {}) {
+        const db::Value v = serverValue(sql, params);
+        return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    }
+};

@@ -1,0 +1,55 @@
+// Pictures of the upload window and the paper library after a run, for a person to look at,
+// written only when asked for:
+//   ZORVIK_EXCHANGE_SHOTS=/tmp/shots QT_QPA_PLATFORM=xcb
+//     xvfb-run -a -s "-screen 0 1280x800x24" build/tests/test_exchange --gtest_filter='PaperExchangeScreenshot*'
+#include "PaperExchangeFixture.h"
+
+#include "exchange/FrmShiJuanUp.h"
+#include "exchange/FrmXiaZaiSJ.h"
+#include "widgets/DataGrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+class PaperExchangeScreenshotTest : public PaperExchangeFixture {
+protected:
+    void SetUp() override {
+        dir_ = qEnvironmentVariable("ZORVIK_EXCHANGE_SHOTS");
+        if (dir_.isEmpty()) GTEST_SKIP() << "set ZORVIK_EXCHANGE_SHOTS to a folder to write the screenshots";
+        PaperExchangeFixture::SetUp();
+        QDir().mkpath(dir_);
+    }
+    void shoot(QWidget& w, const QString& name) {
+        w.show();
+        QApplication::processEvents();
+        QTest::qWait(200);
+        EXPECT_TRUE(w.grab().save(dir_ + "/" + name + ".png"));
+    }
+    QString dir_;
+};
+
+TEST_F(PaperExchangeScreenshotTest, UploadAndLibraryAfterARun) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 40, 5, 0, 3);
+    addLocalPaper("BobPaper02", "Bob", 30, 5);
+    {
+        FrmShiJuanUp w;
+        click(&w, "Com上传数据");
+        shoot(w, "upload");
+    }
+    ASSERT_EQ(upload("BobPaper02"), KvoMyShangXia::PaperInserted);
+    run("DELETE FROM 总题库");
+    run("DELETE FROM 试卷库");
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    find<DataGrid>(&w, "grdDataGrid")->setCurrentRow(1);
+    click(&w, "Com下载数据");
+    w.TickRemoteCoolDown();
+    shoot(w, "library");
+}
+
+}  // namespace

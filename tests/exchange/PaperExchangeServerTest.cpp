@@ -1,0 +1,315 @@
+// The paper exchange on the real server: who may upload what, the library list, the charged
+// download with its purchase ledger, and the moderation rights, each refusal leaving the
+// server as it was.
+#include "PaperExchangeFixture.h"
+
+#include "core/KvoSqlKu.h"
+
+using namespace KvoMyShangXia;
+
+namespace {
+
+class PaperExchangeServerTest : public PaperExchangeFixture {
+protected:
+    QString paperRow(const QString& paper) {
+        return server(QStringLiteral("SELECT concat_ws('|', 用户号, 信誉度, 虚拟金, 总题数, 上传数, 下载数, 审核员) FROM 试卷库"
+                                     " WHERE 编号 = ?"),
+                      {paper});
+    }
+    double coins(const char* user) {
+        return serverValue(QStringLiteral("SELECT 虚拟金 FROM 用户表 WHERE 用户号 = ?"), {QString::fromUtf8(user)}).toDouble();
+    }
+    // Logs in and asks for a download of the paper; the coins the server took, -1 when refused.
+    int buy(const char* user, const char* password, const QString& paper, int held = 0) {
+        loginAs(QString::fromUtf8(user), QString::fromUtf8(password));
+        db::Row row;
+        EXPECT_TRUE(DownloadPaperRecord(paper, held, row));
+        return row["编号"].toString().isEmpty() ? -1 : row["扣除"].toInt();
+    }
+};
+
+TEST_F(PaperExchangeServerTest, UploadStoresTheCallerAsOwnerAndReuploadReplacesOldQuestions) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    // The local row names another owner and a Null 备注; the server takes the caller.
+    addLocalPaper("BobPaper01", "Bob", 30, 2, 0, 2);
+    run("UPDATE 总题库 SET 用户号 = 'Alice' WHERE 发表号 = ?", {questionNumber("BobPaper01", 3)});
+    QList<int> codes;
+    EXPECT_EQ(upload("BobPaper01", &codes), PaperInserted);
+    EXPECT_EQ(codes, QList<int>(30, QuestionNew));
+    EXPECT_EQ(paperRow("BobPaper01"), "Bob|6|0|30|1|0");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01' AND 用户号 = 'Bob' AND 信誉度 = 6"), "30");
+    EXPECT_EQ(server("SELECT concat(答题数, '|', 答对数, '|', octet_length(位图), '|', octet_length(位图2)) FROM 总题库"
+                     " WHERE 发表号 = ?",
+                     {questionNumber("BobPaper01", 1)}),
+              "0|0|1000|1000");
+    EXPECT_EQ(server("SELECT 图片题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "2");
+    EXPECT_EQ(scalar("SELECT 上传数 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 1);
+
+    // A re-upload: question 30 is gone locally and 31 is new; the server ends with the local set.
+    run("DELETE FROM 总题库 WHERE 发表号 = ?", {questionNumber("BobPaper01", 30)});
+    run("INSERT INTO 总题库 (用户号, 信誉度, 性质, 发表号, 试卷号, 问题) VALUES ('Bob', 5, '1', ?, 'BobPaper01', 'new')",
+        {questionNumber("BobPaper01", 31)});
+    codes.clear();
+    EXPECT_EQ(upload("BobPaper01", &codes), PaperUpdated);
+    EXPECT_EQ(codes.count(QuestionUpdated), 29);
+    EXPECT_EQ(codes.count(QuestionNew), 1);
+    EXPECT_EQ(paperRow("BobPaper01"), "Bob|6|0|30|2|0");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 发表号 = ?", {questionNumber("BobPaper01", 30)}), "0");
+    EXPECT_EQ(server("SELECT 上传数 FROM 总题库 WHERE 发表号 = ?", {questionNumber("BobPaper01", 1)}), "2");
+}
+
+TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    const QString before = paperRow("BobPaper01");
+    const QString questionsBefore = server("SELECT string_agg(concat(发表号, 用户号, 问题, 上传数), ',' ORDER BY 发表号) FROM 总题库");
+
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* paper;
+        int level, price, questions;
+        int expected;
+    };
+    const Case cases[] = {
+        {"another user's paper", "Alice", "Secret1", "BobPaper01", 5, 0, 30, PaperNoRight},
+        {"level 9", "Carol", "Secret3", "CarPaper01", 9, 0, 30, PaperNoRight},
+        {"level 8", "Carol", "Secret3", "CarPaper02", 8, 0, 30, PaperNoRight},
+        {"a price", "Carol", "Secret3", "CarPaper04", 5, 3, 30, PaperNoRight},
+        {"29 questions", "Carol", "Secret3", "CarPaper05", 5, 0, 29, PaperTooSmall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loginAs(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+        const QString paper = QString::fromUtf8(c.paper);
+        if (paper != "BobPaper01") addLocalPaper(paper, QString::fromUtf8(c.user), c.questions, c.level, c.price);
+        EXPECT_EQ(UploadPaperRecord(paper), c.expected);
+        if (paper != "BobPaper01") EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 编号 = ?", {paper}), "0");
+    }
+    // Alice cannot put a question into Bob's paper, nor overwrite Bob's question from her paper.
+    loginAs("Alice", "Secret1");
+    int pictures = 0;
+    EXPECT_EQ(UploadQuestion("BobPaper01", questionNumber("BobPaper01", 1), pictures), QuestionFailed);
+    addLocalPaper("AliPaper01", "Alice", 30);
+    ASSERT_EQ(UploadPaperRecord("AliPaper01"), PaperInserted);
+    run("DELETE FROM 总题库 WHERE 试卷号 = 'BobPaper01'");
+    run("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?", {questionNumber("BobPaper01", 2), questionNumber("AliPaper01", 2)});
+    EXPECT_EQ(UploadQuestion("AliPaper01", questionNumber("BobPaper01", 2), pictures), QuestionNumberTaken);
+
+    EXPECT_EQ(paperRow("BobPaper01"), before);
+    EXPECT_EQ(server("SELECT string_agg(concat(发表号, 用户号, 问题, 上传数), ',' ORDER BY 发表号) FROM 总题库"
+                     " WHERE 试卷号 = 'BobPaper01'"),
+              questionsBefore);
+    EXPECT_EQ(server("SELECT count(*) FROM zv_audit WHERE 键 = 'BobPaper01'"), "0");
+
+    // A paper row that claims 30 questions while the run sends one ends sent back.
+    loginAs("Carol", "Secret3");
+    addLocalPaper("CarPaper06", "Carol", 30, 5);
+    run("DELETE FROM 总题库 WHERE 试卷号 = 'CarPaper06' AND 排序 > 1");
+    EXPECT_EQ(upload("CarPaper06"), PaperInserted);
+    EXPECT_EQ(paperRow("CarPaper06"), "Carol|4|0|1|1|0");
+
+    // The approved level from a user below 7 is stored as unreviewed.
+    loginAs("Carol", "Secret3");
+    addLocalPaper("CarPaper03", "Carol", 30, 7);
+    EXPECT_EQ(UploadPaperRecord("CarPaper03"), PaperInserted);
+    EXPECT_EQ(paperRow("CarPaper03"), "Carol|6|0|0|1|0");
+}
+
+TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) {
+    useExchangeServer();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 1 WHERE 用户号 = 'Carol'"));
+    loginAs("Carol", "Secret3");
+    for (int i = 1; i <= 11; ++i) addLocalPaper(QStringLiteral("CarPaper%1").arg(i, 2, 10, QLatin1Char('0')), "Carol", 30, 4);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(UploadPaperRecord(QStringLiteral("CarPaper%1").arg(i, 2, 10, QLatin1Char('0'))), PaperInserted);
+    EXPECT_EQ(UploadPaperRecord("CarPaper11"), PaperQuotaFull);
+    EXPECT_EQ(CountOwnRemotePapers(), 10);
+
+    loginAs(KvoMain::AdminId(), "Admin456");
+    EXPECT_EQ(Moderate(Moderation::SetCredit, "CarPaper01", 8), 1);
+    loginAs("Carol", "Secret3");
+    EXPECT_EQ(UploadPaperRecord("CarPaper01"), PaperNoRight);
+    loginAs(KvoMain::AdminId(), "Admin456");
+    EXPECT_EQ(UploadPaperRecord("CarPaper01"), PaperNoRight);  // not the top administrator
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    EXPECT_EQ(UploadPaperRecord("CarPaper01"), PaperUpdated);
+    EXPECT_EQ(server("SELECT 用户号 FROM 试卷库 WHERE 编号 = 'CarPaper01'"), "Carol");  // the owner stays
+}
+
+TEST_F(PaperExchangeServerTest, TheListShowsNoAnswersAndHidesSentBackPapersFromOrdinaryUsers) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    addLocalPaper("BobPaper02", "Bob", 30);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    ASSERT_EQ(upload("BobPaper02"), PaperInserted);
+    loginAs("Alice", "Secret1");
+    EXPECT_EQ(Moderate(Moderation::SendBack, "BobPaper02"), 1);
+
+    const db::Rows aliceList = RemotePaperList(QString(), false);
+    ASSERT_TRUE(aliceList.ok());
+    EXPECT_EQ(aliceList.size(), 2u);
+    for (const char* hidden : {"答案", "解答", "位图", "位图2", "问题", "选A", "备注"})
+        EXPECT_EQ(aliceList.columns()->indexOf(QString::fromUtf8(hidden)), -1) << hidden;
+    EXPECT_EQ(aliceList.columns()->size(), 21);
+
+    loginAs("Carol", "Secret3");
+    const db::Rows carolList = RemotePaperList(QString(), false);
+    ASSERT_EQ(carolList.size(), 1u);
+    EXPECT_EQ(carolList[0]["编号"].toString(), "BobPaper01");
+    // Neither the questions nor a picture of a paper not bought.
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    EXPECT_FALSE(db.query("SELECT * FROM zv_download_questions(?, 'BobPaper01')", {KvoSqlKu::SessionToken()}).ok());
+    EXPECT_FALSE(db.query("SELECT zv_download_picture(?, 'BobPaper01', ?, 1, 0, 100)",
+                          {KvoSqlKu::SessionToken(), questionNumber("BobPaper01", 1)})
+                     .ok());
+    loginAs("Bob", "Secret2");
+    EXPECT_EQ(RemotePaperList(QString(), true).size(), 2u);  // his own, sent back included
+
+    // A session the server no longer knows ends the program's remote login.
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_session"));
+    EXPECT_FALSE(RemotePaperList(QString(), true).ok());
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+}
+
+TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 3);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    ASSERT_EQ(Moderate(Moderation::SetPrice, "BobPaper01", 3), 1);
+
+    EXPECT_EQ(buy("Alice", "Secret1", "BobPaper01"), 3);  // first download: the price
+    EXPECT_EQ(coins("Alice"), 2);
+    EXPECT_EQ(buy("Alice", "Secret1", "BobPaper01"), 1);  // repeat download: 1 coin
+    EXPECT_EQ(coins("Alice"), 1);
+    EXPECT_EQ(buy("Alice", "Secret1", "BobPaper01"), 1);
+    EXPECT_EQ(coins("Alice"), 0);
+    EXPECT_EQ(buy("Alice", "Secret1", "BobPaper01"), -1);  // no coins left
+    EXPECT_EQ(coins("Alice"), 0);
+    // Carol claims to hold the paper already: the server's ledger says otherwise.
+    EXPECT_EQ(buy("Carol", "Secret3", "BobPaper01", 1), -1);
+    EXPECT_EQ(coins("Carol"), 2);
+    EXPECT_EQ(buy("Bob", "Secret2", "BobPaper01"), 0);  // the owner pays nothing
+    EXPECT_EQ(coins("Bob"), 7);
+
+    EXPECT_EQ(server("SELECT 下载数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "4");
+    EXPECT_EQ(server("SELECT string_agg(concat(用户号, ':', 次数), ',' ORDER BY 用户号) FROM zv_purchase"), "Alice:3,Bob:1");
+    EXPECT_EQ(server("SELECT string_agg(concat(操作人, ' ', 键, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
+              KvoMain::SuperAdminId() + " BobPaper01 信誉度 5>9;" + KvoMain::SuperAdminId() +
+                  " BobPaper01 虚拟金 0>3;Alice Alice 虚拟金 5>2;Alice Alice 虚拟金 2>1;Alice Alice 虚拟金 1>0");
+}
+
+TEST_F(PaperExchangeServerTest, TheServerKeepsTheDownloadQuotaAndGivesNoQuestionsWithoutAGrant) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    run("DELETE FROM 总题库");
+    run("DELETE FROM 试卷库");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 0 WHERE 用户号 = 'Carol'"));
+    loginAs("Carol", "Secret3");
+    db::Row row;
+    ASSERT_TRUE(DownloadPaperRecord("BobPaper01", 0, row));
+    EXPECT_EQ(row["编号"].toString(), "");
+    EXPECT_EQ(row["名称"].toString(), "下载数已满。");
+    EXPECT_EQ(server("SELECT count(*) FROM zv_purchase"), "0");
+    EXPECT_EQ(server("SELECT 下载数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "0");
+
+    // A paper row made up on the client does not open the questions: nothing is written locally.
+    ASSERT_TRUE(DownloadPaperRecord("NoSuchPaper", 0, row));
+    EXPECT_EQ(row["编号"].toString(), "");
+    loginAs("Alice", "Secret1");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 试卷库 SET 信誉度 = 5"));
+    db::Rows forged = RemotePaperList(QString(), false);
+    ASSERT_EQ(forged.size(), 1u);
+    DownloadCounters counters;
+    QString error;
+    EXPECT_FALSE(StoreDownloadedPaper(forged[0], counters, {}, &error));
+    EXPECT_TRUE(error.contains("请先下载此试卷")) << error.toStdString();
+    EXPECT_EQ(counters.added, 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 0);
+}
+
+TEST_F(PaperExchangeServerTest, StoreDownloadedPaperWritesThePaperAndItsQuestionsWithPictures) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 2, 3 << 20);  // pictures of 3 MB travel in pieces
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    // Alice holds an older copy with answer counts, and question 5 under another paper.
+    run("DELETE FROM 总题库");
+    run("DELETE FROM 试卷库");
+    run("INSERT INTO 总题库 (发表号, 试卷号, 答题数, 答对数, 随机数) VALUES (?, 'Other', 9, 9, 0.5)",
+        {questionNumber("BobPaper01", 5)});
+    loginAs("Alice", "Secret1");
+    db::Row row;
+    ASSERT_TRUE(DownloadPaperRecord("BobPaper01", 0, row));
+    DownloadCounters counters;
+    int calls = 0;
+    QString error;
+    ASSERT_TRUE(StoreDownloadedPaper(row, counters, [&](int, int) { ++calls; }, &error)) << error.toStdString();
+    EXPECT_TRUE(counters.paperAdded);
+    EXPECT_EQ(counters.questions, 30);
+    EXPECT_EQ(counters.added, 29);
+    EXPECT_EQ(counters.changed, 1);
+    EXPECT_EQ(counters.withPictures, 2);
+    EXPECT_EQ(counters.pictures, 4);
+    EXPECT_EQ(calls, 30);
+    EXPECT_EQ(scalar("SELECT 用户号 || '|' || 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toString(), "Bob|30");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
+    EXPECT_EQ(scalar("SELECT length(位图2) FROM 总题库 WHERE 发表号 = ?", {questionNumber("BobPaper01", 2)}).toInt(), 3 << 20);
+    EXPECT_EQ(scalar("SELECT 答题数 || '|' || 答对数 || '|' || 随机数 || '|' || 答案 FROM 总题库 WHERE 发表号 = ?",
+                     {questionNumber("BobPaper01", 5)})
+                  .toString(),
+              "0|0|0.0|A");
+    EXPECT_EQ(CountDownloadedPapers("Alice"), 1);
+}
+
+TEST_F(PaperExchangeServerTest, ModerationNeedsTheLevelsOnTheServerAndIsAudited) {
+    useExchangeServer();
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    const QString before = paperRow("BobPaper01");
+    // Bob at level 3 is refused all five; Alice at 7 may review but not set levels, prices or delete.
+    struct Case {
+        const char* user;
+        const char* password;
+        Moderation action;
+    };
+    const Case refused[] = {{"Bob", "Secret2", Moderation::Delete},    {"Bob", "Secret2", Moderation::SetCredit},
+                            {"Bob", "Secret2", Moderation::SetPrice},  {"Bob", "Secret2", Moderation::Approve},
+                            {"Bob", "Secret2", Moderation::SendBack},  {"Alice", "Secret1", Moderation::SetCredit},
+                            {"Alice", "Secret1", Moderation::SetPrice}, {"Alice", "Secret1", Moderation::Delete}};
+    for (const Case& c : refused) {
+        loginAs(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+        QString why;
+        EXPECT_EQ(Moderate(c.action, "BobPaper01", 5, &why), ModerationFailed) << c.user << int(c.action);
+        EXPECT_TRUE(why.contains("权限")) << why.toStdString();
+    }
+    EXPECT_EQ(paperRow("BobPaper01"), before);
+    EXPECT_EQ(server("SELECT count(*) FROM zv_audit"), "0");
+
+    loginAs("Alice", "Secret1");
+    EXPECT_EQ(Moderate(Moderation::Approve, "BobPaper01"), 30);  // the recount
+    EXPECT_EQ(Moderate(Moderation::Approve, "NoSuchPaper"), -1);
+    EXPECT_EQ(paperRow("BobPaper01"), "Bob|7|0|30|1|0|Alice");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 信誉度 = 7 AND 审核员 = 'Alice' AND 审核日期 > now() - interval '1 hour'"),
+              "30");
+    loginAs(KvoMain::AdminId(), "Admin456");  // level 9 in its row, not the top administrator
+    EXPECT_EQ(Moderate(Moderation::SetCredit, "BobPaper01", 12), 1);
+    EXPECT_EQ(server("SELECT 信誉度 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "9");
+    EXPECT_EQ(Moderate(Moderation::Delete, "NoSuchPaper"), 0);
+    EXPECT_EQ(Moderate(Moderation::Delete, "BobPaper01"), 1);
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库"), "0");
+    EXPECT_EQ(server("SELECT string_agg(concat(操作人, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
+              QStringLiteral("Alice 信誉度 5>7;%1 信誉度 7>9;%1 删除 试卷BobPaper01>").arg(KvoMain::AdminId()));
+}
+
+}  // namespace
