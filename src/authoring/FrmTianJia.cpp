@@ -199,7 +199,9 @@ bool FrmTianJia::openScope() {
 void FrmTianJia::done(int result) {
     if (!m_closed) {
         m_closed = true;
-        KvoLocal::RecountPaper(m_txt[12]->text());
+        // The paper of the question shown; after the last question went, the paper it was in.
+        const QString paper = m_txt[12]->text().isEmpty() ? m_deletedFromPaper : m_txt[12]->text();
+        KvoLocal::RecountPaper(paper);
         KvoMain::EditQuestionId.clear();
         m_rs.close();
         m_db.close();
@@ -375,12 +377,13 @@ void FrmTianJia::buildControls() {
     WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
     m_frameTu1->hide();
     auto* format1 = makeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
-    WindowServices::Place(format1, 120, 150, 1380, 270);
+    format1->setFont(QuestionSheet::SongFont(9));
+    WindowServices::Place(format1, 450, 150, 1350, 270);  // right of the frame's caption
     format1->installEventFilter(this);
     m_lbl[15] = format1;
     auto* box15 = new QLineEdit(m_frameTu1);
     box15->setObjectName(QStringLiteral("txtFields(15)"));
-    WindowServices::Place(box15, 1560, 120, 1380, 300);
+    WindowServices::Place(box15, 1800, 120, 1200, 300);
     m_txt[15] = box15;
     m_comUpLoad1 = makeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
@@ -995,7 +998,8 @@ void FrmTianJia::cmdUpdate_Click() {
     m_txt[4]->setText(dateText(Clock::today()));
     const QuestionRecord q = readRecord();
     QString error;
-    if (!KvoQuestionStore::Save(m_db, q, &error)) {
+    const bool saved = m_isAdding ? KvoQuestionStore::Insert(m_db, q, &error) : KvoQuestionStore::Save(m_db, q, &error);
+    if (!saved) {
         Prompts::message(error);
         return;
     }
@@ -1043,6 +1047,7 @@ void FrmTianJia::cmdDelete_Click() {
                                         QStringLiteral("确认操作"));
     if (sure) {
         const int at = m_rs.position();
+        m_deletedFromPaper = m_txt[12]->text();
         QString error;
         if (!KvoQuestionStore::Remove(m_db, m_txt[5]->text(), &error)) {
             Prompts::message(error);
@@ -1162,6 +1167,7 @@ void FrmTianJia::FillAnswerCombo(int type) {
     m_comboDaAn->clear();
     if (!KvoTiXing::IsKnownType(type)) return;
     m_comboDaAn->addItems(KvoTiXing::AnswerList(type));
+    m_comboDaAn->setCurrentIndex(-1);
     const QString shown = KvoTiXing::ShownKey(type, m_answer->text());
     if (shown != m_answer->text()) m_answer->setText(shown);
 }
@@ -1331,26 +1337,8 @@ void FrmTianJia::buildFormatPanel() {
 
 bool FrmTianJia::onKeyDown(QKeyEvent* event) {
     if (m_closed || m_isEditing || m_isAdding) return false;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrlAlone = mods == Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
-        if (!m_pic1->isHidden()) m_pic1->PvnBegin();
-        break;
-    case Qt::Key_F12:
-        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
-        if (!m_pic1->isHidden()) m_pic1->PvnBigPic();
-        break;
-    case Qt::Key_F11:
-        if (!m_pic2->isHidden()) m_pic2->PvnBigPic();
-        break;
-    case Qt::Key_Home: cmdFirst_Click(); break;
-    case Qt::Key_End: cmdLast_Click(); break;
-    case Qt::Key_PageUp: ctrlAlone ? cmdFirst_Click() : cmdPrevious_Click(); break;
-    case Qt::Key_PageDown: ctrlAlone ? cmdLast_Click() : cmdNext_Click(); break;
-    default: break;
-    }
+    m_sheet->handleViewerKey(event, {m_frameDaAn, m_pic2, [this] { cmdFirst_Click(); }, [this] { cmdPrevious_Click(); },
+                                     [this] { cmdNext_Click(); }, [this] { cmdLast_Click(); }});
     return false;
 }
 

@@ -124,6 +124,7 @@ private:
     db::Recordset m_rs;
     QString m_singleId;          // the one question of the single-question scope, else empty
     QuestionRecord m_record;     // the question in the window
+    QString m_deletedFromPaper;  // the paper of the question deleted last
     bool m_isEditing = false;
     bool m_isAdding = false;
     bool m_typeChanged = false;

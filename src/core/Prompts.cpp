@@ -35,7 +35,7 @@ QString saveFile(const QString& title, const QString& path, const QString& filte
 }
 
 Answer ScriptedPrompts::message(const QString& text, const QString& title, Icon icon, Buttons buttons) {
-    records_.push_back({Kind::Message, text, title, icon, buttons});
+    records_.push_back({Kind::Message, text, title, icon, buttons, QString()});
     if (!answers_.empty()) {
         const Answer a = answers_.front();
         answers_.pop_front();
@@ -50,7 +50,7 @@ Answer ScriptedPrompts::message(const QString& text, const QString& title, Icon 
 }
 
 std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QString& title, const QString&) {
-    records_.push_back({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel});
+    records_.push_back({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel, QString()});
     if (inputs_.empty()) return std::nullopt;
     const bool typed = inputs_.front().has_value();
     const QString text = typed ? *inputs_.front() : QString();
@@ -59,16 +59,16 @@ std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QStri
     return text;
 }
 
-QString ScriptedPrompts::openFile(const QString& title, const QString&, const QString&) {
-    records_.push_back({Kind::OpenFile, QString(), title, Icon::None, Buttons::OkCancel});
+QString ScriptedPrompts::openFile(const QString& title, const QString& dir, const QString&) {
+    records_.push_back({Kind::OpenFile, QString(), title, Icon::None, Buttons::OkCancel, dir});
     if (paths_.empty()) return {};
     QString p = paths_.front();
     paths_.pop_front();
     return p;
 }
 
-QString ScriptedPrompts::saveFile(const QString& title, const QString&, const QString&) {
-    records_.push_back({Kind::SaveFile, QString(), title, Icon::None, Buttons::OkCancel});
+QString ScriptedPrompts::saveFile(const QString& title, const QString& path, const QString&) {
+    records_.push_back({Kind::SaveFile, QString(), title, Icon::None, Buttons::OkCancel, path});
     if (paths_.empty()) return {};
     QString p = paths_.front();
     paths_.pop_front();

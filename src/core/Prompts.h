@@ -56,6 +56,7 @@ public:
         QString title;
         Icon icon;
         Buttons buttons;
+        QString path;  // a file chooser's starting folder or proposed path
     };
 
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;

@@ -725,20 +725,7 @@ void FrmKuanPing::MovePrevious() {
 
 bool FrmKuanPing::onKeyDown(QKeyEvent* event) {
     if (m_closed) return false;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrlAlone = mods == Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Escape:
-        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
-        if (!m_pic1->isHidden()) m_pic1->PvnBegin();
-        break;
-    case Qt::Key_F12:
-        if (!m_frameDaAn->isHidden()) m_frameDaAn->hide();
-        if (!m_pic1->isHidden()) m_pic1->PvnBigPic();
-        break;
-    case Qt::Key_F11:
-        if (!m_pic2->isHidden()) m_pic2->PvnBigPic();
-        break;
     case Qt::Key_F10:
         if (canEditShown()) editQuestion();
         break;
@@ -749,21 +736,11 @@ bool FrmKuanPing::onKeyDown(QKeyEvent* event) {
         else
             MoveNext();
         break;
-    case Qt::Key_Home: MoveFirst(); break;
-    case Qt::Key_End: MoveLast(); break;
-    case Qt::Key_PageUp:
-        if (ctrlAlone)
-            MoveFirst();
-        else
-            MovePrevious();
+    default:
+        // Esc, F12, F11 and the moves: the keys of every question viewer.
+        m_sheet->handleViewerKey(event, {m_frameDaAn, m_pic2, [this] { MoveFirst(); }, [this] { MovePrevious(); },
+                                         [this] { MoveNext(); }, [this] { MoveLast(); }});
         break;
-    case Qt::Key_PageDown:
-        if (ctrlAlone)
-            MoveLast();
-        else
-            MoveNext();
-        break;
-    default: break;
     }
     // The key still goes on to the focused control.
     return false;

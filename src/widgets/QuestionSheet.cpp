@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -302,6 +303,31 @@ void QuestionSheet::showResult(const QString& keyLetters, const QString& givenLe
             t->setText(kTick);
             t->hide();
         }
+    }
+}
+
+// ---- keys -----------------------------------------------------------------------------------
+
+bool QuestionSheet::handleViewerKey(const QKeyEvent* event, const ViewerKeys& keys) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrlAlone = mods == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (keys.panel && !keys.panel->isHidden()) keys.panel->hide();
+        if (!m_picture->isHidden()) m_picture->PvnBegin();
+        return true;
+    case Qt::Key_F12:
+        if (keys.panel && !keys.panel->isHidden()) keys.panel->hide();
+        if (!m_picture->isHidden()) m_picture->PvnBigPic();
+        return true;
+    case Qt::Key_F11:
+        if (keys.secondPicture && !keys.secondPicture->isHidden()) keys.secondPicture->PvnBigPic();
+        return true;
+    case Qt::Key_Home: keys.first(); return true;
+    case Qt::Key_End: keys.last(); return true;
+    case Qt::Key_PageUp: ctrlAlone ? keys.first() : keys.previous(); return true;
+    case Qt::Key_PageDown: ctrlAlone ? keys.last() : keys.next(); return true;
+    default: return false;
     }
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 
 class KvoPicGif;
+class QKeyEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -119,6 +120,18 @@ public:
     static void PlacePicture(KvoPicGif* picture, const KvoSetWeiZhi::PicturePlacement& p);
     // A horizontal or vertical line control from its two ends (twips).
     static void PlaceLine(QFrame* line, const KvoSetWeiZhi::LinePlacement& l);
+
+    // The keys the question viewers share: Esc hides the panel and brings the question picture
+    // back to its normal size, F12 hides the panel and shows the picture large, F11 shows the
+    // second picture large, Home and End go to the ends, PageUp and PageDown move by one (with
+    // Ctrl alone: to the ends). Returns whether the key was one of them; the key still goes on
+    // to the focused control.
+    struct ViewerKeys {
+        QWidget* panel = nullptr;            // the solution or explanation panel
+        KvoPicGif* secondPicture = nullptr;  // the answer or explanation picture
+        std::function<void()> first, previous, next, last;
+    };
+    bool handleViewerKey(const QKeyEvent* event, const ViewerKeys& keys);
 
     // The five names of a question's classification codes, from the five lists ("" for a code
     // that is not in its list).

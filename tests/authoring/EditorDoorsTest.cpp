@@ -79,3 +79,35 @@ TEST_F(EditorDoorsTest, TheStudyViewHandsTheQuestionItShowsToTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorDoorsTest, ManagingThePaperHandsTheShownQuestionsPaperToThePaperEditor) {
+    QString handedPaper, handedMode = QStringLiteral("未设");
+    bool editorGone = false;
+    WindowRegistry::Register(QStringLiteral("FrmShiJuanEdit"), [&](QWidget*) {
+        handedPaper = KvoMain::EditPaperId;
+        handedMode = KvoMain::OpenMode;
+        editorGone = QApplication::activeModalWidget() == nullptr;
+    });
+    home();
+    KvoMain::OpenMode = QStringLiteral("旧模式");
+    auto* press = new QTimer(&home());
+    QObject::connect(press, &QTimer::timeout, press, [press] {
+        auto* editor = qobject_cast<FrmTianJia*>(QApplication::activeModalWidget());
+        if (!editor) return;
+        press->deleteLater();
+        auto* button = editor->findChild<QPushButton*>(QStringLiteral("ComManSetup"));
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+    });
+    press->start(10);
+    click(QStringLiteral("dcBut录入试题"));
+    WindowRegistry::Unregister(QStringLiteral("FrmShiJuanEdit"));
+    EXPECT_EQ(handedPaper, "P00000001");
+    EXPECT_EQ(handedMode, "");
+    EXPECT_TRUE(editorGone);  // the editor closed before the paper editor opened
+    EXPECT_EQ(cell("试卷库", "编号 = ?", {QStringLiteral("P00000001")}, "总题数"), "3");  // recounted on closing
+}
+
+}  // namespace

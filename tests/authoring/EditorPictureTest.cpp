@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include <QStandardPaths>
+
 namespace {
 
 const QString kTypeError = QStringLiteral("文件类型有误，系统仅可上传 .jpg .gif .png .swf 型图型文件！");
@@ -135,6 +137,23 @@ TEST_F(EditorPictureTest, RightsComeBeforeAnyDialog) {
     click("ComUpLoad1");
     EXPECT_EQ(texts(), QStringList{"这是别人的试题，你无权修改此记录！"});
     EXPECT_EQ(fileChoosers(), 0);
+    // On the user's own question the chooser opens in the user's pictures (or home) folder.
+    run("UPDATE 总题库 SET 用户号 = ? WHERE 发表号 = ?", {kAuthor, id(1)});
+    window_.reset();
+    open();
+    child<QCheckBox>("CheckPic")->setChecked(true);
+    prompts().clear();
+    click("ComUpLoad1");
+    ASSERT_EQ(fileChoosers(), 1);
+    const auto& chooser = prompts().records().back();
+    EXPECT_EQ(chooser.title, "请选择 .gif 或 .jpg 格式的图片");
+    EXPECT_TRUE(QFileInfo(chooser.path).isDir()) << chooser.path.toStdString();
+    EXPECT_TRUE(chooser.path == QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) ||
+                chooser.path == QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    window_.reset();
+    run("UPDATE 总题库 SET 用户号 = '别人' WHERE 发表号 = ?", {id(1)});
+    open();
+    prompts().clear();
     prompts().clear();
     click(child<QLabel>("lblLabels(7)"));
     EXPECT_EQ(texts(), QStringList{"这是别人的试题，你无权修改此记录！"});

@@ -256,3 +256,44 @@ TEST_F(EditorSaveTest, OneQuestionScopeWithAMissingNumberAddsAndFollowsTheNewQue
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorSaveTest, OneQuestionScopeEditsSavesAndDeletesItsQuestion) {
+    addEveryType();
+    KvoMain::EditQuestionId = id(9);
+    open();
+    click("cmdEdit");
+    // All texts together beyond 250 characters: the plain-text column keeps the first 250.
+    rich(1)->setText(QString(300, QChar(u'问')));
+    click("cmdUpdate");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+    EXPECT_EQ(stored(id(9), "问TXT"), QString(250, QChar(u'问')));
+    EXPECT_EQ(shownId(), id(9));
+    click("cmdDelete");
+    EXPECT_EQ(stored(id(9), "发表号"), "<none>");
+    EXPECT_EQ(rowCount(), 15);
+    EXPECT_EQ(shownId(), "");
+    EXPECT_EQ(count(), "0");
+    click("cmdClose");
+    EXPECT_EQ(cell("试卷库", "编号 = ?", {kPaper}, "总题数"), "15");  // recounted all the same
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorSaveTest, ANewQuestionNeverOverwritesOneSavedMeanwhileUnderItsNumber) {
+    addQuestion(1, 2);
+    open();
+    click("cmdAdd");
+    const QString added = txt(5)->text();
+    run("INSERT INTO 总题库 (发表号, 试卷号, 问TXT) VALUES (?, ?, '别处写入的')", {added, kPaper});
+    click("cmdUpdate");
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("已被其它试题使用")) << texts()[0].toStdString();
+    EXPECT_TRUE(editor().IsAdding());
+    EXPECT_EQ(stored(added, "问TXT"), "别处写入的");
+}
+
+}  // namespace
