@@ -212,49 +212,125 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
                      PaperRemoteFailed, error);
 }
 
-int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
-    pictures = 0;
-    db::Params params;
+namespace {
+
+// The fields of one question as the server's zv_question_in takes them, with their types.
+const QStringList kQuestionInTypes = {
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("integer"), QStringLiteral("integer"),
+    QStringLiteral("timestamp"), QStringLiteral("timestamp"), QStringLiteral("text"),  QStringLiteral("text"),
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("integer"),
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
+    QStringLiteral("bytea"),   QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
+    QStringLiteral("bytea"),   QStringLiteral("text"),      QStringLiteral("integer"), QStringLiteral("integer"),
+    QStringLiteral("double precision")};
+
+// One question's row constructor with typed placeholders.
+QString questionRowSql() {
+    QStringList marks;
+    for (const QString& t : kQuestionInTypes) marks << QStringLiteral("?::") + t;
+    return QStringLiteral("ROW(") + marks.join(QLatin1Char(',')) + QStringLiteral(")::zv_question_in");
+}
+
+// Reads one local question into the batch: its parameters appended to params, or a code
+// answered here (QuestionMissing, QuestionRefused). False on a failed read.
+bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params, qint64& pictureBytes,
+                  QString* error) {
+    const db::Rows r = local.query(
+        QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
+                       " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
+                       " FROM 总题库 WHERE 发表号 = ?"),
+        {发表号});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return false;
+    }
+    out.number = 发表号;
+    out.pictures = 0;
+    if (r.empty()) {
+        out.code = QuestionMissing;
+        return true;
+    }
+    const db::Row& q = r[0];
+    const qint64 size1 = q["位图"].toBytes().size(), size2 = q["位图2"].toBytes().size();
+    if (size1 > MaxPictureBytes || size2 > MaxPictureBytes) {
+        setError(error, QStringLiteral("图片超过20MB。"));
+        out.code = QuestionRefused;
+        return true;
+    }
+    if (!blankFormat(q["图片"])) ++out.pictures;
+    if (!blankFormat(q["图片2"])) ++out.pictures;
+    pictureBytes += size1 + size2;
+    auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
+    const db::Params values = {发表号, q["用户号"], q["表情号"], q["信誉度"], dateValue(q["发表日期"]), dateValue(q["修改日期"]),
+                               q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"], q["排序"], q["近关联"], q["问题"],
+                               q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"], q["选D"], q["选E"],
+                               q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"], q["得分数"]};
+    params.insert(params.end(), values.begin(), values.end());
+    out.code = QuestionFailed;  // sent: the server's answer replaces it
+    return true;
+}
+
+// The integer codes of a server integer[] answer ("{1,0,2}").
+QVector<int> intArray(const db::Value& v) {
+    QVector<int> out;
+    QString text = v.toString().trimmed();
+    if (text.startsWith(QLatin1Char('{'))) text = text.mid(1);
+    if (text.endsWith(QLatin1Char('}'))) text.chop(1);
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << part.trimmed().toInt();
+    return out;
+}
+
+}  // namespace
+
+int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
+                        QString* error) {
+    results.clear();
+    db::Params params = {KvoSqlKu::SessionToken(), paper};
+    QStringList rowsSql;
     {
         Local local;
         if (!local->isOpen()) {
             setError(error, local->lastError());
-            return QuestionFailed;
+            return -1;
         }
-        const db::Rows r = local->query(
-            QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
-                           " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
-                           " FROM 总题库 WHERE 发表号 = ?"),
-            {发表号});
-        if (!r.ok()) {
-            setError(error, r.error());
-            return QuestionFailed;
+        qint64 pictureBytes = 0;
+        for (int i = from; i < numbers.size() && rowsSql.size() < kBatchQuestions && pictureBytes < kBatchPictureBytes;
+             ++i) {
+            QuestionResult result;
+            const std::size_t before = params.size();
+            if (!readQuestion(*local, numbers[i], result, params, pictureBytes, error)) return -1;
+            if (params.size() > before) rowsSql << questionRowSql();
+            results << result;
         }
-        if (r.empty()) return QuestionMissing;
-        const db::Row& q = r[0];
-        if (q["位图"].toBytes().size() > MaxPictureBytes || q["位图2"].toBytes().size() > MaxPictureBytes) {
-            setError(error, QStringLiteral("图片超过20MB。"));
-            return QuestionRefused;
-        }
-        if (!blankFormat(q["图片"])) ++pictures;
-        if (!blankFormat(q["图片2"])) ++pictures;
-        auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
-        params = {KvoSqlKu::SessionToken(), paper, 发表号, q["用户号"], q["表情号"], q["信誉度"],
-                  dateValue(q["发表日期"]), dateValue(q["修改日期"]), q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"],
-                  q["排序"], q["近关联"], q["问题"], q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"],
-                  q["选D"], q["选E"], q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"],
-                  q["得分数"]};
     }
+    if (rowsSql.isEmpty()) return static_cast<int>(results.size());
     Remote remote(error);
-    if (!remote.ok()) return QuestionFailed;
-    const QString call = QStringLiteral(
-        "SELECT zv_upload_question(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const db::Rows r = ask(*remote, call, params);
+    if (!remote.ok()) return -1;
+    const db::Rows r =
+        ask(*remote, QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(rowsSql.join(QLatin1Char(','))),
+            params);
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
-        return QuestionFailed;
+        return -1;
     }
-    return r.scalar().toInt(QuestionFailed);
+    const QVector<int> codes = intArray(r.scalar());
+    if (codes.size() != rowsSql.size()) {
+        setError(error, QStringLiteral("服务器的应答不完整。"));
+        return -1;
+    }
+    int k = 0;
+    for (QuestionResult& result : results)
+        if (result.code == QuestionFailed) result.code = codes[k++];
+    return static_cast<int>(results.size());
+}
+
+int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
+    QVector<QuestionResult> results;
+    pictures = 0;
+    if (UploadQuestionBatch(paper, {发表号}, 0, results, error) != 1) return QuestionFailed;
+    pictures = results[0].pictures;
+    return results[0].code;
 }
 
 int FinishUpload(const QString& paper, QString* error) {
