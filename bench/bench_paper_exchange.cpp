@@ -118,13 +118,12 @@ bool uploadPaper() {
     if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return false;
     QStringList numbers;
     if (!KvoMyShangXia::LocalQuestionNumbers(kPaper, numbers)) return false;
-    for (int i = 0; i < numbers.size();) {
+    KvoMyShangXia::QuestionUploader uploader(kPaper, numbers);
+    while (!uploader.done()) {
         QVector<KvoMyShangXia::QuestionResult> batch;
-        const int taken = KvoMyShangXia::UploadQuestionBatch(kPaper, numbers, i, batch);
-        if (taken <= 0) return false;
+        if (!uploader.next(batch)) return false;
         for (const KvoMyShangXia::QuestionResult& q : batch)
             if (q.code != KvoMyShangXia::QuestionNew && q.code != KvoMyShangXia::QuestionUpdated) return false;
-        i += taken;
     }
     return KvoMyShangXia::FinishUpload(kPaper) == kQuestions;
 }

@@ -242,10 +242,11 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     const int step = ProgressStep(n);
     // The questions go in batches, each one server transaction: an interrupted run keeps the
     // batches the server finished, and the counters count only what it kept.
+    KvoMyShangXia::QuestionUploader uploader(paper, numbers);
     int i = 0;
     while (i < n) {
         QVector<KvoMyShangXia::QuestionResult> batch;
-        if (KvoMyShangXia::UploadQuestionBatch(paper, numbers, i, batch, &why) <= 0) {
+        if (!uploader.next(batch, &why)) {
             counters();
             return say(kNetworkError, kBreakTitle);
         }

@@ -6,6 +6,8 @@
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
+#include <memory>
+
 namespace KvoMyShangXia {
 
 namespace {
@@ -283,46 +285,127 @@ QVector<int> intArray(const db::Value& v) {
 
 }  // namespace
 
+namespace {
+
+// A batch read from the local database: its results so far, and the call that sends it.
+struct Batch {
+    QVector<QuestionResult> results;
+    db::Params params;
+    QStringList rows;  // one row constructor per question sent
+};
+
+bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error) {
+    batch = {};
+    batch.params = {KvoSqlKu::SessionToken(), paper};
+    Local local;
+    if (!local->isOpen()) {
+        setError(error, local->lastError());
+        return false;
+    }
+    qint64 pictureBytes = 0;
+    for (int i = from; i < numbers.size() && batch.rows.size() < kBatchQuestions && pictureBytes < kBatchPictureBytes;
+         ++i) {
+        QuestionResult result;
+        const std::size_t before = batch.params.size();
+        if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error)) return false;
+        if (batch.params.size() > before) batch.rows << questionRowSql();
+        batch.results << result;
+    }
+    return true;
+}
+
+bool sendBatch(db::RemoteDb& remote, const Batch& batch, QString* error) {
+    if (batch.rows.isEmpty()) return true;
+    if (remote.send(QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(batch.rows.join(QLatin1Char(','))),
+                    batch.params))
+        return true;
+    setError(error, remote.lastError());
+    return false;
+}
+
+// The server's codes of a sent batch into its results.
+bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error) {
+    if (batch.rows.isEmpty()) return true;
+    const db::Rows r = remote.receive();
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(remote.lastSqlState());
+    if (!r.ok() || r.empty()) {
+        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        return false;
+    }
+    const QVector<int> codes = intArray(r.scalar());
+    if (codes.size() != batch.rows.size()) {
+        setError(error, QStringLiteral("服务器的应答不完整。"));
+        return false;
+    }
+    int k = 0;
+    for (QuestionResult& result : batch.results)
+        if (result.code == QuestionFailed) result.code = codes[k++];
+    return true;
+}
+
+}  // namespace
+
 int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
                         QString* error) {
     results.clear();
-    db::Params params = {KvoSqlKu::SessionToken(), paper};
-    QStringList rowsSql;
-    {
-        Local local;
-        if (!local->isOpen()) {
-            setError(error, local->lastError());
-            return -1;
-        }
-        qint64 pictureBytes = 0;
-        for (int i = from; i < numbers.size() && rowsSql.size() < kBatchQuestions && pictureBytes < kBatchPictureBytes;
-             ++i) {
-            QuestionResult result;
-            const std::size_t before = params.size();
-            if (!readQuestion(*local, numbers[i], result, params, pictureBytes, error)) return -1;
-            if (params.size() > before) rowsSql << questionRowSql();
-            results << result;
-        }
+    Batch batch;
+    if (!readBatch(paper, numbers, from, batch, error)) return -1;
+    if (!batch.rows.isEmpty()) {
+        Remote remote(error);
+        if (!remote.ok() || !sendBatch(*remote, batch, error) || !receiveBatch(*remote, batch, error)) return -1;
     }
-    if (rowsSql.isEmpty()) return static_cast<int>(results.size());
-    Remote remote(error);
-    if (!remote.ok()) return -1;
-    const db::Rows r =
-        ask(*remote, QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(rowsSql.join(QLatin1Char(','))),
-            params);
-    if (!r.ok() || r.empty()) {
-        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
-        return -1;
-    }
-    const QVector<int> codes = intArray(r.scalar());
-    if (codes.size() != rowsSql.size()) {
-        setError(error, QStringLiteral("服务器的应答不完整。"));
-        return -1;
-    }
-    int k = 0;
-    for (QuestionResult& result : results)
-        if (result.code == QuestionFailed) result.code = codes[k++];
+    results = batch.results;
     return static_cast<int>(results.size());
+}
+
+struct QuestionUploader::State {
+    QString paper;
+    QStringList numbers;
+    int from = 0;       // the first question of the next batch
+    Batch next;         // read ahead, not sent yet
+    bool nextRead = false;
+    bool failed = false;
+    std::unique_ptr<Remote> remote;
+};
+
+QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numbers) : d(new State) {
+    d->paper = paper;
+    d->numbers = numbers;
+}
+
+QuestionUploader::~QuestionUploader() = default;
+
+bool QuestionUploader::done() const { return d->failed || d->from >= d->numbers.size(); }
+
+bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
+    results.clear();
+    if (done()) return false;
+    d->failed = true;  // until this batch is through
+    Batch current;
+    if (d->nextRead) {
+        current = std::move(d->next);
+        d->nextRead = false;
+    } else if (!readBatch(d->paper, d->numbers, d->from, current, error)) {
+        return false;
+    }
+    if (!current.rows.isEmpty()) {
+        if (!d->remote) d->remote = std::make_unique<Remote>(error);
+        if (!d->remote->ok() || !sendBatch(**d->remote, current, error)) return false;
+    }
+    // While the server writes this batch, the next one is read from the local database.
+    const int after = d->from + static_cast<int>(current.results.size());
+    QString aheadError;
+    const bool aheadOk = after >= d->numbers.size() || readBatch(d->paper, d->numbers, after, d->next, &aheadError);
+    if (!current.rows.isEmpty() && !receiveBatch(**d->remote, current, error)) return false;
+    if (!aheadOk) {
+        setError(error, aheadError);
+        return false;
+    }
+    d->nextRead = after < d->numbers.size();
+    d->from = after;
+    d->failed = false;
+    results = std::move(current.results);
+    return true;
 }
 
 int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {

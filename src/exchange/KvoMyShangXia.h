@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace KvoMyShangXia {
 
@@ -75,6 +76,24 @@ struct QuestionResult {
 // or -1 when the local read or the server failed: then nothing of the batch is kept.
 int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
                         QString* error = nullptr);
+// Sends a paper's questions batch after batch as UploadQuestionBatch does, reading the next
+// batch from the local database while the server writes the current one. Between two calls of
+// next() the remote connection is free for other calls (a renumbered question sent again).
+class QuestionUploader {
+public:
+    QuestionUploader(const QString& paper, const QStringList& numbers);
+    ~QuestionUploader();
+    QuestionUploader(const QuestionUploader&) = delete;
+    QuestionUploader& operator=(const QuestionUploader&) = delete;
+    // The results of the next batch; false when the local read or the server failed (nothing
+    // of that batch is kept, and no later batch is sent) or no question is left.
+    bool next(QVector<QuestionResult>& results, QString* error = nullptr);
+    bool done() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 // Ends an upload run: the paper's older remote questions that this run did not send go, and
 // the server recounts the paper. Its 总题数, or -1 on failure.
 int FinishUpload(const QString& paper, QString* error = nullptr);
