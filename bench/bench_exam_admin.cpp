@@ -51,7 +51,8 @@ bool prepare() {
             return false;
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
         db::RemoteDb db(PgFixture::conninfo());
-        const QString token = db.query("SELECT 令牌 FROM zv_login('bnadmin', 'Admin123')").scalar().toString();
+        const db::Value ticket = db.query("SELECT 票据 FROM zv_login('bnadmin', 'Admin123')").scalar();
+        const QString token = db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
         if (token.isEmpty()) return false;
         KvoSqlKu::StartSession(token);
         KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();

@@ -1,5 +1,5 @@
 // The server as the authority, measured on the real server of scripts/pg (over TLS):
-//   BM_LoginBesideRoundTrip     zv_login (bcrypt, cost 10) vs one libpq round trip (SELECT 1)
+//   BM_LoginBesideRoundTrip     zv_login + zv_login_result (bcrypt, cost 10) vs one libpq round trip (SELECT 1)
 //   BM_TokenCheckedCall         zv_user_read(token) vs the same row read by a direct query
 //   BM_SyncFiveLists            five classification lists of 2,000 rows each, read and replaced
 //   BM_ProbeUnreachable         how long the server probe takes to give up: a closed port on this
@@ -42,9 +42,12 @@ bool prepareAccount() {
     return ok;
 }
 
+// The login's two calls: the check answers a ticket, the ticket the token.
 QString loginToken(db::RemoteDb& db) {
-    const db::Rows r = db.query(QStringLiteral("SELECT 令牌 FROM zv_login('Bench', 'Secret1')"));
-    return r.ok() && r.size() == 1 ? r.scalar().toString() : QString();
+    const db::Rows t = db.query(QStringLiteral("SELECT 票据 FROM zv_login('Bench', 'Secret1')"));
+    if (!t.ok() || t.size() != 1 || t.scalar().isNull()) return QString();
+    const db::Rows r = db.query(QStringLiteral("SELECT 令牌 FROM zv_login_result(?)"), {t.scalar()});
+    return r.ok() && r.size() == 1 && !r.scalar().isNull() ? r.scalar().toString() : QString();
 }
 
 void BM_LoginBesideRoundTrip(benchmark::State& state) {

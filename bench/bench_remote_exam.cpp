@@ -1,5 +1,5 @@
 // The remote exam held by the server, measured on the real server of scripts/pg (over TLS):
-//   BM_ExamSignInBesideRoundTrip   zv_exam_signin (bcrypt cost 8, token) vs one libpq round trip
+//   BM_ExamSignInBesideRoundTrip   zv_exam_check + zv_exam_signin (bcrypt cost 8, token) vs one libpq round trip
 //   BM_ExamAnswerBesideRoundTrip   zv_exam_answer (token check, clock, scoring, write) vs SELECT 1
 //   BM_ExamAnswerBesideRawUpdate   the same beside a direct UPDATE of the answer row
 //   BM_BuildSetBesideRawDraw       a 120-question set from a 100,000-question bank vs the raw
@@ -50,7 +50,10 @@ bool prepare() {
     return ok;
 }
 
-QString adminToken(db::RemoteDb& db) { return db.query("SELECT 令牌 FROM zv_login('zvadmin', 'Admin123')").scalar().toString(); }
+QString adminToken(db::RemoteDb& db) {
+    const db::Value ticket = db.query("SELECT 票据 FROM zv_login('zvadmin', 'Admin123')").scalar();
+    return db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
+}
 
 bool roundTrip(PGconn* raw) {
     PGresult* res = PQexecParams(raw, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -60,7 +63,8 @@ bool roundTrip(PGconn* raw) {
 }
 
 QString signIn(db::RemoteDb& db) {
-    return db.query("SELECT 令牌 FROM zv_exam_signin('考试B', 'E0', '246810', '张三', '财务部', '12345678')").scalar().toString();
+    const db::Value ticket = db.query("SELECT 票据 FROM zv_exam_check('考试B', 'E0', '246810')").scalar();
+    return db.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket}).scalar().toString();
 }
 
 void BM_ExamSignInBesideRoundTrip(benchmark::State& state) {

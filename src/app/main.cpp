@@ -1,5 +1,6 @@
 // The program: sets up Qt (translation, fonts), the prompt service, the windows that can be opened by
 // name and the F1 key, then hands over to start-up, which shows the home window.
+#include "admin/AdminWindows.h"
 #include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
 #include "exams/ExamWindows.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
     RegisterExamWindows();
     RegisterExchangeWindows();
     RegisterTransferWindows();
+    RegisterAdminWindows();
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 

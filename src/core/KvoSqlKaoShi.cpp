@@ -5,6 +5,7 @@
 #include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
 
+#include <QThread>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -213,11 +214,35 @@ bool ListExaminees(const QString& category, QStringList& out) {
     return listOf(QStringLiteral("SELECT 考试人 FROM zv_exam_examinees(?)"), {category}, out);
 }
 
+namespace {
+// The password check: the ticket whose outcome the next call answers, or empty with the
+// refusal in a (locked, no password, failure). A check refused because another check of the
+// same examinee is running is tried again a few times.
+QString examTicket(const QString& category, const QString& examinee, const QString& password, SignInAnswer& a) {
+    for (int attempt = 0;; ++attempt) {
+        const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check(?, ?, ?)"),
+                                {category, examinee, password});
+        if (!r.ok() || r.size() != 1) return {};
+        a.code = r[0].at(0).toInt();
+        a.wait = r[0].at(1).toInt();
+        if (a.code == 7 && attempt < 2) {
+            QThread::msleep(300);
+            continue;
+        }
+        if (a.code != 0) return {};
+        a.code = -1;
+        return r[0].at(2).toString();
+    }
+}
+}  // namespace
+
 SignInAnswer CheckExamIdentity(const QString& category, const QString& examinee, const QString& password) {
     SignInAnswer a;
+    const QString ticket = examTicket(category, examinee, password, a);
+    if (ticket.isEmpty()) return a;
     const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 姓名, 部门, 电话, 考毕否, 登录次数 FROM "
-                                           "zv_exam_identity(?, ?, ?)"),
-                            {category, examinee, password});
+                                           "zv_exam_identity(?)"),
+                            {ticket});
     if (!r.ok() || r.size() != 1) return a;
     const db::Row& row = r[0];
     a.code = row.at(0).toInt();
@@ -233,8 +258,10 @@ SignInAnswer CheckExamIdentity(const QString& category, const QString& examinee,
 SignInAnswer SignInExaminee(const QString& category, const QString& examinee, const QString& password,
                             const QString& name, const QString& department, const QString& telephone) {
     SignInAnswer a;
-    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 令牌 FROM zv_exam_signin(?, ?, ?, ?, ?, ?)"),
-                            {category, examinee, password, name, department, telephone});
+    const QString ticket = examTicket(category, examinee, password, a);
+    if (ticket.isEmpty()) return a;
+    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 令牌 FROM zv_exam_signin(?, ?, ?, ?)"),
+                            {ticket, name, department, telephone});
     if (!r.ok() || r.size() != 1) return a;
     a.code = r[0].at(0).toInt();
     a.wait = r[0].at(1).toInt();

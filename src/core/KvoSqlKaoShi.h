@@ -77,7 +77,9 @@ bool ListExamCategories(QStringList& out);
 bool ListExaminees(const QString& category, QStringList& out);
 struct SignInAnswer {
     // -1 failure (reason shown); 0 wrong password; 1 right; 3 locked (wait seconds);
-    // 4 expired; 5 no password given out yet; 6 identity incomplete.
+    // 4 expired; 5 no password given out yet; 6 identity incomplete; 7 another check of the
+    // examinee kept the server busy; 8 the check's ticket was refused.
+    // The password is checked first (counted for the lockout), then the step runs on its ticket.
     int code = -1;
     int wait = 0;
     QString 姓名, 部门, 电话;

@@ -300,4 +300,18 @@ QString CompactRtfParagraphs(const QString& rtf) {
     return TrimSpaces(r);
 }
 
+bool RtfBracesBalanced(QStringView rtf) {
+    qsizetype depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const QChar c = rtf[i];
+        if (c == QLatin1Char('\\')) {
+            ++i;  // the escaped character (\{, \}, \\) or the first letter of a control word
+            continue;
+        }
+        if (c == QLatin1Char('{')) ++depth;
+        else if (c == QLatin1Char('}') && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
 }  // namespace KvoTextRTF

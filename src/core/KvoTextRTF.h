@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace KvoTextRTF {
 
@@ -64,5 +65,9 @@ QString NormalizeExportText(const QString& text);
 QString TrimRtfFragment(const QString& rtf);
 // Runs of empty paragraphs shortened ("" under 4 characters).
 QString CompactRtfParagraphs(const QString& rtf);
+
+// Whether every "{" of an RTF text has its "}" and no "}" comes before its "{" (escaped
+// braces \{ and \} do not count): a piece that breaks this breaks every document it joins.
+bool RtfBracesBalanced(QStringView rtf);
 
 }  // namespace KvoTextRTF

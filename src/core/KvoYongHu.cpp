@@ -5,6 +5,8 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 
+#include <QThread>
+
 namespace KvoYongHu {
 
 int LoginWaitSeconds = 0;
@@ -107,20 +109,58 @@ bool SaveCurrentUser(const QString& userId) {
     return n == 1 && tx.commit();
 }
 
+namespace {
+
+// The first half of a password check on the server: 0 with a ticket (or with done, the
+// outcome, when the server needed no check), LoginLocked, Busy, or -1. A check refused because
+// another check of the same id is running is tried again a few times.
+struct CheckAnswer {
+    int code = -1;
+    QString ticket;
+    int done = -1;
+};
+
+CheckAnswer checkTicket(db::RemoteDb& db, const QString& sql, const db::Params& args) {
+    for (int attempt = 0;; ++attempt) {
+        const db::Rows r = db.query(sql, args);
+        if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
+        if (!r.ok() || r.size() != 1) return {};
+        const int code = r[0]["结果"].toInt(-1);
+        if (code == 3) {
+            LoginWaitSeconds = r[0]["等待秒"].toInt(0);
+            return {LoginLocked};
+        }
+        if (code == 4) {
+            if (attempt == 2) return {Busy};
+            QThread::msleep(300);
+            continue;
+        }
+        if (code == 0 || code == 5) {
+            const QString ticket = r[0]["票据"].isNull() ? QString() : r[0]["票据"].toString();
+            if (!ticket.isEmpty()) return {0, ticket};
+        }
+        // An answer without a ticket is the outcome itself (0 no such account, 2 changed).
+        return code == 0 || code == 2 ? CheckAnswer{0, QString(), code} : CheckAnswer{};
+    }
+}
+
+}  // namespace
+
 int LoginRemoteUser(const QString& userId, const QString& password) {
     KvoSqlKu::ResetRemoteUser();
     KvoSqlKu::PendingToken.clear();
     LoginWaitSeconds = 0;
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     if (!db.isOpen()) return -1;
-    const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_login(?, ?)"), {userId, password});
+    // The check answers a ticket; its outcome comes from a second call once the check is
+    // committed (each call commits on its own here).
+    const CheckAnswer check = checkTicket(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?)"),
+                                          {userId, password});
+    if (check.code != 0) return check.code;
+    const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_login_result(?)"), {check.ticket});
     if (!r.ok() || r.size() != 1) return -1;
     const db::Row& row = r[0];
     const int code = row["结果"].toInt(-1);
-    if (code == 3) {
-        LoginWaitSeconds = row["等待秒"].toInt(0);
-        return LoginLocked;
-    }
     if (code != 1 && code != 2) return code == 0 ? 0 : -1;
     const QString token = row["令牌"].isNull() ? QString() : row["令牌"].toString();
     if (token.isEmpty()) return -1;
@@ -172,12 +212,22 @@ int ChangeRemotePassword(const QString& userId, const QString& oldPassword, cons
     if (!KvoSqlKu::RemoteLoggedIn) return -1;
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     if (!db.isOpen()) return -1;
-    const db::Rows r = db.query(QStringLiteral("SELECT zv_change_password(?, ?, ?, ?)"),
-                                {KvoSqlKu::SessionToken(), userId, oldPassword, newPassword});
-    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
-    if (!r.ok() || r.size() != 1) return -1;
-    const int code = r.scalar().toInt(-1);
-    return code >= 0 && code <= 2 ? code : -1;
+    const CheckAnswer check =
+        checkTicket(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_change_password(?, ?, ?, ?)"),
+                    {KvoSqlKu::SessionToken(), userId, oldPassword, newPassword});
+    if (check.code != 0) return check.code;
+    if (check.ticket.isEmpty()) return check.done;
+    for (int attempt = 0;; ++attempt) {
+        const db::Rows r = db.query(QStringLiteral("SELECT zv_change_password_result(?, ?)"),
+                                    {KvoSqlKu::SessionToken(), check.ticket});
+        if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
+        if (!r.ok() || r.size() != 1) return -1;
+        const int code = r.scalar().toInt(-1);
+        if (code == 1 || code == 2) return code;
+        if (code != 4) return -1;
+        if (attempt == 2) return Busy;
+        QThread::msleep(300);
+    }
 }
 
 bool SetLocalPassword(const QString& userId, const QString& password) {

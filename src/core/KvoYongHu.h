@@ -18,10 +18,12 @@ bool LoadUserSettings(const QString& userId);
 bool SaveCurrentUser(const QString& userId);
 // Checks id and password on the server; 1 first login, 2 later login, 0 no such user or a
 // wrong password, -1 failure, LoginLocked when the server refuses the id for a while after
-// too many failures in a row (LoginWaitSeconds says how long). The server counts the login
+// too many failures in a row (LoginWaitSeconds says how long), Busy when another check of the
+// same id kept the server busy through a few tries. The server counts the login
 // with its own clock and answers a session token, kept in KvoSqlKu::PendingToken until
 // RemoteLoggedIn takes it over.
 constexpr int LoginLocked = -2;
+constexpr int Busy = -3;
 extern int LoginWaitSeconds;
 int LoginRemoteUser(const QString& userId, const QString& password);
 // Reads the session user's row again into RemoteUser and takes its identity into CurrentUser.
@@ -30,8 +32,9 @@ bool ReloadRemoteUser(const QString& userId);
 // 用户号, 密码, 信誉度 and 位关联 of RemoteUser into CurrentUser, without the level cap.
 void AdoptRemoteUser();
 // Changes a remote password through the session: 0 no such account, 1 the old password is
-// wrong, 2 changed, -1 failure (no session, no connection, refused by the server). The server
-// checks the old password unless it holds the caller as an administrator.
+// wrong, 2 changed, -1 failure (no session, no connection, refused by the server), LoginLocked
+// and Busy as for the login. The server checks the old password like a login (its failures
+// count toward the same lockout) unless it holds the caller as an administrator.
 int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword);
 // Marks in the local row of the id that a password was given (the marker, never the password);
 // false when the row is missing or on failure. Nothing is added.

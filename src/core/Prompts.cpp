@@ -22,6 +22,10 @@ std::optional<QString> input(const QString& prompt, const QString& title, const 
     return service().input(prompt, title, initial);
 }
 
+std::optional<QString> inputSecret(const QString& prompt, const QString& title) {
+    return service().inputSecret(prompt, title);
+}
+
 QString openFile(const QString& title, const QString& dir, const QString& filter) {
     return service().openFile(title, dir, filter);
 }

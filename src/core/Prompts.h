@@ -21,6 +21,10 @@ public:
     virtual Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
     // The typed text, or nothing when the user cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) = 0;
+    // The same for a password or access code: what is typed is not shown.
+    virtual std::optional<QString> inputSecret(const QString& prompt, const QString& title) {
+        return input(prompt, title, QString());
+    }
     // The chosen path, or an empty text when cancelled. filter: "Text (*.txt);;All (*)".
     virtual QString openFile(const QString& title, const QString& dir, const QString& filter) = 0;
     // The save chooser does not ask about overwriting an existing file: the program's writer
@@ -38,6 +42,7 @@ Answer message(const QString& text, const QString& title = QString(), Icon icon 
 bool askYesNo(const QString& text, const QString& title = QString(), Icon icon = Icon::Question);
 std::optional<QString> input(const QString& prompt, const QString& title = QString(),
                              const QString& initial = QString());
+std::optional<QString> inputSecret(const QString& prompt, const QString& title = QString());
 QString openFile(const QString& title, const QString& dir = QString(), const QString& filter = QString());
 QString saveFile(const QString& title, const QString& path = QString(), const QString& filter = QString());
 

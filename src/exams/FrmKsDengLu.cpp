@@ -238,6 +238,8 @@ void FrmKsDengLu::refusal(int code, int wait, const QString& wrongPassword) {
     case 4: Prompts::message(QStringLiteral("此考试类别或考生已过有效期，不能登录！")); break;
     case 5: Prompts::message(QStringLiteral("此考生尚未设置密码，请与监考人员联系！")); break;
     case 6: Prompts::message(QStringLiteral("[姓名]、[部门]、[电话]不完整，请重新输入！")); break;
+    case 7: Prompts::message(QStringLiteral("此考生正在别处登录，请稍后再试！")); break;
+    case 8: Prompts::message(QStringLiteral("登录未能完成，请重新登录！")); break;
     default: Prompts::message(wrongPassword); break;
     }
 }

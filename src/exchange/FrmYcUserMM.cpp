@@ -1,4 +1,5 @@
 #include "exchange/FrmYcUserMM.h"
+#include "exchange/FrmYcZhuCe.h"
 
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
@@ -75,6 +76,8 @@ void FrmYcUserMM::SubmitPasswordChange() {
             CurrentUser.密码 = KvoYongHu::RememberedPasswordMarker;
         KvoYongHu::SetLocalPassword(id, new1);
         return say(QStringLiteral("远程用户已经存在，您成功修改了用户的远程登陆密码。"));
+    case KvoYongHu::LoginLocked: return say(FrmYcZhuCe::LockedText(KvoYongHu::LoginWaitSeconds));
+    case KvoYongHu::Busy: return say(FrmYcZhuCe::BusyText());
     default: return say(KvoSqlKu::RemoteErrorText);
     }
 }

@@ -34,6 +34,8 @@ QString FrmYcZhuCe::LockedText(int seconds) {
            QStringLiteral("请在%1秒后再试。").arg(seconds);
 }
 
+QString FrmYcZhuCe::BusyText() { return QStringLiteral("此用户正在别处登录或修改密码，请稍后再试。"); }
+
 void FrmYcZhuCe::buildControls() {
     QLabel* title = AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("欢迎您进行远程用户登录"), 240, 180, 6720, 500);
     title->setFont(SongTi(18, true));
@@ -110,6 +112,8 @@ void FrmYcZhuCe::showRemoteFigures() {
 void FrmYcZhuCe::refuse(int result) {
     if (result == KvoYongHu::LoginLocked)
         Prompts::message(LockedText(KvoYongHu::LoginWaitSeconds));
+    else if (result == KvoYongHu::Busy)
+        Prompts::message(BusyText());
     else if (result == 0)
         Prompts::message(NoSuchUserText());
     else

@@ -18,6 +18,8 @@ public:
     // The message of a refused login, and of an id that must wait after too many failures.
     static QString NoSuchUserText();
     static QString LockedText(int seconds);
+    // The message when another check of the same id kept the server busy.
+    static QString BusyText();
 
     void SubmitRemoteLogin();
 

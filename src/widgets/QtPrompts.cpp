@@ -44,12 +44,22 @@ Prompts::Answer QtPrompts::message(const QString& text, const QString& title, Pr
     }
 }
 
-std::optional<QString> QtPrompts::input(const QString& prompt, const QString& title, const QString& initial) {
+namespace {
+std::optional<QString> askText(const QString& prompt, const QString& title, QLineEdit::EchoMode echo,
+                               const QString& initial) {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), titleOr(title), prompt, QLineEdit::Normal, initial, &ok);
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), titleOr(title), prompt, echo, initial, &ok);
     if (!ok) return std::nullopt;
     return text;
+}
+}  // namespace
+
+std::optional<QString> QtPrompts::input(const QString& prompt, const QString& title, const QString& initial) {
+    return askText(prompt, title, QLineEdit::Normal, initial);
+}
+
+std::optional<QString> QtPrompts::inputSecret(const QString& prompt, const QString& title) {
+    return askText(prompt, title, QLineEdit::Password, QString());
 }
 
 QString QtPrompts::openFile(const QString& title, const QString& dir, const QString& filter) {

@@ -1,6 +1,7 @@
 // The server as the authority: what the program's shared login may do on the real server.
 // It may only call functions; tokens decide who is asking; failed logins lock an id for a
-// while; a login in an open transaction blocks nobody; the connection is TLS.
+// while and no caller learns a check's outcome before the check is counted; a login in an open
+// transaction blocks nobody; the connection is TLS with the program's own formats.
 #include "PgFixture.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -14,6 +15,11 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,11 +42,25 @@ protected:
     }
     void TearDown() override { KvoSqlKu::ResetRemoteState(); }
 
-    // A token of a fresh login of id, straight from the server.
+    // A token of a fresh login of id, straight from the server: the check, then its ticket.
     static QString login(const QString& id, const QString& password) {
         db::RemoteDb db(PgFixture::conninfo());
-        const db::Rows r = db.query("SELECT 结果, 令牌 FROM zv_login(?, ?)", {id, password});
+        const db::Rows r = db.query("SELECT 结果, 令牌 FROM zv_login_result(?)", {ticket(db, id, password)});
         return r.ok() && r.size() == 1 && r[0].at(0).toInt() > 0 ? r[0].at(1).toString() : QString();
+    }
+    // The ticket of a login check; empty when the check was refused.
+    static QString ticket(db::RemoteDb& db, const QString& id, const QString& password) {
+        const db::Rows r = db.query("SELECT 结果, 票据 FROM zv_login(?, ?)", {id, password});
+        return r.ok() && r.size() == 1 && r[0].at(0).toInt() == 0 ? r[0].at(1).toString() : QString();
+    }
+    // The outcome code of a login ticket.
+    static int outcome(db::RemoteDb& db, const QString& ticket) {
+        return db.query("SELECT 结果 FROM zv_login_result(?)", {ticket}).scalar().toInt(-1);
+    }
+    static QString repeat64() { return QString(64, QLatin1Char('a')); }
+    static int failures(const QString& id) {
+        return ownerValue(QStringLiteral("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = '%1' AND NOT 成功").arg(id))
+            .toInt();
     }
     static db::Value ownerValue(const QString& sql) {
         db::RemoteDb db(PgFixture::adminConninfo());
@@ -188,7 +208,7 @@ TEST_F(RemoteSecurityTest, PasswordsOverSeventyTwoBytesAreRefusedNotCut) {
     EXPECT_FALSE(PgFixture::adminExec(QStringLiteral("SELECT zv_hash_password('%1')").arg(longest + "x")));
 }
 
-TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionBlocksNoOtherLogin) {
+TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionMakesOthersOfTheIdBusyAndBlocksNobody) {
     struct Case {
         const char* what;
         const char* password;
@@ -197,19 +217,215 @@ TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionBlocksNoOtherLogin) {
     for (const Case& c : cases) {
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_TRUE(held.begin());
-        ASSERT_TRUE(held.query("SELECT * FROM zv_login('Alice', ?)", {c.password}).ok()) << c.what;
-        // The transaction stays open while another client logs in as the same user.
+        ASSERT_FALSE(ticket(held, "Alice", c.password).isEmpty()) << c.what;
+        // The transaction stays open while other clients log in: the same id is answered
+        // "busy" at once, another id goes through.
         QElapsedTimer t;
         t.start();
         db::RemoteDb other(PgFixture::conninfo());
         ASSERT_GE(other.exec("SET statement_timeout = 5000"), 0);
-        const db::Rows r = other.query("SELECT 结果, 令牌 FROM zv_login('Alice', 'Secret1')");
+        const db::Rows r = other.query("SELECT 结果, 票据 FROM zv_login('alice', 'Secret1')");
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().toStdString();
-        EXPECT_GT(r.scalar().toInt(), 0) << c.what;
+        EXPECT_EQ(r.scalar().toInt(), 4) << c.what;
+        EXPECT_TRUE(r[0].at(1).isNull()) << c.what;
+        const QString bob = login("Bob", "Secret2");
+        EXPECT_EQ(other.query("SELECT 用户号 FROM zv_user_read(?)", {bob}).scalar().toString(), "Bob");
         EXPECT_LT(t.elapsed(), 3000) << c.what;
-        EXPECT_EQ(other.query("SELECT 用户号 FROM zv_user_read(?)", {r[0].at(1)}).scalar().toString(), "Alice");
+        held.rollback();
+        EXPECT_FALSE(login("Alice", "Secret1").isEmpty()) << c.what;
+    }
+}
+
+TEST_F(RemoteSecurityTest, NoOutcomeBeforeTheCheckIsCommittedAndEveryCommittedCheckCounts) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    // A check rolled back: its ticket never answers, and nothing of it is left.
+    for (const char* password : {"Secret1", "guess"}) {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        const QString t = ticket(held, "Alice", password);
+        ASSERT_EQ(t.size(), 64);
+        EXPECT_EQ(outcome(held, t), 5) << password;  // not inside its own transaction
+        EXPECT_EQ(outcome(pvn, t), 5) << password;   // nor from outside while it is open
+        ASSERT_TRUE(held.rollback());
+        EXPECT_EQ(outcome(pvn, t), 5) << password;
+    }
+    // The same behind a savepoint.
+    {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        ASSERT_GE(held.exec("SAVEPOINT s"), 0);
+        const QString t = ticket(held, "Alice", "Secret1");
+        ASSERT_GE(held.exec("RELEASE SAVEPOINT s"), 0);
+        EXPECT_EQ(outcome(held, t), 5);
         held.rollback();
     }
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt").toInt(), 0);
+
+    // Guesses in one transaction see each other: the sixth is refused without a check, and once
+    // committed every one counts.
+    QStringList tickets;
+    {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        for (int i = 0; i < 5; ++i) tickets << ticket(held, "Alice", QStringLiteral("guess%1").arg(i));
+        EXPECT_EQ(held.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
+        for (const QString& t : tickets) EXPECT_EQ(outcome(pvn, t), 5);
+        ASSERT_TRUE(held.commit());
+    }
+    EXPECT_EQ(failures("Alice"), 5);
+    for (const QString& t : tickets) EXPECT_EQ(outcome(pvn, t), 0);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
+
+    // A ticket serves once, for two minutes, and only as a login's.
+    const QString bob = ticket(pvn, "Bob", "Secret2");
+    EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {login("Boss", "Secret3"), bob}).scalar().toInt(), 5);
+    EXPECT_EQ(outcome(pvn, bob), 1);
+    EXPECT_EQ(outcome(pvn, bob), 5);
+    const QString old = ticket(pvn, "Bob", "Secret2");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_login_attempt SET 时间 = 时间 - interval '121 seconds'"));
+    EXPECT_EQ(outcome(pvn, old), 5);
+    EXPECT_EQ(outcome(pvn, repeat64()), 5);
+
+    // A transaction whose snapshot is older than its statements may not check.
+    for (const char* level : {"REPEATABLE READ", "SERIALIZABLE"}) {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_GE(held.exec(QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(level)), 0);
+        EXPECT_FALSE(held.query("SELECT * FROM zv_login('Bob', 'Secret2')").ok()) << level;
+        EXPECT_EQ(held.lastSqlState(), "25001") << level << ": " << held.lastError().toStdString();
+        held.rollback();
+    }
+}
+
+TEST_F(RemoteSecurityTest, ParallelGuessesTakeTurnsAndStopAtTheFreeFailures) {
+    constexpr int kClients = 12, kTries = 4;
+    std::atomic<int> checked{0}, locked{0}, busy{0}, other{0};
+    std::vector<std::thread> clients;
+    const QString conn = PgFixture::conninfo();
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            db::RemoteDb db(conn);
+            for (int i = 0; i < kTries; ++i) {
+                const db::Rows r = db.query("SELECT 结果 FROM zv_login('Alice', ?)", {QStringLiteral("g%1-%2").arg(c).arg(i)});
+                const int code = r.ok() ? r.scalar().toInt(-1) : -1;
+                (code == 0 ? checked : code == 3 ? locked : code == 4 ? busy : other)++;
+            }
+        });
+    }
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_LE(checked.load(), 5);
+    EXPECT_GT(locked.load() + busy.load(), 0);
+    EXPECT_EQ(failures("Alice"), checked.load());
+    EXPECT_EQ(checked + locked + busy, kClients * kTries);
+}
+
+TEST_F(RemoteSecurityTest, OldPasswordGuessesCountTowardTheLockoutAndABusyRowIsSaidAtOnce) {
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+    KvoSqlKu::RemoteLoggedIn = true;
+    db::RemoteDb pvn(PgFixture::conninfo());
+    // A change rolled back learns nothing and changes nothing.
+    {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        const db::Rows r = held.query("SELECT 结果, 票据 FROM zv_change_password(?, 'Alice', 'Secret1', 'Newer1')",
+                                      {KvoSqlKu::SessionToken()});
+        ASSERT_EQ(r.scalar().toInt(), 5);
+        EXPECT_EQ(held.query("SELECT zv_change_password_result(?, ?)", {KvoSqlKu::SessionToken(), r[0].at(1)})
+                      .scalar()
+                      .toInt(),
+                  5);
+        held.rollback();
+    }
+    EXPECT_EQ(ownerValue("SELECT crypt('Secret1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
+    // Wrong old passwords count like failed logins, and lock both.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "guess", "Newer1"), 1) << i;
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", "Newer1"), KvoYongHu::LoginLocked);
+    EXPECT_GT(KvoYongHu::LoginWaitSeconds, 50);
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
+    EXPECT_EQ(ownerValue("SELECT crypt('Secret1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
+
+    // A row another session holds is answered "busy" at once, for the owner and an administrator.
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_login_attempt"));
+    const QString alice = login("Alice", "Secret1");
+    const QString boss = login("Boss", "Secret3");
+    const db::Rows checkedChange =
+        pvn.query("SELECT 结果, 票据 FROM zv_change_password(?, 'Alice', 'Secret1', 'Newer1')", {alice});
+    ASSERT_EQ(checkedChange.scalar().toInt(), 5);
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    ASSERT_TRUE(owner.begin());
+    ASSERT_EQ(owner.query("SELECT 1 FROM 用户表 WHERE 用户号 = 'Alice' FOR UPDATE").size(), 1u);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {alice, checkedChange[0].at(1)}).scalar().toInt(), 4);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', '', 'Newer2')", {boss}).scalar().toInt(), 4);
+    EXPECT_LT(t.elapsed(), 3000);
+    owner.rollback();
+    // The ticket stays good for the retry once the row is free.
+    EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {alice, checkedChange[0].at(1)}).scalar().toInt(), 2);
+    EXPECT_EQ(ownerValue("SELECT crypt('Newer1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', '', 'Newer2')", {boss}).scalar().toInt(), 2);
+    EXPECT_EQ(ownerValue("SELECT crypt('Newer2', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
+}
+
+TEST_F(RemoteSecurityTest, OnlyALevelNineAdministratorSavesAnotherAccount) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 8 WHERE 用户号 = 'Bob';"
+                                     "INSERT INTO zv_admin (用户号, 顶级) VALUES ('Bob', false);"));
+    const QString save = "SELECT zv_account_save(?, 'Alice', '', 4, '', '', '', '', '', '', '', false, false, '', '', "
+                         "'', '', '', '', '', '', NULL, NULL, 0, 0, 50)";
+    db::RemoteDb pvn(PgFixture::conninfo());
+    EXPECT_FALSE(pvn.query(save, {login("Bob", "Secret2")}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "42501") << pvn.lastError().toStdString();
+    EXPECT_EQ(ownerValue("SELECT 信誉度::text || '/' || 虚拟金 FROM 用户表 WHERE 用户号 = 'Alice'").toString(), "3/5");
+    EXPECT_EQ(pvn.query(save, {login("Boss", "Secret3")}).scalar().toInt(), 1);
+    EXPECT_EQ(ownerValue("SELECT 信誉度::text || '/' || 虚拟金 FROM 用户表 WHERE 用户号 = 'Alice'").toString(), "4/50");
+}
+
+TEST_F(RemoteSecurityTest, TheLoginsOwnRoleSettingsMoveNeitherFormatsNorTheServersClock) {
+    const QString database = ownerValue("SELECT current_database()").toString();
+    {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        // What the shared login can still do to itself, kept to this test's database.
+        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET TimeZone = 'Pacific/Kiritimati'").arg(database)), 0)
+            << pvn.lastError().toStdString();
+        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET DateStyle = 'SQL, DMY'").arg(database)), 0);
+        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET extra_float_digits = -15").arg(database)), 0);
+        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET IntervalStyle = 'sql_standard'").arg(database)), 0);
+    }
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const db::Rows r = pvn.query("SELECT current_setting('TimeZone'), current_setting('DateStyle'), "
+                                 "current_setting('extra_float_digits'), current_setting('IntervalStyle')");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].at(0).toString(), "UTC");
+    EXPECT_EQ(r[0].at(1).toString(), "ISO, YMD");
+    EXPECT_EQ(r[0].at(2).toString(), "1");
+    EXPECT_EQ(r[0].at(3).toString(), "postgres");
+    // Even a session's own zone does not move the server's clock.
+    ASSERT_GE(pvn.exec("SET TimeZone = 'Pacific/Kiritimati'"), 0);
+    const auto drift = [&pvn](const QString& stamp) {
+        return std::abs(stamp.toInt() - ownerValue("SELECT extract(epoch FROM localtimestamp(0))::bigint").toInt());
+    };
+    EXPECT_LE(drift(pvn.query("SELECT extract(epoch FROM \"SqlNow\")::bigint FROM \"ReadRq7SqlVersion\"()").scalar().toString()), 5);
+    ASSERT_FALSE(login("Alice", "Secret1").isEmpty());
+    EXPECT_LE(drift(ownerValue("SELECT extract(epoch FROM 加入日期)::bigint FROM 用户表 WHERE 用户号 = 'Alice'").toString()), 5);
+    // A zone the connection text names is kept.
+    db::RemoteDb zoned(PgFixture::conninfo().replace("options='", "options='-c TimeZone=Asia/Shanghai "));
+    EXPECT_EQ(zoned.query("SELECT current_setting('TimeZone')").scalar().toString(), "Asia/Shanghai");
+    EXPECT_TRUE(PgFixture::adminExec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" RESET ALL").arg(database)));
+}
+
+TEST_F(RemoteSecurityTest, NoLargeObjectsAndNoOtherDatabase) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (const char* sql : {"SELECT lo_from_bytea(0, 'x')", "SELECT lo_create(0)", "SELECT lo_creat(-1)",
+                            "SELECT lo_import('/etc/hostname')", "SELECT lo_import('/etc/hostname', 4242)"}) {
+        EXPECT_FALSE(pvn.query(sql).ok()) << sql;
+        EXPECT_TRUE(pvn.lastError().contains("permission denied")) << sql << ": " << pvn.lastError().toStdString();
+    }
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM pg_largeobject_metadata").toInt(), 0);
+    QString other = PgFixture::conninfo();
+    other.replace(QRegularExpression("dbname=\\S+"), "dbname=template1");
+    db::RemoteDb db(other, 5);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_TRUE(db.lastError().contains("permission denied")) << db.lastError().toStdString();
 }
 
 TEST_F(RemoteSecurityTest, TheConnectionIsTlsAndATextWithoutTheRootCertificateIsRefused) {
@@ -232,6 +448,19 @@ TEST_F(RemoteSecurityTest, TheConnectionIsTlsAndATextWithoutTheRootCertificateIs
         EXPECT_FALSE(db.isOpen()) << text.section("password", 0, 0).toStdString();
         EXPECT_FALSE(db.lastError().contains("Pvn3873")) << db.lastError().toStdString();
     }
+    // Over the network a text without full certificate checking is refused before connecting;
+    // the owner's Unix socket needs no TLS.
+    for (const QString mode : {"require", "verify-ca", "prefer"}) {
+        QString weak = base;
+        weak.replace(QRegularExpression("sslmode=\\S+"), "sslmode=" + mode);
+        db::RemoteDb db(weak, 5);
+        EXPECT_FALSE(db.isOpen()) << mode.toStdString();
+        EXPECT_TRUE(db.lastError().contains("sslmode=verify-full")) << db.lastError().toStdString();
+    }
+    QString unnamed = base;
+    unnamed.replace(QRegularExpression("sslmode=\\S+"), "");
+    EXPECT_FALSE(db::RemoteDb(unnamed, 5).isOpen());
+    EXPECT_TRUE(db::RemoteDb(PgFixture::adminConninfo(), 5).isOpen());
 }
 
 TEST_F(RemoteSecurityTest, TheProgramsServerTextFindsTheRootCertificateInTheProgramFolder) {

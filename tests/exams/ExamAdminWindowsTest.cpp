@@ -47,7 +47,8 @@ protected:
 
     static QString userToken() {
         db::RemoteDb db(PgFixture::conninfo());
-        return db.query("SELECT 令牌 FROM zv_login('zvuser', 'User1234')").scalar().toString();
+        const db::Value ticket = db.query("SELECT 票据 FROM zv_login('zvuser', 'User1234')").scalar();
+        return db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
     }
     static QString server(const QString& sql, const db::Params& params = {}) { return owner(sql, params).toString(); }
 
@@ -347,7 +348,9 @@ TEST_F(ExamAdminWindowsTest, NewPasswordsShowOnceInTheGridAndSignIn) {
     for (const char* e : {"E01", "E02", "E03"}) {
         const QString password = text(rowOf("考试A", e), "密码");
         EXPECT_EQ(password.size(), 6) << e;
-        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_identity('考试A', ?, ?)", {QString::fromUtf8(e), password}).scalar().toInt(), 1);
+        const db::Value ticket =
+            pvn.query("SELECT 票据 FROM zv_exam_check('考试A', ?, ?)", {QString::fromUtf8(e), password}).scalar();
+        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_identity(?)", {ticket}).scalar().toInt(), 1);
     }
     EXPECT_EQ(text(rowOf("考试B", "E01"), "密码"), "");
     // A new window has never been told them.

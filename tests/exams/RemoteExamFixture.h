@@ -47,15 +47,23 @@ protected:
     // Signs in as the administrator: the program's session token.
     static QString adminToken() {
         db::RemoteDb db(PgFixture::conninfo());
-        return db.query("SELECT 令牌 FROM zv_login('zvadmin', 'Admin123')").scalar().toString();
+        const db::Value ticket = db.query("SELECT 票据 FROM zv_login('zvadmin', 'Admin123')").scalar();
+        return db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
     }
 
     // An exam token of the examinee (identity filled in), empty when refused.
     static QString examToken(const QString& examinee, const QString& password = kExamPassword) {
         db::RemoteDb db(PgFixture::conninfo());
-        const db::Rows r = db.query("SELECT 结果, 令牌 FROM zv_exam_signin('考试A', ?, ?, '张三', '财务部', '12345678')",
-                                    {examinee, password});
+        const db::Rows r = signIn(db, examinee, password);
         return r.ok() && r.size() == 1 && r[0].at(0).toInt() == 1 ? r[0].at(1).toString() : QString();
+    }
+    // The sign-in's two calls: the password check, then the sign-in on its ticket. Answers
+    // (结果, 令牌): the check's refusal, or the sign-in's answer.
+    static db::Rows signIn(db::RemoteDb& db, const QString& examinee, const QString& password,
+                           const QString& category = QStringLiteral("考试A")) {
+        const db::Rows check = db.query("SELECT 结果, 票据 FROM zv_exam_check(?, ?, ?)", {category, examinee, password});
+        if (!check.ok() || check.size() != 1 || check.scalar().toInt() != 0) return check;
+        return db.query("SELECT 结果, 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {check[0].at(1)});
     }
 
     static db::Value owner(const QString& sql, const db::Params& params = {}) {

@@ -78,8 +78,7 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
             for (int e : mine) {
                 Sitting& s = sittings[static_cast<std::size_t>(e)];
                 s.id = QStringLiteral("L%1").arg(e, 3, 10, QLatin1Char('0'));
-                const db::Rows in = pvn.query("SELECT 结果, 令牌 FROM zv_exam_signin('考试A', ?, ?, '张三', '财务部', '12345678')",
-                                              {s.id, exams::kExamPassword});
+                const db::Rows in = exams::RemoteExamFixture::signIn(pvn, s.id, exams::kExamPassword);
                 if (!in.ok() || in.scalar().toInt() != 1) {
                     ++failures;
                     return;

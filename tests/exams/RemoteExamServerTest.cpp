@@ -53,7 +53,7 @@ TEST_F(RemoteExamServerTest, WithoutATokenTheSharedLoginReadsAndWritesNothingOfT
     EXPECT_EQ(callable.scalar().toString(),
               "zv_exam_answer,zv_exam_build_category,zv_exam_build_set,zv_exam_categories,zv_exam_category_add,"
               "zv_exam_category_clear_sets,zv_exam_category_delete,zv_exam_category_read,zv_exam_category_rows,"
-              "zv_exam_category_update,zv_exam_count_questions,zv_exam_delete_questions,zv_exam_draw,"
+              "zv_exam_category_update,zv_exam_check,zv_exam_count_questions,zv_exam_delete_questions,zv_exam_draw,"
               "zv_exam_examinee_add,zv_exam_examinee_delete,zv_exam_examinee_read,zv_exam_examinee_rows,"
               "zv_exam_examinee_update,zv_exam_examinees,"
               "zv_exam_hand_in,zv_exam_identity,zv_exam_me,zv_exam_picture,zv_exam_rank_category,"
@@ -170,8 +170,7 @@ TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
                  {"empty stored password", "NoPw", "", 5},
                  {"expired examinee", "Old", kExamPassword, 4}};
     for (const Case& c : cases) {
-        const db::Rows r = pvn.query("SELECT 结果, 令牌 FROM zv_exam_signin('考试A', ?, ?, '张三', '财务部', '12345678')",
-                                     {c.examinee, c.password});
+        const db::Rows r = signIn(pvn, c.examinee, c.password);
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().toStdString();
         EXPECT_EQ(r[0].at(0).toInt(), c.code) << c.what;
         EXPECT_TRUE(r[0].at(1).isNull()) << c.what;
@@ -182,8 +181,8 @@ TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
     for (const db::Row& r : listed) ids << r.at(0).toString();
     EXPECT_EQ(ids, (QStringList{"NoPw", "S1", "S2", "S3"}));
     // Five failures in a row lock the id: then even the right password waits.
-    for (int i = 0; i < 4; ++i) pvn.query("SELECT 结果 FROM zv_exam_identity('考试A', 'S1', '000000')");
-    const db::Rows locked = pvn.query("SELECT 结果, 等待秒数 FROM zv_exam_identity('考试A', 'S1', ?)", {kExamPassword});
+    for (int i = 0; i < 4; ++i) pvn.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', '000000')");
+    const db::Rows locked = pvn.query("SELECT 结果, 等待秒数 FROM zv_exam_check('考试A', 'S1', ?)", {kExamPassword});
     EXPECT_EQ(locked[0].at(0).toInt(), 3);
     EXPECT_GT(locked[0].at(1).toInt(), 0);
 
@@ -193,6 +192,45 @@ TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
     EXPECT_FALSE(pvn.query("SELECT * FROM zv_exam_answer(?, ?, 'A')", {s2, s3row}).ok());
     EXPECT_TRUE(pvn.lastError().contains("其它考生")) << pvn.lastError().toStdString();
     EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {s3row}).toString().isEmpty());
+}
+
+TEST_F(RemoteExamServerTest, ACheckRolledBackTellsNothingAndCommittedChecksAllCount) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const auto failures = [] {
+        return owner("SELECT count(*) FROM zv_login_attempt WHERE 用户号 LIKE '考试:%' AND NOT 成功").toInt();
+    };
+    // A right password checked and rolled back: its ticket answers neither inside nor after.
+    {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        const db::Rows c = held.query("SELECT 结果, 票据 FROM zv_exam_check('考试A', 'S1', ?)", {kExamPassword});
+        ASSERT_EQ(c.scalar().toInt(), 0);
+        EXPECT_EQ(held.query("SELECT 结果 FROM zv_exam_identity(?)", {c[0].at(1)}).scalar().toInt(), 8);
+        // Meanwhile another check of the examinee is answered "busy" at once.
+        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check('考试a', 's1', '000000')").scalar().toInt(), 7);
+        held.rollback();
+        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {c[0].at(1)})
+                      .scalar()
+                      .toInt(),
+                  8);
+    }
+    EXPECT_EQ(failures(), 0);
+    // Wrong passwords in one open transaction: the sixth waits, and all five count once committed.
+    {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(held.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', '000000')").scalar().toInt(), 0) << i;
+        EXPECT_EQ(held.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', ?)", {kExamPassword}).scalar().toInt(), 3);
+        ASSERT_TRUE(held.commit());
+    }
+    EXPECT_EQ(failures(), 5);
+    EXPECT_EQ(signIn(pvn, "S1", kExamPassword).scalar().toInt(), 3);
+    // A ticket serves once.
+    const db::Rows c = pvn.query("SELECT 结果, 票据 FROM zv_exam_check('考试A', 'S2', ?)", {kExamPassword});
+    ASSERT_EQ(c.scalar().toInt(), 0);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_identity(?)", {c[0].at(1)}).scalar().toInt(), 1);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_identity(?)", {c[0].at(1)}).scalar().toInt(), 8);
 }
 
 TEST_F(RemoteExamServerTest, AFilterThatTriesToRunOtherSqlIsRefused) {

@@ -1,6 +1,9 @@
 // The password change window on the real server.
 #include "ExchangeFixture.h"
 #include "exchange/FrmYcUserMM.h"
+#include "exchange/FrmYcZhuCe.h"
+
+#include <QElapsedTimer>
 
 #include <QPushButton>
 
@@ -91,6 +94,23 @@ TEST_F(FrmYcUserMMTest, AnAdministratorChangesAnotherAccountWithoutItsOldPasswor
     fill(&w, "Nobody", "anything", "Fresh123", "Fresh123");
     click(&w, "CmdXiuGaiMM");
     EXPECT_EQ(said(), QStringList{"出错了！远程用户不存在了，你输入了错误的用户名！"});
+}
+
+TEST_F(FrmYcUserMMTest, AnAccountRowBeingChangedElsewhereIsSaidAtOnce) {
+    ZV_USE_SERVER();
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    ASSERT_TRUE(owner.begin());
+    ASSERT_EQ(owner.query("SELECT 1 FROM 用户表 WHERE 用户号 = 'Alice' FOR UPDATE").size(), 1u);
+    FrmYcUserMM w;
+    fill(&w, "Alice", "anything", "Fresh123", "Fresh123");
+    QElapsedTimer t;
+    t.start();
+    click(&w, "CmdXiuGaiMM");
+    EXPECT_EQ(said(), QStringList{FrmYcZhuCe::BusyText()});
+    EXPECT_LT(t.elapsed(), 5000);  // a few short tries, never a wait for the lock
+    owner.rollback();
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 2);
 }
 
 TEST_F(FrmYcUserMMTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {

@@ -90,9 +90,36 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     }
     PQconninfoFree(options);
     const auto has = [&keys](const char* key) { return std::find(keys.begin(), keys.end(), QByteArray(key)) != keys.end(); };
+    const auto valueOf = [&](const char* key) {
+        const auto it = std::find(keys.begin(), keys.end(), QByteArray(key));
+        return it == keys.end() ? QByteArray() : values[it - keys.begin()];
+    };
+    // Over the network only TLS with the server's certificate checked against its name; only a
+    // Unix socket may go without.
+    const QByteArray hosts = has("host") ? valueOf("host") : qgetenv("PGHOST");
+    bool network = has("hostaddr") || (has("host") ? false : !qEnvironmentVariableIsEmpty("PGHOSTADDR"));
+    for (const QByteArray& h : hosts.split(','))
+        if (!h.isEmpty() && !h.startsWith('/') && !h.startsWith('@')) network = true;
+    const QByteArray sslmode = has("sslmode") ? valueOf("sslmode") : qgetenv("PGSSLMODE");
+    if (network && sslmode != "verify-full") {
+        error_ = QStringLiteral("经网络的远程连接必须使用 sslmode=verify-full（加密并验证服务器证书）。");
+        return false;
+    }
     if (!has("connect_timeout")) keys.emplace_back("connect_timeout"), values.push_back(QByteArray::number(timeoutSec));
     if (!has("options"))
         keys.emplace_back("options"), values.push_back("-c statement_timeout=" + QByteArray::number(timeoutSec * 1000));
+    // The formats the program reads values in, pinned over whatever the login's role settings
+    // say (a shared login may change its own): options from the client take precedence. The
+    // zone is the text's own when it names one, else UTC.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != "options") continue;
+        QByteArray& o = values[i];
+        static const QRegularExpression zone(QStringLiteral("(?:-c\\s*|--)timezone="),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const bool hasZone = zone.match(QString::fromUtf8(o)).hasMatch();
+        o += " -c DateStyle=ISO,YMD -c extra_float_digits=1 -c IntervalStyle=postgres";
+        if (!hasZone) o += " -c TimeZone=UTC";
+    }
     if (!has("client_encoding")) keys.emplace_back("client_encoding"), values.emplace_back("UTF8");
     std::vector<const char*> k, v;
     for (size_t i = 0; i < keys.size(); ++i) k.push_back(keys[i].constData()), v.push_back(values[i].constData());

@@ -23,9 +23,15 @@
 --   * Rights: public.zv_is_admin(u) (an administrator the server holds, at level 8 or more),
 --     public.zv_is_top_admin(u) (the top administrator, at level 9). Refuse with
 --       RAISE EXCEPTION '...' USING ERRCODE = '42501';
---   * Every change of a level, a balance, points or a price is written with
+--   * Every change of a level, a balance or a price is written with
 --       PERFORM public.zv_audit_write(u.用户号, '用户表', target_id, '虚拟金', old::text, new::text);
---     (nothing is written when old and new are equal).
+--     (nothing is written when old and new are equal). The one point a login earns is not
+--     audited: the login itself is kept in zv_login_attempt.
+--   * A function that reads the clock into a timestamp without zone carries
+--     SET TimeZone FROM CURRENT (the server's zone when the schema is loaded), so that a
+--     session's own TimeZone cannot move it.
+--   * A password check goes through zv_attempt_open / zv_attempt_record / zv_attempt_claim:
+--     the caller gets a ticket, and learns the outcome only once the attempt is committed.
 --   * A function never waits for a row lock that another session may hold while it waits
 --     for its client: read without locking, and lock with NOWAIT or SKIP LOCKED.
 --   * Nothing a function answers contains a password hash; personal columns go only to their
@@ -50,6 +56,9 @@ ALTER DEFAULT PRIVILEGES REVOKE ALL ON TABLES FROM PUBLIC;
 ALTER DEFAULT PRIVILEGES REVOKE ALL ON SEQUENCES FROM PUBLIC;
 REVOKE ALL ON SCHEMA public FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO pvn;
+-- Large objects live outside every table's rights: nobody but the owner may make one.
+REVOKE EXECUTE ON FUNCTION pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_create(oid),
+  pg_catalog.lo_creat(integer), pg_catalog.lo_import(text), pg_catalog.lo_import(text, oid) FROM PUBLIC;
 DO $$
 BEGIN
   EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database());
@@ -330,17 +339,25 @@ CREATE TABLE public.zv_session (
 );
 CREATE INDEX zv_session_用户号 ON public.zv_session (用户号, 序号 DESC);
 
--- Login attempts per typed id, only ever inserted, so that a login never waits for a row that
--- another session's open transaction holds. The failures after the last success count.
+-- Password checks per key (a typed user id), only ever inserted by a check, so that a check
+-- never waits for a row that another session's open transaction holds. The failures after the
+-- last success count. A check answers only a ticket (its SHA-256 is kept here); the outcome
+-- goes out once the check's transaction (事务号) has committed, once, within two minutes.
+-- 附带: what a claimed success acts on (a new password's hash), cleared when claimed.
 CREATE TABLE public.zv_login_attempt (
   序号 bigserial PRIMARY KEY,
   用户号 citext NOT NULL,
+  种类 text NOT NULL DEFAULT 'login',
   时间 timestamptz NOT NULL DEFAULT clock_timestamp(),
-  成功 boolean NOT NULL
+  成功 boolean NOT NULL,
+  事务号 bigint NOT NULL DEFAULT txid_current(),
+  票据哈希 bytea UNIQUE,
+  已取 boolean NOT NULL DEFAULT false,
+  附带 text
 );
 CREATE INDEX zv_login_attempt_用户号 ON public.zv_login_attempt (用户号, 序号 DESC);
 
--- Changes of levels, balances, points and prices: who, when, what, old and new value.
+-- Changes of levels, balances and prices: who, when, what, old and new value.
 CREATE TABLE public.zv_audit (
   主键 bigserial PRIMARY KEY,
   时间 timestamptz NOT NULL DEFAULT now(),
@@ -439,13 +456,96 @@ BEGIN
 END
 $$;
 
+-- Starts a password check on a key: 0 when it may be checked now, -1 when another check of the
+-- same key is running (answered at once, never waited for), else the seconds still to wait.
+-- Checks of one key take turns through an advisory lock held to the end of the transaction, so
+-- each sees the failures committed before it. Refused in a transaction that is not read
+-- committed: a snapshot taken earlier would not see them.
+CREATE FUNCTION public.zv_attempt_open(p_key citext) RETURNS integer
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF current_setting('transaction_isolation') <> 'read committed' THEN
+    RAISE EXCEPTION '密码只能在读已提交的事务中检查。' USING ERRCODE = '25001';
+  END IF;
+  IF NOT pg_try_advisory_xact_lock(hashtextextended('zv_attempt/' || lower(p_key::text), 0)) THEN
+    RETURN -1;
+  END IF;
+  RETURN public.zv_login_wait(p_key);
+END
+$$;
+
+-- Records a checked attempt of a kind ('login', 'password', ...) with its outcome and answers
+-- its ticket (only the hash is kept). A ticket is claimed only as its own kind.
+CREATE FUNCTION public.zv_attempt_record(p_kind text, p_key citext, p_ok boolean, p_payload text) RETURNS text
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  ticket text := encode(public.gen_random_bytes(32), 'hex');
+BEGIN
+  INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 附带)
+  VALUES (p_key, p_kind, p_ok, txid_current(), public.digest(ticket, 'sha256'), p_payload);
+  RETURN ticket;
+END
+$$;
+
+-- Takes a ticket: the attempt once its transaction has committed, the ticket unused and at most
+-- two minutes old; NULL otherwise (also while the check's own transaction is still open). A
+-- ticket serves once.
+CREATE FUNCTION public.zv_attempt_claim(p_kind text, p_ticket text) RETURNS public.zv_login_attempt
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  a public.zv_login_attempt;
+BEGIN
+  IF p_ticket IS NULL OR p_ticket = '' THEN
+    RETURN NULL;
+  END IF;
+  SELECT * INTO a FROM public.zv_login_attempt
+  WHERE 票据哈希 = public.digest(p_ticket, 'sha256') AND 种类 = p_kind AND NOT 已取 AND 时间 > clock_timestamp() - interval '2 minutes'
+  FOR UPDATE SKIP LOCKED;
+  IF NOT FOUND OR txid_status(a.事务号) IS DISTINCT FROM 'committed' THEN
+    RETURN NULL;
+  END IF;
+  UPDATE public.zv_login_attempt SET 已取 = true, 附带 = NULL WHERE 序号 = a.序号;
+  RETURN a;
+END
+$$;
+
+-- The same bcrypt work for an unknown account, so the answer's time does not tell which exist.
+CREATE FUNCTION public.zv_password_matches(p_hash text, p_password text) RETURNS boolean
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF p_password IS NULL OR p_password = '' OR octet_length(p_password) > 72 THEN
+    RETURN false;
+  END IF;
+  IF p_hash IS NULL THEN
+    PERFORM public.crypt(p_password, '$2a$10$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
+    RETURN false;
+  END IF;
+  RETURN public.crypt(p_password, p_hash) = p_hash;
+END
+$$;
+
+-- Stores a new password hash for an account whose row the caller holds, and ends the account's
+-- other sessions. Audited when an administrator sets another account's.
+CREATE FUNCTION public.zv_password_set(p_by citext, p_id citext, p_hash text, p_token text) RETURNS void
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  UPDATE public.用户表 SET 密码 = p_hash WHERE 用户号 = p_id;
+  DELETE FROM public.zv_session s WHERE s.ctid IN (
+    SELECT o.ctid FROM public.zv_session o
+    WHERE o.用户号 = p_id AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED);
+  IF p_by <> p_id THEN
+    PERFORM public.zv_audit_write(p_by, '用户表', p_id, '密码', NULL, '(新密码)');
+  END IF;
+END
+$$;
+
 -- ---------------------------------------------------------------------------------------------
 -- Functions that pvn may call.
 
 -- The remote probe: the program version the server publishes, the parameter version of the
 -- server's 版本表 and the server's clock. Needs no login.
 CREATE FUNCTION public."ReadRq7SqlVersion"(OUT "verRq7" real, OUT "verSql" real, OUT "SqlNow" timestamp(0))
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
   SELECT coalesce((SELECT 原版号 FROM public.版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
          coalesce((SELECT 新版号 FROM public.版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
          localtimestamp(0)
@@ -453,53 +553,64 @@ $$;
 REVOKE ALL ON FUNCTION public."ReadRq7SqlVersion"() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public."ReadRq7SqlVersion"() TO pvn;
 
--- The remote login: checks the id (letter case ignored) and the password against its bcrypt
--- hash, counts the login with the server's clock and answers a new session token with the row
--- without its password. A new login ends the user's older token.
--- 结果: 0 no such user or a wrong password (counted as a failure of the typed id), 1 first
--- login, 2 later login, 3 refused without a check: too many failures in a row, 等待秒 to wait.
--- 登录日期 is the previous login's stamp; 加入日期 and 积分数 are after this login.
--- The password check holds no lock. The count of the login (积分数 + 1 and the date) takes the
--- user's row only when no other session holds it; else this login is not counted.
+-- The remote login, in two calls. zv_login checks the id (letter case ignored) and the password
+-- against its bcrypt hash, records the attempt and answers only a ticket; zv_login_result
+-- answers the outcome of the ticket once that attempt is committed, so that a caller who rolls
+-- back learns nothing and every check is counted.
+-- zv_login's 结果: 0 checked (票据 is the ticket), 3 refused without a check: too many failures
+-- in a row (等待秒 to wait), 4 refused without a check: another check of the id is running.
 CREATE FUNCTION public.zv_login(p_id text, p_password text)
-RETURNS TABLE (结果 integer, 令牌 text, 等待秒 integer, 用户号 citext, 信誉度 smallint, 位关联 varchar(20),
-               位置 varchar(20), 阶段 varchar(4), 类别 varchar(8), 性质 text, 难度 text, 虚拟金 double precision,
-               积分数 double precision, 加入日期 timestamp(0), 登录日期 timestamp(0))
+RETURNS TABLE (结果 integer, 票据 text, 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
+  -- An id that cannot exist is checked like an unknown one, under its first nine characters.
+  id citext := left(btrim(coalesce(p_id, '')), 9)::citext;
+  hash text;
+  wait integer := public.zv_attempt_open(id);
+BEGIN
+  IF wait <> 0 THEN
+    RETURN QUERY SELECT CASE WHEN wait < 0 THEN 4 ELSE 3 END, NULL::text, greatest(wait, 0);
+    RETURN;
+  END IF;
+  IF id <> '' AND length(id) <= 8 THEN
+    SELECT t.密码 INTO hash FROM public.用户表 t WHERE t.用户号 = id;
+  END IF;
+  RETURN QUERY SELECT 0, public.zv_attempt_record('login', id, public.zv_password_matches(hash, p_password), NULL), 0;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_login(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_login(text, text) TO pvn;
+
+-- The outcome of a zv_login ticket, once: a success counts the login with the server's clock
+-- and answers a new session token with the row without its password. A new login ends the
+-- user's older token.
+-- 结果: 0 no such user or a wrong password, 1 first login, 2 later login, 5 the ticket is unknown,
+-- used, too old, or its check is not committed yet.
+-- 登录日期 is the previous login's stamp; 加入日期 and 积分数 are after this login.
+-- The count of the login (积分数 + 1 and the date) takes the user's row only when no other
+-- session holds it; else this login is not counted.
+CREATE FUNCTION public.zv_login_result(p_ticket text)
+RETURNS TABLE (结果 integer, 令牌 text, 等待秒 integer, 用户号 citext, 信誉度 smallint, 位关联 varchar(20),
+               位置 varchar(20), 阶段 varchar(4), 类别 varchar(8), 性质 text, 难度 text, 虚拟金 double precision,
+               积分数 double precision, 加入日期 timestamp(0), 登录日期 timestamp(0))
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  a public.zv_login_attempt := public.zv_attempt_claim('login', p_ticket);
   u public.用户表;
-  id citext := btrim(coalesce(p_id, ''))::citext;
   stamp timestamp(0) := localtimestamp(0);
-  wait integer;
-  ok boolean := false;
   code integer;
   token text;
-  attempt_no bigint;
 BEGIN
-  wait := CASE WHEN id = '' OR length(id) > 8 THEN 0 ELSE public.zv_login_wait(id) END;
-  IF id = '' OR length(id) > 8 THEN
-    code := 0;
-  ELSIF wait > 0 THEN
-    code := 3;
-  ELSE
-    SELECT * INTO u FROM public.用户表 t WHERE t.用户号 = id;
-    IF p_password IS NOT NULL AND p_password <> '' AND octet_length(p_password) <= 72 THEN
-      IF u.密码 IS NOT NULL THEN
-        ok := public.crypt(p_password, u.密码) = u.密码;
-      ELSE
-        -- The same work for an unknown id, so the answer's time does not tell which ids exist.
-        PERFORM public.crypt(p_password, '$2a$10$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
-      END IF;
-    END IF;
-    INSERT INTO public.zv_login_attempt (用户号, 成功) VALUES (id, ok) RETURNING 序号 INTO attempt_no;
-    code := 0;
+  IF a.序号 IS NOT NULL AND a.成功 THEN
+    SELECT * INTO u FROM public.用户表 t WHERE t.用户号 = a.用户号;
   END IF;
-  IF NOT ok THEN
+  IF u.用户号 IS NULL THEN
     -- Nothing of the row goes back with a refusal.
-    RETURN QUERY SELECT code, NULL::text, wait, NULL::citext, NULL::smallint, NULL::varchar(20), NULL::varchar(20),
-                        NULL::varchar(4), NULL::varchar(8), NULL::text, NULL::text, NULL::double precision,
-                        NULL::double precision, NULL::timestamp(0), NULL::timestamp(0);
+    RETURN QUERY SELECT CASE WHEN a.序号 IS NULL THEN 5 ELSE 0 END, NULL::text, 0, NULL::citext, NULL::smallint,
+                        NULL::varchar(20), NULL::varchar(20), NULL::varchar(4), NULL::varchar(8), NULL::text, NULL::text,
+                        NULL::double precision, NULL::double precision, NULL::timestamp(0), NULL::timestamp(0);
     RETURN;
   END IF;
   -- Count the login when the row is free; a concurrent login of the same user is not waited for.
@@ -524,9 +635,9 @@ BEGIN
   VALUES (public.digest(token, 'sha256'), u.用户号,
           now() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
   -- The failures before this success no longer count, and attempts a day old count for nobody.
-  DELETE FROM public.zv_login_attempt a WHERE a.ctid IN (
-    SELECT o.ctid FROM public.zv_login_attempt o
-    WHERE (o.用户号 = id AND o.序号 < attempt_no) OR o.时间 < clock_timestamp() - interval '1 day'
+  DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
+    SELECT x.ctid FROM public.zv_login_attempt x
+    WHERE (x.用户号 = a.用户号 AND x.序号 < a.序号) OR x.时间 < clock_timestamp() - interval '1 day'
     LIMIT 200 FOR UPDATE SKIP LOCKED);
   -- Older sessions of this user and long-expired ones go, skipping rows another session holds.
   DELETE FROM public.zv_session s WHERE s.ctid IN (
@@ -537,8 +648,8 @@ BEGIN
                       u.积分数, u.加入日期, u.登录日期;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_login(text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_login(text, text) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_login_result(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_login_result(text) TO pvn;
 
 -- Ends the session of the token; true when it was open.
 CREATE FUNCTION public.zv_logout(p_token text) RETURNS boolean
@@ -680,7 +791,7 @@ GRANT EXECUTE ON FUNCTION public.zv_account_read(text, text) TO pvn;
 -- unchanged: a different value is refused (42501) and nothing is written. An administrator
 -- writes every column of any row, sets a new password (p_new_password, empty: unchanged),
 -- levels up to 8, and releases a fixed identity; changes of level, funds and coins are
--- audited. 积分数, 上传数 and 下载数 are never written here.
+-- audited. Only an administrator at level 9 edits other accounts here. 积分数, 上传数 and 下载数 are never written here.
 CREATE FUNCTION public.zv_account_save(
   p_token text, p_id text, p_new_password text, p_信誉度 integer, p_位置 text, p_阶段 text, p_类别 text, p_身份 text,
   p_姓名 text, p_身份证 text, p_qq号 text, p_远程否 boolean, p_性别 boolean, p_邮件 text, p_电话 text, p_邮编 text,
@@ -690,7 +801,7 @@ RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
+  admin boolean := public.zv_is_admin(u) AND coalesce(u.信誉度, 0) > 8;
   t public.用户表;
   was_fixed boolean;
   id_card text := p_身份证;
@@ -768,42 +879,85 @@ GRANT EXECUTE ON FUNCTION public.zv_account_save(text, text, text, integer, text
   boolean, boolean, text, text, text, text, text, text, text, text, timestamp, timestamp, integer, double precision,
   double precision) TO pvn;
 
--- Changes a password: 0 no such account, 1 the old password is wrong, 2 changed (stored only
--- as a hash). Its own user must give the old password; an administrator the server holds may
--- change any account's without it. A changed account's other sessions end.
-CREATE FUNCTION public.zv_change_password(p_token text, p_id text, p_old text, p_new text) RETURNS integer
+-- Changes a password (stored only as a hash). Its own user must give the old password, checked
+-- like a login: the failures count toward the same lockout, and the outcome comes from
+-- zv_change_password_result once the check is committed. An administrator the server holds
+-- may change any account's without it, at once. A changed account's other sessions end.
+-- 结果: 0 no such account, 2 changed, 3 the check is refused for a while (等待秒), 4 busy:
+-- another check of the id is running or the row is being changed, 5 checked: 票据 is the ticket.
+CREATE FUNCTION public.zv_change_password(p_token text, p_id text, p_old text, p_new text)
+RETURNS TABLE (结果 integer, 票据 text, 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   admin boolean := public.zv_is_admin(u);
+  id citext := btrim(coalesce(p_id, ''))::citext;
   t public.用户表;
+  wait integer;
+  ok boolean;
 BEGIN
-  IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
+  IF NOT admin AND u.用户号 <> id THEN
     RAISE EXCEPTION '只能修改自己的密码。' USING ERRCODE = '42501';
   END IF;
   IF p_new IS NULL OR p_new = '' OR octet_length(p_new) > 72 THEN
     RAISE EXCEPTION '新密码为空或超过72字节。' USING ERRCODE = '22023';
   END IF;
-  SELECT * INTO t FROM public.用户表 WHERE 用户号 = btrim(coalesce(p_id, ''))::citext;
-  IF NOT FOUND THEN
-    RETURN 0;
+  IF admin THEN
+    BEGIN
+      SELECT * INTO t FROM public.用户表 x WHERE x.用户号 = id FOR UPDATE NOWAIT;
+    EXCEPTION WHEN lock_not_available THEN
+      RETURN QUERY SELECT 4, NULL::text, 0;
+      RETURN;
+    END;
+    IF t.用户号 IS NULL THEN
+      RETURN QUERY SELECT 0, NULL::text, 0;
+      RETURN;
+    END IF;
+    PERFORM public.zv_password_set(u.用户号, t.用户号, public.zv_hash_password(p_new), p_token);
+    RETURN QUERY SELECT 2, NULL::text, 0;
+    RETURN;
   END IF;
-  IF NOT admin AND (t.密码 IS NULL OR p_old IS NULL OR octet_length(p_old) > 72
-                    OR public.crypt(p_old, t.密码) <> t.密码) THEN
-    RETURN 1;
+  wait := public.zv_attempt_open(u.用户号);
+  IF wait <> 0 THEN
+    RETURN QUERY SELECT CASE WHEN wait < 0 THEN 4 ELSE 3 END, NULL::text, greatest(wait, 0);
+    RETURN;
   END IF;
-  UPDATE public.用户表 SET 密码 = public.zv_hash_password(p_new) WHERE 用户号 = t.用户号;
-  DELETE FROM public.zv_session s WHERE s.ctid IN (
-    SELECT o.ctid FROM public.zv_session o
-    WHERE o.用户号 = t.用户号 AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED);
-  IF admin AND u.用户号 <> t.用户号 THEN
-    PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '密码', NULL, '(新密码)');
-  END IF;
-  RETURN 2;
+  ok := public.zv_password_matches(u.密码, p_old);
+  RETURN QUERY SELECT 5, public.zv_attempt_record('password', u.用户号, ok,
+                                                  CASE WHEN ok THEN public.zv_hash_password(p_new) END), 0;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_change_password(text, text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_change_password(text, text, text, text) TO pvn;
+
+-- The outcome of a zv_change_password ticket of the session's own user: 1 the old password is
+-- wrong, 2 changed, 4 the row is being changed (the ticket stays good for a retry), 5 the
+-- ticket is unknown, used, too old, or its check is not committed yet.
+CREATE FUNCTION public.zv_change_password_result(p_token text, p_ticket text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  a public.zv_login_attempt;
+BEGIN
+  BEGIN
+    PERFORM 1 FROM public.用户表 x WHERE x.用户号 = u.用户号 FOR UPDATE NOWAIT;
+  EXCEPTION WHEN lock_not_available THEN
+    RETURN 4;
+  END;
+  a := public.zv_attempt_claim('password', p_ticket);
+  IF a.序号 IS NULL OR a.用户号 <> u.用户号 THEN
+    RETURN 5;
+  END IF;
+  IF NOT a.成功 OR a.附带 IS NULL THEN
+    RETURN 1;
+  END IF;
+  PERFORM public.zv_password_set(u.用户号, u.用户号, a.附带, p_token);
+  RETURN 2;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_change_password_result(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_change_password_result(text, text) TO pvn;
 
 -- ---------------------------------------------------------------------------------------------
 -- The parameter sync: one of the five classification lists, in 排序 order. Public, no login.

@@ -1,6 +1,7 @@
 -- Remote exams held by the server. Loaded after remote.sql, whose conventions it follows: pvn
 -- only executes these functions; every function is SECURITY DEFINER with the pinned search
--- path and runs as one transaction on the server's clock.
+-- path and the server's zone (SET TimeZone FROM CURRENT), and runs as one transaction on the
+-- server's clock.
 --
 -- An examinee signs in with the exam password (a bcrypt hash in 考生表.密码) and receives an
 -- exam token; the server keeps only its SHA-256. With that token the examinee reads the
@@ -8,7 +9,7 @@
 -- here), ticks the minutes, seals and hands in. The minutes are counted from the server's
 -- clock: 计时起点 is the start of the minutes not yet added to 已用分钟 while the exam is open,
 -- so a client that is killed or never ticks loses nothing and cannot stop its clock.
--- Administrators (zv_is_admin, with a user token of zv_login) build, score and rank.
+-- Administrators (zv_is_admin, with a user token of zv_login_result) build, score and rank.
 --
 -- 条件串, a category's question filter, is never run as SQL text: zv_exam_filter_sql reads it
 -- as a restricted filter over the classification columns and writes the SQL itself from the
@@ -460,7 +461,7 @@ $$;
 
 -- The categories open for sign-in: 有效日 later than the server's date, newest name first.
 CREATE FUNCTION public.zv_exam_categories() RETURNS TABLE (考类 citext)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
   SELECT c.考类 FROM public.考类表 c WHERE c.考类 > ' ' AND c.有效日::date > current_date ORDER BY c.考类 DESC
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_categories() FROM PUBLIC;
@@ -468,48 +469,70 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_categories() TO pvn;
 
 -- The examinee ids of a category open for sign-in, in order.
 CREATE FUNCTION public.zv_exam_examinees(p_category text) RETURNS TABLE (考试人 citext)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
   SELECT k.考试人 FROM public.考生表 k
   WHERE k.考类 = p_category::citext AND k.有效日::date > current_date ORDER BY k.考试人
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinees(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_examinees(text) TO pvn;
 
--- Checks an examinee's password. 结果: 1 right; 0 wrong or no such examinee; 3 locked for
--- 等待秒数 more seconds after failed attempts; 4 the category or the examinee has expired;
--- 5 no password has been given out yet. Every check is counted for the lockout.
-CREATE FUNCTION public.zv_exam_check(p_category text, p_examinee text, p_password text,
-                                     OUT 结果 integer, OUT 等待秒数 integer, OUT 考生主键 integer)
-LANGUAGE plpgsql VOLATILE AS $$
+-- Checks an examinee's password like the users' login: the check is counted for the lockout and
+-- answers only a ticket, whose outcome zv_exam_identity or zv_exam_signin gives once the check
+-- is committed. 结果: 0 checked (票据 is the ticket); 3 locked for 等待秒数 more seconds after
+-- failed attempts; 5 no password has been given out yet; 7 another check of the examinee is
+-- running (answered at once).
+CREATE FUNCTION public.zv_exam_check(p_category text, p_examinee text, p_password text)
+RETURNS TABLE (结果 integer, 等待秒数 integer, 票据 text)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
 DECLARE
   lock_key citext := public.zv_exam_login_key(p_category, p_examinee);
   e public.考生表;
-  c public.考类表;
+  wait integer := public.zv_attempt_open(lock_key);
   ok boolean := false;
-  known boolean;
 BEGIN
-  考生主键 := NULL;
-  等待秒数 := public.zv_login_wait(lock_key);
-  IF 等待秒数 > 0 THEN
-    结果 := 3;
+  IF wait <> 0 THEN
+    RETURN QUERY SELECT CASE WHEN wait < 0 THEN 7 ELSE 3 END, greatest(wait, 0), NULL::text;
     RETURN;
   END IF;
   SELECT * INTO e FROM public.考生表 k WHERE k.考类 = btrim(coalesce(p_category, ''))::citext
                                           AND k.考试人 = btrim(coalesce(p_examinee, ''))::citext;
-  known := FOUND;
-  IF known AND coalesce(e.密码, '') = '' THEN
-    结果 := 5;
+  IF e.主键 IS NOT NULL AND coalesce(e.密码, '') = '' THEN
+    RETURN QUERY SELECT 5, 0, NULL::text;
     RETURN;
   END IF;
   IF p_password IS NOT NULL AND p_password <> '' AND octet_length(p_password) <= 72 THEN
-    IF known THEN
+    IF e.主键 IS NOT NULL THEN
       ok := public.crypt(p_password, e.密码) = e.密码;
     ELSE
       PERFORM public.crypt(p_password, '$2a$08$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
     END IF;
   END IF;
-  INSERT INTO public.zv_login_attempt (用户号, 成功) VALUES (lock_key, ok);
-  IF NOT ok THEN
+  RETURN QUERY SELECT 0, 0, public.zv_attempt_record('exam', lock_key, ok, CASE WHEN ok THEN e.主键::text END);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_check(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_check(text, text, text) TO pvn;
+
+-- The outcome of a zv_exam_check ticket, once. 结果: 1 right (考生主键 set); 0 wrong or no such
+-- examinee; 4 the category or the examinee has expired; 8 the ticket is unknown, used, too old
+-- or its check is not committed yet.
+CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer)
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  a public.zv_login_attempt := public.zv_attempt_claim('exam', p_ticket);
+  e public.考生表;
+  c public.考类表;
+BEGIN
+  考生主键 := NULL;
+  IF a.序号 IS NULL THEN
+    结果 := 8;
+    RETURN;
+  END IF;
+  IF a.成功 THEN
+    SELECT * INTO e FROM public.考生表 k WHERE k.主键 = a.附带::integer;
+  END IF;
+  IF e.主键 IS NULL THEN
     结果 := 0;
     RETURN;
   END IF;
@@ -523,36 +546,35 @@ BEGIN
 END
 $$;
 
--- The identity step: with the right password, the stored name, department and telephone and
--- the stage of the exam. 结果 as zv_exam_check; the identity only with 1.
-CREATE FUNCTION public.zv_exam_identity(p_category text, p_examinee text, p_password text)
+-- The identity step: for a ticket of the right password, the stored name, department and
+-- telephone and the stage of the exam. 结果 as zv_exam_claim; the identity only with 1.
+CREATE FUNCTION public.zv_exam_identity(p_ticket text)
 RETURNS TABLE (结果 integer, 等待秒数 integer, 姓名 text, 部门 text, 电话 text, 考毕否 boolean, 登录次数 integer)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   chk record;
 BEGIN
-  SELECT * INTO chk FROM public.zv_exam_check(p_category, p_examinee, p_password);
+  SELECT * INTO chk FROM public.zv_exam_claim(p_ticket);
   IF chk.结果 <> 1 THEN
-    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer;
+    RETURN QUERY SELECT chk.结果, 0, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer;
     RETURN;
   END IF;
   RETURN QUERY SELECT 1, 0, k.姓名, k.部门, k.电话, coalesce(k.考毕否, false), coalesce(k.登录次数, 0)
                FROM public.考生表 k WHERE k.主键 = chk.考生主键;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_exam_identity(text, text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_exam_identity(text, text, text) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_exam_identity(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_identity(text) TO pvn;
 
--- The sign-in. With the right password it takes the typed identity for each of name (under 2
+-- The sign-in, for a ticket of the right password. It takes the typed identity for each of name (under 2
 -- characters stored), department (under 2) and telephone (under 6) that is not complete yet,
 -- trimmed and cut to 20 characters, counts the sign-in, stamps 考试日 on the first, starts the
--- exam clock of an open exam and answers an exam token. 结果 as zv_exam_check, and 6 when the
+-- exam clock of an open exam and answers an exam token. 结果 as zv_exam_claim, and 6 when the
 -- identity would stay incomplete (nothing is written then).
-CREATE FUNCTION public.zv_exam_signin(p_category text, p_examinee text, p_password text,
-                                      p_姓名 text, p_部门 text, p_电话 text)
+CREATE FUNCTION public.zv_exam_signin(p_ticket text, p_姓名 text, p_部门 text, p_电话 text)
 RETURNS TABLE (结果 integer, 等待秒数 integer, 令牌 text)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   chk record;
@@ -562,9 +584,9 @@ DECLARE
   phone text;
   token text;
 BEGIN
-  SELECT * INTO chk FROM public.zv_exam_check(p_category, p_examinee, p_password);
+  SELECT * INTO chk FROM public.zv_exam_claim(p_ticket);
   IF chk.结果 <> 1 THEN
-    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text;
+    RETURN QUERY SELECT chk.结果, 0, NULL::text;
     RETURN;
   END IF;
   SELECT * INTO e FROM public.考生表 WHERE 主键 = chk.考生主键;
@@ -590,15 +612,15 @@ BEGIN
   RETURN QUERY SELECT 1, 0, token;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_exam_signin(text, text, text, text, text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_exam_signin(text, text, text, text, text, text) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_exam_signin(text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_signin(text, text, text, text) TO pvn;
 
 -- ---------------------------------------------------------------------------------------------
 -- The exam: an exam token first.
 
 -- The signed-in examinee and its category, the minutes brought up to the server's clock.
 CREATE FUNCTION public.zv_exam_me(p_token text) RETURNS jsonb
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
 BEGIN
@@ -616,7 +638,7 @@ RETURNS TABLE (主键 integer, 考类 citext, 顺序号 integer, 发表号 varch
                信誉度 smallint, 位置 text, 阶段 text, 类别 text, 性质 text, 难度 text, 试卷号 varchar(20), 问题 text,
                答题秒数 smallint, 选A text, 选B text, 选C text, 选D text, 选E text, 图片 text, 答案 text, 解答 text,
                图片2 text, 虚拟金 smallint, 得分数 real)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
@@ -644,7 +666,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_sheet(text) TO pvn;
 -- examinee's row is refused (42501).
 CREATE FUNCTION public.zv_exam_answer(p_token text, p_row integer, p_answer text)
 RETURNS TABLE (结果 integer, 考试得分 real, 考试时间 timestamp(0))
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   a record;
@@ -704,7 +726,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_answer(text, integer, text) TO pvn;
 -- exam is handed in (by now, when the time is used up) and then its report.
 CREATE FUNCTION public.zv_exam_tick(p_token text)
 RETURNS TABLE (已用分钟 integer, 考试分钟 integer, 考毕否 boolean, 报告 text)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
@@ -721,7 +743,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_tick(text) TO pvn;
 -- Seals an open exam for later: the minutes settled, the unfinished minute counted as a whole
 -- one, the clock stopped and the token ended. Answers the minutes used.
 CREATE FUNCTION public.zv_exam_seal(p_token text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
 BEGIN
@@ -740,7 +762,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_seal(text) TO pvn;
 -- The hand-in: minutes settled, 考毕否 set, score and 百分分 written, in this one transaction.
 -- Repeating it answers the same report.
 CREATE FUNCTION public.zv_exam_hand_in(p_token text) RETURNS TABLE (百分分 real, 报告 text)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
@@ -756,7 +778,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_hand_in(text) TO pvn;
 
 -- The score report of a handed-in exam (refused while it is open).
 CREATE FUNCTION public.zv_exam_report(p_token text) RETURNS text
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
 BEGIN
@@ -773,7 +795,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_report(text) TO pvn;
 -- A picture of a question in the examinee's set (1: 位图, 2: 位图2 after the hand-in only).
 CREATE FUNCTION public.zv_exam_picture(p_token text, p_number text, p_which integer)
 RETURNS TABLE (图片 text, 位图 bytea)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
@@ -794,7 +816,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_picture(text, text, integer) TO pvn;
 
 -- A category row, its filter included; null when there is none.
 CREATE FUNCTION public.zv_exam_category_read(p_token text, p_category text) RETURNS jsonb
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
   RETURN (SELECT to_jsonb(c) FROM public.考类表 c WHERE c.考类 = p_category::citext);
@@ -805,7 +827,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_read(text, text) TO pvn;
 
 -- An examinee row without its password; null when there is none.
 CREATE FUNCTION public.zv_exam_examinee_read(p_token text, p_examinee text, p_category text) RETURNS jsonb
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
   RETURN (SELECT to_jsonb(k) - '密码' - '计时起点' FROM public.考生表 k
@@ -817,7 +839,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_read(text, text, text) TO pvn;
 
 -- The questions of 总题库 a filter selects.
 CREATE FUNCTION public.zv_exam_count_questions(p_token text, p_filter text) RETURNS integer
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   n integer;
 BEGIN
@@ -831,7 +853,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_count_questions(text, text) TO pvn;
 
 -- Adds up to p_count random questions of the filter to an examinee's set; answers the rows added.
 CREATE FUNCTION public.zv_exam_draw(p_token text, p_examinee text, p_category text, p_filter text, p_count integer)
-RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
   RETURN public.zv_exam_draw_rows(p_examinee::citext, p_category::citext, public.zv_exam_filter_sql(p_filter), NULL, p_count);
@@ -987,7 +1009,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_build_category(text, text) TO pvn;
 
 -- Deletes an examinee's question set.
 CREATE FUNCTION public.zv_exam_delete_questions(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   n integer;
 BEGIN
@@ -1005,7 +1027,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_delete_questions(text, text, text) TO p
 -- passwords are answered this once, for showing and printing.
 CREATE FUNCTION public.zv_exam_regenerate_passwords(p_token text, p_category text)
 RETURNS TABLE (考试人 citext, 密码 text)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_exam_admin(p_token);
@@ -1033,7 +1055,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_regenerate_passwords(text, text) TO pvn
 
 -- Scores an examinee into 考生表; answers the report, empty when there is no such examinee.
 CREATE FUNCTION public.zv_exam_score_examinee(p_token text, p_examinee text, p_category text) RETURNS text
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   pk integer;
 BEGIN
@@ -1051,7 +1073,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_score_examinee(text, text, text) TO pvn
 -- Ranks a category's examinees 1..n: higher 百分分 first, then fewer minutes used, then the
 -- older row; no two share a rank. Answers the examinees ranked.
 CREATE FUNCTION public.zv_exam_rank_category(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   n integer;
 BEGIN

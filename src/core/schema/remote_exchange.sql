@@ -125,7 +125,7 @@ CREATE FUNCTION public.zv_upload_paper(
   p_性质 text, p_难度 text, p_备注 text, p_位关联 text, p_总题数 integer, p_修改否 boolean, p_信誉度 integer,
   p_虚拟金 integer)
 RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   r record := public.zv_admin_rights(u);
@@ -255,7 +255,7 @@ REVOKE ALL ON FUNCTION public.zv_upload_question_row(public.用户表, boolean, 
 -- leaves the others of the batch in place, a failure keeps none of them.
 CREATE FUNCTION public.zv_upload_questions(p_token text, p_paper text, p_questions public.zv_question_in[])
 RETURNS integer[]
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   r record := public.zv_admin_rights(u);
@@ -281,7 +281,7 @@ GRANT EXECUTE ON FUNCTION public.zv_upload_questions(text, text, public.zv_quest
 -- Ends an upload run: the paper's questions that this run did not send (the older questions
 -- of a re-uploaded paper) are removed, and the paper is recounted. Answers 总题数.
 CREATE FUNCTION public.zv_upload_finish(p_token text, p_paper text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   r record := public.zv_admin_rights(u);
@@ -313,7 +313,7 @@ GRANT EXECUTE ON FUNCTION public.zv_upload_finish(text, text) TO pvn;
 -- level; no row when there is none.
 CREATE FUNCTION public.zv_paper_lookup(p_token text, p_paper text)
 RETURNS TABLE (用户号 citext, 总题数 integer, 信誉度 smallint)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
@@ -326,7 +326,7 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_lookup(text, text) TO pvn;
 
 -- The caller's number of papers on the server (the upload quota line).
 CREATE FUNCTION public.zv_paper_count_own(p_token text) RETURNS integer
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
 BEGIN
@@ -349,7 +349,7 @@ RETURNS TABLE (排序 integer, 编号 varchar(20), 名称 varchar(50), 用户号
                难度 varchar(1), 下载数 integer, 知识题数 integer, 判断题数 integer, 单选题数 integer, 多选题数 integer,
                填空题数 integer, 解答题数 integer, 总题数 integer, 未审题数 integer, 图片题数 integer, 信誉度 smallint,
                虚拟金 smallint, 审核日期 timestamp(0))
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
@@ -374,7 +374,7 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_list(text, text, boolean) TO pvn;
 
 -- Level 9 reorders papers by their 排序. Answers the rows changed.
 CREATE FUNCTION public.zv_paper_set_order(p_token text, p_paper text, p_order integer) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_moderator(p_token, 9);
   old integer;
@@ -407,7 +407,7 @@ RETURNS TABLE (编号 varchar(20), 名称 varchar(50), 用户号 citext, 父关�
                知识题数 integer, 判断题数 integer, 单选题数 integer, 多选题数 integer, 填空题数 integer, 解答题数 integer,
                未审题数 integer, 图片题数 integer, 修改否 boolean, 信誉度 smallint, 虚拟金 smallint, 审核员 citext,
                审核日期 timestamp(0), 扣除 integer, 余额 double precision)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
@@ -486,7 +486,7 @@ RETURNS TABLE (用户号 citext, 表情号 smallint, 信誉度 smallint, 发表�
                答案 varchar(20), 图片2 text, 位图2长度 integer, 解答 text, 答题秒数 smallint, 修改数 smallint, 答题数 smallint,
                答对数 smallint, 得分数 double precision, 上传数 smallint, 下载数 smallint, 评价数 smallint, 评价分 smallint,
                报错人 text, 报错信息 text, 审核员 text, 审核日期 timestamp(0), 评金员 text, 虚拟金 smallint)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
@@ -510,7 +510,7 @@ GRANT EXECUTE ON FUNCTION public.zv_download_questions(text, text) TO pvn;
 CREATE FUNCTION public.zv_download_picture(p_token text, p_paper text, p_number text, p_which integer,
                                            p_offset integer, p_length integer)
 RETURNS bytea
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   piece bytea;
@@ -534,7 +534,7 @@ GRANT EXECUTE ON FUNCTION public.zv_download_picture(text, text, text, integer, 
 -- Recounts a paper's questions by kind: its owner, a reviewer (level 7) or an administrator.
 -- Answers 总题数, -1 when there is no such paper.
 CREATE FUNCTION public.zv_recount_paper(p_token text, p_paper text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
 BEGIN
@@ -549,7 +549,7 @@ GRANT EXECUTE ON FUNCTION public.zv_recount_paper(text, text) TO pvn;
 
 -- Level 9: deletes the paper and its questions.
 CREATE FUNCTION public.zv_paper_delete(p_token text, p_paper text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_moderator(p_token, 9);
   p public.试卷库;
@@ -570,7 +570,7 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_delete(text, text) TO pvn;
 -- Level 8 and up: sets the level of the paper and its questions (a level-8 user always sets 8),
 -- stamped with the server's clock.
 CREATE FUNCTION public.zv_paper_set_credit(p_token text, p_paper text, p_level integer) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_moderator(p_token, 8);
   v smallint := CASE WHEN u.信誉度 = 8 THEN 8 ELSE greatest(0, least(coalesce(p_level, 0), 9)) END;
@@ -591,7 +591,7 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_set_credit(text, text, integer) TO pvn
 
 -- Level 9: prices the paper (level 9, 未审题数 0, 虚拟金 the price 0 to 9).
 CREATE FUNCTION public.zv_paper_set_price(p_token text, p_paper text, p_price integer) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_moderator(p_token, 9);
   v smallint := greatest(0, least(coalesce(p_price, 0), 9));
@@ -614,7 +614,7 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_set_price(text, text, integer) TO pvn;
 -- the paper only), stamped with the server's clock. Approval answers the recount (总题数),
 -- send-back 1; both -1 when there is no such paper (nothing done).
 CREATE FUNCTION public.zv_paper_review(p_token text, p_paper text, p_approve boolean) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_moderator(p_token, 7);
   v smallint := CASE WHEN p_approve THEN 7 ELSE 4 END;

@@ -47,7 +47,7 @@ $$;
 
 -- Every category row, ordered by name.
 CREATE FUNCTION public.zv_exam_category_rows(p_token text) RETURNS SETOF public.考类表
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
   RETURN QUERY SELECT * FROM public.考类表 c ORDER BY c.考类;
@@ -58,7 +58,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_rows(text) TO pvn;
 
 -- A new category with only its name and the day it was set.
 CREATE FUNCTION public.zv_exam_category_add(p_token text, p_category text) RETURNS void
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_exam_top_admin(p_token);
 BEGIN
@@ -77,7 +77,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_add(text, text) TO pvn;
 
 -- One cell of a category: p_column names one of 考类表's columns, p_value is the typed text.
 CREATE FUNCTION public.zv_exam_category_update(p_token text, p_category text, p_column text, p_value text)
-RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_exam_top_admin(p_token);
   c public.考类表;
@@ -109,7 +109,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_update(text, text, text, text)
 
 -- Deletes a category row; its examinees and their question sets stay. Answers the rows deleted.
 CREATE FUNCTION public.zv_exam_category_delete(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_exam_top_admin(p_token);
   n integer;
@@ -135,7 +135,7 @@ CREATE FUNCTION public.zv_exam_examinee_rows(p_token text, p_category text, p_by
 RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
                设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
                考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
@@ -161,7 +161,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_rows(text, text, boolean) TO p
 -- offered at sign-in for twenty days (server clock). Answers 1 when added, 0 when the
 -- category already holds that id.
 CREATE FUNCTION public.zv_exam_examinee_add(p_token text, p_category text, p_examinee text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   n integer;
 BEGIN
@@ -187,7 +187,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_add(text, text, text) TO pvn;
 -- One cell of an examinee row (by 主键). The key, the password hash and the exam clock are
 -- not the grid's to change.
 CREATE FUNCTION public.zv_exam_examinee_update(p_token text, p_key integer, p_column text, p_value text)
-RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_exam_admin(p_token);
   k public.考生表;
@@ -223,7 +223,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_update(text, integer, text, te
 -- exam sessions go with the row). Answers the questions deleted; refused when there is no
 -- such examinee.
 CREATE FUNCTION public.zv_exam_examinee_delete(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_exam_admin(p_token);
   n integer;
@@ -245,7 +245,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_delete(text, text, text) TO pv
 -- 2010-01-01, nothing counted, rank 990000); passwords, identities and 总题数 stay. One
 -- transaction: both or neither. Answers the questions deleted.
 CREATE FUNCTION public.zv_exam_category_clear_sets(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   n integer;
 BEGIN

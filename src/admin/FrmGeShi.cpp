@@ -1,0 +1,219 @@
+#include "admin/FrmGeShi.h"
+
+#include "admin/AdminControls.h"
+#include "core/KvoBanBen.h"
+#include "core/KvoTextRTF.h"
+#include "core/Prompts.h"
+#include "core/Settings.h"
+#include "widgets/RichTextBox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace AdminControls;
+
+namespace {
+
+const QString kButtonTip = QStringLiteral("命 令 按 钮");
+const QString kRoman = QStringLiteral("Times New Roman");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A label that reports a left click.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(const QString& text, QWidget* parent, std::function<void()> onClick)
+        : QLabel(text, parent), m_onClick(std::move(onClick)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) m_onClick();
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+}  // namespace
+
+FrmGeShi::FrmGeShi(QWidget* parent) : QDialog(parent) {
+    fixedDialog(this, QStringLiteral("FrmGeShi"), QStringLiteral(" 测试并设置：导出RTF试题时，所用标题的格式串"), 15240,
+                10590);
+    setModal(true);
+    setFont(pointFont(10.5));
+    buildControls();
+}
+
+void FrmGeShi::buildControls() {
+    const auto label = [this](const char* name, const QString& text, double points, bool bold, int left, int top,
+                              int width) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setFont(pointFont(points, bold));
+        Place(l, left, top, width, 420);
+        return l;
+    };
+    const auto button = [this](const char* name, const QString& caption, int left, int top, int width, auto onClick) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(kButtonTip);
+        Place(b, left, top, width, 420);
+        connect(b, &QPushButton::clicked, this, onClick);
+        return b;
+    };
+
+    // Top row: the rich box's heading, its count, the whole-box choice, sizes and font names.
+    label("Label01", QStringLiteral("RTF内容"), 15.75, true, 120, 90, 1500);
+    m_richCount = label("Label02", QStringLiteral("RTF的字符数"), 15, false, 1680, 90, 3000);
+    m_wholeBox = new QCheckBox(QStringLiteral("全控件"), this);
+    m_wholeBox->setObjectName(QStringLiteral("CheckKongJian"));
+    Place(m_wholeBox, 4800, 90, 1200, 420);
+    button("dcButB1", QStringLiteral("特大字体"), 6120, 90, 1400, [this] { setFontSize(28); });
+    button("dcButB2", QStringLiteral("大字体"), 7620, 90, 1400, [this] { setFontSize(24); });
+    button("dcButA3", QStringLiteral("宋体字体"), 9120, 90, 1400, [this] { setFontName(QStringLiteral("宋体")); });
+    button("dcButA4", QStringLiteral("仿宋字体"), 10620, 90, 1400, [this] { setFontName(QStringLiteral("仿宋_GB2312")); });
+    button("dcButA5", QStringLiteral("Roman字体"), 12120, 90, 1400, [this] { setFontName(kRoman); });
+    button("dcButA6", QStringLiteral("楷体字体"), 13620, 90, 1400, [this] { setFontName(QStringLiteral("楷体_GB2312")); });
+
+    m_rich = new RichTextBox(this);
+    m_rich->setObjectName(QStringLiteral("RtxtBox1"));
+    m_rich->setToolTip(QStringLiteral("RTF输入，可输入上标、下标、粗体、斜体等格式文本。"));
+    Place(m_rich, 120, 600, 14940, 4095);
+    m_rich->setFontName(kRoman);
+    m_rich->setFontSize(20.5);
+    m_rich->setText(QStringLiteral("RtxtBox1"));
+
+    // Middle row: the source box's heading, its count, bold, italic, defaults and colours.
+    label("Label03", QStringLiteral("TXT内容"), 15.75, true, 120, 4800, 1500);
+    m_sourceCount = label("Label04", QStringLiteral("TXT的字符数"), 15, false, 1680, 4800, 3000);
+    button("dcButA1", QStringLiteral("黑体字"), 4800, 4800, 1400, [this] { setBold(); })
+        ->setToolTip(QStringLiteral("通常针对选定字符；不选定字符时，就针对全文。"));
+    button("dcButA2", QStringLiteral("斜体字"), 6300, 4800, 1400, [this] { setItalic(); });
+    button("dcButB3", QStringLiteral("全为默认"), 7800, 4800, 1400, [this] { setDefaults(); });
+    button("dcButB4", QStringLiteral("红色字"), 9300, 4800, 1400, [this] { setColor(QColor(0xFF, 0, 0)); });
+    button("dcButB5", QStringLiteral("蓝色字"), 10800, 4800, 1400, [this] { setColor(QColor(0, 0, 0xFF)); });
+    button("dcButB6", QStringLiteral("黑色字"), 12300, 4800, 1400, [this] { setColor(QColor(0, 0, 0)); });
+
+    m_source = new QPlainTextEdit(this);
+    m_source->setObjectName(QStringLiteral("TextBox1"));
+    m_source->setFont(pointFont(14.25));
+    Place(m_source, 120, 5340, 15015, 4215);
+    m_source->setPlainText(QStringLiteral("TextBox1") + kCrLf);
+
+    // Bottom row: load, convert, write, character codes; the font-size reminder below them.
+    button("dcBut01", QStringLiteral("读入 -- 格式串"), 120, 9630, 2700, [this] { LoadFormatString(); });
+    button("dcBut02", QStringLiteral("RTF --> TXT"), 3180, 9630, 2700, [this] { ShowRtfSource(); });
+    button("dcBut03", QStringLiteral("TXT --> RTF"), 6240, 9630, 2700, [this] { ApplyRtfSource(); });
+    button("dcBut04", QStringLiteral("写入 -- 格式串"), 9300, 9630, 2700, [this] { SaveFormatString(); });
+    button("dcBut05", QStringLiteral("TXT --> ASC"), 12360, 9630, 2700, [this] { ShowCharacterCodes(); });
+
+    auto* hint = new ClickLabel(QStringLiteral("软件中设定：最大字体 28 号；大字体 24 号；常规字体 20 号；中字体 17 号；"
+                                               "小字体 14号。上标及下标时，最小为 10 号字。"),
+                                this, [this] { tidySource(); });
+    hint->setObjectName(QStringLiteral("LabelTiShi"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setFont(pointFont(12, true));
+    Place(hint, 0, 10110, 15240, 420);
+
+    connect(m_rich, &RichTextBox::Change, this, [this] { recountRich(); });
+    connect(m_source, &QPlainTextEdit::textChanged, this, [this] { recountSource(); });
+}
+
+QString FrmGeShi::sourceText() const {
+    QString text = m_source->toPlainText();
+    text.replace(QLatin1Char('\n'), kCrLf);
+    return text;
+}
+
+void FrmGeShi::setSourceText(const QString& text) { m_source->setPlainText(text); }
+
+bool FrmGeShi::wholeBox() const { return m_wholeBox->isChecked(); }
+
+void FrmGeShi::LoadFormatString() {
+    // The header as loaded at start-up: a write made since shows after the next start.
+    const QString header = KvoBanBen::VersionRecord.格式串;
+    m_rich->setTextRTF(header);
+    setSourceText(header);
+}
+
+void FrmGeShi::ShowRtfSource() { setSourceText(m_rich->TextRTF()); }
+
+void FrmGeShi::ApplyRtfSource() { m_rich->setTextRTF(sourceText()); }
+
+void FrmGeShi::SaveFormatString() {
+    const QString code = Prompts::inputSecret(QStringLiteral("必须输入[写入操作]的密码。"), QStringLiteral("输入密码"))
+                             .value_or(QString());
+    if (code != Settings::adminAccessCode()) return;
+    const QString header = sourceText();
+    // The header is joined into every exported document: an open or stray brace breaks them all.
+    if (!KvoTextRTF::RtfBracesBalanced(header)) {
+        Prompts::message(QStringLiteral("格式串中的花括号“{”和“}”不成对，会使导出的RTF文件无法打开。") + kCrLf +
+                             QStringLiteral("请改正后再写入！"),
+                         QStringLiteral("格式串有误："), Prompts::Icon::Warning);
+        return;
+    }
+    if (!Prompts::askYesNo(QStringLiteral("是否将TXT信息存为数据库的Psys格式串？"), QStringLiteral("是否保存？"))) return;
+    if (KvoBanBen::StoreFormatString(header))
+        Prompts::message(QStringLiteral("写入[Psys格式串] OK！"));
+    else
+        Prompts::message(QStringLiteral("写入[Psys格式串]时出错，数据库中的格式串没有改变！"), QStringLiteral("出错了："),
+                         Prompts::Icon::Critical);
+}
+
+void FrmGeShi::ShowCharacterCodes() {
+    const QString text = sourceText();
+    m_rich->setText(QStringLiteral("Asc值：") + KvoTextRTF::DumpAnsiCodes(text) + kCrLf + QStringLiteral("AscW值：") +
+                    KvoTextRTF::DumpUnicodeCodes(text));
+}
+
+void FrmGeShi::setBold() {
+    if (wholeBox()) m_rich->setFontBold(true);
+    else m_rich->setSelBold(true);
+}
+
+void FrmGeShi::setItalic() {
+    if (wholeBox()) m_rich->setFontItalic(true);
+    else m_rich->setSelItalic(true);
+}
+
+void FrmGeShi::setFontName(const QString& name) {
+    if (wholeBox()) m_rich->setFontName(name);
+    else m_rich->setSelFontName(name);
+}
+
+void FrmGeShi::setFontSize(double points) {
+    if (wholeBox()) m_rich->setFontSize(points);
+    else m_rich->setSelFontSize(points);
+}
+
+void FrmGeShi::setDefaults() {
+    if (wholeBox()) {
+        m_rich->setFontBold(false);
+        m_rich->setFontItalic(false);
+        m_rich->setFontName(kRoman);
+        m_rich->setFontSize(20);
+        m_rich->setFontUnderline(false);
+    } else {
+        m_rich->setSelBold(false);
+        m_rich->setSelItalic(false);
+        m_rich->setSelFontName(kRoman);
+        m_rich->setSelFontSize(20);
+    }
+    m_rich->setSelColor(Qt::black);
+    m_rich->setSelCharOffset(0);
+}
+
+void FrmGeShi::setColor(const QColor& color) { m_rich->setSelColor(color); }
+
+void FrmGeShi::tidySource() { setSourceText(KvoTextRTF::CompactRtfParagraphs(sourceText())); }
+
+void FrmGeShi::recountRich() {
+    m_richCount->setText(QStringLiteral("有效txt字符：") + QString::number(m_rich->TextLength()) + QStringLiteral(" 个"));
+}
+
+void FrmGeShi::recountSource() {
+    m_sourceCount->setText(QStringLiteral("所有字符数：") + QString::number(sourceText().size()) + QStringLiteral(" 个"));
+}

@@ -1,0 +1,80 @@
+#include "admin/FrmSuoJian.h"
+
+#include "admin/AdminControls.h"
+#include "admin/KvoSuoJian.h"
+#include "core/KvoMain.h"
+#include "core/Prompts.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace AdminControls;
+
+FrmSuoJian::FrmSuoJian(QWidget* parent) : QDialog(parent) {
+    fixedDialog(this, QStringLiteral("FrmSuoJian"), QStringLiteral(" 优 化 数 据 库"), 9660, 6465);
+    setModal(true);
+    setFont(pointFont(12));
+
+    auto* top = new QLabel(QStringLiteral("优化Zorvik数据库文件"), this);
+    top->setObjectName(QStringLiteral("LabTop01"));
+    top->setAlignment(Qt::AlignCenter);
+    top->setFont(pointFont(26.25, true));
+    setTextColor(top, QColor(0, 0, 0x80));
+    Place(top, 120, 240, 9420, 735);
+
+    const auto button = [this](const char* name, const QString& caption, int topTwips, int method) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFont(pointFont(15.75, true));
+        Place(b, 1200, topTwips, 7260, 735);
+        connect(b, &QPushButton::clicked, this, [this, method] { compact(method); });
+    };
+    button("dcButYa01", QStringLiteral("优 化 数 据 库 文 件 --- 方 法 一"), 1320, 1);
+    button("dcButYa02", QStringLiteral("优 化 数 据 库 文 件 --- 方 法 二"), 2280, 2);
+
+    const auto label = [this](const char* name, const QString& text, double points, bool bold, const QColor& color,
+                              int topTwips, int heightTwips) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(true);
+        l->setFont(pointFont(points, bold));
+        setTextColor(l, color);
+        Place(l, 360, topTwips, 8940, heightTwips);
+    };
+    label("Label00", QStringLiteral("可用于压缩并优化数据库文件（PvnRiRe100.mdb），删除冗余数据，缩减数据库容量，提高运行效率。"),
+          18, false, Qt::black, 3300, 1095);
+    label("Label01", QStringLiteral("提示：当多次删除或添加试卷、试题后，可执行一次。"), 15.75, true, Qt::red, 4560, 495);
+    label("Label1", QStringLiteral("如总出现运行错误，请运行《优化数据库》独立程序。"), 15.75, true, Qt::magenta, 5280, 495);
+
+    // The program folder with one trailing separator, the database file in it and its key.
+    m_folder = KvoMain::ProgramFolder.trimmed();
+    if (!m_folder.endsWith(QLatin1Char('/')) && !m_folder.endsWith(QLatin1Char('\\'))) m_folder += QLatin1Char('/');
+    m_file = m_folder + QStringLiteral("PvnRiRe100.mdb");
+    m_password = KvoMain::DatabasePassword;
+}
+
+QString FrmSuoJian::PvnYaSuoAccessNew(const QString& dataFile, const QString& password) {
+    return KvoSuoJian::CompactByCopy(dataFile, password);
+}
+
+QString FrmSuoJian::PvnYaSuoAccessOld(const QString& dataFile, const QString& password) {
+    return KvoSuoJian::CompactInPlace(dataFile, password);
+}
+
+void FrmSuoJian::compact(int method) {
+    WindowServices::HourglassGuard busy;
+    const QString r = method == 1 ? PvnYaSuoAccessNew(m_file, m_password) : PvnYaSuoAccessOld(m_file, m_password);
+    busy.restore();
+    if (r.trimmed().isEmpty())
+        Prompts::message(method == 1 ? QStringLiteral("方法一：Ok Ok Ok ！") : QStringLiteral("方法二：Ok Ok Ok ！"),
+                         QStringLiteral("已完成压缩及优化！"));
+    else
+        ShowCompactFailure();
+}
+
+void FrmSuoJian::ShowCompactFailure() {
+    Prompts::message(QStringLiteral("要优化Zorvik数据库，需退出本程序，释放数据库的使用权。\r\n\r\n"
+                                    "再启动Zorvik软件，直接进入[优化数据]模块，进行数据优化。\r\n\r\n"
+                                    "如多次出现错误，请运行独立的《优化数据库》专用程序。"),
+                     QStringLiteral("请注意：出错了！"));
+}

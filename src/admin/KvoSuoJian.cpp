@@ -1,0 +1,187 @@
+#include "admin/KvoSuoJian.h"
+
+#include "core/db/LocalDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace KvoSuoJian {
+
+namespace {
+
+std::function<void(const QString&)> g_afterCopy;
+
+const QString kCopySchema = QStringLiteral("zv_compact");
+
+QString folderOf(const QString& file) { return QFileInfo(file).absolutePath() + QLatin1Char('/'); }
+
+QString systemError(const QString& what, const QString& path) {
+    return what + QStringLiteral(" (") + path + QStringLiteral("): ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Removes a leftover copy with its journal files; the empty text when none is left.
+QString removeLeftover(const QString& copy) {
+    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString path = copy + suffix;
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            return QStringLiteral("无法删除旧的临时文件：") + path;
+    }
+    return {};
+}
+
+// Writes what the system still holds of a file (or a folder's entries) to the disk.
+bool syncPath(const QString& path, bool directory) {
+    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Opens the file and takes the engine's exclusive lock, kept until the connection closes
+// (locking_mode EXCLUSIVE never gives a lock back): no other connection reads or writes the
+// file from here on. The empty text on success.
+QString openExclusive(db::LocalDb& db, const QString& file, const QString& password, int busyTimeoutMs) {
+    if (!db.open(file, password, busyTimeoutMs)) return db.lastError();
+    if (db.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) < 0) return db.lastError();
+    if (db.exec(QStringLiteral("BEGIN EXCLUSIVE")) < 0) return QStringLiteral("数据库正在使用中：") + db.lastError();
+    if (db.exec(QStringLiteral("COMMIT")) < 0) return db.lastError();
+    // A write-ahead log belongs to the file by its name, not by its contents: it is folded
+    // into the file and removed first, so that no log of the old file meets the new one.
+    const db::Rows mode = db.query(QStringLiteral("PRAGMA journal_mode"));
+    if (!mode.ok()) return mode.error();
+    if (mode.scalar().toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
+        db.query(QStringLiteral("PRAGMA journal_mode = DELETE")).scalar().toString().compare(
+            QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("数据库正在使用中：无法结束预写日志");
+    return {};
+}
+
+// What the check compares between the original and the copy: the page size, the schema and
+// the number of rows of every table.
+struct Contents {
+    int pageSize = 0;
+    QMap<QString, QString> schema;     // "type name" -> CREATE text
+    QMap<QString, qint64> rowCounts;  // table -> rows
+};
+
+QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+
+bool readContents(db::LocalDb& db, Contents& out, QString& error) {
+    out.pageSize = db.query(QStringLiteral("PRAGMA page_size")).scalar().toInt();
+    const db::Rows objects =
+        db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_autoindex%'"));
+    if (!objects.ok()) {
+        error = objects.error();
+        return false;
+    }
+    for (const db::Row& r : objects) {
+        const QString type = r.at(0).toString(), name = r.at(1).toString();
+        out.schema.insert(type + QLatin1Char(' ') + name, r.at(2).toString());
+        if (type != QLatin1String("table")) continue;
+        // Names come from the file's own catalogue, quoted as identifiers.
+        const db::Rows n = db.query(QStringLiteral("SELECT count(*) FROM ") + quoted(name));
+        if (!n.ok()) {
+            error = n.error();
+            return false;
+        }
+        out.rowCounts.insert(name, n.scalar().toLongLong(-1));
+    }
+    return true;
+}
+
+// Opens the copy with the key and checks it against the original's contents.
+QString checkCopy(const QString& copy, const QString& password, const Contents& original) {
+    db::LocalDb db;
+    if (!db.open(copy, password)) return QStringLiteral("压缩后的副本无法打开：") + db.lastError();
+    const db::Rows check = db.query(QStringLiteral("PRAGMA integrity_check"));
+    if (!check.ok()) return QStringLiteral("压缩后的副本无法检查：") + check.error();
+    if (check.size() != 1 || check.scalar().toString() != QLatin1String("ok"))
+        return QStringLiteral("压缩后的副本已损坏：") + (check.empty() ? QString() : check.scalar().toString());
+    Contents copied;
+    QString error;
+    if (!readContents(db, copied, error)) return QStringLiteral("压缩后的副本无法读取：") + error;
+    if (copied.schema != original.schema || copied.pageSize != original.pageSize)
+        return QStringLiteral("压缩后的副本与原文件的结构不同。");
+    if (copied.rowCounts != original.rowCounts) return QStringLiteral("压缩后的副本与原文件的记录数不同。");
+    return {};
+}
+
+QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QString& copy, const QString& password) {
+    Contents original;
+    QString error;
+    if (!readContents(source, original, error)) return error;
+
+    // An empty file is an empty database to the engine, which opens it without the right to
+    // create files; it starts with the original's access rights.
+    {
+        QFile empty(copy);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return QStringLiteral("无法建立临时文件：") + copy;
+        empty.setPermissions(QFile::permissions(dataFile));
+    }
+    // The engine writes the compacted copy with the same key; the values are bound.
+    const int pageSize = original.pageSize;
+    if (source.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kCopySchema + QStringLiteral(" KEY ?"), {copy, password}) < 0)
+        return QStringLiteral("无法建立临时文件：") + source.lastError();
+    // The copy keeps the original's page size (the cipher's default would be the old 1 KiB).
+    if (pageSize > 0 &&
+        source.exec(QStringLiteral("PRAGMA ") + kCopySchema + QStringLiteral(".cipher_page_size = ") + QString::number(pageSize)) < 0) {
+        source.exec(QStringLiteral("DETACH DATABASE ") + kCopySchema);
+        return source.lastError();
+    }
+    const db::Rows exported = source.query(QStringLiteral("SELECT sqlcipher_export('") + kCopySchema + QStringLiteral("')"));
+    const QString exportError = exported.ok() ? QString() : exported.error();
+    if (source.exec(QStringLiteral("DETACH DATABASE ") + kCopySchema) < 0 && exportError.isEmpty())
+        return source.lastError();
+    if (!exportError.isEmpty()) return QStringLiteral("压缩失败：") + exportError;
+
+    if (g_afterCopy) g_afterCopy(copy);
+
+    if (QString bad = checkCopy(copy, password, original); !bad.isEmpty()) return bad;
+    if (!syncPath(copy, false)) return systemError(QStringLiteral("无法写盘"), copy);
+    // The one step that replaces the file: before it the original is whole, after it the copy.
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dataFile).constData()) != 0)
+        return systemError(QStringLiteral("无法替换数据库文件"), dataFile);
+    syncPath(folderOf(dataFile), true);
+    return {};
+}
+
+}  // namespace
+
+void SetAfterCopyHook(std::function<void(const QString&)> hook) { g_afterCopy = std::move(hook); }
+
+QString CompactByCopy(const QString& dataFile, const QString& password, int busyTimeoutMs) {
+    if (!QFileInfo(dataFile).isFile()) return MissingFileText;
+    const QString copy = folderOf(dataFile) + TempFileName;
+    if (QString error = removeLeftover(copy); !error.isEmpty()) return error;
+    QString error;
+    {
+        db::LocalDb source;
+        error = openExclusive(source, dataFile, password, busyTimeoutMs);
+        if (error.isEmpty()) error = compactByCopy(source, dataFile, copy, password);
+        // Closing the source gives the lock back; after a success it is the replaced file's.
+    }
+    if (!error.isEmpty()) removeLeftover(copy);
+    return error;
+}
+
+QString CompactInPlace(const QString& dataFile, const QString& password, int busyTimeoutMs) {
+    if (!QFileInfo(dataFile).isFile()) return MissingFileText;
+    const QString copy = folderOf(dataFile) + TempFileName;
+    if (QString error = removeLeftover(copy); !error.isEmpty()) return error;
+    db::LocalDb db;
+    if (QString error = openExclusive(db, dataFile, password, busyTimeoutMs); !error.isEmpty()) return error;
+    // VACUUM rebuilds the file through the engine's journal: all of it or nothing.
+    if (db.exec(QStringLiteral("VACUUM")) < 0) return QStringLiteral("压缩失败：") + db.lastError();
+    return {};
+}
+
+}  // namespace KvoSuoJian

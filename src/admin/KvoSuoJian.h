@@ -1,0 +1,32 @@
+// Compaction of the local database file, by either of two methods:
+//  - CompactByCopy: the engine writes a compacted copy of the file ("TempOld.mdb" beside it,
+//    encrypted with the same key through sqlcipher_export), the copy is checked (it opens with
+//    the key, PRAGMA integrity_check answers ok, every table and the schema match the
+//    original), flushed to disk, and then renamed over the database file in one atomic step;
+//  - CompactInPlace: VACUUM of the file itself, which the engine makes atomic through its
+//    journal.
+// Both hold the database exclusively from start to end, so no other connection reads or
+// writes it meanwhile. Any failure leaves the original file whole and in use.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace KvoSuoJian {
+
+// The name of the compacted copy in the database file's folder.
+inline const QString TempFileName = QStringLiteral("TempOld.mdb");
+// The answer when the database file does not exist.
+inline const QString MissingFileText = QStringLiteral("没有数据库文件？");
+
+// Each returns the empty text on success, else a description of what failed.
+// busyTimeoutMs: how long to wait for another connection to let go of the file.
+QString CompactByCopy(const QString& dataFile, const QString& password, int busyTimeoutMs = 15000);
+QString CompactInPlace(const QString& dataFile, const QString& password, int busyTimeoutMs = 15000);
+
+// Tests: called with the copy's path once the copy is written and closed, before it is
+// checked and renamed (an empty function removes the hook).
+void SetAfterCopyHook(std::function<void(const QString& copyFile)> hook);
+
+}  // namespace KvoSuoJian

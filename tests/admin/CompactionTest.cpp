@@ -1,0 +1,280 @@
+// Compaction of the local database: both methods keep every row and shrink the file; a
+// failure at any step after the copy leaves the original file whole and opening; the file is
+// held exclusively while it runs; and the window's messages.
+#include "AdminFixture.h"
+#include "ReadOnlyFolder.h"
+
+#include "admin/FrmSuoJian.h"
+#include "admin/KvoSuoJian.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+
+namespace {
+
+using Method = QString (*)(const QString&, const QString&, int);
+
+// For every table: its rows and a checksum of all their values (in a fixed order).
+using Snapshot = std::map<QString, std::pair<qint64, QByteArray>>;
+
+class CompactionTest : public AdminFixture {
+protected:
+    void SetUp() override {
+        AdminFixture::SetUp();
+        file_ = folder_.databaseFile();
+        copy_ = folder_.path() + KvoSuoJian::TempFileName;
+    }
+    void TearDown() override {
+        KvoSuoJian::SetAfterCopyHook({});
+        AdminFixture::TearDown();
+    }
+
+    // 12,000 questions with texts and some pictures, then 2,000 deleted: 10,000 remain and
+    // the file holds free pages.
+    void fillBank() {
+        run(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 12000; ++i) {
+            const QString id = QStringLiteral("Q%1").arg(i, 6, 10, QLatin1Char('0'));
+            run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 问题, 问TXT, 选A, 解答, 位图, 得分数, 随机数)"
+                               " VALUES (?, ?, ?, '单机用户', ?, ?, ?, ?, ?, ?, ?)"),
+                {id, QStringLiteral("P%1").arg(i % 50), QString::number(i % 16),
+                 QStringLiteral("{\\rtf1 问题%1 ").arg(i) + QString(200 + i % 300, QChar(0x4E00 + i % 500)) +
+                     QStringLiteral("}"),
+                 QStringLiteral("问题%1").arg(i), QStringLiteral("选项%1").arg(i), QString(i % 400, QLatin1Char('x')),
+                 i % 20 == 0 ? db::Value(QByteArray(3000, static_cast<char>(i % 256))) : db::Value(),
+                 (i % 7) * 0.5, (i % 1000) / 1000.0});
+        }
+        run(QStringLiteral("DELETE FROM 总题库 WHERE CAST(substr(发表号, 2) AS INTEGER) % 6 = 5"));
+        run(QStringLiteral("COMMIT"));
+        ASSERT_EQ(scalar(QStringLiteral("SELECT count(*) FROM 总题库")).toInt(), 10000);
+    }
+
+    static Snapshot snapshot(db::LocalDb& db) {
+        Snapshot out;
+        const db::Rows tables = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        EXPECT_TRUE(tables.ok());
+        for (const db::Row& t : tables) {
+            const QString name = t.at(0).toString();
+            const db::Rows rows = db.query(QStringLiteral("SELECT * FROM \"%1\"").arg(name));
+            EXPECT_TRUE(rows.ok()) << rows.error().toStdString();
+            QStringList lines;
+            for (const db::Row& r : rows) {
+                QString line;
+                for (const db::Value& v : r.values())
+                    line += QString::number(static_cast<int>(v.type())) + QLatin1Char(':') +
+                            QString::fromLatin1(v.toBytes().toBase64()) + QLatin1Char('|');
+                lines << line;
+            }
+            lines.sort();
+            out[name] = {static_cast<qint64>(rows.size()),
+                         QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256)};
+        }
+        return out;
+    }
+    // The file as a fresh connection with the key finds it: its contents, and whether it is whole.
+    Snapshot reopened() {
+        db::LocalDb db;
+        EXPECT_TRUE(db.open(file_, TempProgramFolder::key())) << db.lastError().toStdString();
+        if (!db.isOpen()) return {};
+        EXPECT_EQ(db.query(QStringLiteral("PRAGMA integrity_check")).scalar().toString(), QStringLiteral("ok"));
+        return snapshot(db);
+    }
+
+    QString file_, copy_;
+};
+
+TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
+    fillBank();
+    const Snapshot before = snapshot(db_);
+    const int pageSize = db_.query(QStringLiteral("PRAGMA page_size")).scalar().toInt();
+    db_.close();
+    const struct {
+        const char* name;
+        Method compact;
+    } methods[] = {{"copy", KvoSuoJian::CompactByCopy}, {"in place", KvoSuoJian::CompactInPlace}};
+    qint64 size = QFileInfo(file_).size();
+    for (const auto& m : methods) {
+        SCOPED_TRACE(m.name);
+        // A leftover copy of an earlier failed run is no obstacle.
+        QFile leftover(copy_);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("not a database");
+        leftover.close();
+        EXPECT_EQ(m.compact(file_, TempProgramFolder::key(), 15000), QString());
+        EXPECT_FALSE(QFileInfo::exists(copy_));
+        const qint64 after = QFileInfo(file_).size();
+        EXPECT_LE(after, size);
+        size = after;
+        EXPECT_EQ(reopened(), before);
+        db::LocalDb db(file_, TempProgramFolder::key());
+        EXPECT_EQ(db.query(QStringLiteral("PRAGMA page_size")).scalar().toInt(), pageSize) << "the page size is kept";
+        db.close();
+        // Still the key's file: the copy kept the encryption.
+        db::LocalDb wrongKey;
+        EXPECT_FALSE(wrongKey.open(file_, QStringLiteral("not the key")));
+    }
+}
+
+TEST_F(CompactionTest, AFileWithAWriteAheadLogIsCompactedWithItsLoggedRows) {
+    for (const Method compact : {KvoSuoJian::CompactByCopy, KvoSuoJian::CompactInPlace}) {
+        ASSERT_TRUE(db_.open(file_, TempProgramFolder::key()));
+        ASSERT_EQ(db_.query(QStringLiteral("PRAGMA journal_mode = WAL")).scalar().toString(), QStringLiteral("wal"));
+        run(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        run(QStringLiteral("DELETE FROM 格言表"));
+        run(QStringLiteral("INSERT INTO 格言表 (编号, 格言) VALUES (1, '只在日志里')"));
+        const Snapshot before = snapshot(db_);
+        db::LocalDb reader(file_, TempProgramFolder::key());  // an idle connection keeps the log
+        db_.close();
+        ASSERT_TRUE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_FALSE(compact(file_, TempProgramFolder::key(), 200).isEmpty()) << "refused while another has it open";
+        reader.close();
+        EXPECT_EQ(compact(file_, TempProgramFolder::key(), 200), QString());
+        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_EQ(reopened(), before);
+    }
+}
+
+TEST_F(CompactionTest, TheCopyShrinksAFileWithFreePagesAndKeepsItsAccessRights) {
+    fillBank();
+    db_.close();
+    const qint64 before = QFileInfo(file_).size();
+    const auto rights = QFile::permissions(file_);
+    ASSERT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), QString());
+    EXPECT_LT(QFileInfo(file_).size(), before * 0.95);
+    EXPECT_EQ(QFile::permissions(file_), rights);
+}
+
+TEST_F(CompactionTest, AMissingFileIsReportedAndNothingIsMade) {
+    db_.close();
+    ASSERT_TRUE(QFile::remove(file_));
+    EXPECT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), KvoSuoJian::MissingFileText);
+    EXPECT_EQ(KvoSuoJian::CompactInPlace(file_, TempProgramFolder::key()), KvoSuoJian::MissingFileText);
+    EXPECT_FALSE(QFileInfo::exists(copy_));
+    EXPECT_FALSE(QFileInfo::exists(file_));
+}
+
+// Every way the copy can go wrong after it was written: the original stays whole and in use.
+TEST_F(CompactionTest, AFailureAfterTheCopyLeavesTheOriginalWhole) {
+    fillBank();
+    const Snapshot before = snapshot(db_);
+    db_.close();
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        bool folderLocked = false;
+    } cases[] = {
+        {"copy damaged",
+         [](const QString& copy) {
+             QFile f(copy);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() / 2);
+             f.write(QByteArray(8192, '\x5A'));
+         }},
+        {"copy cut short",
+         [](const QString& copy) { ASSERT_TRUE(QFile::resize(copy, QFileInfo(copy).size() / 3)); }},
+        {"copy lost rows",
+         [](const QString& copy) {
+             db::LocalDb db(copy, TempProgramFolder::key());
+             ASSERT_GE(db.exec(QStringLiteral("DELETE FROM 总题库 WHERE 发表号 = 'Q000001'")), 1);
+         }},
+        {"copy gone", [](const QString& copy) { ASSERT_TRUE(QFile::remove(copy)); }},
+        {"folder read-only",
+         [&readOnly, this](const QString&) {
+             readOnly = std::make_unique<ReadOnlyFolder>(QDir(folder_.path()).absolutePath());
+             if (!readOnly->ok()) GTEST_SKIP() << "cannot make a folder read-only here";
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvoSuoJian::SetAfterCopyHook(c.spoil);
+        const QString error = KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key());
+        readOnly.reset();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(reopened(), before);
+        // The spoilt copy is removed (in a read-only folder: by the next run).
+        if (!c.folderLocked) EXPECT_FALSE(QFileInfo::exists(copy_));
+    }
+    KvoSuoJian::SetAfterCopyHook({});
+    EXPECT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), QString());
+    EXPECT_FALSE(QFileInfo::exists(copy_));
+    EXPECT_EQ(reopened(), before);
+}
+
+TEST_F(CompactionTest, TheFileIsHeldExclusivelyWhileItIsCopied) {
+    bool otherRead = true, otherWrote = true;
+    KvoSuoJian::SetAfterCopyHook([&](const QString&) {
+        db::LocalDb other;
+        // A connection that cannot even open the file, or opens it and cannot read or write.
+        if (!other.open(file_, TempProgramFolder::key(), 200)) {
+            otherRead = otherWrote = false;
+            return;
+        }
+        otherRead = other.query(QStringLiteral("SELECT count(*) FROM 总题库")).ok();
+        otherWrote = other.exec(QStringLiteral("DELETE FROM 总题库")) >= 0;
+    });
+    db_.close();
+    EXPECT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), QString());
+    EXPECT_FALSE(otherRead);
+    EXPECT_FALSE(otherWrote);
+}
+
+TEST_F(CompactionTest, AFileInUseIsNotCompacted) {
+    const Snapshot before = snapshot(db_);
+    // The test's own connection holds a write transaction.
+    run(QStringLiteral("BEGIN IMMEDIATE"));
+    run(QStringLiteral("UPDATE 总题库 SET 得分数 = 9"));
+    EXPECT_FALSE(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key(), 200).isEmpty());
+    EXPECT_FALSE(KvoSuoJian::CompactInPlace(file_, TempProgramFolder::key(), 200).isEmpty());
+    run(QStringLiteral("ROLLBACK"));
+    db_.close();
+    EXPECT_EQ(reopened(), before);
+    EXPECT_FALSE(QFileInfo::exists(copy_));
+}
+
+// ---- the window --------------------------------------------------------------------------
+
+TEST_F(CompactionTest, WindowRunsBothMethodsOneAfterTheOther) {
+    db_.close();
+    auto& w = open<FrmSuoJian>();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral(" 优 化 数 据 库"));
+    EXPECT_EQ(w.databaseFile(), file_);
+    click(QStringLiteral("dcButYa01"));
+    click(QStringLiteral("dcButYa02"));
+    ASSERT_EQ(prompts().count(), 2);
+    EXPECT_EQ(prompts().records()[0].text, QStringLiteral("方法一：Ok Ok Ok ！"));
+    EXPECT_EQ(prompts().records()[1].text, QStringLiteral("方法二：Ok Ok Ok ！"));
+    EXPECT_EQ(prompts().records()[1].title, QStringLiteral("已完成压缩及优化！"));
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+}
+
+TEST_F(CompactionTest, WindowShowsOneFailureMessageAndNeverTheReason) {
+    db_.close();
+    open<FrmSuoJian>();
+    ASSERT_TRUE(QFile::remove(file_));
+    for (const char* button : {"dcButYa01", "dcButYa02"}) {
+        prompts().clear();
+        click(QString::fromLatin1(button));
+        ASSERT_EQ(prompts().count(), 1);
+        EXPECT_EQ(prompts().last().title, QStringLiteral("请注意：出错了！"));
+        EXPECT_EQ(prompts().last().text,
+                  QStringLiteral("要优化Zorvik数据库，需退出本程序，释放数据库的使用权。\r\n\r\n"
+                                 "再启动Zorvik软件，直接进入[优化数据]模块，进行数据优化。\r\n\r\n"
+                                 "如多次出现错误，请运行独立的《优化数据库》专用程序。"));
+    }
+}
+
+TEST_F(CompactionTest, WindowAddsOneSeparatorToTheProgramFolder) {
+    for (const QString& folder : {folder_.path(), folder_.path().chopped(1)}) {
+        KvoMain::ProgramFolder = folder;
+        auto& w = open<FrmSuoJian>();
+        EXPECT_EQ(w.databaseFile(), folder_.path() + QStringLiteral("PvnRiRe100.mdb"));
+    }
+}
+
+}  // namespace
