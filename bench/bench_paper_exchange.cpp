@@ -1,6 +1,6 @@
 // The paper exchange on the real server of scripts/pg (over TLS):
 //   BM_UploadPaper     a 1,000-question paper, 200 questions with two 100 KB pictures, sent as
-//                      the upload run sends it (paper row, each question, the finish), beside a
+//                      the upload run sends it (paper row, the questions in batches, the finish), beside a
 //                      raw libpq batch of the same rows (one INSERT per row in one transaction,
 //                      binary pictures, over the same TLS connection) into a table shaped like 总题库
 //   BM_DownloadPaper   the same paper granted and written into the local database (pictures in
@@ -118,10 +118,12 @@ bool uploadPaper() {
     if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return false;
     QStringList numbers;
     if (!KvoMyShangXia::LocalQuestionNumbers(kPaper, numbers)) return false;
-    for (const QString& n : numbers) {
-        int pictures = 0;
-        const int q = KvoMyShangXia::UploadQuestion(kPaper, n, pictures);
-        if (q != KvoMyShangXia::QuestionNew && q != KvoMyShangXia::QuestionUpdated) return false;
+    KvoMyShangXia::QuestionUploader uploader(kPaper, numbers);
+    while (!uploader.done()) {
+        QVector<KvoMyShangXia::QuestionResult> batch;
+        if (!uploader.next(batch)) return false;
+        for (const KvoMyShangXia::QuestionResult& q : batch)
+            if (q.code != KvoMyShangXia::QuestionNew && q.code != KvoMyShangXia::QuestionUpdated) return false;
     }
     return KvoMyShangXia::FinishUpload(kPaper) == kQuestions;
 }

@@ -168,12 +168,10 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     runUpload(paper, found == 1);
 }
 
-int FrmShiJuanUp::sendQuestion(const QString& paper, const QString& first, int& pictures) {
+int FrmShiJuanUp::renumberAndSend(const QString& paper, const QString& taken, int& pictures) {
     QSet<QString> refused;
-    QString number = first;
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        const int code = KvoMyShangXia::UploadQuestion(paper, number, pictures);
-        if (code != KvoMyShangXia::QuestionNumberTaken) return code;
+    QString number = taken;
+    for (int attempt = 1; attempt < 32; ++attempt) {
         refused.insert(number);
         const QString candidate = KvoMyShangXia::ProposeQuestionNumber(paper, refused);
         if (candidate.isEmpty()) break;
@@ -182,6 +180,8 @@ int FrmShiJuanUp::sendQuestion(const QString& paper, const QString& first, int& 
             return KvoMyShangXia::QuestionMissing;
         }
         number = candidate;
+        const int code = KvoMyShangXia::UploadQuestion(paper, number, pictures);
+        if (code != KvoMyShangXia::QuestionNumberTaken) return code;
     }
     return KvoMyShangXia::QuestionMissing;
 }
@@ -240,28 +240,43 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return;
     }
     const int step = ProgressStep(n);
-    for (int i = 1; i <= n; ++i) {
-        counters();
-        m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') + QString::number(n));
-        m_frame->moveProgress(m_frame->progressLeft() + step);
-        int pics = 0;
-        const int result = sendQuestion(paper, numbers[i - 1], pics);
-        switch (result) {
-        case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
-        case KvoMyShangXia::QuestionNew: ++added; break;
-        case KvoMyShangXia::QuestionMissing:
-            Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") + numbers[i - 1]);
-            ++failed;
-            continue;
-        case KvoMyShangXia::QuestionRefused:
-            Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + numbers[i - 1]);
-            ++failed;
-            continue;
-        default: return say(kNetworkError, kBreakTitle);
+    // The questions go in batches, each one server transaction: an interrupted run keeps the
+    // batches the server finished, and the counters count only what it kept.
+    KvoMyShangXia::QuestionUploader uploader(paper, numbers);
+    int i = 0;
+    while (i < n) {
+        QVector<KvoMyShangXia::QuestionResult> batch;
+        if (!uploader.next(batch, &why)) {
+            counters();
+            return say(kNetworkError, kBreakTitle);
         }
-        if (pics > 0) {
-            ++withPictures;
-            pictures += pics;
+        for (const KvoMyShangXia::QuestionResult& sent : batch) {
+            ++i;
+            counters();
+            m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') +
+                                       QString::number(n));
+            m_frame->moveProgress(m_frame->progressLeft() + step);
+            int pics = sent.pictures;
+            const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
+                                   ? renumberAndSend(paper, sent.number, pics)
+                                   : sent.code;
+            switch (result) {
+            case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
+            case KvoMyShangXia::QuestionNew: ++added; break;
+            case KvoMyShangXia::QuestionMissing:
+                Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") + sent.number);
+                ++failed;
+                continue;
+            case KvoMyShangXia::QuestionRefused:
+                Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
+                ++failed;
+                continue;
+            default: return say(kNetworkError, kBreakTitle);
+            }
+            if (pics > 0) {
+                ++withPictures;
+                pictures += pics;
+            }
         }
     }
     counters();

@@ -24,9 +24,10 @@ protected:
 
 private:
     void runUpload(const QString& paper, bool found);
-    // Sends one question, renumbering it locally when the server has its number for another
-    // question. The QuestionUploadCode of the last try; pictures as UploadQuestion gives it.
-    int sendQuestion(const QString& paper, const QString& number, int& pictures);
+    // Gives a question whose number the server holds for another question a new local number
+    // and sends it again, until the server takes it. The QuestionUploadCode of the last try;
+    // pictures as UploadQuestion gives it.
+    int renumberAndSend(const QString& paper, const QString& taken, int& pictures);
 
     DataGrid* m_grid;
     QLabel* m_held;

@@ -6,6 +6,8 @@
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
+#include <memory>
+
 namespace KvoMyShangXia {
 
 namespace {
@@ -212,49 +214,206 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
                      PaperRemoteFailed, error);
 }
 
-int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
-    pictures = 0;
-    db::Params params;
-    {
-        Local local;
-        if (!local->isOpen()) {
-            setError(error, local->lastError());
-            return QuestionFailed;
-        }
-        const db::Rows r = local->query(
-            QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
-                           " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
-                           " FROM 总题库 WHERE 发表号 = ?"),
-            {发表号});
-        if (!r.ok()) {
-            setError(error, r.error());
-            return QuestionFailed;
-        }
-        if (r.empty()) return QuestionMissing;
-        const db::Row& q = r[0];
-        if (q["位图"].toBytes().size() > MaxPictureBytes || q["位图2"].toBytes().size() > MaxPictureBytes) {
-            setError(error, QStringLiteral("图片超过20MB。"));
-            return QuestionRefused;
-        }
-        if (!blankFormat(q["图片"])) ++pictures;
-        if (!blankFormat(q["图片2"])) ++pictures;
-        auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
-        params = {KvoSqlKu::SessionToken(), paper, 发表号, q["用户号"], q["表情号"], q["信誉度"],
-                  dateValue(q["发表日期"]), dateValue(q["修改日期"]), q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"],
-                  q["排序"], q["近关联"], q["问题"], q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"],
-                  q["选D"], q["选E"], q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"],
-                  q["得分数"]};
+namespace {
+
+// The fields of one question as the server's zv_question_in takes them, with their types.
+const QStringList kQuestionInTypes = {
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("integer"), QStringLiteral("integer"),
+    QStringLiteral("timestamp"), QStringLiteral("timestamp"), QStringLiteral("text"),  QStringLiteral("text"),
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("integer"),
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
+    QStringLiteral("bytea"),   QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
+    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
+    QStringLiteral("bytea"),   QStringLiteral("text"),      QStringLiteral("integer"), QStringLiteral("integer"),
+    QStringLiteral("double precision")};
+
+// One question's row constructor with typed placeholders.
+QString questionRowSql() {
+    QStringList marks;
+    for (const QString& t : kQuestionInTypes) marks << QStringLiteral("?::") + t;
+    return QStringLiteral("ROW(") + marks.join(QLatin1Char(',')) + QStringLiteral(")::zv_question_in");
+}
+
+// Reads one local question into the batch: its parameters appended to params, or a code
+// answered here (QuestionMissing, QuestionRefused). False on a failed read.
+bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params, qint64& pictureBytes,
+                  QString* error) {
+    const db::Rows r = local.query(
+        QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
+                       " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
+                       " FROM 总题库 WHERE 发表号 = ?"),
+        {发表号});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return false;
     }
-    Remote remote(error);
-    if (!remote.ok()) return QuestionFailed;
-    const QString call = QStringLiteral(
-        "SELECT zv_upload_question(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const db::Rows r = ask(*remote, call, params);
+    out.number = 发表号;
+    out.pictures = 0;
+    if (r.empty()) {
+        out.code = QuestionMissing;
+        return true;
+    }
+    const db::Row& q = r[0];
+    const qint64 size1 = q["位图"].toBytes().size(), size2 = q["位图2"].toBytes().size();
+    if (size1 > MaxPictureBytes || size2 > MaxPictureBytes) {
+        setError(error, QStringLiteral("图片超过20MB。"));
+        out.code = QuestionRefused;
+        return true;
+    }
+    if (!blankFormat(q["图片"])) ++out.pictures;
+    if (!blankFormat(q["图片2"])) ++out.pictures;
+    pictureBytes += size1 + size2;
+    auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
+    const db::Params values = {发表号, q["用户号"], q["表情号"], q["信誉度"], dateValue(q["发表日期"]), dateValue(q["修改日期"]),
+                               q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"], q["排序"], q["近关联"], q["问题"],
+                               q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"], q["选D"], q["选E"],
+                               q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"], q["得分数"]};
+    params.insert(params.end(), values.begin(), values.end());
+    out.code = QuestionFailed;  // sent: the server's answer replaces it
+    return true;
+}
+
+// The integer codes of a server integer[] answer ("{1,0,2}").
+QVector<int> intArray(const db::Value& v) {
+    QVector<int> out;
+    QString text = v.toString().trimmed();
+    if (text.startsWith(QLatin1Char('{'))) text = text.mid(1);
+    if (text.endsWith(QLatin1Char('}'))) text.chop(1);
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << part.trimmed().toInt();
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// A batch read from the local database: its results so far, and the call that sends it.
+struct Batch {
+    QVector<QuestionResult> results;
+    db::Params params;
+    QStringList rows;  // one row constructor per question sent
+};
+
+bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error) {
+    batch = {};
+    batch.params = {KvoSqlKu::SessionToken(), paper};
+    Local local;
+    if (!local->isOpen()) {
+        setError(error, local->lastError());
+        return false;
+    }
+    qint64 pictureBytes = 0;
+    for (int i = from; i < numbers.size() && batch.rows.size() < kBatchQuestions && pictureBytes < kBatchPictureBytes;
+         ++i) {
+        QuestionResult result;
+        const std::size_t before = batch.params.size();
+        if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error)) return false;
+        if (batch.params.size() > before) batch.rows << questionRowSql();
+        batch.results << result;
+    }
+    return true;
+}
+
+bool sendBatch(db::RemoteDb& remote, const Batch& batch, QString* error) {
+    if (batch.rows.isEmpty()) return true;
+    if (remote.send(QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(batch.rows.join(QLatin1Char(','))),
+                    batch.params))
+        return true;
+    setError(error, remote.lastError());
+    return false;
+}
+
+// The server's codes of a sent batch into its results.
+bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error) {
+    if (batch.rows.isEmpty()) return true;
+    const db::Rows r = remote.receive();
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(remote.lastSqlState());
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
-        return QuestionFailed;
+        return false;
     }
-    return r.scalar().toInt(QuestionFailed);
+    const QVector<int> codes = intArray(r.scalar());
+    if (codes.size() != batch.rows.size()) {
+        setError(error, QStringLiteral("服务器的应答不完整。"));
+        return false;
+    }
+    int k = 0;
+    for (QuestionResult& result : batch.results)
+        if (result.code == QuestionFailed) result.code = codes[k++];
+    return true;
+}
+
+}  // namespace
+
+int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
+                        QString* error) {
+    results.clear();
+    Batch batch;
+    if (!readBatch(paper, numbers, from, batch, error)) return -1;
+    if (!batch.rows.isEmpty()) {
+        Remote remote(error);
+        if (!remote.ok() || !sendBatch(*remote, batch, error) || !receiveBatch(*remote, batch, error)) return -1;
+    }
+    results = batch.results;
+    return static_cast<int>(results.size());
+}
+
+struct QuestionUploader::State {
+    QString paper;
+    QStringList numbers;
+    int from = 0;       // the first question of the next batch
+    Batch next;         // read ahead, not sent yet
+    bool nextRead = false;
+    bool failed = false;
+    std::unique_ptr<Remote> remote;
+};
+
+QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numbers) : d(new State) {
+    d->paper = paper;
+    d->numbers = numbers;
+}
+
+QuestionUploader::~QuestionUploader() = default;
+
+bool QuestionUploader::done() const { return d->failed || d->from >= d->numbers.size(); }
+
+bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
+    results.clear();
+    if (done()) return false;
+    d->failed = true;  // until this batch is through
+    Batch current;
+    if (d->nextRead) {
+        current = std::move(d->next);
+        d->nextRead = false;
+    } else if (!readBatch(d->paper, d->numbers, d->from, current, error)) {
+        return false;
+    }
+    if (!current.rows.isEmpty()) {
+        if (!d->remote) d->remote = std::make_unique<Remote>(error);
+        if (!d->remote->ok() || !sendBatch(**d->remote, current, error)) return false;
+    }
+    // While the server writes this batch, the next one is read from the local database.
+    const int after = d->from + static_cast<int>(current.results.size());
+    QString aheadError;
+    const bool aheadOk = after >= d->numbers.size() || readBatch(d->paper, d->numbers, after, d->next, &aheadError);
+    if (!current.rows.isEmpty() && !receiveBatch(**d->remote, current, error)) return false;
+    if (!aheadOk) {
+        setError(error, aheadError);
+        return false;
+    }
+    d->nextRead = after < d->numbers.size();
+    d->from = after;
+    d->failed = false;
+    results = std::move(current.results);
+    return true;
+}
+
+int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
+    QVector<QuestionResult> results;
+    pictures = 0;
+    if (UploadQuestionBatch(paper, {发表号}, 0, results, error) != 1) return QuestionFailed;
+    pictures = results[0].pictures;
+    return results[0].code;
 }
 
 int FinishUpload(const QString& paper, QString* error) {

@@ -11,8 +11,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace KvoMyShangXia {
 
@@ -56,6 +58,42 @@ constexpr qint64 MaxPictureBytes = 20971520;
 // Sends one local question into the remote paper under its number. pictures receives the
 // number of picture formats set (0 to 2).
 int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error = nullptr);
+
+// A batch holds at most this many questions, and stops taking more once its pictures pass
+// kBatchPictureBytes (a question with two large pictures travels alone).
+constexpr int kBatchQuestions = 50;
+constexpr qint64 kBatchPictureBytes = 32 * 1024 * 1024;
+struct QuestionResult {
+    QString number;
+    int code = QuestionFailed;  // a QuestionUploadCode
+    int pictures = 0;           // picture formats set, as UploadQuestion gives them
+};
+// Sends the local questions numbers[from], numbers[from + 1], ... as one batch, one server
+// transaction: a question refused by the server (a taken number, a picture over its limit)
+// leaves the others of the batch in place. results receives one entry per question taken,
+// in order (a question missing locally or with a picture over MaxPictureBytes is answered
+// here and not sent). Answers the count of questions taken (at least one while any is left),
+// or -1 when the local read or the server failed: then nothing of the batch is kept.
+int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
+                        QString* error = nullptr);
+// Sends a paper's questions batch after batch as UploadQuestionBatch does, reading the next
+// batch from the local database while the server writes the current one. Between two calls of
+// next() the remote connection is free for other calls (a renumbered question sent again).
+class QuestionUploader {
+public:
+    QuestionUploader(const QString& paper, const QStringList& numbers);
+    ~QuestionUploader();
+    QuestionUploader(const QuestionUploader&) = delete;
+    QuestionUploader& operator=(const QuestionUploader&) = delete;
+    // The results of the next batch; false when the local read or the server failed (nothing
+    // of that batch is kept, and no later batch is sent) or no question is left.
+    bool next(QVector<QuestionResult>& results, QString* error = nullptr);
+    bool done() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 // Ends an upload run: the paper's older remote questions that this run did not send go, and
 // the server recounts the paper. Its 总题数, or -1 on failure.
 int FinishUpload(const QString& paper, QString* error = nullptr);

@@ -6,6 +6,7 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/db/RemoteDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +38,26 @@ TEST_F(RemoteServerTest, ProbeAnswersAndFailureLeavesTheFailureValues) {
     EXPECT_EQ(KvoSqlKu::RemoteParameterVersion, 0.0f);
     EXPECT_EQ(KvoSqlKu::ServerTime, KvoMain::DateTimeNotSet());
     EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());  // a probe never switches
+}
+
+// A statement sent without waiting: its answer (a bytea parameter back), then a failing one
+// whose error and SQLSTATE come with receive(), and the connection still answers.
+TEST_F(RemoteServerTest, SendThenReceiveAnswersAsQueryDoes) {
+    ZV_REQUIRE_PG();
+    db::RemoteDb db(PgFixture::conninfo());
+    ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+    const QByteArray picture("\x00\x01\xff", 3);
+    ASSERT_TRUE(db.send("SELECT ?::integer + 1 AS n, octet_length(?) AS size, ? AS bytes", {41, picture, picture}));
+    const db::Rows r = db.receive();
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ(r[0]["n"].toInt(), 42);
+    EXPECT_EQ(r[0]["size"].toInt(), 3);
+    EXPECT_EQ(r[0]["bytes"].toBytes(), picture);
+
+    ASSERT_TRUE(db.send("SELECT 1 / (? - 1)", {1}));
+    EXPECT_FALSE(db.receive().ok());
+    EXPECT_EQ(db.lastSqlState(), "22012");
+    EXPECT_EQ(db.query("SELECT 7").scalar().toInt(), 7);
 }
 
 TEST_F(RemoteServerTest, CheckSwitchesToTheBackupWhenThePrimaryFails) {

@@ -1,6 +1,7 @@
 // The paper upload window on the real server: the list and quota line, the gates, a new and
 // a repeated upload with their counters, and a question whose number the server holds for
-// another user's question.
+// another user's question, a batch with a question the server refuses, and a run
+// interrupted between batches.
 #include "PaperExchangeFixture.h"
 
 #include "exchange/FrmShiJuanUp.h"
@@ -145,6 +146,62 @@ TEST_F(FrmShiJuanUpTest, AQuestionNumberHeldByAnotherUserIsRenumberedLocallyWith
     EXPECT_EQ(scalar("SELECT 发表号 FROM 考题库 WHERE 考试人 = 'Bob'").toString(), "BobPaper010031");
     EXPECT_EQ(server("SELECT 用户号 || 问题 FROM 总题库 WHERE 发表号 = 'BobPaper010001'"), "AliceAlice的题");
     EXPECT_EQ(server("SELECT 用户号 || 试卷号 FROM 总题库 WHERE 发表号 = 'BobPaper010031'"), "BobBobPaper01");
+}
+
+// The server refuses two questions of the first batch (pictures over its limit, lowered
+// here): they are reported in order and counted as errors, the rest of the batch is kept.
+TEST_F(FrmShiJuanUpTest, AQuestionRefusedInABatchIsReportedAndTheOthersAreKept) {
+    useExchangeServer();
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 500 WHERE 名称 = 'picture_max_bytes'"));
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 60, 2, 0, 2, 1000);
+    {
+        FrmShiJuanUp w;
+        click(&w, "Com上传数据");
+        EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
+                                      "试题的图片超过20MB，服务器不接收此试题！ -- BobPaper010001",
+                                      "试题的图片超过20MB，服务器不接收此试题！ -- BobPaper010002"}));
+        EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 58");
+        EXPECT_EQ(text(&w, "LabXinXi5"), "更新带图片的试题数为： 0");
+        EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 2");
+        EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 60");
+    }
+    EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 20971520 WHERE 名称 = 'picture_max_bytes'"));
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01' AND 发表号 > 'BobPaper010002'"), "58");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 发表号 <= 'BobPaper010002'"), "0");
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "58");
+}
+
+// The server fails on question 60, in the second batch: the first batch (50 questions) stays,
+// nothing of the second does, the run stops with the network message and counts what was
+// kept. A later run sends the whole paper.
+TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
+    useExchangeServer();
+    const char* drop = "DROP TRIGGER IF EXISTS test_break ON 总题库; DROP FUNCTION IF EXISTS test_break();";
+    ASSERT_TRUE(PgFixture::adminExec(QString::fromUtf8(drop) + QStringLiteral(
+        "CREATE FUNCTION test_break() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF NEW.发表号 = 'BobPaper010060' THEN RAISE EXCEPTION 'broken'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER test_break BEFORE INSERT ON 总题库 FOR EACH ROW EXECUTE FUNCTION test_break();")));
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 80);
+    FrmShiJuanUp w;
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？", "出现网络连接错误或未知错误！中断上传操作！"}));
+    EXPECT_EQ(prompts().last().title, "中断上传操作");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "进度： 50/80");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "50");
+    EXPECT_EQ(server("SELECT max(发表号) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "BobPaper010050");
+
+    ASSERT_TRUE(PgFixture::adminExec(drop));
+    prompts().clear();
+    click(&w, "Com上传数据");
+    EXPECT_EQ(prompts().count(), 2) << said().join('|').toStdString();
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 30");
+    EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 50");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 80");
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "80");
 }
 
 }  // namespace

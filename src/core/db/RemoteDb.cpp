@@ -181,7 +181,9 @@ QString RemoteDb::numberPlaceholders(const QString& sql) {
     return out;
 }
 
-bool RemoteDb::run(const QString& sql, const Params& params, Result& out) {
+bool RemoteDb::run(const QString& sql, const Params& params, Result& out) { return send(sql, params) && collect(out); }
+
+bool RemoteDb::send(const QString& sql, const Params& params) {
     sqlState_.clear();
     if (!isOpen()) {
         error_ = QStringLiteral("not connected to the server");
@@ -213,8 +215,21 @@ bool RemoteDb::run(const QString& sql, const Params& params, Result& out) {
             lengths[k] = static_cast<int>(store[k].size());
         }
     }
-    out.res = PQexecParams(conn_, text.constData(), n, n ? types.data() : nullptr, n ? values.data() : nullptr,
-                           n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0);
+    if (!PQsendQueryParams(conn_, text.constData(), n, n ? types.data() : nullptr, n ? values.data() : nullptr,
+                           n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0)) {
+        error_ = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        if (error_.isEmpty()) error_ = QStringLiteral("statement failed");
+        return false;
+    }
+    return true;
+}
+
+bool RemoteDb::collect(Result& out) {
+    // The answer of the statement sent: its last result, as PQexecParams keeps it.
+    while (PGresult* next = PQgetResult(conn_)) {
+        PQclear(out.res);
+        out.res = next;
+    }
     const ExecStatusType st = out.res ? PQresultStatus(out.res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         error_ = QString::fromUtf8(out.res ? PQresultErrorMessage(out.res) : PQerrorMessage(conn_)).trimmed();
@@ -238,6 +253,21 @@ qint64 RemoteDb::exec(const QString& sql, const Params& params) {
 Rows RemoteDb::query(const QString& sql, const Params& params) {
     Result r;
     if (!run(sql, params, r)) return Rows::failure(error_);
+    return rowsOf(r);
+}
+
+Rows RemoteDb::receive() {
+    Result r;
+    sqlState_.clear();
+    if (!isOpen()) {
+        error_ = QStringLiteral("not connected to the server");
+        return Rows::failure(error_);
+    }
+    if (!collect(r)) return Rows::failure(error_);
+    return rowsOf(r);
+}
+
+Rows RemoteDb::rowsOf(const Result& r) {
     const int ncol = PQnfields(r.res);
     const int nrow = PQntuples(r.res);
     QStringList names;

@@ -37,6 +37,11 @@ public:
     // The SQLSTATE code of the last failed statement ("28000", "42501" ...), empty otherwise.
     QString lastSqlState() const { return sqlState_; }
 
+    // Sends a statement and returns at once; receive() waits for its answer. The caller works
+    // meanwhile (reads the next rows to send) but runs no other statement in between.
+    bool send(const QString& sql, const Params& params = {});
+    Rows receive();
+
     // Runs a script of several statements without parameters (schema loading, tests).
     bool execScript(const QString& sql);
 
@@ -47,6 +52,8 @@ public:
 private:
     struct Result;
     bool run(const QString& sql, const Params& params, Result& out);
+    bool collect(Result& out);
+    Rows rowsOf(const Result& r);
 
     PGconn* conn_ = nullptr;
     QString error_;

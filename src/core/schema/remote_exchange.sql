@@ -184,81 +184,99 @@ REVOKE ALL ON FUNCTION public.zv_upload_paper(text, text, text, text, text, text
 GRANT EXECUTE ON FUNCTION public.zv_upload_paper(text, text, text, text, text, text, text, text, text, text, text, text,
   integer, boolean, integer, integer) TO pvn;
 
--- Sends one question of a paper the caller may upload to (its owner or an administrator, not
--- fixed unless the top administrator). The number is reserved and filled in this one call:
--- answers 1 a new row, 0 the caller's row of this number was updated, 2 the number is taken by
--- a question the caller may not overwrite (choose another number), 3 refused (a picture
--- over picture_max_bytes). The owner is the caller unless an administrator sends it; the level
--- is capped as for the paper; 上传数 counts on the server; the answer statistics, 审核员,
--- 审核日期 and 虚拟金 of a question are the server's.
-CREATE FUNCTION public.zv_upload_question(
-  p_token text, p_试卷号 text, p_发表号 text, p_用户号 text, p_表情号 integer, p_信誉度 integer, p_发表日期 timestamp,
-  p_修改日期 timestamp, p_位置 text, p_阶段 text, p_类别 text, p_性质 text, p_难度 text, p_排序 integer, p_近关联 text,
-  p_问题 text, p_问txt text, p_图片 text, p_位图 bytea, p_选a text, p_选b text, p_选c text, p_选d text, p_选e text,
-  p_答案 text, p_图片2 text, p_位图2 bytea, p_解答 text, p_答题秒数 integer, p_修改数 integer, p_得分数 double precision)
-RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+-- One question as an upload sends it, the paper number aside.
+CREATE TYPE public.zv_question_in AS (
+  发表号 text, 用户号 text, 表情号 integer, 信誉度 integer, 发表日期 timestamp, 修改日期 timestamp, 位置 text, 阶段 text,
+  类别 text, 性质 text, 难度 text, 排序 integer, 近关联 text, 问题 text, 问txt text, 图片 text, 位图 bytea, 选a text,
+  选b text, 选c text, 选d text, 选e text, 答案 text, 图片2 text, 位图2 bytea, 解答 text, 答题秒数 integer, 修改数 integer,
+  得分数 double precision);
+
+-- Writes one question of a paper whose rights zv_upload_questions has checked. The number is
+-- reserved and filled here: answers 1 a new row, 0 the caller's row of this number was
+-- updated, 2 the number is taken by a question the caller may not overwrite (choose another
+-- number), 3 refused (a picture over p_max_bytes). The owner is the caller unless an
+-- administrator sends it; the level is capped as for the paper; 上传数 counts on the server;
+-- the answer statistics, 审核员, 审核日期 and 虚拟金 of a question are the server's.
+CREATE FUNCTION public.zv_upload_question_row(u public.用户表, admin boolean, p_paper text, p_max_bytes integer,
+  q public.zv_question_in) RETURNS integer
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
-  r record := public.zv_admin_rights(u);
-  admin boolean := r.admin;
-  paper public.试卷库;
   old public.总题库;
   owner citext;
   level smallint;
   code integer;
 BEGIN
-  IF coalesce(btrim(p_发表号), '') = '' THEN
+  IF coalesce(btrim(q.发表号), '') = '' THEN
     RAISE EXCEPTION '试题编号为空。' USING ERRCODE = '22023';
   END IF;
-  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_试卷号;
-  IF NOT FOUND OR (NOT admin AND paper.用户号 IS DISTINCT FROM u.用户号)
-     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
-    RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
-  END IF;
-  IF greatest(coalesce(octet_length(p_位图), 0), coalesce(octet_length(p_位图2), 0))
-     > coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = 'picture_max_bytes'), 20971520) THEN
+  IF greatest(coalesce(octet_length(q.位图), 0), coalesce(octet_length(q.位图2), 0)) > p_max_bytes THEN
     RETURN 3;
   END IF;
   -- zv_stored_level within zv_upload_level_cap, written out: this runs once per question.
-  level := least(CASE WHEN coalesce(p_信誉度, 0) < 4 THEN greatest(coalesce(p_信誉度, 0), 0) + 4 ELSE least(p_信誉度, 9) END,
+  level := least(CASE WHEN coalesce(q.信誉度, 0) < 4 THEN greatest(coalesce(q.信誉度, 0), 0) + 4 ELSE least(q.信誉度, 9) END,
                  CASE WHEN admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END);
-  owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
-  SELECT * INTO old FROM public.总题库 WHERE 发表号 = p_发表号 FOR UPDATE NOWAIT;
+  owner := CASE WHEN admin AND coalesce(btrim(q.用户号), '') <> '' THEN btrim(q.用户号)::citext ELSE u.用户号 END;
+  SELECT * INTO old FROM public.总题库 WHERE 发表号 = q.发表号 FOR UPDATE NOWAIT;
   IF FOUND THEN
-    IF old.试卷号 IS DISTINCT FROM p_试卷号 OR (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号) THEN
+    IF old.试卷号 IS DISTINCT FROM p_paper OR (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号) THEN
       RETURN 2;
     END IF;
-    UPDATE public.总题库 SET 用户号 = CASE WHEN admin THEN coalesce(old.用户号, owner) ELSE owner END, 表情号 = p_表情号,
-      信誉度 = level, 发表日期 = p_发表日期, 修改日期 = p_修改日期, 位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 性质 = p_性质,
-      难度 = p_难度, 排序 = p_排序, 近关联 = p_近关联, 问题 = p_问题, 问TXT = p_问txt, 图片 = p_图片, 位图 = p_位图,
-      选A = p_选a, 选B = p_选b, 选C = p_选c, 选D = p_选d, 选E = p_选e, 答案 = p_答案, 图片2 = p_图片2, 位图2 = p_位图2,
-      解答 = p_解答, 答题秒数 = p_答题秒数, 修改数 = p_修改数, 得分数 = p_得分数, 上传数 = coalesce(old.上传数, 0) + 1
-    WHERE 发表号 = p_发表号;
+    UPDATE public.总题库 SET 用户号 = CASE WHEN admin THEN coalesce(old.用户号, owner) ELSE owner END, 表情号 = q.表情号,
+      信誉度 = level, 发表日期 = q.发表日期, 修改日期 = q.修改日期, 位置 = q.位置, 阶段 = q.阶段, 类别 = q.类别, 性质 = q.性质,
+      难度 = q.难度, 排序 = q.排序, 近关联 = q.近关联, 问题 = q.问题, 问TXT = q.问txt, 图片 = q.图片, 位图 = q.位图,
+      选A = q.选a, 选B = q.选b, 选C = q.选c, 选D = q.选d, 选E = q.选e, 答案 = q.答案, 图片2 = q.图片2, 位图2 = q.位图2,
+      解答 = q.解答, 答题秒数 = q.答题秒数, 修改数 = q.修改数, 得分数 = q.得分数, 上传数 = coalesce(old.上传数, 0) + 1
+    WHERE 发表号 = q.发表号;
     code := 0;
   ELSE
     INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 试卷号, 排序, 发表号,
       近关联, 问题, 问TXT, 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数,
       上传数, 下载数, 虚拟金)
-    VALUES (owner, p_表情号, level, p_发表日期, p_修改日期, p_位置, p_阶段, p_类别, p_性质, p_难度, p_试卷号, p_排序, p_发表号,
-      p_近关联, p_问题, p_问txt, p_图片, p_位图, p_选a, p_选b, p_选c, p_选d, p_选e, p_答案, p_图片2, p_位图2, p_解答, p_答题秒数,
-      p_修改数, 0, 0, p_得分数, 1, 0, 0)
+    VALUES (owner, q.表情号, level, q.发表日期, q.修改日期, q.位置, q.阶段, q.类别, q.性质, q.难度, p_paper, q.排序, q.发表号,
+      q.近关联, q.问题, q.问txt, q.图片, q.位图, q.选a, q.选b, q.选c, q.选d, q.选e, q.答案, q.图片2, q.位图2, q.解答, q.答题秒数,
+      q.修改数, 0, 0, q.得分数, 1, 0, 0)
     ON CONFLICT (发表号) DO NOTHING;
     IF NOT FOUND THEN
       RETURN 2;  -- taken at this moment by another upload
     END IF;
     code := 1;
   END IF;
-  INSERT INTO public.zv_upload_sent (编号, 发表号) VALUES (p_试卷号, p_发表号) ON CONFLICT DO NOTHING;
+  INSERT INTO public.zv_upload_sent (编号, 发表号) VALUES (p_paper, q.发表号) ON CONFLICT DO NOTHING;
   RETURN code;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_upload_question(text, text, text, text, integer, integer, timestamp, timestamp, text,
-  text, text, text, text, integer, text, text, text, text, bytea, text, text, text, text, text, text, text, bytea, text,
-  integer, integer, double precision) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_upload_question(text, text, text, text, integer, integer, timestamp, timestamp, text,
-  text, text, text, text, integer, text, text, text, text, bytea, text, text, text, text, text, text, text, bytea, text,
-  integer, integer, double precision) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_upload_question_row(public.用户表, boolean, text, integer, public.zv_question_in)
+  FROM PUBLIC;
+
+-- Sends a batch of questions of a paper the caller may upload to (its owner or an
+-- administrator, not fixed unless the top administrator), in one transaction: the session,
+-- the rights and the paper are checked once, then each question as zv_upload_question_row
+-- says. Answers the code of each question in the order sent; a refused question (2 or 3)
+-- leaves the others of the batch in place, a failure keeps none of them.
+CREATE FUNCTION public.zv_upload_questions(p_token text, p_paper text, p_questions public.zv_question_in[])
+RETURNS integer[]
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  r record := public.zv_admin_rights(u);
+  paper public.试卷库;
+  max_bytes integer := public.zv_exchange_setting('picture_max_bytes', 20971520);
+  codes integer[] := '{}';
+  q public.zv_question_in;
+BEGIN
+  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper;
+  IF NOT FOUND OR (NOT r.admin AND paper.用户号 IS DISTINCT FROM u.用户号)
+     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
+    RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
+  END IF;
+  FOREACH q IN ARRAY coalesce(p_questions, '{}') LOOP
+    codes := codes || public.zv_upload_question_row(u, r.admin, p_paper, max_bytes, q);
+  END LOOP;
+  RETURN codes;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_upload_questions(text, text, public.zv_question_in[]) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_upload_questions(text, text, public.zv_question_in[]) TO pvn;
 
 -- Ends an upload run: the paper's questions that this run did not send (the older questions
 -- of a re-uploaded paper) are removed, and the paper is recounted. Answers 总题数.
