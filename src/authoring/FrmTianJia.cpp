@@ -412,15 +412,15 @@ void FrmTianJia::buildControls() {
         m_txt[c.index] = box;
     }
 
-    // The hidden columns of the row.
-    for (int i : {13, 18, 29, 30, 31, 32, 34}) {
+    // The hidden columns of the row. 问TXT has no box: it travels in the record and the save
+    // computes it from the texts (a box would lay out that long text on every question shown).
+    for (int i : {13, 29, 30, 31, 32, 34}) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
         box->hide();
         m_txt[i] = box;
     }
     m_txt[13]->setMaxLength(255);
-    m_txt[18]->setMaxLength(250);
     m_txt[29]->setMaxLength(20);
     m_txt[30]->setMaxLength(20);
 
@@ -714,7 +714,6 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
     m_txt[15]->setText(q.图片);
     m_txt[16]->setText(QString::number(q.上传数));
     m_txt[17]->setText(QString::number(q.下载数));
-    m_txt[18]->setText(q.问TXT);
     m_txt[19]->setText(q.图片2);
     m_txt[24]->setText(QString::number(q.答题秒数));
     m_txt[25]->setText(QString::number(q.修改数));
@@ -751,7 +750,6 @@ QuestionRecord FrmTianJia::readRecord() const {
     q.难度 = m_txt.at(11)->text().trimmed();
     q.试卷号 = m_txt.at(12)->text();
     q.近关联 = m_txt.at(13)->text();
-    q.问TXT = m_txt.at(18)->text();
     // A box without any text is stored empty, not as a document with nothing in it.
     auto rtfOf = [](const RichTextBox* box) { return box->Text().isEmpty() ? QString() : box->TextRTF(); };
     q.问题 = rtfOf(m_rich[0]);
@@ -989,14 +987,14 @@ void FrmTianJia::cmdUpdate_Click() {
     QString plain;
     for (RichTextBox* box : m_rich) plain += box->Text();
     plain.remove(QChar(0x3000)).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    m_txt[18]->setText(plain.left(250));
 
     // 10. The key in the form its type stores.
     m_answer->setText(KvoTiXing::SavedKey(shownType(), m_answer->text()));
 
     // 12-13.
     m_txt[4]->setText(dateText(Clock::today()));
-    const QuestionRecord q = readRecord();
+    QuestionRecord q = readRecord();
+    q.问TXT = plain.left(250);
     QString error;
     const bool saved = m_isAdding ? KvoQuestionStore::Insert(m_db, q, &error) : KvoQuestionStore::Save(m_db, q, &error);
     if (!saved) {
@@ -1164,9 +1162,13 @@ void FrmTianJia::ApplyQuestionTypeRules() {
 }
 
 void FrmTianJia::FillAnswerCombo(int type) {
-    m_comboDaAn->clear();
+    // The list depends only on the type: it is filled again only when the type changes.
+    if (type != m_answerListType) {
+        m_comboDaAn->clear();
+        if (KvoTiXing::IsKnownType(type)) m_comboDaAn->addItems(KvoTiXing::AnswerList(type));
+        m_answerListType = type;
+    }
     if (!KvoTiXing::IsKnownType(type)) return;
-    m_comboDaAn->addItems(KvoTiXing::AnswerList(type));
     m_comboDaAn->setCurrentIndex(-1);
     const QString shown = KvoTiXing::ShownKey(type, m_answer->text());
     if (shown != m_answer->text()) m_answer->setText(shown);

@@ -17,6 +17,7 @@
 #include <QDialog>
 
 #include <array>
+#include <limits>
 #include <map>
 
 class KvoPicGif;
@@ -128,6 +129,7 @@ private:
     bool m_isEditing = false;
     bool m_isAdding = false;
     bool m_typeChanged = false;
+    int m_answerListType = std::numeric_limits<int>::min();  // the type the answer list was filled for
     int m_returnBookmark = 0;    // position + 1 of the row shown when an add began; 0: none
     bool m_handOver = false;
     bool m_closed = false;
