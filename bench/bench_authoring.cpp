@@ -45,10 +45,10 @@ int step(sqlite3* h, const char* sql, const QStringList& params = {}) {
 // ---- opening the editor on 10,000 papers ----
 
 void BM_OpenPaperEditor10k(benchmark::State& state) {
-    bench::BankSpec spec;
-    spec.papers = 10000;
-    spec.questions = 20000;
-    const bench::Bank& bank = bench::bank(spec);
+    bench::BankShape plan;
+    plan.papers = 10000;
+    plan.questions = 20000;
+    const bench::Bank& bank = bench::bank(plan);
     if (bench::skipOnError(state, bank.error())) return;
     KvoMain::SetProgramFolder(bank.folder());
     KvoLocal::LoadAllClassificationLists();
@@ -60,17 +60,17 @@ void BM_OpenPaperEditor10k(benchmark::State& state) {
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
-            KvoMain::EditPaperId = bank.paperId(spec.papers / 2);
+            KvoMain::EditPaperId = bank.paperId(plan.papers / 2);
             std::unique_ptr<FrmShiJuanEdit> w;
             const double s = bench::timed([&] {
                 w = std::make_unique<FrmShiJuanEdit>();
-                return w->IsOpen() && w->PaperCount() == spec.papers;
+                return w->IsOpen() && w->PaperCount() == plan.papers;
             });
             return s;
         },
         [&] {
             return bench::timed([&] {
-                return step(raw.get(), "SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号") == spec.papers &&
+                return step(raw.get(), "SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号") == plan.papers &&
                        step(raw.get(), "SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1", {first}) == 1 &&
                        step(raw.get(), "SELECT count(*) FROM 试卷库 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}) == 1 &&
                        step(raw.get(), "SELECT count(*) FROM 总题库 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}) == 1;

@@ -296,7 +296,7 @@ VisitResult visitThroughRecordset(const bench::Bank& bank) {
     const auto t0 = Clock::now();
     {
         db::Recordset rs;
-        db::RecordsetSpec plan;
+        db::RecordsetQuery plan;
         plan.table = QStringLiteral("总题库");
         plan.keyColumn = QStringLiteral("发表号");
         plan.orderBy = QString::fromUtf8(kBankOrder);

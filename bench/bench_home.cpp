@@ -80,7 +80,7 @@ void BM_RefillRandomNumbers100k(benchmark::State& state) { refillBeside(state, b
 BENCHMARK(BM_RefillRandomNumbers100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RefillRandomNumbers100kLean(benchmark::State& state) {
-    bench::BankSpec lean;
+    bench::BankShape lean;
     lean.questionBytes = 64;
     lean.choiceBytes = 16;
     lean.solutionBytes = 32;

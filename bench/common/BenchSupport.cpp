@@ -242,8 +242,8 @@ const char kPaperSql[] =
 
 }  // namespace
 
-Bank::Bank(const BankSpec& plan) : spec_(plan), folder_(true) {
-    if (spec_.questions < 0 || spec_.papers < 1 || spec_.papers > kMostPapers)
+Bank::Bank(const BankShape& plan) : plan_(plan), folder_(true) {
+    if (plan_.questions < 0 || plan_.papers < 1 || plan_.papers > kMostPapers)
         error_ = QStringLiteral("a bank holds 1 to %1 papers").arg(kMostPapers);
     else if (!folder_.ok())
         error_ = QStringLiteral("cannot make the program folder");
@@ -263,8 +263,8 @@ QString Bank::paperId(int p) const {
 }
 
 QString Bank::questionId(int i) const {
-    const int perPaper = (spec_.questions + spec_.papers - 1) / spec_.papers;
-    return paperId(paperOf(i)) + QStringLiteral("%1").arg(i / spec_.papers + 1, widthFor(perPaper + 1, 4), 10,
+    const int perPaper = (plan_.questions + plan_.papers - 1) / plan_.papers;
+    return paperId(paperOf(i)) + QStringLiteral("%1").arg(i / plan_.papers + 1, widthFor(perPaper + 1, 4), 10,
                                                           QLatin1Char('0'));
 }
 
@@ -280,18 +280,18 @@ bool Bank::fill() {
     auto stage = [&](int p) { return stageCodes()[(p / 3) % stageCodes().size()]; };
     auto category = [&](int p) { return categoryCodes()[(p / 7) % categoryCodes().size()]; };
 
-    std::vector<PaperCounts> counts(static_cast<std::size_t>(spec_.papers));
+    std::vector<PaperCounts> counts(static_cast<std::size_t>(plan_.papers));
     const QString questionSql = QString::fromUtf8(kQuestionSql);
     const QString published = QStringLiteral("2024-03-05"), modified = QStringLiteral("2024-03-05 10:30:00");
-    std::mt19937 rng(spec_.seed);
+    std::mt19937 rng(plan_.seed);
     std::uniform_real_distribution<double> unit(0, 1);
-    for (int i = 0; i < spec_.questions; ++i) {
+    for (int i = 0; i < plan_.questions; ++i) {
         const int p = paperOf(i);
-        const auto s = spec_.seed + static_cast<quint32>(i) * 16;
+        const auto s = plan_.seed + static_cast<quint32>(i) * 16;
         const int kind = static_cast<int>(rng() % 16);
         const int credit = static_cast<int>(3 + rng() % 5);
-        const bool picture1 = spec_.pictures && rng() % 20 == 0;
-        const bool picture2 = spec_.pictures && rng() % 30 == 0;
+        const bool picture1 = plan_.pictures && rng() % 20 == 0;
+        const bool picture2 = plan_.pictures && rng() % 30 == 0;
         const db::Params row = {kOwner,
                                 i % 8,
                                 credit,
@@ -302,20 +302,20 @@ bool Bank::fill() {
                                 category(p),
                                 QString::number(kind),
                                 QString::number(rng() % 10),
-                                10 * (i / spec_.papers + 1),
+                                10 * (i / plan_.papers + 1),
                                 questionId(i),
                                 paperId(p),
                                 QString(),
-                                richText(s, spec_.questionBytes),
-                                plainText(s, spec_.plainChars),
+                                richText(s, plan_.questionBytes),
+                                plainText(s, plan_.plainChars),
                                 picture1 ? db::Value("jpg") : db::Value(),
-                                richText(s + 1, spec_.choiceBytes),
-                                richText(s + 2, spec_.choiceBytes),
-                                richText(s + 3, spec_.choiceBytes),
-                                richText(s + 4, spec_.choiceBytes),
+                                richText(s + 1, plan_.choiceBytes),
+                                richText(s + 2, plan_.choiceBytes),
+                                richText(s + 3, plan_.choiceBytes),
+                                richText(s + 4, plan_.choiceBytes),
                                 answerTexts()[i % answerTexts().size()],
                                 picture2 ? db::Value("png") : db::Value(),
-                                richText(s + 5, spec_.solutionBytes),
+                                richText(s + 5, plan_.solutionBytes),
                                 60 + 30 * (i % 2),
                                 i % 3,
                                 i % 50,
@@ -329,7 +329,7 @@ bool Bank::fill() {
         counts[static_cast<std::size_t>(p)].add(kind, credit, picture1 || picture2);
     }
     const QString paperSql = QString::fromUtf8(kPaperSql);
-    for (int p = 0; p < spec_.papers; ++p) {
+    for (int p = 0; p < plan_.papers; ++p) {
         const PaperCounts& c = counts[static_cast<std::size_t>(p)];
         const db::Params row = {p,           paperId(p),  QStringLiteral("第%1套综合练习").arg(p + 1),
                                 kOwner,      region(p),   stage(p),
@@ -349,7 +349,7 @@ bool Bank::fill() {
     return true;
 }
 
-const Bank& bank(const BankSpec& plan) {
+const Bank& bank(const BankShape& plan) {
     static std::vector<std::unique_ptr<Bank>> made;
     for (const auto& b : made)
         if (b->plan() == plan) return *b;

@@ -153,7 +153,7 @@ const QStringList& answerTexts();
 // ---- the question bank --------------------------------------------------------------------
 
 // What a bank holds. The defaults are the bank the performance goals speak of.
-struct BankSpec {
+struct BankShape {
     int questions = 100000;
     int papers = 1000;         // at most 107,811
     int questionBytes = 2048;  // rich text of 问题
@@ -163,7 +163,7 @@ struct BankSpec {
     bool pictures = true;      // about 1 question in 20 names a picture in 图片, 1 in 30 in 图片2
     quint32 seed = 20240305;
 
-    bool operator==(const BankSpec&) const = default;
+    bool operator==(const BankShape&) const = default;
 };
 
 // A program folder (with the seed data of a fresh installation) whose database holds the bank:
@@ -174,32 +174,32 @@ struct BankSpec {
 // codes from the shipped lists, and a 随机数 in [0, 1).
 class Bank {
 public:
-    explicit Bank(const BankSpec& plan);
+    explicit Bank(const BankShape& plan);
     Bank(const Bank&) = delete;
     Bank& operator=(const Bank&) = delete;
 
     // Empty when the bank was made; otherwise what failed (the benchmark should skip).
     const QString& error() const { return error_; }
     bool ok() const { return error_.isEmpty(); }
-    const BankSpec& plan() const { return spec_; }
+    const BankShape& plan() const { return plan_; }
 
     // The program folder, with a trailing "/": what KvoMain::Main and SetProgramFolder take.
     QString folder() const { return folder_.path(); }
     QString databaseFile() const { return folder_.databaseFile(); }
-    int questions() const { return spec_.questions; }
-    int papers() const { return spec_.papers; }
+    int questions() const { return plan_.questions; }
+    int papers() const { return plan_.papers; }
 
     // 编号 of paper p (0 <= p < papers) and 发表号 of question i (0 <= i < questions), shaped
     // as the program numbers them ("单机用户K154" + hour + "01".."99", then "0001".."9999"),
     // and the paper question i belongs to.
     QString paperId(int p) const;
     QString questionId(int i) const;
-    int paperOf(int i) const { return i % spec_.papers; }
+    int paperOf(int i) const { return i % plan_.papers; }
 
 private:
     bool fill();
 
-    BankSpec spec_;
+    BankShape plan_;
     TempProgramFolder folder_;
     QString error_;
 };
@@ -207,7 +207,7 @@ private:
 // The bank of the plan, made on first use (the default one takes some 12 s and 540 MB of disk)
 // and kept until the program ends; later calls with the same plan return the same bank.
 // Benchmarks that change its rows put them back, so that the next one finds it as made.
-const Bank& bank(const BankSpec& plan = {});
+const Bank& bank(const BankShape& plan = {});
 
 // ---- raw sqlite3 --------------------------------------------------------------------------
 

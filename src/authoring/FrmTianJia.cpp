@@ -172,22 +172,22 @@ void FrmTianJia::ShowModal(QWidget* parent) {
 
 bool FrmTianJia::openScope() {
     m_db = KvoBiaoZhun::OpenLocal();
-    db::RecordsetSpec spec;
-    spec.table = QStringLiteral("总题库");
-    spec.keyColumn = QStringLiteral("发表号");
-    spec.columns = QStringLiteral("发表号");
+    db::RecordsetQuery plan;
+    plan.table = QStringLiteral("总题库");
+    plan.keyColumn = QStringLiteral("发表号");
+    plan.columns = QStringLiteral("发表号");
     if (m_singleId.isEmpty()) {
         KvoLocal::LoadCurrentPaper(CurrentUser.试卷号);
         setWindowTitle(QStringLiteral("  《") + CurrentPaper.名称 + QStringLiteral("》"));
-        spec.where = QStringLiteral("试卷号 = ?");
-        spec.params = {CurrentUser.试卷号};
-        spec.orderBy = QStringLiteral("排序, 发表号");
+        plan.where = QStringLiteral("试卷号 = ?");
+        plan.params = {CurrentUser.试卷号};
+        plan.orderBy = QStringLiteral("排序, 发表号");
     } else {
         setWindowTitle(QStringLiteral("  管理【单条试题记录】"));
-        spec.where = QStringLiteral("发表号 = ?");
-        spec.params = {m_singleId};
+        plan.where = QStringLiteral("发表号 = ?");
+        plan.params = {m_singleId};
     }
-    if (!m_db.isOpen() || !m_rs.open(m_db, spec, db::Recordset::Lock::ReadOnly)) {
+    if (!m_db.isOpen() || !m_rs.open(m_db, plan, db::Recordset::Lock::ReadOnly)) {
         const QString reason = m_db.isOpen() ? m_rs.lastError() : m_db.lastError();
         Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + kCrLf2 + reason,
                          QStringLiteral("数据库错误："), Prompts::Icon::Critical);
@@ -1024,13 +1024,13 @@ void FrmTianJia::afterSave(const QString& id, bool added) {
 void FrmTianJia::reopenOn(const QString& id) {
     // The one-question scope follows the question just saved.
     m_singleId = id;
-    db::RecordsetSpec spec;
-    spec.table = QStringLiteral("总题库");
-    spec.keyColumn = QStringLiteral("发表号");
-    spec.columns = QStringLiteral("发表号");
-    spec.where = QStringLiteral("发表号 = ?");
-    spec.params = {id};
-    m_rs.open(m_db, spec, db::Recordset::Lock::ReadOnly);
+    db::RecordsetQuery plan;
+    plan.table = QStringLiteral("总题库");
+    plan.keyColumn = QStringLiteral("发表号");
+    plan.columns = QStringLiteral("发表号");
+    plan.where = QStringLiteral("发表号 = ?");
+    plan.params = {id};
+    m_rs.open(m_db, plan, db::Recordset::Lock::ReadOnly);
     m_rs.moveFirst();
 }
 

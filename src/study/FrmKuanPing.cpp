@@ -188,7 +188,7 @@ void FrmKuanPing::Run(QWidget* parent) {
 bool FrmKuanPing::openStudy() {
     WindowServices::HourglassGuard hourglass;
     m_db = KvoBiaoZhun::OpenLocal();
-    if (!m_db.isOpen() || !m_rs.open(m_db, KvoKuanPing::StudyRecordsetSpec(KvoMain::StudyQuery),
+    if (!m_db.isOpen() || !m_rs.open(m_db, KvoKuanPing::StudyRecordsetQuery(KvoMain::StudyQuery),
                                      db::Recordset::Lock::ReadOnly)) {
         m_rs.close();
         m_db.close();

@@ -11,8 +11,8 @@
 
 namespace KvoKuanPing {
 
-db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query) {
-    db::RecordsetSpec plan;
+db::RecordsetQuery StudyRecordsetQuery(const KvoMain::StudyQueryType& query) {
+    db::RecordsetQuery plan;
     plan.table = QStringLiteral("总题库");
     plan.keyColumn = QStringLiteral("发表号");
     plan.columns = KvoMain::StudyColumns;

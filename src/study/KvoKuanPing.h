@@ -14,7 +14,7 @@ namespace KvoKuanPing {
 
 // The read-only cursor over the questions that StudyQuery selects, in its order: the
 // study columns of 总题库, rows keyed by 发表号.
-db::RecordsetSpec StudyRecordsetSpec(const KvoMain::StudyQueryType& query);
+db::RecordsetQuery StudyRecordsetQuery(const KvoMain::StudyQueryType& query);
 // A where clause without its leading "WHERE" (letter case and blanks around it ignored).
 QString ConditionOf(const QString& whereClause);
 

@@ -109,7 +109,7 @@ protected:
     // The questions of StudyQuery in the order the study view's cursor gives them.
     QStringList studyRows() {
         db::Recordset rs;
-        EXPECT_TRUE(rs.open(db_, KvoKuanPing::StudyRecordsetSpec(KvoMain::StudyQuery), db::Recordset::Lock::ReadOnly))
+        EXPECT_TRUE(rs.open(db_, KvoKuanPing::StudyRecordsetQuery(KvoMain::StudyQuery), db::Recordset::Lock::ReadOnly))
             << rs.lastError().toStdString();
         QStringList out;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out << rs.key().toString();

@@ -72,7 +72,7 @@ TEST(KvoKuanPingTest, LeadingWholeNumberRoundsHalvesToEven) {
 
 TEST(KvoKuanPingTest, CursorTakesTheStudyQueryWithoutItsWhere) {
     KvoMain::StudyQueryType query{{u"WHERE (试卷号 = ?)"_qs, {u"P1"_qs}}, u"试卷号, 排序, 发表号"_qs};
-    const db::RecordsetSpec plan = KvoKuanPing::StudyRecordsetSpec(query);
+    const db::RecordsetQuery plan = KvoKuanPing::StudyRecordsetQuery(query);
     EXPECT_EQ(plan.table, u"总题库"_qs);
     EXPECT_EQ(plan.keyColumn, u"发表号"_qs);
     EXPECT_EQ(plan.columns, KvoMain::StudyColumns);

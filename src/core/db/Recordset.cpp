@@ -75,10 +75,10 @@ Value Recordset::KeyList::at(int i) const {
 
 Recordset::~Recordset() { close(); }
 
-bool Recordset::open(Db& db, RecordsetSpec plan, Lock lock) {
+bool Recordset::open(Db& db, RecordsetQuery plan, Lock lock) {
     close();
     db_ = &db;
-    spec_ = std::move(plan);
+    plan_ = std::move(plan);
     lock_ = lock;
     if (!requery()) {
         db_ = nullptr;
@@ -98,18 +98,18 @@ void Recordset::close() {
 
 bool Recordset::requery() {
     if (!db_) return false;
-    QString sql = QStringLiteral("SELECT ") + spec_.keyColumn + QStringLiteral(" FROM ") + spec_.table;
-    if (!spec_.where.trimmed().isEmpty()) sql += QStringLiteral(" WHERE ") + spec_.where;
-    if (!spec_.orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + spec_.orderBy;
+    QString sql = QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") + plan_.table;
+    if (!plan_.where.trimmed().isEmpty()) sql += QStringLiteral(" WHERE ") + plan_.where;
+    if (!plan_.orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + plan_.orderBy;
     keys_.clear();
-    if (!db_->queryColumn(sql, spec_.params,
+    if (!db_->queryColumn(sql, plan_.params,
                           [this](QByteArrayView text, Value&& key) { keys_.append(text, key); })) {
         error_ = db_->lastError();
         keys_.clear();
         return false;
     }
     // A uniform shuffle from the system's random source, new for every read of the keys.
-    if (spec_.shuffled) keys_.shuffle(*QRandomGenerator::global());
+    if (plan_.shuffled) keys_.shuffle(*QRandomGenerator::global());
     cache_.clear();
     lru_.clear();
     pos_ = keys_.empty() ? -1 : 0;
@@ -142,8 +142,8 @@ Value Recordset::key() const {
 QString Recordset::selectByKeys(int n) const {
     QString marks;
     for (int i = 0; i < n; ++i) marks += (i ? QStringLiteral(",?") : QStringLiteral("?"));
-    return QStringLiteral("SELECT ") + spec_.columns + QStringLiteral(", ") + spec_.keyColumn + QStringLiteral(" AS ") +
-           kKeyAlias + QStringLiteral(" FROM ") + spec_.table + QStringLiteral(" WHERE ") + spec_.keyColumn +
+    return QStringLiteral("SELECT ") + plan_.columns + QStringLiteral(", ") + plan_.keyColumn + QStringLiteral(" AS ") +
+           kKeyAlias + QStringLiteral(" FROM ") + plan_.table + QStringLiteral(" WHERE ") + plan_.keyColumn +
            QStringLiteral(" IN (") + marks + QLatin1Char(')');
 }
 
@@ -210,11 +210,11 @@ bool Recordset::find(const QString& column, const Value& value, bool forward) {
         error_ = QStringLiteral("no such column: ") + column;
         return false;
     }
-    QString sql = QStringLiteral("SELECT ") + spec_.keyColumn + QStringLiteral(" FROM ") + spec_.table +
+    QString sql = QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") + plan_.table +
                   QStringLiteral(" WHERE ");
-    if (!spec_.where.trimmed().isEmpty()) sql += QLatin1Char('(') + spec_.where + QStringLiteral(") AND ");
+    if (!plan_.where.trimmed().isEmpty()) sql += QLatin1Char('(') + plan_.where + QStringLiteral(") AND ");
     sql += quoted(column) + db_->nullSafeEquals() + QLatin1Char('?');
-    Params params = spec_.params;
+    Params params = plan_.params;
     params.push_back(value);
     Rows r = db_->query(sql, params);
     if (!r.ok()) {
@@ -244,8 +244,8 @@ bool Recordset::lockCurrent() {
         return false;
     }
     if (db_->dialect() == Db::Dialect::PostgreSQL) {
-        Rows r = db_->query(QStringLiteral("SELECT ") + spec_.keyColumn + QStringLiteral(" FROM ") + spec_.table +
-                                QStringLiteral(" WHERE ") + spec_.keyColumn + QStringLiteral(" = ? FOR UPDATE"),
+        Rows r = db_->query(QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") + plan_.table +
+                                QStringLiteral(" WHERE ") + plan_.keyColumn + QStringLiteral(" = ? FOR UPDATE"),
                             {key()});
         if (!r.ok() || r.empty()) {
             error_ = r.ok() ? QStringLiteral("the row no longer exists") : r.error();
@@ -279,7 +279,7 @@ bool Recordset::update(const QHash<QString, Value>& changes) {
         unlock();
         return true;
     }
-    QString sql = QStringLiteral("UPDATE ") + spec_.table + QStringLiteral(" SET ");
+    QString sql = QStringLiteral("UPDATE ") + plan_.table + QStringLiteral(" SET ");
     Params params;
     bool first = true;
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
@@ -292,7 +292,7 @@ bool Recordset::update(const QHash<QString, Value>& changes) {
         params.push_back(it.value());
         first = false;
     }
-    sql += QStringLiteral(" WHERE ") + spec_.keyColumn + QStringLiteral(" = ?");
+    sql += QStringLiteral(" WHERE ") + plan_.keyColumn + QStringLiteral(" = ?");
     params.push_back(key());
     // The row must still hold every value that was read: otherwise someone changed it.
     const QStringList& names = original.columns()->names();
@@ -335,17 +335,17 @@ bool Recordset::addNew(const QHash<QString, Value>& values) {
         cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + quoted(it.key());
         marks += (marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?"));
         params.push_back(it.value());
-        if (it.key().compare(spec_.keyColumn, Qt::CaseInsensitive) == 0) {
+        if (it.key().compare(plan_.keyColumn, Qt::CaseInsensitive) == 0) {
             newKey = it.value();
             keyGiven = true;
         }
     }
-    QString sql = QStringLiteral("INSERT INTO ") + spec_.table +
+    QString sql = QStringLiteral("INSERT INTO ") + plan_.table +
                   (cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
                                   : QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") + marks +
                                         QLatin1Char(')'));
     if (db_->dialect() == Db::Dialect::PostgreSQL && !keyGiven) {
-        Rows r = db_->query(sql + QStringLiteral(" RETURNING ") + spec_.keyColumn, params);
+        Rows r = db_->query(sql + QStringLiteral(" RETURNING ") + plan_.keyColumn, params);
         if (!r.ok() || r.empty()) {
             error_ = r.ok() ? QStringLiteral("no key returned") : r.error();
             return false;
@@ -357,8 +357,8 @@ bool Recordset::addNew(const QHash<QString, Value>& values) {
             return false;
         }
         if (!keyGiven) {
-            Rows r = db_->query(QStringLiteral("SELECT ") + spec_.keyColumn + QStringLiteral(" FROM ") +
-                                spec_.table + QStringLiteral(" WHERE rowid = last_insert_rowid()"));
+            Rows r = db_->query(QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") +
+                                plan_.table + QStringLiteral(" WHERE rowid = last_insert_rowid()"));
             newKey = r.scalar();
         }
     }
@@ -377,8 +377,8 @@ bool Recordset::remove() {
         error_ = QStringLiteral("no current row");
         return false;
     }
-    const qint64 n = db_->exec(QStringLiteral("DELETE FROM ") + spec_.table + QStringLiteral(" WHERE ") +
-                                   spec_.keyColumn + QStringLiteral(" = ?"),
+    const qint64 n = db_->exec(QStringLiteral("DELETE FROM ") + plan_.table + QStringLiteral(" WHERE ") +
+                                   plan_.keyColumn + QStringLiteral(" = ?"),
                                {key()});
     if (locked_) {
         locked_ = false;

@@ -17,7 +17,7 @@
 
 namespace db {
 
-struct RecordsetSpec {
+struct RecordsetQuery {
     QString table;             // the table rows are written back to
     QString keyColumn;         // its unique key
     QString columns = QStringLiteral("*");  // select list
@@ -41,7 +41,7 @@ public:
     ~Recordset();
 
     // Reads the keys in order and moves to the first row. False on a failed query.
-    bool open(Db& db, RecordsetSpec plan, Lock lock = Lock::Optimistic);
+    bool open(Db& db, RecordsetQuery plan, Lock lock = Lock::Optimistic);
     bool requery();
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -89,7 +89,7 @@ private:
     QString selectByKeys(int n) const;
 
     Db* db_ = nullptr;
-    RecordsetSpec spec_;
+    RecordsetQuery plan_;
     Lock lock_ = Lock::Optimistic;
     // The keys in the cursor's order: each one's type and bytes (a text as UTF-8) one after
     // another in one buffer, and where each starts. A large selection's keys take little more

@@ -173,7 +173,7 @@ TEST_P(EngineTest, RecordsetNavigatesFindsEditsAddsAndDeletes) {
 // while the cursor is moved forward, back and by jumps, its rows read as they are visited.
 TEST_P(EngineTest, ShuffledRecordsetKeepsItsOrderWhileOpenAndDrawsAFreshOneEachOpen) {
     for (int i = 1; i <= 300; ++i) insert(QStringLiteral("行%1").arg(i), i);
-    db::RecordsetSpec plan{"样表", "编号", "编号, 名称, 数", "数 > ?", "数", {Value(100)}};
+    db::RecordsetQuery plan{"样表", "编号", "编号, 名称, 数", "数 > ?", "数", {Value(100)}};
     plan.shuffled = true;
     auto order = [](db::Recordset& rs) {
         QStringList names;
