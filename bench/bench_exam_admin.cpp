@@ -26,13 +26,6 @@
 
 namespace {
 
-bool needServer(benchmark::State& state) {
-    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
-    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
-                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
-    return false;
-}
-
 // 10,000 examinees in 20 categories (one of them 考试500 with 500), an administrator signed in.
 bool prepare() {
     static const bool ok = [] {
@@ -50,9 +43,7 @@ bool prepare() {
                 "'2000-01-01', now() + interval '20 days', false, 0, 0, 90, 0, 990000, 70, 0 FROM generate_series(1, 10000) i;"))
             return false;
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
-        db::RemoteDb db(PgFixture::conninfo());
-        const db::Value ticket = db.query("SELECT 票据 FROM zv_login('bnadmin', 'Admin123')").scalar();
-        const QString token = db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
+        const QString token = PgFixture::loginToken(QStringLiteral("bnadmin"), QStringLiteral("Admin123"));
         if (token.isEmpty()) return false;
         KvoSqlKu::StartSession(token);
         KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
@@ -73,7 +64,7 @@ bool rawRead(PGconn* raw) {
 }
 
 void BM_OpenExamineeGrid10k(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     if (!bench::require(state, prepare(), "cannot prepare the examinees")) return;
     db::RemoteDb owner(PgFixture::adminConninfo());
     if (!bench::require(state, owner.isOpen(), "cannot connect")) return;
@@ -92,7 +83,7 @@ void BM_OpenExamineeGrid10k(benchmark::State& state) {
 BENCHMARK(BM_OpenExamineeGrid10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ScrollExamineeGrid10k(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     if (!bench::require(state, prepare(), "cannot prepare the examinees")) return;
     db::RemoteDb owner(PgFixture::adminConninfo());
     if (!bench::require(state, owner.isOpen(), "cannot connect")) return;
@@ -126,7 +117,7 @@ void BM_ScrollExamineeGrid10k(benchmark::State& state) {
 BENCHMARK(BM_ScrollExamineeGrid10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Regenerate500Passwords(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     if (!bench::require(state, prepare(), "cannot prepare the examinees")) return;
     db::RemoteDb owner(PgFixture::adminConninfo());
     if (!bench::require(state, owner.isOpen(), "cannot connect")) return;

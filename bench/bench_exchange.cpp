@@ -25,13 +25,6 @@
 
 namespace {
 
-bool needServer(benchmark::State& state) {
-    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
-    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
-                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
-    return false;
-}
-
 // One account to log in with; the direct query's side may read 用户表 in this database only.
 bool prepareAccount() {
     static const bool ok = PgFixture::adminExec(
@@ -51,7 +44,7 @@ QString loginToken(db::RemoteDb& db) {
 }
 
 void BM_LoginBesideRoundTrip(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     if (!bench::require(state, prepareAccount(), "cannot make the account")) return;
     db::RemoteDb remote(PgFixture::conninfo());
     if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
@@ -73,7 +66,7 @@ void BM_LoginBesideRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_LoginBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_TokenCheckedCall(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     if (!bench::require(state, prepareAccount(), "cannot make the account")) return;
     db::RemoteDb remote(PgFixture::conninfo());
     if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
@@ -95,7 +88,7 @@ void BM_TokenCheckedCall(benchmark::State& state) {
 BENCHMARK(BM_TokenCheckedCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SyncFiveLists(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     constexpr int kRows = 2000;
     QString fill;
     for (const QString& t : KvoTongBu::ListTables)

@@ -37,13 +37,6 @@ constexpr int kPictured = 200;
 constexpr int kPictureBytes = 100 * 1024;
 const QString kPaper = QStringLiteral("BenchPaper01");
 
-bool needServer(benchmark::State& state) {
-    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
-    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
-                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
-    return false;
-}
-
 QString questionId(int i) { return kPaper + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')); }
 
 // The program folder with the paper of 1,000 questions, the server's accounts, and a session.
@@ -159,7 +152,7 @@ bool rawUpload(PGconn* raw, const std::vector<db::Row>& rows) {
 }
 
 void BM_UploadPaper(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     World& w = world();
     if (bench::skipOnError(state, w.error)) return;
     if (!bench::require(state, w.login("Bench", "Secret1"), "cannot log in")) return;
@@ -186,7 +179,7 @@ void BM_UploadPaper(benchmark::State& state) {
 BENCHMARK(BM_UploadPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_DownloadPaper(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     World& w = world();
     if (bench::skipOnError(state, w.error)) return;
     if (!bench::require(state, w.login("Bench", "Secret1") && uploadPaper(), "cannot upload the paper")) return;
@@ -227,7 +220,7 @@ void BM_DownloadPaper(benchmark::State& state) {
 BENCHMARK(BM_DownloadPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_OpenLibrary(benchmark::State& state) {
-    if (!needServer(state)) return;
+    if (!bench::needServer(state)) return;
     World& w = world();
     if (bench::skipOnError(state, w.error)) return;
     if (!bench::require(state, PgFixture::adminExec(

@@ -18,13 +18,6 @@
 
 namespace {
 
-bool needServer(benchmark::State& state) {
-    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
-    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
-                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
-    return false;
-}
-
 // A 100,000-question bank (types 0 to 15 in turn), the administrator, category 考试B drawing
 // 120 questions, examinee E0 and 500 examinees M000.. for the category benchmark. The raw side
 // may read and write the two tables it uses in this database only.
@@ -50,10 +43,7 @@ bool prepare() {
     return ok;
 }
 
-QString adminToken(db::RemoteDb& db) {
-    const db::Value ticket = db.query("SELECT 票据 FROM zv_login('zvadmin', 'Admin123')").scalar();
-    return db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
-}
+QString adminToken() { return PgFixture::loginToken(QStringLiteral("zvadmin"), QStringLiteral("Admin123")); }
 
 bool roundTrip(PGconn* raw) {
     PGresult* res = PQexecParams(raw, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -68,10 +58,10 @@ QString signIn(db::RemoteDb& db) {
 }
 
 void BM_ExamSignInBesideRoundTrip(benchmark::State& state) {
-    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
     if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
-    const QString admin = adminToken(remote);
+    const QString admin = adminToken();
     if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
                         "cannot build the set"))
         return;
@@ -84,9 +74,9 @@ void BM_ExamSignInBesideRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ExamSignInBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_ExamAnswerBesideRoundTrip(benchmark::State& state) {
-    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
-    const QString admin = adminToken(remote);
+    const QString admin = adminToken();
     if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
                         "cannot build the set"))
         return;
@@ -111,9 +101,9 @@ BENCHMARK(BM_ExamAnswerBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMicro
 // The same answer beside the write alone: one direct UPDATE of the row through libpq (what the
 // function adds is the token check, the clock and the scoring).
 void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
-    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
-    const QString admin = adminToken(remote);
+    const QString admin = adminToken();
     if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
                         "cannot build the set"))
         return;
@@ -149,9 +139,9 @@ void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
 BENCHMARK(BM_ExamAnswerBesideRawUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 void BM_BuildSetBesideRawDraw(benchmark::State& state) {
-    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
-    const QString admin = adminToken(remote);
+    const QString admin = adminToken();
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
@@ -176,9 +166,9 @@ BENCHMARK(BM_BuildSetBesideRawDraw)->UseManualTime()->Unit(benchmark::kMilliseco
 // Every set of a 500-examinee category built (one call), every examinee scored (one call each,
 // as the administration scores them), the category ranked.
 void BM_Category500(benchmark::State& state) {
-    if (!needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
-    const QString admin = adminToken(remote);
+    const QString admin = adminToken();
     QStringList ids;
     for (int i = 0; i < 500; ++i) ids << QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'));
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "PgFixture.h"
 #include "core/db/LocalDb.h"
 
 #include <malloc.h>
@@ -104,6 +105,13 @@ bool skipOnError(benchmark::State& state, const QString& error) {
     if (error.isEmpty()) return false;
     state.SkipWithError(error.toStdString().c_str());
     return true;
+}
+
+bool needServer(benchmark::State& state) {
+    if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
+    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
+                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
+    return false;
 }
 
 bool require(benchmark::State& state, bool ok, const char* why) {

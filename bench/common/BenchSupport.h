@@ -116,6 +116,8 @@ double perSecond(benchmark::TimeUnit unit);
 bool skipOnError(benchmark::State& state, const QString& error);
 // Returns ok; when it is false, skips the benchmark saying why.
 bool require(benchmark::State& state, bool ok, const char* why);
+// True when scripts/pg has a server for this program; otherwise skips, saying how to start one.
+bool needServer(benchmark::State& state);
 
 // ---- memory -------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoStudyRange.h"
+#include "home/HomeWindows.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "layout/KvoSetWeiZhi.h"
@@ -582,16 +583,7 @@ void FrmLogin::hidePaperList() { m_listTop->hide(); }
 
 bool FrmLogin::currentPaperMissing() const { return CurrentUser.试卷号 < QStringLiteral("  "); }
 
-void FrmLogin::TogglePaperList() {
-    if (m_listTop->isVisible()) {
-        m_listTop->hide();
-        return;
-    }
-    m_listTop->clear();
-    m_listTop->addItems(KvoStudyRange::PaperChoices());
-    m_listTop->raise();
-    m_listTop->show();
-}
+void FrmLogin::TogglePaperList() { TogglePaperChoices(m_listTop); }
 
 void FrmLogin::ChoosePaper(int row) {
     const auto& list = KvoLocal::PaperList;

@@ -7,6 +7,7 @@
 #include "core/KvoMain.h"
 #include "core/KvoMockTest.h"
 #include "core/KvoStudyRange.h"
+#include "home/HomeWindows.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "widgets/WindowRegistry.h"
@@ -566,16 +567,7 @@ void FrmSetKS::StoreRangeCode(int i, const QString& pickedName) {
     m_txtFields[i]->setText(k >= 0 ? list.编号.value(k) : QString());
 }
 
-void FrmSetKS::togglePaperList() {
-    if (m_listTop->isVisible()) {
-        m_listTop->hide();
-        return;
-    }
-    m_listTop->clear();
-    m_listTop->addItems(KvoStudyRange::PaperChoices());
-    m_listTop->raise();
-    m_listTop->show();
-}
+void FrmSetKS::togglePaperList() { TogglePaperChoices(m_listTop); }
 
 void FrmSetKS::choosePaper(int row) {
     m_listTop->hide();

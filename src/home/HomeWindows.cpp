@@ -1,11 +1,13 @@
 #include "home/HomeWindows.h"
 
+#include "core/KvoStudyRange.h"
 #include "home/FrmHelp.h"
 #include "home/FrmSetKS.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QWidget>
 
 void RegisterHomeWindows() {
@@ -14,6 +16,17 @@ void RegisterHomeWindows() {
         window.exec();
     });
     WindowRegistry::Register(QStringLiteral("FrmSetKS"), FrmSetKS::ShowModal);
+}
+
+void TogglePaperChoices(QListWidget* list) {
+    if (list->isVisible()) {
+        list->hide();
+        return;
+    }
+    list->clear();
+    list->addItems(KvoStudyRange::PaperChoices());
+    list->raise();
+    list->show();
 }
 
 bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {

@@ -4,8 +4,14 @@
 
 #include <QObject>
 
+class QListWidget;
+
 // Registers the home area's windows with WindowRegistry (one line per window).
 void RegisterHomeWindows();
+
+// The paper list of the home and settings windows: hides it when shown, else fills it with the
+// papers to choose from and shows it above everything below the paper row.
+void TogglePaperChoices(QListWidget* list);
 
 // F1 anywhere in the program opens the help window over the active window. The program
 // installs one instance on the application.

@@ -45,11 +45,7 @@ protected:
         WindowFixture::TearDown();
     }
 
-    static QString userToken() {
-        db::RemoteDb db(PgFixture::conninfo());
-        const db::Value ticket = db.query("SELECT 票据 FROM zv_login('zvuser', 'User1234')").scalar();
-        return db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
-    }
+    static QString userToken() { return PgFixture::loginToken(QStringLiteral("zvuser"), QStringLiteral("User1234")); }
     static QString server(const QString& sql, const db::Params& params = {}) { return owner(sql, params).toString(); }
 
     DataGrid* grid() { return child<DataGrid>("grdDataGrid"); }

@@ -45,11 +45,7 @@ protected:
     }
 
     // Signs in as the administrator: the program's session token.
-    static QString adminToken() {
-        db::RemoteDb db(PgFixture::conninfo());
-        const db::Value ticket = db.query("SELECT 票据 FROM zv_login('zvadmin', 'Admin123')").scalar();
-        return db.query("SELECT 令牌 FROM zv_login_result(?)", {ticket}).scalar().toString();
-    }
+    static QString adminToken() { return PgFixture::loginToken(QStringLiteral("zvadmin"), QStringLiteral("Admin123")); }
 
     // An exam token of the examinee (identity filled in), empty when refused.
     static QString examToken(const QString& examinee, const QString& password = kExamPassword) {

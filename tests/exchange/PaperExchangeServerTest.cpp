@@ -88,7 +88,9 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
         const QString paper = QString::fromUtf8(c.paper);
         if (paper != "BobPaper01") addLocalPaper(paper, QString::fromUtf8(c.user), c.questions, c.level, c.price);
         EXPECT_EQ(UploadPaperRecord(paper), c.expected);
-        if (paper != "BobPaper01") EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 编号 = ?", {paper}), "0");
+        if (paper != "BobPaper01") {
+            EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 编号 = ?", {paper}), "0");
+        }
     }
     // Alice cannot put a question into Bob's paper, nor overwrite Bob's question from her paper.
     loginAs("Alice", "Secret1");

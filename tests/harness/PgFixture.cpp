@@ -78,4 +78,11 @@ void dropDatabase() {
     g_db.clear();
 }
 
+QString loginToken(const QString& id, const QString& password) {
+    db::RemoteDb db(conninfo());
+    const db::Value ticket = db.query(QStringLiteral("SELECT 票据 FROM zv_login(?, ?)"), {id, password}).scalar();
+    if (ticket.isNull()) return {};
+    return db.query(QStringLiteral("SELECT 令牌 FROM zv_login_result(?)"), {ticket}).scalar().toString();
+}
+
 }  // namespace PgFixture

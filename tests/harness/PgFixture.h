@@ -19,6 +19,9 @@ QString adminConninfo();
 bool adminExec(const QString& sql);
 // Drops the database made for this program, if any (benchmarks run by hand leave none behind).
 void dropDatabase();
+// Logs in as the program does (the check's ticket, then its outcome) and answers the session
+// token; empty when refused.
+QString loginToken(const QString& id, const QString& password);
 
 }  // namespace PgFixture
 

@@ -58,7 +58,7 @@ TEST_F(DataGridTest, ShowsTheRowsOfAQueryByPositionWithTheFirstRowCurrent) {
 
 TEST_F(DataGridTest, ShowsARecordset) {
     db::Recordset rs;
-    ASSERT_TRUE(rs.open(db_, {"t", "编号", "*", "", "排序 DESC"}, db::Recordset::Lock::ReadOnly));
+    ASSERT_TRUE(rs.open(db_, {"t", "编号", "*", "", "排序 DESC", {}}, db::Recordset::Lock::ReadOnly));
     grid_.setRecordset(&rs);
     EXPECT_EQ(grid_.rowCount(), 3);
     EXPECT_EQ(grid_.cellText(2), "甲");
