@@ -1,9 +1,10 @@
 // Import and export of question files, each beside the raw cost of the same work.
 //   BM_ParseFile      a question file of 1,200 questions (about 1.5 MB of GB18030) decoded, split
 //                     and every block parsed, beside the decoding alone (iconv into UTF-16)
-//   BM_Import1200     the whole import run of that file into a paper (texts to RTF, numbers,
-//                     one transaction with a savepoint per question) beside raw sqlite3 inserts
-//                     of the same 1,200 rows in one transaction on an open connection
+//   BM_Import1200     the whole import run of that file into a paper (file read and split,
+//                     texts to RTF on the thread pool, numbers, one transaction) beside raw
+//                     sqlite3 inserts of the same 1,200 rows in one transaction on an open
+//                     connection
 //   BM_ExportTxt/Rtf  1,000 questions of a paper (RTF texts of about 1 KB) exported in paper order
 //                     to a TXT and an RTF file, beside reading the same rows through sqlite3
 // Each iteration undoes its work outside the measured time.

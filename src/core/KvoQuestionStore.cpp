@@ -203,14 +203,16 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error) {
 namespace {
 
 qint64 insertRow(db::Db& db, const QuestionRecord& q) {
-    const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
+    // Made once: an import runs it for every question.
+    static const QString sql = [] {
+        const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
+        return QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
+               QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    }();
     db::Params params = authorValues(q);
     for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-    return db.exec(QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
-                       QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                   params);
+    return db.exec(sql, params);
 }
 
 }  // namespace

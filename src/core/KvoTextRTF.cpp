@@ -152,21 +152,37 @@ QString DecodeTextFile(const QByteArray& bytes, QString* error) {
         return {};
     }
     const QString text = fromUtf16Le(utf16);
-    // Every line, however it ended, followed by CR LF.
-    QString out;
-    out.reserve(text.size() + text.size() / 16 + 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            out += kCrLf;
-        } else if (c == u'\n') {
-            out += kCrLf;
-        } else {
-            out += c;
+    // Every line, however it ended, followed by CR LF: a CR or an LF alone takes one character
+    // more. A file with CR LF throughout is returned as it was read.
+    const QChar* s = text.constData();
+    const qsizetype n = text.size();
+    qsizetype lone = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == u'\r') {
+            if (i + 1 < n && s[i + 1] == u'\n') ++i;
+            else ++lone;
+        } else if (s[i] == u'\n') {
+            ++lone;
         }
     }
-    if (!out.isEmpty() && !out.endsWith(kCrLf)) out += kCrLf;
+    const bool closed = n == 0 || s[n - 1] == u'\r' || s[n - 1] == u'\n';
+    if (lone == 0 && closed) return text;
+    QString out(n + lone + (closed ? 0 : 2), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+            *d++ = u'\r';
+            *d++ = u'\n';
+        } else {
+            *d++ = c;
+        }
+    }
+    if (!closed) {
+        *d++ = u'\r';
+        *d++ = u'\n';
+    }
     return out;
 }
 

@@ -145,9 +145,8 @@ QString decode(int codePage, QByteArrayView bytes) {
     return out;
 }
 
-QByteArray gbkBytes(char16_t unit) {
-    if (unit < 0x80) return QByteArray(1, static_cast<char>(unit));
-    if (unit >= 0xD800 && unit <= 0xDFFF) return {};
+quint16 gbkCode(char16_t unit) {
+    if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) return 0;
     // One entry per UTF-16 unit, filled on first use: 0 not yet known, 1 no two-byte code,
     // anything else the two bytes. The encoder is GB18030's, whose two-byte codes are GBK's
     // and read back through decode(936, ...) to the same character; its four-byte codes are
@@ -170,11 +169,7 @@ QByteArray gbkBytes(char16_t unit) {
                                              | static_cast<unsigned char>(dst[1]));
         }
     }
-    if (entry == 1) return {};
-    QByteArray two(2, '\0');
-    two[0] = static_cast<char>(entry >> 8);
-    two[1] = static_cast<char>(entry & 0xFF);
-    return two;
+    return entry == 1 ? 0 : entry;
 }
 
 }  // namespace RtfCodec

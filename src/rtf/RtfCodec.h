@@ -19,8 +19,9 @@ int codePageOfCharset(int charset);
 void decodeAppend(int codePage, QByteArrayView bytes, QString& out);
 QString decode(int codePage, QByteArrayView bytes);
 
-// The GBK bytes of one UTF-16 unit: one byte for ASCII, two for the rest that GBK holds,
-// empty when GBK has no code for it. decode(936, ...) reads them back to the same unit.
-QByteArray gbkBytes(char16_t unit);
+// The two-byte GBK code of a UTF-16 unit at or above 0x80 (lead byte high, trail byte low), 0
+// when GBK has none. decode(936, ...) reads the two bytes back to the same unit. Looked up in a
+// table of the calling thread, without allocating.
+quint16 gbkCode(char16_t unit);
 
 }  // namespace RtfCodec

@@ -54,8 +54,9 @@ constexpr char kHex[] = "0123456789abcdef";
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& doc) : doc_(doc), defaultFont_(doc.defaultFont()) {}
-    Writer(const QTextDocument& empty, const QFont& font) : doc_(empty), defaultFont_(font) {}
+    explicit Writer(const QTextDocument& doc) : doc_(&doc), defaultFont_(doc.defaultFont()) {}
+    // For runPlain only: no document.
+    explicit Writer(const QFont& font) : defaultFont_(font) {}
 
     // What run() writes for a document that holds the plain text in the default font: the
     // text's paragraphs split where QTextDocument::setPlainText splits them, every run in the
@@ -87,7 +88,7 @@ public:
 
     QString run() {
         collectTables();
-        out_.reserve(doc_.characterCount() * 2 + 256);
+        out_.reserve(doc_->characterCount() * 2 + 256);
         out_ += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
         for (qsizetype i = 0; i < fonts_.size(); ++i) {
             out_ += u"{\\f";
@@ -106,7 +107,7 @@ public:
         out_ += u"}\r\n\\uc1\\pard\\plain";
         needDelimiter_ = true;
 
-        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
             const Align align = alignOf(block.blockFormat().alignment());
             if (align != align_) {
                 static const char16_t* const words[] = {u"\\ql", u"\\qc", u"\\qr", u"\\qj"};
@@ -133,7 +134,7 @@ public:
 private:
     void collectTables() {
         addFont(defaultFont_.family());
-        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
             if (block.length() <= 1) {
                 collect(block.charFormat());
                 continue;
@@ -171,26 +172,39 @@ private:
                 continue;
             }
             if (u < 0x20) continue;
-            const QByteArray bytes = u < 0x80 ? QByteArray(1, static_cast<char>(u)) : RtfCodec::gbkBytes(u);
-            if (bytes.isEmpty()) {
+            if (u < 0x80) {
+                byteEscape(static_cast<char>(u));
+                continue;
+            }
+            const quint16 code = RtfCodec::gbkCode(u);
+            if (code == 0) {
                 append(u"\\u", static_cast<qint16>(u));
                 out_ += u'?';
                 continue;
             }
-            for (char b : bytes) byteEscape(b);
+            byteEscape(static_cast<char>(code >> 8));
+            byteEscape(static_cast<char>(code & 0xFF));
         }
     }
 
     void byteEscape(char b) {
         const auto v = static_cast<unsigned char>(b);
-        out_ += u"\\'";
-        out_ += QLatin1Char(kHex[v >> 4]);
-        out_ += QLatin1Char(kHex[v & 15]);
+        const char16_t escaped[4] = {u'\\', u'\'', char16_t(kHex[v >> 4]), char16_t(kHex[v & 15])};
+        out_.append(reinterpret_cast<const QChar*>(escaped), 4);
     }
 
+    // A control word and its value, written without a temporary string.
     void append(QStringView w, int value) {
         out_ += w;
-        out_ += QString::number(value);
+        char16_t digits[12];
+        qsizetype n = 0;
+        unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+        do {
+            digits[11 - n++] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) digits[11 - n++] = u'-';
+        out_.append(reinterpret_cast<const QChar*>(digits + 12 - n), n);
     }
 
     void word(QStringView w) {
@@ -261,23 +275,24 @@ private:
                 needDelimiter_ = false;
                 continue;
             }
-            const QByteArray fallback = RtfCodec::gbkBytes(u);
-            const int count = fallback.isEmpty() ? 1 : static_cast<int>(fallback.size());
+            const quint16 fallback = RtfCodec::gbkCode(u);
+            const int count = fallback == 0 ? 1 : 2;
             if (count != uc_) {
                 word(u"\\uc", count);
                 uc_ = count;
             }
             word(u"\\u", static_cast<qint16>(u));
-            if (fallback.isEmpty()) {
+            if (fallback == 0) {
                 out_ += u'?';
             } else {
-                for (char b : fallback) byteEscape(b);
+                byteEscape(static_cast<char>(fallback >> 8));
+                byteEscape(static_cast<char>(fallback & 0xFF));
             }
             needDelimiter_ = false;
         }
     }
 
-    const QTextDocument& doc_;
+    const QTextDocument* doc_ = nullptr;
     const QFont defaultFont_;
     QStringList fonts_;
     QHash<QString, int> fontIndex_;
@@ -297,8 +312,7 @@ QString write(const QTextDocument& doc) {
 }
 
 QString writePlain(QStringView text, const QFont& font) {
-    static const QTextDocument empty;
-    return Writer(empty, font).runPlain(text);
+    return Writer(font).runPlain(text);
 }
 
 }  // namespace RtfWriter

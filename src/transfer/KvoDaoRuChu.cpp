@@ -15,12 +15,17 @@
 #include "rtf/RtfWriter.h"
 
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QHash>
 #include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace KvoDaoRuChu {
 
@@ -56,27 +61,6 @@ QString withCrLf(QString text) {
 void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
-
-// A savepoint around one question inside the run's transaction.
-class Savepoint {
-public:
-    explicit Savepoint(db::Db& db) : db_(db), active_(db.exec(QStringLiteral("SAVEPOINT 导入一题")) >= 0) {}
-    ~Savepoint() {
-        if (active_) {
-            db_.exec(QStringLiteral("ROLLBACK TO 导入一题"));
-            db_.exec(QStringLiteral("RELEASE 导入一题"));
-        }
-    }
-    bool active() const { return active_; }
-    bool release() {
-        active_ = false;
-        return db_.exec(QStringLiteral("RELEASE 导入一题")) >= 0;
-    }
-
-private:
-    db::Db& db_;
-    bool active_;
-};
 
 // The busy pointer of the run in progress: shown while the run works, never over a question
 // or a message of the run.
@@ -157,8 +141,20 @@ bool ReloadCurrentPaper() {
 
 // ---- Import ---------------------------------------------------------------------------------
 
-QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
-                                     int order) {
+namespace {
+
+// What every question of one import run shares, read once on the caller's thread so that the
+// questions can be built on other threads.
+struct ImportContext {
+    QFont font = QGuiApplication::font();
+    QDate today = Clock::today();
+    QString user = CurrentUser.用户号;
+    QString paper = TrimSpaces(CurrentPaper.编号);
+    std::array<float, 16> scores = KvoGeShi::DefaultScores;
+};
+
+QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::ParsedQuestionRecord& parsed,
+                             const ImportOptions& options, int order) {
     QuestionRecord q;
     QString question = parsed.问题;
     if (!options.keepNumbers) question = KvoTextImport::StripQuestionNumber(question);
@@ -168,31 +164,71 @@ QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& 
     QString digest = question + parsed.选A + parsed.选B + parsed.选C + parsed.选D + parsed.选E + explanation;
     digest.remove(QChar(0x3000)).remove(u' ').remove(u'\n').remove(u'\r');
 
+    const auto rtf = [&c](const QString& text) { return RtfWriter::writePlain(text, c.font); };
     const int type = parsed.性质;
-    q.用户号 = CurrentUser.用户号;
+    q.用户号 = c.user;
     q.表情号 = 102;
     q.信誉度 = 1;
-    q.发表日期 = Clock::today();
-    q.修改日期 = q.发表日期;
+    q.发表日期 = c.today;
+    q.修改日期 = c.today;
     q.位置 = TrimSpaces(options.位置);
     q.阶段 = TrimSpaces(options.阶段);
     q.类别 = TrimSpaces(options.类别);
     q.性质 = QString::number(type);
     q.难度 = TrimSpaces(options.难度);
-    q.试卷号 = TrimSpaces(CurrentPaper.编号);
+    q.试卷号 = c.paper;
     q.排序 = order;
-    q.问题 = PlainTextToRtf(shown);
+    q.问题 = rtf(shown);
     q.问TXT = TrimSpaces(digest).left(MaxDigestLength);
-    q.选A = PlainTextToRtf(parsed.选A);
-    q.选B = PlainTextToRtf(parsed.选B);
-    q.选C = PlainTextToRtf(parsed.选C);
-    q.选D = PlainTextToRtf(parsed.选D);
-    q.选E = PlainTextToRtf(parsed.选E);
+    q.选A = rtf(parsed.选A);
+    q.选B = rtf(parsed.选B);
+    q.选C = rtf(parsed.选C);
+    q.选D = rtf(parsed.选D);
+    q.选E = rtf(parsed.选E);
     q.答案 = TrimSpaces(parsed.答案);
-    q.解答 = PlainTextToRtf(explanation);
+    q.解答 = rtf(explanation);
     q.答题秒数 = KvoGeShi::GetDefaultSeconds(type);
-    q.得分数 = (type >= 0 && type < 16) ? double(KvoGeShi::DefaultScores[size_t(type)]) : 0.0;
+    q.得分数 = (type >= 0 && type < 16) ? double(c.scores[size_t(type)]) : 0.0;
     return q;
+}
+
+// The questions of a run's blocks, built on the thread pool in small chunks queued in order, so
+// that the first ones are ready at once and the caller takes each one as soon as it is done.
+class QuestionBuilder {
+public:
+    using Build = std::function<QuestionRecord(const QString& block)>;
+    QuestionBuilder(const QStringList& blocks, const Build& build) {
+        for (qsizetype from = 0; from < blocks.size(); from += kChunk) {
+            const QStringList chunk = blocks.mid(from, kChunk);
+            chunks_.push_back(QtConcurrent::run([chunk, build] {
+                QList<QuestionRecord> built;
+                built.reserve(chunk.size());
+                for (const QString& block : chunk) built.push_back(build(block));
+                return built;
+            }));
+        }
+    }
+    // Chunks not yet started are dropped; the running ones are waited for (they use build).
+    ~QuestionBuilder() {
+        for (auto& f : chunks_) f.cancel();
+        for (auto& f : chunks_) f.waitForFinished();
+    }
+    QuestionBuilder(const QuestionBuilder&) = delete;
+    QuestionBuilder& operator=(const QuestionBuilder&) = delete;
+
+    // The question of block i (from 0), waiting for it when it is not built yet.
+    QuestionRecord take(qsizetype i) { return chunks_[size_t(i / kChunk)].result().at(i % kChunk); }
+
+private:
+    static constexpr qsizetype kChunk = 8;
+    std::vector<QFuture<QList<QuestionRecord>>> chunks_;
+};
+
+}  // namespace
+
+QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
+                                     int order) {
+    return buildQuestion(ImportContext{}, parsed, options, order);
 }
 
 QString ImportNumbers::unique() {
@@ -300,9 +336,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
                          QStringLiteral("存储异常？"));
     };
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    // The savepoints keep the pages a question changes in a statement journal: in memory that
-    // costs little, in a temporary file it would be written and enciphered for every question.
-    if (db.isOpen()) db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     db::Transaction tx(db);
     if (!db.isOpen() || !tx.active()) {
         const QString why = db.lastError();
@@ -311,11 +344,18 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
                          QStringLiteral("存储异常？"));
         return result;
     }
+    // The questions are parsed and turned into RTF on the thread pool, in order, while this
+    // thread numbers and writes them one by one as they become ready.
+    const ImportContext context;
+    const QStringList blocks = KvoTextImport::ImportBlocks.mid(1, n);
+    QuestionBuilder built(blocks, [&context, &options](const QString& block) {
+        return buildQuestion(context, KvoTextImport::ParseBlock(block, options.prefer2x2), options, 0);
+    });
     ImportNumbers numbers(db);
     int total = CurrentPaper.总题数;
     for (int i = 1; i <= n; ++i) {
-        KvoTextImport::ParseImportBlock(KvoTextImport::ImportBlocks[i], options.prefer2x2);
-        QuestionRecord q = BuildImportedQuestion(KvoTextImport::ParsedQuestion, options, (total + 1) * 10);
+        QuestionRecord q = built.take(i - 1);
+        q.排序 = (total + 1) * 10;
         q.发表号 = numbers.next();
         result.last = q;
         if (q.答案.size() > MaxAnswerLength) {
@@ -326,16 +366,19 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
             failQuestion(i, QStringLiteral("找不到可用的发表号。"));
             continue;
         }
-        Savepoint sp(db);
+        // A question is one INSERT, which SQLite undoes whole when it fails while the run's
+        // transaction stays open; so a failing question needs no savepoint of its own (each one
+        // would encipher the pages it touches a second time, into the statement journal).
         QString error;
-        if (!sp.active() || !KvoQuestionStore::Insert(db, q, &error) || !sp.release()) {
-            failQuestion(i, error.isEmpty() ? db.lastError() : error);
+        if (!KvoQuestionStore::Insert(db, q, &error)) {
+            if (!db.inTransaction()) break;  // the error ended the whole transaction: said below
+            failQuestion(i, error);
             continue;
         }
         ++total;
         ++result.saved;
     }
-    if (!tx.commit()) {
+     if (!db.inTransaction() || !tx.commit()) {
         const QString why = db.lastError();
         result.failed = n;
         result.saved = 0;

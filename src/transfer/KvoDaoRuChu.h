@@ -2,8 +2,9 @@
 // questions to TXT and RTF files: the runs behind the execute button of FrmDaoRuChu, with
 // their checks and messages (through Prompts), without widgets.
 //
-// The import writes every question of a file in one transaction, each under a savepoint of
-// its own: a question that fails is reported and skipped, the others are kept. The export
+// The import writes every question of a file in one transaction, each question one INSERT
+// that SQLite undoes whole when it fails: a question that fails is reported and skipped, the
+// others are kept. The export
 // chooses the questions through the scratch table 导出库 and builds the whole file in memory
 // before it writes it in one piece.
 #pragma once

@@ -94,8 +94,10 @@ void replaceAll(QString& t, const QString& from, const QString& to) {
 // "A." to "E." (letters). None of them makes what another looks for, so one pass does them
 // all in their order.
 void markAfterDigits(QString& t) {
-    for (qsizetype i = t.indexOf(u'、', 1); i >= 0; i = t.indexOf(u'、', i + 1))
-        if (t[i - 1] >= u'0' && t[i - 1] <= u'9') t[i] = u'.';
+    for (qsizetype i = t.indexOf(u'、', 1); i >= 0; i = t.indexOf(u'、', i + 1)) {
+        const QChar before = t.at(i - 1);
+        if (before >= u'0' && before <= u'9') t[i] = u'.';
+    }
 }
 
 void markAfterLetters(QString& t) {
@@ -144,8 +146,13 @@ QString choiceText(const QString& raw) {
 QString NormalizeImportSpaces(const QString& text, bool convert, bool collapse) {
     QString t = TrimSpaces(text);
     if (t.isEmpty()) return {};
-    for (QChar& c : t) {
-        if (c == u'\t' || c == u'\x7F' || (convert && c == u'\u3000')) c = u' ';
+    // Written only from the first character that changes: most files have none.
+    const auto blank = [convert](QChar c) { return c == u'\t' || c == u'\x7F' || (convert && c == u'\u3000'); };
+    const qsizetype first = std::find_if(t.cbegin(), t.cend(), blank) - t.cbegin();
+    if (first < t.size()) {
+        QChar* d = t.data();
+        for (qsizetype i = first; i < t.size(); ++i)
+            if (blank(d[i])) d[i] = u' ';
     }
     if (collapse) t = KvoTextRTF::CollapseSpaces(t);
     return t;
@@ -154,7 +161,12 @@ QString NormalizeImportSpaces(const QString& text, bool convert, bool collapse) 
 QString NormalizeImportMarkers(const QString& text) {
     QString t = TrimSpaces(text);
     if (t.isEmpty()) return {};
-    for (QChar& c : t) c = QChar(mapMarkerChar(c.unicode()));
+    const auto mapped = [](QChar c) { return mapMarkerChar(c.unicode()) != c.unicode(); };
+    const qsizetype first = std::find_if(t.cbegin(), t.cend(), mapped) - t.cbegin();
+    if (first < t.size()) {
+        QChar* d = t.data();
+        for (qsizetype i = first; i < t.size(); ++i) d[i] = QChar(mapMarkerChar(d[i].unicode()));
+    }
     for (const auto& [from, to] : markerSteps()) replaceAll(t, from, to);
     markAfterDigits(t);
     // "⒈" to "⒛": the numbers 1 to 20 with a full stop.
@@ -200,19 +212,25 @@ bool SplitImportText(const QString& text) {
     // goes. Each line end becomes one LF.
     {
         const qsizetype n = t.size();
+        const QChar* c = t.constData();
         std::vector<char> pairStart(static_cast<size_t>(n), 0);  // 1: CR LF at i, 2: consumed
+        bool lfCr = false;
         for (qsizetype i = 0; i + 1 < n; ++i) {
-            if (t[i] == CR && t[i + 1] == LF) {
+            if (c[i] == CR && c[i + 1] == LF) {
                 pairStart[size_t(i)] = 1;
                 pairStart[size_t(i + 1)] = 2;
                 ++i;
+            } else if (c[i] == LF && c[i + 1] == CR) {
+                lfCr = true;
             }
         }
-        for (qsizetype i = 0; i + 1 < n; ++i) {
-            if (pairStart[size_t(i)] == 0 && pairStart[size_t(i + 1)] == 0 && t[i] == LF && t[i + 1] == CR) {
-                pairStart[size_t(i)] = 1;
-                pairStart[size_t(i + 1)] = 2;
-                ++i;
+        if (lfCr) {
+            for (qsizetype i = 0; i + 1 < n; ++i) {
+                if (pairStart[size_t(i)] == 0 && pairStart[size_t(i + 1)] == 0 && c[i] == LF && c[i + 1] == CR) {
+                    pairStart[size_t(i)] = 1;
+                    pairStart[size_t(i + 1)] = 2;
+                    ++i;
+                }
             }
         }
         QString out(n, Qt::Uninitialized);
@@ -221,7 +239,7 @@ bool SplitImportText(const QString& text) {
         for (qsizetype i = 0; i < n; ++i) {
             const char mark = pairStart[size_t(i)];
             if (mark == 1) d[k++] = LF;
-            else if (mark == 0 && t[i] != CR && t[i] != LF) d[k++] = t[i];
+            else if (mark == 0 && c[i] != CR && c[i] != LF) d[k++] = c[i];
         }
         out.truncate(k);
         t = std::move(out);
@@ -230,12 +248,14 @@ bool SplitImportText(const QString& text) {
     // A line that holds one blank becomes empty: LF blank LF loses its blank; the second LF
     // may open the next such line.
     {
-        QString out(t.size(), Qt::Uninitialized);
+        const qsizetype n = t.size();
+        const QChar* c = t.constData();
+        QString out(n, Qt::Uninitialized);
         QChar* d = out.data();
         qsizetype k = 0;
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            if (t[i] == u' ' && k > 0 && d[k - 1] == LF && i + 1 < t.size() && t[i + 1] == LF) continue;
-            d[k++] = t[i];
+        for (qsizetype i = 0; i < n; ++i) {
+            if (c[i] == u' ' && k > 0 && d[k - 1] == LF && i + 1 < n && c[i + 1] == LF) continue;
+            d[k++] = c[i];
         }
         out.truncate(k);
         t = std::move(out);
@@ -255,9 +275,10 @@ bool SplitImportText(const QString& text) {
     if (!t.endsWith(lf2)) t += LF;
 
     const qsizetype n = t.size();
+    const QChar* c = t.constData();
     qint64 j = 0;
     for (qsizetype p = 0; p + 1 < n; ++p)
-        if (t[p] == LF && t[p + 1] == LF) ++j;
+        if (c[p] == LF && c[p + 1] == LF) ++j;
     if (j < 2) {
         ResizeImportBlocks(0);
         ClearParsedQuestion();
@@ -269,7 +290,7 @@ bool SplitImportText(const QString& text) {
     const qsizetype keep = ImportBlockCount > MaxImportBlocks ? 1 : ImportBlocks.size() - 1;
     qsizetype k = 0, start = 0;
     for (qsizetype p = 0; p + 1 < n && k < keep; ++p) {
-        if (t[p] == LF && t[p + 1] == LF) {
+        if (c[p] == LF && c[p + 1] == LF) {
             ImportBlocks[k++] = t.mid(start, p - start);
             start = p + 2;
         }
@@ -278,12 +299,15 @@ bool SplitImportText(const QString& text) {
 }
 
 void ParseImportBlock(const QString& block, bool prefer2x2) {
-    ClearParsedQuestion();
-    ParsedQuestionRecord& q = ParsedQuestion;
+    ParsedQuestion = ParseBlock(block, prefer2x2);
+}
+
+ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2) {
+    ParsedQuestionRecord q;
     QString s = TrimSpaces(block);
     if (s.size() < 2) {
         q.问题 = s;
-        return;
+        return q;
     }
     bool marked = false;
     if (s.back() != LF) {
@@ -302,7 +326,7 @@ void ParseImportBlock(const QString& block, bool prefer2x2) {
         q.问题 = marked ? s.chopped(1) : s;
         q.选E = KnowledgeText;
         q.答案 = QStringLiteral("E");
-        return;
+        return q;
     }
     q.问题 = s.left(f);
     // A section runs to the next section's start, or to the end mark.
@@ -349,6 +373,7 @@ void ParseImportBlock(const QString& block, bool prefer2x2) {
         q.选E = KnowledgeText;
         q.答案 = QStringLiteral("E");
     }
+    return q;
 }
 
 QString NormalizeAnswerLetters(const QString& text) {

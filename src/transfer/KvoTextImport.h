@@ -42,7 +42,10 @@ extern ParsedQuestionRecord ParsedQuestion;
 // Fills ImportBlocks and ImportBlockCount from a file's text and clears ParsedQuestion. True
 // when question blocks were found (also when there are more than MaxImportBlocks).
 bool SplitImportText(const QString& text);
-// Fills ParsedQuestion from one block; prefer2x2 gives four-choice questions the 2x2 types.
+// The question of one block; prefer2x2 gives four-choice questions the 2x2 types. Touches no
+// shared state, so blocks can be parsed on several threads at once.
+ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2);
+// Fills ParsedQuestion from one block (ParseBlock).
 void ParseImportBlock(const QString& block, bool prefer2x2);
 // The question text without a leading number such as "12." or "001. ", else unchanged.
 QString StripQuestionNumber(const QString& text);

@@ -96,6 +96,26 @@ TEST_F(EditorPictureTest, EachFormatIsStoredByWhatTheFileHolds) {
     }
 }
 
+TEST_F(EditorPictureTest, AFlashPictureShowsTheNoticeWhenLoadedAndWhenShownAgain) {
+    addQuestion(1, 2);
+    open();
+    const QByteArray swf = QByteArray("FWS\x09") + QByteArray(40, 'x');
+    const auto flashShown = [this] {
+        const auto* host = pic(1)->findChild<MediaHost*>(QStringLiteral("ShockwaveFlash1"));
+        return pic(1)->isVisible() && host && host->isVisible() && host->kind() == MediaHost::Kind::Flash &&
+               host->label() && host->label()->isVisible() && host->label()->text() == MediaHost::FlashNotice();
+    };
+    load(file("movie.swf", swf));
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(storedPicture(), std::make_pair(QStringLiteral("swf"), swf));
+    EXPECT_TRUE(flashShown());
+    // The stored question opened afresh shows the notice again.
+    window_.reset();
+    open();
+    EXPECT_EQ(txt(15)->text(), "swf");
+    EXPECT_TRUE(flashShown());
+}
+
 TEST_F(EditorPictureTest, TheExplanationPictureHasItsOwnColumnsAndMessage) {
     addQuestion(1, 2);
     open();

@@ -6,18 +6,19 @@
 TEST(RtfCodec, EveryGbkCodeReadsBackToItsCharacter) {
     int withCode = 0;
     for (int u = 0x80; u <= 0xFFFF; ++u) {
-        const QByteArray bytes = RtfCodec::gbkBytes(static_cast<char16_t>(u));
-        if (bytes.isEmpty()) continue;
+        const quint16 code = RtfCodec::gbkCode(static_cast<char16_t>(u));
+        if (code == 0) continue;
         ++withCode;
-        ASSERT_EQ(bytes.size(), 2) << std::hex << u;
-        ASSERT_EQ(RtfCodec::decode(936, bytes), QString(QChar(static_cast<char16_t>(u)))) << std::hex << u;
+        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        ASSERT_EQ(RtfCodec::decode(936, QByteArrayView(bytes, 2)), QString(QChar(static_cast<char16_t>(u))))
+            << std::hex << u;
     }
     // GBK holds some 21,000 characters above ASCII; none of the surrogates or hangul syllables.
     EXPECT_GT(withCode, 21000);
-    EXPECT_TRUE(RtfCodec::gbkBytes(0xD800).isEmpty());
-    EXPECT_TRUE(RtfCodec::gbkBytes(u'한').isEmpty());
-    EXPECT_EQ(RtfCodec::gbkBytes(u'中'), QByteArray::fromHex("d6d0"));
-    EXPECT_EQ(RtfCodec::gbkBytes(u'A'), QByteArray("A"));
+    EXPECT_EQ(RtfCodec::gbkCode(0xD800), 0);
+    EXPECT_EQ(RtfCodec::gbkCode(u'한'), 0);
+    EXPECT_EQ(RtfCodec::gbkCode(u'中'), 0xd6d0);
+    EXPECT_EQ(RtfCodec::gbkCode(u'A'), 0);
 }
 
 TEST(RtfCodec, DecodesByCodePageAndMarksBadBytes) {

@@ -157,7 +157,8 @@ TEST_F(ImportRunTest, NoToTheConfirmationAndTooManyQuestionsWriteNothing) {
 }
 
 TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
-    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs);
+    // The failing question's row is written before its statement fails: none of it may stay.
+    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs, u"AFTER"_qs);
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs +
                          u"\r\n长答案\r\n答案:一二三四五六七八九十一二三四五六七八九十一\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"f.txt"_qs, text), codes());
@@ -177,6 +178,19 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
     EXPECT_EQ(qs[0].排序, 10);
     EXPECT_EQ(qs[1].排序, 20);
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
+}
+
+TEST_F(ImportRunTest, AFailureThatEndsTheTransactionImportsNothing) {
+    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs, u"AFTER"_qs, u"ROLLBACK"_qs);
+    const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs;
+    const ImportResult r = RunImport(writeFile(u"r.txt"_qs, text), codes());
+    EXPECT_EQ(r.saved, 0);
+    EXPECT_EQ(r.failed, 3);
+    EXPECT_TRUE(prompts_->last().text.startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n"_qs))
+        << prompts_->last().text.toStdString();
+    // The questions after the failure were not written one by one outside the transaction.
+    EXPECT_TRUE(questionsOf().empty());
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 0);
 }
 
 TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {

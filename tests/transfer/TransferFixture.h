@@ -56,11 +56,14 @@ protected:
             {number, name, owner, total});
     }
     // A trigger that makes every matching change fail, standing for a database error.
-    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
+    // A trigger that makes the statement fail; raise "AFTER" fails it once its row is written,
+    // "ROLLBACK" ends the whole transaction.
+    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1"),
+                const QString& timing = QStringLiteral("BEFORE"), const QString& raise = QStringLiteral("ABORT")) {
         static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
+        run(QStringLiteral("CREATE TRIGGER 失败%1 %2 %3 ON %4 WHEN %5 BEGIN SELECT RAISE(%6, '失败'); END")
                 .arg(++n)
-                .arg(event, table, when));
+                .arg(timing, event, table, when, raise));
     }
 
     QString file(const QString& name) const { return files_.filePath(name); }
