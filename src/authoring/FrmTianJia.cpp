@@ -781,6 +781,8 @@ void FrmTianJia::ShowQuestionRecord() {
         }
     }
     m_record = q;
+    // The picture decodes on the thread pool while the texts and the layout are set.
+    m_sheet->preparePicture(q);
     fillControls(q);
     ShowQuestionClassNames();
     if (!q.发表号.isEmpty()) {

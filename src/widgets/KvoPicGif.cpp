@@ -18,11 +18,13 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using WindowServices::TwipsPerPixel;
 using WindowServices::TwipsToPixels;
@@ -34,15 +36,36 @@ namespace {
 //
 // A picture larger than it can ever be shown (bound, in pixels) is decoded at that size: a
 // JPEG of 9000 x 9000 pixels is read scaled as it is decoded, never at its full 300 MB.
-QPixmap loadPicture(const QString& path, QSize bound) {
+QSize pictureBound(QSize bound) {
+    return (!bound.isValid() || bound.isEmpty()) ? WindowServices::ScreenSizePixels() * 2 : bound;
+}
+
+// Decodes on any thread; bound is resolved.
+QImage decodePicture(const QString& path, QSize bound) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (!bound.isValid() || bound.isEmpty()) bound = WindowServices::ScreenSizePixels() * 2;
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage image = reader.read();
+    return reader.read();
+}
+
+// The picture from ahead when it was decoded for this path and bound, else read now.
+QPixmap loadPicture(const QString& path, QSize bound, PictureAhead* ahead = nullptr) {
+    bound = pictureBound(bound);
+    const bool decoded = ahead && ahead->image.isValid() && ahead->path == path && ahead->bound == bound;
+    const QImage image = decoded ? ahead->image.result() : decodePicture(path, bound);
+    if (ahead) *ahead = {};
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+// How loadMediaFile shows a file of this kind: a picture in the image view or in the media
+// view (both through loadPicture), or something else.
+enum class PictureRoute { None, ImageView, MediaHost };
+PictureRoute routeOf(const QString& type) {
+    if (type == u"JPG" || type == u"BMP" || type == u"ICO" || type == u"CUR") return PictureRoute::ImageView;
+    if (type == u"PNG" || type == u"TIF") return PictureRoute::MediaHost;
+    return PictureRoute::None;
 }
 }  // namespace
 
@@ -172,7 +195,7 @@ void MediaHost::clear() {
     m_path.clear();
 }
 
-void MediaHost::setMovie(const QString& path) {
+void MediaHost::setMovie(const QString& path, PictureAhead* ahead) {
     clear();
     m_path = path;
     if (path.isEmpty()) return;
@@ -191,7 +214,7 @@ void MediaHost::setMovie(const QString& path) {
         m_kind = Kind::Picture;
         m_label = new QLabel(this);
         m_label->setScaledContents(true);
-        const QPixmap picture = loadPicture(path, QSize());
+        const QPixmap picture = loadPicture(path, QSize(), ahead);
         if (!picture.isNull()) m_label->setPixmap(picture);
         shown = m_label;
     } else if (type == u"WAV" || type == u"MP3" || type == u"AVI" || type == u"MPG" || type == u"MOV") {
@@ -466,13 +489,13 @@ void KvoPicGif::createFlashHost() {
     m_gif->raise();
 }
 
-void KvoPicGif::playInFlashHost(const QString& path) {
+void KvoPicGif::playInFlashHost(const QString& path, PictureAhead* ahead) {
     // A new media view for each playback.
     delete m_flash.data();
     m_flash = new MediaHost(this);
     m_flash->setGeometry(0, 0, width(), height());
     m_flash->show();
-    m_flash->setMovie(path);
+    m_flash->setMovie(path, ahead);
     m_flash->play();
     m_flash->raise();
 }
@@ -489,9 +512,26 @@ void KvoPicGif::stopGif(bool unload) {
     m_gif->hide();
 }
 
+QSize KvoPicGif::imageViewBound() const {
+    // Decoded no larger than its largest view, the magnified one.
+    const QSize magnified(qCeil(m_width9 * 1.6), qCeil(m_height9 * 1.6));
+    return magnified.expandedTo(size()) * devicePixelRatioF();
+}
+
+void KvoPicGif::prefetchPicture(const QString& path) {
+    const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
+    const PictureRoute route = routeOf(GetPictureFileType(trimmed));
+    m_ahead = {};
+    if (route == PictureRoute::None) return;
+    const QSize bound = pictureBound(route == PictureRoute::ImageView ? imageViewBound() : QSize());
+    m_ahead = {trimmed, bound, QtConcurrent::run(decodePicture, trimmed, bound)};
+}
+
 void KvoPicGif::loadMediaFile(const QString& path) {
     const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
     const QString type = GetPictureFileType(trimmed);
+    // What was decoded ahead serves this file only; loadPicture checks the path and bound.
+    PictureAhead ahead = std::exchange(m_ahead, {});
     if (type == u"JPG" || type == u"BMP" || type == u"ICO" || type == u"CUR") {
         stopGif(false);
         playInFlashHost(QString());
@@ -499,10 +539,8 @@ void KvoPicGif::loadMediaFile(const QString& path) {
         m_label->hide();
         m_image->setGeometry(0, 0, width(), height());
         m_image->show();
-        // Decoded no larger than its largest view, the magnified one; a picture that cannot be
-        // read shows nothing, never the picture before it.
-        const QSize magnified(qCeil(m_width9 * 1.6), qCeil(m_height9 * 1.6));
-        const QPixmap picture = loadPicture(trimmed, magnified.expandedTo(size()) * devicePixelRatioF());
+        // A picture that cannot be read shows nothing, never the picture before it.
+        const QPixmap picture = loadPicture(trimmed, imageViewBound(), &ahead);
         if (picture.isNull())
             m_image->clear();
         else
@@ -521,7 +559,7 @@ void KvoPicGif::loadMediaFile(const QString& path) {
         m_label->hide();
         m_image->hide();
         stopGif(false);
-        playInFlashHost(trimmed);
+        playInFlashHost(trimmed, &ahead);
     } else {
         m_image->clear();
         m_image->hide();

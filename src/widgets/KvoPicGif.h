@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QFont>
 #include <QFrame>
+#include <QFuture>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -47,6 +49,14 @@ private:
     QString m_path;
 };
 
+// A picture file being decoded on the thread pool ahead of its showing, at the bound (in
+// pixels) its showing asks for.
+struct PictureAhead {
+    QString path;
+    QSize bound;
+    QFuture<QImage> image;
+};
+
 // The media view of the picture control, named "ShockwaveFlash1" and made anew for each
 // playback: PNG and TIF pictures, sounds (WAV, MP3) and films (AVI, MPG, MOV) through Qt
 // Multimedia, and for Flash movies (SWF), which cannot be played here, a notice in their place.
@@ -57,8 +67,9 @@ public:
     static const QString& FlashNotice();
 
     explicit MediaHost(QWidget* parent = nullptr);
-    // Sets the movie path; the empty text empties the view.
-    void setMovie(const QString& path);
+    // Sets the movie path; the empty text empties the view. A picture decoded ahead for the
+    // same path is taken from ahead instead of being read again.
+    void setMovie(const QString& path, PictureAhead* ahead = nullptr);
     QString movie() const { return m_path; }
     void play();
     void stop();
@@ -180,6 +191,13 @@ public:
     // The upper-case three-letter extension of an existing file, else the empty text.
     static QString GetPictureFileType(const QString& path);
 
+    // Starts decoding the picture file at path on the thread pool, so that the decoding
+    // overlaps what the caller does before it shows that file (setPvnPicFile with the same
+    // path, next). The next file set takes the decoded picture, or drops it when it is another
+    // file; the caller must not change the file in between. Only pictures (not animations,
+    // sounds or films) are decoded ahead.
+    void prefetchPicture(const QString& path);
+
     // Child views, also found by their object names.
     QToolButton* plusButton() const { return m_plus; }     // "Command1"
     QToolButton* minusButton() const { return m_minus; }   // "Command2"
@@ -214,10 +232,11 @@ protected:
 
 private:
     void createFlashHost();
-    void playInFlashHost(const QString& path);
+    void playInFlashHost(const QString& path, PictureAhead* ahead = nullptr);
     void stopAndHideFlash();
     void stopGif(bool unload);
     void loadMediaFile(const QString& path);
+    QSize imageViewBound() const;
     void runResizeHandling();
     void placeZoomButtons();
     void setControlSize(int widthPx, int heightPx);
@@ -251,4 +270,5 @@ private:
     QLabel* m_image = nullptr;
     QLabel* m_label = nullptr;
     QPointer<MediaHost> m_flash;
+    PictureAhead m_ahead;
 };

@@ -225,9 +225,19 @@ const KvoSetWeiZhi::QuestionLayout& QuestionSheet::applyLayout(int type, bool ha
     return m_layout;
 }
 
+void QuestionSheet::preparePicture(const QuestionRecord& q) {
+    m_prepared.reset();
+    if (!(q.图片 > QStringLiteral("  "))) return;
+    const QString file = m_source(q, KvoModImage::QuestionPicture);
+    m_prepared.emplace(q.发表号, file);
+    if (!file.isEmpty()) m_picture->prefetchPicture(file);
+}
+
 void QuestionSheet::showPicture(const QuestionRecord& q) {
+    const std::optional<std::pair<QString, QString>> prepared = std::exchange(m_prepared, std::nullopt);
     if (q.图片 > QStringLiteral("  ") && m_layout.QuestionPicture.Visible) {
-        const QString file = m_source(q, KvoModImage::QuestionPicture);
+        const QString file =
+            prepared && prepared->first == q.发表号 ? prepared->second : m_source(q, KvoModImage::QuestionPicture);
         m_picture->PvnBegin();
         m_picture->setVisible(true);
         m_picture->setPvnPicFile(file);
@@ -237,6 +247,7 @@ void QuestionSheet::showPicture(const QuestionRecord& q) {
 }
 
 void QuestionSheet::hidePicture() {
+    m_prepared.reset();
     m_picture->setVisible(false);
     m_picture->setPvnPicFile(QString());
 }

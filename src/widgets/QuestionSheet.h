@@ -20,6 +20,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class KvoPicGif;
 class QKeyEvent;
@@ -86,6 +88,11 @@ public:
     // the layout shows the picture; else hides it. Each question writes its file anew, so a
     // question never shows the picture of the one before.
     void showPicture(const QuestionRecord& q);
+    // Writes the question picture's file of a record that has one and starts decoding it, so
+    // that the decoding overlaps the texts and the layout; the showPicture of the same record
+    // that follows takes that file and picture. Every preparePicture is followed by a
+    // showPicture or a hidePicture before the next.
+    void preparePicture(const QuestionRecord& q);
     // Hides the picture control and forgets its file.
     void hidePicture();
     // The file of a picture of the question, written by the picture source ("" for none).
@@ -157,6 +164,8 @@ private:
     std::array<QLabel*, 5> m_letters{};
     std::array<QLabel*, 5> m_ticks{};
     KvoPicGif* m_picture = nullptr;
+    // The question and file of the last preparePicture, until its showPicture or hidePicture.
+    std::optional<std::pair<QString, QString>> m_prepared;
     QFrame* m_lineB = nullptr;
     QGroupBox* m_answerFrame = nullptr;
     RichTextBox* m_answerBox = nullptr;

@@ -198,7 +198,9 @@ TEST_F(CompactionTest, AFailureAfterTheCopyLeavesTheOriginalWhole) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(reopened(), before);
         // The spoilt copy is removed (in a read-only folder: by the next run).
-        if (!c.folderLocked) EXPECT_FALSE(QFileInfo::exists(copy_));
+        if (!c.folderLocked) {
+            EXPECT_FALSE(QFileInfo::exists(copy_));
+        }
     }
     KvoSuoJian::SetAfterCopyHook({});
     EXPECT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), QString());

@@ -70,7 +70,9 @@ TEST_F(FrmGeShiTest, WriteNeedsTheExactAccessCodeAndAYes) {
             EXPECT_EQ(prompts().records()[1].text, QStringLiteral("是否将TXT信息存为数据库的Psys格式串？"));
             EXPECT_EQ(prompts().records()[1].title, QStringLiteral("是否保存？"));
         }
-        if (c.written) EXPECT_EQ(prompts().last().text, QStringLiteral("写入[Psys格式串] OK！"));
+        if (c.written) {
+            EXPECT_EQ(prompts().last().text, QStringLiteral("写入[Psys格式串] OK！"));
+        }
         EXPECT_EQ(storedHeader(), c.written ? kHeader : original_);
     }
     // The copy in memory keeps the header of the start: the load shows the old one.

@@ -201,6 +201,47 @@ TEST_F(EditorPictureTest, ClearingAsksAndRemovesFormatAndBytesTogether) {
     EXPECT_TRUE(texts().isEmpty());
 }
 
+TEST_F(EditorPictureTest, MovingOnShowsEachQuestionsOwnPicture) {
+    // PNG goes to the media view, JPG to the image view; the third question has none.
+    addQuestion(1, 2);
+    addQuestion(2, 2);
+    addQuestion(3, 2);
+    addQuestion(4, 2);
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(id(1), 1, "png", image("PNG", Qt::red)));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(id(2), 1, "png", image("PNG", Qt::blue)));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(id(4), 1, "jpg", image("JPG", Qt::green)));
+    const auto colour = [this]() -> QColor {
+        if (!pic(1)->isVisible()) return {};
+        const QLabel* view = pic(1)->imageView()->isVisible() ? pic(1)->imageView()
+                             : pic(1)->mediaHost() ? pic(1)->mediaHost()->label()
+                                                   : nullptr;
+        if (!view || view->pixmap().isNull()) return {};
+        const QImage shown = view->pixmap().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    open();
+    EXPECT_EQ(colour(), QColor(Qt::red));
+    const struct {
+        const char* button;
+        QColor expected;  // invalid: no picture shown
+    } moves[] = {{"cmdNext", Qt::blue}, {"cmdNext", {}},        {"cmdNext", Qt::green},
+                 {"cmdPrevious", {}},   {"cmdFirst", Qt::red}, {"cmdLast", Qt::green}};
+    for (const auto& m : moves) {
+        click(m.button);
+        SCOPED_TRACE(std::string(m.button) + " to " + editor().ShownRecord().发表号.toStdString());
+        const QColor c = colour();
+        if (m.expected.isValid()) {
+            // JPEG blurs a flat colour only slightly.
+            ASSERT_TRUE(c.isValid());
+            EXPECT_NEAR(c.red(), m.expected.red(), 8);
+            EXPECT_NEAR(c.green(), m.expected.green(), 8);
+            EXPECT_NEAR(c.blue(), m.expected.blue(), 8);
+        } else {
+            EXPECT_FALSE(c.isValid());
+        }
+    }
+}
+
 TEST_F(EditorPictureTest, ThePictureZoomsToTheCornerAndBack) {
     addQuestion(1, 2);
     ASSERT_TRUE(KvoQuestionStore::SavePicture(id(1), 1, "png", image("PNG")));

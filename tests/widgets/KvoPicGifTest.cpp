@@ -16,6 +16,7 @@
 #include <QVideoWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -569,6 +570,53 @@ TEST_F(PicGifTest, MouseOnThePictureViewPans) {
     QTest::mousePress(image, Qt::LeftButton, {}, QPoint(130, 104));
     QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(130, 107));
     EXPECT_EQ(image->pos(), QPoint(-60 - 30, -41 - 9));
+}
+
+TEST_F(PicGifTest, APictureDecodedAheadServesOnlyTheFileItWasDecodedFor) {
+    sizes(200, 150, 400, 300);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The temporary picture files are replaced by renaming a new file over them.
+    const auto replace = [&dir](const QString& name, const char* source) {
+        const QString target = dir.filePath(name);
+        QFile::remove(target + ".part");
+        EXPECT_TRUE(QFile::copy(files().path(source), target + ".part"));
+        EXPECT_EQ(std::rename(QFile::encodeName(target + ".part").constData(), QFile::encodeName(target).constData()), 0);
+        return target;
+    };
+    const auto imageColour = [this] { return pic->imageView()->pixmap().toImage().pixelColor(5, 5); };
+    const auto mediaColour = [this] {
+        const QLabel* label = pic->mediaHost() ? pic->mediaHost()->label() : nullptr;
+        return label && !label->pixmap().isNull() ? label->pixmap().toImage().pixelColor(5, 5) : QColor();
+    };
+
+    // Decoded ahead, then shown: the image view and the media view.
+    const QString jpg = replace("ahead.jpg", "pic.jpg");
+    pic->prefetchPicture(jpg);
+    pic->setPvnPicFile(jpg);
+    EXPECT_TRUE(shown(pic->imageView()));
+    EXPECT_NEAR(imageColour().red(), 255, 8);
+    const QString png = replace("ahead.png", "pic.png");
+    pic->prefetchPicture(png);
+    pic->setPvnPicFile(png);
+    EXPECT_EQ(mediaColour(), QColor(Qt::cyan));
+
+    // Another file set first drops what was decoded ahead: the later file is read itself.
+    pic->prefetchPicture(replace("ahead.jpg", "pic.jpg"));
+    pic->setPvnPicFile(files().path("pic2.jpg"));
+    EXPECT_NEAR(imageColour().blue(), 255, 8);
+    pic->prefetchPicture(replace("ahead.jpg", "pic.jpg"));
+    pic->setPvnPicFile(QString());  // hidden
+    replace("ahead.jpg", "pic2.jpg");
+    pic->setPvnPicFile(jpg);
+    EXPECT_NEAR(imageColour().blue(), 255, 8);
+    EXPECT_NEAR(imageColour().red(), 0, 8);
+
+    // What is not a still picture is not decoded ahead and still plays.
+    pic->prefetchPicture(files().path("anim.gif"));
+    pic->setPvnPicFile(files().path("anim.gif"));
+    EXPECT_TRUE(shown(pic->gifView()));
+    ASSERT_NE(pic->gifView()->movie(), nullptr);
 }
 
 TEST_F(PicGifTest, ShowingAgainReloadsTheFile) {
