@@ -41,22 +41,32 @@ QSize pictureBound(QSize bound) {
 }
 
 // Decodes on any thread; bound is resolved.
-QImage decodePicture(const QString& path, QSize bound) {
+DecodedPicture decodePicture(const QString& path, QSize bound) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return {reader.read(), full};
 }
 
-// The picture from ahead when it was decoded for this path and bound, else read now.
+bool fitsWithin(QSize size, QSize bound) {
+    return size.isValid() && size.width() <= bound.width() && size.height() <= bound.height();
+}
+
+// The picture from ahead when it was decoded from this path as this bound decodes it (the same
+// bound, or a file that fits both bounds and so was read whole), else read now.
 QPixmap loadPicture(const QString& path, QSize bound, PictureAhead* ahead = nullptr) {
     bound = pictureBound(bound);
-    const bool decoded = ahead && ahead->image.isValid() && ahead->path == path && ahead->bound == bound;
-    const QImage image = decoded ? ahead->image.result() : decodePicture(path, bound);
+    DecodedPicture picture;
+    bool taken = false;
+    if (ahead && ahead->decoded.isValid() && ahead->path == path) {
+        picture = ahead->decoded.result();
+        taken = ahead->bound == bound || (fitsWithin(picture.full, ahead->bound) && fitsWithin(picture.full, bound));
+    }
     if (ahead) *ahead = {};
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    if (!taken) picture = decodePicture(path, bound);
+    return picture.image.isNull() ? QPixmap() : QPixmap::fromImage(picture.image);
 }
 
 // How loadMediaFile shows a file of this kind: a picture in the image view or in the media
@@ -393,6 +403,14 @@ void KvoPicGif::setPvnPicFile(const QString& path) {
     loadMediaFile(path);
 }
 
+void KvoPicGif::showFile(const QString& path) {
+    m_picFile = path;
+    // A hidden control in a shown window loads its file as it is shown (showEvent).
+    const bool loadsAsShown = isHidden() && parentWidget() && parentWidget()->isVisible();
+    setVisible(true);
+    if (!loadsAsShown) loadMediaFile(path);
+}
+
 void KvoPicGif::setPvnBianDa(bool value) {
     m_bianDa = value;
     if (value) {
@@ -530,7 +548,7 @@ void KvoPicGif::prefetchPicture(const QString& path) {
 void KvoPicGif::loadMediaFile(const QString& path) {
     const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
     const QString type = GetPictureFileType(trimmed);
-    // What was decoded ahead serves this file only; loadPicture checks the path and bound.
+    // What was decoded ahead serves this file only; loadPicture checks the path and the bound.
     PictureAhead ahead = std::exchange(m_ahead, {});
     if (type == u"JPG" || type == u"BMP" || type == u"ICO" || type == u"CUR") {
         stopGif(false);

@@ -49,12 +49,19 @@ private:
     QString m_path;
 };
 
-// A picture file being decoded on the thread pool ahead of its showing, at the bound (in
-// pixels) its showing asks for.
+// A picture as decoded from its file: the image, and the file's own size in pixels (invalid
+// when unknown).
+struct DecodedPicture {
+    QImage image;
+    QSize full;
+};
+
+// A picture file being decoded on the thread pool ahead of its showing, within a bound (in
+// pixels).
 struct PictureAhead {
     QString path;
     QSize bound;
-    QFuture<QImage> image;
+    QFuture<DecodedPicture> decoded;
 };
 
 // The media view of the picture control, named "ShockwaveFlash1" and made anew for each
@@ -164,6 +171,9 @@ public:
     // --- The media file, kept as given; setting it loads the file.
     QString PvnPicFile() const { return m_picFile; }
     void setPvnPicFile(const QString& path);
+    // Shows the control with the file: what show() and setPvnPicFile(path) do, with the file
+    // read once (showing a hidden control reloads its file).
+    void showFile(const QString& path);
     bool PvnBianDa() const { return m_bianDa; }  // the zoom buttons may be shown
     void setPvnBianDa(bool value);
     bool PvnFangDa() const { return m_fangDa; }  // JPG and BMP pictures may be magnified

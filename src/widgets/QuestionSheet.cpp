@@ -184,6 +184,8 @@ const KvoSetWeiZhi::QuestionLayout& QuestionSheet::showQuestion(const QuestionRe
     for (RichTextBox* box : m_boxes) box->hide();
     for (QLabel* l : m_letters) l->hide();
     clearTicks();
+    // Every layout shows the picture of a question that has one: it decodes meanwhile.
+    if (hasPicture) preparePicture(q);
     setTexts(q);
     const int type = q.type();
     applyLayout(type, hasPicture);
@@ -239,8 +241,7 @@ void QuestionSheet::showPicture(const QuestionRecord& q) {
         const QString file =
             prepared && prepared->first == q.发表号 ? prepared->second : m_source(q, KvoModImage::QuestionPicture);
         m_picture->PvnBegin();
-        m_picture->setVisible(true);
-        m_picture->setPvnPicFile(file);
+        m_picture->showFile(file);
     } else {
         hidePicture();
     }

@@ -619,6 +619,40 @@ TEST_F(PicGifTest, APictureDecodedAheadServesOnlyTheFileItWasDecodedFor) {
     ASSERT_NE(pic->gifView()->movie(), nullptr);
 }
 
+TEST_F(PicGifTest, ShowFileShowsTheControlWithTheFileAsItIsNow) {
+    sizes(200, 150, 400, 300);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("shown.jpg");
+    ASSERT_TRUE(QFile::copy(files().path("pic.jpg"), path));  // red
+    pic->setPvnPicFile(path);
+    pic->hide();
+    // Rewritten while hidden, then shown: the new picture, decoded ahead or not.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "decoded ahead" : "read as shown");
+        const char* next = ahead ? "pic.jpg" : "pic2.jpg";
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(files().path(next), path));
+        if (ahead) pic->prefetchPicture(path);
+        pic->showFile(path);
+        EXPECT_TRUE(pic->isVisible());
+        EXPECT_EQ(pic->PvnPicFile(), path);
+        ASSERT_FALSE(pic->imageView()->pixmap().isNull());
+        const QColor c = pic->imageView()->pixmap().toImage().pixelColor(5, 5);
+        EXPECT_NEAR(c.red(), ahead ? 255 : 0, 8);
+        EXPECT_NEAR(c.blue(), ahead ? 0 : 255, 8);
+        pic->hide();
+    }
+    // In a window not shown yet the file is read at once.
+    QWidget unshown;
+    auto* other = new KvoPicGif(&unshown);
+    other->hide();
+    other->showFile(files().path("pic.bmp"));
+    EXPECT_FALSE(other->isHidden());
+    ASSERT_FALSE(other->imageView()->pixmap().isNull());
+    EXPECT_EQ(other->imageView()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
+}
+
 TEST_F(PicGifTest, ShowingAgainReloadsTheFile) {
     sizes(200, 150, 400, 300);
     pic->setPvnPicFile(files().path("film.avi"));
