@@ -37,25 +37,6 @@ INSERT INTO public.zv_setting VALUES ('upload_min_questions', 30), ('picture_max
 -- The helpers of this file are plpgsql, whose plans a session keeps: a non-inlined SQL
 -- function is planned afresh on every call, which an upload of a thousand questions feels.
 
--- The caller's rights as zv_is_admin and zv_is_top_admin decide them, in one query.
-CREATE FUNCTION public.zv_admin_rights(u public.用户表, OUT admin boolean, OUT top boolean)
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
-BEGIN
-  SELECT coalesce(u.信誉度, 0) >= 8, coalesce(u.信誉度, 0) = 9 AND a.顶级 INTO admin, top
-  FROM public.zv_admin a WHERE a.用户号 = u.用户号;
-  admin := coalesce(admin, false);
-  top := coalesce(top, false);
-END
-$$;
-
--- A server setting of this file.
-CREATE FUNCTION public.zv_exchange_setting(p_name text, p_default integer) RETURNS integer
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
-BEGIN
-  RETURN coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default);
-END
-$$;
-
 -- The level stored for a level sent by a client: below 4 it goes up by 4.
 CREATE FUNCTION public.zv_stored_level(p_level integer) RETURNS smallint
 LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
@@ -98,7 +79,7 @@ BEGIN
 END
 $$;
 
--- The paper row for a moderation action, locked without waiting; raises 42501 below the level.
+-- The caller of a moderation action; raises 42501 below the level.
 CREATE FUNCTION public.zv_moderator(p_token text, p_level integer) RETURNS public.用户表
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
@@ -128,8 +109,8 @@ RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  r record := public.zv_admin_rights(u);
-  admin boolean := r.admin;
+  admin boolean := public.zv_is_admin(u);
+  top boolean := public.zv_is_top_admin(u);
   old public.试卷库;
   owner citext;
   level smallint;
@@ -138,7 +119,7 @@ BEGIN
   IF coalesce(btrim(p_编号), '') = '' THEN
     RAISE EXCEPTION '试卷编号为空。' USING ERRCODE = '22023';
   END IF;
-  IF coalesce(p_总题数, 0) < public.zv_exchange_setting('upload_min_questions', 30) THEN
+  IF coalesce(p_总题数, 0) < public.zv_setting_value('upload_min_questions', 30) THEN
     RETURN 0;
   END IF;
   -- A fixed level (8, 9) or a price only from those who may set them; any other level is
@@ -152,7 +133,7 @@ BEGIN
   SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号 FOR UPDATE NOWAIT;
   IF FOUND THEN
     IF (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号)
-       OR (coalesce(old.信誉度, 0) >= 8 AND NOT r.top) THEN
+       OR (coalesce(old.信誉度, 0) >= 8 AND NOT top) THEN
       RETURN 1;
     END IF;
     UPDATE public.试卷库 SET 名称 = p_名称, 用户号 = CASE WHEN admin THEN old.用户号 ELSE owner END, 父关联 = p_父关联,
@@ -258,19 +239,20 @@ RETURNS integer[]
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  r record := public.zv_admin_rights(u);
+  admin boolean := public.zv_is_admin(u);
+  top boolean := public.zv_is_top_admin(u);
   paper public.试卷库;
-  max_bytes integer := public.zv_exchange_setting('picture_max_bytes', 20971520);
+  max_bytes integer := public.zv_setting_value('picture_max_bytes', 20971520);
   codes integer[] := '{}';
   q public.zv_question_in;
 BEGIN
   SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper;
-  IF NOT FOUND OR (NOT r.admin AND paper.用户号 IS DISTINCT FROM u.用户号)
-     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
+  IF NOT FOUND OR (NOT admin AND paper.用户号 IS DISTINCT FROM u.用户号)
+     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT top) THEN
     RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
   FOREACH q IN ARRAY coalesce(p_questions, '{}') LOOP
-    codes := codes || public.zv_upload_question_row(u, r.admin, p_paper, max_bytes, q);
+    codes := codes || public.zv_upload_question_row(u, admin, p_paper, max_bytes, q);
   END LOOP;
   RETURN codes;
 END
@@ -284,13 +266,14 @@ CREATE FUNCTION public.zv_upload_finish(p_token text, p_paper text) RETURNS inte
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  r record := public.zv_admin_rights(u);
+  admin boolean := public.zv_is_admin(u);
+  top boolean := public.zv_is_top_admin(u);
   paper public.试卷库;
   n integer;
 BEGIN
   SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
-  IF NOT FOUND OR (NOT r.admin AND paper.用户号 IS DISTINCT FROM u.用户号)
-     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT r.top) THEN
+  IF NOT FOUND OR (NOT admin AND paper.用户号 IS DISTINCT FROM u.用户号)
+     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT top) THEN
     RAISE EXCEPTION '你无权修改此试卷。' USING ERRCODE = '42501';
   END IF;
   DELETE FROM public.总题库 q WHERE q.试卷号 = p_paper
@@ -299,7 +282,7 @@ BEGIN
   n := public.zv_recount(p_paper);
   -- The paper row claimed its size; a run that sent fewer questions than the server's minimum
   -- leaves the paper sent back, hidden from ordinary users.
-  IF n < public.zv_exchange_setting('upload_min_questions', 30) AND NOT r.admin AND coalesce(paper.信誉度, 0) > 4 THEN
+  IF n < public.zv_setting_value('upload_min_questions', 30) AND NOT admin AND coalesce(paper.信誉度, 0) > 4 THEN
     UPDATE public.试卷库 SET 信誉度 = 4 WHERE 编号 = p_paper;
     PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', paper.信誉度::text, '4');
   END IF;
@@ -411,42 +394,41 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := (public.zv_admin_rights(u)).admin;
+  admin boolean := public.zv_is_admin(u);
   buyer public.用户表;
   p public.试卷库;
   bought boolean;
   price integer;
   charge integer;
   recent integer;
+  refusal text;
+  refused_charge integer := 0;
 BEGIN
   SELECT * INTO buyer FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE NOWAIT;
   SELECT * INTO p FROM public.试卷库 t WHERE t.编号 = p_paper;
   IF NOT FOUND OR (coalesce(buyer.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM buyer.用户号) THEN
-    RETURN QUERY SELECT ''::varchar(20), '没有这套试卷。'::varchar(50), NULL::citext, NULL::varchar(20), NULL::varchar(20),
-      NULL::varchar(4), NULL::varchar(8), NULL::varchar(2), NULL::varchar(1), NULL::varchar(20), NULL::varchar(2000),
-      0, 0, 0, 0, 0, 0, 0, 0, 0, NULL::boolean, NULL::smallint, NULL::smallint, NULL::citext, NULL::timestamp(0), 0,
-      buyer.虚拟金;
-    RETURN;
-  END IF;
-  bought := EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = buyer.用户号 AND b.编号 = p.编号);
-  price := greatest(coalesce(p.虚拟金, 0), 0);
-  charge := CASE WHEN admin OR p.用户号 = buyer.用户号 THEN 0 WHEN bought THEN least(price, 1) ELSE price END;
-  IF NOT bought AND NOT admin AND p.用户号 IS DISTINCT FROM buyer.用户号 THEN
-    SELECT count(*) INTO recent FROM public.zv_purchase b
-    WHERE b.用户号 = buyer.用户号 AND b.首次 > now() - interval '24 hours';
-    IF recent >= coalesce(buyer.信誉度, 0) * 20 THEN
-      RETURN QUERY SELECT ''::varchar(20), '下载数已满。'::varchar(50), NULL::citext, NULL::varchar(20), NULL::varchar(20),
-        NULL::varchar(4), NULL::varchar(8), NULL::varchar(2), NULL::varchar(1), NULL::varchar(20), NULL::varchar(2000),
-        0, 0, 0, 0, 0, 0, 0, 0, 0, NULL::boolean, NULL::smallint, NULL::smallint, NULL::citext, NULL::timestamp(0), 0,
-        buyer.虚拟金;
-      RETURN;
+    refusal := '没有这套试卷。';
+  ELSE
+    bought := EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = buyer.用户号 AND b.编号 = p.编号);
+    price := greatest(coalesce(p.虚拟金, 0), 0);
+    charge := CASE WHEN admin OR p.用户号 = buyer.用户号 THEN 0 WHEN bought THEN least(price, 1) ELSE price END;
+    IF NOT bought AND NOT admin AND p.用户号 IS DISTINCT FROM buyer.用户号 THEN
+      SELECT count(*) INTO recent FROM public.zv_purchase b
+      WHERE b.用户号 = buyer.用户号 AND b.首次 > now() - interval '24 hours';
+      IF recent >= coalesce(buyer.信誉度, 0) * 20 THEN
+        refusal := '下载数已满。';
+      END IF;
+    END IF;
+    IF refusal IS NULL AND coalesce(buyer.虚拟金, 0) < charge THEN
+      refusal := '虚拟金不足。';
+      refused_charge := charge;
     END IF;
   END IF;
-  IF coalesce(buyer.虚拟金, 0) < charge THEN
-    RETURN QUERY SELECT ''::varchar(20), '虚拟金不足。'::varchar(50), NULL::citext, NULL::varchar(20), NULL::varchar(20),
+  IF refusal IS NOT NULL THEN
+    RETURN QUERY SELECT ''::varchar(20), refusal::varchar(50), NULL::citext, NULL::varchar(20), NULL::varchar(20),
       NULL::varchar(4), NULL::varchar(8), NULL::varchar(2), NULL::varchar(1), NULL::varchar(20), NULL::varchar(2000),
-      0, 0, 0, 0, 0, 0, 0, 0, 0, NULL::boolean, NULL::smallint, NULL::smallint, NULL::citext, NULL::timestamp(0), charge,
-      buyer.虚拟金;
+      0, 0, 0, 0, 0, 0, 0, 0, 0, NULL::boolean, NULL::smallint, NULL::smallint, NULL::citext, NULL::timestamp(0),
+      refused_charge, buyer.虚拟金;
     RETURN;
   END IF;
   IF charge > 0 THEN
@@ -470,10 +452,10 @@ GRANT EXECUTE ON FUNCTION public.zv_download_paper(text, text, integer) TO pvn;
 CREATE FUNCTION public.zv_may_read_paper(u public.用户表, p_paper text) RETURNS boolean
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
-  RETURN (public.zv_admin_rights(u)).admin
+  RETURN public.zv_is_admin(u)
       OR EXISTS (SELECT 1 FROM public.试卷库 p WHERE p.编号 = p_paper AND p.用户号 = u.用户号)
       OR EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = u.用户号 AND b.编号 = p_paper
-                 AND b.最近 > now() - make_interval(mins => public.zv_exchange_setting('download_window_minutes', 60)));
+                 AND b.最近 > now() - make_interval(mins => public.zv_setting_value('download_window_minutes', 60)));
 END
 $$;
 
