@@ -524,15 +524,22 @@ BEGIN
 END
 $$;
 
+-- Ends an account's sessions but the caller's own (p_token), once its password has changed.
+-- Rows another session holds are skipped, not waited for.
+CREATE FUNCTION public.zv_end_other_sessions(p_id citext, p_token text) RETURNS void
+LANGUAGE sql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+  DELETE FROM public.zv_session s WHERE s.ctid IN (
+    SELECT o.ctid FROM public.zv_session o
+    WHERE o.用户号 = p_id AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED)
+$$;
+
 -- Stores a new password hash for an account whose row the caller holds, and ends the account's
 -- other sessions. Audited when an administrator sets another account's.
 CREATE FUNCTION public.zv_password_set(p_by citext, p_id citext, p_hash text, p_token text) RETURNS void
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   UPDATE public.用户表 SET 密码 = p_hash WHERE 用户号 = p_id;
-  DELETE FROM public.zv_session s WHERE s.ctid IN (
-    SELECT o.ctid FROM public.zv_session o
-    WHERE o.用户号 = p_id AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED);
+  PERFORM public.zv_end_other_sessions(p_id, p_token);
   IF p_by <> p_id THEN
     PERFORM public.zv_audit_write(p_by, '用户表', p_id, '密码', NULL, '(新密码)');
   END IF;
@@ -863,10 +870,7 @@ BEGIN
     PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '虚拟金', t.虚拟金::text, p_虚拟金::text);
     IF coalesce(p_new_password, '') <> '' THEN
       PERFORM public.zv_audit_write(u.用户号, '用户表', t.用户号, '密码', NULL, '(新密码)');
-      -- The account's other sessions end with its old password.
-      DELETE FROM public.zv_session s WHERE s.ctid IN (
-        SELECT o.ctid FROM public.zv_session o
-        WHERE o.用户号 = t.用户号 AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED);
+      PERFORM public.zv_end_other_sessions(t.用户号, p_token);
     END IF;
   END IF;
   RETURN 1;

@@ -28,6 +28,13 @@ CREATE TABLE public.zv_exam_session (
 );
 CREATE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键, 序号 DESC);
 
+-- The exam sessions in force: not expired and not replaced by a newer sign-in of the same
+-- examinee. A view, as zv_live_session is for users.
+CREATE VIEW public.zv_live_exam_session AS
+  SELECT s.* FROM public.zv_exam_session s
+  WHERE s.过期 > now()
+    AND NOT EXISTS (SELECT 1 FROM public.zv_exam_session o WHERE o.考生主键 = s.考生主键 AND o.序号 > s.序号);
+
 -- ---------------------------------------------------------------------------------------------
 -- Helpers. Not callable by pvn.
 
@@ -304,9 +311,8 @@ DECLARE
   e public.考生表;
 BEGIN
   SELECT k.* INTO e
-  FROM public.zv_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
-  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256') AND s.过期 > now()
-    AND NOT EXISTS (SELECT 1 FROM public.zv_exam_session o WHERE o.考生主键 = s.考生主键 AND o.序号 > s.序号);
+  FROM public.zv_live_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
+  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256');
   IF NOT FOUND THEN
     RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
@@ -681,10 +687,9 @@ BEGIN
          t.正确答案 AS answer_key, t.得分数 AS full_points,
          (SELECT c.多选半分 FROM public.考类表 c WHERE c.考类 = k.考类) AS per_option
   INTO a
-  FROM public.zv_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
+  FROM public.zv_live_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
   LEFT JOIN public.考题库 t ON t.主键 = p_row
-  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256') AND s.过期 > now()
-    AND NOT EXISTS (SELECT 1 FROM public.zv_exam_session o WHERE o.考生主键 = s.考生主键 AND o.序号 > s.序号);
+  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256');
   IF NOT FOUND THEN
     RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
