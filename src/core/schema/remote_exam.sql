@@ -441,27 +441,6 @@ BEGIN
 END
 $$;
 
--- Draws up to p_count questions that the filter and the types select into an examinee's set,
--- in random order; answers the rows drawn.
-CREATE FUNCTION public.zv_exam_draw_rows(p_examinee citext, p_category citext, p_where text, p_types text[], p_count integer)
-RETURNS integer LANGUAGE plpgsql VOLATILE AS $$
-DECLARE
-  drawn integer;
-BEGIN
-  IF coalesce(p_count, 0) <= 0 THEN
-    RETURN 0;
-  END IF;
-  -- p_where comes from zv_exam_filter_sql only; the values travel as parameters.
-  EXECUTE format(
-    'INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 答题秒数, 得分数) '
-    'SELECT $1, $2, q.发表号, q.性质, q.答案, q.答题秒数, q.得分数 FROM public.总题库 q '
-    'WHERE %s AND ($3 IS NULL OR q.性质 = ANY ($3)) ORDER BY random() LIMIT $4', p_where)
-  USING p_category, p_examinee, p_types, p_count;
-  GET DIAGNOSTICS drawn = ROW_COUNT;
-  RETURN drawn;
-END
-$$;
-
 -- ---------------------------------------------------------------------------------------------
 -- The sign-in: no login needed.
 
@@ -859,9 +838,23 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_count_questions(text, text) TO pvn;
 -- Adds up to p_count random questions of the filter to an examinee's set; answers the rows added.
 CREATE FUNCTION public.zv_exam_draw(p_token text, p_examinee text, p_category text, p_filter text, p_count integer)
 RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  w text;
+  drawn integer;
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
-  RETURN public.zv_exam_draw_rows(p_examinee::citext, p_category::citext, public.zv_exam_filter_sql(p_filter), NULL, p_count);
+  w := public.zv_exam_filter_sql(p_filter);
+  IF coalesce(p_count, 0) <= 0 THEN
+    RETURN 0;
+  END IF;
+  -- w comes from zv_exam_filter_sql only; the values travel as parameters.
+  EXECUTE format(
+    'INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 答题秒数, 得分数) '
+    'SELECT $1, $2, q.发表号, q.性质, q.答案, q.答题秒数, q.得分数 FROM public.总题库 q '
+    'WHERE %s ORDER BY random() LIMIT $3', w)
+  USING p_category::citext, p_examinee::citext, p_count;
+  GET DIAGNOSTICS drawn = ROW_COUNT;
+  RETURN drawn;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_draw(text, text, text, text, integer) FROM PUBLIC;
