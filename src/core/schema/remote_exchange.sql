@@ -36,22 +36,27 @@ INSERT INTO public.zv_setting VALUES ('upload_min_questions', 30), ('picture_max
 
 -- The helpers of this file are plpgsql, whose plans a session keeps: a non-inlined SQL
 -- function is planned afresh on every call, which an upload of a thousand questions feels.
+-- The rules that are single expressions are plain SQL instead, which the caller's plan takes
+-- in whole (no SET clause, so that they inline).
 
 -- The level stored for a level sent by a client: below 4 it goes up by 4.
 CREATE FUNCTION public.zv_stored_level(p_level integer) RETURNS smallint
-LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
-BEGIN
-  RETURN (CASE WHEN coalesce(p_level, 0) < 4 THEN greatest(coalesce(p_level, 0), 0) + 4 ELSE least(p_level, 9) END)::smallint;
-END
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT (CASE WHEN coalesce(p_level, 0) < 4 THEN greatest(coalesce(p_level, 0), 0) + 4 ELSE least(p_level, 9) END)::smallint
 $$;
 
 -- The highest level a user may give a paper or question by uploading it: administrators any,
 -- reviewers (level 7) the approved level, everyone else 6 (unreviewed).
 CREATE FUNCTION public.zv_upload_level_cap(u public.用户表, p_admin boolean) RETURNS integer
-LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
-BEGIN
-  RETURN CASE WHEN p_admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END;
-END
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN p_admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END
+$$;
+
+-- Whether a caller may upload over a paper row: its owner or an administrator, and over a
+-- fixed paper (level 8 and above) only the top administrator.
+CREATE FUNCTION public.zv_may_upload_to(u public.用户表, p_admin boolean, p_top boolean, p public.试卷库) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT (p_admin OR p.用户号 IS NOT DISTINCT FROM u.用户号) AND (coalesce(p.信誉度, 0) < 8 OR p_top)
 $$;
 
 -- Counts a paper's questions by kind into its row; answers 总题数.
@@ -132,8 +137,7 @@ BEGIN
   owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
   SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号 FOR UPDATE NOWAIT;
   IF FOUND THEN
-    IF (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号)
-       OR (coalesce(old.信誉度, 0) >= 8 AND NOT top) THEN
+    IF NOT public.zv_may_upload_to(u, admin, top, old) THEN
       RETURN 1;
     END IF;
     UPDATE public.试卷库 SET 名称 = p_名称, 用户号 = CASE WHEN admin THEN old.用户号 ELSE owner END, 父关联 = p_父关联,
@@ -193,9 +197,7 @@ BEGIN
   IF greatest(coalesce(octet_length(q.位图), 0), coalesce(octet_length(q.位图2), 0)) > p_max_bytes THEN
     RETURN 3;
   END IF;
-  -- zv_stored_level within zv_upload_level_cap, written out: this runs once per question.
-  level := least(CASE WHEN coalesce(q.信誉度, 0) < 4 THEN greatest(coalesce(q.信誉度, 0), 0) + 4 ELSE least(q.信誉度, 9) END,
-                 CASE WHEN admin THEN 9 WHEN coalesce(u.信誉度, 0) >= 7 THEN 7 ELSE 6 END);
+  level := least(public.zv_stored_level(q.信誉度), public.zv_upload_level_cap(u, admin));
   owner := CASE WHEN admin AND coalesce(btrim(q.用户号), '') <> '' THEN btrim(q.用户号)::citext ELSE u.用户号 END;
   SELECT * INTO old FROM public.总题库 WHERE 发表号 = q.发表号 FOR UPDATE NOWAIT;
   IF FOUND THEN
@@ -247,8 +249,7 @@ DECLARE
   q public.zv_question_in;
 BEGIN
   SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper;
-  IF NOT FOUND OR (NOT admin AND paper.用户号 IS DISTINCT FROM u.用户号)
-     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT top) THEN
+  IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
     RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
   FOREACH q IN ARRAY coalesce(p_questions, '{}') LOOP
@@ -272,8 +273,7 @@ DECLARE
   n integer;
 BEGIN
   SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
-  IF NOT FOUND OR (NOT admin AND paper.用户号 IS DISTINCT FROM u.用户号)
-     OR (coalesce(paper.信誉度, 0) >= 8 AND NOT top) THEN
+  IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
     RAISE EXCEPTION '你无权修改此试卷。' USING ERRCODE = '42501';
   END IF;
   DELETE FROM public.总题库 q WHERE q.试卷号 = p_paper
