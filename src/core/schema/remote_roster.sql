@@ -137,16 +137,21 @@ RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓
                考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
-DECLARE
-  by_rank boolean := p_category IS NOT NULL AND coalesce(p_by_rank, false);
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
-  -- The keys of the order that does not apply are Null for every row.
-  RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
-    k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
-    FROM public.考生表 k WHERE p_category IS NULL OR k.考类 = p_category::citext
-    ORDER BY CASE WHEN p_category IS NULL THEN k.考类 END, CASE WHEN by_rank THEN k.考类排名 END,
-             CASE WHEN by_rank THEN k.已用分钟 END, k.考试人;
+  IF p_category IS NULL THEN
+    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      FROM public.考生表 k ORDER BY k.考类, k.考试人;
+  ELSIF coalesce(p_by_rank, false) THEN
+    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY k.考类排名, k.已用分钟, k.考试人;
+  ELSE
+    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY k.考试人;
+  END IF;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinee_rows(text, text, boolean) FROM PUBLIC;
