@@ -7,10 +7,10 @@
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/QuestionSheet.h"
-#include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -145,9 +145,6 @@ void FrmKsKaoShi::openExamSheet() {
     m_frame.ColourRows(*m_sheet, !answering());
     m_frame.ShowMinutes(CurrentExaminee.考试分钟, CurrentExaminee.已用分钟);
     m_sheet->ShowQuestion();
-    for (int i = 1; i <= 6; ++i)
-        if (auto* box = findChild<RichTextBox*>(QStringLiteral("RichTextBox%1").arg(i)))
-            WindowServices::MakeWindowTransparent(box);
     if (answering()) m_timer->start();
 }
 

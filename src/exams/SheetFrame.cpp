@@ -23,14 +23,6 @@ const LegendEntry kLegend[6] = {{"6", "未答题", 16751432},  {"16", "已答题
 
 QColor colourOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF); }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
@@ -47,7 +39,7 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
     WindowServices::Place(frame, 0, kFrameTop, kWindowWidth, kWindowHeight - kFrameTop);
     const QFont small = QuestionSheet::SongFont(9);
     for (int i = 1; i <= kRows; ++i) {
-        QPushButton* b = makeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
+        QPushButton* b = TestSheet::MakeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
         b->setFont(small);
         const int row = (i - 1) / 30;
         const int col = (i - 1) % 30;
@@ -55,10 +47,10 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
         TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
         number[static_cast<std::size_t>(i)] = b;
     }
-    handIn = makeButton(frame, QStringLiteral("dcButTiJiao"), handInCaption);
+    handIn = TestSheet::MakeButton(frame, QStringLiteral("dcButTiJiao"), handInCaption);
     WindowServices::Place(handIn, 14520, 80, 720, 660);
     handIn->setFont(small);
-    exit = makeButton(frame, QStringLiteral("dcButMyExit"), exitCaption);
+    exit = TestSheet::MakeButton(frame, QStringLiteral("dcButMyExit"), exitCaption);
     WindowServices::Place(exit, 14520, 800, 720, 660);
     exit->setFont(small);
 
@@ -67,7 +59,8 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
     WindowServices::Place(legendTitle, 120, legendTop + 20, 600, 300);
     for (int i = 0; i < 6; ++i) {
         const int left = 720 + i * 1560;
-        QPushButton* sample = makeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
+        QPushButton* sample =
+            TestSheet::MakeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
         sample->setFont(small);
         WindowServices::Place(sample, left, legendTop, 495, 315);
         TestSheet::SetBackColor(sample, colourOf(i == 1 ? answeredColour : kLegend[i].colour));
