@@ -15,19 +15,12 @@
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
-using KvoMain::RemoteUser;
 
 namespace {
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kCancelTitle = QStringLiteral("取消上传操作");
 const QString kBreakTitle = QStringLiteral("中断上传操作");
 const QString kNetworkError = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！");
-const QStringList kBase = {QStringLiteral("成功新上传试卷数为："), QStringLiteral("成功新修改试卷数为："),
-                           QStringLiteral("新上传试题数为："),   QStringLiteral("新修改试题数为："),
-                           QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
-                           QStringLiteral("上传试题出错数为："), QStringLiteral("进度：")};
-
-QString numberText(double v) { return QString::number(v, 'g', 15); }
 }  // namespace
 
 FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
@@ -78,7 +71,11 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
                                   QStringLiteral("新上传试题数为："), QStringLiteral("新修改试题数为："),
                                   QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为： "),
                                   QStringLiteral("上传试题出错数为： "), QStringLiteral("正处理的顺序号： ")},
-                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360});
+                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360},
+                                 {QStringLiteral("成功新上传试卷数为："), QStringLiteral("成功新修改试卷数为："),
+                                  QStringLiteral("新上传试题数为："), QStringLiteral("新修改试题数为："),
+                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
+                                  QStringLiteral("上传试题出错数为："), QStringLiteral("进度：")});
 
     // The load.
     WindowServices::HourglassGuard hourglass;
@@ -105,9 +102,7 @@ void FrmShiJuanUp::ShowUploadQuota() {
     // A failed count shows no figure and no remaining quota: the upload gate then refuses.
     m_held->setText(m_quotaKnown ? QString::number(held) : QStringLiteral("?"));
     m_left->setText(m_quotaKnown ? QString::number(CurrentUser.信誉度 * 10 - held) : QStringLiteral("?"));
-    m_user->setText(QStringLiteral("用户 ") + CurrentUser.用户号.trimmed() + QStringLiteral(" 信誉度为：") +
-                    QString::number(CurrentUser.信誉度) + QStringLiteral(" 级；现有 ") + numberText(RemoteUser.虚拟金) +
-                    QStringLiteral(" 金币；积分数 ") + numberText(RemoteUser.积分数));
+    m_user->setText(UserStanding());
 }
 
 void FrmShiJuanUp::UploadSelectedPaper() {
@@ -189,14 +184,14 @@ int FrmShiJuanUp::renumberAndSend(const QString& paper, const QString& taken, in
 void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     WindowServices::HourglassGuard hourglass;
     const KvoMyShangXia::SharedConnections shared;
-    for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
+    m_frame->startRun();
     m_frame->show();
     m_frame->raise();
     QString why;
     const int code = KvoMyShangXia::UploadPaperRecord(paper, &why);
     const auto paperLabels = [this](const QString& a, const QString& b) {
-        m_frame->label(1)->setText(kBase[0] + a);
-        m_frame->label(2)->setText(kBase[1] + b);
+        m_frame->showFigure(1, a);
+        m_frame->showFigure(2, b);
     };
     const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
         hourglass.restore();
@@ -227,11 +222,11 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return say(QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
     int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
     const auto counters = [&] {
-        m_frame->count(3, kBase[2], added);
-        m_frame->count(4, kBase[3], modified);
-        m_frame->count(5, kBase[4], withPictures);
-        m_frame->count(6, kBase[5], pictures);
-        m_frame->count(7, kBase[6], failed);
+        m_frame->count(3, added);
+        m_frame->count(4, modified);
+        m_frame->count(5, withPictures);
+        m_frame->count(6, pictures);
+        m_frame->count(7, failed);
     };
     const int n = numbers.size();
     if (n == 0) {
@@ -253,9 +248,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         for (const KvoMyShangXia::QuestionResult& sent : batch) {
             ++i;
             counters();
-            m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') +
-                                       QString::number(n));
-            m_frame->moveProgress(m_frame->progressLeft() + step);
+            m_frame->showProgress(i, n, step);
             int pics = sent.pictures;
             const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
                                    ? renumberAndSend(paper, sent.number, pics)
@@ -280,8 +273,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         }
     }
     counters();
-    m_frame->label(8)->setText(QStringLiteral("完成处理的总题数为： ") + QString::number(n));
-    m_frame->moveProgress(240);
+    m_frame->showTotal(n);
     KvoMyShangXia::FinishUpload(paper);
     KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
     ShowUploadQuota();

@@ -27,13 +27,7 @@ using KvoMyShangXia::Moderation;
 namespace {
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kDownloadCaption = QStringLiteral("下 载 -- 该选中试卷的试题");
-const QStringList kBase = {QStringLiteral("成功新下载试卷数为："), QStringLiteral("成功新修改试卷数为："),
-                           QStringLiteral("新下载试题数为："),   QStringLiteral("新修改试题数为："),
-                           QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
-                           QStringLiteral("下载试题出错数为："), QStringLiteral("进度：")};
 const QString kNothingDone = QStringLiteral("远程数据库中没有这套试卷，没有做任何修改。");
-
-QString numberText(double v) { return QString::number(v, 'g', 15); }
 }  // namespace
 
 FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
@@ -126,7 +120,11 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
                                   QStringLiteral("新下载试题数为："), QStringLiteral("新修改试题数为："),
                                   QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为： "),
                                   QStringLiteral("下载试题出错数为： "), QStringLiteral("正处理的顺序号： ")},
-                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360});
+                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360},
+                                 {QStringLiteral("成功新下载试卷数为："), QStringLiteral("成功新修改试卷数为："),
+                                  QStringLiteral("新下载试题数为："), QStringLiteral("新修改试题数为："),
+                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
+                                  QStringLiteral("下载试题出错数为："), QStringLiteral("进度：")});
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimerYanShi"));
     m_timer->setInterval(1000);
@@ -198,9 +196,7 @@ void FrmXiaZaiSJ::ShowDownloadQuota() {
     m_held->setText(QString::number(held));
     // A failed count leaves no download quota.
     m_left->setText(held < 0 ? QStringLiteral("0") : QString::number(CurrentUser.信誉度 * 20 - held));
-    m_user->setText(QStringLiteral("用户 ") + CurrentUser.用户号.trimmed() + QStringLiteral(" 信誉度为：") +
-                    QString::number(CurrentUser.信誉度) + QStringLiteral(" 级；现有 ") + numberText(RemoteUser.虚拟金) +
-                    QStringLiteral(" 金币；积分数 ") + numberText(RemoteUser.积分数));
+    m_user->setText(UserStanding());
 }
 
 void FrmXiaZaiSJ::StartRemoteCoolDown() {
@@ -355,13 +351,12 @@ void FrmXiaZaiSJ::download() {
     int errors = 0;
     KvoMyShangXia::DownloadCounters counters;
     const auto closing = [&] {
-        m_frame->count(3, kBase[2], counters.added);
-        m_frame->count(4, kBase[3], counters.changed);
-        m_frame->count(5, kBase[4], counters.withPictures);
-        m_frame->count(6, kBase[5], counters.pictures);
-        m_frame->count(7, kBase[6], errors);
-        m_frame->label(8)->setText(QStringLiteral("完成处理的总题数为： ") + QString::number(counters.questions));
-        m_frame->moveProgress(240);
+        m_frame->count(3, counters.added);
+        m_frame->count(4, counters.changed);
+        m_frame->count(5, counters.withPictures);
+        m_frame->count(6, counters.pictures);
+        m_frame->count(7, errors);
+        m_frame->showTotal(counters.questions);
         ShowDownloadQuota();
         StartRemoteCoolDown();
     };
@@ -395,14 +390,14 @@ void FrmXiaZaiSJ::download() {
         if (RemoteUser.虚拟金 < price)
             return (void)Prompts::message(QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + kTwoBreaks +
                                         QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
-                                    QStringLiteral("你的虚拟金为：") + numberText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
+                                    QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
         const int charge = held ? 1 : price;
         if (!Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) + QStringLiteral("个 U 币！") +
                                    kTwoBreaks + QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
                                QStringLiteral("是否下载U币试卷？")))
             return;
     }
-    for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
+    m_frame->startRun();
     WindowServices::HourglassGuard hourglass;
     std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
     db::Row row;
@@ -422,15 +417,13 @@ void FrmXiaZaiSJ::download() {
         row, counters,
         [&](int i, int n) {
             if (i == 1) step = ProgressStep(n);
-            m_frame->count(3, kBase[2], counters.added);
-            m_frame->count(4, kBase[3], counters.changed);
-            m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') +
-                                       QString::number(n));
-            m_frame->moveProgress(m_frame->progressLeft() + step);
+            m_frame->count(3, counters.added);
+            m_frame->count(4, counters.changed);
+            m_frame->showProgress(i, n, step);
         },
         &why);
-    m_frame->label(1)->setText(kBase[0] + (stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
-    m_frame->label(2)->setText(kBase[1] + (stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
+    m_frame->showFigure(1, stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    m_frame->showFigure(2, stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     shared.reset();
     hourglass.restore();
     if (!stored) {
