@@ -37,6 +37,10 @@ QString FigureText(double v);
 // The upload and download windows' user line: id, level, coins and points.
 QString UserStanding();
 
+// Gives the pointer back from the hourglass, then shows the message: a busy operation of an
+// exchange window telling the user why it stops or how it ended.
+void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title = QString());
+
 // On a screen at most 11520 twips (768 pixels) high, moves the window to the top edge: what the
 // exchange windows do when activated.
 void KeepOnLowScreen(QWidget* window);

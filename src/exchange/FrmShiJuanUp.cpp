@@ -107,41 +107,37 @@ void FrmShiJuanUp::ShowUploadQuota() {
 
 void FrmShiJuanUp::UploadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
-    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
-    };
     const QString user = CurrentUser.用户号;
     const int level = CurrentUser.信誉度;
     if (level < 8 && (!m_quotaKnown || m_left->text().toInt() <= 0)) {
         m_upload->setEnabled(false);
-        if (!m_quotaKnown) return say(QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
-        return say(QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
+        if (!m_quotaKnown) return Tell(hourglass, QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
+        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
     }
     if (user == KvoMain::StandaloneUserId) {
         m_upload->setEnabled(false);
-        return say(QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
+        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
     }
     if (level < 8 && m_grid->cellText(3).compare(user, Qt::CaseInsensitive) != 0)
-        return say(QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
     if (m_grid->cellText(14).toDouble() <= 29)
-        return say(QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"), kCancelTitle);
     if (!KvoSqlKu::IsOnline()) {
         m_upload->setEnabled(false);
-        return say(QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
+        return Tell(hourglass, QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
     }
     if (!KvoSqlKu::CheckRemoteServer()) {
         m_upload->setEnabled(false);
-        return say(KvoSqlKu::RemoteErrorText);
+        return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     }
     const QString paper = m_grid->cellText(1);
     const QString name = m_grid->cellText(2);
-    if (!(paper > QStringLiteral(" "))) return say(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
+    if (!(paper > QStringLiteral(" "))) return Tell(hourglass, QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
     KvoMyShangXia::RemotePaperInfo remote;
     const int found = KvoMyShangXia::LookUpRemotePaper(paper, remote);
-    if (found < 0) return say(QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
+    if (found < 0) return Tell(hourglass, QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
     if (found == 1 && remote.credit >= 8 && user != KvoMain::SuperAdminId())
-        return say(QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") + kTwoBreaks +
+        return Tell(hourglass, QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") + kTwoBreaks +
                    QStringLiteral("如有疑问，请与【管理员】联系。"));
     hourglass.restore();
     if (found == 0) {
@@ -150,7 +146,7 @@ void FrmShiJuanUp::UploadSelectedPaper() {
             return;
     } else {
         if (level < 8 && remote.owner != user)
-            return say(QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
+            return Tell(hourglass, QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
         const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + kTwoBreaks +
                             QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") + QString::number(remote.questions) +
                             QStringLiteral(" 题)，重新上传此试卷！") + kTwoBreaks +
@@ -193,33 +189,29 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         m_frame->showFigure(1, a);
         m_frame->showFigure(2, b);
     };
-    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
-    };
     switch (code) {
     case KvoMyShangXia::PaperTooSmall:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return say(QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"), kCancelTitle);
     case KvoMyShangXia::PaperNoRight:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return say(QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
     case KvoMyShangXia::PaperQuotaFull:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return say(QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"), kCancelTitle);
     case KvoMyShangXia::PaperUpdated: paperLabels(QStringLiteral(" 0"), QStringLiteral(" 1")); break;
     case KvoMyShangXia::PaperInserted: paperLabels(QStringLiteral(" 1"), QStringLiteral(" 0")); break;
     case KvoMyShangXia::PaperLocalFailed:
         paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
-        return say(QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
+        return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
     default:
         paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
-        return say(kNetworkError, kBreakTitle);
+        return Tell(hourglass, kNetworkError, kBreakTitle);
     }
 
     QStringList numbers;
     if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why))
-        return say(QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
+        return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
     int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
     const auto counters = [&] {
         m_frame->count(3, added);
@@ -243,7 +235,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         QVector<KvoMyShangXia::QuestionResult> batch;
         if (!uploader.next(batch, &why)) {
             counters();
-            return say(kNetworkError, kBreakTitle);
+            return Tell(hourglass, kNetworkError, kBreakTitle);
         }
         for (const KvoMyShangXia::QuestionResult& sent : batch) {
             ++i;
@@ -264,7 +256,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                 Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
                 ++failed;
                 continue;
-            default: return say(kNetworkError, kBreakTitle);
+            default: return Tell(hourglass, kNetworkError, kBreakTitle);
             }
             if (pics > 0) {
                 ++withPictures;

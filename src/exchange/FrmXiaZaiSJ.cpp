@@ -328,19 +328,15 @@ void FrmXiaZaiSJ::SendBackRemotePaper() {
 
 void FrmXiaZaiSJ::DownloadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
-    const auto refuse = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
-    };
     if (CurrentUser.用户号 == KvoMain::StandaloneUserId || !KvoSqlKu::RemoteLoggedIn)
-        return refuse(QStringLiteral("当前用户不能进行下载试卷集的操作，请更换其他用户身份登录后再操作！"));
-    if (!KvoSqlKu::IsOnline()) return refuse(QStringLiteral("当前无任何网络连接，请检查后再执行此操作！"));
+        return Tell(hourglass, QStringLiteral("当前用户不能进行下载试卷集的操作，请更换其他用户身份登录后再操作！"));
+    if (!KvoSqlKu::IsOnline()) return Tell(hourglass, QStringLiteral("当前无任何网络连接，请检查后再执行此操作！"));
     ShowDownloadQuota();
     if (m_left->text().toInt() <= 0)
-        return refuse(QStringLiteral("你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"));
+        return Tell(hourglass, QStringLiteral("你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"));
     if (!KvoSqlKu::CheckRemoteServer()) {
         m_download->setEnabled(false);
-        return refuse(KvoSqlKu::RemoteErrorText);
+        return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     }
     hourglass.restore();
     download();
