@@ -35,9 +35,6 @@ const QString FrmKaoShi::EditorName = QStringLiteral("FrmTianJia");
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("Zorvik");
-const QString kResultCaption = QStringLiteral("查看成绩");
-const QString kSealCaption = QStringLiteral("封卷再考");
-const QString kExitCaption = QStringLiteral("退出");
 
 }  // namespace
 
@@ -78,7 +75,7 @@ bool FrmKaoShi::answering() const { return m_frame.handIn->text() == TestSheet::
 void FrmKaoShi::buildControls() {
     TestSheet::Host host;
     // The number buttons' frame and what it holds; made first so that the sheet can use them.
-    m_frame.Build(this, 16744703, 1480, TestSheet::AnsweringCaption, kSealCaption, QStringLiteral("时间："));
+    m_frame.Build(this, 16744703, 1480, QStringLiteral("时间："));
     QFrame* frame = m_frame.frame;
     for (int i = 1; i <= SheetFrame::kRows; ++i)
         connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
@@ -117,13 +114,7 @@ void FrmKaoShi::buildControls() {
 void FrmKaoShi::openTest() {
     WindowServices::HourglassGuard hourglass;
     m_minuteTicks = 0;
-    if (CurrentUser.考题号 > QStringLiteral(" ")) {
-        m_frame.handIn->setText(TestSheet::AnsweringCaption);
-        m_frame.exit->setText(kSealCaption);
-    } else {
-        m_frame.handIn->setText(kResultCaption);
-        m_frame.exit->setText(kExitCaption);
-    }
+    m_frame.ShowMode(CurrentUser.考题号 > QStringLiteral(" "));
     if (CurrentUser.试卷号.trimmed().isEmpty())
         setWindowTitle(kApplicationTitle + QStringLiteral(" --- 根据用户自定义的选择条件进行模拟测试"));
     else
@@ -146,7 +137,7 @@ void FrmKaoShi::openTest() {
                              QStringLiteral("数据库错误："), Prompts::Icon::Critical);
         m_frame.DisableFrom(0);
         m_frame.handIn->setEnabled(false);
-        m_frame.exit->setText(kExitCaption);
+        m_frame.LeaveOnly();
         m_sheet->NextButton()->hide();
         m_sheet->MarkButton()->hide();
         m_sheet->AnswerButton()->setEnabled(false);
@@ -195,7 +186,7 @@ void FrmKaoShi::showEvent(QShowEvent* event) {
     if (answering() && m_sheet->SheetRowCount() > 0 && CurrentUser.已用分钟 >= CurrentUser.考试分钟) {
         if (FinishMockTest()) {
             m_timer->stop();
-            Prompts::message(QStringLiteral("考试时间已用完，已完成强制交卷！"));
+            Prompts::message(SheetFrame::TimeUpText);
         }
     }
 }
@@ -221,7 +212,7 @@ void FrmKaoShi::MyTimer_Timer() {
     if (CurrentUser.已用分钟 >= CurrentUser.考试分钟) {
         if (!FinishMockTest()) return;
         m_timer->stop();
-        Prompts::message(QStringLiteral("考试时间已用完，已完成强制交卷！"));
+        Prompts::message(SheetFrame::TimeUpText);
     }
 }
 
@@ -262,8 +253,7 @@ bool FrmKaoShi::FinishMockTest() {
                          QStringLiteral("交卷失败"), Prompts::Icon::Warning);
         return false;
     }
-    m_frame.handIn->setText(kResultCaption);
-    m_frame.exit->setText(kExitCaption);
+    m_frame.ShowMode(false);
     ShowMockScore();
     return true;
 }
@@ -296,7 +286,7 @@ void FrmKaoShi::ShowMockScore() {
 // Leaving and editing
 
 void FrmKaoShi::leave() {
-    if (m_frame.exit->text() != kExitCaption &&
+    if (!m_frame.LeavesOnly() &&
         !Prompts::askYesNo(QStringLiteral("确认是否要封卷，等有时间再测试？"), QStringLiteral("封卷：")))
         return;
     done(QDialog::Accepted);

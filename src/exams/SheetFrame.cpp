@@ -9,7 +9,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+const QString SheetFrame::TimeUpText = QStringLiteral("考试时间已用完，已完成强制交卷！");
+
 namespace {
+
+const QString kResultCaption = QStringLiteral("查看成绩");
+const QString kSealCaption = QStringLiteral("封卷再考");
+const QString kExitCaption = QStringLiteral("退出");
 
 constexpr int kFrameTop = 9220;  // the number buttons' frame
 
@@ -32,8 +38,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
 
 }  // namespace
 
-void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const QString& handInCaption,
-                       const QString& exitCaption, const QString& minutesCaption) {
+void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const QString& minutesCaption) {
     frame = new QFrame(window);
     frame->setObjectName(QStringLiteral("FrameDaTi"));
     WindowServices::Place(frame, 0, kFrameTop, kWindowWidth, kWindowHeight - kFrameTop);
@@ -47,12 +52,13 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
         TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
         number[static_cast<std::size_t>(i)] = b;
     }
-    handIn = TestSheet::MakeButton(frame, QStringLiteral("dcButTiJiao"), handInCaption);
+    handIn = TestSheet::MakeButton(frame, QStringLiteral("dcButTiJiao"), QString());
     WindowServices::Place(handIn, 14520, 80, 720, 660);
     handIn->setFont(small);
-    exit = TestSheet::MakeButton(frame, QStringLiteral("dcButMyExit"), exitCaption);
+    exit = TestSheet::MakeButton(frame, QStringLiteral("dcButMyExit"), QString());
     WindowServices::Place(exit, 14520, 800, 720, 660);
     exit->setFont(small);
+    ShowMode(true);
 
     auto* legendTitle = makeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
     legendTitle->setFont(small);
@@ -121,3 +127,12 @@ void SheetFrame::ShowMinutes(int allowed, int used) {
     timeLeft->setText(QString::number(allowed - used));
     timeTotal->setText(QString::number(allowed));
 }
+
+void SheetFrame::ShowMode(bool answering) {
+    handIn->setText(answering ? TestSheet::AnsweringCaption : kResultCaption);
+    exit->setText(answering ? kSealCaption : kExitCaption);
+}
+
+void SheetFrame::LeaveOnly() { exit->setText(kExitCaption); }
+
+bool SheetFrame::LeavesOnly() const { return exit->text() == kExitCaption; }

@@ -4,7 +4,6 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoSqlKu.h"
-#include "core/Prompts.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/WindowServices.h"
 

@@ -5,7 +5,6 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
-#include "core/Prompts.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/WindowServices.h"
 
