@@ -8,7 +8,6 @@
 #include "exams/KvoPingFen.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "study/KvoKuanPing.h"
-#include "widgets/KvoPicGif.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
@@ -415,40 +414,20 @@ void TestSheet::MovePrevious() {
 }
 
 bool TestSheet::KeyDown(QKeyEvent* event) {
-    // Esc, F12 and Enter are used up here; the moves let the key go on to the focused control.
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrlAlone = mods == Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBegin();
-        return true;
-    case Qt::Key_F12:
-        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBigPic();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    // Enter submits or moves on; the other keys are the question viewers' own. Esc, F12 and
+    // Enter are used up here; the moves let the key go on to the focused control.
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (m_butHuiDa->isEnabled() && !m_butHuiDa->isHidden())
             SubmitAnswer();
         else
             MoveNext();
         return true;
-    case Qt::Key_Home: MoveFirst(); break;
-    case Qt::Key_End: MoveLast(); break;
-    case Qt::Key_PageUp:
-        if (ctrlAlone)
-            MoveFirst();
-        else
-            MovePrevious();
-        break;
-    case Qt::Key_PageDown:
-        if (ctrlAlone)
-            MoveLast();
-        else
-            MoveNext();
-        break;
-    default: break;
     }
-    return false;
+    const bool viewerKey = m_question->handleViewerKey(
+        event, {nullptr, nullptr, [this] { MoveFirst(); }, [this] { MovePrevious(); }, [this] { MoveNext(); },
+                [this] { MoveLast(); }});
+    return viewerKey && (key == Qt::Key_Escape || key == Qt::Key_F12);
 }
 
 bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
