@@ -6,18 +6,15 @@
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "exams/KvoExamQuestionStore.h"
-#include "exams/KvoPingFen.h"
 #include "exams/SheetFrame.h"
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
-#include "study/KvoKuanPing.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
