@@ -233,20 +233,27 @@ bool FrmXiaZaiSJ::comboValue(int& value) const {
     return true;
 }
 
-bool FrmXiaZaiSJ::moderate(int action, int value, const QString& done, const QString& failed) {
+bool FrmXiaZaiSJ::mayModerate(int level, QPushButton* button, const QString& refusal, const QString& title) {
+    if (CurrentUser.信誉度 >= level) return true;
+    Prompts::message(refusal, title);
+    button->setEnabled(false);
+    return false;
+}
+
+bool FrmXiaZaiSJ::moderate(Moderation action, int value, const QString& done, const QString& failed) {
     const QString paper = m_grid->cellText(1);
     if (paper.trimmed().isEmpty()) {
         Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
         return false;
     }
     QString why;
-    const int r = KvoMyShangXia::Moderate(static_cast<Moderation>(action), paper, value, &why);
+    const int r = KvoMyShangXia::Moderate(action, paper, value, &why);
     if (r == KvoMyShangXia::ModerationFailed) {
         Prompts::message(failed);
         return false;
     }
-    const bool approve = static_cast<Moderation>(action) == Moderation::Approve;
-    const bool review = approve || static_cast<Moderation>(action) == Moderation::SendBack;
+    const bool approve = action == Moderation::Approve;
+    const bool review = approve || action == Moderation::SendBack;
     if (r < 0 || (!review && r == 0)) {
         Prompts::message(kNothingDone);
         return false;
@@ -257,11 +264,7 @@ bool FrmXiaZaiSJ::moderate(int action, int value, const QString& done, const QSt
 }
 
 void FrmXiaZaiSJ::ConfirmRemotePaperDelete() {
-    if (CurrentUser.信誉度 < 9) {
-        Prompts::message(QStringLiteral("你无权删除此【试卷集】！"), QStringLiteral("取消删除操作"));
-        m_delete->setEnabled(false);
-        return;
-    }
+    if (!mayModerate(9, m_delete, QStringLiteral("你无权删除此【试卷集】！"), QStringLiteral("取消删除操作"))) return;
     if (m_grid->currentRow() < 0) return;
     const int n = m_grid->cellText(15).toInt();
     const QString title = QStringLiteral("请谨慎操作");
@@ -276,51 +279,34 @@ void FrmXiaZaiSJ::ConfirmRemotePaperDelete() {
     } else if (!Prompts::askYesNo(QStringLiteral("真的要删除远程数据库中的当前试卷吗？"), title)) {
         return;
     }
-    moderate(int(Moderation::Delete), 0, QStringLiteral("已成功删除远程数据库中的当前试卷集。"),
+    moderate(Moderation::Delete, 0, QStringLiteral("已成功删除远程数据库中的当前试卷集。"),
              QStringLiteral("删除当前试卷集时出现错误，请将详细情况通知管理员！"));
 }
 
-void FrmXiaZaiSJ::SetRemotePaperCredit() {
-    if (CurrentUser.信誉度 < 8) {
-        Prompts::message(QStringLiteral("你的权限不足于进行此操作！"));
-        m_credit->setEnabled(false);
-        return;
-    }
+void FrmXiaZaiSJ::setPaperNumber(Moderation action) {
     const QString failed = QStringLiteral("设置当前试卷集时出现错误，请将详细情况通知管理员！");
     int v = 0;
     if (!comboValue(v)) return (void)Prompts::message(failed);
-    moderate(int(Moderation::SetCredit), v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+    moderate(action, v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+}
+
+void FrmXiaZaiSJ::SetRemotePaperCredit() {
+    if (mayModerate(8, m_credit, QStringLiteral("你的权限不足于进行此操作！"))) setPaperNumber(Moderation::SetCredit);
 }
 
 void FrmXiaZaiSJ::SetRemotePaperPrice() {
-    if (CurrentUser.信誉度 < 9) {
-        Prompts::message(QStringLiteral("你的权限不足于进行此操作！"));
-        m_price->setEnabled(false);
-        return;
-    }
-    const QString failed = QStringLiteral("设置当前试卷集时出现错误，请将详细情况通知管理员！");
-    int v = 0;
-    if (!comboValue(v)) return (void)Prompts::message(failed);
-    moderate(int(Moderation::SetPrice), v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+    if (mayModerate(9, m_price, QStringLiteral("你的权限不足于进行此操作！"))) setPaperNumber(Moderation::SetPrice);
 }
 
 void FrmXiaZaiSJ::ApproveRemotePaper() {
-    if (CurrentUser.信誉度 < 7) {
-        Prompts::message(QStringLiteral("你的权限不足于审核试卷集！"));
-        m_approve->setEnabled(false);
-        return;
-    }
-    moderate(int(Moderation::Approve), 0, QStringLiteral("已成功审核远程数据库中的当前试卷集。--- "),
+    if (!mayModerate(7, m_approve, QStringLiteral("你的权限不足于审核试卷集！"))) return;
+    moderate(Moderation::Approve, 0, QStringLiteral("已成功审核远程数据库中的当前试卷集。--- "),
              QStringLiteral("审核当前试卷集时出现错误，请将详细情况通知管理员！"));
 }
 
 void FrmXiaZaiSJ::SendBackRemotePaper() {
-    if (CurrentUser.信誉度 < 7) {
-        Prompts::message(QStringLiteral("你的权限不足于审核试卷集！"));
-        m_sendBack->setEnabled(false);
-        return;
-    }
-    moderate(int(Moderation::SendBack), 0, QStringLiteral("已成功反向审核远程数据库中的当前试卷集。"),
+    if (!mayModerate(7, m_sendBack, QStringLiteral("你的权限不足于审核试卷集！"))) return;
+    moderate(Moderation::SendBack, 0, QStringLiteral("已成功反向审核远程数据库中的当前试卷集。"),
              QStringLiteral("审核当前试卷集时出现错误，请将详细情况通知管理员！"));
 }
 
