@@ -6,19 +6,15 @@
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "exams/KvoExamQuestionStore.h"
-#include "exams/KvoPingFen.h"
 #include "exams/SheetFrame.h"
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
-#include "study/KvoKuanPing.h"
 #include "widgets/QuestionSheet.h"
-#include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -35,22 +31,7 @@ const QString FrmKaoShi::EditorName = QStringLiteral("FrmTianJia");
 
 namespace {
 
-constexpr int kWindowWidth = 15270;   // twips
-constexpr int kWindowHeight = 11025;  // twips
-constexpr int kFrameTop = 9220;       // the number buttons' frame
 const QString kApplicationTitle = QStringLiteral("Zorvik");
-const QString kResultCaption = QStringLiteral("查看成绩");
-const QString kSealCaption = QStringLiteral("封卷再考");
-const QString kExitCaption = QStringLiteral("退出");
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
 }  // namespace
 
@@ -61,7 +42,7 @@ FrmKaoShi::FrmKaoShi(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("FrmKaoShi"));
     setFont(QuestionSheet::SongFont(12));
-    setFixedSize(TwipsToPixels(kWindowWidth), TwipsToPixels(kWindowHeight));
+    setFixedSize(TwipsToPixels(SheetFrame::kWindowWidth), TwipsToPixels(SheetFrame::kWindowHeight));
     buildControls();
     m_keyPreview = new WindowServices::KeyPreview(this, [this](QKeyEvent* e) { return m_sheet->KeyDown(e); });
     openTest();
@@ -86,24 +67,19 @@ void FrmKaoShi::Run(QWidget* parent) {
     if (handOver) WindowRegistry::Open(EditorName, parent);
 }
 
-bool FrmKaoShi::answering() const { return m_handIn->text() == TestSheet::AnsweringCaption; }
+bool FrmKaoShi::answering() const { return m_frame.handIn->text() == TestSheet::AnsweringCaption; }
 
 void FrmKaoShi::buildControls() {
     TestSheet::Host host;
     // The number buttons' frame and what it holds; made first so that the sheet can use them.
-    m_frame.Build(this, 16744703, 1480, TestSheet::AnsweringCaption, kSealCaption, QStringLiteral("时间："));
+    m_frame.Build(this, 16744703, 1480, QStringLiteral("时间："));
     QFrame* frame = m_frame.frame;
     for (int i = 1; i <= SheetFrame::kRows; ++i)
         connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
-    m_handIn = m_frame.handIn;
-    m_exit = m_frame.exit;
-    m_legend = m_frame.legend;
-    m_timeLeft = m_frame.timeLeft;
-    m_timeTotal = m_frame.timeTotal;
-    connect(m_handIn, &QPushButton::clicked, this, &FrmKaoShi::handIn);
-    connect(m_exit, &QPushButton::clicked, this, &FrmKaoShi::leave);
+    connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKaoShi::handIn);
+    connect(m_frame.exit, &QPushButton::clicked, this, &FrmKaoShi::leave);
     const QFont small = QuestionSheet::SongFont(9);
-    m_edit = makeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
+    m_edit = TestSheet::MakeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
     m_edit->setFont(small);
     WindowServices::Place(m_edit, 10200, 1470, 900, 345);
     connect(m_edit, &QPushButton::clicked, this, &FrmKaoShi::editQuestion);
@@ -117,8 +93,8 @@ void FrmKaoShi::buildControls() {
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &FrmKaoShi::MyTimer_Timer);
 
-    host.handIn = m_handIn;
-    host.legend = m_legend;
+    host.handIn = m_frame.handIn;
+    host.legend = m_frame.legend;
     host.editButton = m_edit;
     host.testTaker = CurrentUser.用户号;
     host.otherTakerMessage = QStringLiteral("你不能回答{其它用户}保存的测试题！");
@@ -126,7 +102,7 @@ void FrmKaoShi::buildControls() {
     host.storeAnswer = [this](const ExamAnswer& a, QString* error) {
         return m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, a, error) : KvoExamQuestionStore::SaveAnswer(a, error);
     };
-    host.colourButton = [this](int position, SheetButtonState state) { colourButton(position, static_cast<int>(state)); };
+    host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
     m_sheet = new TestSheet(this, host);
     frame->raise();
     connect(m_sheet->MarkButton(), &QPushButton::clicked, this, &FrmKaoShi::mark);
@@ -135,13 +111,7 @@ void FrmKaoShi::buildControls() {
 void FrmKaoShi::openTest() {
     WindowServices::HourglassGuard hourglass;
     m_minuteTicks = 0;
-    if (CurrentUser.考题号 > QStringLiteral(" ")) {
-        m_handIn->setText(TestSheet::AnsweringCaption);
-        m_exit->setText(kSealCaption);
-    } else {
-        m_handIn->setText(kResultCaption);
-        m_exit->setText(kExitCaption);
-    }
+    m_frame.ShowMode(CurrentUser.考题号 > QStringLiteral(" "));
     if (CurrentUser.试卷号.trimmed().isEmpty())
         setWindowTitle(kApplicationTitle + QStringLiteral(" --- 根据用户自定义的选择条件进行模拟测试"));
     else
@@ -163,8 +133,8 @@ void FrmKaoShi::openTest() {
             Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + QStringLiteral("\r\n\r\n") + error,
                              QStringLiteral("数据库错误："), Prompts::Icon::Critical);
         m_frame.DisableFrom(0);
-        m_handIn->setEnabled(false);
-        m_exit->setText(kExitCaption);
+        m_frame.handIn->setEnabled(false);
+        m_frame.LeaveOnly();
         m_sheet->NextButton()->hide();
         m_sheet->MarkButton()->hide();
         m_sheet->AnswerButton()->setEnabled(false);
@@ -176,9 +146,6 @@ void FrmKaoShi::openTest() {
     m_frame.ColourRows(*m_sheet, !answering());
     refreshTime();
     m_sheet->ShowQuestion();
-    for (int i = 1; i <= 6; ++i)
-        if (auto* box = findChild<RichTextBox*>(QStringLiteral("RichTextBox%1").arg(i)))
-            WindowServices::MakeWindowTransparent(box);
     m_timer->start();
 }
 
@@ -216,15 +183,13 @@ void FrmKaoShi::showEvent(QShowEvent* event) {
     if (answering() && m_sheet->SheetRowCount() > 0 && CurrentUser.已用分钟 >= CurrentUser.考试分钟) {
         if (FinishMockTest()) {
             m_timer->stop();
-            Prompts::message(QStringLiteral("考试时间已用完，已完成强制交卷！"));
+            Prompts::message(SheetFrame::TimeUpText);
         }
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Number buttons, time, mark
-
-void FrmKaoShi::colourButton(int position, int state) { m_frame.Colour(position, static_cast<SheetButtonState>(state)); }
 
 void FrmKaoShi::numberClicked(int position) {
     if (m_sheet->Position() > 0 && m_sheet->MoveTo(position)) m_sheet->ShowQuestion();
@@ -244,7 +209,7 @@ void FrmKaoShi::MyTimer_Timer() {
     if (CurrentUser.已用分钟 >= CurrentUser.考试分钟) {
         if (!FinishMockTest()) return;
         m_timer->stop();
-        Prompts::message(QStringLiteral("考试时间已用完，已完成强制交卷！"));
+        Prompts::message(SheetFrame::TimeUpText);
     }
 }
 
@@ -255,7 +220,7 @@ void FrmKaoShi::mark() {
             const bool stored = m_db.isOpen() ? KvoExamQuestionStore::SetMark(m_db, row->exam.主键, CurrentUser.用户号, &error)
                                               : KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error);
             if (stored) {
-                colourButton(m_sheet->Position(), static_cast<int>(SheetButtonState::Marked));
+                m_frame.Colour(m_sheet->Position(), SheetButtonState::Marked);
                 m_sheet->SetCurrentMark(CurrentUser.用户号);
             } else {
                 Prompts::message(QStringLiteral("标记没有保存：") + error, QStringLiteral("标记"), Prompts::Icon::Warning);
@@ -285,8 +250,7 @@ bool FrmKaoShi::FinishMockTest() {
                          QStringLiteral("交卷失败"), Prompts::Icon::Warning);
         return false;
     }
-    m_handIn->setText(kResultCaption);
-    m_exit->setText(kExitCaption);
+    m_frame.ShowMode(false);
     ShowMockScore();
     return true;
 }
@@ -319,7 +283,7 @@ void FrmKaoShi::ShowMockScore() {
 // Leaving and editing
 
 void FrmKaoShi::leave() {
-    if (m_exit->text() != kExitCaption &&
+    if (!m_frame.LeavesOnly() &&
         !Prompts::askYesNo(QStringLiteral("确认是否要封卷，等有时间再测试？"), QStringLiteral("封卷：")))
         return;
     done(QDialog::Accepted);

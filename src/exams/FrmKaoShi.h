@@ -14,9 +14,6 @@
 #include <QDialog>
 #include <QPixmap>
 
-#include <array>
-
-class QLabel;
 class QPushButton;
 class QTimer;
 class TestSheet;
@@ -67,7 +64,6 @@ protected:
 private:
     void buildControls();
     void openTest();
-    void colourButton(int position, int state);
     void refreshTime();
     void handIn();
     void leave();
@@ -81,12 +77,7 @@ private:
     db::LocalDb m_db;
     TestSheet* m_sheet = nullptr;
     SheetFrame m_frame;                        // number buttons, legend, hand-in, leave, minutes
-    std::array<QPushButton*, 6> m_legend{};    // dcButColor(0) .. dcButColor(5)
-    QPushButton* m_handIn = nullptr;           // dcButTiJiao
-    QPushButton* m_exit = nullptr;             // dcButMyExit
     QPushButton* m_edit = nullptr;             // dcButEdit
-    QLabel* m_timeLeft = nullptr;              // labTime1
-    QLabel* m_timeTotal = nullptr;             // labTime2
     QTimer* m_timer = nullptr;                 // MyTimer
     WindowServices::KeyPreview* m_keyPreview = nullptr;
     int m_minuteTicks = 0;

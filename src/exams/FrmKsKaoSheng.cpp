@@ -37,10 +37,7 @@ public:
         m_window->m_busy->raise();
         m_window->repaint();
     }
-    ~Busy() {
-        m_hourglass.restore();
-        m_window->m_busy->hide();
-    }
+    ~Busy() { end(); }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
     // Ends the busy state before the closing message.

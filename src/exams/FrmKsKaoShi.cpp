@@ -7,25 +7,16 @@
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/QuestionSheet.h"
-#include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
 using KvoSqlKaoShi::CurrentExamCategory;
 using KvoSqlKaoShi::CurrentExaminee;
-
-namespace {
-
-const QString kResultCaption = QStringLiteral("查看成绩");
-const QString kSealCaption = QStringLiteral("封卷再考");
-const QString kExitCaption = QStringLiteral("退出");
-const QString kTimeUp = QStringLiteral("考试时间已用完，已完成强制交卷！");
-
-}  // namespace
 
 FrmKsKaoShi::FrmKsKaoShi(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
@@ -51,7 +42,7 @@ bool FrmKsKaoShi::answering() const { return m_frame.handIn->text() == TestSheet
 
 void FrmKsKaoShi::buildControls() {
     // The legend row a little higher than 1520 twips, so that it stands whole in the window.
-    m_frame.Build(this, 16761087, 1490, QStringLiteral("提交 试卷"), QStringLiteral("封卷 再考"), QStringLiteral("分钟："));
+    m_frame.Build(this, 16761087, 1490, QStringLiteral("分钟："));
     for (int i = 1; i <= SheetFrame::kRows; ++i)
         connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
     connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKsKaoShi::handIn);
@@ -104,7 +95,7 @@ void FrmKsKaoShi::buildControls() {
 
 void FrmKsKaoShi::lock() {
     m_frame.handIn->setEnabled(false);
-    m_frame.exit->setText(kExitCaption);
+    m_frame.LeaveOnly();
     for (const char* name : {"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"})
         if (auto* b = findChild<QPushButton*>(QString::fromUtf8(name))) b->setEnabled(false);
     m_sheet->MarkButton()->setEnabled(false);
@@ -115,8 +106,7 @@ void FrmKsKaoShi::lock() {
 void FrmKsKaoShi::openExamSheet() {
     WindowServices::HourglassGuard hourglass;
     m_minuteTicks = 0;
-    m_frame.handIn->setText(CurrentExaminee.考毕否 ? kResultCaption : TestSheet::AnsweringCaption);
-    m_frame.exit->setText(CurrentExaminee.考毕否 ? kExitCaption : kSealCaption);
+    m_frame.ShowMode(!CurrentExaminee.考毕否);
     setWindowTitle(QStringLiteral("Zorvik ---- 考号：") + CurrentExaminee.考试人 + QStringLiteral("     姓名：") +
                    CurrentExaminee.姓名);
     if (!KvoSqlKaoShi::ExamSignedIn) {
@@ -145,9 +135,6 @@ void FrmKsKaoShi::openExamSheet() {
     m_frame.ColourRows(*m_sheet, !answering());
     m_frame.ShowMinutes(CurrentExaminee.考试分钟, CurrentExaminee.已用分钟);
     m_sheet->ShowQuestion();
-    for (int i = 1; i <= 6; ++i)
-        if (auto* box = findChild<RichTextBox*>(QStringLiteral("RichTextBox%1").arg(i)))
-            WindowServices::MakeWindowTransparent(box);
     if (answering()) m_timer->start();
 }
 
@@ -168,7 +155,7 @@ void FrmKsKaoShi::MyTimer_Timer() {
         enterResultView(m_sheet->Position());
         hourglass.restore();
         if (!clock.report.isEmpty()) Prompts::message(clock.report);
-        Prompts::message(kTimeUp);
+        Prompts::message(SheetFrame::TimeUpText);
     }
 }
 
@@ -241,8 +228,7 @@ void FrmKsKaoShi::enterResultView(int position) {
     m_timer->stop();
     m_sheet->NextButton()->hide();
     m_sheet->MarkButton()->hide();
-    m_frame.handIn->setText(kResultCaption);
-    m_frame.exit->setText(kExitCaption);
+    m_frame.ShowMode(false);
     CurrentExaminee.考毕否 = true;
     m_sheet->MoveTo(position);
     if (!reloadSheet()) {
@@ -268,7 +254,7 @@ void FrmKsKaoShi::ShowExamResult() {
 // Leaving
 
 void FrmKsKaoShi::leave() {
-    if (m_frame.exit->text() != kExitCaption) {
+    if (!m_frame.LeavesOnly()) {
         if (!Prompts::askYesNo(QStringLiteral("请确认，是否要封卷，有时间再来考试？"), QStringLiteral("封卷"))) return;
         // The server counts the unfinished minute and stops the clock; a failure has been shown,
         // and the server's clock then goes on until the next sign-in seals or hands in.

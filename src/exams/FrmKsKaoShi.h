@@ -56,5 +56,4 @@ private:
     QTimer* m_timer = nullptr;  // MyTimer
     WindowServices::KeyPreview* m_keyPreview = nullptr;
     int m_minuteTicks = 0;
-    bool m_finishing = false;
 };

@@ -9,7 +9,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+const QString SheetFrame::TimeUpText = QStringLiteral("考试时间已用完，已完成强制交卷！");
+
 namespace {
+
+const QString kResultCaption = QStringLiteral("查看成绩");
+const QString kSealCaption = QStringLiteral("封卷再考");
+const QString kExitCaption = QStringLiteral("退出");
 
 constexpr int kFrameTop = 9220;  // the number buttons' frame
 
@@ -23,14 +29,6 @@ const LegendEntry kLegend[6] = {{"6", "未答题", 16751432},  {"16", "已答题
 
 QColor colourOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF); }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
@@ -40,14 +38,13 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
 
 }  // namespace
 
-void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const QString& handInCaption,
-                       const QString& exitCaption, const QString& minutesCaption) {
+void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const QString& minutesCaption) {
     frame = new QFrame(window);
     frame->setObjectName(QStringLiteral("FrameDaTi"));
     WindowServices::Place(frame, 0, kFrameTop, kWindowWidth, kWindowHeight - kFrameTop);
     const QFont small = QuestionSheet::SongFont(9);
     for (int i = 1; i <= kRows; ++i) {
-        QPushButton* b = makeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
+        QPushButton* b = TestSheet::MakeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
         b->setFont(small);
         const int row = (i - 1) / 30;
         const int col = (i - 1) % 30;
@@ -55,19 +52,21 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
         TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
         number[static_cast<std::size_t>(i)] = b;
     }
-    handIn = makeButton(frame, QStringLiteral("dcButTiJiao"), handInCaption);
+    handIn = TestSheet::MakeButton(frame, QStringLiteral("dcButTiJiao"), QString());
     WindowServices::Place(handIn, 14520, 80, 720, 660);
     handIn->setFont(small);
-    exit = makeButton(frame, QStringLiteral("dcButMyExit"), exitCaption);
+    exit = TestSheet::MakeButton(frame, QStringLiteral("dcButMyExit"), QString());
     WindowServices::Place(exit, 14520, 800, 720, 660);
     exit->setFont(small);
+    ShowMode(true);
 
     auto* legendTitle = makeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
     legendTitle->setFont(small);
     WindowServices::Place(legendTitle, 120, legendTop + 20, 600, 300);
     for (int i = 0; i < 6; ++i) {
         const int left = 720 + i * 1560;
-        QPushButton* sample = makeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
+        QPushButton* sample =
+            TestSheet::MakeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
         sample->setFont(small);
         WindowServices::Place(sample, left, legendTop, 495, 315);
         TestSheet::SetBackColor(sample, colourOf(i == 1 ? answeredColour : kLegend[i].colour));
@@ -128,3 +127,12 @@ void SheetFrame::ShowMinutes(int allowed, int used) {
     timeLeft->setText(QString::number(allowed - used));
     timeTotal->setText(QString::number(allowed));
 }
+
+void SheetFrame::ShowMode(bool answering) {
+    handIn->setText(answering ? TestSheet::AnsweringCaption : kResultCaption);
+    exit->setText(answering ? kSealCaption : kExitCaption);
+}
+
+void SheetFrame::LeaveOnly() { exit->setText(kExitCaption); }
+
+bool SheetFrame::LeavesOnly() const { return exit->text() == kExitCaption; }

@@ -16,6 +16,8 @@ struct SheetFrame {
     static constexpr int kWindowWidth = 15270;   // twips
     static constexpr int kWindowHeight = 11025;  // twips
     static constexpr int kRows = 120;
+    // The message of a test handed in because its time was used up.
+    static const QString TimeUpText;
 
     QFrame* frame = nullptr;                  // FrameDaTi
     std::array<QPushButton*, 121> number{};   // dcButton1(1) .. dcButton1(120)
@@ -27,8 +29,8 @@ struct SheetFrame {
 
     // Builds the controls on the window. answeredColour: the stored colour number (blue, green,
     // red bytes) of the Answered legend; legendTop: the legend row's top in the frame (twips).
-    void Build(QWidget* window, int answeredColour, int legendTop, const QString& handInCaption,
-               const QString& exitCaption, const QString& minutesCaption);
+    // The buttons start with the answering captions.
+    void Build(QWidget* window, int answeredColour, int legendTop, const QString& minutesCaption);
     // Colours number button `position` (1 to 120) as the legend button of the state.
     void Colour(int position, SheetButtonState state);
     // Number buttons past `count` disabled and shown as NoQuestion.
@@ -37,4 +39,10 @@ struct SheetFrame {
     // Answered when answered and Marked when marked.
     void ColourRows(const TestSheet& sheet, bool byResult);
     void ShowMinutes(int allowed, int used);
+    // The captions of the mode: answering, hand-in "提交试卷" and leave "封卷再考" (seal for
+    // later); else the result view, "查看成绩" and "退出".
+    void ShowMode(bool answering);
+    // The leave button closes the window without sealing ("退出"), whatever the mode.
+    void LeaveOnly();
+    bool LeavesOnly() const;
 };

@@ -8,7 +8,6 @@
 #include "exams/KvoPingFen.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "study/KvoKuanPing.h"
-#include "widgets/KvoPicGif.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
@@ -33,14 +32,11 @@ const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将�
 
 void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    // Enter belongs to the sheet's keys, never to a default button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+// Administrators and users of level 8 and up see a question's number and paper and may open
+// the hidden frame.
+bool seesDetails() {
+    const QString& user = KvoMain::CurrentUser.用户号;
+    return user == KvoMain::SuperAdminId() || user == KvoMain::AdminId() || KvoMain::CurrentUser.信誉度 >= 8;
 }
 
 // A number as the points label shows it: 2, 0.5, 1.25.
@@ -56,6 +52,15 @@ void TestSheet::SetBackColor(QPushButton* button, const QColor& color) {
     button->setPalette(pal);
 }
 
+QPushButton* TestSheet::MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
 TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_host(std::move(host)) {
     buildControls(window);
 }
@@ -67,6 +72,9 @@ void TestSheet::buildControls(QWidget* window) {
     QuestionSheet::Options options;
     options.layout = QuestionSheet::LayoutKind::Exam;
     m_question = new QuestionSheet(window, options);
+    // The window's background shows through the question and choice boxes.
+    WindowServices::MakeWindowTransparent(m_question->questionBox());
+    for (int i = 0; i < 5; ++i) WindowServices::MakeWindowTransparent(m_question->choiceBox(i));
     for (int i = 0; i < 5; ++i) m_question->choiceBox(i)->setToolTip(QStringLiteral("点击选择此条目"));
     connect(m_question, &QuestionSheet::choiceClicked, this, &TestSheet::ToggleChoice);
     connect(m_question, &QuestionSheet::questionClicked, this, &TestSheet::FocusButton);
@@ -92,7 +100,7 @@ void TestSheet::buildControls(QWidget* window) {
     m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
     WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
     m_textHuiDa->hide();
-    m_butHuiDa = makeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
+    m_butHuiDa = MakeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
     WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
     m_butHuiDa->hide();
     connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
@@ -157,10 +165,10 @@ void TestSheet::buildControls(QWidget* window) {
     questionId->hide();
     paperId->hide();
 
-    m_cmdNext = makeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
+    m_cmdNext = MakeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
     WindowServices::Place(m_cmdNext, 13680, 8880, 1365, 390);
     connect(m_cmdNext, &QPushButton::clicked, this, &TestSheet::MoveNext);
-    m_cmdBiaoJi = makeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
+    m_cmdBiaoJi = MakeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
                              QStringLiteral("给本题做标记，以便下次再检查"));
     WindowServices::Place(m_cmdBiaoJi, 11880, 8880, 1650, 390);
 
@@ -184,7 +192,7 @@ void TestSheet::buildControls(QWidget* window) {
         {&m_cmdLast, "cmdLast", "最末题", "最末题", &TestSheet::MoveLast, 2760},
     };
     for (const Nav& n : navs) {
-        *n.button = makeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
+        *n.button = MakeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
         WindowServices::Place(*n.button, n.left, 300, 1200, 390);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
@@ -323,9 +331,7 @@ void TestSheet::ShowQuestion() {
     }
 
     if (m_host.editButton) m_host.editButton->setVisible(KvoLocal::CanEditRecord(db::Value(m_lbl[0]->text())));
-    const QString user = KvoMain::CurrentUser.用户号;
-    const bool admin =
-        user == KvoMain::SuperAdminId() || user == KvoMain::AdminId() || KvoMain::CurrentUser.信誉度 >= 8;
+    const bool admin = seesDetails();
     m_lbl[9]->setVisible(admin);
     m_lbl[10]->setVisible(admin);
 
@@ -408,40 +414,20 @@ void TestSheet::MovePrevious() {
 }
 
 bool TestSheet::KeyDown(QKeyEvent* event) {
-    // Esc, F12 and Enter are used up here; the moves let the key go on to the focused control.
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrlAlone = mods == Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBegin();
-        return true;
-    case Qt::Key_F12:
-        if (!m_question->picture()->isHidden()) m_question->picture()->PvnBigPic();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    // Enter submits or moves on; the other keys are the question viewers' own. Esc, F12 and
+    // Enter are used up here; the moves let the key go on to the focused control.
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (m_butHuiDa->isEnabled() && !m_butHuiDa->isHidden())
             SubmitAnswer();
         else
             MoveNext();
         return true;
-    case Qt::Key_Home: MoveFirst(); break;
-    case Qt::Key_End: MoveLast(); break;
-    case Qt::Key_PageUp:
-        if (ctrlAlone)
-            MoveFirst();
-        else
-            MovePrevious();
-        break;
-    case Qt::Key_PageDown:
-        if (ctrlAlone)
-            MoveLast();
-        else
-            MoveNext();
-        break;
-    default: break;
     }
-    return false;
+    const bool viewerKey = m_question->handleViewerKey(
+        event, {nullptr, nullptr, [this] { MoveFirst(); }, [this] { MovePrevious(); }, [this] { MoveNext(); },
+                [this] { MoveLast(); }});
+    return viewerKey && (key == Qt::Key_Escape || key == Qt::Key_F12);
 }
 
 bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
@@ -453,8 +439,7 @@ bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TestSheet::toggleHiddenFrame() {
-    const QString user = KvoMain::CurrentUser.用户号;
-    if (user != KvoMain::SuperAdminId() && user != KvoMain::AdminId() && KvoMain::CurrentUser.信誉度 <= 7) return;
+    if (!seesDetails()) return;
     m_frameYC->setVisible(m_frameYC->isHidden());
     if (!m_frameYC->isHidden()) m_frameYC->raise();
 }

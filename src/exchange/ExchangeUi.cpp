@@ -2,6 +2,7 @@
 
 #include "core/KvoBanBen.h"
 #include "core/KvoMain.h"
+#include "core/Prompts.h"
 #include "widgets/WindowServices.h"
 
 #include <QComboBox>
@@ -14,6 +15,20 @@ namespace ExchangeUi {
 void KeepOnLowScreen(QWidget* window) {
     const QSize screen = WindowServices::ScreenSizeTwips();
     if (screen.isValid() && screen.height() <= 11520 && window->y() != 0) window->move(window->x(), 0);
+}
+
+QString FigureText(double v) { return QString::number(v, 'g', 15); }
+
+QString UserStanding() {
+    const KvoMain::UserRecord& user = KvoMain::CurrentUser;
+    return QStringLiteral("用户 ") + user.用户号.trimmed() + QStringLiteral(" 信誉度为：") + QString::number(user.信誉度) +
+           QStringLiteral(" 级；现有 ") + FigureText(KvoMain::RemoteUser.虚拟金) + QStringLiteral(" 金币；积分数 ") +
+           FigureText(KvoMain::RemoteUser.积分数);
+}
+
+void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title) {
+    hourglass.restore();
+    Prompts::message(text, title);
 }
 
 QFont SongTi(double points, bool bold) {

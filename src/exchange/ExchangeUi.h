@@ -32,6 +32,15 @@ QLineEdit* AddEdit(QWidget* parent, const QString& name, int maxLength, int left
 QComboBox* AddChooser(QWidget* parent, const QString& name, QLineEdit* box, const QStringList& items, int left, int top,
                       int width, int height, const std::function<void(const QString&)>& onPicked);
 
+// A figure of the remote user (coins, points): up to 15 significant digits.
+QString FigureText(double v);
+// The upload and download windows' user line: id, level, coins and points.
+QString UserStanding();
+
+// Gives the pointer back from the hourglass, then shows the message: a busy operation of an
+// exchange window telling the user why it stops or how it ended.
+void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title = QString());
+
 // On a screen at most 11520 twips (768 pixels) high, moves the window to the top edge: what the
 // exchange windows do when activated.
 void KeepOnLowScreen(QWidget* window);

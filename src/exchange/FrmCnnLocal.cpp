@@ -4,7 +4,6 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoSqlKu.h"
-#include "core/Prompts.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/WindowServices.h"
 
@@ -70,20 +69,16 @@ void FrmCnnLocal::chooseOption(int index) {
 
 void FrmCnnLocal::ApplyServerChoice() {
     WindowServices::HourglassGuard hourglass;
-    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
-    };
     if (m_options[0]->isChecked()) {
         const QString address = KvoJiaMiStr::TrimSpaces(m_address->text());
         m_address->setText(address);
-        if (KvoJiaMiStr::IsBlank(address)) return say(QStringLiteral("服务器地址不能为空，请正确设置！"));
+        if (KvoJiaMiStr::IsBlank(address)) return Tell(hourglass, QStringLiteral("服务器地址不能为空，请正确设置！"));
         // Only an address or a host name ever reaches the connection text.
         if (!KvoBiaoZhun::IsServerAddress(address))
-            return say(QStringLiteral("服务器地址只能是IP地址或主机名（字母、数字、连字符和点），请正确设置！"));
+            return Tell(hourglass, QStringLiteral("服务器地址只能是IP地址或主机名（字母、数字、连字符和点），请正确设置！"));
         const QString conn = DedicatedConnection(address);
         if (KvoSqlKu::TestConnectionString(conn)) {
-            say(QStringLiteral("专用网络连接正常，专用服务器运行正常，已存储该网址。") + kLineBreaks +
+            Tell(hourglass, QStringLiteral("专用网络连接正常，专用服务器运行正常，已存储该网址。") + kLineBreaks +
                     QStringLiteral("请进行其他网络操作......"),
                 QStringLiteral("OK.OK.OK"));
             KvoBiaoZhun::PrimaryRemoteString = conn;
@@ -94,17 +89,17 @@ void FrmCnnLocal::ApplyServerChoice() {
             accept();
             return;
         }
-        say(QStringLiteral("专用网络连接出现异常，无法登陆专用服务器？请修改网络地址！"), QStringLiteral("Error!"));
+        Tell(hourglass, QStringLiteral("专用网络连接出现异常，无法登陆专用服务器？请修改网络地址！"), QStringLiteral("Error!"));
         KvoBiaoZhun::UseDefaultRemoteStrings();
         return;
     }
     KvoBiaoZhun::UseDefaultRemoteStrings();
     if (KvoSqlKu::CheckRemoteServer()) {
-        say(QStringLiteral("默认网络连接正常，互联网默认服务器运行正常！") + kLineBreaks +
+        Tell(hourglass, QStringLiteral("默认网络连接正常，互联网默认服务器运行正常！") + kLineBreaks +
                 QStringLiteral("请进行其他网络操作......"),
             QStringLiteral("OK.OK.OK"));
         accept();
         return;
     }
-    say(QStringLiteral("默认网络连接出现异常，无法登陆互联网默认服务器？"), QStringLiteral("Error!"));
+    Tell(hourglass, QStringLiteral("默认网络连接出现异常，无法登陆互联网默认服务器？"), QStringLiteral("Error!"));
 }

@@ -146,12 +146,8 @@ bool FrmFar::hasSpecialRights() const {
 
 void FrmFar::SyncCommonParameters() {
     WindowServices::HourglassGuard hourglass;
-    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
-    };
-    if (!KvoSqlKu::IsOnline()) return say(QStringLiteral("请检查网络连接是否正常？等网络恢复正常后再操作！"));
-    if (!KvoSqlKu::CheckRemoteServer()) return say(KvoSqlKu::RemoteErrorText);
+    if (!KvoSqlKu::IsOnline()) return Tell(hourglass, QStringLiteral("请检查网络连接是否正常？等网络恢复正常后再操作！"));
+    if (!KvoSqlKu::CheckRemoteServer()) return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     hourglass.restore();
     if (!Prompts::askYesNo(QStringLiteral(" 是否要连接远程服务器，来同步本地的基础参数数据库？") + kLineBreaks +
                                QStringLiteral(" 参数同步后，如本地试卷运行出错，需删除此试卷后重新下载。") + kLineBreaks +
@@ -159,21 +155,17 @@ void FrmFar::SyncCommonParameters() {
                            QStringLiteral("同步公用参数？")))
         return;
     WindowServices::HourglassGuard working;
-    const auto report = [&working](const QString& text, const QString& title = QString()) {
-        working.restore();
-        Prompts::message(text, title);
-    };
     // The lists and the parameter row are read first and replaced together, or not at all.
     switch (KvoTongBu::SyncCommonParameters()) {
     case KvoTongBu::SyncResult::ListsFailed:
-        return report(QStringLiteral("进行【同步五个列表参数】过程中出现错误？") + kLineBreaks +
+        return Tell(working, QStringLiteral("进行【同步五个列表参数】过程中出现错误？") + kLineBreaks +
                       QStringLiteral("-- 请过会儿再进行该项操作？"));
     case KvoTongBu::SyncResult::VersionFailed:
-        return report(QStringLiteral("进行【同步版本参数】过程中出现错误？") + kLineBreaks +
+        return Tell(working, QStringLiteral("进行【同步版本参数】过程中出现错误？") + kLineBreaks +
                       QStringLiteral("-- 请过会儿再进行该项操作？"));
     case KvoTongBu::SyncResult::Done: break;
     }
-    report(QStringLiteral("已顺利完成【同步公用参数】任务！（包括五个列表及版本表数据）") + kLineBreaks +
+    Tell(working, QStringLiteral("已顺利完成【同步公用参数】任务！（包括五个列表及版本表数据）") + kLineBreaks +
                QStringLiteral("如本地某试卷运行出错，需删除此试卷后，重新下载此试卷。"),
            QStringLiteral("提示："));
     if (KvoBanBen::LoadVersionTable()) {

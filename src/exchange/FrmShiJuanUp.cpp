@@ -15,19 +15,12 @@
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
-using KvoMain::RemoteUser;
 
 namespace {
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kCancelTitle = QStringLiteral("取消上传操作");
 const QString kBreakTitle = QStringLiteral("中断上传操作");
 const QString kNetworkError = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！");
-const QStringList kBase = {QStringLiteral("成功新上传试卷数为："), QStringLiteral("成功新修改试卷数为："),
-                           QStringLiteral("新上传试题数为："),   QStringLiteral("新修改试题数为："),
-                           QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
-                           QStringLiteral("上传试题出错数为："), QStringLiteral("进度：")};
-
-QString numberText(double v) { return QString::number(v, 'g', 15); }
 }  // namespace
 
 FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
@@ -78,7 +71,11 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
                                   QStringLiteral("新上传试题数为："), QStringLiteral("新修改试题数为："),
                                   QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为： "),
                                   QStringLiteral("上传试题出错数为： "), QStringLiteral("正处理的顺序号： ")},
-                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360});
+                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360},
+                                 {QStringLiteral("成功新上传试卷数为："), QStringLiteral("成功新修改试卷数为："),
+                                  QStringLiteral("新上传试题数为："), QStringLiteral("新修改试题数为："),
+                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
+                                  QStringLiteral("上传试题出错数为："), QStringLiteral("进度：")});
 
     // The load.
     WindowServices::HourglassGuard hourglass;
@@ -105,48 +102,42 @@ void FrmShiJuanUp::ShowUploadQuota() {
     // A failed count shows no figure and no remaining quota: the upload gate then refuses.
     m_held->setText(m_quotaKnown ? QString::number(held) : QStringLiteral("?"));
     m_left->setText(m_quotaKnown ? QString::number(CurrentUser.信誉度 * 10 - held) : QStringLiteral("?"));
-    m_user->setText(QStringLiteral("用户 ") + CurrentUser.用户号.trimmed() + QStringLiteral(" 信誉度为：") +
-                    QString::number(CurrentUser.信誉度) + QStringLiteral(" 级；现有 ") + numberText(RemoteUser.虚拟金) +
-                    QStringLiteral(" 金币；积分数 ") + numberText(RemoteUser.积分数));
+    m_user->setText(UserStanding());
 }
 
 void FrmShiJuanUp::UploadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
-    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
-    };
     const QString user = CurrentUser.用户号;
     const int level = CurrentUser.信誉度;
     if (level < 8 && (!m_quotaKnown || m_left->text().toInt() <= 0)) {
         m_upload->setEnabled(false);
-        if (!m_quotaKnown) return say(QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
-        return say(QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
+        if (!m_quotaKnown) return Tell(hourglass, QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
+        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
     }
     if (user == KvoMain::StandaloneUserId) {
         m_upload->setEnabled(false);
-        return say(QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
+        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
     }
     if (level < 8 && m_grid->cellText(3).compare(user, Qt::CaseInsensitive) != 0)
-        return say(QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
     if (m_grid->cellText(14).toDouble() <= 29)
-        return say(QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"), kCancelTitle);
     if (!KvoSqlKu::IsOnline()) {
         m_upload->setEnabled(false);
-        return say(QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
+        return Tell(hourglass, QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
     }
     if (!KvoSqlKu::CheckRemoteServer()) {
         m_upload->setEnabled(false);
-        return say(KvoSqlKu::RemoteErrorText);
+        return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     }
     const QString paper = m_grid->cellText(1);
     const QString name = m_grid->cellText(2);
-    if (!(paper > QStringLiteral(" "))) return say(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
+    if (!(paper > QStringLiteral(" "))) return Tell(hourglass, QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
     KvoMyShangXia::RemotePaperInfo remote;
     const int found = KvoMyShangXia::LookUpRemotePaper(paper, remote);
-    if (found < 0) return say(QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
+    if (found < 0) return Tell(hourglass, QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
     if (found == 1 && remote.credit >= 8 && user != KvoMain::SuperAdminId())
-        return say(QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") + kTwoBreaks +
+        return Tell(hourglass, QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") + kTwoBreaks +
                    QStringLiteral("如有疑问，请与【管理员】联系。"));
     hourglass.restore();
     if (found == 0) {
@@ -155,7 +146,7 @@ void FrmShiJuanUp::UploadSelectedPaper() {
             return;
     } else {
         if (level < 8 && remote.owner != user)
-            return say(QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
+            return Tell(hourglass, QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
         const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + kTwoBreaks +
                             QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") + QString::number(remote.questions) +
                             QStringLiteral(" 题)，重新上传此试卷！") + kTwoBreaks +
@@ -189,49 +180,45 @@ int FrmShiJuanUp::renumberAndSend(const QString& paper, const QString& taken, in
 void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     WindowServices::HourglassGuard hourglass;
     const KvoMyShangXia::SharedConnections shared;
-    for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
+    m_frame->startRun();
     m_frame->show();
     m_frame->raise();
     QString why;
     const int code = KvoMyShangXia::UploadPaperRecord(paper, &why);
     const auto paperLabels = [this](const QString& a, const QString& b) {
-        m_frame->label(1)->setText(kBase[0] + a);
-        m_frame->label(2)->setText(kBase[1] + b);
-    };
-    const auto say = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
+        m_frame->showFigure(1, a);
+        m_frame->showFigure(2, b);
     };
     switch (code) {
     case KvoMyShangXia::PaperTooSmall:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return say(QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"), kCancelTitle);
     case KvoMyShangXia::PaperNoRight:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return say(QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
     case KvoMyShangXia::PaperQuotaFull:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return say(QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"), kCancelTitle);
     case KvoMyShangXia::PaperUpdated: paperLabels(QStringLiteral(" 0"), QStringLiteral(" 1")); break;
     case KvoMyShangXia::PaperInserted: paperLabels(QStringLiteral(" 1"), QStringLiteral(" 0")); break;
     case KvoMyShangXia::PaperLocalFailed:
         paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
-        return say(QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
+        return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
     default:
         paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
-        return say(kNetworkError, kBreakTitle);
+        return Tell(hourglass, kNetworkError, kBreakTitle);
     }
 
     QStringList numbers;
     if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why))
-        return say(QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
+        return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
     int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
     const auto counters = [&] {
-        m_frame->count(3, kBase[2], added);
-        m_frame->count(4, kBase[3], modified);
-        m_frame->count(5, kBase[4], withPictures);
-        m_frame->count(6, kBase[5], pictures);
-        m_frame->count(7, kBase[6], failed);
+        m_frame->count(3, added);
+        m_frame->count(4, modified);
+        m_frame->count(5, withPictures);
+        m_frame->count(6, pictures);
+        m_frame->count(7, failed);
     };
     const int n = numbers.size();
     if (n == 0) {
@@ -248,14 +235,12 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         QVector<KvoMyShangXia::QuestionResult> batch;
         if (!uploader.next(batch, &why)) {
             counters();
-            return say(kNetworkError, kBreakTitle);
+            return Tell(hourglass, kNetworkError, kBreakTitle);
         }
         for (const KvoMyShangXia::QuestionResult& sent : batch) {
             ++i;
             counters();
-            m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') +
-                                       QString::number(n));
-            m_frame->moveProgress(m_frame->progressLeft() + step);
+            m_frame->showProgress(i, n, step);
             int pics = sent.pictures;
             const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
                                    ? renumberAndSend(paper, sent.number, pics)
@@ -271,7 +256,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                 Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
                 ++failed;
                 continue;
-            default: return say(kNetworkError, kBreakTitle);
+            default: return Tell(hourglass, kNetworkError, kBreakTitle);
             }
             if (pics > 0) {
                 ++withPictures;
@@ -280,8 +265,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         }
     }
     counters();
-    m_frame->label(8)->setText(QStringLiteral("完成处理的总题数为： ") + QString::number(n));
-    m_frame->moveProgress(240);
+    m_frame->showTotal(n);
     KvoMyShangXia::FinishUpload(paper);
     KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
     ShowUploadQuota();

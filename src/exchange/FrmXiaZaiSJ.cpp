@@ -27,13 +27,7 @@ using KvoMyShangXia::Moderation;
 namespace {
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kDownloadCaption = QStringLiteral("下 载 -- 该选中试卷的试题");
-const QStringList kBase = {QStringLiteral("成功新下载试卷数为："), QStringLiteral("成功新修改试卷数为："),
-                           QStringLiteral("新下载试题数为："),   QStringLiteral("新修改试题数为："),
-                           QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
-                           QStringLiteral("下载试题出错数为："), QStringLiteral("进度：")};
 const QString kNothingDone = QStringLiteral("远程数据库中没有这套试卷，没有做任何修改。");
-
-QString numberText(double v) { return QString::number(v, 'g', 15); }
 }  // namespace
 
 FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
@@ -126,7 +120,11 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
                                   QStringLiteral("新下载试题数为："), QStringLiteral("新修改试题数为："),
                                   QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为： "),
                                   QStringLiteral("下载试题出错数为： "), QStringLiteral("正处理的顺序号： ")},
-                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360});
+                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360},
+                                 {QStringLiteral("成功新下载试卷数为："), QStringLiteral("成功新修改试卷数为："),
+                                  QStringLiteral("新下载试题数为："), QStringLiteral("新修改试题数为："),
+                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
+                                  QStringLiteral("下载试题出错数为："), QStringLiteral("进度：")});
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimerYanShi"));
     m_timer->setInterval(1000);
@@ -198,9 +196,7 @@ void FrmXiaZaiSJ::ShowDownloadQuota() {
     m_held->setText(QString::number(held));
     // A failed count leaves no download quota.
     m_left->setText(held < 0 ? QStringLiteral("0") : QString::number(CurrentUser.信誉度 * 20 - held));
-    m_user->setText(QStringLiteral("用户 ") + CurrentUser.用户号.trimmed() + QStringLiteral(" 信誉度为：") +
-                    QString::number(CurrentUser.信誉度) + QStringLiteral(" 级；现有 ") + numberText(RemoteUser.虚拟金) +
-                    QStringLiteral(" 金币；积分数 ") + numberText(RemoteUser.积分数));
+    m_user->setText(UserStanding());
 }
 
 void FrmXiaZaiSJ::StartRemoteCoolDown() {
@@ -237,20 +233,27 @@ bool FrmXiaZaiSJ::comboValue(int& value) const {
     return true;
 }
 
-bool FrmXiaZaiSJ::moderate(int action, int value, const QString& done, const QString& failed) {
+bool FrmXiaZaiSJ::mayModerate(int level, QPushButton* button, const QString& refusal, const QString& title) {
+    if (CurrentUser.信誉度 >= level) return true;
+    Prompts::message(refusal, title);
+    button->setEnabled(false);
+    return false;
+}
+
+bool FrmXiaZaiSJ::moderate(Moderation action, int value, const QString& done, const QString& failed) {
     const QString paper = m_grid->cellText(1);
     if (paper.trimmed().isEmpty()) {
         Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
         return false;
     }
     QString why;
-    const int r = KvoMyShangXia::Moderate(static_cast<Moderation>(action), paper, value, &why);
+    const int r = KvoMyShangXia::Moderate(action, paper, value, &why);
     if (r == KvoMyShangXia::ModerationFailed) {
         Prompts::message(failed);
         return false;
     }
-    const bool approve = static_cast<Moderation>(action) == Moderation::Approve;
-    const bool review = approve || static_cast<Moderation>(action) == Moderation::SendBack;
+    const bool approve = action == Moderation::Approve;
+    const bool review = approve || action == Moderation::SendBack;
     if (r < 0 || (!review && r == 0)) {
         Prompts::message(kNothingDone);
         return false;
@@ -261,11 +264,7 @@ bool FrmXiaZaiSJ::moderate(int action, int value, const QString& done, const QSt
 }
 
 void FrmXiaZaiSJ::ConfirmRemotePaperDelete() {
-    if (CurrentUser.信誉度 < 9) {
-        Prompts::message(QStringLiteral("你无权删除此【试卷集】！"), QStringLiteral("取消删除操作"));
-        m_delete->setEnabled(false);
-        return;
-    }
+    if (!mayModerate(9, m_delete, QStringLiteral("你无权删除此【试卷集】！"), QStringLiteral("取消删除操作"))) return;
     if (m_grid->currentRow() < 0) return;
     const int n = m_grid->cellText(15).toInt();
     const QString title = QStringLiteral("请谨慎操作");
@@ -280,51 +279,34 @@ void FrmXiaZaiSJ::ConfirmRemotePaperDelete() {
     } else if (!Prompts::askYesNo(QStringLiteral("真的要删除远程数据库中的当前试卷吗？"), title)) {
         return;
     }
-    moderate(int(Moderation::Delete), 0, QStringLiteral("已成功删除远程数据库中的当前试卷集。"),
+    moderate(Moderation::Delete, 0, QStringLiteral("已成功删除远程数据库中的当前试卷集。"),
              QStringLiteral("删除当前试卷集时出现错误，请将详细情况通知管理员！"));
 }
 
-void FrmXiaZaiSJ::SetRemotePaperCredit() {
-    if (CurrentUser.信誉度 < 8) {
-        Prompts::message(QStringLiteral("你的权限不足于进行此操作！"));
-        m_credit->setEnabled(false);
-        return;
-    }
+void FrmXiaZaiSJ::setPaperNumber(Moderation action) {
     const QString failed = QStringLiteral("设置当前试卷集时出现错误，请将详细情况通知管理员！");
     int v = 0;
     if (!comboValue(v)) return (void)Prompts::message(failed);
-    moderate(int(Moderation::SetCredit), v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+    moderate(action, v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+}
+
+void FrmXiaZaiSJ::SetRemotePaperCredit() {
+    if (mayModerate(8, m_credit, QStringLiteral("你的权限不足于进行此操作！"))) setPaperNumber(Moderation::SetCredit);
 }
 
 void FrmXiaZaiSJ::SetRemotePaperPrice() {
-    if (CurrentUser.信誉度 < 9) {
-        Prompts::message(QStringLiteral("你的权限不足于进行此操作！"));
-        m_price->setEnabled(false);
-        return;
-    }
-    const QString failed = QStringLiteral("设置当前试卷集时出现错误，请将详细情况通知管理员！");
-    int v = 0;
-    if (!comboValue(v)) return (void)Prompts::message(failed);
-    moderate(int(Moderation::SetPrice), v, QStringLiteral("已成功修改远程数据库中的试卷集。"), failed);
+    if (mayModerate(9, m_price, QStringLiteral("你的权限不足于进行此操作！"))) setPaperNumber(Moderation::SetPrice);
 }
 
 void FrmXiaZaiSJ::ApproveRemotePaper() {
-    if (CurrentUser.信誉度 < 7) {
-        Prompts::message(QStringLiteral("你的权限不足于审核试卷集！"));
-        m_approve->setEnabled(false);
-        return;
-    }
-    moderate(int(Moderation::Approve), 0, QStringLiteral("已成功审核远程数据库中的当前试卷集。--- "),
+    if (!mayModerate(7, m_approve, QStringLiteral("你的权限不足于审核试卷集！"))) return;
+    moderate(Moderation::Approve, 0, QStringLiteral("已成功审核远程数据库中的当前试卷集。--- "),
              QStringLiteral("审核当前试卷集时出现错误，请将详细情况通知管理员！"));
 }
 
 void FrmXiaZaiSJ::SendBackRemotePaper() {
-    if (CurrentUser.信誉度 < 7) {
-        Prompts::message(QStringLiteral("你的权限不足于审核试卷集！"));
-        m_sendBack->setEnabled(false);
-        return;
-    }
-    moderate(int(Moderation::SendBack), 0, QStringLiteral("已成功反向审核远程数据库中的当前试卷集。"),
+    if (!mayModerate(7, m_sendBack, QStringLiteral("你的权限不足于审核试卷集！"))) return;
+    moderate(Moderation::SendBack, 0, QStringLiteral("已成功反向审核远程数据库中的当前试卷集。"),
              QStringLiteral("审核当前试卷集时出现错误，请将详细情况通知管理员！"));
 }
 
@@ -332,19 +314,15 @@ void FrmXiaZaiSJ::SendBackRemotePaper() {
 
 void FrmXiaZaiSJ::DownloadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
-    const auto refuse = [&hourglass](const QString& text, const QString& title = QString()) {
-        hourglass.restore();
-        Prompts::message(text, title);
-    };
     if (CurrentUser.用户号 == KvoMain::StandaloneUserId || !KvoSqlKu::RemoteLoggedIn)
-        return refuse(QStringLiteral("当前用户不能进行下载试卷集的操作，请更换其他用户身份登录后再操作！"));
-    if (!KvoSqlKu::IsOnline()) return refuse(QStringLiteral("当前无任何网络连接，请检查后再执行此操作！"));
+        return Tell(hourglass, QStringLiteral("当前用户不能进行下载试卷集的操作，请更换其他用户身份登录后再操作！"));
+    if (!KvoSqlKu::IsOnline()) return Tell(hourglass, QStringLiteral("当前无任何网络连接，请检查后再执行此操作！"));
     ShowDownloadQuota();
     if (m_left->text().toInt() <= 0)
-        return refuse(QStringLiteral("你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"));
+        return Tell(hourglass, QStringLiteral("你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"));
     if (!KvoSqlKu::CheckRemoteServer()) {
         m_download->setEnabled(false);
-        return refuse(KvoSqlKu::RemoteErrorText);
+        return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     }
     hourglass.restore();
     download();
@@ -355,13 +333,12 @@ void FrmXiaZaiSJ::download() {
     int errors = 0;
     KvoMyShangXia::DownloadCounters counters;
     const auto closing = [&] {
-        m_frame->count(3, kBase[2], counters.added);
-        m_frame->count(4, kBase[3], counters.changed);
-        m_frame->count(5, kBase[4], counters.withPictures);
-        m_frame->count(6, kBase[5], counters.pictures);
-        m_frame->count(7, kBase[6], errors);
-        m_frame->label(8)->setText(QStringLiteral("完成处理的总题数为： ") + QString::number(counters.questions));
-        m_frame->moveProgress(240);
+        m_frame->count(3, counters.added);
+        m_frame->count(4, counters.changed);
+        m_frame->count(5, counters.withPictures);
+        m_frame->count(6, counters.pictures);
+        m_frame->count(7, errors);
+        m_frame->showTotal(counters.questions);
         ShowDownloadQuota();
         StartRemoteCoolDown();
     };
@@ -395,14 +372,14 @@ void FrmXiaZaiSJ::download() {
         if (RemoteUser.虚拟金 < price)
             return (void)Prompts::message(QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + kTwoBreaks +
                                         QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
-                                    QStringLiteral("你的虚拟金为：") + numberText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
+                                    QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
         const int charge = held ? 1 : price;
         if (!Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) + QStringLiteral("个 U 币！") +
                                    kTwoBreaks + QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
                                QStringLiteral("是否下载U币试卷？")))
             return;
     }
-    for (int i = 1; i <= 8; ++i) m_frame->label(i)->setText(kBase[i - 1]);
+    m_frame->startRun();
     WindowServices::HourglassGuard hourglass;
     std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
     db::Row row;
@@ -422,15 +399,13 @@ void FrmXiaZaiSJ::download() {
         row, counters,
         [&](int i, int n) {
             if (i == 1) step = ProgressStep(n);
-            m_frame->count(3, kBase[2], counters.added);
-            m_frame->count(4, kBase[3], counters.changed);
-            m_frame->label(8)->setText(kBase[7] + QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') +
-                                       QString::number(n));
-            m_frame->moveProgress(m_frame->progressLeft() + step);
+            m_frame->count(3, counters.added);
+            m_frame->count(4, counters.changed);
+            m_frame->showProgress(i, n, step);
         },
         &why);
-    m_frame->label(1)->setText(kBase[0] + (stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
-    m_frame->label(2)->setText(kBase[1] + (stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0")));
+    m_frame->showFigure(1, stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    m_frame->showFigure(2, stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     shared.reset();
     hourglass.restore();
     if (!stored) {

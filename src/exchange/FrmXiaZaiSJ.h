@@ -12,6 +12,10 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+namespace KvoMyShangXia {
+enum class Moderation;
+}
+
 class FrmXiaZaiSJ final : public QDialog {
     Q_OBJECT
 public:
@@ -41,8 +45,12 @@ private:
     void applyRights();
     // The value of Combo数字 clamped to 0..9; false when it is not a number.
     bool comboValue(int& value) const;
+    // True when the user's level reaches level; else tells the refusal and disables the button.
+    bool mayModerate(int level, QPushButton* button, const QString& refusal, const QString& title = QString());
+    // Sets the current paper's 信誉度 or 虚拟金 to the value of Combo数字.
+    void setPaperNumber(KvoMyShangXia::Moderation action);
     // Runs a moderation action on the current paper and reports it; true when it changed a paper.
-    bool moderate(int action, int value, const QString& done, const QString& failed);
+    bool moderate(KvoMyShangXia::Moderation action, int value, const QString& done, const QString& failed);
     void download();
 
     DataGrid* m_grid;

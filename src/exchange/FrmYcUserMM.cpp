@@ -5,7 +5,6 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
-#include "core/Prompts.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/WindowServices.h"
 
@@ -47,37 +46,33 @@ FrmYcUserMM::FrmYcUserMM(QWidget* parent) : QDialog(parent) {
 
 void FrmYcUserMM::SubmitPasswordChange() {
     WindowServices::HourglassGuard hourglass;
-    const auto say = [&hourglass](const QString& text) {
-        hourglass.restore();
-        Prompts::message(text);
-    };
     const QString id = KvoJiaMiStr::TrimSpaces(m_user->text());
     m_user->setText(id);
     if (id.size() < 3 || id.size() > 8)
-        return say(QStringLiteral("要求用户名由3-8位汉字、数字或字母组成，请重新输入。"));
+        return Tell(hourglass, QStringLiteral("要求用户名由3-8位汉字、数字或字母组成，请重新输入。"));
     const QString old = KvoJiaMiStr::TrimSpaces(m_old->text());
     m_old->setText(old);
     if (old.size() < 5 || old.size() > 20)
-        return say(QStringLiteral("必须输入原始密码！要求密码由5-20位字符组成，严格区分大小写。"));
+        return Tell(hourglass, QStringLiteral("必须输入原始密码！要求密码由5-20位字符组成，严格区分大小写。"));
     const QString new1 = KvoJiaMiStr::SanitizeIdentifier(m_new1->text());
     const QString new2 = KvoJiaMiStr::SanitizeIdentifier(m_new2->text());
     m_new1->setText(new1);
     m_new2->setText(new2);
-    if (new1 != new2) return say(QStringLiteral("两次输入的新密码不同，请重新输入密码！"));
+    if (new1 != new2) return Tell(hourglass, QStringLiteral("两次输入的新密码不同，请重新输入密码！"));
     if (new1.size() < 5 || new1.size() > 12)
-        return say(QStringLiteral("必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"));
-    if (!KvoSqlKu::CheckRemoteServer()) return say(KvoSqlKu::RemoteErrorText);
+        return Tell(hourglass, QStringLiteral("必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"));
+    if (!KvoSqlKu::CheckRemoteServer()) return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     switch (KvoYongHu::ChangeRemotePassword(id, old, new1)) {
-    case 0: return say(QStringLiteral("出错了！远程用户不存在了，你输入了错误的用户名！"));
-    case 1: return say(QStringLiteral("远程用户已经存在，但原始密码错误，未能完成修改？"));
+    case 0: return Tell(hourglass, QStringLiteral("出错了！远程用户不存在了，你输入了错误的用户名！"));
+    case 1: return Tell(hourglass, QStringLiteral("远程用户已经存在，但原始密码错误，未能完成修改？"));
     case 2:
         // Only the user's own password concerns the current user, and only its marker is kept.
         if (id.compare(CurrentUser.用户号, Qt::CaseInsensitive) == 0)
             CurrentUser.密码 = KvoYongHu::RememberedPasswordMarker;
         KvoYongHu::SetLocalPassword(id, new1);
-        return say(QStringLiteral("远程用户已经存在，您成功修改了用户的远程登陆密码。"));
-    case KvoYongHu::LoginLocked: return say(FrmYcZhuCe::LockedText(KvoYongHu::LoginWaitSeconds));
-    case KvoYongHu::Busy: return say(FrmYcZhuCe::BusyText());
-    default: return say(KvoSqlKu::RemoteErrorText);
+        return Tell(hourglass, QStringLiteral("远程用户已经存在，您成功修改了用户的远程登陆密码。"));
+    case KvoYongHu::LoginLocked: return Tell(hourglass, FrmYcZhuCe::LockedText(KvoYongHu::LoginWaitSeconds));
+    case KvoYongHu::Busy: return Tell(hourglass, FrmYcZhuCe::BusyText());
+    default: return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     }
 }

@@ -21,8 +21,8 @@ private:
 }  // namespace
 
 PaperInfoFrame::PaperInfoFrame(QWidget* parent, const QString& title, const QStringList& designTexts,
-                               const QList<int>& tops)
-    : QFrame(parent) {
+                               const QList<int>& tops, const QStringList& runTexts)
+    : QFrame(parent), m_runTexts(runTexts) {
     setObjectName(QStringLiteral("FrameXinXi"));
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
@@ -42,6 +42,20 @@ PaperInfoFrame::PaperInfoFrame(QWidget* parent, const QString& title, const QStr
     hide->setFrameShape(QFrame::Box);
     ExchangeUi::Place(hide, 240, 5040, 5295, 495);
     setVisible(false);
+}
+
+void PaperInfoFrame::startRun() {
+    for (int i = 1; i <= 8; ++i) showFigure(i, QString());
+}
+
+void PaperInfoFrame::showProgress(int i, int n, int step) {
+    showFigure(8, QLatin1Char(' ') + QString::number(i) + QLatin1Char('/') + QString::number(n));
+    moveProgress(m_progressLeft + step);
+}
+
+void PaperInfoFrame::showTotal(int n) {
+    label(8)->setText(QStringLiteral("完成处理的总题数为： ") + QString::number(n));
+    moveProgress(240);
 }
 
 void PaperInfoFrame::moveProgress(int leftTwips) {

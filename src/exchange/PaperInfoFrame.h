@@ -11,17 +11,27 @@ class PaperInfoFrame final : public QFrame {
     Q_OBJECT
 public:
     // title: the frame's title; designTexts: the texts of LabXinXi1 to LabXinXi8 at design;
-    // tops: their tops in twips.
-    PaperInfoFrame(QWidget* parent, const QString& title, const QStringList& designTexts, const QList<int>& tops);
+    // tops: their tops in twips; runTexts: what labels 1 to 8 show before a run's figures.
+    PaperInfoFrame(QWidget* parent, const QString& title, const QStringList& designTexts, const QList<int>& tops,
+                   const QStringList& runTexts);
     QLabel* label(int i) const { return m_labels.at(i - 1); }  // LabXinXi1 to LabXinXi8
-    // Writes base + " " + n into label i (a counter with its one leading blank).
-    void count(int i, const QString& base, int n) { label(i)->setText(base + QLatin1Char(' ') + QString::number(n)); }
-    // Moves LabXinXi8 to a left edge in twips, or right by a step.
-    void moveProgress(int leftTwips);
-    int progressLeft() const { return m_progressLeft; }
+    // A run begins: each label shows its run text alone.
+    void startRun();
+    // Writes label i's run text + figure.
+    void showFigure(int i, const QString& figure) { label(i)->setText(m_runTexts.value(i - 1) + figure); }
+    // A counter: the run text, one blank and n.
+    void count(int i, int n) { showFigure(i, QLatin1Char(' ') + QString::number(n)); }
+    // Label 8 shows "i/n" and moves right by step twips.
+    void showProgress(int i, int n, int step);
+    // Label 8 shows the number of questions handled, back at its left edge.
+    void showTotal(int n);
 
 private:
+    // Moves LabXinXi8 to a left edge in twips.
+    void moveProgress(int leftTwips);
+
     QList<QLabel*> m_labels;
+    QStringList m_runTexts;
     int m_progressLeft = 240;
 };
 
