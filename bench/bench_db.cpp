@@ -434,7 +434,5 @@ BENCHMARK(BM_RecordsetOpenVisit)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int status = bench::runBenchmarks(argc, argv);
-    PgFixture::dropDatabase();
-    return status;
+    return bench::runServerBenchmarks(argc, argv);
 }

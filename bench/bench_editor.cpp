@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -79,32 +78,9 @@ void prepareEditor(const bench::Bank& bank, const QString& paper) {
     KvoGeShi::LoadDefaultScores();
 }
 
-bool stepQuestion(sqlite3* h, const QByteArray& sql, const QByteArray& id, sqlite3_stmt*& st) {
-    st = nullptr;
-    return sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-           sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK &&
-           sqlite3_step(st) == SQLITE_ROW;
-}
-
 // The editor's columns of one question and, when asked, its picture written to a file.
 bool rawReadQuestion(sqlite3* h, const QByteArray& id, const QByteArray& pictureFile) {
-    const QByteArray sql =
-        (QStringLiteral("SELECT ") + KvoQuestionStore::Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    bool ok = stepQuestion(h, sql, id, st);
-    if (ok)
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
-    if (!ok || pictureFile.isEmpty()) return ok;
-    ok = stepQuestion(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", id, st);
-    if (ok) {
-        FILE* f = std::fopen(pictureFile.constData(), "wb");
-        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
-        ok = f && std::fwrite(sqlite3_column_blob(st, 0), 1, n, f) == n;
-        if (f) std::fclose(f);
-    }
-    sqlite3_finalize(st);
-    return ok;
+    return bench::rawReadQuestion(h, KvoQuestionStore::Columns(), id, pictureFile);
 }
 
 // A picture as a question keeps it: a 640 x 480 PNG.
