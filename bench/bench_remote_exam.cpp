@@ -52,8 +52,8 @@ QString signIn(db::RemoteDb& db) {
 
 // Builds E0's set of 120 questions as the administrator; skips the benchmark when it fails.
 bool buildSet(benchmark::State& state, db::RemoteDb& remote) {
-    return bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {adminToken()}).scalar().toInt() == 120,
-                          "cannot build the set");
+    const db::Value built = remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {adminToken()}).scalar();
+    return bench::require(state, built.toInt() == 120, "cannot build the set");
 }
 
 // E0 signed in on a freshly built set, with the keys of the sheet's multiple-choice questions

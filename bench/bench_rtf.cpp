@@ -142,8 +142,9 @@ const QString& longWord() {
 }
 
 void BM_ShowLongWord(benchmark::State& state) {
-    showAndPaint(state, QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs28 ") +
-                            longWord() + QStringLiteral("\\par}"));
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs28 ") +
+                        longWord() + QStringLiteral("\\par}");
+    showAndPaint(state, rtf);
 }
 BENCHMARK(BM_ShowLongWord)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -386,6 +386,8 @@ RawDb openRaw(const QString& file) {
     return nullptr;
 }
 
+bool rawExec(sqlite3* h, const char* sql) { return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
 namespace {
 // Prepares `sql` with the question number bound to its one parameter and steps to the row; st
 // is finalised by the caller.

@@ -224,6 +224,9 @@ using RawDb = std::unique_ptr<sqlite3, SqliteCloser>;
 // before any clock starts. Null on a failure.
 RawDb openRaw(const QString& file);
 
+// sqlite3_exec of `sql` (one or more statements, no rows wanted); true when it succeeded.
+bool rawExec(sqlite3* h, const char* sql);
+
 // Reads one question through sqlite3 as a window does: `columns` of 总题库 for the row whose
 // 发表号 is `id`, every value fetched, and, when pictureFile is not empty, the question's 位图
 // written to that file. False when the row is not there or a step fails.
