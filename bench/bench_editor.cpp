@@ -130,19 +130,11 @@ void BM_EditorOpen9999(benchmark::State& state) {
             return editor->Count() == kPaperQuestions && !editor->ShownRecord().发表号.isEmpty() ? s : -1;
         },
         [&] {
-            const auto t0 = bench::Clock::now();
-            sqlite3_stmt* st = nullptr;
-            bool ok = sqlite3_prepare_v2(raw.get(), keysSql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-                      sqlite3_bind_text(st, 1, paperId.constData(), static_cast<int>(paperId.size()), SQLITE_STATIC) ==
-                          SQLITE_OK;
-            QByteArray first;
-            int rows = 0;
-            while (ok && sqlite3_step(st) == SQLITE_ROW)
-                if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-            ok = ok && rows == kPaperQuestions && rawReadQuestion(raw.get(), first, {});
-            const double s = bench::secondsSince(t0);
-            return ok ? s : -1;
+            return bench::timed([&] {
+                QByteArray first;
+                return bench::rawReadKeys(raw.get(), keysSql, paperId, first) == kPaperQuestions &&
+                       rawReadQuestion(raw.get(), first, {});
+            });
         },
         "opening the editor failed");
     pair.report(state, benchmark::kMillisecond);

@@ -65,6 +65,11 @@ bool signInToSheet(benchmark::State& state, db::RemoteDb& remote, QString& token
     return bench::require(state, keys.ok() && !keys.empty(), "cannot read the sheet");
 }
 
+// The examinee's answer AD to a multiple-choice question of the sheet, scored right.
+bool answer(db::RemoteDb& remote, const QString& token, const db::Value& key) {
+    return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
+}
+
 void BM_ExamSignInBesideRoundTrip(benchmark::State& state) {
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
@@ -89,9 +94,7 @@ void BM_ExamAnswerBesideRoundTrip(benchmark::State& state) {
         state,
         [&] {
             const db::Value key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0);
-            return bench::timed([&] {
-                return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
-            });
+            return bench::timed([&] { return answer(remote, token, key); });
         },
         [&] { return bench::timed([&] { return bench::pgRoundTrip(remote.handle()); }); }, "the answer failed");
     pair.report(state, benchmark::kMicrosecond, "roundtrip");
@@ -112,9 +115,7 @@ void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
         state,
         [&] {
             const db::Value key = rows[static_cast<std::size_t>(i % rows.size())].at(0);
-            return bench::timed([&] {
-                return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
-            });
+            return bench::timed([&] { return answer(remote, token, key); });
         },
         [&] {
             const QByteArray key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0).toString().toUtf8();

@@ -79,17 +79,9 @@ void BM_StudyOpen100k(benchmark::State& state) {
             },
             [&] {
                 const auto t0 = bench::Clock::now();
-                sqlite3_stmt* st = nullptr;
-                bool ok = sqlite3_prepare_v2(raw.get(), keysSql.constData(), -1, &st, nullptr) == SQLITE_OK;
                 QByteArray first;
-                int rows = 0;
-                if (ok) {
-                    while (sqlite3_step(st) == SQLITE_ROW) {
-                        if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                    }
-                }
-                sqlite3_finalize(st);
-                ok = ok && rows == bank.questions() && rawReadQuestion(raw.get(), first, {});
+                const bool ok = bench::rawReadKeys(raw.get(), keysSql, {}, first) == bank.questions() &&
+                                rawReadQuestion(raw.get(), first, {});
                 rawTime = bench::secondsSince(t0);
                 return ok;
             });

@@ -388,6 +388,18 @@ RawDb openRaw(const QString& file) {
 
 bool rawExec(sqlite3* h, const char* sql) { return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+int rawReadKeys(sqlite3* h, const QByteArray& sql, const QByteArray& bound, QByteArray& first) {
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
+    if (ok && !bound.isEmpty())
+        ok = sqlite3_bind_text(st, 1, bound.constData(), static_cast<int>(bound.size()), SQLITE_STATIC) == SQLITE_OK;
+    int rows = 0;
+    while (ok && sqlite3_step(st) == SQLITE_ROW)
+        if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return ok ? rows : -1;
+}
+
 namespace {
 // Prepares `sql` with the question number bound to its one parameter and steps to the row; st
 // is finalised by the caller.

@@ -227,6 +227,11 @@ RawDb openRaw(const QString& file);
 // sqlite3_exec of `sql` (one or more statements, no rows wanted); true when it succeeded.
 bool rawExec(sqlite3* h, const char* sql);
 
+// Steps through every row of `sql` (a query of question numbers; `bound`, when not empty, is
+// bound to its one parameter) and returns how many there were, -1 when it cannot be prepared;
+// `first` gets the first row's number.
+int rawReadKeys(sqlite3* h, const QByteArray& sql, const QByteArray& bound, QByteArray& first);
+
 // Reads one question through sqlite3 as a window does: `columns` of 总题库 for the row whose
 // 发表号 is `id`, every value fetched, and, when pictureFile is not empty, the question's 位图
 // written to that file. False when the row is not there or a step fails.
