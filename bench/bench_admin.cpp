@@ -17,7 +17,7 @@ namespace {
 double rawVacuum(const QString& file) {
     const bench::RawDb raw = bench::openRaw(file);
     if (!raw) return -1;
-    return bench::timed([&] { return sqlite3_exec(raw.get(), "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK; });
+    return bench::timed([&] { return bench::rawExec(raw.get(), "VACUUM"); });
 }
 
 void compactBeside(benchmark::State& state, QString (*compact)(const QString&, const QString&, int)) {
@@ -55,7 +55,7 @@ void BM_IntegrityCheck(benchmark::State& state) {
         },
         [&] {
             return bench::timed([&] {
-                return sqlite3_exec(raw.get(), "PRAGMA integrity_check", nullptr, nullptr, nullptr) == SQLITE_OK;
+                return bench::rawExec(raw.get(), "PRAGMA integrity_check");
             });
         },
         "integrity check failed");

@@ -25,8 +25,6 @@
 
 namespace {
 
-bool exec(sqlite3* h, const char* sql) { return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
 // One statement with text parameters, run to its end; the rows it read, -1 on failure.
 int step(sqlite3* h, const char* sql, const QStringList& params = {}) {
     sqlite3_stmt* st = nullptr;
@@ -135,10 +133,11 @@ BigPaper& bigPaper() {
 
 // Puts the paper and its questions back (untimed).
 bool restore(sqlite3* h) {
-    return exec(h, "BEGIN IMMEDIATE") && exec(h, "DELETE FROM 总题库 WHERE 试卷号 = '单机用户K154PD01'") &&
-           exec(h, "DELETE FROM 试卷库 WHERE 编号 = '单机用户K154PD01'") &&
-           exec(h, "INSERT INTO 总题库 SELECT * FROM 原题") && exec(h, "INSERT INTO 试卷库 SELECT * FROM 原卷") &&
-           exec(h, "COMMIT");
+    return bench::rawExec(h, "BEGIN IMMEDIATE") &&
+           bench::rawExec(h, "DELETE FROM 总题库 WHERE 试卷号 = '单机用户K154PD01'") &&
+           bench::rawExec(h, "DELETE FROM 试卷库 WHERE 编号 = '单机用户K154PD01'") &&
+           bench::rawExec(h, "INSERT INTO 总题库 SELECT * FROM 原题") &&
+           bench::rawExec(h, "INSERT INTO 试卷库 SELECT * FROM 原卷") && bench::rawExec(h, "COMMIT");
 }
 
 void BM_DeletePaper9999(benchmark::State& state) {
@@ -156,11 +155,11 @@ void BM_DeletePaper9999(benchmark::State& state) {
         [&] {
             if (!restore(raw.get())) return -1.0;
             return bench::timed([&] {
-                const bool ok = exec(raw.get(), "BEGIN IMMEDIATE") &&
+                const bool ok = bench::rawExec(raw.get(), "BEGIN IMMEDIATE") &&
                                 step(raw.get(), "DELETE FROM 总题库 WHERE 试卷号 = ?", {kPaper}) == 0 &&
                                 sqlite3_changes(raw.get()) == kQuestions &&
                                 step(raw.get(), "DELETE FROM 试卷库 WHERE 编号 = ?", {kPaper}) == 0;
-                return exec(raw.get(), ok ? "COMMIT" : "ROLLBACK") && ok;
+                return bench::rawExec(raw.get(), ok ? "COMMIT" : "ROLLBACK") && ok;
             });
         },
         "the deletion failed");

@@ -57,7 +57,7 @@ void BM_DrawMockTestQuestions(benchmark::State& state) {
         state, [&] { return checked(bench::timed([&] { return KvoLocal::DrawMockTestQuestions(kGroup, kDrawn); })); },
         [&] {
             return checked(bench::timed(
-                [&] { return sqlite3_exec(raw.get(), rawSql, nullptr, nullptr, nullptr) == SQLITE_OK; }));
+                [&] { return bench::rawExec(raw.get(), rawSql); }));
         },
         "the draw failed");
     pair.report(state, benchmark::kMillisecond);

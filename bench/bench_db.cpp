@@ -115,7 +115,7 @@ double insertThroughSqlite(const QString& file, const SmallRows& data) {
         sqlite3_bind_text(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
     };
     const auto t0 = Clock::now();
-    bool ok = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = bench::rawExec(h, "BEGIN IMMEDIATE");
     sqlite3_stmt* st = nullptr;
     ok = ok && sqlite3_prepare_v2(h, kInsertSql, -1, &st, nullptr) == SQLITE_OK;
     for (std::size_t i = 0; ok && i < data.rows.size(); ++i) {
@@ -140,7 +140,7 @@ double insertThroughSqlite(const QString& file, const SmallRows& data) {
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && bench::rawExec(h, "COMMIT");
     const double seconds = secondsSince(t0);
     return ok ? seconds : -1;
 }
@@ -434,7 +434,5 @@ BENCHMARK(BM_RecordsetOpenVisit)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int status = bench::runBenchmarks(argc, argv);
-    PgFixture::dropDatabase();
-    return status;
+    return bench::runServerBenchmarks(argc, argv);
 }

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -79,32 +78,9 @@ void prepareEditor(const bench::Bank& bank, const QString& paper) {
     KvoGeShi::LoadDefaultScores();
 }
 
-bool stepQuestion(sqlite3* h, const QByteArray& sql, const QByteArray& id, sqlite3_stmt*& st) {
-    st = nullptr;
-    return sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-           sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK &&
-           sqlite3_step(st) == SQLITE_ROW;
-}
-
 // The editor's columns of one question and, when asked, its picture written to a file.
 bool rawReadQuestion(sqlite3* h, const QByteArray& id, const QByteArray& pictureFile) {
-    const QByteArray sql =
-        (QStringLiteral("SELECT ") + KvoQuestionStore::Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    bool ok = stepQuestion(h, sql, id, st);
-    if (ok)
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
-    if (!ok || pictureFile.isEmpty()) return ok;
-    ok = stepQuestion(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", id, st);
-    if (ok) {
-        FILE* f = std::fopen(pictureFile.constData(), "wb");
-        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
-        ok = f && std::fwrite(sqlite3_column_blob(st, 0), 1, n, f) == n;
-        if (f) std::fclose(f);
-    }
-    sqlite3_finalize(st);
-    return ok;
+    return bench::rawReadQuestion(h, KvoQuestionStore::Columns(), id, pictureFile);
 }
 
 // A picture as a question keeps it: a 640 x 480 PNG.
@@ -154,19 +130,11 @@ void BM_EditorOpen9999(benchmark::State& state) {
             return editor->Count() == kPaperQuestions && !editor->ShownRecord().发表号.isEmpty() ? s : -1;
         },
         [&] {
-            const auto t0 = bench::Clock::now();
-            sqlite3_stmt* st = nullptr;
-            bool ok = sqlite3_prepare_v2(raw.get(), keysSql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-                      sqlite3_bind_text(st, 1, paperId.constData(), static_cast<int>(paperId.size()), SQLITE_STATIC) ==
-                          SQLITE_OK;
-            QByteArray first;
-            int rows = 0;
-            while (ok && sqlite3_step(st) == SQLITE_ROW)
-                if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-            ok = ok && rows == kPaperQuestions && rawReadQuestion(raw.get(), first, {});
-            const double s = bench::secondsSince(t0);
-            return ok ? s : -1;
+            return bench::timed([&] {
+                QByteArray first;
+                return bench::rawReadKeys(raw.get(), keysSql, paperId, first) == kPaperQuestions &&
+                       rawReadQuestion(raw.get(), first, {});
+            });
         },
         "opening the editor failed");
     pair.report(state, benchmark::kMillisecond);

@@ -63,11 +63,16 @@ bool rawRead(PGconn* raw) {
     return ok;
 }
 
+// Skips the benchmark unless the server is there, the examinees are prepared and `owner` is
+// connected as the database's owner (the direct queries' side).
+bool ready(benchmark::State& state, db::RemoteDb& owner) {
+    return bench::needServer(state) && bench::require(state, prepare(), "cannot prepare the examinees") &&
+           bench::require(state, owner.open(PgFixture::adminConninfo()), "cannot connect");
+}
+
 void BM_OpenExamineeGrid10k(benchmark::State& state) {
-    if (!bench::needServer(state)) return;
-    if (!bench::require(state, prepare(), "cannot prepare the examinees")) return;
-    db::RemoteDb owner(PgFixture::adminConninfo());
-    if (!bench::require(state, owner.isOpen(), "cannot connect")) return;
+    db::RemoteDb owner;
+    if (!ready(state, owner)) return;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
@@ -83,10 +88,8 @@ void BM_OpenExamineeGrid10k(benchmark::State& state) {
 BENCHMARK(BM_OpenExamineeGrid10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ScrollExamineeGrid10k(benchmark::State& state) {
-    if (!bench::needServer(state)) return;
-    if (!bench::require(state, prepare(), "cannot prepare the examinees")) return;
-    db::RemoteDb owner(PgFixture::adminConninfo());
-    if (!bench::require(state, owner.isOpen(), "cannot connect")) return;
+    db::RemoteDb owner;
+    if (!ready(state, owner)) return;
     FrmKsKaoSheng w;
     w.resize(1280, 800);
     w.show();
@@ -117,10 +120,8 @@ void BM_ScrollExamineeGrid10k(benchmark::State& state) {
 BENCHMARK(BM_ScrollExamineeGrid10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Regenerate500Passwords(benchmark::State& state) {
-    if (!bench::needServer(state)) return;
-    if (!bench::require(state, prepare(), "cannot prepare the examinees")) return;
-    db::RemoteDb owner(PgFixture::adminConninfo());
-    if (!bench::require(state, owner.isOpen(), "cannot connect")) return;
+    db::RemoteDb owner;
+    if (!ready(state, owner)) return;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
@@ -149,7 +150,5 @@ BENCHMARK(BM_Regenerate500Passwords)->UseManualTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const int status = bench::runBenchmarks(argc, argv);
-    PgFixture::dropDatabase();
-    return status;
+    return bench::runServerBenchmarks(argc, argv);
 }

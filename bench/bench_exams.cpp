@@ -170,7 +170,7 @@ void BM_MockTestSubmit(benchmark::State& state) {
                 },
                 [&] {
                     rawTime = bench::timed(
-                        [&] { return sqlite3_exec(test.raw(), rawSql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; });
+                        [&] { return bench::rawExec(test.raw(), rawSql.constData()); });
                     return rawTime >= 0;
                 });
             if (ok) pair.record(state, mine, rawTime);

@@ -14,8 +14,6 @@
 #include "core/db/RemoteDb.h"
 #include "exchange/KvoTongBu.h"
 
-#include <libpq-fe.h>
-
 #include <QCoreApplication>
 
 #include <arpa/inet.h>
@@ -48,18 +46,9 @@ void BM_LoginBesideRoundTrip(benchmark::State& state) {
     if (!bench::require(state, prepareAccount(), "cannot make the account")) return;
     db::RemoteDb remote(PgFixture::conninfo());
     if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
-    PGconn* raw = remote.handle();
     const bench::Pair pair = bench::runPaired(
         state, [&] { return bench::timed([&] { return !loginToken(remote).isEmpty(); }); },
-        [&] {
-            return bench::timed([&] {
-                PGresult* res = PQexecParams(raw, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
-                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
-                PQclear(res);
-                return ok;
-            });
-        },
-        "the login failed");
+        [&] { return bench::timed([&] { return bench::pgRoundTrip(remote.handle()); }); }, "the login failed");
     pair.report(state, benchmark::kMillisecond, "roundtrip");
     pair.reportMedians(state, benchmark::kMillisecond, "roundtrip");
 }
@@ -152,7 +141,5 @@ BENCHMARK(BM_ProbeUnreachable)->Arg(1)->Iterations(1)->Repetitions(1)->UseManual
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int status = bench::runBenchmarks(argc, argv);
-    PgFixture::dropDatabase();
-    return status;
+    return bench::runServerBenchmarks(argc, argv);
 }

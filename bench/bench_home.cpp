@@ -25,14 +25,12 @@
 
 namespace {
 
-bool exec(sqlite3* h, const char* sql) { return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
 // The raw side: the same statement the program runs, on a handle of its own.
 bool refillRaw(sqlite3* h, int expected) {
-    if (!exec(h, "BEGIN IMMEDIATE")) return false;
-    const bool ok = exec(h, "UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0") &&
+    if (!bench::rawExec(h, "BEGIN IMMEDIATE")) return false;
+    const bool ok = bench::rawExec(h, "UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0") &&
                     sqlite3_changes(h) == expected;
-    return exec(h, ok ? "COMMIT" : "ROLLBACK") && ok;
+    return bench::rawExec(h, ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
 void refillBeside(benchmark::State& state, const bench::Bank& bank) {
@@ -44,7 +42,7 @@ void refillBeside(benchmark::State& state, const bench::Bank& bank) {
         return;
     }
     // The bank's numbers are put back afterwards, so that it stays as it was made.
-    if (!exec(raw.get(), "CREATE TEMP TABLE 原随机数 AS SELECT rowid AS 行, 随机数 AS 数 FROM 总题库")) {
+    if (!bench::rawExec(raw.get(), "CREATE TEMP TABLE 原随机数 AS SELECT rowid AS 行, 随机数 AS 数 FROM 总题库")) {
         state.SkipWithError("cannot keep the bank's numbers");
         return;
     }
@@ -72,8 +70,8 @@ void refillBeside(benchmark::State& state, const bench::Bank& bank) {
     }
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
-    exec(raw.get(), "UPDATE 总题库 SET 随机数 = (SELECT 数 FROM 原随机数 WHERE 行 = 总题库.rowid)");
-    exec(raw.get(), "DROP TABLE 原随机数");
+    bench::rawExec(raw.get(), "UPDATE 总题库 SET 随机数 = (SELECT 数 FROM 原随机数 WHERE 行 = 总题库.rowid)");
+    bench::rawExec(raw.get(), "DROP TABLE 原随机数");
 }
 
 void BM_RefillRandomNumbers100k(benchmark::State& state) { refillBeside(state, bench::bank()); }

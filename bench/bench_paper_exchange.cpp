@@ -259,7 +259,5 @@ BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int status = bench::runBenchmarks(argc, argv);
-    PgFixture::dropDatabase();
-    return status;
+    return bench::runServerBenchmarks(argc, argv);
 }

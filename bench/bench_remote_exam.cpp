@@ -45,29 +45,39 @@ bool prepare() {
 
 QString adminToken() { return PgFixture::loginToken(QStringLiteral("zvadmin"), QStringLiteral("Admin123")); }
 
-bool roundTrip(PGconn* raw) {
-    PGresult* res = PQexecParams(raw, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
-    PQclear(res);
-    return ok;
-}
-
 QString signIn(db::RemoteDb& db) {
     const db::Value ticket = db.query("SELECT 票据 FROM zv_exam_check('考试B', 'E0', '246810')").scalar();
     return db.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket}).scalar().toString();
+}
+
+// Builds E0's set of 120 questions as the administrator; skips the benchmark when it fails.
+bool buildSet(benchmark::State& state, db::RemoteDb& remote) {
+    const db::Value built = remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {adminToken()}).scalar();
+    return bench::require(state, built.toInt() == 120, "cannot build the set");
+}
+
+// E0 signed in on a freshly built set, with the keys of the sheet's multiple-choice questions
+// (性质 8) to answer; skips the benchmark when a step fails.
+bool signInToSheet(benchmark::State& state, db::RemoteDb& remote, QString& token, db::Rows& keys) {
+    if (!buildSet(state, remote)) return false;
+    token = signIn(remote);
+    keys = remote.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8'", {token});
+    return bench::require(state, keys.ok() && !keys.empty(), "cannot read the sheet");
+}
+
+// The examinee's answer AD to a multiple-choice question of the sheet, scored right.
+bool answer(db::RemoteDb& remote, const QString& token, const db::Value& key) {
+    return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
 }
 
 void BM_ExamSignInBesideRoundTrip(benchmark::State& state) {
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
     if (!bench::require(state, remote.isOpen(), "cannot connect")) return;
-    const QString admin = adminToken();
-    if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
-                        "cannot build the set"))
-        return;
+    if (!buildSet(state, remote)) return;
     const bench::Pair pair = bench::runPaired(
         state, [&] { return bench::timed([&] { return signIn(remote).size() == 64; }); },
-        [&] { return bench::timed([&] { return roundTrip(remote.handle()); }); }, "the sign-in failed");
+        [&] { return bench::timed([&] { return bench::pgRoundTrip(remote.handle()); }); }, "the sign-in failed");
     pair.report(state, benchmark::kMillisecond, "roundtrip");
     pair.reportMedians(state, benchmark::kMillisecond, "roundtrip");
 }
@@ -76,23 +86,17 @@ BENCHMARK(BM_ExamSignInBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMilli
 void BM_ExamAnswerBesideRoundTrip(benchmark::State& state) {
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
-    const QString admin = adminToken();
-    if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
-                        "cannot build the set"))
-        return;
-    const QString token = signIn(remote);
-    const db::Rows rows = remote.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8'", {token});
-    if (!bench::require(state, rows.ok() && !rows.empty(), "cannot read the sheet")) return;
+    QString token;
+    db::Rows rows;
+    if (!signInToSheet(state, remote, token, rows)) return;
     int i = 0;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
             const db::Value key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0);
-            return bench::timed([&] {
-                return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
-            });
+            return bench::timed([&] { return answer(remote, token, key); });
         },
-        [&] { return bench::timed([&] { return roundTrip(remote.handle()); }); }, "the answer failed");
+        [&] { return bench::timed([&] { return bench::pgRoundTrip(remote.handle()); }); }, "the answer failed");
     pair.report(state, benchmark::kMicrosecond, "roundtrip");
     pair.reportMedians(state, benchmark::kMicrosecond, "roundtrip");
 }
@@ -103,21 +107,15 @@ BENCHMARK(BM_ExamAnswerBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMicro
 void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     db::RemoteDb remote(PgFixture::conninfo());
-    const QString admin = adminToken();
-    if (!bench::require(state, remote.query("SELECT zv_exam_build_set(?, 'E0', '考试B')", {admin}).scalar().toInt() == 120,
-                        "cannot build the set"))
-        return;
-    const QString token = signIn(remote);
-    const db::Rows rows = remote.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8'", {token});
-    if (!bench::require(state, rows.ok() && !rows.empty(), "cannot read the sheet")) return;
+    QString token;
+    db::Rows rows;
+    if (!signInToSheet(state, remote, token, rows)) return;
     int i = 0;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
             const db::Value key = rows[static_cast<std::size_t>(i % rows.size())].at(0);
-            return bench::timed([&] {
-                return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
-            });
+            return bench::timed([&] { return answer(remote, token, key); });
         },
         [&] {
             const QByteArray key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0).toString().toUtf8();
@@ -193,7 +191,5 @@ BENCHMARK(BM_Category500)->UseManualTime()->Unit(benchmark::kSecond)->Iterations
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int status = bench::runBenchmarks(argc, argv);
-    PgFixture::dropDatabase();
-    return status;
+    return bench::runServerBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 //                          RichTextBox and painted; raw: BM_LongWordLayoutBaseline, the same
 //                          letters laid out by a bare QTextLayout broken anywhere at the box's width
 // Run: bench_rtf --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchSupport.h"
 #include "rtf/RtfFormat.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
@@ -85,8 +86,8 @@ QString questionPlainText() {
     return source.toPlainText();
 }
 
-void BM_ShowQuestion(benchmark::State& state) {
-    const QString rtf = questionRtf();
+// The loop of the showing benchmarks: the RTF set into a shown box and the box painted.
+void showAndPaint(benchmark::State& state, const QString& rtf) {
     RichTextBox box;
     showBox(box);
     QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
@@ -97,6 +98,8 @@ void BM_ShowQuestion(benchmark::State& state) {
     }
     state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
 }
+
+void BM_ShowQuestion(benchmark::State& state) { showAndPaint(state, questionRtf()); }
 BENCHMARK(BM_ShowQuestion)->Unit(benchmark::kMicrosecond);
 
 void BM_SetQuestionRtf(benchmark::State& state) {
@@ -141,15 +144,7 @@ const QString& longWord() {
 void BM_ShowLongWord(benchmark::State& state) {
     const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs28 ") +
                         longWord() + QStringLiteral("\\par}");
-    RichTextBox box;
-    showBox(box);
-    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        box.setTextRTF(rtf);
-        QPainter painter(&image);
-        box.render(&painter);
-    }
-    state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
+    showAndPaint(state, rtf);
 }
 BENCHMARK(BM_ShowLongWord)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -214,11 +209,7 @@ BENCHMARK(BM_PlainBaseline)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

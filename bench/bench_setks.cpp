@@ -62,8 +62,6 @@ const char kRawDraw[] =
     "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '模拟考试' WHERE 用户号 = '单机用户';"
     "COMMIT;";
 
-bool execRaw(sqlite3* h, const char* sql) { return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
 int drawnRows(sqlite3* h) {
     sqlite3_stmt* st = nullptr;
     int n = -1;
@@ -88,7 +86,7 @@ void BM_CreateMockTest(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
     if (bench::skipOnError(state, bank.error())) return;
     bench::RawDb raw = bench::openRaw(bank.databaseFile());
-    if (!raw || !execRaw(raw.get(), kSettingsSql) || !startProgram(bank)) {
+    if (!raw || !bench::rawExec(raw.get(), kSettingsSql) || !startProgram(bank)) {
         state.SkipWithError("cannot prepare the stand-alone user");
         return;
     }
@@ -111,18 +109,18 @@ void BM_CreateMockTest(benchmark::State& state) {
             },
             [&] {
                 const auto t0 = bench::Clock::now();
-                const bool done = execRaw(raw.get(), kRawDraw);
+                const bool done = bench::rawExec(raw.get(), kRawDraw);
                 rawTime = bench::secondsSince(t0);
                 return done && drawnRows(raw.get()) == kDrawn;
             });
         if (!ok) {
-            execRaw(raw.get(), "ROLLBACK");
+            bench::rawExec(raw.get(), "ROLLBACK");
             state.SkipWithError("the mock test was not drawn");
             break;
         }
         pair.record(state, mine, rawTime);
     }
-    execRaw(raw.get(), kRestoreSql);
+    bench::rawExec(raw.get(), kRestoreSql);
     WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
@@ -135,10 +133,10 @@ void BM_RefillWholeBank(benchmark::State& state) {
     bench::RawDb raw = bench::openRaw(bank.databaseFile());
     for (auto _ : state) {
         const auto t0 = bench::Clock::now();
-        const bool ok = execRaw(raw.get(), "BEGIN IMMEDIATE") &&
-                        execRaw(raw.get(), "UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0");
+        const bool ok = bench::rawExec(raw.get(), "BEGIN IMMEDIATE") &&
+                        bench::rawExec(raw.get(), "UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0");
         state.SetIterationTime(bench::secondsSince(t0));
-        execRaw(raw.get(), "ROLLBACK");
+        bench::rawExec(raw.get(), "ROLLBACK");
         if (!ok) {
             state.SkipWithError("the refill failed");
             break;

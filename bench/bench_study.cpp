@@ -29,7 +29,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,44 +49,17 @@ void prepareStudy(const bench::Bank& bank) {
     KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  综合学习本地数据库中的相关试题");
 }
 
-// Prepares a statement with one question number bound and steps to its row; st is finalised
-// by the caller.
-bool stepQuestion(sqlite3* h, const QByteArray& sql, const QByteArray& id, sqlite3_stmt*& st) {
-    st = nullptr;
-    return sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-           sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK &&
-           sqlite3_step(st) == SQLITE_ROW;
-}
-
 // The study columns of one question and, when asked, its picture written to a file.
 bool rawReadQuestion(sqlite3* h, const QByteArray& id, const QByteArray& pictureFile) {
-    const QByteArray sql = (QStringLiteral("SELECT ") + KvoMain::StudyColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    bool ok = stepQuestion(h, sql, id, st);
-    if (ok)
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
-    if (!ok || pictureFile.isEmpty()) return ok;
-    ok = stepQuestion(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", id, st);
-    if (ok) {
-        FILE* f = std::fopen(pictureFile.constData(), "wb");
-        ok = f && std::fwrite(sqlite3_column_blob(st, 0), 1, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)), f) ==
-                      static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
-        if (f) std::fclose(f);
-    }
-    sqlite3_finalize(st);
-    return ok;
+    return bench::rawReadQuestion(h, KvoMain::StudyColumns, id, pictureFile);
 }
 
 void BM_StudyOpen100k(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
     if (bench::skipOnError(state, bank.error())) return;
     prepareStudy(bank);
-    bench::RawDb raw = bench::openRaw(bank.databaseFile());
-    if (!raw) {
-        state.SkipWithError("cannot open the bank through sqlite3");
-        return;
-    }
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
     const QByteArray keysSql = (QStringLiteral("SELECT 发表号 FROM 总题库 ORDER BY ") + kOrder).toUtf8();
     bench::Pair pair;
     double peak = 0;
@@ -107,17 +79,9 @@ void BM_StudyOpen100k(benchmark::State& state) {
             },
             [&] {
                 const auto t0 = bench::Clock::now();
-                sqlite3_stmt* st = nullptr;
-                bool ok = sqlite3_prepare_v2(raw.get(), keysSql.constData(), -1, &st, nullptr) == SQLITE_OK;
                 QByteArray first;
-                int rows = 0;
-                if (ok) {
-                    while (sqlite3_step(st) == SQLITE_ROW) {
-                        if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                    }
-                }
-                sqlite3_finalize(st);
-                ok = ok && rows == bank.questions() && rawReadQuestion(raw.get(), first, {});
+                const bool ok = bench::rawReadKeys(raw.get(), keysSql, {}, first) == bank.questions() &&
+                                rawReadQuestion(raw.get(), first, {});
                 rawTime = bench::secondsSince(t0);
                 return ok;
             });
@@ -154,11 +118,8 @@ void BM_StudyNext(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
     if (bench::skipOnError(state, bank.error())) return;
     prepareStudy(bank);
-    bench::RawDb raw = bench::openRaw(bank.databaseFile());
-    if (!raw) {
-        state.SkipWithError("cannot open the bank through sqlite3");
-        return;
-    }
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
     // The first questions of the study order get a picture for the run and lose it afterwards.
     constexpr int kPictured = 400;
     db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
@@ -229,11 +190,8 @@ void BM_StudyFromClick(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
     if (bench::skipOnError(state, bank.error())) return;
     prepareStudy(bank);
-    bench::RawDb raw = bench::openRaw(bank.databaseFile());
-    if (!raw) {
-        state.SkipWithError("cannot open the bank through sqlite3");
-        return;
-    }
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
     // The study view as the program opens it, stopped once its first question is shown (the
     // program's own door would then wait in the view's modal loop).
     bench::Clock::time_point shownAt;

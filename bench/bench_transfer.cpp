@@ -122,7 +122,7 @@ void BM_Import1200(benchmark::State& state) {
     if (!bench::require(state, raw != nullptr, "cannot open the raw connection")) return;
     const auto rawInsert = [&] {
         sqlite3* h = raw.get();
-        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        bench::rawExec(h, "BEGIN IMMEDIATE");
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(h,
                            "INSERT INTO 总题库 (用户号,表情号,信誉度,发表日期,修改日期,位置,阶段,类别,性质,难度,排序,试卷号,"
@@ -152,7 +152,7 @@ void BM_Import1200(benchmark::State& state) {
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && bench::rawExec(h, "COMMIT");
         return ok;
     };
     const bench::Pair pair = bench::runPaired(
@@ -235,11 +235,7 @@ BENCHMARK(BM_ExportRtf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

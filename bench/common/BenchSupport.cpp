@@ -386,6 +386,59 @@ RawDb openRaw(const QString& file) {
     return nullptr;
 }
 
+bool rawExec(sqlite3* h, const char* sql) { return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+int rawReadKeys(sqlite3* h, const QByteArray& sql, const QByteArray& bound, QByteArray& first) {
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
+    if (ok && !bound.isEmpty())
+        ok = sqlite3_bind_text(st, 1, bound.constData(), static_cast<int>(bound.size()), SQLITE_STATIC) == SQLITE_OK;
+    int rows = 0;
+    while (ok && sqlite3_step(st) == SQLITE_ROW)
+        if (rows++ == 0) first = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return ok ? rows : -1;
+}
+
+namespace {
+// Prepares `sql` with the question number bound to its one parameter and steps to the row; st
+// is finalised by the caller.
+bool stepQuestion(sqlite3* h, const QByteArray& sql, const QByteArray& id, sqlite3_stmt*& st) {
+    st = nullptr;
+    return sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+           sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_STATIC) == SQLITE_OK &&
+           sqlite3_step(st) == SQLITE_ROW;
+}
+}  // namespace
+
+bool rawReadQuestion(sqlite3* h, const QString& columns, const QByteArray& id, const QByteArray& pictureFile) {
+    const QByteArray sql = (QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    bool ok = stepQuestion(h, sql, id, st);
+    if (ok)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    sqlite3_finalize(st);
+    if (!ok || pictureFile.isEmpty()) return ok;
+    ok = stepQuestion(h, "SELECT 位图 FROM 总题库 WHERE 发表号 = ?", id, st);
+    if (ok) {
+        FILE* f = std::fopen(pictureFile.constData(), "wb");
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+        ok = f && std::fwrite(sqlite3_column_blob(st, 0), 1, n, f) == n;
+        if (f) std::fclose(f);
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// ---- raw libpq ----------------------------------------------------------------------------
+
+bool pgRoundTrip(PGconn* raw) {
+    PGresult* res = PQexecParams(raw, "SELECT 1", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+    PQclear(res);
+    return ok;
+}
+
 // ---- main ---------------------------------------------------------------------------------
 
 int runBenchmarks(int& argc, char** argv) {
@@ -394,6 +447,12 @@ int runBenchmarks(int& argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+int runServerBenchmarks(int& argc, char** argv) {
+    const int status = runBenchmarks(argc, argv);
+    PgFixture::dropDatabase();
+    return status;
 }
 
 }  // namespace bench

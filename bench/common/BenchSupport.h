@@ -32,6 +32,7 @@
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <chrono>
@@ -223,11 +224,32 @@ using RawDb = std::unique_ptr<sqlite3, SqliteCloser>;
 // before any clock starts. Null on a failure.
 RawDb openRaw(const QString& file);
 
+// sqlite3_exec of `sql` (one or more statements, no rows wanted); true when it succeeded.
+bool rawExec(sqlite3* h, const char* sql);
+
+// Steps through every row of `sql` (a query of question numbers; `bound`, when not empty, is
+// bound to its one parameter) and returns how many there were, -1 when it cannot be prepared;
+// `first` gets the first row's number.
+int rawReadKeys(sqlite3* h, const QByteArray& sql, const QByteArray& bound, QByteArray& first);
+
+// Reads one question through sqlite3 as a window does: `columns` of 总题库 for the row whose
+// 发表号 is `id`, every value fetched, and, when pictureFile is not empty, the question's 位图
+// written to that file. False when the row is not there or a step fails.
+bool rawReadQuestion(sqlite3* h, const QString& columns, const QByteArray& id, const QByteArray& pictureFile);
+
+// ---- raw libpq ----------------------------------------------------------------------------
+
+// The cheapest server call, one round trip: SELECT 1 through PQexecParams.
+bool pgRoundTrip(PGconn* raw);
+
 // ---- main ---------------------------------------------------------------------------------
 
 // The body of BENCHMARK_MAIN for programs that make their Qt application object first:
 //     int main(int argc, char** argv) { QCoreApplication app(argc, argv); return bench::runBenchmarks(argc, argv); }
 // Reads the benchmark flags, runs the benchmarks chosen, returns the exit status.
 int runBenchmarks(int& argc, char** argv);
+// runBenchmarks for programs that use the server of scripts/pg: afterwards drops the database
+// PgFixture made for this program.
+int runServerBenchmarks(int& argc, char** argv);
 
 }  // namespace bench
