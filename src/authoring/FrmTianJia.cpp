@@ -43,6 +43,8 @@
 
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
+using WindowServices::MakeButton;
+using WindowServices::MakeLabel;
 using WindowServices::TwipsToPixels;
 
 namespace {
@@ -53,21 +55,6 @@ const QString kNotYoursTitle = QStringLiteral("提示：");
 const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 constexpr qint64 kMaxLoadBytes = 512000;
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
 
 // "Blank": a text that sorts at or before one blank (empty, or led by a control character).
 bool blank(const QString& s) { return s <= QStringLiteral(" "); }
@@ -260,7 +247,7 @@ void FrmTianJia::buildControls() {
                               {4, "修改日期", 6960, 840, 1440}, {5, "发表号", 9300, 660, 2880},
                               {12, "试卷号", 12900, 660, 2280}};
     for (const Header& h : headers) {
-        auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
+        auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
         caption->setFont(QuestionSheet::SongFont(9));
         WindowServices::Place(caption, h.left, 150, h.labelWidth, 300);
         caption->installEventFilter(this);
@@ -286,7 +273,7 @@ void FrmTianJia::buildControls() {
     for (int k = 1; k <= 5; ++k) {
         const int top = kColumnTop + (k - 1) * kRowStep;
         const int labelIndex = k + 6;
-        auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
+        auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
         WindowServices::Place(caption, labelLeft, top + 30, 780, 300);
         caption->installEventFilter(this);
         m_lbl[labelIndex] = caption;
@@ -311,7 +298,7 @@ void FrmTianJia::buildControls() {
     }
     auto valueRow = [&](int top, const char* caption, int boxIndex, QComboBox** combo, const char* comboName,
                         const QStringList& items) {
-        auto* l = makeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
+        auto* l = MakeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
                             QString::fromUtf8(caption));
         l->setFont(QuestionSheet::SongFont(9));
         WindowServices::Place(l, labelLeft, top + 30, 780, 300);
@@ -332,7 +319,7 @@ void FrmTianJia::buildControls() {
     order->setMaxLength(10);
     order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
 
-    auto* keyCaption = makeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
+    auto* keyCaption = MakeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
     keyCaption->setFont(QuestionSheet::SongFont(9));
     WindowServices::Place(keyCaption, labelLeft, kColumnTop + 6 * kRowStep + 30, 780, 270);
     keyCaption->installEventFilter(this);
@@ -376,7 +363,7 @@ void FrmTianJia::buildControls() {
     m_frameTu1->setObjectName(QStringLiteral("FrameTu1"));
     WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
     m_frameTu1->hide();
-    auto* format1 = makeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
+    auto* format1 = MakeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
     format1->setFont(QuestionSheet::SongFont(9));
     WindowServices::Place(format1, 450, 150, 1350, 270);  // right of the frame's caption
     format1->installEventFilter(this);
@@ -385,7 +372,7 @@ void FrmTianJia::buildControls() {
     box15->setObjectName(QStringLiteral("txtFields(15)"));
     WindowServices::Place(box15, 1800, 120, 1200, 300);
     m_txt[15] = box15;
-    m_comUpLoad1 = makeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
+    m_comUpLoad1 = MakeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
     connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
 
@@ -400,7 +387,7 @@ void FrmTianJia::buildControls() {
     for (const auto& c : counters) {
         const int left = 13980 + c.left * 1500;
         const int top = 9480 + c.top * 300;
-        auto* l = makeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
+        auto* l = MakeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
         l->setFont(QuestionSheet::SongFont(9));
         WindowServices::Place(l, left, top + 15, 690, 270);
         auto* box = new QLineEdit(this);
@@ -424,15 +411,15 @@ void FrmTianJia::buildControls() {
     m_txt[29]->setMaxLength(20);
     m_txt[30]->setMaxLength(20);
 
-    m_commXianShi = makeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
+    m_commXianShi = MakeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
     WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1230, 345);
     connect(m_commXianShi, &QPushButton::clicked, this, &FrmTianJia::toggleExplanation);
-    m_butShowAnswer = makeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
+    m_butShowAnswer = MakeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
                                  QStringLiteral("当有解答信息时，出现此按钮，提示查看解答。"));
     WindowServices::Place(m_butShowAnswer, labelLeft + 1260, kColumnTop + 11 * kRowStep + 840, 1800, 345);
     m_butShowAnswer->setFont(QuestionSheet::SongFont(9));
     connect(m_butShowAnswer, &QPushButton::clicked, this, &FrmTianJia::showExplanation);
-    m_comManSetup = makeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
+    m_comManSetup = MakeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
                                QStringLiteral("设置试卷号、行业类别等参数"));
     // Beside the paper number in the header row.
     WindowServices::Place(m_comManSetup, 15960, 90, 2460, 390);
@@ -448,12 +435,12 @@ void FrmTianJia::buildControls() {
         m_frameDaAn->setPalette(pal);
     }
     m_frameDaAn->hide();
-    auto* title = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(14)"), QStringLiteral(" 设置答案的解释性图片及文字 "));
+    auto* title = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(14)"), QStringLiteral(" 设置答案的解释性图片及文字 "));
     title->setFont(QuestionSheet::SongFont(12, true));
     WindowServices::Place(title, 240, 240, 5000, 400);
     title->installEventFilter(this);
     m_lbl[14] = title;
-    auto* picCaption = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(23)"), QStringLiteral("解 答 图"));
+    auto* picCaption = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(23)"), QStringLiteral("解 答 图"));
     WindowServices::Place(picCaption, 6720, 840, 1200, 300);
     picCaption->installEventFilter(this);
     m_lbl[23] = picCaption;
@@ -464,7 +451,7 @@ void FrmTianJia::buildControls() {
     m_frameTu2 = new QGroupBox(QString(), m_frameDaAn);
     m_frameTu2->setObjectName(QStringLiteral("FrameTu2"));
     WindowServices::Place(m_frameTu2, 120, 840, 2160, 1800);
-    auto* format2 = makeLabel(m_frameTu2, QStringLiteral("lblLabels(22)"), QStringLiteral("解答图格式"));
+    auto* format2 = MakeLabel(m_frameTu2, QStringLiteral("lblLabels(22)"), QStringLiteral("解答图格式"));
     WindowServices::Place(format2, 120, 180, 1920, 300);
     format2->installEventFilter(this);
     m_lbl[22] = format2;
@@ -472,7 +459,7 @@ void FrmTianJia::buildControls() {
     box19->setObjectName(QStringLiteral("txtFields(19)"));
     WindowServices::Place(box19, 120, 540, 1920, 330);
     m_txt[19] = box19;
-    m_comUpLoad2 = makeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
+    m_comUpLoad2 = MakeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad2, 120, 1080, 1920, 600);
     connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
     m_rich[6] = new RichTextBox(m_frameDaAn);
@@ -480,7 +467,7 @@ void FrmTianJia::buildControls() {
     m_rich[6]->setMaxLength(500);
     m_rich[6]->setLocked(true);
     WindowServices::Place(m_rich[6], 240, 4140, 9765, 3840);
-    m_commYinCang = makeButton(m_frameDaAn, QStringLiteral("CommYinCang"), QStringLiteral("隐 藏 解 答 控 件"));
+    m_commYinCang = MakeButton(m_frameDaAn, QStringLiteral("CommYinCang"), QStringLiteral("隐 藏 解 答 控 件"));
     WindowServices::Place(m_commYinCang, 3600, 8100, 3000, 480);
     connect(m_commYinCang, &QPushButton::clicked, this, &FrmTianJia::hideExplanation);
 
@@ -517,7 +504,7 @@ void FrmTianJia::buildControls() {
         {&m_cmdLast, "cmdLast", "最末题", QStyle::SP_MediaSkipForward, 4800, &FrmTianJia::cmdLast_Click},
     };
     for (const Nav& n : navs) {
-        *n.button = makeButton(m_picButtons, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
+        *n.button = MakeButton(m_picButtons, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
         (*n.button)->setIcon(style()->standardIcon(n.icon));
         WindowServices::Place(*n.button, n.left, 90, 780, 480);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
@@ -528,9 +515,9 @@ void FrmTianJia::buildControls() {
     m_textJiLu->setMaxLength(20);
     m_textJiLu->setToolTip(QStringLiteral("当前位置"));
     WindowServices::Place(m_textJiLu, 1800, 120, 840, 420);
-    auto* zong = makeLabel(m_picButtons, QStringLiteral("LabZong"), QStringLiteral("总："));
+    auto* zong = MakeLabel(m_picButtons, QStringLiteral("LabZong"), QStringLiteral("总："));
     WindowServices::Place(zong, 2700, 180, 480, 330);
-    m_labJiLu = makeLabel(m_picButtons, QStringLiteral("LabJiLu"), QStringLiteral("0000"));
+    m_labJiLu = MakeLabel(m_picButtons, QStringLiteral("LabJiLu"), QStringLiteral("0000"));
     WindowServices::Place(m_labJiLu, 3120, 180, 840, 330);
     const struct {
         QPushButton** button;
@@ -548,13 +535,13 @@ void FrmTianJia::buildControls() {
         {&m_cmdRefresh, "cmdRefresh", "Go(&G)", "跳转到", 10500, &FrmTianJia::cmdRefresh_Click},
     };
     for (const auto& m : modes) {
-        *m.button = makeButton(m_picButtons, QString::fromUtf8(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.tip));
+        *m.button = MakeButton(m_picButtons, QString::fromUtf8(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.tip));
         WindowServices::Place(*m.button, m.left, 90, 1380, 480);
         connect(*m.button, &QPushButton::clicked, this, m.slot);
     }
     m_cmdUpdate->hide();
     m_cmdCancel->hide();
-    m_cmdClose = makeButton(m_picButtons, QStringLiteral("cmdClose"), QStringLiteral("关 闭"), QStringLiteral("关闭此界面"));
+    m_cmdClose = MakeButton(m_picButtons, QStringLiteral("cmdClose"), QStringLiteral("关 闭"), QStringLiteral("关闭此界面"));
     WindowServices::Place(m_cmdClose, 12600, 90, 1380, 480);
     connect(m_cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
