@@ -41,6 +41,7 @@
 #include <cmath>
 #include <optional>
 
+using KvoJiaMiStr::IsBlank;
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
 using WindowServices::MakeButton;
@@ -55,9 +56,6 @@ const QString kNotYoursTitle = QStringLiteral("提示：");
 const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 constexpr qint64 kMaxLoadBytes = 512000;
-
-// "Blank": a text that sorts at or before one blank (empty, or led by a control character).
-bool blank(const QString& s) { return s <= QStringLiteral(" "); }
 
 // A typed whole number as the save reads it: full-width digits and signs made plain, the
 // leading number taken and rounded (halves to even). Nothing when the text leads with no number.
@@ -669,7 +667,7 @@ void FrmTianJia::cmdRefresh_Click() {
     // The count is that of the rows the window holds now, so Go never passes the last one.
     const int count = m_rs.count();
     const QString typed = m_textJiLu->text().trimmed();
-    if (blank(typed)) {
+    if (IsBlank(typed)) {
         m_textJiLu->setText(QStringLiteral("1"));
     } else {
         const int n = std::clamp(KvoJiaMiStr::LeadingWholeNumber(typed), 1, std::max(1, count));
@@ -840,7 +838,7 @@ void FrmTianJia::cmdAdd_Click() {
         Prompts::message(QStringLiteral("请脱离编辑状态后，再添加试题！"));
         return;
     }
-    if (blank(CurrentUser.试卷号)) {
+    if (IsBlank(CurrentUser.试卷号)) {
         Prompts::message(QStringLiteral("添加{试题}前，必须设置{当前试卷}，{试题}必须归属于{试卷}。") + kCrLf2 +
                              QStringLiteral("------ 强烈建议您，设置{当前试卷}，之后再添加{试题}！"),
                          QStringLiteral("没有设置{当前试卷}！"));
@@ -1247,7 +1245,7 @@ void FrmTianJia::LoadPicture(int slot) {
 void FrmTianJia::ClearPicture(int slot) {
     const bool answer = slot == KvoModImage::AnswerPicture;
     QLineEdit* formatBox = m_txt[answer ? 19 : 15];
-    if (blank(formatBox->text())) return;
+    if (IsBlank(formatBox->text())) return;
     if (!Prompts::askYesNo(QStringLiteral("确实要清空数据库中的当前图片吗？ ") + kCrLf2 +
                            QStringLiteral("  是 -- 清空图片；否 -- 不清空！"))) {
         return;
