@@ -803,7 +803,8 @@ void FrmTianJia::ShowQuestionRecord() {
         m_pic1->PvnBegin();
     }
     m_checkPic->setText(hasPicture ? QStringLiteral("插入图片") : QStringLiteral("不用图片"));
-    ApplyQuestionTypeRules();
+    // The layout of step 3 stands unless the rules read another type or picture flag.
+    ApplyQuestionTypeRules(std::pair{type, hasPicture});
 
     // 9. Rights: from level 1 the editing controls are there (they take input while editing).
     const bool level = CurrentUser.信誉度 >= 1;
@@ -1097,12 +1098,12 @@ void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
     }
 }
 
-void FrmTianJia::ApplyQuestionTypeRules() {
+void FrmTianJia::ApplyQuestionTypeRules(std::optional<std::pair<int, bool>> laidOut) {
     // 1-3. The picture flag, the frame of the picture load, the layout.
     const bool flag = m_txt[15]->text() > QStringLiteral("  ") || m_checkPic->isChecked();
     m_frameTu1->setVisible(flag);
     const int type = shownType();
-    ApplyQuestionEditorLayout(type, flag);
+    if (laidOut != std::pair{type, flag}) ApplyQuestionEditorLayout(type, flag);
     // 4.
     FillAnswerCombo(type);
     // 5. Each picture control is shown exactly when its format is stored.
