@@ -713,10 +713,7 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
     m_txt[34]->setText(q.评金员);
     m_answer->setText(q.答案.trimmed());
     m_sheet->setTexts(q);
-    if (q.解答.isEmpty())
-        m_rich[6]->setText(QString());
-    else
-        m_rich[6]->setTextRTF(q.解答);
+    m_rich[6]->setTextRTF(q.解答);
 }
 
 QuestionRecord FrmTianJia::readRecord() const {

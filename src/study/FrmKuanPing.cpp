@@ -506,10 +506,7 @@ void FrmKuanPing::ShowStudyQuestion() {
     // waits for the answer.
     const int type = shownType();
     const bool hasPicture = m_question.图片 > QStringLiteral(" ");
-    if (m_question.解答.isEmpty())
-        m_rich[6]->setText(QString());
-    else
-        m_rich[6]->setTextRTF(m_question.解答);
+    m_rich[6]->setTextRTF(m_question.解答);
     m_sheet->showQuestion(m_question, hasPicture);
     LayoutStudyControls(type);
     m_pic2->setVisible(false);
