@@ -820,8 +820,7 @@ void FrmTianJia::showAnswerPicture() {
     if (m_txt[19]->text() > QStringLiteral(" ") && m_sheet->layout().AnswerPicture.Visible && !m_record.发表号.isEmpty()) {
         const QString file = m_sheet->pictureFile(m_record, KvoModImage::AnswerPicture);
         m_pic2->PvnBegin();
-        m_pic2->setVisible(true);
-        m_pic2->setPvnPicFile(file);
+        m_pic2->showFile(file);
     } else {
         m_pic2->setVisible(false);
         m_pic2->setPvnPicFile(QString());
@@ -1236,8 +1235,7 @@ void FrmTianJia::LoadPicture(int slot) {
     KvoPicGif* pic = answer ? m_pic2 : m_pic1;
     const QString file = m_sheet->pictureFile(m_record, slot);
     pic->PvnBegin();
-    pic->show();
-    pic->setPvnPicFile(file);
+    pic->showFile(file);
 }
 
 void FrmTianJia::ClearPicture(int slot) {

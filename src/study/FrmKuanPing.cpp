@@ -944,8 +944,7 @@ void FrmKuanPing::SubmitStudyAnswer() {
         extractPicture(file, KvoModImage::AnswerPicture);
         m_pic2->setPvnBianDa(true);
         m_pic2->PvnBegin();
-        m_pic2->setVisible(true);
-        m_pic2->setPvnPicFile(file);
+        m_pic2->showFile(file);
         m_answerPictureShown = true;
         m_solutionShown = true;
     } else {
