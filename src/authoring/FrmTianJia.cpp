@@ -776,11 +776,8 @@ void FrmTianJia::ShowQuestionRecord() {
     // 3.
     ApplyQuestionEditorLayout(type, hasPicture);
 
-    // 4. The question picture.
-    if (m_txt[15]->text() > QStringLiteral(" ") && m_sheet->layout().QuestionPicture.Visible)
-        m_sheet->showPicture(q);
-    else
-        m_sheet->hidePicture();
+    // 4. The question picture: the sheet shows it when the question has one and the layout a place.
+    m_sheet->showPicture(q);
 
     // 5-6. The explanation picture, and whether there is an explanation at all.
     showAnswerPicture();
