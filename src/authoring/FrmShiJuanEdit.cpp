@@ -178,10 +178,7 @@ RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int 
 
 QPushButton* FrmShiJuanEdit::makeButton(const char* name, const QString& caption, const QString& tip, int left,
                                         int top, int width, int height) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(tip);
-    b->setAutoDefault(false);
+    auto* b = WindowServices::MakeButton(this, QString::fromUtf8(name), caption, tip);
     Place(b, left, top, width, height);
     return b;
 }

@@ -41,8 +41,11 @@
 #include <cmath>
 #include <optional>
 
+using KvoJiaMiStr::IsBlank;
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
+using WindowServices::MakeButton;
+using WindowServices::MakeLabel;
 using WindowServices::TwipsToPixels;
 
 namespace {
@@ -53,24 +56,6 @@ const QString kNotYoursTitle = QStringLiteral("提示：");
 const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 constexpr qint64 kMaxLoadBytes = 512000;
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-// "Blank": a text that sorts at or before one blank (empty, or led by a control character).
-bool blank(const QString& s) { return s <= QStringLiteral(" "); }
 
 // A typed whole number as the save reads it: full-width digits and signs made plain, the
 // leading number taken and rounded (halves to even). Nothing when the text leads with no number.
@@ -260,7 +245,7 @@ void FrmTianJia::buildControls() {
                               {4, "修改日期", 6960, 840, 1440}, {5, "发表号", 9300, 660, 2880},
                               {12, "试卷号", 12900, 660, 2280}};
     for (const Header& h : headers) {
-        auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
+        auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
         caption->setFont(QuestionSheet::SongFont(9));
         WindowServices::Place(caption, h.left, 150, h.labelWidth, 300);
         caption->installEventFilter(this);
@@ -286,7 +271,7 @@ void FrmTianJia::buildControls() {
     for (int k = 1; k <= 5; ++k) {
         const int top = kColumnTop + (k - 1) * kRowStep;
         const int labelIndex = k + 6;
-        auto* caption = makeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
+        auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
         WindowServices::Place(caption, labelLeft, top + 30, 780, 300);
         caption->installEventFilter(this);
         m_lbl[labelIndex] = caption;
@@ -311,7 +296,7 @@ void FrmTianJia::buildControls() {
     }
     auto valueRow = [&](int top, const char* caption, int boxIndex, QComboBox** combo, const char* comboName,
                         const QStringList& items) {
-        auto* l = makeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
+        auto* l = MakeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
                             QString::fromUtf8(caption));
         l->setFont(QuestionSheet::SongFont(9));
         WindowServices::Place(l, labelLeft, top + 30, 780, 300);
@@ -332,7 +317,7 @@ void FrmTianJia::buildControls() {
     order->setMaxLength(10);
     order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
 
-    auto* keyCaption = makeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
+    auto* keyCaption = MakeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
     keyCaption->setFont(QuestionSheet::SongFont(9));
     WindowServices::Place(keyCaption, labelLeft, kColumnTop + 6 * kRowStep + 30, 780, 270);
     keyCaption->installEventFilter(this);
@@ -376,7 +361,7 @@ void FrmTianJia::buildControls() {
     m_frameTu1->setObjectName(QStringLiteral("FrameTu1"));
     WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
     m_frameTu1->hide();
-    auto* format1 = makeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
+    auto* format1 = MakeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
     format1->setFont(QuestionSheet::SongFont(9));
     WindowServices::Place(format1, 450, 150, 1350, 270);  // right of the frame's caption
     format1->installEventFilter(this);
@@ -385,7 +370,7 @@ void FrmTianJia::buildControls() {
     box15->setObjectName(QStringLiteral("txtFields(15)"));
     WindowServices::Place(box15, 1800, 120, 1200, 300);
     m_txt[15] = box15;
-    m_comUpLoad1 = makeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
+    m_comUpLoad1 = MakeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
     connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
 
@@ -400,7 +385,7 @@ void FrmTianJia::buildControls() {
     for (const auto& c : counters) {
         const int left = 13980 + c.left * 1500;
         const int top = 9480 + c.top * 300;
-        auto* l = makeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
+        auto* l = MakeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
         l->setFont(QuestionSheet::SongFont(9));
         WindowServices::Place(l, left, top + 15, 690, 270);
         auto* box = new QLineEdit(this);
@@ -424,15 +409,15 @@ void FrmTianJia::buildControls() {
     m_txt[29]->setMaxLength(20);
     m_txt[30]->setMaxLength(20);
 
-    m_commXianShi = makeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
+    m_commXianShi = MakeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
     WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1230, 345);
     connect(m_commXianShi, &QPushButton::clicked, this, &FrmTianJia::toggleExplanation);
-    m_butShowAnswer = makeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
+    m_butShowAnswer = MakeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
                                  QStringLiteral("当有解答信息时，出现此按钮，提示查看解答。"));
     WindowServices::Place(m_butShowAnswer, labelLeft + 1260, kColumnTop + 11 * kRowStep + 840, 1800, 345);
     m_butShowAnswer->setFont(QuestionSheet::SongFont(9));
     connect(m_butShowAnswer, &QPushButton::clicked, this, &FrmTianJia::showExplanation);
-    m_comManSetup = makeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
+    m_comManSetup = MakeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
                                QStringLiteral("设置试卷号、行业类别等参数"));
     // Beside the paper number in the header row.
     WindowServices::Place(m_comManSetup, 15960, 90, 2460, 390);
@@ -448,12 +433,12 @@ void FrmTianJia::buildControls() {
         m_frameDaAn->setPalette(pal);
     }
     m_frameDaAn->hide();
-    auto* title = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(14)"), QStringLiteral(" 设置答案的解释性图片及文字 "));
+    auto* title = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(14)"), QStringLiteral(" 设置答案的解释性图片及文字 "));
     title->setFont(QuestionSheet::SongFont(12, true));
     WindowServices::Place(title, 240, 240, 5000, 400);
     title->installEventFilter(this);
     m_lbl[14] = title;
-    auto* picCaption = makeLabel(m_frameDaAn, QStringLiteral("lblLabels(23)"), QStringLiteral("解 答 图"));
+    auto* picCaption = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(23)"), QStringLiteral("解 答 图"));
     WindowServices::Place(picCaption, 6720, 840, 1200, 300);
     picCaption->installEventFilter(this);
     m_lbl[23] = picCaption;
@@ -464,7 +449,7 @@ void FrmTianJia::buildControls() {
     m_frameTu2 = new QGroupBox(QString(), m_frameDaAn);
     m_frameTu2->setObjectName(QStringLiteral("FrameTu2"));
     WindowServices::Place(m_frameTu2, 120, 840, 2160, 1800);
-    auto* format2 = makeLabel(m_frameTu2, QStringLiteral("lblLabels(22)"), QStringLiteral("解答图格式"));
+    auto* format2 = MakeLabel(m_frameTu2, QStringLiteral("lblLabels(22)"), QStringLiteral("解答图格式"));
     WindowServices::Place(format2, 120, 180, 1920, 300);
     format2->installEventFilter(this);
     m_lbl[22] = format2;
@@ -472,7 +457,7 @@ void FrmTianJia::buildControls() {
     box19->setObjectName(QStringLiteral("txtFields(19)"));
     WindowServices::Place(box19, 120, 540, 1920, 330);
     m_txt[19] = box19;
-    m_comUpLoad2 = makeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
+    m_comUpLoad2 = MakeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad2, 120, 1080, 1920, 600);
     connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
     m_rich[6] = new RichTextBox(m_frameDaAn);
@@ -480,7 +465,7 @@ void FrmTianJia::buildControls() {
     m_rich[6]->setMaxLength(500);
     m_rich[6]->setLocked(true);
     WindowServices::Place(m_rich[6], 240, 4140, 9765, 3840);
-    m_commYinCang = makeButton(m_frameDaAn, QStringLiteral("CommYinCang"), QStringLiteral("隐 藏 解 答 控 件"));
+    m_commYinCang = MakeButton(m_frameDaAn, QStringLiteral("CommYinCang"), QStringLiteral("隐 藏 解 答 控 件"));
     WindowServices::Place(m_commYinCang, 3600, 8100, 3000, 480);
     connect(m_commYinCang, &QPushButton::clicked, this, &FrmTianJia::hideExplanation);
 
@@ -517,7 +502,7 @@ void FrmTianJia::buildControls() {
         {&m_cmdLast, "cmdLast", "最末题", QStyle::SP_MediaSkipForward, 4800, &FrmTianJia::cmdLast_Click},
     };
     for (const Nav& n : navs) {
-        *n.button = makeButton(m_picButtons, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
+        *n.button = MakeButton(m_picButtons, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
         (*n.button)->setIcon(style()->standardIcon(n.icon));
         WindowServices::Place(*n.button, n.left, 90, 780, 480);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
@@ -528,9 +513,9 @@ void FrmTianJia::buildControls() {
     m_textJiLu->setMaxLength(20);
     m_textJiLu->setToolTip(QStringLiteral("当前位置"));
     WindowServices::Place(m_textJiLu, 1800, 120, 840, 420);
-    auto* zong = makeLabel(m_picButtons, QStringLiteral("LabZong"), QStringLiteral("总："));
+    auto* zong = MakeLabel(m_picButtons, QStringLiteral("LabZong"), QStringLiteral("总："));
     WindowServices::Place(zong, 2700, 180, 480, 330);
-    m_labJiLu = makeLabel(m_picButtons, QStringLiteral("LabJiLu"), QStringLiteral("0000"));
+    m_labJiLu = MakeLabel(m_picButtons, QStringLiteral("LabJiLu"), QStringLiteral("0000"));
     WindowServices::Place(m_labJiLu, 3120, 180, 840, 330);
     const struct {
         QPushButton** button;
@@ -548,13 +533,13 @@ void FrmTianJia::buildControls() {
         {&m_cmdRefresh, "cmdRefresh", "Go(&G)", "跳转到", 10500, &FrmTianJia::cmdRefresh_Click},
     };
     for (const auto& m : modes) {
-        *m.button = makeButton(m_picButtons, QString::fromUtf8(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.tip));
+        *m.button = MakeButton(m_picButtons, QString::fromUtf8(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.tip));
         WindowServices::Place(*m.button, m.left, 90, 1380, 480);
         connect(*m.button, &QPushButton::clicked, this, m.slot);
     }
     m_cmdUpdate->hide();
     m_cmdCancel->hide();
-    m_cmdClose = makeButton(m_picButtons, QStringLiteral("cmdClose"), QStringLiteral("关 闭"), QStringLiteral("关闭此界面"));
+    m_cmdClose = MakeButton(m_picButtons, QStringLiteral("cmdClose"), QStringLiteral("关 闭"), QStringLiteral("关闭此界面"));
     WindowServices::Place(m_cmdClose, 12600, 90, 1380, 480);
     connect(m_cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
@@ -682,7 +667,7 @@ void FrmTianJia::cmdRefresh_Click() {
     // The count is that of the rows the window holds now, so Go never passes the last one.
     const int count = m_rs.count();
     const QString typed = m_textJiLu->text().trimmed();
-    if (blank(typed)) {
+    if (IsBlank(typed)) {
         m_textJiLu->setText(QStringLiteral("1"));
     } else {
         const int n = std::clamp(KvoJiaMiStr::LeadingWholeNumber(typed), 1, std::max(1, count));
@@ -728,10 +713,7 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
     m_txt[34]->setText(q.评金员);
     m_answer->setText(q.答案.trimmed());
     m_sheet->setTexts(q);
-    if (q.解答.isEmpty())
-        m_rich[6]->setText(QString());
-    else
-        m_rich[6]->setTextRTF(q.解答);
+    m_rich[6]->setTextRTF(q.解答);
 }
 
 QuestionRecord FrmTianJia::readRecord() const {
@@ -794,11 +776,8 @@ void FrmTianJia::ShowQuestionRecord() {
     // 3.
     ApplyQuestionEditorLayout(type, hasPicture);
 
-    // 4. The question picture.
-    if (m_txt[15]->text() > QStringLiteral(" ") && m_sheet->layout().QuestionPicture.Visible)
-        m_sheet->showPicture(q);
-    else
-        m_sheet->hidePicture();
+    // 4. The question picture: the sheet shows it when the question has one and the layout a place.
+    m_sheet->showPicture(q);
 
     // 5-6. The explanation picture, and whether there is an explanation at all.
     showAnswerPicture();
@@ -818,7 +797,8 @@ void FrmTianJia::ShowQuestionRecord() {
         m_pic1->PvnBegin();
     }
     m_checkPic->setText(hasPicture ? QStringLiteral("插入图片") : QStringLiteral("不用图片"));
-    ApplyQuestionTypeRules();
+    // The layout of step 3 stands unless the rules read another type or picture flag.
+    ApplyQuestionTypeRules(std::pair{type, hasPicture});
 
     // 9. Rights: from level 1 the editing controls are there (they take input while editing).
     const bool level = CurrentUser.信誉度 >= 1;
@@ -837,8 +817,7 @@ void FrmTianJia::showAnswerPicture() {
     if (m_txt[19]->text() > QStringLiteral(" ") && m_sheet->layout().AnswerPicture.Visible && !m_record.发表号.isEmpty()) {
         const QString file = m_sheet->pictureFile(m_record, KvoModImage::AnswerPicture);
         m_pic2->PvnBegin();
-        m_pic2->setVisible(true);
-        m_pic2->setPvnPicFile(file);
+        m_pic2->showFile(file);
     } else {
         m_pic2->setVisible(false);
         m_pic2->setPvnPicFile(QString());
@@ -853,7 +832,7 @@ void FrmTianJia::cmdAdd_Click() {
         Prompts::message(QStringLiteral("请脱离编辑状态后，再添加试题！"));
         return;
     }
-    if (blank(CurrentUser.试卷号)) {
+    if (IsBlank(CurrentUser.试卷号)) {
         Prompts::message(QStringLiteral("添加{试题}前，必须设置{当前试卷}，{试题}必须归属于{试卷}。") + kCrLf2 +
                              QStringLiteral("------ 强烈建议您，设置{当前试卷}，之后再添加{试题}！"),
                          QStringLiteral("没有设置{当前试卷}！"));
@@ -1112,12 +1091,12 @@ void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
     }
 }
 
-void FrmTianJia::ApplyQuestionTypeRules() {
+void FrmTianJia::ApplyQuestionTypeRules(std::optional<std::pair<int, bool>> laidOut) {
     // 1-3. The picture flag, the frame of the picture load, the layout.
     const bool flag = m_txt[15]->text() > QStringLiteral("  ") || m_checkPic->isChecked();
     m_frameTu1->setVisible(flag);
     const int type = shownType();
-    ApplyQuestionEditorLayout(type, flag);
+    if (laidOut != std::pair{type, flag}) ApplyQuestionEditorLayout(type, flag);
     // 4.
     FillAnswerCombo(type);
     // 5. Each picture control is shown exactly when its format is stored.
@@ -1253,14 +1232,13 @@ void FrmTianJia::LoadPicture(int slot) {
     KvoPicGif* pic = answer ? m_pic2 : m_pic1;
     const QString file = m_sheet->pictureFile(m_record, slot);
     pic->PvnBegin();
-    pic->show();
-    pic->setPvnPicFile(file);
+    pic->showFile(file);
 }
 
 void FrmTianJia::ClearPicture(int slot) {
     const bool answer = slot == KvoModImage::AnswerPicture;
     QLineEdit* formatBox = m_txt[answer ? 19 : 15];
-    if (blank(formatBox->text())) return;
+    if (IsBlank(formatBox->text())) return;
     if (!Prompts::askYesNo(QStringLiteral("确实要清空数据库中的当前图片吗？ ") + kCrLf2 +
                            QStringLiteral("  是 -- 清空图片；否 -- 不清空！"))) {
         return;

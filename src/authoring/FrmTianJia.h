@@ -19,6 +19,8 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
+#include <utility>
 
 class KvoPicGif;
 class QCheckBox;
@@ -104,7 +106,9 @@ private:
     void FillQuestionClassLists();
     void ShowQuestionClassNames();
     void StoreQuestionCode(int list, const QString& name);
-    void ApplyQuestionTypeRules();
+    // The rules of the shown type. A caller that has just laid the window out passes the type and
+    // picture flag it used; the layout is applied again only when the rules' own differ.
+    void ApplyQuestionTypeRules(std::optional<std::pair<int, bool>> laidOut = std::nullopt);
     void FillAnswerCombo(int type);
     void ApplyQuestionEditorLayout(int type, bool hasPicture);
     void checkPicChanged();

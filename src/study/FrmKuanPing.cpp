@@ -40,7 +40,11 @@
 using KvoSetWeiZhi::LastLayout;
 using KvoSetWeiZhi::TwipsToPixels;
 
+using WindowServices::MakeButton;
+using WindowServices::MakeLabel;
+
 namespace {
+
 // Holds the competition countdown while a message waits for the learner: time spent reading
 // a message is not time spent on the question, and no answer is recorded behind it.
 class CountdownHold {
@@ -58,9 +62,6 @@ private:
     QPointer<QTimer> m_timer;
     bool m_wasRunning;
 };
-}  // namespace
-
-namespace {
 
 constexpr int kTwips = KvoSetWeiZhi::TwipsPerPixel;
 // The part of the design height that the window's caption takes; the rest is the client area
@@ -117,23 +118,6 @@ QIcon navigationIcon(bool forward, bool toEnd) {
         triangle(forward ? 14 : 6);
     }
     return QIcon(pm);
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    if (!tip.isEmpty()) l->setToolTip(tip);
-    return l;
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    // Enter belongs to the window's key map, never to a default button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
 }
 
 }  // namespace
@@ -274,7 +258,7 @@ void FrmKuanPing::buildControls() {
     connect(m_butHuiDa, &QPushButton::clicked, this, &FrmKuanPing::SubmitStudyAnswer);
 
     // Position, navigation, counts, names, countdown.
-    m_butNum = makeButton(this, QStringLiteral("dcButNum"), QStringLiteral("0000"),
+    m_butNum = MakeButton(this, QStringLiteral("dcButNum"), QStringLiteral("0000"),
                           QStringLiteral("顺序号 -- 点此可显示下一题"));
     connect(m_butNum, &QPushButton::clicked, this, &FrmKuanPing::MoveNext);
     struct Nav {
@@ -291,7 +275,7 @@ void FrmKuanPing::buildControls() {
         {&m_cmdLast, "cmdLast", "最末题", true, true, &FrmKuanPing::MoveLast},
     };
     for (const Nav& n : navs) {
-        *n.button = makeButton(this, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
+        *n.button = MakeButton(this, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
         (*n.button)->setIcon(navigationIcon(n.forward, n.toEnd));
         (*n.button)->setIconSize(QSize(32, 24));
         (*n.button)->resize(TwipsToPixels(960), TwipsToPixels(450));
@@ -303,12 +287,12 @@ void FrmKuanPing::buildControls() {
     m_textJiLu->setAlignment(Qt::AlignRight);
     m_textJiLu->resize(TwipsToPixels(960), TwipsToPixels(390));
     m_textJiLu->installEventFilter(this);
-    m_labJiLu = makeLabel(this, QStringLiteral("LabJiLu"), QStringLiteral("/0000"),
+    m_labJiLu = MakeLabel(this, QStringLiteral("LabJiLu"), QStringLiteral("/0000"),
                           QStringLiteral("总题数 -- 跳转到下一题"));
     m_labJiLu->resize(TwipsToPixels(1320), TwipsToPixels(360));
     m_labJiLu->setCursor(Qt::PointingHandCursor);
     m_labJiLu->installEventFilter(this);
-    m_labJiShi = makeLabel(this, QStringLiteral("LabJiShi"), QStringLiteral("秒数"),
+    m_labJiShi = MakeLabel(this, QStringLiteral("LabJiShi"), QStringLiteral("秒数"),
                            QStringLiteral("竞赛用计时秒数，点击可暂停"));
     m_labJiShi->setFont(songFont(14, true));
     m_labJiShi->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
@@ -318,7 +302,7 @@ void FrmKuanPing::buildControls() {
 
     // Labels bound to the current row and the names looked up for its codes.
     auto bound = [this](int index, QWidget* parent, const QString& tip = {}) {
-        QLabel* l = makeLabel(parent, QStringLiteral("lblLabels(%1)").arg(index), QString(), tip);
+        QLabel* l = MakeLabel(parent, QStringLiteral("lblLabels(%1)").arg(index), QString(), tip);
         m_lbl[static_cast<std::size_t>(index)] = l;
         l->installEventFilter(this);
         return l;
@@ -326,15 +310,15 @@ void FrmKuanPing::buildControls() {
     QLabel* correct = bound(12, this);
     correct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     correct->resize(TwipsToPixels(810), TwipsToPixels(330));
-    m_labelXieGang = makeLabel(this, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
+    m_labelXieGang = MakeLabel(this, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
     m_labelXieGang->resize(TwipsToPixels(240), TwipsToPixels(330));
     bound(13, this)->resize(TwipsToPixels(1320), TwipsToPixels(330));
-    m_labelBenTi = makeLabel(this, QStringLiteral("LabelBenTi"), QStringLiteral("本题："));
+    m_labelBenTi = MakeLabel(this, QStringLiteral("LabelBenTi"), QStringLiteral("本题："));
     m_labelBenTi->resize(TwipsToPixels(720), TwipsToPixels(330));
     QLabel* score = bound(14, this);
     score->setAlignment(Qt::AlignCenter);
     score->resize(TwipsToPixels(720), TwipsToPixels(330));
-    m_labelFenShu = makeLabel(this, QStringLiteral("LabelFenShu"), QStringLiteral("分"));
+    m_labelFenShu = MakeLabel(this, QStringLiteral("LabelFenShu"), QStringLiteral("分"));
     m_labelFenShu->resize(TwipsToPixels(360), TwipsToPixels(330));
     bound(5, this, QStringLiteral("类别"))->resize(TwipsToPixels(2760), TwipsToPixels(330));
     bound(6, this, QStringLiteral("题型"))->resize(TwipsToPixels(3840), TwipsToPixels(330));
@@ -369,28 +353,28 @@ void FrmKuanPing::buildControls() {
                            "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。",
                            "3、图片右上角的减号按钮，可缩小图片至默认位置。"};
     for (int i = 0; i < 4; ++i) {
-        QLabel* hint = makeLabel(m_frameDaAn, QStringLiteral("LabelGaoZhi(%1)").arg(i), QString::fromUtf8(hints[i]));
+        QLabel* hint = MakeLabel(m_frameDaAn, QStringLiteral("LabelGaoZhi(%1)").arg(i), QString::fromUtf8(hints[i]));
         hint->setFont(songFont(i == 0 ? 10.5 : 9, i == 0));
         hint->setWordWrap(true);
         place(hint, 960 + 600 * i, 4800, 5280, 540);
         hint->installEventFilter(this);
         m_gaoZhi[static_cast<std::size_t>(i)] = hint;
     }
-    m_butEdit = makeButton(m_frameDaAn, QStringLiteral("dcButEdit"), QStringLiteral("编辑此题"), kEditTip);
+    m_butEdit = MakeButton(m_frameDaAn, QStringLiteral("dcButEdit"), QStringLiteral("编辑此题"), kEditTip);
     connect(m_butEdit, &QPushButton::clicked, this, &FrmKuanPing::editQuestion);
-    m_butClose = makeButton(m_frameDaAn, QStringLiteral("dcButClose"), QStringLiteral("隐 藏 "),
+    m_butClose = MakeButton(m_frameDaAn, QStringLiteral("dcButClose"), QStringLiteral("隐 藏 "),
                             QStringLiteral("隐藏后，点击‘问题’或‘选项’可再次显示。"));
     connect(m_butClose, &QPushButton::clicked, this, [this] {
         m_frameDaAn->hide();
         FocusStudyButton();
     });
-    m_butLeft = makeButton(m_frameDaAn, QStringLiteral("dcButLeft"), QStringLiteral("左 移"),
+    m_butLeft = MakeButton(m_frameDaAn, QStringLiteral("dcButLeft"), QStringLiteral("左 移"),
                            QStringLiteral("向左移动此信息"));
     connect(m_butLeft, &QPushButton::clicked, this, [this] { moveSolutionFrame(false); });
-    m_butRight = makeButton(m_frameDaAn, QStringLiteral("dcButRight"), QStringLiteral("右 移"),
+    m_butRight = MakeButton(m_frameDaAn, QStringLiteral("dcButRight"), QStringLiteral("右 移"),
                             QStringLiteral("向右移动此信息"));
     connect(m_butRight, &QPushButton::clicked, this, [this] { moveSolutionFrame(true); });
-    m_butNext = makeButton(m_frameDaAn, QStringLiteral("dcButNext"), QStringLiteral("下 一 题"),
+    m_butNext = MakeButton(m_frameDaAn, QStringLiteral("dcButNext"), QStringLiteral("下 一 题"),
                            QStringLiteral("转到下一题 PageDown"));
     connect(m_butNext, &QPushButton::clicked, this, [this] {
         m_timerMiao->stop();
@@ -403,8 +387,8 @@ void FrmKuanPing::buildControls() {
     place(m_butRight, 9600, 1800, 1320, 480);
     place(m_butNext, 9480, 6960, 2880, 600);
 
-    m_labelDi = makeLabel(m_frameDaAn, QStringLiteral("LabelDi"), QStringLiteral("第"));
-    m_labelTi = makeLabel(m_frameDaAn, QStringLiteral("LabelTi"), QStringLiteral("题"));
+    m_labelDi = MakeLabel(m_frameDaAn, QStringLiteral("LabelDi"), QStringLiteral("第"));
+    m_labelTi = MakeLabel(m_frameDaAn, QStringLiteral("LabelTi"), QStringLiteral("题"));
     QLabel* number = bound(11, m_frameDaAn, QStringLiteral("顺序号"));
     number->setAlignment(Qt::AlignCenter);
     number->setFont(songFont(10.5, true));
@@ -432,7 +416,7 @@ void FrmKuanPing::buildControls() {
         l->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
         place(l, 570, adminLefts[k], adminWidths[k], 255);
     }
-    m_labMyDaAn = makeLabel(m_frameDaAn, QStringLiteral("LabMyDaAn"), QStringLiteral("正确答案:"));
+    m_labMyDaAn = MakeLabel(m_frameDaAn, QStringLiteral("LabMyDaAn"), QStringLiteral("正确答案:"));
     m_labMyDaAn->setFont(songFont(12));
     m_labMyDaAn->installEventFilter(this);
     place(m_labMyDaAn, 9060, 3360, 1200, 360);
@@ -522,10 +506,7 @@ void FrmKuanPing::ShowStudyQuestion() {
     // waits for the answer.
     const int type = shownType();
     const bool hasPicture = m_question.图片 > QStringLiteral(" ");
-    if (m_question.解答.isEmpty())
-        m_rich[6]->setText(QString());
-    else
-        m_rich[6]->setTextRTF(m_question.解答);
+    m_rich[6]->setTextRTF(m_question.解答);
     m_sheet->showQuestion(m_question, hasPicture);
     LayoutStudyControls(type);
     m_pic2->setVisible(false);
@@ -963,8 +944,7 @@ void FrmKuanPing::SubmitStudyAnswer() {
         extractPicture(file, KvoModImage::AnswerPicture);
         m_pic2->setPvnBianDa(true);
         m_pic2->PvnBegin();
-        m_pic2->setVisible(true);
-        m_pic2->setPvnPicFile(file);
+        m_pic2->showFile(file);
         m_answerPictureShown = true;
         m_solutionShown = true;
     } else {

@@ -27,16 +27,13 @@ namespace {
 
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
+using WindowServices::Place;
+using WindowServices::TwipsToPixels;
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kListTip = QStringLiteral("设置此参数，将应用于所有操作的试题中。");
 const QString kAutoTip = QStringLiteral("自动生成，请勿修改");
 const QString kStatsTip = QStringLiteral("自动生成，用于统计管理。");
-
-int px(int twips) { return WindowServices::TwipsToPixels(twips); }
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 const KvoMain::ClassificationList& listOf(int k) {
     switch (k) {
@@ -66,7 +63,7 @@ FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmDaoRuChu"));
     setWindowTitle(QStringLiteral("《Zorvik》 智能导入或导出试题"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(15270), px(10470));
+    setFixedSize(TwipsToPixels(15270), TwipsToPixels(10470));
     buildControls();
     // The load.
     KvoGeShi::LoadDefaultScores();
@@ -94,7 +91,7 @@ void FrmDaoRuChu::buildControls() {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setToolTip(tip);
-        place(b, l, t, w, h);
+        Place(b, l, t, w, h);
         return b;
     };
     const auto label = [this](const QString& name, const QString& caption, const QString& tip, int l, int t, int w,
@@ -103,7 +100,7 @@ void FrmDaoRuChu::buildControls() {
         x->setObjectName(name);
         x->setTextFormat(Qt::PlainText);
         x->setToolTip(tip);
-        place(x, l, t, w, h);
+        Place(x, l, t, w, h);
         return x;
     };
     const auto box = [this](const QString& name, const QString& tip, int l, int t, int w, int h) {
@@ -111,13 +108,13 @@ void FrmDaoRuChu::buildControls() {
         b->setObjectName(name);
         b->setReadOnly(true);
         b->setToolTip(tip);
-        place(b, l, t, w, h);
+        Place(b, l, t, w, h);
         return b;
     };
     const auto check = [this](const QString& name, const QString& caption, int l) {
         auto* c = new QCheckBox(caption, this);
         c->setObjectName(name);
-        place(c, l, 1200, 1800, 360);
+        Place(c, l, 1200, 1800, 360);
         return c;
     };
 
@@ -136,8 +133,8 @@ void FrmDaoRuChu::buildControls() {
     m_optionDaoChu->setFont(big);
     big.setBold(true);
     m_optionDaoRu->setFont(big);
-    place(m_optionDaoRu, 8520, 120, 3300, 420);
-    place(m_optionDaoChu, 11880, 120, 3300, 420);
+    Place(m_optionDaoRu, 8520, 120, 3300, 420);
+    Place(m_optionDaoChu, 11880, 120, 3300, 420);
     auto* modes = new QButtonGroup(this);
     modes->addButton(m_optionDaoRu);
     modes->addButton(m_optionDaoChu);
@@ -174,7 +171,7 @@ void FrmDaoRuChu::buildControls() {
     m_combo题数->addItems({QStringLiteral(" 20题"), QStringLiteral(" 40题"), QStringLiteral(" 60题"),
                           QStringLiteral(" 80题"), QStringLiteral("100题"), QStringLiteral("120题"),
                           QStringLiteral("150题")});
-    place(m_combo题数, 11880, 1200, 1080, 360);
+    Place(m_combo题数, 11880, 1200, 1080, 360);
     const QString shareTip = QStringLiteral("单选题在试题总数中的比例");
     m_labelYou2 = label(QStringLiteral("LabelYou2"), QStringLiteral("单选题占"), shareTip, 13020, 1200, 1000, 360);
     m_combo比例 = new QComboBox(this);
@@ -186,7 +183,7 @@ void FrmDaoRuChu::buildControls() {
                           QStringLiteral(" 35%"), QStringLiteral(" 30%"), QStringLiteral(" 25%"),
                           QStringLiteral(" 20%"), QStringLiteral(" 15%"), QStringLiteral(" 10%"),
                           QStringLiteral("  5%"), QStringLiteral("  0%")});
-    place(m_combo比例, 14040, 1200, 1140, 360);
+    Place(m_combo比例, 14040, 1200, 1140, 360);
 
     // Classification row: a read-only name box over each drop-down, whose arrow stays reachable.
     const char16_t* captions[] = {u"", u"位置：", u"阶段：", u"类别：", u"性质：", u"难度："};
@@ -196,7 +193,7 @@ void FrmDaoRuChu::buildControls() {
         m_comboDrop[k] = new QComboBox(this);
         m_comboDrop[k]->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
         m_comboDrop[k]->setToolTip(kListTip);
-        place(m_comboDrop[k], left + 720, 1740, 2220, 360);
+        Place(m_comboDrop[k], left + 720, 1740, 2220, 360);
         m_textDrop[k] = box(QStringLiteral("TextDrop%1").arg(k), QStringLiteral("请点击下拉列表，输入相关数据"), left + 720,
                             1740, 1920, 360);
         QFont f = m_textDrop[k]->font();
@@ -212,17 +209,17 @@ void FrmDaoRuChu::buildControls() {
 
     // Question area.
     m_rtxtBox[1] = new RichTextBox(this);
-    place(m_rtxtBox[1], 120, 2220, 15030, 2400);
+    Place(m_rtxtBox[1], 120, 2220, 15030, 2400);
     const char16_t* letters[] = {u"Ａ", u"Ｂ", u"Ｃ", u"Ｄ", u"Ｅ"};
     for (int i = 0; i < 5; ++i) {
         const int top = 4700 + i * 600;
         label(QStringLiteral("Lab%1").arg(QChar(u'A' + i)), QString::fromUtf16(letters[i]), QString(), 120, top, 360, 540);
         m_rtxtBox[i + 2] = new RichTextBox(this);
-        place(m_rtxtBox[i + 2], 480, top, 14670, 540);
+        Place(m_rtxtBox[i + 2], 480, top, 14670, 540);
     }
     label(QStringLiteral("LabJieDa"), QStringLiteral("解答"), QString(), 120, 7720, 360, 900);
     m_rtxtBox[7] = new RichTextBox(this);
-    place(m_rtxtBox[7], 480, 7720, 11400, 900);
+    Place(m_rtxtBox[7], 480, 7720, 11400, 900);
     m_rtxtBox[8] = new RichTextBox(this);
     m_rtxtBox[8]->hide();
     for (int i = 1; i <= 8; ++i) {

@@ -70,16 +70,14 @@ QPixmap loadPicture(const QString& path, QSize bound, PictureAhead* ahead = null
 }
 
 // How loadMediaFile shows a file of this kind: a picture in the image view or in the media
-// view (both through loadPicture), or something else.
+// view (both through loadPicture), or something else. prefetchPicture decodes ahead exactly
+// the pictures these two routes read.
 enum class PictureRoute { None, ImageView, MediaHost };
 PictureRoute routeOf(const QString& type) {
     if (type == u"JPG" || type == u"BMP" || type == u"ICO" || type == u"CUR") return PictureRoute::ImageView;
     if (type == u"PNG" || type == u"TIF") return PictureRoute::MediaHost;
     return PictureRoute::None;
 }
-}  // namespace
-
-namespace {
 
 // The last three characters in upper case when the fourth from the end is a dot.
 QString threeLetterExtension(const QString& path) {
@@ -220,7 +218,7 @@ void MediaHost::setMovie(const QString& path, PictureAhead* ahead) {
         m_label->setToolTip(name);
         m_label->setFrameShape(QFrame::Box);
         shown = m_label;
-    } else if (type == u"PNG" || type == u"TIF") {
+    } else if (routeOf(type) == PictureRoute::MediaHost) {
         m_kind = Kind::Picture;
         m_label = new QLabel(this);
         m_label->setScaledContents(true);
@@ -550,7 +548,7 @@ void KvoPicGif::loadMediaFile(const QString& path) {
     const QString type = GetPictureFileType(trimmed);
     // What was decoded ahead serves this file only; loadPicture checks the path and the bound.
     PictureAhead ahead = std::exchange(m_ahead, {});
-    if (type == u"JPG" || type == u"BMP" || type == u"ICO" || type == u"CUR") {
+    if (routeOf(type) == PictureRoute::ImageView) {
         stopGif(false);
         playInFlashHost(QString());
         stopAndHideFlash();

@@ -167,13 +167,7 @@ void QuestionSheet::clear() {
 
 void QuestionSheet::setTexts(const QuestionRecord& q) {
     const QString* texts[6] = {&q.问题, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E};
-    for (int i = 0; i < 6; ++i) {
-        RichTextBox* box = m_boxes[static_cast<std::size_t>(i)];
-        if (texts[i]->isEmpty())
-            box->setText(QString());
-        else
-            box->setTextRTF(*texts[i]);
-    }
+    for (int i = 0; i < 6; ++i) m_boxes[static_cast<std::size_t>(i)]->setTextRTF(*texts[i]);
 }
 
 const KvoSetWeiZhi::QuestionLayout& QuestionSheet::showQuestion(const QuestionRecord& q) {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 #include <cmath>
@@ -16,6 +18,22 @@ QSize g_screenOverride;  // invalid: the real screen
 
 void Place(QWidget* control, int left, int top, int width, int height) {
     control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    if (!tip.isEmpty()) l->setToolTip(tip);
+    return l;
 }
 
 int PixelsToTwips(int pixels) {

@@ -11,6 +11,9 @@
 #include <functional>
 
 class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QString;
 class QWidget;
 
 namespace WindowServices {
@@ -21,6 +24,12 @@ using Twips::TwipsToPixels;
 int PixelsToTwips(int pixels);
 // Places a control by its documented left, top, width and height in twips.
 void Place(QWidget* control, int left, int top, int width, int height);
+
+// A named button with its tip (none when empty). Enter belongs to the window's key map,
+// never to a default button.
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
+// A named label with its tip (none when empty).
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
 
 // The primary screen's size, or the size a test has set.
 QSize ScreenSizePixels();
