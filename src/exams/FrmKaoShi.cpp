@@ -79,7 +79,7 @@ void FrmKaoShi::buildControls() {
     connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKaoShi::handIn);
     connect(m_frame.exit, &QPushButton::clicked, this, &FrmKaoShi::leave);
     const QFont small = QuestionSheet::SongFont(9);
-    m_edit = TestSheet::MakeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
+    m_edit = WindowServices::MakeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
     m_edit->setFont(small);
     WindowServices::Place(m_edit, 10200, 1470, 900, 345);
     connect(m_edit, &QPushButton::clicked, this, &FrmKaoShi::editQuestion);

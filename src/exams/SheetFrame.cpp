@@ -29,13 +29,6 @@ const LegendEntry kLegend[6] = {{"6", "未答题", 16751432},  {"16", "已答题
 
 QColor colourOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF); }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    if (!tip.isEmpty()) l->setToolTip(tip);
-    return l;
-}
-
 }  // namespace
 
 void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const QString& minutesCaption) {
@@ -44,7 +37,7 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
     WindowServices::Place(frame, 0, kFrameTop, kWindowWidth, kWindowHeight - kFrameTop);
     const QFont small = QuestionSheet::SongFont(9);
     for (int i = 1; i <= kRows; ++i) {
-        QPushButton* b = TestSheet::MakeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
+        QPushButton* b = WindowServices::MakeButton(frame, QStringLiteral("dcButton1(%1)").arg(i), QString::number(i));
         b->setFont(small);
         const int row = (i - 1) / 30;
         const int col = (i - 1) % 30;
@@ -52,43 +45,43 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
         TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
         number[static_cast<std::size_t>(i)] = b;
     }
-    handIn = TestSheet::MakeButton(frame, QStringLiteral("dcButTiJiao"), QString());
+    handIn = WindowServices::MakeButton(frame, QStringLiteral("dcButTiJiao"), QString());
     WindowServices::Place(handIn, 14520, 80, 720, 660);
     handIn->setFont(small);
-    exit = TestSheet::MakeButton(frame, QStringLiteral("dcButMyExit"), QString());
+    exit = WindowServices::MakeButton(frame, QStringLiteral("dcButMyExit"), QString());
     WindowServices::Place(exit, 14520, 800, 720, 660);
     exit->setFont(small);
     ShowMode(true);
 
-    auto* legendTitle = makeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
+    auto* legendTitle = WindowServices::MakeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
     legendTitle->setFont(small);
     WindowServices::Place(legendTitle, 120, legendTop + 20, 600, 300);
     for (int i = 0; i < 6; ++i) {
         const int left = 720 + i * 1560;
         QPushButton* sample =
-            TestSheet::MakeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
+            WindowServices::MakeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
         sample->setFont(small);
         WindowServices::Place(sample, left, legendTop, 495, 315);
         TestSheet::SetBackColor(sample, colourOf(i == 1 ? answeredColour : kLegend[i].colour));
         sample->setFocusPolicy(Qt::NoFocus);
         if (i == 5) sample->setEnabled(false);
         legend[static_cast<std::size_t>(i)] = sample;
-        QLabel* label = makeLabel(frame, QStringLiteral("LabTuLi(%1)").arg(i), QString::fromUtf8(kLegend[i].label));
+        QLabel* label = WindowServices::MakeLabel(frame, QStringLiteral("LabTuLi(%1)").arg(i), QString::fromUtf8(kLegend[i].label));
         label->setFont(small);
         WindowServices::Place(label, left + 555, legendTop + 20, 960, 300);
     }
 
     // The minutes at the right of the top row.
-    auto* labFen = makeLabel(window, QStringLiteral("LabFen"), minutesCaption);
+    auto* labFen = WindowServices::MakeLabel(window, QStringLiteral("LabFen"), minutesCaption);
     WindowServices::Place(labFen, 12240, 60, 840, 270);
     const QString timeTip = QStringLiteral("还剩余分钟数/测试总分钟数");
-    timeLeft = makeLabel(window, QStringLiteral("labTime1"), QStringLiteral("剩余"), timeTip);
+    timeLeft = WindowServices::MakeLabel(window, QStringLiteral("labTime1"), QStringLiteral("剩余"), timeTip);
     timeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     timeLeft->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
     WindowServices::Place(timeLeft, 13080, 60, 840, 270);
-    auto* slash = makeLabel(window, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
+    auto* slash = WindowServices::MakeLabel(window, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
     WindowServices::Place(slash, 13950, 60, 180, 270);
-    timeTotal = makeLabel(window, QStringLiteral("labTime2"), QStringLiteral("总数"), timeTip);
+    timeTotal = WindowServices::MakeLabel(window, QStringLiteral("labTime2"), QStringLiteral("总数"), timeTip);
     WindowServices::Place(timeTotal, 14160, 60, 900, 270);
 }
 

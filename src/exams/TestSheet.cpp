@@ -52,15 +52,6 @@ void TestSheet::SetBackColor(QPushButton* button, const QColor& color) {
     button->setPalette(pal);
 }
 
-QPushButton* TestSheet::MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_host(std::move(host)) {
     buildControls(window);
 }
@@ -100,7 +91,7 @@ void TestSheet::buildControls(QWidget* window) {
     m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
     WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
     m_textHuiDa->hide();
-    m_butHuiDa = MakeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
+    m_butHuiDa = WindowServices::MakeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
     WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
     m_butHuiDa->hide();
     connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
@@ -165,10 +156,10 @@ void TestSheet::buildControls(QWidget* window) {
     questionId->hide();
     paperId->hide();
 
-    m_cmdNext = MakeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
+    m_cmdNext = WindowServices::MakeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
     WindowServices::Place(m_cmdNext, 13680, 8880, 1365, 390);
     connect(m_cmdNext, &QPushButton::clicked, this, &TestSheet::MoveNext);
-    m_cmdBiaoJi = MakeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
+    m_cmdBiaoJi = WindowServices::MakeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
                              QStringLiteral("给本题做标记，以便下次再检查"));
     WindowServices::Place(m_cmdBiaoJi, 11880, 8880, 1650, 390);
 
@@ -192,7 +183,7 @@ void TestSheet::buildControls(QWidget* window) {
         {&m_cmdLast, "cmdLast", "最末题", "最末题", &TestSheet::MoveLast, 2760},
     };
     for (const Nav& n : navs) {
-        *n.button = MakeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
+        *n.button = WindowServices::MakeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
         WindowServices::Place(*n.button, n.left, 300, 1200, 390);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }

@@ -41,10 +41,6 @@ public:
     // The colour a push button shows (its BackColor); number buttons copy the legend's.
     static QColor BackColor(const QPushButton* button);
     static void SetBackColor(QPushButton* button, const QColor& color);
-    // A push button of the test windows: never a default button, as Enter belongs to the
-    // sheet's keys.
-    static QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
-                                   const QString& tip = {});
 
     // What the window lends the sheet.
     struct Host {
