@@ -65,9 +65,9 @@ db::Params concat(db::Params a, const db::Params& b) {
     return a;
 }
 
-// A stored date: ISO text "yyyy-mm-dd" with an optional time, the month and day of one or
-// two digits. Nothing for Null or a text that is not a date.
-std::optional<QDateTime> parseStamp(const db::Value& v) {
+}  // namespace
+
+std::optional<QDateTime> ParseStoredDate(const db::Value& v) {
     if (v.isNull()) return std::nullopt;
     static const QRegularExpression re(
         QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?"));
@@ -82,6 +82,8 @@ std::optional<QDateTime> parseStamp(const db::Value& v) {
     }
     return QDateTime(d, t);
 }
+
+namespace {
 
 // The float's shortest decimal form read as a double: 0.1f is stored as 0.1, not as
 // 0.100000001490116.
@@ -475,7 +477,7 @@ KvoMain::PaperRecord PaperFromRow(const db::Row& row) {
         if (!v.isNull()) field = v.toInt(field);
     };
     auto date = [&row](const char* column, QDate& field) {
-        if (const auto t = parseStamp(row[QString::fromUtf8(column)])) field = t->date();
+        if (const auto t = ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
     };
     whole("排序", p.排序);
     text("编号", p.编号);
@@ -530,7 +532,7 @@ QDateTime GetPaperReviewDate(const QString& paperNumber) {
     if (!db.isOpen()) return none;
     const db::Rows r = db.query(QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {paperNumber});
     if (!r.ok() || r.empty()) return none;
-    return parseStamp(r.scalar()).value_or(none);
+    return ParseStoredDate(r.scalar()).value_or(none);
 }
 
 bool RecountPaper(const QString& paperNumber) {

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 namespace db {
 class LocalDb;
 }
@@ -101,6 +103,10 @@ bool AddAnswerCount(const QString& databaseFile, const QString& password, const 
                     const QString& questionId, bool right);
 // The motto numbered number; "" when there is none or on failure.
 QString ReadMotto(int number);
+
+// A stored date: ISO text "yyyy-mm-dd" with an optional time, the month and day of one or
+// two digits. Nothing for Null or a text that is not a date.
+std::optional<QDateTime> ParseStoredDate(const db::Value& v);
 
 // ---- Papers -----------------------------------------------------------------------------
 

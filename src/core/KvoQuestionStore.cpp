@@ -2,6 +2,7 @@
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
+#include "core/KvoLocal.h"
 #include "core/db/LocalDb.h"
 
 #include <QStringList>
@@ -48,16 +49,9 @@ db::Value dateValue(const QDate& d) {
     return d.isValid() ? db::Value(d.toString(QStringLiteral("yyyy-MM-dd"))) : db::Value();
 }
 
-// Dates are ISO texts; older rows may hold single-digit months and days or a time.
 QDate parseDate(const db::Value& v) {
-    if (v.isNull()) return {};
-    const QString text = v.toString().trimmed();
-    const QString datePart = text.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
-    const QStringList parts = datePart.split(QLatin1Char('-'));
-    if (parts.size() != 3) return {};
-    bool okY = false, okM = false, okD = false;
-    const QDate d(parts[0].toInt(&okY), parts[1].toInt(&okM), parts[2].toInt(&okD));
-    return okY && okM && okD ? d : QDate();
+    const auto t = KvoLocal::ParseStoredDate(v);
+    return t ? t->date() : QDate();
 }
 
 std::vector<db::Value> authorValues(const QuestionRecord& q) {

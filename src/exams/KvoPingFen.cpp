@@ -1,5 +1,6 @@
 #include "exams/KvoPingFen.h"
 
+#include "core/KvoJiaMiStr.h"
 #include "study/KvoKuanPing.h"
 
 #include <cmath>
@@ -8,20 +9,13 @@ namespace KvoPingFen {
 
 namespace {
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
-
 constexpr int kTypedAnswerLength = 20;
 
 }  // namespace
 
 float ScoreAnswer(const QString& correct, const QString& given, float fullScore, float perOptionScore) {
-    const QString c = trimBlanks(correct);
-    const QString g = trimBlanks(given);
+    const QString c = KvoJiaMiStr::TrimSpaces(correct);
+    const QString g = KvoJiaMiStr::TrimSpaces(given);
     if (!(fullScore > 0)) fullScore = 2;
     if (c.isEmpty()) return 0;
     if (c == g) return fullScore;
