@@ -1,5 +1,6 @@
 #include "exams/KvoPingFen.h"
 
+#include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
 #include "study/KvoKuanPing.h"
 
@@ -33,7 +34,7 @@ float ScoreTestAnswer(int type, const QString& key, const QString& given, float 
     if (k.isEmpty()) return 0;
     const QString g = KvoKuanPing::AnswerForm(type, given);
     if (g == k) return fullScore;
-    if (type >= 8 && type <= 13) return ScoreAnswer(k, g, fullScore, perOptionScore);
+    if (KvoGeShi::IsMultipleChoice(type)) return ScoreAnswer(k, g, fullScore, perOptionScore);
     return 0;
 }
 

@@ -425,8 +425,8 @@ void SplitExportCounts(const QString& countText, const QString& shareText, int& 
 QString TypeTag(int type) {
     if (type == 0) return QStringLiteral(" [知识题]");
     if (type == 1) return QStringLiteral(" [判断题]");
-    if (type >= 2 && type <= 7) return QStringLiteral(" [单选题]");
-    if (type >= 8 && type <= 13) return QStringLiteral(" [多选题]");
+    if (KvoGeShi::IsSingleChoice(type)) return QStringLiteral(" [单选题]");
+    if (KvoGeShi::IsMultipleChoice(type)) return QStringLiteral(" [多选题]");
     if (type == 14) return QStringLiteral(" [填空题]");
     if (type == 15) return QStringLiteral(" [解答题]");
     return {};
