@@ -36,6 +36,9 @@ namespace KvoLocal {
 db::Clause PrefixCondition(const QString& column, const QString& prefix);
 // "(a) AND (b)"; an empty side is left out.
 db::Clause AndCondition(const db::Clause& a, const db::Clause& b);
+// The where part of a statement, with a leading space: "" for an empty clause, the clause
+// itself when it begins with WHERE, else the condition wrapped in " WHERE (...)".
+QString WhereText(const db::Clause& c);
 
 // ---- The study range and order -----------------------------------------------------------
 
