@@ -24,6 +24,10 @@ enum QuestionType : int {
     WorkedProblem = 15,
 };
 
+// The single-choice family (2 to 7) and the multiple-choice family (8 to 13).
+inline bool IsSingleChoice(int type) { return type >= SingleOfFive && type <= SingleOfFourPictureStudy; }
+inline bool IsMultipleChoice(int type) { return type >= MultipleOfFive && type <= MultipleOfFourPictureStudy; }
+
 // The default 得分数 of each type code 0 to 15, filled by LoadDefaultScores.
 extern std::array<float, 16> DefaultScores;
 

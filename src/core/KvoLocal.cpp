@@ -34,15 +34,17 @@ bool isListTable(const QString& table) {
     return lists.contains(table.trimmed());
 }
 
-// The where part of a statement: "" for an empty clause, the clause itself when it begins
-// with WHERE, else the condition wrapped in " WHERE (...)".
-QString whereText(const db::Clause& c) {
+}  // namespace
+
+QString WhereText(const db::Clause& c) {
     const QString t = c.text.trimmed();
     if (t.isEmpty()) return {};
     static const QRegularExpression lead(QStringLiteral("^where[\\s(]"), QRegularExpression::CaseInsensitiveOption);
     if (lead.match(t).hasMatch()) return QLatin1Char(' ') + t;
     return QStringLiteral(" WHERE (") + t + QLatin1Char(')');
 }
+
+namespace {
 
 // The condition of a clause without its leading WHERE, for joining it with another.
 db::Clause bareCondition(const db::Clause& c) {
@@ -65,9 +67,9 @@ db::Params concat(db::Params a, const db::Params& b) {
     return a;
 }
 
-// A stored date: ISO text "yyyy-mm-dd" with an optional time, the month and day of one or
-// two digits. Nothing for Null or a text that is not a date.
-std::optional<QDateTime> parseStamp(const db::Value& v) {
+}  // namespace
+
+std::optional<QDateTime> ParseStoredDate(const db::Value& v) {
     if (v.isNull()) return std::nullopt;
     static const QRegularExpression re(
         QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?"));
@@ -82,6 +84,8 @@ std::optional<QDateTime> parseStamp(const db::Value& v) {
     }
     return QDateTime(d, t);
 }
+
+namespace {
 
 // The float's shortest decimal form read as a double: 0.1f is stored as 0.1, not as
 // 0.100000001490116.
@@ -385,7 +389,7 @@ int CountRows(const QString& table, const db::Clause& condition) {
     if (!KvoBiaoZhun::IsKnownTable(table)) return -1;
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return -1;
-    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + whereText(condition),
+    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + WhereText(condition),
                                 condition.params);
     return r.ok() ? r.scalar().toInt(-1) : -1;
 }
@@ -408,7 +412,7 @@ bool ResetAnswerCounts(const QString& table, const db::Clause& condition) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;
     const qint64 n = db.exec(QStringLiteral("UPDATE ") + table.trimmed() +
-                                 QStringLiteral(" SET 答题数 = 0, 答对数 = 0") + whereText(condition),
+                                 QStringLiteral(" SET 答题数 = 0, 答对数 = 0") + WhereText(condition),
                              condition.params);
     return n > 0;
 }
@@ -475,7 +479,7 @@ KvoMain::PaperRecord PaperFromRow(const db::Row& row) {
         if (!v.isNull()) field = v.toInt(field);
     };
     auto date = [&row](const char* column, QDate& field) {
-        if (const auto t = parseStamp(row[QString::fromUtf8(column)])) field = t->date();
+        if (const auto t = ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
     };
     whole("排序", p.排序);
     text("编号", p.编号);
@@ -530,7 +534,7 @@ QDateTime GetPaperReviewDate(const QString& paperNumber) {
     if (!db.isOpen()) return none;
     const db::Rows r = db.query(QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {paperNumber});
     if (!r.ok() || r.empty()) return none;
-    return parseStamp(r.scalar()).value_or(none);
+    return ParseStoredDate(r.scalar()).value_or(none);
 }
 
 bool RecountPaper(const QString& paperNumber) {
@@ -667,7 +671,7 @@ bool DrawMockTestQuestions(const db::Clause& filter, int count) {
         "INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数, 考试得分, 考试时间,"
         " 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数, 得分数, 0, ?, '', '' FROM 总题库");
     const db::Params params = concat(concat({user, drawn}, filter.params), {n});
-    if (db.exec(insert + whereText(filter) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"), params) < 0)
+    if (db.exec(insert + WhereText(filter) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"), params) < 0)
         return false;
     if (db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"),
                 {MockTestId, user.trimmed()}) < 0)
@@ -679,7 +683,7 @@ bool DrawMockTestQuestions(const db::Clause& filter, int count) {
 }
 
 bool SetMockTestScores(db::LocalDb& db, const db::Clause& condition, float score) {
-    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + whereText(condition),
+    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + WhereText(condition),
                    concat({shortestDecimal(score)}, condition.params)) >= 0;
 }
 
@@ -712,7 +716,7 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
         const db::Clause where = AndCondition(
             bareCondition(filter), {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(types.size()))), types});
         const db::Rows r = db.query(QStringLiteral("SELECT group_concat(rowid || ':' || 性质) FROM 总题库") +
-                                        whereText(where),
+                                        WhereText(where),
                                     where.params);
         if (!r.ok() || r.size() != 1) return -1;
         QVector<QVector<qint64>> candidates(groups.size());

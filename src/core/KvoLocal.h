@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 namespace db {
 class LocalDb;
 }
@@ -34,6 +36,9 @@ namespace KvoLocal {
 db::Clause PrefixCondition(const QString& column, const QString& prefix);
 // "(a) AND (b)"; an empty side is left out.
 db::Clause AndCondition(const db::Clause& a, const db::Clause& b);
+// The where part of a statement, with a leading space: "" for an empty clause, the clause
+// itself when it begins with WHERE, else the condition wrapped in " WHERE (...)".
+QString WhereText(const db::Clause& c);
 
 // ---- The study range and order -----------------------------------------------------------
 
@@ -101,6 +106,10 @@ bool AddAnswerCount(const QString& databaseFile, const QString& password, const 
                     const QString& questionId, bool right);
 // The motto numbered number; "" when there is none or on failure.
 QString ReadMotto(int number);
+
+// A stored date: ISO text "yyyy-mm-dd" with an optional time, the month and day of one or
+// two digits. Nothing for Null or a text that is not a date.
+std::optional<QDateTime> ParseStoredDate(const db::Value& v);
 
 // ---- Papers -----------------------------------------------------------------------------
 

@@ -89,11 +89,9 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     db::Transaction tx(db);
     if (!tx.active()) return DrawResult::Busy;
 
-    const db::Rows any = db.query(QStringLiteral("SELECT 1 FROM 总题库") +
-                                      (filter.isEmpty() ? QString()
-                                                        : QStringLiteral(" WHERE (") + filter.text + QLatin1Char(')')) +
-                                      QStringLiteral(" LIMIT 1"),
-                                  filter.params);
+    const db::Rows any =
+        db.query(QStringLiteral("SELECT 1 FROM 总题库") + KvoLocal::WhereText(filter) + QStringLiteral(" LIMIT 1"),
+                 filter.params);
     if (!any.ok()) return DrawResult::RangeUnreadable;
     if (any.empty()) return DrawResult::RangeEmpty;
 

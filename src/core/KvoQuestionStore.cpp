@@ -2,6 +2,7 @@
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
+#include "core/KvoLocal.h"
 #include "core/db/LocalDb.h"
 
 #include <QStringList>
@@ -48,16 +49,9 @@ db::Value dateValue(const QDate& d) {
     return d.isValid() ? db::Value(d.toString(QStringLiteral("yyyy-MM-dd"))) : db::Value();
 }
 
-// Dates are ISO texts; older rows may hold single-digit months and days or a time.
 QDate parseDate(const db::Value& v) {
-    if (v.isNull()) return {};
-    const QString text = v.toString().trimmed();
-    const QString datePart = text.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
-    const QStringList parts = datePart.split(QLatin1Char('-'));
-    if (parts.size() != 3) return {};
-    bool okY = false, okM = false, okD = false;
-    const QDate d(parts[0].toInt(&okY), parts[1].toInt(&okM), parts[2].toInt(&okD));
-    return okY && okM && okD ? d : QDate();
+    const auto t = KvoLocal::ParseStoredDate(v);
+    return t ? t->date() : QDate();
 }
 
 std::vector<db::Value> authorValues(const QuestionRecord& q) {
@@ -79,16 +73,33 @@ QString missingText(const QString& id) {
     return QStringLiteral("总题库中没有发表号为 [") + id + QStringLiteral("] 的试题。");
 }
 
+// True when the query read the question's row; false with the reason otherwise.
+bool rowRead(const db::Rows& rows, const QString& id, QString* error) {
+    if (rows.ok() && !rows.empty()) return true;
+    setError(error, rows.ok() ? missingText(id) : rows.error());
+    return false;
+}
+
+// True when the statement changed the question's row (发表号 is unique: one row at most);
+// false with the reason otherwise.
+bool rowChanged(const db::Db& db, qint64 n, const QString& id, QString* error) {
+    if (n == 1) return true;
+    setError(error, n < 0 ? db.lastError() : missingText(id));
+    return false;
+}
+
 QString openFailure(const db::LocalDb& db) {
     return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
 }
 
-// The format and bytes columns of a picture slot.
-std::optional<std::pair<QString, QString>> pictureColumns(int slot) {
+// The format and bytes columns of a picture slot; nothing, with the reason, for another slot.
+std::optional<std::pair<QString, QString>> pictureColumns(int slot, QString* error) {
     switch (slot) {
     case QuestionPicture: return std::make_pair(QStringLiteral("图片"), QStringLiteral("位图"));
     case AnswerPicture: return std::make_pair(QStringLiteral("图片2"), QStringLiteral("位图2"));
-    default: return std::nullopt;
+    default:
+        setError(error, QStringLiteral("未知的图片位置。"));
+        return std::nullopt;
     }
 }
 
@@ -178,14 +189,7 @@ QuestionRecord FromRow(const db::Row& r) {
 bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error) {
     const db::Rows rows = db.query(QStringLiteral("SELECT ") + Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
                                    {发表号});
-    if (!rows.ok()) {
-        setError(error, rows.error());
-        return false;
-    }
-    if (rows.empty()) {
-        setError(error, missingText(发表号));
-        return false;
-    }
+    if (!rowRead(rows, 发表号, error)) return false;
     out = FromRow(rows.front());
     return true;
 }
@@ -241,11 +245,7 @@ bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
         } else {
             n = insertRow(db, q);
         }
-        if (n != 1) {
-            setError(error, n < 0 ? db.lastError() : missingText(q.发表号));
-            return false;
-        }
-        return true;
+        return rowChanged(db, n, q.发表号, error);
     });
 }
 
@@ -270,16 +270,7 @@ bool Save(const QuestionRecord& q, QString* error) {
 }
 
 bool Remove(db::Db& db, const QString& 发表号, QString* error) {
-    const qint64 n = db.exec(QStringLiteral("DELETE FROM 总题库 WHERE 发表号 = ?"), {发表号});
-    if (n < 0) {
-        setError(error, db.lastError());
-        return false;
-    }
-    if (n == 0) {
-        setError(error, missingText(发表号));
-        return false;
-    }
-    return true;
+    return rowChanged(db, db.exec(QStringLiteral("DELETE FROM 总题库 WHERE 发表号 = ?"), {发表号}), 发表号, error);
 }
 
 bool Remove(const QString& 发表号, QString* error) {
@@ -288,11 +279,8 @@ bool Remove(const QString& 发表号, QString* error) {
 
 bool SavePicture(db::Db& db, const QString& 发表号, int slot, const QString& format, const QByteArray& bytes,
                  QString* error) {
-    const auto columns = pictureColumns(slot);
-    if (!columns) {
-        setError(error, QStringLiteral("未知的图片位置。"));
-        return false;
-    }
+    const auto columns = pictureColumns(slot, error);
+    if (!columns) return false;
     if (format.trimmed().isEmpty()) {
         setError(error, QStringLiteral("图片格式不能为空。"));
         return false;
@@ -301,11 +289,7 @@ bool SavePicture(db::Db& db, const QString& 发表号, int slot, const QString& 
         const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + columns->first + QStringLiteral(" = ?, ") +
                                      columns->second + QStringLiteral(" = ? WHERE 发表号 = ?"),
                                  {format.trimmed(), bytes, 发表号});
-        if (n != 1) {
-            setError(error, n < 0 ? db.lastError() : missingText(发表号));
-            return false;
-        }
-        return true;
+        return rowChanged(db, n, 发表号, error);
     });
 }
 
@@ -315,20 +299,13 @@ bool SavePicture(const QString& 发表号, int slot, const QString& format, cons
 }
 
 bool ClearPicture(db::Db& db, const QString& 发表号, int slot, QString* error) {
-    const auto columns = pictureColumns(slot);
-    if (!columns) {
-        setError(error, QStringLiteral("未知的图片位置。"));
-        return false;
-    }
+    const auto columns = pictureColumns(slot, error);
+    if (!columns) return false;
     // One statement: the format and the bytes go together.
     const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + columns->first + QStringLiteral(" = '', ") +
                                  columns->second + QStringLiteral(" = NULL WHERE 发表号 = ?"),
                              {发表号});
-    if (n != 1) {
-        setError(error, n < 0 ? db.lastError() : missingText(发表号));
-        return false;
-    }
-    return true;
+    return rowChanged(db, n, 发表号, error);
 }
 
 bool ClearPicture(const QString& 发表号, int slot, QString* error) {
@@ -337,21 +314,11 @@ bool ClearPicture(const QString& 发表号, int slot, QString* error) {
 }
 
 bool LoadPictureBytes(db::Db& db, const QString& 发表号, int slot, QByteArray& out, QString* error) {
-    const auto columns = pictureColumns(slot);
-    if (!columns) {
-        setError(error, QStringLiteral("未知的图片位置。"));
-        return false;
-    }
+    const auto columns = pictureColumns(slot, error);
+    if (!columns) return false;
     const db::Rows rows =
         db.query(QStringLiteral("SELECT ") + columns->second + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"), {发表号});
-    if (!rows.ok()) {
-        setError(error, rows.error());
-        return false;
-    }
-    if (rows.empty()) {
-        setError(error, missingText(发表号));
-        return false;
-    }
+    if (!rowRead(rows, 发表号, error)) return false;
     out = rows.front().at(0).toBytes();
     return true;
 }

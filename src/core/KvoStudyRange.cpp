@@ -5,19 +5,13 @@
 
 namespace KvoStudyRange {
 
-namespace {
-QString whereOf(const db::Clause& c) {
-    return c.isEmpty() ? QString() : QStringLiteral(" WHERE (") + c.text + QLatin1Char(')');
-}
-}  // namespace
-
 bool CountRange(const db::Clause& filter, Counts& out, bool withPapers) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;
     const db::Clause pictures = KvoLocal::AndCondition(filter, KvoLocal::PictureCondition());
     auto count = [&db](const char* table, const db::Clause& c) {
-        const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM ") + QString::fromUtf8(table) + whereOf(c),
-                                    c.params);
+        const QString sql = QStringLiteral("SELECT count(*) FROM ") + QString::fromUtf8(table) + KvoLocal::WhereText(c);
+        const db::Rows r = db.query(sql, c.params);
         return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
     };
     Counts c;

@@ -9,8 +9,6 @@ namespace {
 
 using namespace KvoGeShi;
 
-bool isSingle(int t) { return t >= SingleOfFive && t <= SingleOfFourPictureStudy; }
-bool isMultiple(int t) { return t >= MultipleOfFive && t <= MultipleOfFourPictureStudy; }
 // The four-choice members of the single and multiple families.
 bool hasFourChoices(int t) {
     return t == SingleOfFour || t == SingleOfFourPicture || t == SingleOfFourPictureStudy || t == MultipleOfFour ||
@@ -38,7 +36,7 @@ QStringList combinations(const QString& letters) {
 
 QString replacementKey(int type) {
     if (type == Knowledge) return QStringLiteral("E");
-    if (isMultiple(type)) return QStringLiteral("AB");
+    if (IsMultipleChoice(type)) return QStringLiteral("AB");
     return QStringLiteral("A");
 }
 
@@ -48,12 +46,12 @@ QStringList AnswerList(int type) {
     if (type == Knowledge) return {QStringLiteral("E")};
     if (type == TrueFalse) return {QStringLiteral("A"), QStringLiteral("B")};
     const QString letters = hasFourChoices(type) ? QStringLiteral("ABCD") : QStringLiteral("ABCDE");
-    if (isSingle(type)) {
+    if (IsSingleChoice(type)) {
         QStringList out;
         for (QChar c : letters) out << QString(c);
         return out;
     }
-    if (isMultiple(type)) {
+    if (IsMultipleChoice(type)) {
         static const QStringList five = combinations(QStringLiteral("ABCDE"));
         static const QStringList four = combinations(QStringLiteral("ABCD"));
         return hasFourChoices(type) ? four : five;
@@ -118,7 +116,7 @@ std::array<ChoiceRule, 5> ChoiceRules(int type, bool presetTrueFalse, bool aEmpt
         else
             r[0] = r[1] = editable;
         r[2] = r[3] = r[4] = empty;
-    } else if (isSingle(type) || isMultiple(type)) {
+    } else if (IsSingleChoice(type) || IsMultipleChoice(type)) {
         r = {editable, editable, editable, editable, editable};
         if (hasFourChoices(type)) r[4] = {ChoiceAction::EmptyLocked, {}};
     } else if (type == FillIn || type == WorkedProblem) {

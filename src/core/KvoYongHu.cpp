@@ -128,10 +128,10 @@ CheckAnswer checkTicket(db::RemoteDb& db, const QString& sql, const db::Params& 
         const int code = r[0]["结果"].toInt(-1);
         if (code == 3) {
             LoginWaitSeconds = r[0]["等待秒"].toInt(0);
-            return {LoginLocked};
+            return {LoginLocked, {}};
         }
         if (code == 4) {
-            if (attempt == 2) return {Busy};
+            if (attempt == 2) return {Busy, {}};
             QThread::msleep(300);
             continue;
         }

@@ -23,6 +23,13 @@ QDateTime dateTimeOf(const db::Value& v) {
     return t;
 }
 
+// True when the update of one of the user's rows found its row; false with the reason otherwise.
+bool rowUpdated(const db::Db& db, qint64 changed, QString* error) {
+    if (changed > 0) return true;
+    setError(error, changed < 0 ? db.lastError() : kRowGone);
+    return false;
+}
+
 db::LocalDb open(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) setError(error, kCannotOpen + db.lastError());
@@ -93,14 +100,7 @@ bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
         QStringLiteral("UPDATE 考题库 SET 考试回答 = ?, 标记人 = '', 考试得分 = ?, 考试时间 = ?"
                        " WHERE 主键 = ? AND 考试人 = ?"),
         {a.考试回答, static_cast<double>(a.考试得分), dateTimeText(a.考试时间), a.主键, a.考试人});
-    if (changed < 0) {
-        setError(error, db.lastError());
-        return false;
-    }
-    if (changed == 0) {
-        setError(error, kRowGone);
-        return false;
-    }
+    if (!rowUpdated(db, changed, error)) return false;
     if (db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = coalesce(答题数, 0) + 1,"
                                " 答对数 = coalesce(答对数, 0) + ? WHERE 发表号 = ?"),
                 {a.right ? 1 : 0, a.发表号}) < 0) {
@@ -122,15 +122,7 @@ bool SetMark(qint64 key, const QString& userId, QString* error) {
 bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error) {
     const qint64 changed =
         db.exec(QStringLiteral("UPDATE 考题库 SET 标记人 = ? WHERE 主键 = ? AND 考试人 = ?"), {userId, key, userId});
-    if (changed < 0) {
-        setError(error, db.lastError());
-        return false;
-    }
-    if (changed == 0) {
-        setError(error, kRowGone);
-        return false;
-    }
-    return true;
+    return rowUpdated(db, changed, error);
 }
 
 }  // namespace KvoExamQuestionStore

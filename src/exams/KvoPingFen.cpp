@@ -1,5 +1,7 @@
 #include "exams/KvoPingFen.h"
 
+#include "core/KvoGeShi.h"
+#include "core/KvoJiaMiStr.h"
 #include "study/KvoKuanPing.h"
 
 #include <cmath>
@@ -8,20 +10,13 @@ namespace KvoPingFen {
 
 namespace {
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
-
 constexpr int kTypedAnswerLength = 20;
 
 }  // namespace
 
 float ScoreAnswer(const QString& correct, const QString& given, float fullScore, float perOptionScore) {
-    const QString c = trimBlanks(correct);
-    const QString g = trimBlanks(given);
+    const QString c = KvoJiaMiStr::TrimSpaces(correct);
+    const QString g = KvoJiaMiStr::TrimSpaces(given);
     if (!(fullScore > 0)) fullScore = 2;
     if (c.isEmpty()) return 0;
     if (c == g) return fullScore;
@@ -39,7 +34,7 @@ float ScoreTestAnswer(int type, const QString& key, const QString& given, float 
     if (k.isEmpty()) return 0;
     const QString g = KvoKuanPing::AnswerForm(type, given);
     if (g == k) return fullScore;
-    if (type >= 8 && type <= 13) return ScoreAnswer(k, g, fullScore, perOptionScore);
+    if (KvoGeShi::IsMultipleChoice(type)) return ScoreAnswer(k, g, fullScore, perOptionScore);
     return 0;
 }
 

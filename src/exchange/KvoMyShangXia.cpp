@@ -1,6 +1,8 @@
 #include "exchange/KvoMyShangXia.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoJiaMiStr.h"
+#include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/db/LocalDb.h"
@@ -96,8 +98,6 @@ int remoteInt(const QString& sql, const db::Params& params, int fallback, QStrin
     return r.scalar().toInt(fallback);
 }
 
-const QString kDate = QStringLiteral("yyyy-MM-dd");
-
 db::Value dateValue(const db::Value& v) {
     // Local dates are ISO texts; the server takes them as timestamps.
     return v.isNull() || v.toString().trimmed().isEmpty() ? db::Value() : db::Value(v.toString().trimmed());
@@ -137,7 +137,7 @@ db::Value localDate(const db::Value& v) {
     return db::Value(v.toString().left(10));
 }
 
-bool blankFormat(const db::Value& v) { return v.isNull() || !(v.toString() > QStringLiteral(" ")); }
+bool blankFormat(const db::Value& v) { return KvoJiaMiStr::IsBlank(v.toString()); }
 
 // Reads a picture from the server in pieces of at most pieceBytes.
 bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& number, int which, int size,
@@ -635,18 +635,9 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
     return true;
 }
 
-QDate LocalReviewDate(const QString& paper) {
-    Local local;
-    const db::Rows r = local->query(QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ?"), {paper});
-    const QDate d = r.ok() && !r.empty() ? QDate::fromString(r.scalar().toString().left(10), kDate) : QDate();
-    return d.isValid() ? d : QDate(2000, 1, 1);
-}
+QDate LocalReviewDate(const QString& paper) { return KvoLocal::GetPaperReviewDate(paper).date(); }
 
-QString LocalPaperOwner(const QString& paper) {
-    Local local;
-    const db::Rows r = local->query(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ?"), {paper});
-    return r.ok() && !r.empty() ? r.scalar().toString() : QString();
-}
+QString LocalPaperOwner(const QString& paper) { return KvoLocal::GetPaperOwner(paper); }
 
 int CountDownloadedPapers(const QString& userId) {
     return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),

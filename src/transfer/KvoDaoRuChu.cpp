@@ -270,7 +270,7 @@ QString ImportNumbers::next() {
     }
     paperFull_ = true;
     say(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
-                     Prompts::Icon::Warning);
+        Prompts::Icon::Warning);
     return unique();
 }
 
@@ -282,21 +282,21 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     if (!ReloadCurrentPaper()) return result;
     if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
         say(QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + kTwoBreaks +
-                             QStringLiteral("建议您先创建自己的试卷，再导入试题！"),
-                         QStringLiteral("提示："));
+                QStringLiteral("建议您先创建自己的试卷，再导入试题！"),
+            QStringLiteral("提示："));
         return result;
     }
     if (ext != QStringLiteral("TXT")) {
         say(QStringLiteral("请重新指定 .txt 格式文件。") + kTwoBreaks +
-                             QStringLiteral("导入试卷必须使用软件支持的 .txt 文件。"),
-                         QStringLiteral("文件格式错误！"));
+                QStringLiteral("导入试卷必须使用软件支持的 .txt 文件。"),
+            QStringLiteral("文件格式错误！"));
         return result;
     }
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile() || info.isHidden()) {
         say(QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + kTwoBreaks +
-                             QStringLiteral("请重新设置 .txt 源文件。"),
-                         QStringLiteral("文件不存在！"));
+                QStringLiteral("请重新设置 .txt 源文件。"),
+            QStringLiteral("文件不存在！"));
         return result;
     }
     pointer.set(true);
@@ -318,13 +318,12 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     }
     const int n = KvoTextImport::ImportBlockCount;
     result.blocks = n;
-    if (!ask(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") +
-                               kTwoBreaks + QStringLiteral("请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"),
-                           QStringLiteral("是否继续导入试卷？")))
+    if (!ask(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") + kTwoBreaks +
+                 QStringLiteral("请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"),
+             QStringLiteral("是否继续导入试卷？")))
         return result;
     if (n > KvoTextImport::MaxImportBlocks) {
-        say(QStringLiteral("文件中试题数超过了1200道，请减少试题数后再导入！"),
-                         QStringLiteral("试题数太多了！"));
+        say(QStringLiteral("文件中试题数超过了1200道，请减少试题数后再导入！"), QStringLiteral("试题数太多了！"));
         return result;
     }
 
@@ -332,16 +331,15 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     const auto failQuestion = [&result](int i, const QString& why) {
         ++result.failed;
         say(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
-                             (why.isEmpty() ? QString() : kTwoBreaks + why),
-                         QStringLiteral("存储异常？"));
+                (why.isEmpty() ? QString() : kTwoBreaks + why),
+            QStringLiteral("存储异常？"));
     };
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     db::Transaction tx(db);
     if (!db.isOpen() || !tx.active()) {
         const QString why = db.lastError();
-        for (int i = 1; i <= n; ++i) ++result.failed;
-        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why,
-                         QStringLiteral("存储异常？"));
+        result.failed = n;
+        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why, QStringLiteral("存储异常？"));
         return result;
     }
     // The questions are parsed and turned into RTF on the thread pool, in order, while this
@@ -378,24 +376,23 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         ++total;
         ++result.saved;
     }
-     if (!db.inTransaction() || !tx.commit()) {
+    if (!db.inTransaction() || !tx.commit()) {
         const QString why = db.lastError();
         result.failed = n;
         result.saved = 0;
         say(QStringLiteral("保存导入的试题时出错，没有导入任何试题！") + kTwoBreaks + why,
-                         QStringLiteral("存储异常？"));
+            QStringLiteral("存储异常？"));
         return result;
     }
     CurrentPaper.总题数 += result.saved;
     pointer.set(false);
     if (result.failed == 0)
-        say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"),
-                         QStringLiteral("O K !"));
+        say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"), QStringLiteral("O K !"));
     else
         say(QStringLiteral("成功导入 ") + QString::number(n - result.failed) + QStringLiteral(" 道试题！") +
-                             kTwoBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
-                             QStringLiteral(" 道试题无法导入！ 未知错误？"),
-                         QStringLiteral("异常："));
+                kTwoBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
+                QStringLiteral(" 道试题无法导入！ 未知错误？"),
+            QStringLiteral("异常："));
     return result;
 }
 
@@ -428,8 +425,8 @@ void SplitExportCounts(const QString& countText, const QString& shareText, int& 
 QString TypeTag(int type) {
     if (type == 0) return QStringLiteral(" [知识题]");
     if (type == 1) return QStringLiteral(" [判断题]");
-    if (type >= 2 && type <= 7) return QStringLiteral(" [单选题]");
-    if (type >= 8 && type <= 13) return QStringLiteral(" [多选题]");
+    if (KvoGeShi::IsSingleChoice(type)) return QStringLiteral(" [单选题]");
+    if (KvoGeShi::IsMultipleChoice(type)) return QStringLiteral(" [多选题]");
     if (type == 14) return QStringLiteral(" [填空题]");
     if (type == 15) return QStringLiteral(" [解答题]");
     return {};
@@ -534,10 +531,9 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
     int s = 0, o = 0;
     SplitExportCounts(options.countText, options.shareText, s, o);
     if (!ask(QStringLiteral("按你的设置，将导出 ") + QString::number(s) + QStringLiteral(" 道单选题；") +
-                               QString::number(o) + QStringLiteral(" 道其它题。") + kTwoBreaks + QStringLiteral("有 ") +
-                               QString::number(CurrentPaper.总题数) +
-                               QStringLiteral(" 道试题可供选择。请确认：是否继续导出？ "),
-                           QStringLiteral("是否继续导出试卷？")))
+                 QString::number(o) + QStringLiteral(" 道其它题。") + kTwoBreaks + QStringLiteral("有 ") +
+                 QString::number(CurrentPaper.总题数) + QStringLiteral(" 道试题可供选择。请确认：是否继续导出？ "),
+             QStringLiteral("是否继续导出试卷？")))
         return false;
     pointer.set(true);
     const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
@@ -590,7 +586,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         QuestionRecord q;
         if (!KvoQuestionStore::Load(db, id.trimmed(), q)) {
             say(QStringLiteral("第 ") + QString::number(position) + QStringLiteral(" 道试题，发表号 = ") +
-                             id.trimmed() + QStringLiteral("， Error !"));
+                id.trimmed() + QStringLiteral("， Error !"));
             return false;
         }
         text += FormatExportQuestion(q, position, kind, options);
