@@ -1,5 +1,6 @@
 #include "exchange/FrmXiaZaiSJ.h"
 
+#include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
@@ -355,8 +356,8 @@ void FrmXiaZaiSJ::download() {
     if (!(paper > QStringLiteral("  ")))
         return (void)Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再进行操作！"));
     int held = 0;
-    if (KvoMyShangXia::LocalPaperOwner(paper) > QStringLiteral(" ")) {
-        if (KvoMyShangXia::LocalReviewDate(paper) >= remoteDate &&
+    if (KvoLocal::GetPaperOwner(paper) > QStringLiteral(" ")) {
+        if (KvoLocal::GetPaperReviewDate(paper).date() >= remoteDate &&
             !Prompts::askYesNo(QStringLiteral("本地数据库中的【试卷版本】高于或等于远程数据库，点击【是】将重新下载此试卷集，覆盖原有数据！") +
                                    kTwoBreaks + QStringLiteral("程序员建议您：点击【否】，将取消本次操作，不下载任何信息。"),
                                QStringLiteral("是否下载该试卷的【原有版本】？")))

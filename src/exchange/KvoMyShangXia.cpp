@@ -2,7 +2,6 @@
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
-#include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/db/LocalDb.h"
@@ -634,10 +633,6 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
     if (!tx.commit()) return fail(local.lastError());
     return true;
 }
-
-QDate LocalReviewDate(const QString& paper) { return KvoLocal::GetPaperReviewDate(paper).date(); }
-
-QString LocalPaperOwner(const QString& paper) { return KvoLocal::GetPaperOwner(paper); }
 
 int CountDownloadedPapers(const QString& userId) {
     return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),

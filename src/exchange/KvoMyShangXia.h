@@ -146,10 +146,6 @@ struct DownloadCounters {
 // False on failure, with nothing of the paper written.
 bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
                           const std::function<void(int, int)>& progress = {}, QString* error = nullptr);
-// The 审核日期 of the local paper (2000-01-01 when there is no row or no date) and its owner
-// (empty when there is no row), as KvoLocal::GetPaperReviewDate and GetPaperOwner read them.
-QDate LocalReviewDate(const QString& paper);
-QString LocalPaperOwner(const QString& paper);
 // The local papers downloaded from other users: rows whose 用户号 is neither the stand-alone
 // user nor userId. -1 on failure.
 int CountDownloadedPapers(const QString& userId);
