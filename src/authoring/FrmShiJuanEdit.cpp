@@ -44,17 +44,7 @@ constexpr int kBarTop = 6840;
 
 bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
 
-// The five classification lists, by picker index 1 to 5, and whether the picker offers an
-// empty first entry.
-const KvoMain::ClassificationList& classList(int index) {
-    switch (index) {
-        case 1: return KvoMain::RegionList;
-        case 2: return KvoMain::StageList;
-        case 3: return KvoMain::CategoryList;
-        case 4: return KvoMain::QuestionTypeList;
-        default: return KvoMain::DifficultyList;
-    }
-}
+// Whether the classification picker (1 to 5) offers an empty first entry.
 bool hasEmptyEntry(int index) { return index == 1 || index == 4; }
 
 // A box's text as a whole number: its leading number to the nearest whole number, halves to
@@ -491,7 +481,7 @@ void FrmShiJuanEdit::FillPaperClassLists() {
         QComboBox* list = m_dropLists[static_cast<std::size_t>(i)];
         list->clear();
         if (hasEmptyEntry(i)) list->addItem(QString());
-        const KvoMain::ClassificationList& l = classList(i);
+        const KvoMain::ClassificationList& l = KvoMain::ClassificationListOf(i);
         for (int k = 0; k < l.count && k < l.名称.size(); ++k) list->addItem(l.名称[k]);
         list->setCurrentIndex(-1);
     }
@@ -499,7 +489,7 @@ void FrmShiJuanEdit::FillPaperClassLists() {
 
 void FrmShiJuanEdit::ShowPaperClassNames() {
     for (int i = 1; i <= 5; ++i) {
-        const KvoMain::ClassificationList& l = classList(i);
+        const KvoMain::ClassificationList& l = KvoMain::ClassificationListOf(i);
         const int k = KvoLieBiao5ID::IndexOfListCode(l, m_codes[static_cast<std::size_t>(i)]);
         StorePaperClass(i, k >= 0 && k < l.名称.size() ? l.名称[k] : QString());
     }
@@ -507,7 +497,7 @@ void FrmShiJuanEdit::ShowPaperClassNames() {
 
 void FrmShiJuanEdit::StorePaperClass(int index, const QString& name) {
     const auto i = static_cast<std::size_t>(index);
-    const KvoMain::ClassificationList& l = classList(index);
+    const KvoMain::ClassificationList& l = KvoMain::ClassificationListOf(index);
     m_dropNames[i]->setText(name);
     const int k = KvoLieBiao5ID::IndexOfListName(l, name);
     m_codes[i] = k >= 0 && k < l.编号.size() ? l.编号[k] : QString();

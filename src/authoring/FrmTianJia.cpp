@@ -1045,24 +1045,12 @@ void FrmTianJia::cmdDelete_Click() {
 // ---------------------------------------------------------------------------------------------
 // Classification, type rules, answer keys, layout
 
-namespace {
-const KvoMain::ClassificationList* listOf(int k) {
-    switch (k) {
-    case 1: return &KvoMain::RegionList;
-    case 2: return &KvoMain::StageList;
-    case 3: return &KvoMain::CategoryList;
-    case 4: return &KvoMain::QuestionTypeList;
-    default: return &KvoMain::DifficultyList;
-    }
-}
-}  // namespace
-
 void FrmTianJia::FillQuestionClassLists() {
     for (int k = 1; k <= 5; ++k) {
         QComboBox* picker = m_comboDrop[static_cast<std::size_t>(k)];
         picker->clear();
         if (k == 1) picker->addItem(QString());
-        const KvoMain::ClassificationList& list = *listOf(k);
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
         for (int i = 0; i < list.count && i < list.名称.size(); ++i) picker->addItem(list.名称.at(i));
         picker->setCurrentIndex(-1);
     }
@@ -1070,7 +1058,7 @@ void FrmTianJia::FillQuestionClassLists() {
 
 void FrmTianJia::ShowQuestionClassNames() {
     for (int k = 1; k <= 5; ++k) {
-        const KvoMain::ClassificationList& list = *listOf(k);
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
         const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[k + 6]->text());
         QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
         name->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString());
@@ -1079,7 +1067,7 @@ void FrmTianJia::ShowQuestionClassNames() {
 }
 
 void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
-    const KvoMain::ClassificationList& list = *listOf(k);
+    const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
     m_textDrop[static_cast<std::size_t>(k)]->setText(name);
     m_textDrop[static_cast<std::size_t>(k)]->setCursorPosition(0);
     const int index = KvoLieBiao5ID::IndexOfListName(list, name);

@@ -33,6 +33,16 @@ RemoteUserRecord RemoteUser;
 PaperRecord CurrentPaper;
 ClassificationList RegionList, StageList, CategoryList, QuestionTypeList, DifficultyList;
 
+const ClassificationList& ClassificationListOf(int k) {
+    switch (k) {
+    case 1: return RegionList;
+    case 2: return StageList;
+    case 3: return CategoryList;
+    case 4: return QuestionTypeList;
+    default: return DifficultyList;
+    }
+}
+
 QString ProgramFolder;
 QString QuestionPictureFolder;
 QString ExamPictureFolder;
@@ -70,6 +80,7 @@ void ClassificationList::resize(int n) {
 
 QString SuperAdminId() { return Settings::superAdminId(); }
 QString AdminId() { return Settings::adminId(); }
+bool IsAdministrator(const QString& userId) { return userId == SuperAdminId() || userId == AdminId(); }
 
 void SetProgramFolder(const QString& folder) {
     QString f = QDir::fromNativeSeparators(folder.trimmed());

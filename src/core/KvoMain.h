@@ -83,6 +83,9 @@ extern UserRecord CurrentUser;
 extern RemoteUserRecord RemoteUser;
 extern PaperRecord CurrentPaper;
 extern ClassificationList RegionList, StageList, CategoryList, QuestionTypeList, DifficultyList;
+// The lists by their number in the pickers: 1 region, 2 stage, 3 category, 4 question type,
+// anything else difficulty.
+const ClassificationList& ClassificationListOf(int k);
 
 // Folders and files, set by SetProgramFolder. Folders end with "/".
 extern QString ProgramFolder;
@@ -123,6 +126,8 @@ inline const QString StandaloneUserId = QStringLiteral("单机用户");
 // The built-in administrators (settings with documented defaults).
 QString SuperAdminId();
 QString AdminId();
+// The user is one of the two built-in administrators (windows add their own level rules).
+bool IsAdministrator(const QString& userId);
 
 // Sets ProgramFolder (trimmed, one trailing "/") and every path made from it, the
 // database file with its key, and the local connection text.

@@ -50,8 +50,7 @@ QString identityText(const QString& text) { return text.trimmed().left(20); }
 }  // namespace
 
 bool FrmKsDengLu::IsExamAdministrator() {
-    const QString& id = KvoMain::CurrentUser.用户号;
-    return (id == KvoMain::SuperAdminId() || id == KvoMain::AdminId()) && KvoMain::CurrentUser.信誉度 >= 8;
+    return KvoMain::IsAdministrator(KvoMain::CurrentUser.用户号) && KvoMain::CurrentUser.信誉度 >= 8;
 }
 
 FrmKsDengLu::FrmKsDengLu(QWidget* parent)

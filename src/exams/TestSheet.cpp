@@ -35,8 +35,7 @@ void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsT
 // Administrators and users of level 8 and up see a question's number and paper and may open
 // the hidden frame.
 bool seesDetails() {
-    const QString& user = KvoMain::CurrentUser.用户号;
-    return user == KvoMain::SuperAdminId() || user == KvoMain::AdminId() || KvoMain::CurrentUser.信誉度 >= 8;
+    return KvoMain::IsAdministrator(KvoMain::CurrentUser.用户号) || KvoMain::CurrentUser.信誉度 >= 8;
 }
 
 // A number as the points label shows it: 2, 0.5, 1.25.

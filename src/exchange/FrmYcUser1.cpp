@@ -66,13 +66,6 @@ bool toInt32(double v, int& out) {
     out = static_cast<int>(r);
     return true;
 }
-const KvoMain::ClassificationList* listOf(int i) {
-    switch (i) {
-    case 1: return &KvoMain::RegionList;
-    case 2: return &KvoMain::StageList;
-    default: return &KvoMain::CategoryList;
-    }
-}
 int codeBoxOf(int i) { return i == 1 ? kPosition : i == 2 ? kStage : kCategory; }
 }  // namespace
 
@@ -84,8 +77,7 @@ FrmYcUser1::FrmYcUser1(QWidget* parent) : QDialog(parent) {
 }
 
 bool FrmYcUser1::IsRemoteUserAdministrator() {
-    return (CurrentUser.用户号 == KvoMain::SuperAdminId() || CurrentUser.用户号 == KvoMain::AdminId()) &&
-           CurrentUser.信誉度 > 8;
+    return KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 > 8;
 }
 
 void FrmYcUser1::buildControls() {
@@ -308,25 +300,25 @@ bool FrmYcUser1::ShowRemoteUserRow(int result, const RemoteAccountRecord& a) {
 
 void FrmYcUser1::FillRemoteUserListCombos() {
     for (int i = 1; i <= 3; ++i) {
-        const KvoMain::ClassificationList* list = listOf(i);
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(i);
         m_comboDrop[i]->clear();
         m_comboDrop[i]->addItem(QString());
-        for (int k = 0; k < list->count; ++k) m_comboDrop[i]->addItem(list->名称.value(k));
+        for (int k = 0; k < list.count; ++k) m_comboDrop[i]->addItem(list.名称.value(k));
         m_comboDrop[i]->setCurrentIndex(-1);
     }
 }
 
 void FrmYcUser1::ShowRemoteUserListNames() {
     for (int i = 1; i <= 3; ++i) {
-        const int k = KvoLieBiao5ID::IndexOfListCode(*listOf(i), box(codeBoxOf(i)));
-        m_textDrop[i]->setText(k >= 0 ? listOf(i)->名称.value(k) : QString());
+        const int k = KvoLieBiao5ID::IndexOfListCode(KvoMain::ClassificationListOf(i), box(codeBoxOf(i)));
+        m_textDrop[i]->setText(k >= 0 ? KvoMain::ClassificationListOf(i).名称.value(k) : QString());
     }
 }
 
 void FrmYcUser1::pickListName(int i, const QString& name) {
     m_textDrop[i]->setText(name);
-    const int k = KvoLieBiao5ID::IndexOfListName(*listOf(i), name);
-    setBox(codeBoxOf(i), k >= 0 ? listOf(i)->编号.value(k) : QString());
+    const int k = KvoLieBiao5ID::IndexOfListName(KvoMain::ClassificationListOf(i), name);
+    setBox(codeBoxOf(i), k >= 0 ? KvoMain::ClassificationListOf(i).编号.value(k) : QString());
 }
 
 void FrmYcUser1::PickRemoteUserPosition(const QString& name) { pickListName(1, name); }

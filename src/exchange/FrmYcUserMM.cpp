@@ -36,8 +36,7 @@ FrmYcUserMM::FrmYcUserMM(QWidget* parent) : QDialog(parent) {
     m_change = AddButton(this, QStringLiteral("CmdXiuGaiMM"), QStringLiteral("修 改 我 的 密 码"), 1560, 3420, 2400, 560);
     connect(m_change, &QPushButton::clicked, this, &FrmYcUserMM::SubmitPasswordChange);
 
-    const bool admin = (CurrentUser.用户号 == KvoMain::SuperAdminId() || CurrentUser.用户号 == KvoMain::AdminId()) &&
-                       CurrentUser.信誉度 >= 8;
+    const bool admin = KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 >= 8;
     m_user->setEnabled(admin);
     m_user->setReadOnly(!admin);
     m_change->setEnabled(admin);

@@ -626,11 +626,6 @@ void FrmLogin::openDoor(const QString& name) {
     RefreshDisplays();
 }
 
-bool FrmLogin::isAdministrator() const {
-    const QString& id = CurrentUser.用户号;
-    return id == KvoMain::SuperAdminId() || id == KvoMain::AdminId();
-}
-
 bool FrmLogin::remoteDoorReady() {
     if (!isOnline()) {
         ShowBusyIndicator(false);
@@ -817,7 +812,8 @@ void FrmLogin::OnUpload() {
         return;
     }
     db::Clause papers;
-    if (!isAdministrator() && CurrentUser.信誉度 < 8) papers = {QStringLiteral("用户号 = ?"), {CurrentUser.用户号}};
+    if (!KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 < 8)
+        papers = {QStringLiteral("用户号 = ?"), {CurrentUser.用户号}};
     const int n = KvoLocal::CountRows(QStringLiteral("试卷库"), papers);
     if (n > 0) {
         KvoLocal::RecountAllPapers();
@@ -855,7 +851,7 @@ void FrmLogin::OnAdminLabel(QLabel* label) {
             openDoor(QStringLiteral("FrmKvoSQL"));
         return;
     }
-    if (!isAdministrator()) return;
+    if (!KvoMain::IsAdministrator(CurrentUser.用户号)) return;
     if (label == m_labUserCaption)
         openDoor(QStringLiteral("FrmGeShi"));
     else if (label == m_labUser)

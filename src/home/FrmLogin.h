@@ -98,7 +98,6 @@ private:
     // user is told. True when the remote window may open.
     bool remoteDoorReady();
     bool isOnline() const;
-    bool isAdministrator() const;
     bool currentPaperMissing() const;
     void hidePaperList();
 

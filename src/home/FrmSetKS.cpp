@@ -108,13 +108,6 @@ QStringList optionScoreItems() {
     return items;
 }
 
-const KvoMain::ClassificationList& rangeList(int i) {
-    switch (i) {
-    case 1: return KvoMain::RegionList;
-    case 2: return KvoMain::StageList;
-    default: return KvoMain::CategoryList;
-    }
-}
 
 }  // namespace
 
@@ -545,7 +538,7 @@ bool FrmSetKS::ShowRangeStatistics() {
 
 void FrmSetKS::FillRangeDropDowns() {
     for (int i = 1; i <= 3; ++i) {
-        const KvoMain::ClassificationList& list = rangeList(i);
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(i);
         m_comboDrop[i]->clear();
         m_comboDrop[i]->addItem(QString());
         for (int k = 0; k < list.count && k < list.名称.size(); ++k) m_comboDrop[i]->addItem(list.名称[k]);
@@ -554,14 +547,14 @@ void FrmSetKS::FillRangeDropDowns() {
 
 void FrmSetKS::ShowRangeNames() {
     for (int i = 1; i <= 3; ++i) {
-        const KvoMain::ClassificationList& list = rangeList(i);
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(i);
         const int k = KvoLieBiao5ID::IndexOfListCode(list, m_txtFields[i]->text());
         m_textDrop[i]->setText(k >= 0 ? list.名称.value(k) : QString());
     }
 }
 
 void FrmSetKS::StoreRangeCode(int i, const QString& pickedName) {
-    const KvoMain::ClassificationList& list = rangeList(i);
+    const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(i);
     m_textDrop[i]->setText(pickedName);
     const int k = KvoLieBiao5ID::IndexOfListName(list, pickedName);
     m_txtFields[i]->setText(k >= 0 ? list.编号.value(k) : QString());

@@ -523,9 +523,7 @@ void FrmKuanPing::ShowStudyQuestion() {
 
     // 11-12. The edit button, and owner, number and paper for administrators.
     refreshEditButton();
-    const QString user = KvoMain::CurrentUser.用户号;
-    const bool admin = user == KvoMain::SuperAdminId() || user == KvoMain::AdminId() ||
-                       KvoMain::CurrentUser.信誉度 >= 8;
+    const bool admin = KvoMain::IsAdministrator(KvoMain::CurrentUser.用户号) || KvoMain::CurrentUser.信誉度 >= 8;
     for (int i : {0, 9, 10}) m_lbl[static_cast<std::size_t>(i)]->setVisible(admin);
 
     // 13. The countdown restarts (only where its label is shown).

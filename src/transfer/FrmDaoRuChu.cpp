@@ -35,15 +35,6 @@ const QString kListTip = QStringLiteral("设置此参数，将应用于所有操
 const QString kAutoTip = QStringLiteral("自动生成，请勿修改");
 const QString kStatsTip = QStringLiteral("自动生成，用于统计管理。");
 
-const KvoMain::ClassificationList& listOf(int k) {
-    switch (k) {
-    case 1: return KvoMain::RegionList;
-    case 2: return KvoMain::StageList;
-    case 3: return KvoMain::CategoryList;
-    case 4: return KvoMain::QuestionTypeList;
-    default: return KvoMain::DifficultyList;
-    }
-}
 
 void setOptionColour(QRadioButton* b, const char* colour) {
     b->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
@@ -369,7 +360,7 @@ void FrmDaoRuChu::FillTransferDropDowns() {
     for (int k = 1; k <= 5; ++k) {
         m_comboDrop[k]->clear();
         if (k == 1) m_comboDrop[k]->addItem(QString());
-        const KvoMain::ClassificationList& list = listOf(k);
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
         for (int i = 0; i < list.count; ++i) m_comboDrop[k]->addItem(list.名称.value(i));
         m_comboDrop[k]->setCurrentIndex(-1);
     }
@@ -377,14 +368,14 @@ void FrmDaoRuChu::FillTransferDropDowns() {
 
 void FrmDaoRuChu::ShowTransferListNames() {
     for (int k = 1; k <= 5; ++k) {
-        const KvoMain::ClassificationList& list = listOf(k);
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
         const int i = KvoLieBiao5ID::IndexOfListCode(list, m_txtFields[k]->text());
         m_textDrop[k]->setText(i >= 0 ? list.名称.value(i) : QString());
     }
 }
 
 void FrmDaoRuChu::SetTransferList(int k, const QString& name) {
-    const KvoMain::ClassificationList& list = listOf(k);
+    const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
     m_textDrop[k]->setText(name);
     const int i = KvoLieBiao5ID::IndexOfListName(list, name);
     m_txtFields[k]->setText(i >= 0 ? list.编号.value(i) : QString());

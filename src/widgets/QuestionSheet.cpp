@@ -340,12 +340,10 @@ bool QuestionSheet::handleViewerKey(const QKeyEvent* event, const ViewerKeys& ke
 // ---- helpers --------------------------------------------------------------------------------
 
 std::array<QString, 5> QuestionSheet::ClassificationNames(const QuestionRecord& q) {
-    const KvoMain::ClassificationList* lists[] = {&KvoMain::RegionList, &KvoMain::StageList, &KvoMain::CategoryList,
-                                                  &KvoMain::QuestionTypeList, &KvoMain::DifficultyList};
     const QString* codes[] = {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度};
     std::array<QString, 5> names;
     for (int i = 0; i < 5; ++i) {
-        const KvoMain::ClassificationList& list = *lists[i];
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(i + 1);
         const int index = KvoLieBiao5ID::IndexOfListCode(list, *codes[i]);
         if (index >= 0 && index < list.名称.size()) names[static_cast<std::size_t>(i)] = list.名称.at(index);
     }
