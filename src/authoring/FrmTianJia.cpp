@@ -204,8 +204,7 @@ void FrmTianJia::showEvent(QShowEvent* event) {
         r.moveCenter(screen->availableGeometry().center());
         move(r.topLeft());
     }
-    const QSize screenTwips = WindowServices::ScreenSizeTwips();
-    if (screenTwips.isValid() && screenTwips.height() <= 11520) move(x(), 0);
+    WindowServices::KeepOnLowScreen(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,8 +59,7 @@ void FrmKsLeibie::Run(QWidget* parent) {
 
 void FrmKsLeibie::showEvent(QShowEvent* event) {
     ExamGridWindow::showEvent(event);
-    // On a screen of at most 11520 twips the window starts at the top edge.
-    if (WindowServices::ScreenSizeTwips().height() <= 11520) move(x(), 0);
+    WindowServices::KeepOnLowScreen(this);
 }
 
 void FrmKsLeibie::loadRows() {

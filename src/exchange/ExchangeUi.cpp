@@ -12,11 +12,6 @@
 
 namespace ExchangeUi {
 
-void KeepOnLowScreen(QWidget* window) {
-    const QSize screen = WindowServices::ScreenSizeTwips();
-    if (screen.isValid() && screen.height() <= 11520 && window->y() != 0) window->move(window->x(), 0);
-}
-
 QString FigureText(double v) { return QString::number(v, 'g', 15); }
 
 QString UserStanding() {

@@ -41,9 +41,6 @@ QString UserStanding();
 // exchange window telling the user why it stops or how it ended.
 void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title = QString());
 
-// On a screen at most 11520 twips (768 pixels) high, moves the window to the top edge: what the
-// exchange windows do when activated.
-void KeepOnLowScreen(QWidget* window);
 
 // A label that shows VersionRecord.备注 and opens VersionRecord.链接域名 when clicked.
 class ContactLabel final : public QLabel {

@@ -273,5 +273,5 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
 
 void FrmShiJuanUp::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) WindowServices::KeepOnLowScreen(this);
 }

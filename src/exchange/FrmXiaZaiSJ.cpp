@@ -418,5 +418,5 @@ void FrmXiaZaiSJ::download() {
 
 void FrmXiaZaiSJ::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) KeepOnLowScreen(this);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) WindowServices::KeepOnLowScreen(this);
 }

@@ -36,6 +36,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
     return l;
 }
 
+void KeepOnLowScreen(QWidget* window) {
+    const QSize screen = ScreenSizeTwips();
+    if (screen.isValid() && screen.height() <= 11520 && window->y() != 0) window->move(window->x(), 0);
+}
+
 int PixelsToTwips(int pixels) {
     return pixels * TwipsPerPixel;
 }

@@ -34,6 +34,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
 // The primary screen's size, or the size a test has set.
 QSize ScreenSizePixels();
 QSize ScreenSizeTwips();
+// On a screen at most 11520 twips (768 pixels) high, moves the window to the top edge.
+void KeepOnLowScreen(QWidget* window);
 // Tests: pretend the screen has this size in pixels; an invalid size follows the real screen again.
 void SetScreenSize(const QSize& pixels);
 
