@@ -128,8 +128,7 @@ TEST_F(FrmKvoSQLTest, AFailedWriteChangesNoRowAndShowsTheReason) {
     read(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'Q1' )"));
     typeCode(Settings::adminAccessCode());
     // The second row refuses the change: the first one must not keep it either.
-    run(QStringLiteral("CREATE TRIGGER 失败 BEFORE UPDATE ON 总题库 WHEN old.发表号 = 'Q2'"
-                       " BEGIN SELECT RAISE(ABORT, '拒绝修改'); END"));
+    failOn("UPDATE", "总题库", {.when = "old.发表号 = 'Q2'", .message = "拒绝修改"});
     write(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 试卷号 = '999999' )"));
     EXPECT_TRUE(text("TextJieLun").contains(QStringLiteral("拒绝修改"))) << text("TextJieLun").toStdString();
     EXPECT_EQ(questionTexts(), (QStringList{"问题1", "问题2", "<null>", "问题4"}));

@@ -135,7 +135,7 @@ TEST_F(EditorPictureTest, AFailedSaveKeepsTheStoredPicture) {
     const QByteArray first = image("JPG", Qt::green);
     load(file("first.jpg", first));
     ASSERT_EQ(storedPicture(), std::make_pair(QStringLiteral("jpg"), first));
-    run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
+    failOn("UPDATE", "总题库", {.message = "磁盘已满"});
     prompts().clear();
     load(file("second.png", image("PNG")));
     ASSERT_EQ(texts().size(), 1);
@@ -144,7 +144,7 @@ TEST_F(EditorPictureTest, AFailedSaveKeepsTheStoredPicture) {
     EXPECT_EQ(storedPicture(), std::make_pair(QStringLiteral("jpg"), first));
     EXPECT_EQ(txt(15)->text(), "jpg");
     // A file too small to hold a picture is refused by the store's own check first.
-    run("DROP TRIGGER 拒绝");
+    dropFailures();
     prompts().clear();
     load(file("tiny.png", QByteArray("\x89PNG\r\n", 6)));
     EXPECT_EQ(storedPicture().first, "jpg");

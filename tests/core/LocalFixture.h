@@ -63,13 +63,6 @@ protected:
     void addUser(const QString& id, const QString& paper = QString()) {
         run(QStringLiteral("INSERT INTO 用户表 (用户号, 试卷号, 已用分钟, 考题号) VALUES (?, ?, 0, '')"), {id, paper});
     }
-    // A trigger that makes every matching change fail, standing for a database error half-way.
-    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
-                .arg(++n)
-                .arg(event, table, when));
-    }
 
     TempProgramFolder folder_;
 };

@@ -110,18 +110,6 @@ protected:
         return r.empty() ? QStringLiteral("<none>") : r[0][0].toString() + QLatin1Char('/') + r[0][1].toString();
     }
 
-    // A trigger that makes every matching change fail, standing for a database error.
-    void failOn(const QString& event, const QString& table) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '写入失败'); END")
-                .arg(++n)
-                .arg(event, table));
-    }
-    void dropFailures() {
-        for (const QString& t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '失败%'")))
-            run(QStringLiteral("DROP TRIGGER \"") + t + QLatin1Char('"'));
-    }
-
     static QByteArray pngBytes() {
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);

@@ -83,20 +83,6 @@ protected:
                            " 'A', 60, 0.5)"),
             {q.发表号, q.试卷号, q.性质, q.得分数, q.位置, q.阶段, q.类别, q.图片, q.图片2, q.答题数, q.答对数});
     }
-    // A trigger that makes every matching change fail, standing for a database error.
-    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
-                .arg(++n)
-                .arg(event, table, when));
-    }
-
-    // Removes the triggers that failOn made.
-    void dropFailures() {
-        for (const QString& t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '失败%'")))
-            run(QStringLiteral("DROP TRIGGER \"") + t + QLatin1Char('"'));
-    }
-
     // ---- the window ----
 
     // The window loaded in a mode ("设置参数" or "模拟测试"), shown.

@@ -158,7 +158,7 @@ TEST_F(ImportRunTest, NoToTheConfirmationAndTooManyQuestionsWriteNothing) {
 
 TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
     // The failing question's row is written before its statement fails: none of it may stay.
-    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs, u"AFTER"_qs);
+    failOn(u"INSERT"_qs, u"总题库"_qs, {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs});
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs +
                          u"\r\n长答案\r\n答案:一二三四五六七八九十一二三四五六七八九十一\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"f.txt"_qs, text), codes());
@@ -181,7 +181,7 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
 }
 
 TEST_F(ImportRunTest, AFailureThatEndsTheTransactionImportsNothing) {
-    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs, u"AFTER"_qs, u"ROLLBACK"_qs);
+    failOn(u"INSERT"_qs, u"总题库"_qs, {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs, .raise = u"ROLLBACK"_qs});
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"r.txt"_qs, text), codes());
     EXPECT_EQ(r.saved, 0);

@@ -55,17 +55,6 @@ protected:
                            "VALUES (?, ?, ?, ?, '01', '02', '03', '04', '1')"),
             {number, name, owner, total});
     }
-    // A trigger that makes every matching change fail, standing for a database error.
-    // A trigger that makes the statement fail; raise "AFTER" fails it once its row is written,
-    // "ROLLBACK" ends the whole transaction.
-    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1"),
-                const QString& timing = QStringLiteral("BEFORE"), const QString& raise = QStringLiteral("ABORT")) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 %2 %3 ON %4 WHEN %5 BEGIN SELECT RAISE(%6, '失败'); END")
-                .arg(++n)
-                .arg(timing, event, table, when, raise));
-    }
-
     QString file(const QString& name) const { return files_.filePath(name); }
     // Writes a question file in GB18030.
     QString writeFile(const QString& name, const QString& text) {
