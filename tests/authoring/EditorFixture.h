@@ -2,6 +2,7 @@
 // current user, with the classification lists loaded and the clock fixed.
 #pragma once
 
+#include "TestPictures.h"
 #include "WindowFixture.h"
 
 #include "authoring/FrmTianJia.h"
@@ -9,12 +10,10 @@
 #include "widgets/KvoPicGif.h"
 #include "widgets/RichTextBox.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>

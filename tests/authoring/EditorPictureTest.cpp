@@ -12,15 +12,7 @@ const QString kSizeError = QStringLiteral("图片文件不要大于500K，宽高
 const QByteArray kGif = QByteArray::fromHex(
     "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
 
-QByteArray image(const char* format, QColor colour = Qt::red) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, format);
-    return bytes;
-}
+QByteArray image(const char* format, QColor colour = Qt::red) { return SolidPicture(colour, format, QSize(40, 30)); }
 
 class EditorPictureTest : public EditorFixture {
 protected:

@@ -3,6 +3,7 @@
 // a connection of the test's own to arrange rows and read back what was written.
 #pragma once
 
+#include "TestPictures.h"
 #include "WindowFixture.h"
 
 #include "core/Clock.h"
@@ -16,9 +17,7 @@
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -108,16 +107,6 @@ protected:
     QString counters(const QString& id) {
         const db::Rows r = rows(QStringLiteral("SELECT coalesce(答题数, 0), coalesce(答对数, 0) FROM 总题库 WHERE 发表号 = ?"), {id});
         return r.empty() ? QStringLiteral("<none>") : r[0][0].toString() + QLatin1Char('/') + r[0][1].toString();
-    }
-
-    static QByteArray pngBytes() {
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
     }
 };
 

@@ -421,7 +421,7 @@ TEST_F(FrmKaoShiTest, TheHiddenFrameAndQuestionNumberAreForAdministratorsOnly) {
 }
 
 TEST_F(FrmKaoShiTest, APictureIsShownOnlyWhenItCanBeExtracted) {
-    add({.发表号 = "p1", .性质 = "2", .图片 = "png", .位图 = pngBytes()});
+    add({.发表号 = "p1", .性质 = "2", .图片 = "png", .位图 = SolidPicture(Qt::darkCyan, "PNG", QSize(40, 30))});
     add({.发表号 = "p2", .性质 = "2", .图片 = "png"});  // the bytes are missing
     open();
     auto* pic = child<KvoPicGif>("KvoPicGif1");
