@@ -36,13 +36,6 @@ protected:
     FrmKaoShi& test() { return static_cast<FrmKaoShi&>(*window_); }
     TestSheet& sheet() { return test().Sheet(); }
 
-    QString text(const QString& name) {
-        if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
-        if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
-        if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
-        ADD_FAILURE() << "no control " << name.toStdString();
-        return {};
-    }
     bool shown(const QString& name) {
         QWidget* w = child(name);
         return w && w->isVisible();

@@ -90,18 +90,15 @@ protected:
         window_.reset();
         prompts_->clear();
         KvoMain::OpenMode = mode;
-        window_ = std::make_unique<FrmSetKS>();
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        return *window_;
+        FrmSetKS& w = openWindow<FrmSetKS>();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return w;
     }
-    FrmSetKS& window() { return *window_; }
+    FrmSetKS& window() { return static_cast<FrmSetKS&>(*window_); }
 
     template <typename T = QWidget>
     T* control(const QString& name) {
-        T* w = window_ ? window_->findChild<T*>(name) : nullptr;
-        EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
-        return w;
+        return child<T>(name);
     }
     // What a control shows: a box or label its text, an option "on"/"off".
     QString shown(const QString& name) {
@@ -112,15 +109,6 @@ protected:
         ADD_FAILURE() << "no control " << name.toStdString();
         return {};
     }
-    // Picks an item of a drop-down list as the user does.
-    void pick(const QString& list, const QString& item) {
-        auto* combo = control<QComboBox>(list);
-        ASSERT_NE(combo, nullptr);
-        const int i = combo->findText(item);
-        ASSERT_GE(i, 0) << "no item " << item.toStdString() << " in " << list.toStdString();
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-    }
     void click(const QString& name) {
         QWidget* w = control(name);
         ASSERT_NE(w, nullptr);
@@ -128,8 +116,6 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
     QStringList messages() { return prompts_->texts(); }
-
-    std::unique_ptr<FrmSetKS> window_;
 };
 
 }  // namespace setks
