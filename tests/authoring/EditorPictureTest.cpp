@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "TestFiles.h"
 
 #include <QStandardPaths>
 
@@ -22,9 +23,7 @@ protected:
     }
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = files_.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(WriteFileBytes(path, bytes)) << path.toStdString();
         return path;
     }
     // Loads a file into the question picture (slot 1) or the explanation picture (2).

@@ -7,6 +7,7 @@
 #include "TestRows.h"
 
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoGeShi.h"
@@ -63,9 +64,7 @@ protected:
         return writeBytes(name, bytes);
     }
     QString writeBytes(const QString& name, const QByteArray& bytes) {
-        QFile f(file(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(WriteFileBytes(file(name), bytes)) << name.toStdString();
         return file(name);
     }
     QByteArray readBytes(const QString& path) {
