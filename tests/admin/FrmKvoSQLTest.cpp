@@ -229,8 +229,7 @@ class FrmKvoSQLRemoteTest : public FrmKvoSQLTest {
 protected:
     void SetUp() override {
         FrmKvoSQLTest::SetUp();
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
-        ASSERT_FALSE(PgFixture::conninfo().isEmpty());
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(PgFixture::adminExec(QStringLiteral(
             "DELETE FROM 试卷库 WHERE 编号 = 'R1';"
             "INSERT INTO 试卷库 (编号, 名称, 用户号) VALUES ('R1', '远程卷', 'someone')")));

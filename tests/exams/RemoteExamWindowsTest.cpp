@@ -32,7 +32,7 @@ class RemoteExamWindowsTest : public WindowFixture, protected RemoteExamFixture 
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(prepareServer({"S1", "S2"}));
         ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
         db::RemoteDb pvn(PgFixture::conninfo());
