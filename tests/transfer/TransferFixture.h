@@ -4,9 +4,8 @@
 // wrote.
 #pragma once
 
-#include "TestRows.h"
+#include "ProgramFolderFixture.h"
 
-#include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
@@ -24,29 +23,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-class TransferFixture : public ::testing::Test, protected TestRows {
+class TransferFixture : public ProgramFolderFixture {
 protected:
     static constexpr const char16_t* kPaper = u"单机用户AB0C1D2E01";
 
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        KvoMain::SetProgramFolder(folder_.path());
+        ProgramFolderFixture::SetUp();
         KvoSqlKu::ResetRemoteState();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
         KvoLieBiao5ID::ResetUniqueNumbers();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
         KvoLocal::LoadAllClassificationLists();
         KvoGeShi::LoadDefaultScores();
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
         addPaper(paper(), u"样例试卷"_qs, u"单机用户"_qs);
         ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
-    }
-    void TearDown() override {
-        Clock::reset();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
     }
 
     static QString paper() { return QString::fromUtf16(kPaper); }
@@ -90,7 +80,6 @@ protected:
         return out;
     }
 
-    TempProgramFolder folder_;
     QTemporaryDir files_;
     Prompts::ScopedScript prompts_;
 };
