@@ -20,10 +20,6 @@ protected:
         WindowFixture::SetUp();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
     }
-    void TearDown() override {
-        WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    }
 
     static void signInAs(const QString& id, int level) {
         KvoMain::CurrentUser.用户号 = id;

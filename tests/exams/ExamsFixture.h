@@ -56,7 +56,6 @@ protected:
     void TearDown() override {
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
         WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     // Sets columns of the stand-alone user's row, then loads the user as start-up does.

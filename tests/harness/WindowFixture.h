@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ protected:
     void TearDown() override {
         window_.reset();
         ResetSharedState();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();  // a busy cursor a test left
     }
 
     // The state start-up leaves: the program folder, the records, the lists, the hand-over

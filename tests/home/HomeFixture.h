@@ -79,7 +79,6 @@ protected:
         for (const QString& name : kDoorWindows) WindowRegistry::Unregister(name);
         FrmLogin::SetOnlineProbe({});
         WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     // ---- arranging rows ----

@@ -47,7 +47,6 @@ protected:
         window_.reset();
         WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
         WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     // ---- arranging and reading rows ----
