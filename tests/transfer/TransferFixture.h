@@ -17,11 +17,20 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
+#include "rtf/RtfReader.h"
 #include "transfer/KvoDaoRuChu.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
+
+// The text of an RTF as the RTF reader gives it, to compare what a run stored or wrote.
+inline QString RtfPlainText(const QString& rtf) {
+    QTextDocument doc;
+    RtfReader::read(rtf, doc);
+    return doc.toPlainText();
+}
 
 class TransferFixture : public ProgramFolderFixture {
 protected:
