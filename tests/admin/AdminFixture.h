@@ -20,10 +20,6 @@ protected:
         WindowFixture::SetUp();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
     }
-    void TearDown() override {
-        WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    }
 
     static void signInAs(const QString& id, int level) {
         KvoMain::CurrentUser.用户号 = id;
@@ -40,17 +36,6 @@ protected:
     template <typename T = QWidget>
     T* control(const QString& name) const {
         return child<T>(name);
-    }
-    // What a label, button, line, text box or drop-down list shows.
-    QString text(const QString& name) const {
-        QWidget* w = child(name);
-        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-        if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
-        if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-        ADD_FAILURE() << "no text in " << name.toStdString();
-        return {};
     }
     // Replaces the text of a line, a text box or an editable list as typing would.
     void type(const QString& name, const QString& value) const {

@@ -3,6 +3,7 @@
 // held exclusively while it runs; and the window's messages.
 #include "AdminFixture.h"
 #include "ReadOnlyFolder.h"
+#include "TestFiles.h"
 
 #include "admin/FrmSuoJian.h"
 #include "admin/KvoSuoJian.h"
@@ -100,10 +101,7 @@ TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
     for (const auto& m : methods) {
         SCOPED_TRACE(m.name);
         // A leftover copy of an earlier failed run is no obstacle.
-        QFile leftover(copy_);
-        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-        leftover.write("not a database");
-        leftover.close();
+        ASSERT_TRUE(WriteFileBytes(copy_, "not a database"));
         EXPECT_EQ(m.compact(file_, TempProgramFolder::key(), 15000), QString());
         EXPECT_FALSE(QFileInfo::exists(copy_));
         const qint64 after = QFileInfo(file_).size();

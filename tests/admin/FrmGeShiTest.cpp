@@ -106,7 +106,7 @@ TEST_F(FrmGeShiTest, HeaderWithUnbalancedBracesIsRefused) {
 }
 
 TEST_F(FrmGeShiTest, AFailedWriteIsReported) {
-    run(QStringLiteral("CREATE TRIGGER 失败 BEFORE UPDATE ON 版本表 BEGIN SELECT RAISE(ABORT, '失败'); END"));
+    failOn("UPDATE", "版本表");
     type(QStringLiteral("TextBox1"), kHeader);
     prompts().type(Settings::adminAccessCode());
     click(QStringLiteral("dcBut04"));

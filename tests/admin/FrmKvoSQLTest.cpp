@@ -128,8 +128,7 @@ TEST_F(FrmKvoSQLTest, AFailedWriteChangesNoRowAndShowsTheReason) {
     read(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'Q1' )"));
     typeCode(Settings::adminAccessCode());
     // The second row refuses the change: the first one must not keep it either.
-    run(QStringLiteral("CREATE TRIGGER 失败 BEFORE UPDATE ON 总题库 WHEN old.发表号 = 'Q2'"
-                       " BEGIN SELECT RAISE(ABORT, '拒绝修改'); END"));
+    failOn("UPDATE", "总题库", {.when = "old.发表号 = 'Q2'", .message = "拒绝修改"});
     write(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 试卷号 = '999999' )"));
     EXPECT_TRUE(text("TextJieLun").contains(QStringLiteral("拒绝修改"))) << text("TextJieLun").toStdString();
     EXPECT_EQ(questionTexts(), (QStringList{"问题1", "问题2", "<null>", "问题4"}));
@@ -230,8 +229,7 @@ class FrmKvoSQLRemoteTest : public FrmKvoSQLTest {
 protected:
     void SetUp() override {
         FrmKvoSQLTest::SetUp();
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
-        ASSERT_FALSE(PgFixture::conninfo().isEmpty());
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(PgFixture::adminExec(QStringLiteral(
             "DELETE FROM 试卷库 WHERE 编号 = 'R1';"
             "INSERT INTO 试卷库 (编号, 名称, 用户号) VALUES ('R1', '远程卷', 'someone')")));

@@ -2,6 +2,7 @@
 // current user, with the classification lists loaded and the clock fixed.
 #pragma once
 
+#include "TestPictures.h"
 #include "WindowFixture.h"
 
 #include "authoring/FrmTianJia.h"
@@ -9,12 +10,10 @@
 #include "widgets/KvoPicGif.h"
 #include "widgets/RichTextBox.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -86,15 +85,12 @@ protected:
     QString shownId() { return txt(5)->text(); }
     QString count() { return child<QLabel>("LabJiLu")->text(); }
     QString position() { return child<QLineEdit>("TextJiLu")->text(); }
-    // Picks an item of a list by its text, as a click on it does.
+    // Picks an item of a list by its text, as a click on it does; a disabled list takes no click.
     void pick(const QString& comboName, const QString& item) {
         QComboBox* c = combo(comboName);
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(c->isEnabled()) << comboName.toStdString();
-        const int index = c->findText(item);
-        ASSERT_GE(index, 0) << item.toStdString();
-        c->setCurrentIndex(index);
-        emit c->activated(index);
+        WindowFixture::pick(comboName, item);
     }
     QString stored(const QString& questionId, const char* column) {
         return cell(QStringLiteral("总题库"), QStringLiteral("发表号 = ?"), {questionId}, QString::fromUtf8(column));

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "TestFiles.h"
 
 #include <QStandardPaths>
 
@@ -12,15 +13,7 @@ const QString kSizeError = QStringLiteral("图片文件不要大于500K，宽高
 const QByteArray kGif = QByteArray::fromHex(
     "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
 
-QByteArray image(const char* format, QColor colour = Qt::red) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, format);
-    return bytes;
-}
+QByteArray image(const char* format, QColor colour = Qt::red) { return SolidPicture(colour, format, QSize(40, 30)); }
 
 class EditorPictureTest : public EditorFixture {
 protected:
@@ -30,9 +23,7 @@ protected:
     }
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = files_.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(WriteFileBytes(path, bytes)) << path.toStdString();
         return path;
     }
     // Loads a file into the question picture (slot 1) or the explanation picture (2).
@@ -135,7 +126,7 @@ TEST_F(EditorPictureTest, AFailedSaveKeepsTheStoredPicture) {
     const QByteArray first = image("JPG", Qt::green);
     load(file("first.jpg", first));
     ASSERT_EQ(storedPicture(), std::make_pair(QStringLiteral("jpg"), first));
-    run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
+    failOn("UPDATE", "总题库", {.message = "磁盘已满"});
     prompts().clear();
     load(file("second.png", image("PNG")));
     ASSERT_EQ(texts().size(), 1);
@@ -144,7 +135,7 @@ TEST_F(EditorPictureTest, AFailedSaveKeepsTheStoredPicture) {
     EXPECT_EQ(storedPicture(), std::make_pair(QStringLiteral("jpg"), first));
     EXPECT_EQ(txt(15)->text(), "jpg");
     // A file too small to hold a picture is refused by the store's own check first.
-    run("DROP TRIGGER 拒绝");
+    dropFailures();
     prompts().clear();
     load(file("tiny.png", QByteArray("\x89PNG\r\n", 6)));
     EXPECT_EQ(storedPicture().first, "jpg");

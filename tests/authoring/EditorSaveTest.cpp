@@ -85,9 +85,7 @@ TEST_F(EditorSaveTest, RefusedSavesSayWhyAndKeepTheMode) {
          QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"), true},
         {"order is no number", [this] { type("txtFields(6)", QStringLiteral("第3")); },
          QStringLiteral("类型不匹配：排序必须是数字。"), true},
-        {"the database refuses", [this] {
-             run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
-         },
+        {"the database refuses", [this] { failOn("UPDATE", "总题库", {.message = "磁盘已满"}); },
          QStringLiteral("磁盘已满"), true},
     };
     for (const Case& c : cases) {
@@ -104,7 +102,7 @@ TEST_F(EditorSaveTest, RefusedSavesSayWhyAndKeepTheMode) {
         EXPECT_NE(stored(id(1), "问TXT"), "新问题");
         window_.reset();
         KvoMain::CurrentUser.信誉度 = 5;
-        run("DROP TRIGGER IF EXISTS 拒绝");
+        dropFailures();
     }
     // Another user's question: refused at the edit button already, and at delete.
     open();

@@ -29,11 +29,7 @@ protected:
         p.setBrush(QColor(220, 90, 70));
         p.drawPolygon(QPolygon({QPoint(450, 110), QPoint(560, 370), QPoint(340, 370)}));
         p.end();
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return PictureBytes(image, "PNG");
     }
     void shoot(const QString& name) {
         QApplication::processEvents();

@@ -3,9 +3,8 @@
 // test's own to arrange rows and read back what the window wrote.
 #pragma once
 
-#include "TestRows.h"
+#include "ProgramFolderFixture.h"
 
-#include "TempProgramFolder.h"
 #include "authoring/FrmShiJuanEdit.h"
 #include "core/Clock.h"
 #include "core/KvoLocal.h"
@@ -26,18 +25,14 @@
 
 #include <memory>
 
-class PaperEditorFixture : public ::testing::Test, protected TestRows {
+class PaperEditorFixture : public ProgramFolderFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        KvoMain::SetProgramFolder(folder_.path());
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        ProgramFolderFixture::SetUp();
         KvoMain::EditPaperId.clear();
         KvoMain::OpenMode.clear();
         KvoLocal::LoadAllClassificationLists();
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
         run("DELETE FROM 试卷库");
         run("DELETE FROM 总题库");
         // A registered user with a row of its own.
@@ -46,9 +41,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        Clock::reset();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        ProgramFolderFixture::TearDown();
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
@@ -119,7 +112,6 @@ protected:
     bool enabled(const QString& name) { return control(name)->isEnabled(); }
     QStringList promptTexts() { return prompts_->texts(); }
 
-    TempProgramFolder folder_;
     Prompts::ScopedScript prompts_;
     std::unique_ptr<FrmShiJuanEdit> window_;
 };

@@ -173,7 +173,7 @@ TEST_F(PaperEditorTest, SaveChecksNumberAndNameAndConvertsTheOrder) {
 }
 
 TEST_F(PaperEditorTest, AFailedSaveSaysWhyAndKeepsTheNewPaperOpen) {
-    run("CREATE TRIGGER 拒绝 BEFORE INSERT ON 试卷库 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
+    failOn("INSERT", "试卷库", {.message = "磁盘已满"});
     window();
     const QString number = field(1);
     typeName("要保存的试卷");
@@ -186,7 +186,7 @@ TEST_F(PaperEditorTest, AFailedSaveSaysWhyAndKeepsTheNewPaperOpen) {
     EXPECT_EQ(textBox(2)->Text(), "要保存的试卷");
     EXPECT_EQ(field(1), number);
     // Once the cause is gone the same paper is saved.
-    run("DROP TRIGGER 拒绝");
+    dropFailures();
     prompts_->clear();
     click("cmdUpdate");
     EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));

@@ -63,7 +63,7 @@ TEST_F(PaperOperationsTest, AFailedDeleteSaysSoAndLeavesEverything) {
     addQuestion("Q1", kPaper);
     addQuestion("Q2", kPaper);
     // The paper's row refuses to go after its questions went: the questions come back.
-    run("CREATE TRIGGER 拒绝 BEFORE DELETE ON 试卷库 BEGIN SELECT RAISE(ABORT, '被锁定'); END");
+    failOn("DELETE", "试卷库", {.message = "被锁定"});
     window();
     click("cmdDelete");
     const QString last = promptTexts().last();
@@ -101,7 +101,7 @@ TEST_F(PaperOperationsTest, RenumberGivesStepsOfTenInOrderAndReportsTheCount) {
     EXPECT_EQ(promptTexts().last(), "已经成功优化 0 道试题，此后在试题修改时可内插顺序号。");
     // A failure says so, never "-1".
     click("cmdFirst");
-    run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '拒绝'); END");
+    failOn("UPDATE", "总题库", {.message = "拒绝"});
     click("CommYouHua");
     EXPECT_FALSE(promptTexts().last().contains("-1"));
     EXPECT_TRUE(promptTexts().last().contains("出错")) << promptTexts().last().toStdString();
@@ -174,7 +174,7 @@ TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
     EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
     // A failure changes nothing and reports -1 and False.
     addQuestion("单机用户Q", "单机用户P", 0, "单机用户");
-    run("CREATE TRIGGER 拒绝 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '拒绝'); END");
+    failOn("UPDATE", "总题库", {.message = "拒绝"});
     click("dcBut单机试题");
     EXPECT_EQ(promptTexts().last(),
               "单机用户的试卷数为：0 套；　　试题数为：1 道\r\n\r\n改变试卷权属：-1 -- False ；　改变试题权属：-1 -- False");

@@ -2,9 +2,8 @@
 // connection of its own to arrange rows and read back what the operations wrote.
 #pragma once
 
-#include "TestRows.h"
+#include "ProgramFolderFixture.h"
 
-#include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
@@ -31,23 +30,13 @@ struct TestQuestion {
     db::Value 位置 = {};
 };
 
-class LocalFixture : public ::testing::Test, protected TestRows {
+class LocalFixture : public ProgramFolderFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        KvoMain::SetProgramFolder(folder_.path());
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        ProgramFolderFixture::SetUp();
         KvoLocal::PaperList = {};
         Clock::reset();
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
     }
-    void TearDown() override {
-        Clock::reset();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
-    }
-
 
     void addQuestion(const TestQuestion& q) {
         run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 图片, 图片2, 随机数, 排序, 答案,"
@@ -63,13 +52,4 @@ protected:
     void addUser(const QString& id, const QString& paper = QString()) {
         run(QStringLiteral("INSERT INTO 用户表 (用户号, 试卷号, 已用分钟, 考题号) VALUES (?, ?, 0, '')"), {id, paper});
     }
-    // A trigger that makes every matching change fail, standing for a database error half-way.
-    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
-                .arg(++n)
-                .arg(event, table, when));
-    }
-
-    TempProgramFolder folder_;
 };

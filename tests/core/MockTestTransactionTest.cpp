@@ -214,7 +214,7 @@ TEST_F(MockTestTransactionTest, ALockedDatabaseLeavesTheOldTestAsItWas) {
 TEST_F(MockTestTransactionTest, AFailedDrawNamesTheGroupThatFailed) {
     addQuestions("s", "1", 3);
     addQuestions("f", "14", 3);
-    failOn("INSERT", "考题库", "NEW.性质 = '14'");
+    failOn("INSERT", "考题库", {.when = "NEW.性质 = '14'"});
     db::LocalDb db = held();
     db::Transaction tx(db);
     int failed = -1;

@@ -166,8 +166,8 @@ TEST_F(PaperStoreTest, DeleteFailingHalfWayLeavesEverythingAsItWas) {
     CurrentUser.试卷号 = "P1";
     // Each statement of the deletion in turn refuses; nothing of the ones before it stays.
     for (const auto& [event, table] : {std::pair{"DELETE", "试卷库"}, {"UPDATE", "用户表"}, {"DELETE", "总题库"}}) {
-        run(QStringLiteral("DROP TRIGGER IF EXISTS 拒绝"));
-        run(QStringLiteral("CREATE TRIGGER 拒绝 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, '拒绝'); END").arg(event, table));
+        dropFailures();
+        failOn(event, table, {.message = "拒绝"});
         QString error;
         EXPECT_FALSE(KvoPaperStore::DeletePaperWithQuestions("P1", &error)) << event << " " << table;
         EXPECT_TRUE(error.contains("拒绝")) << error.toStdString();

@@ -199,7 +199,7 @@ TEST_F(PapersTest, RecountAllPapersChangesNothingWhenOnePaperFails) {
     addPaper("P_1");
     addPaper("Z");
     for (const QString p : {"P'1", "P_1", "Z"}) setCounts(p, 9);
-    failOn("UPDATE", "试卷库", "NEW.编号 = 'Z'");
+    failOn("UPDATE", "试卷库", {.when = "NEW.编号 = 'Z'"});
 
     EXPECT_FALSE(KvoLocal::RecountAllPapers());
     for (const QString p : {"P'1", "P_1", "Z"}) EXPECT_EQ(counts(p), all(9)) << p.toStdString();
@@ -373,7 +373,7 @@ TEST_F(PapersTest, RenumberPaperQuestionsInTensByOrderThenNumber) {
 
     // A failure half-way leaves every question as it was.
     run("UPDATE 总题库 SET 排序 = 1");
-    failOn("UPDATE OF 排序", "总题库", "NEW.发表号 = 'q2'");
+    failOn("UPDATE OF 排序", "总题库", {.when = "NEW.发表号 = 'q2'"});
     EXPECT_EQ(KvoLocal::RenumberPaperQuestions("p'1"), -1);
     EXPECT_EQ(column("SELECT 排序 FROM 总题库"), QStringList({"1", "1", "1", "1"}));
 }

@@ -219,11 +219,11 @@ TEST_F(QuestionStore, PictureFormatAndBytesChangeTogether) {
         EXPECT_EQ(bytes, first);
 
         // A save that the database refuses keeps the old format and bytes.
-        run("CREATE TRIGGER 图片失败 BEFORE UPDATE ON 总题库 BEGIN SELECT RAISE(ABORT, '失败'); END");
+        failOn("UPDATE", "总题库");
         EXPECT_FALSE(KvoQuestionStore::SavePicture(kId, slot, "png", second, &error));
         EXPECT_TRUE(error.contains("失败"));
         EXPECT_EQ(stored(slot), std::make_pair(QStringLiteral("jpg"), first));
-        run("DROP TRIGGER 图片失败");
+        dropFailures();
 
         // Refusals before any write.
         EXPECT_FALSE(KvoQuestionStore::SavePicture(kId, slot, " ", second));

@@ -26,8 +26,7 @@ namespace {
 class RemoteSecurityTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
-        ASSERT_FALSE(PgFixture::conninfo().isEmpty());
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(PgFixture::adminExec(
             "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_audit; DELETE FROM zv_admin;"
             "UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds';"

@@ -100,7 +100,7 @@ class RemoteLoginTest : public RemoteServerTest {
 protected:
     void SetUp() override {
         RemoteServerTest::SetUp();
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(PgFixture::adminExec(
             "DELETE FROM 用户表; DELETE FROM zv_login_attempt; DELETE FROM zv_session;"
             "INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联, 位置, 虚拟金, 积分数) VALUES "

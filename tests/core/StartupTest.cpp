@@ -1,6 +1,7 @@
 // The start-up sequence: one copy per program folder, the damaged-database end, a normal start.
 #include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoMain.h"
@@ -31,19 +32,11 @@ public:
     }
     // The lock a crashed run leaves behind: its process is gone.
     void leaveStaleLock() {
-        QFile stale(KvoMain::InstanceLockPath(folder_.path()));
-        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.write("999999\nzorvik\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        ASSERT_TRUE(WriteFileBytes(KvoMain::InstanceLockPath(folder_.path()),
+                                   "999999\nzorvik\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
     }
-    QByteArray fileBytes() {
-        QFile f(folder_.databaseFile());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void writeBytes(const QByteArray& bytes) {
-        QFile f(folder_.databaseFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    QByteArray fileBytes() { return FileBytes(folder_.databaseFile()); }
+    void writeBytes(const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(folder_.databaseFile(), bytes)); }
     QString damagedMessage() const {
         return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?\r\n请检查《") +
                QDir::toNativeSeparators(folder_.databaseFile()) + QStringLiteral("》文件，或重新安装此软件！");

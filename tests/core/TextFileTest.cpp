@@ -1,5 +1,6 @@
 // The text and file helpers: extensions, the collapsing and cleaning rules, the code lists,
 // and whole files read and written as GB18030 through a temporary file.
+#include "TestFiles.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 
@@ -22,11 +23,7 @@ QByteArray gb(const QString& s) {
 class TextFileTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir_.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    void write(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(path(name), bytes)); }
     QByteArray bytes(const QString& name) {
         QFile f(path(name));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));

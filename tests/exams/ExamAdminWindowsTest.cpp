@@ -29,7 +29,7 @@ class ExamAdminWindowsTest : public WindowFixture, protected exams::RemoteExamFi
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(prepareServer({"E01", "E02", "E03"}));
         ASSERT_TRUE(PgFixture::adminExec(
             "DELETE FROM 用户表 WHERE 用户号 = 'zvuser';"

@@ -67,7 +67,7 @@ TEST_F(ExamQuestionStoreTest, AnAnswerIsStoredWithTheCountersInOneTransaction) {
     EXPECT_EQ(counters("q1"), "6/1");
 
     // When the counters cannot be written, the answer is not stored either.
-    failOn("UPDATE", "总题库");
+    failOn("UPDATE", "总题库", {.message = "写入失败"});
     a.考试回答 = "D";
     EXPECT_FALSE(KvoExamQuestionStore::SaveAnswer(a, &error));
     EXPECT_TRUE(error.contains("写入失败")) << error.toStdString();

@@ -3,6 +3,7 @@
 // a connection of the test's own to arrange rows and read back what was written.
 #pragma once
 
+#include "TestPictures.h"
 #include "WindowFixture.h"
 
 #include "core/Clock.h"
@@ -16,9 +17,7 @@
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +56,6 @@ protected:
     void TearDown() override {
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
         WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     // Sets columns of the stand-alone user's row, then loads the user as start-up does.
@@ -108,28 +106,6 @@ protected:
     QString counters(const QString& id) {
         const db::Rows r = rows(QStringLiteral("SELECT coalesce(答题数, 0), coalesce(答对数, 0) FROM 总题库 WHERE 发表号 = ?"), {id});
         return r.empty() ? QStringLiteral("<none>") : r[0][0].toString() + QLatin1Char('/') + r[0][1].toString();
-    }
-
-    // A trigger that makes every matching change fail, standing for a database error.
-    void failOn(const QString& event, const QString& table) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '写入失败'); END")
-                .arg(++n)
-                .arg(event, table));
-    }
-    void dropFailures() {
-        for (const QString& t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '失败%'")))
-            run(QStringLiteral("DROP TRIGGER \"") + t + QLatin1Char('"'));
-    }
-
-    static QByteArray pngBytes() {
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
     }
 };
 

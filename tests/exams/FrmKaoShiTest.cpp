@@ -36,13 +36,6 @@ protected:
     FrmKaoShi& test() { return static_cast<FrmKaoShi&>(*window_); }
     TestSheet& sheet() { return test().Sheet(); }
 
-    QString text(const QString& name) {
-        if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
-        if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
-        if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
-        ADD_FAILURE() << "no control " << name.toStdString();
-        return {};
-    }
     bool shown(const QString& name) {
         QWidget* w = child(name);
         return w && w->isVisible();
@@ -421,7 +414,7 @@ TEST_F(FrmKaoShiTest, TheHiddenFrameAndQuestionNumberAreForAdministratorsOnly) {
 }
 
 TEST_F(FrmKaoShiTest, APictureIsShownOnlyWhenItCanBeExtracted) {
-    add({.发表号 = "p1", .性质 = "2", .图片 = "png", .位图 = pngBytes()});
+    add({.发表号 = "p1", .性质 = "2", .图片 = "png", .位图 = SolidPicture(Qt::darkCyan, "PNG", QSize(40, 30))});
     add({.发表号 = "p2", .性质 = "2", .图片 = "png"});  // the bytes are missing
     open();
     auto* pic = child<KvoPicGif>("KvoPicGif1");

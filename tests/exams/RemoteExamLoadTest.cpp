@@ -43,7 +43,7 @@ QString answerFor(int examinee, int position, int type) {
 class RemoteExamLoadTest : public ::testing::Test, protected exams::RemoteExamFixture {};
 
 TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScoresEqualARecount) {
-    if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+    ZV_REQUIRE_PG();
     QStringList ids;
     for (int i = 0; i < kExaminees; ++i) ids << QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'));
     ASSERT_TRUE(prepareServer(ids));

@@ -16,7 +16,7 @@ using exams::kExamPassword;
 class RemoteExamServerTest : public ::testing::Test, protected exams::RemoteExamFixture {
 protected:
     void SetUp() override {
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(prepareServer({"S1", "S2", "S3"}));
         KvoSqlKu::ResetRemoteState();
         admin = adminToken();
@@ -333,7 +333,7 @@ namespace {
 class RemoteExamBuildTest : public ::testing::Test, protected exams::RemoteExamFixture {
 protected:
     void SetUp() override {
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(prepareServer({"S1", "S2"}));
         admin = adminToken();
     }
@@ -392,7 +392,7 @@ namespace {
 class RemoteExamRecordsTest : public ::testing::Test, protected exams::RemoteExamFixture {
 protected:
     void SetUp() override {
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(prepareServer({"S1"}));
         KvoSqlKu::ResetRemoteState();
         KvoSqlKu::StartSession(adminToken());

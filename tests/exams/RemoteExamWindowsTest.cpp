@@ -32,7 +32,7 @@ class RemoteExamWindowsTest : public WindowFixture, protected RemoteExamFixture 
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(prepareServer({"S1", "S2"}));
         ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
         db::RemoteDb pvn(PgFixture::conninfo());
@@ -44,21 +44,6 @@ protected:
 
     QString examinee(const QString& column, const QString& id = "S1") {
         return owner("SELECT " + column + "::text FROM 考生表 WHERE 考试人 = ?", {id}).toString();
-    }
-    void choose(const QString& combo, const QString& text) {
-        auto* box = child<QComboBox>(combo);
-        ASSERT_NE(box, nullptr);
-        const int i = box->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        box->setCurrentIndex(i);
-        emit box->activated(i);
-    }
-    QString text(const QString& name) {
-        if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
-        if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
-        if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
-        ADD_FAILURE() << "no control " << name.toStdString();
-        return {};
     }
     bool enabled(const QString& name) { return child(name) && child(name)->isEnabled(); }
     QColor colour(int number) { return TestSheet::BackColor(child<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number))); }
@@ -87,7 +72,7 @@ TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsS
     EXPECT_FALSE(enabled("Text密码"));
     EXPECT_FALSE(child("dcBut管理")->isVisible());
 
-    choose("Combo考试人", "S1");
+    pick("Combo考试人", "S1");
     EXPECT_TRUE(enabled("Text密码"));
     EXPECT_TRUE(enabled("Command提取"));
     EXPECT_FALSE(enabled("Command登录"));
@@ -130,7 +115,7 @@ TEST_F(RemoteExamWindowsTest, AStoredIdentityIsShownFixedAndAFinishedExamOffersT
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 部门 = '教务处', 电话 = '87654321', 考毕否 = true, 登录次数 = 2 "
                                      "WHERE 考试人 = 'S2'"));
     openWindow<FrmKsDengLu>();
-    choose("Combo考试人", "S2");
+    pick("Combo考试人", "S2");
     type("Text密码", kExamPassword);
     click("Command提取");
     EXPECT_EQ(text("Text姓名"), "李四");

@@ -38,8 +38,7 @@ protected:
     // built-in administrators at level 9, both held in the server's administrator table.
     // Tests call it through ZV_USE_SERVER(), which ends the test when there is no server.
     void useServer() {
-        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";
-        ASSERT_FALSE(PgFixture::conninfo().isEmpty());
+        ZV_REQUIRE_PG();
         ASSERT_TRUE(PgFixture::adminExec(
             QStringLiteral(
                 "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_audit; DELETE FROM zv_admin;"

@@ -7,6 +7,15 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+// How a TestRows::failOn trigger fails: for the rows "when" holds, "BEFORE" or "AFTER" the row
+// is written; raise "ABORT" fails the statement, "ROLLBACK" ends the whole transaction.
+struct TestFailure {
+    QString when = QStringLiteral("1");
+    QString timing = QStringLiteral("BEFORE");
+    QString raise = QStringLiteral("ABORT");
+    QString message = QStringLiteral("失败");
+};
+
 class TestRows {
 protected:
     void run(const QString& sql, const db::Params& params = {}) {
@@ -24,6 +33,21 @@ protected:
         for (const db::Row& r : rows(sql, params))
             out << (r.at(0).isNull() ? QStringLiteral("<null>") : r.at(0).toString());
         return out;
+    }
+
+    // A trigger that makes every matching change ("UPDATE", "UPDATE OF 排序", ...) of the table
+    // fail with the message, standing for a database error.
+    void failOn(const QString& event, const QString& table, const TestFailure& how = {}) {
+        static int n = 0;
+        run(QStringLiteral("CREATE TRIGGER 失败%1 %2 %3 ON %4 WHEN %5 BEGIN SELECT RAISE(%6, '%7'); END")
+                .arg(++n)
+                .arg(how.timing, event, table, how.when, how.raise, how.message));
+    }
+    // Removes the triggers that failOn made.
+    void dropFailures() {
+        for (const QString& t :
+             column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '失败%'")))
+            run(QStringLiteral("DROP TRIGGER \"") + t + QLatin1Char('"'));
     }
 
     db::LocalDb db_;

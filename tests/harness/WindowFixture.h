@@ -22,7 +22,11 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -44,6 +48,7 @@ protected:
     void TearDown() override {
         window_.reset();
         ResetSharedState();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();  // a busy cursor a test left
     }
 
     // The state start-up leaves: the program folder, the records, the lists, the hand-over
@@ -106,6 +111,27 @@ protected:
         auto* box = child<QLineEdit>(name);
         ASSERT_NE(box, nullptr);
         box->setText(text);
+    }
+    // Picks an item of a drop-down list by its text, as a click on it does.
+    void pick(const QString& name, const QString& item) const {
+        auto* box = child<QComboBox>(name);
+        ASSERT_NE(box, nullptr);
+        const int i = box->findText(item);
+        ASSERT_GE(i, 0) << "no item " << item.toStdString() << " in " << name.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+    // What a label, button, line, text box or drop-down list of the window shows.
+    QString text(const QString& name) const {
+        if (window_) {
+            if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
+            if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
+            if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
+            if (auto* t = window_->findChild<QPlainTextEdit*>(name)) return t->toPlainText();
+            if (auto* c = window_->findChild<QComboBox*>(name)) return c->currentText();
+        }
+        ADD_FAILURE() << "no text control " << name.toStdString();
+        return {};
     }
     // A key pressed where the focus is (or on the window).
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) const {

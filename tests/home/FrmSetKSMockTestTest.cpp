@@ -141,11 +141,11 @@ TEST_F(FrmSetKSMockTestTest, AnyFailureLeavesThePreviousTestAsItWas) {
     };
     const Case cases[] = {
         {"the clearing fails", [this] { failOn("DELETE", "考题库"); }, "清除原有的模拟考题时出现异常！"},
-        {"the single group fails", [this] { failOn("INSERT", "考题库", "NEW.性质 IN ('1','2','3','4','5')"); },
+        {"the single group fails", [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 IN ('1','2','3','4','5')"}); },
          "生成模拟考试试卷（单选题）时出现异常！"},
-        {"the multiple-choice group fails after the single one", [this] { failOn("INSERT", "考题库", "NEW.性质 IN ('8','9','10','11')"); },
+        {"the multiple-choice group fails after the single one", [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 IN ('8','9','10','11')"}); },
          "生成模拟考试试卷（多选题）时出现异常！"},
-        {"the worked problems fail last", [this] { failOn("INSERT", "考题库", "NEW.性质 = '15'"); },
+        {"the worked problems fail last", [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 = '15'"}); },
          "生成模拟考试试卷（解答题）时出现异常！"},
         {"the points cannot be set", [this] { failOn("UPDATE", "考题库"); }, "设置模拟考题的得分数时出现异常！"},
         {"the range is empty", [this] { setUser("类别 = '09'"); }, "设定的学习范围中，无试题。请重新设置！"},
@@ -176,7 +176,7 @@ TEST_F(FrmSetKSMockTestTest, NeverDrawsWithTheCountsOfAnEarlierSave) {
     givePreviousTest();
     open(kMockTest);
     // A first attempt saves 8/6/4/2, then fails in the multiple-choice group.
-    failOn("INSERT", "考题库", "NEW.性质 IN ('8','9','10','11')");
+    failOn("INSERT", "考题库", {.when = "NEW.性质 IN ('8','9','10','11')"});
     click("dcBut新模拟");
     EXPECT_EQ(user("单选题数"), "8");
     expectPreviousTestKept();

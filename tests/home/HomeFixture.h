@@ -79,7 +79,6 @@ protected:
         for (const QString& name : kDoorWindows) WindowRegistry::Unregister(name);
         FrmLogin::SetOnlineProbe({});
         WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     // ---- arranging rows ----
@@ -97,13 +96,6 @@ protected:
     // Sets columns of the stand-alone user's row before the window loads it.
     void setStandalone(const QString& assignments, const db::Params& params = {}) {
         run(QStringLiteral("UPDATE 用户表 SET ") + assignments + QStringLiteral(" WHERE 用户号 = '单机用户'"), params);
-    }
-    // A trigger that makes every matching change fail, standing for a database error.
-    void failOn(const QString& event, const QString& table) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '失败'); END")
-                .arg(++n)
-                .arg(event, table));
     }
     // The 发表号 of the rows a study query selects, in its order.
     // The questions of StudyQuery in the order the study view's cursor gives them.

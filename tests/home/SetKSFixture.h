@@ -47,7 +47,6 @@ protected:
         window_.reset();
         WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
         WindowFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     // ---- arranging and reading rows ----
@@ -83,20 +82,6 @@ protected:
                            " 'A', 60, 0.5)"),
             {q.发表号, q.试卷号, q.性质, q.得分数, q.位置, q.阶段, q.类别, q.图片, q.图片2, q.答题数, q.答对数});
     }
-    // A trigger that makes every matching change fail, standing for a database error.
-    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1")) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '失败'); END")
-                .arg(++n)
-                .arg(event, table, when));
-    }
-
-    // Removes the triggers that failOn made.
-    void dropFailures() {
-        for (const QString& t : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '失败%'")))
-            run(QStringLiteral("DROP TRIGGER \"") + t + QLatin1Char('"'));
-    }
-
     // ---- the window ----
 
     // The window loaded in a mode ("设置参数" or "模拟测试"), shown.
@@ -104,18 +89,15 @@ protected:
         window_.reset();
         prompts_->clear();
         KvoMain::OpenMode = mode;
-        window_ = std::make_unique<FrmSetKS>();
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        return *window_;
+        FrmSetKS& w = openWindow<FrmSetKS>();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return w;
     }
-    FrmSetKS& window() { return *window_; }
+    FrmSetKS& window() { return static_cast<FrmSetKS&>(*window_); }
 
     template <typename T = QWidget>
     T* control(const QString& name) {
-        T* w = window_ ? window_->findChild<T*>(name) : nullptr;
-        EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
-        return w;
+        return child<T>(name);
     }
     // What a control shows: a box or label its text, an option "on"/"off".
     QString shown(const QString& name) {
@@ -126,15 +108,6 @@ protected:
         ADD_FAILURE() << "no control " << name.toStdString();
         return {};
     }
-    // Picks an item of a drop-down list as the user does.
-    void pick(const QString& list, const QString& item) {
-        auto* combo = control<QComboBox>(list);
-        ASSERT_NE(combo, nullptr);
-        const int i = combo->findText(item);
-        ASSERT_GE(i, 0) << "no item " << item.toStdString() << " in " << list.toStdString();
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-    }
     void click(const QString& name) {
         QWidget* w = control(name);
         ASSERT_NE(w, nullptr);
@@ -142,8 +115,6 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
     QStringList messages() { return prompts_->texts(); }
-
-    std::unique_ptr<FrmSetKS> window_;
 };
 
 }  // namespace setks

@@ -26,11 +26,7 @@ protected:
     static QByteArray bigJpeg(int side) {
         QImage image(side, side, QImage::Format_Grayscale8);
         image.fill(200);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", 50);
-        return bytes;
+        return PictureBytes(image, "JPG", 50);
     }
 };
 

@@ -3,6 +3,7 @@
 // loaded, the layout level chosen and the study query set on the paper.
 #pragma once
 
+#include "TestPictures.h"
 #include "WindowFixture.h"
 
 #include "core/KvoLocal.h"
@@ -16,11 +17,9 @@
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,13 +115,7 @@ protected:
 
     // A picture file's bytes: a solid colour in the format ("JPG", "BMP", "PNG").
     static QByteArray picture(QColor colour, const char* format = "JPG", QSize size = QSize(64, 48)) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
+        return SolidPicture(colour, format, size);
     }
 
     // Opens the view on the study query and shows it (offscreen).

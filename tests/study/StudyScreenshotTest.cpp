@@ -38,11 +38,7 @@ protected:
         p.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 28));
         p.drawText(QRectF(0, 400, 640, 70), Qt::AlignCenter, QStringLiteral("图 1  圆与三角形"));
         p.end();
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", 90);
-        return bytes;
+        return PictureBytes(image, "JPG", 90);
     }
 
     void shoot(const QString& name) {

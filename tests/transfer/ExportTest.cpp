@@ -20,12 +20,6 @@ struct Q {
     QString explanation;
 };
 
-QString plain(const QString& rtf) {
-    QTextDocument doc;
-    RtfReader::read(rtf, doc);
-    return doc.toPlainText();
-}
-
 ExportOptions inOrder() {
     ExportOptions o;
     o.random = false;
@@ -155,10 +149,10 @@ TEST_F(ExportTest, APaperOfEveryTypeComesBackThroughTxtAsTheSameQuestions) {
         const QuestionRecord& q = got[size_t(t - 1)];
         const int type = t == 1 ? 1 : t <= 7 ? 2 : t <= 13 ? 8 : 14;  // inferred anew from the content
         EXPECT_EQ(q.性质, QString::number(type));
-        EXPECT_EQ(plain(q.问题), want.question);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(plain(q.choice(i)), want.choices.value(i)) << i;
+        EXPECT_EQ(RtfPlainText(q.问题), want.question);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(RtfPlainText(q.choice(i)), want.choices.value(i)) << i;
         EXPECT_EQ(q.答案, want.answer);
-        EXPECT_EQ(plain(q.解答), want.explanation);
+        EXPECT_EQ(RtfPlainText(q.解答), want.explanation);
     }
 }
 

@@ -2,19 +2,10 @@
 // their messages, a question that fails among others, the limits and the options.
 #include "SampleFiles.h"
 #include "TransferFixture.h"
-#include "rtf/RtfReader.h"
-
-#include <QTextDocument>
 
 using namespace KvoDaoRuChu;
 
 namespace {
-
-QString plain(const QString& rtf) {
-    QTextDocument doc;
-    RtfReader::read(rtf, doc);
-    return doc.toPlainText();
-}
 
 ImportOptions codes() {
     ImportOptions o;
@@ -69,7 +60,7 @@ TEST_F(ImportRunTest, SavesEveryQuestionOfTheFileIntoTheCurrentPaper) {
         EXPECT_EQ(q.性质, want[i].type);
         EXPECT_EQ(q.答案, want[i].answer);
         // A short question gets an empty first paragraph; the numbers are stripped.
-        EXPECT_EQ(plain(q.问题), u"\n"_qs + want[i].question);
+        EXPECT_EQ(RtfPlainText(q.问题), u"\n"_qs + want[i].question);
         EXPECT_EQ(q.答题秒数, want[i].seconds);
         EXPECT_DOUBLE_EQ(q.得分数, want[i].score);
         EXPECT_EQ(q.用户号, u"单机用户"_qs);
@@ -79,11 +70,11 @@ TEST_F(ImportRunTest, SavesEveryQuestionOfTheFileIntoTheCurrentPaper) {
         EXPECT_EQ(q.修改日期, QDate(2026, 3, 2));
         EXPECT_EQ(QStringList({q.位置, q.阶段, q.类别, q.难度}), QStringList({u"11"_qs, u"22"_qs, u"33"_qs, u"4"_qs}));
     }
-    EXPECT_EQ(plain(qs[1].选B), u"北京"_qs);
-    EXPECT_EQ(plain(qs[1].选E), u"重庆"_qs);
-    EXPECT_EQ(plain(qs[1].解答), u"北京是首都。"_qs);
+    EXPECT_EQ(RtfPlainText(qs[1].选B), u"北京"_qs);
+    EXPECT_EQ(RtfPlainText(qs[1].选E), u"重庆"_qs);
+    EXPECT_EQ(RtfPlainText(qs[1].解答), u"北京是首都。"_qs);
     EXPECT_EQ(qs[1].问TXT, u"中国的首都是：上海北京广州深圳重庆北京是首都。"_qs);
-    EXPECT_EQ(plain(qs[4].选E), KvoTextImport::KnowledgeText);
+    EXPECT_EQ(RtfPlainText(qs[4].选E), KvoTextImport::KnowledgeText);
     EXPECT_EQ(r.last.发表号, qs[4].发表号);
 }
 
@@ -158,7 +149,7 @@ TEST_F(ImportRunTest, NoToTheConfirmationAndTooManyQuestionsWriteNothing) {
 
 TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
     // The failing question's row is written before its statement fails: none of it may stay.
-    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs, u"AFTER"_qs);
+    failOn(u"INSERT"_qs, u"总题库"_qs, {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs});
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs +
                          u"\r\n长答案\r\n答案:一二三四五六七八九十一二三四五六七八九十一\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"f.txt"_qs, text), codes());
@@ -181,7 +172,7 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
 }
 
 TEST_F(ImportRunTest, AFailureThatEndsTheTransactionImportsNothing) {
-    failOn(u"INSERT"_qs, u"总题库"_qs, u"NEW.问TXT LIKE '%坏%'"_qs, u"AFTER"_qs, u"ROLLBACK"_qs);
+    failOn(u"INSERT"_qs, u"总题库"_qs, {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs, .raise = u"ROLLBACK"_qs});
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"r.txt"_qs, text), codes());
     EXPECT_EQ(r.saved, 0);
@@ -205,11 +196,11 @@ TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
     ASSERT_EQ(RunImport(writeFile(u"o.txt"_qs, text), o).saved, 2);
     std::vector<QuestionRecord> qs = questionsOf();
     ASSERT_EQ(qs.size(), 2u);
-    EXPECT_EQ(plain(qs[0].问题), u"12."_qs + q109);  // 112 characters: no empty first paragraph
-    EXPECT_EQ(plain(qs[0].解答), QString());
+    EXPECT_EQ(RtfPlainText(qs[0].问题), u"12."_qs + q109);  // 112 characters: no empty first paragraph
+    EXPECT_EQ(RtfPlainText(qs[0].解答), QString());
     EXPECT_EQ(qs[0].问TXT, (u"12."_qs + q109));
     EXPECT_EQ(qs[1].性质, u"3"_qs);
-    EXPECT_EQ(plain(qs[1].问题), q110);
+    EXPECT_EQ(RtfPlainText(qs[1].问题), q110);
 
     run(u"DELETE FROM 总题库"_qs);
     KvoMain::CurrentPaper.总题数 = 0;
@@ -218,8 +209,8 @@ TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
     o.prefer2x2 = false;
     ASSERT_EQ(RunImport(writeFile(u"o.txt"_qs, text), o).saved, 2);
     qs = questionsOf();
-    EXPECT_EQ(plain(qs[0].问题), u"\n"_qs + q109);
-    EXPECT_EQ(plain(qs[0].解答), u"因为"_qs);
+    EXPECT_EQ(RtfPlainText(qs[0].问题), u"\n"_qs + q109);
+    EXPECT_EQ(RtfPlainText(qs[0].解答), u"因为"_qs);
     EXPECT_EQ(qs[0].问TXT, (q109 + u"因为"_qs).left(255));
     EXPECT_EQ(qs[1].性质, u"2"_qs);
     EXPECT_EQ(qs[1].问TXT, (q110 + u"甲乙丙丁"_qs).left(255));

@@ -1,6 +1,7 @@
 // The question file reader: one table row per rule (markers, line ends, blank lines, type
 // tags, sections, choices, answers, types, limits), then whole files written by hand.
 #include "SampleFiles.h"
+#include "TestFiles.h"
 #include "core/KvoTextRTF.h"
 #include "transfer/KvoTextImport.h"
 
@@ -160,11 +161,7 @@ TEST(ImportParse, AnswerLettersAndQuestionNumbers) {
 class ImportFiles : public ::testing::Test {
 protected:
     static QString sample() { return SampleQuestionFile(); }
-    void writeBytes(const QByteArray& bytes) {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    void writeBytes(const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(path(), bytes)); }
     QString path() const { return dir_.filePath(u"样例.txt"_qs); }
     void expectSample() {
         QString error;

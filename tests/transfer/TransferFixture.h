@@ -4,9 +4,9 @@
 // wrote.
 #pragma once
 
-#include "TestRows.h"
+#include "ProgramFolderFixture.h"
 
-#include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoGeShi.h"
@@ -17,35 +17,35 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
+#include "rtf/RtfReader.h"
 #include "transfer/KvoDaoRuChu.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
-class TransferFixture : public ::testing::Test, protected TestRows {
+// The text of an RTF as the RTF reader gives it, to compare what a run stored or wrote.
+inline QString RtfPlainText(const QString& rtf) {
+    QTextDocument doc;
+    RtfReader::read(rtf, doc);
+    return doc.toPlainText();
+}
+
+class TransferFixture : public ProgramFolderFixture {
 protected:
     static constexpr const char16_t* kPaper = u"单机用户AB0C1D2E01";
 
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        KvoMain::SetProgramFolder(folder_.path());
+        ProgramFolderFixture::SetUp();
         KvoSqlKu::ResetRemoteState();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
         KvoLieBiao5ID::ResetUniqueNumbers();
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
         KvoLocal::LoadAllClassificationLists();
         KvoGeShi::LoadDefaultScores();
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
         addPaper(paper(), u"样例试卷"_qs, u"单机用户"_qs);
         ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
-    }
-    void TearDown() override {
-        Clock::reset();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
     }
 
     static QString paper() { return QString::fromUtf16(kPaper); }
@@ -55,17 +55,6 @@ protected:
                            "VALUES (?, ?, ?, ?, '01', '02', '03', '04', '1')"),
             {number, name, owner, total});
     }
-    // A trigger that makes every matching change fail, standing for a database error.
-    // A trigger that makes the statement fail; raise "AFTER" fails it once its row is written,
-    // "ROLLBACK" ends the whole transaction.
-    void failOn(const QString& event, const QString& table, const QString& when = QStringLiteral("1"),
-                const QString& timing = QStringLiteral("BEFORE"), const QString& raise = QStringLiteral("ABORT")) {
-        static int n = 0;
-        run(QStringLiteral("CREATE TRIGGER 失败%1 %2 %3 ON %4 WHEN %5 BEGIN SELECT RAISE(%6, '失败'); END")
-                .arg(++n)
-                .arg(timing, event, table, when, raise));
-    }
-
     QString file(const QString& name) const { return files_.filePath(name); }
     // Writes a question file in GB18030.
     QString writeFile(const QString& name, const QString& text) {
@@ -74,9 +63,7 @@ protected:
         return writeBytes(name, bytes);
     }
     QString writeBytes(const QString& name, const QByteArray& bytes) {
-        QFile f(file(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(WriteFileBytes(file(name), bytes)) << name.toStdString();
         return file(name);
     }
     QByteArray readBytes(const QString& path) {
@@ -102,7 +89,6 @@ protected:
         return out;
     }
 
-    TempProgramFolder folder_;
     QTemporaryDir files_;
     Prompts::ScopedScript prompts_;
 };

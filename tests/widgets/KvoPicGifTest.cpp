@@ -1,5 +1,6 @@
 // The picture and media control: routing of file types, zoom states and the PvnShowOk contract,
 // clamps, the zoom buttons, panning a magnified picture and the media view.
+#include "TestFiles.h"
 #include "widgets/KvoPicGif.h"
 
 #include <QAudioOutput>
@@ -58,11 +59,7 @@ private:
         img.fill(color);
         EXPECT_TRUE(img.save(path(name), format)) << name;
     }
-    void bytes(const char* name, const QByteArray& data) {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
+    void bytes(const char* name, const QByteArray& data) { ASSERT_TRUE(WriteFileBytes(path(name), data)) << name; }
     // A valid PCM wave file of 100 silent samples.
     void wave(const char* name) {
         QByteArray d;

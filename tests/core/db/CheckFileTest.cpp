@@ -1,6 +1,7 @@
 // The check of a database file that start-up makes before it reads or writes anything: files of
 // either page size pass, a file cut short fails, and checking never changes a byte.
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "core/db/LocalDb.h"
 
 #include <QFile>
@@ -9,11 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(CheckFile, SoundFilesOfEitherPageSizePassAndStayUnchanged) {
     TempProgramFolder folder;
@@ -32,12 +28,12 @@ TEST(CheckFile, SoundFilesOfEitherPageSizePassAndStayUnchanged) {
     }
     for (const QString& file : {old, folder.databaseFile()}) {
         SCOPED_TRACE(file.toStdString());
-        const QByteArray before = bytesOf(file);
+        const QByteArray before = FileBytes(file);
         for (const bool full : {false, true}) {
             QString why;
             EXPECT_TRUE(db::LocalDb::checkFile(file, TempProgramFolder::key(), full, &why)) << why.toStdString();
         }
-        EXPECT_EQ(bytesOf(file), before);
+        EXPECT_EQ(FileBytes(file), before);
         // Cut short by one byte: refused, with the reason.
         QFile f(file);
         ASSERT_TRUE(f.resize(before.size() - 1));

@@ -1,0 +1,31 @@
+// The base of the fixtures that test without the window fixture: a fresh seeded program folder
+// made the program's, no user signed in and no paper current, and a connection of the test's
+// own to arrange rows and read back what an operation wrote. Teardown leaves the clock, the
+// user and the paper as start-up does.
+#pragma once
+
+#include "TestRows.h"
+
+#include "TempProgramFolder.h"
+#include "core/Clock.h"
+#include "core/KvoMain.h"
+
+#include <gtest/gtest.h>
+
+class ProgramFolderFixture : public ::testing::Test, protected TestRows {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.ok());
+        KvoMain::SetProgramFolder(folder_.path());
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+    }
+    void TearDown() override {
+        Clock::reset();
+        KvoMain::ResetCurrentUser();
+        KvoMain::ResetCurrentPaper();
+    }
+
+    TempProgramFolder folder_;
+};
