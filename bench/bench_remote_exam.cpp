@@ -67,7 +67,7 @@ bool signInToSheet(benchmark::State& state, db::RemoteDb& remote, QString& token
 
 // The examinee's answer AD to a multiple-choice question of the sheet, scored right.
 bool answer(db::RemoteDb& remote, const QString& token, const db::Value& key) {
-    return remote.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
+    return remote.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'AD')", {token, key}).scalar().toInt() == 1;
 }
 
 void BM_ExamSignInBesideRoundTrip(benchmark::State& state) {

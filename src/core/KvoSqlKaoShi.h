@@ -75,11 +75,23 @@ bool RankExamCategory(const QString& category);
 // ---- the sign-in (no login) ----
 bool ListExamCategories(QStringList& out);
 bool ListExaminees(const QString& category, QStringList& out);
+// The codes of a sign-in answer, as the server's zv_exam_check, zv_exam_identity and
+// zv_exam_signin give them (-1 is the client's own).
+enum SignInCode {
+    kSignInFailed = -1,             // failure (reason shown)
+    kSignInWrongPassword = 0,       // wrong password or no such examinee
+    kSignInDone = 1,                // right
+    kSignInLocked = 3,              // too many failures: wait seconds
+    kSignInExpired = 4,             // the category or the examinee has expired
+    kSignInNoPassword = 5,          // no password given out yet
+    kSignInIdentityIncomplete = 6,  // name, department or telephone too short
+    kSignInBusy = 7,                // another check of the examinee kept the server busy
+    kSignInTicketRefused = 8,       // the check's ticket was refused
+    kSignInNoCategory = 9,          // the category's row is gone
+};
 struct SignInAnswer {
-    // -1 failure (reason shown); 0 wrong password; 1 right; 3 locked (wait seconds);
-    // 4 expired; 5 no password given out yet; 6 identity incomplete; 7 another check of the
-    // examinee kept the server busy; 8 the check's ticket was refused.
-    // The password is checked first (counted for the lockout), then the step runs on its ticket.
+    // A SignInCode. The password is checked first (counted for the lockout), then the step runs
+    // on its ticket.
     int code = -1;
     int wait = 0;
     QString 姓名, 部门, 电话;

@@ -291,25 +291,33 @@ void FrmKsDengLu::ExtractIdentity() {
 void FrmKsDengLu::SignIn() {
     for (QLineEdit* box : {m_name, m_department, m_telephone})
         if (box->isEnabled()) box->setText(identityText(box->text()));
-    if (m_name->text().size() < 2) {
-        Prompts::message(QStringLiteral("[姓名]输入错误！要求输入2-20位真实姓名。"));
-        return;
-    }
-    if (m_department->text().size() < 2) {
-        Prompts::message(QStringLiteral("[部门]输入错误！要求输入2-20位部门简称。"));
-        return;
-    }
-    if (m_telephone->text().size() < 6) {
-        Prompts::message(QStringLiteral("你的[电话号码]不能短于6位，请重新输入！"));
-        return;
-    }
+    // The server checks in this order and answers the first that fails: the password, the
+    // identity, the category's row, the validity.
     KvoSqlKaoShi::SignInAnswer a;
     {
         WindowServices::HourglassGuard hourglass;
         a = KvoSqlKaoShi::SignInExaminee(m_category->currentText(), m_examinee->currentText(), m_password->text(),
                                          m_name->text(), m_department->text(), m_telephone->text());
     }
-    if (a.code != 1) {
+    if (a.code == KvoSqlKaoShi::kSignInIdentityIncomplete) {
+        if (m_name->text().size() < 2) {
+            Prompts::message(QStringLiteral("[姓名]输入错误！要求输入2-20位真实姓名。"));
+            return;
+        }
+        if (m_department->text().size() < 2) {
+            Prompts::message(QStringLiteral("[部门]输入错误！要求输入2-20位部门简称。"));
+            return;
+        }
+        if (m_telephone->text().size() < 6) {
+            Prompts::message(QStringLiteral("你的[电话号码]不能短于6位，请重新输入！"));
+            return;
+        }
+    }
+    if (a.code == KvoSqlKaoShi::kSignInNoCategory) {
+        Prompts::message(QStringLiteral("远程数据库中，无对应记录！出错了"));
+        return;
+    }
+    if (a.code != KvoSqlKaoShi::kSignInDone) {
         refusal(a.code, a.wait, QStringLiteral("[密码]输入错误，请重新输入！"));
         return;
     }

@@ -61,8 +61,8 @@ void FrmKsKaoShi::buildControls() {
     host.perOptionScore = CurrentExamCategory.多选半分;
     host.pictureFromEither = true;
     host.remoteLabels = true;
-    host.pictureFile = [](const QuestionRecord& q, int slot) {
-        return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, q, slot);
+    host.pictureFile = [](const ExamSheetRow& row, int slot) {
+        return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, row, slot);
     };
     host.storeAnswer = [this](ExamAnswer& a, QString* error) {
         const KvoRemoteExamSheet::AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, a, error);

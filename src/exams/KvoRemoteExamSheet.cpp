@@ -75,9 +75,14 @@ bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     return true;
 }
 
+namespace {
+// zv_exam_answer's 结果.
+enum ServerAnswerCode { kServerHandedIn = 0, kServerStored = 1, kServerTimeUsedUp = 2 };
+}  // namespace
+
 AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-    const db::Rows r = db.isOpen() ? db.query(QStringLiteral("SELECT 结果, 考试得分, 考试时间 FROM zv_exam_answer(?, ?, ?)"),
+    const db::Rows r = db.isOpen() ? db.query(QStringLiteral("SELECT 结果, 考试时间 FROM zv_exam_answer(?, ?, ?)"),
                                               {token, answer.主键, answer.考试回答})
                                    : db::Rows::failure(db.lastError());
     if (!r.ok() || r.size() != 1) {
@@ -85,16 +90,19 @@ AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* erro
         return AnswerResult::Failed;
     }
     switch (r[0].at(0).toInt()) {
-    case 1:
-        answer.考试得分 = static_cast<float>(r[0].at(1).toDouble());
-        answer.考试时间 = stamp(r[0].at(2));
+    case kServerStored:
+        // The points stay on the server until the hand-in.
+        answer.考试得分 = 0;
+        answer.考试时间 = stamp(r[0].at(1));
         return AnswerResult::Stored;
-    case 2: fail(TimeUsedUpText, error); return AnswerResult::TimeUsedUp;
-    default: fail(HandedInText, error); return AnswerResult::HandedIn;
+    case kServerTimeUsedUp: fail(TimeUsedUpText, error); return AnswerResult::TimeUsedUp;
+    case kServerHandedIn: fail(HandedInText, error); return AnswerResult::HandedIn;
+    default: fail(QStringLiteral("服务器的回答无法识别。"), error); return AnswerResult::Failed;
     }
 }
 
-QString ExtractPicture(const QString& token, const QuestionRecord& question, int slot) {
+QString ExtractPicture(const QString& token, const ExamSheetRow& row, int slot) {
+    const QuestionRecord& question = row.question;
     const QString format = (slot == KvoModImage::AnswerPicture ? question.图片2 : question.图片).trimmed();
     if (format.isEmpty()) return {};
     QDir().mkpath(KvoMain::ExamPictureFolder);
@@ -104,7 +112,7 @@ QString ExtractPicture(const QString& token, const QuestionRecord& question, int
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
     if (db.isOpen()) {
         const db::Rows r = db.query(QStringLiteral("SELECT 位图 FROM zv_exam_picture(?, ?, ?)"),
-                                    {token, question.发表号, slot == KvoModImage::AnswerPicture ? 2 : 1});
+                                    {token, row.exam.主键, slot == KvoModImage::AnswerPicture ? 2 : 1});
         if (r.ok() && r.size() == 1 && !r[0].at(0).isNull()) {
             bytes = r[0].at(0).toBytes();
             found = true;

@@ -16,12 +16,13 @@ enum class AnswerResult { Stored, HandedIn, TimeUsedUp, Failed };
 // The reasons StoreAnswer gives for TimeUsedUp and HandedIn.
 inline const QString TimeUsedUpText = QStringLiteral("考试时间已用完，已完成强制交卷！");
 inline const QString HandedInText = QStringLiteral("考试已经交卷，不能再回答。");
-// Stores an answer to a row of the set; on Stored, answer.考试得分 and 考试时间 are the
-// server's. HandedIn and TimeUsedUp: refused (the exam is handed in, now or before).
+// Stores an answer to a row of the set; on Stored, answer.考试时间 is the server's and
+// answer.考试得分 is 0: the server keeps the points until the hand-in, after which the set read
+// again shows them. HandedIn and TimeUsedUp: refused (the exam is handed in, now or before).
 AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error = nullptr);
 
-// Writes a picture (slot 1: the question's, 2: the explanation's) of a question of the set to
-// the exam picture folder; the file's path, empty when there is none.
-QString ExtractPicture(const QString& token, const QuestionRecord& question, int slot);
+// Writes a picture (slot 1: the question's, 2: the explanation's) of a row of the set, asked
+// for by the row's 主键, to the exam picture folder; the file's path, empty when there is none.
+QString ExtractPicture(const QString& token, const ExamSheetRow& row, int slot);
 
 }  // namespace KvoRemoteExamSheet

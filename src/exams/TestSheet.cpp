@@ -73,7 +73,9 @@ void TestSheet::buildControls(QWidget* window) {
     // before is never shown in its place.
     m_question->setPictureSource([this](const QuestionRecord& q, int slot) {
         if (m_host.pictureFile) {
-            const QString file = m_host.pictureFile(q, slot);
+            // The sheet shows its current row; the row's key asks for its picture.
+            const ExamSheetRow* row = Current();
+            const QString file = row ? m_host.pictureFile(*row, slot) : QString();
             m_pictureMissing = file.isEmpty();
             return file;
         }

@@ -53,9 +53,9 @@ public:
         // Stores a submitted answer; false with the reason when it could not be stored. A
         // store that scores on the server puts the points and time it stored into the answer.
         std::function<bool(ExamAnswer&, QString* error)> storeAnswer;
-        // Writes a question's picture (slot 1 or 2) to a file and answers its path, empty when
-        // there is none; unset: from the local question bank.
-        std::function<QString(const QuestionRecord&, int slot)> pictureFile;
+        // Writes the picture (slot 1 or 2) of a row's question to a file and answers its path,
+        // empty when there is none; unset: from the local question bank.
+        std::function<QString(const ExamSheetRow&, int slot)> pictureFile;
         // The layout leaves room for a picture when either picture is named (the remote sheet),
         // else only for the question's own.
         bool pictureFromEither = false;

@@ -260,17 +260,19 @@ TEST_F(RemoteSecurityTest, NoOutcomeBeforeTheCheckIsCommittedAndEveryCommittedCh
     }
     EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt").toInt(), 0);
 
-    // Guesses in one transaction see each other: the sixth is refused without a check, and once
-    // committed every one counts.
+    // One transaction holds one check: a second one is refused (and the first undone with it),
+    // whatever the first one's outcome; checks committed one at a time all count.
     QStringList tickets;
-    {
+    for (const char* first : {"Secret1", "guess"}) {
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_TRUE(held.begin());
-        for (int i = 0; i < 5; ++i) tickets << ticket(held, "Alice", QStringLiteral("guess%1").arg(i));
-        EXPECT_EQ(held.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
-        for (const QString& t : tickets) EXPECT_EQ(outcome(pvn, t), 5);
-        ASSERT_TRUE(held.commit());
+        ASSERT_EQ(ticket(held, "Alice", first).size(), 64);
+        EXPECT_FALSE(held.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").ok()) << first;
+        EXPECT_EQ(held.lastSqlState(), "25001") << first;
+        EXPECT_FALSE(held.commit());
     }
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt").toInt(), 0);
+    for (int i = 0; i < 5; ++i) tickets << ticket(pvn, "Alice", QStringLiteral("guess%1").arg(i));
     EXPECT_EQ(failures("Alice"), 5);
     for (const QString& t : tickets) EXPECT_EQ(outcome(pvn, t), 0);
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);

@@ -85,10 +85,12 @@ TEST_F(RemoteExamServerTest, TheSheetHasKeysOnlyAfterTheHandInAndAnswersAreRefus
     EXPECT_EQ(before[0].at(4).toInt(), 1);
     EXPECT_EQ(before[0].at(3).toString(), "1");
     const qint64 row = before[0].at(0).toLongLong();
-    const db::Rows stored = pvn.query("SELECT 结果, 考试得分 FROM zv_exam_answer(?, ?, 'a')", {token, row});
+    const db::Rows stored = pvn.query("SELECT * FROM zv_exam_answer(?, ?, 'a')", {token, row});
     ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
     EXPECT_EQ(stored[0].at(0).toInt(), 1);
-    EXPECT_FLOAT_EQ(static_cast<float>(stored[0].at(1).toDouble()), 1.0f);  // the category's points, not 总题库's 9
+    EXPECT_EQ(stored[0].columns()->names(), (QStringList{"结果", "考试时间"}));  // no points before the hand-in
+    // The category's points, not 总题库's 9, kept on the server.
+    EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 主键 = ?", {row}).toDouble()), 1.0f);
 
     const db::Rows handIn = pvn.query("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)", {token});
     ASSERT_TRUE(handIn.ok()) << handIn.error().toStdString();
@@ -152,7 +154,8 @@ TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases
     const QString token = examToken("S3");
     db::RemoteDb pvn(PgFixture::conninfo());
     const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
-    EXPECT_FLOAT_EQ(static_cast<float>(pvn.query("SELECT 考试得分 FROM zv_exam_answer(?, ?, 'DA')", {token, row}).scalar().toDouble()),
+    ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'DA')", {token, row}).scalar().toInt(), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 主键 = ?", {row}).toDouble()),
                     KvoPingFen::ScoreTestAnswer(8, "ABD", "DA", 2, 0.5f));
 }
 
@@ -215,15 +218,19 @@ TEST_F(RemoteExamServerTest, ACheckRolledBackTellsNothingAndCommittedChecksAllCo
                   8);
     }
     EXPECT_EQ(failures(), 0);
-    // Wrong passwords in one open transaction: the sixth waits, and all five count once committed.
+    // A second check in one transaction is refused, whatever the first one's outcome; committed
+    // checks one at a time all count.
     {
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_TRUE(held.begin());
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(held.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', '000000')").scalar().toInt(), 0) << i;
-        EXPECT_EQ(held.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', ?)", {kExamPassword}).scalar().toInt(), 3);
-        ASSERT_TRUE(held.commit());
+        EXPECT_EQ(held.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', '000000')").scalar().toInt(), 0);
+        EXPECT_FALSE(held.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', ?)", {kExamPassword}).ok());
+        EXPECT_TRUE(held.lastError().contains("一个事务中只能检查一次密码")) << held.lastError().toStdString();
+        held.rollback();
     }
+    EXPECT_EQ(failures(), 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', '000000')").scalar().toInt(), 0) << i;
     EXPECT_EQ(failures(), 5);
     EXPECT_EQ(signIn(pvn, "S1", kExamPassword).scalar().toInt(), 3);
     // A ticket serves once.

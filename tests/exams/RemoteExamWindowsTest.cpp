@@ -91,6 +91,12 @@ TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsS
     type("Text姓名", "王");
     type("Text部门", "财务部");
     type("Text电话", "12345678");
+    // The checks go password, name, department, telephone: a wrong password with a short name
+    // is told as the password.
+    type("Text密码", "135791");
+    click("Command登录");
+    EXPECT_EQ(prompts().last().text, "[密码]输入错误，请重新输入！");
+    type("Text密码", kExamPassword);
     click("Command登录");
     EXPECT_EQ(prompts().last().text, "[姓名]输入错误！要求输入2-20位真实姓名。");
     type("Text姓名", "  王小明王小明王小明王小明王小明王小明王小明王  ");  // 25 characters
@@ -128,6 +134,41 @@ TEST_F(RemoteExamWindowsTest, AStoredIdentityIsShownFixedAndAFinishedExamOffersT
     click("Command登录");
     EXPECT_EQ(prompts().last().text, "[密码]输入错误，请重新输入！");
     EXPECT_FALSE(KvoSqlKaoShi::ExamSignedIn);
+}
+
+TEST_F(RemoteExamWindowsTest, ACategoryDeletedBeforeTheSignInHasNoRecord) {
+    openWindow<FrmKsDengLu>();
+    pick("Combo考试人", "S1");
+    type("Text密码", kExamPassword);
+    click("Command提取");
+    type("Text姓名", "张三");
+    type("Text部门", "财务部");
+    type("Text电话", "12345678");
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 考类表 WHERE 考类 = '考试A'"));
+    click("Command登录");
+    EXPECT_EQ(prompts().last().text, "远程数据库中，无对应记录！出错了");
+    EXPECT_FALSE(KvoSqlKaoShi::ExamSignedIn);
+    EXPECT_EQ(examinee("登录次数"), "0");
+}
+
+TEST_F(RemoteExamWindowsTest, ALowerQuestionCountInTheExamineesRowShortensTheExam) {
+    struct Case {
+        int count;
+        int rows;
+    } cases[] = {{5, 5}, {0, 0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("UPDATE 考生表 SET 总题数 = %1 WHERE 考试人 = 'S1'").arg(c.count)));
+        signIn();
+        FrmKsKaoShi& w = exam();
+        EXPECT_EQ(w.Sheet().SheetRowCount(), c.rows) << c.count;
+        if (c.rows == 0) {
+            EXPECT_EQ(prompts().last().text, "此考生的远程【考题库】中无相关试题，请通知管理员，重新设置考生数据！");
+            EXPECT_FALSE(enabled("dcButTiJiao"));
+        } else {
+            EXPECT_TRUE(enabled(QStringLiteral("dcButton1(%1)").arg(c.rows)));
+            EXPECT_FALSE(enabled(QStringLiteral("dcButton1(%1)").arg(c.rows + 1)));
+        }
+    }
 }
 
 TEST_F(RemoteExamWindowsTest, AdministratorsSeeTheirDoorsDisabledUntilThoseWindowsExist) {
@@ -170,12 +211,15 @@ TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer)
     EXPECT_EQ(w.Sheet().Position(), 2);
     EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString(), "A");
     EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toDouble()), 1.0f);
-    // The remote labels: the points in (22), the answer's points and time in the hidden frame.
+    // The remote labels: the points in (22), the answer's points and time in the hidden frame;
+    // the server keeps the answer's points until the hand-in, and no question number is shown.
     EXPECT_EQ(text("lblLabels(22)"), "1");
     EXPECT_EQ(text("lblLabels(11)"), "2");
     w.Sheet().MoveTo(1);
     w.Sheet().ShowQuestion();
-    EXPECT_EQ(text("lblLabels(16)"), "1");
+    EXPECT_EQ(text("lblLabels(16)"), "0");
+    EXPECT_TRUE(text("lblLabels(9)").isEmpty());
+    EXPECT_TRUE(text("lblLabels(10)").isEmpty());
     EXPECT_EQ(text("lblLabels(13)"), "考试A");
     EXPECT_FALSE(text("lblLabels(19)").startsWith("2010"));
     w.Sheet().MoveTo(2);
@@ -197,7 +241,10 @@ TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer)
     EXPECT_EQ(examinee("考毕否"), "true");
     EXPECT_EQ(colour(1), kCorrect);
     EXPECT_EQ(colour(2), kWrong);
-    // The keys came with the hand-in: the result view shows them.
+    // The keys and the points came with the hand-in: the result view shows them.
+    click("dcButton1(1)");
+    EXPECT_EQ(text("lblLabels(16)"), "1");
+    EXPECT_FALSE(text("lblLabels(9)").isEmpty());
     click("dcButton1(2)");
     EXPECT_EQ(text("lblLabels(18)"), "A");
     EXPECT_EQ(text("ButHuiDa"), "[A]  下一题");

@@ -106,18 +106,25 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         return false;
     }
     if (!has("connect_timeout")) keys.emplace_back("connect_timeout"), values.push_back(QByteArray::number(timeoutSec));
-    if (!has("options"))
-        keys.emplace_back("options"), values.push_back("-c statement_timeout=" + QByteArray::number(timeoutSec * 1000));
-    // The formats the program reads values in, pinned over whatever the login's role settings
-    // say (a shared login may change its own): options from the client take precedence. The
-    // zone is the text's own when it names one, else UTC.
+    if (!has("options")) keys.emplace_back("options"), values.emplace_back();
+    // The formats the program reads values in and the session settings it relies on, pinned
+    // over whatever the login's role settings say (a shared login may change its own defaults):
+    // options from the client take precedence. The zone and the statement timeout are the
+    // text's own when it names them, else UTC and the call's timeout.
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] != "options") continue;
         QByteArray& o = values[i];
-        static const QRegularExpression zone(QStringLiteral("(?:-c\\s*|--)timezone="),
-                                             QRegularExpression::CaseInsensitiveOption);
-        const bool hasZone = zone.match(QString::fromUtf8(o)).hasMatch();
+        const auto names = [&o](const char* setting) {
+            const QRegularExpression re(QStringLiteral("(?:-c\\s*|--)%1=").arg(QLatin1String(setting)),
+                                        QRegularExpression::CaseInsensitiveOption);
+            return re.match(QString::fromUtf8(o)).hasMatch();
+        };
+        const bool hasZone = names("timezone");
+        const bool hasTimeout = names("statement_timeout");
         o += " -c DateStyle=ISO,YMD -c extra_float_digits=1 -c IntervalStyle=postgres";
+        o += " -c default_transaction_isolation=read\\ committed -c default_transaction_read_only=off";
+        o += " -c idle_session_timeout=0 -c idle_in_transaction_session_timeout=0 -c lock_timeout=0";
+        if (!hasTimeout) o += " -c statement_timeout=" + QByteArray::number(timeoutSec * 1000);
         if (!hasZone) o += " -c TimeZone=UTC";
     }
     if (!has("client_encoding")) keys.emplace_back("client_encoding"), values.emplace_back("UTF8");

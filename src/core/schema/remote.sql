@@ -56,9 +56,28 @@ ALTER DEFAULT PRIVILEGES REVOKE ALL ON TABLES FROM PUBLIC;
 ALTER DEFAULT PRIVILEGES REVOKE ALL ON SEQUENCES FROM PUBLIC;
 REVOKE ALL ON SCHEMA public FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO pvn;
--- Large objects live outside every table's rights: nobody but the owner may make one.
-REVOKE EXECUTE ON FUNCTION pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_create(oid),
-  pg_catalog.lo_creat(integer), pg_catalog.lo_import(text), pg_catalog.lo_import(text, oid) FROM PUBLIC;
+-- Built-ins with which one connection could hurt the others are not PUBLIC's, and so not pvn's:
+-- advisory locks (the shared lock table, and the keys the password checks take turns on), large
+-- objects (they live outside every table's rights), pg_notify, the signals that end or cancel
+-- other sessions of the login, and every pgcrypto function (bcrypt at any cost is seconds of
+-- CPU a call). The functions below use what they need as their owner.
+DO $$
+DECLARE
+  f regprocedure;
+BEGIN
+  FOR f IN
+    SELECT p.oid::regprocedure FROM pg_catalog.pg_proc p
+    WHERE p.pronamespace = 'pg_catalog'::regnamespace
+      AND (p.proname ~ '^pg_(try_)?advisory_' OR p.proname ~ '^lo_'
+           OR p.proname IN ('loread', 'lowrite', 'pg_notify', 'pg_cancel_backend', 'pg_terminate_backend'))
+    UNION
+    SELECT d.objid::regprocedure FROM pg_catalog.pg_depend d JOIN pg_catalog.pg_extension e ON e.oid = d.refobjid
+    WHERE d.classid = 'pg_catalog.pg_proc'::regclass AND d.deptype = 'e' AND e.extname = 'pgcrypto'
+  LOOP
+    EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
+  END LOOP;
+END
+$$;
 DO $$
 BEGIN
   EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database());
@@ -325,8 +344,12 @@ CREATE TABLE public.zv_setting (
   名称 text PRIMARY KEY,
   值 integer NOT NULL
 );
+-- Limits of what one call may send, far above what a real user sends: 'call_max_bytes' the
+-- bytes of one call's values, 'text_max_chars' the characters of one free-text value (a question's
+-- texts, an account's 说明, a note), 'paper_max_questions' the questions of one paper on the server.
 INSERT INTO public.zv_setting VALUES ('lockout_base_seconds', 60), ('lockout_max_seconds', 3600),
-  ('lockout_free_failures', 5), ('session_minutes', 720);
+  ('lockout_free_failures', 5), ('session_minutes', 720), ('call_max_bytes', 100663296),
+  ('text_max_chars', 1000000), ('paper_max_questions', 10000);
 
 -- Sessions: only the SHA-256 of a token is kept. A newer session of the same user ends the
 -- older ones (a new login replaces the old token).
@@ -334,7 +357,7 @@ CREATE TABLE public.zv_session (
   令牌哈希 bytea PRIMARY KEY,
   序号 bigserial NOT NULL,
   用户号 citext NOT NULL,
-  开始 timestamptz NOT NULL DEFAULT now(),
+  开始 timestamptz NOT NULL DEFAULT clock_timestamp(),
   过期 timestamptz NOT NULL
 );
 CREATE INDEX zv_session_用户号 ON public.zv_session (用户号, 序号 DESC);
@@ -356,11 +379,12 @@ CREATE TABLE public.zv_login_attempt (
   附带 text
 );
 CREATE INDEX zv_login_attempt_用户号 ON public.zv_login_attempt (用户号, 序号 DESC);
+CREATE INDEX zv_login_attempt_事务号 ON public.zv_login_attempt (事务号);
 
 -- Changes of levels, balances and prices: who, when, what, old and new value.
 CREATE TABLE public.zv_audit (
   主键 bigserial PRIMARY KEY,
-  时间 timestamptz NOT NULL DEFAULT now(),
+  时间 timestamptz NOT NULL DEFAULT clock_timestamp(),
   操作人 citext NOT NULL,
   表名 text NOT NULL,
   键 text,
@@ -377,11 +401,45 @@ LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
   SELECT coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default)
 $$;
 
+-- Refuses (54000) a call whose values take more bytes than 'call_max_bytes'.
+CREATE FUNCTION public.zv_check_call_bytes(p_bytes bigint) RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF coalesce(p_bytes, 0) > public.zv_setting_value('call_max_bytes', 100663296) THEN
+    RAISE EXCEPTION '一次发送的数据超过了服务器的上限（% 字节）。', public.zv_setting_value('call_max_bytes', 100663296)
+      USING ERRCODE = '54000';
+  END IF;
+END
+$$;
+
+-- Refuses (22001) free-text values longer than 'text_max_chars' characters; p_name names the
+-- column in the message.
+CREATE FUNCTION public.zv_check_texts(p_name text, VARIADIC p_texts text[]) RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  most integer := public.zv_setting_value('text_max_chars', 1000000);
+BEGIN
+  IF EXISTS (SELECT 1 FROM unnest(p_texts) t WHERE length(t) > most) THEN
+    RAISE EXCEPTION '[%]太长：服务器最多接受 % 个字符。', p_name, most USING ERRCODE = '22001';
+  END IF;
+END
+$$;
+
+-- Refuses (22003) a number that is not finite (Infinity, -Infinity, NaN); p_name names it.
+CREATE FUNCTION public.zv_check_finite(p_name text, p_value double precision) RETURNS void
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF p_value IS NOT NULL AND (p_value = 'NaN'::double precision OR p_value IN ('Infinity', '-Infinity')) THEN
+    RAISE EXCEPTION '[%]必须是有限的数。', p_name USING ERRCODE = '22003';
+  END IF;
+END
+$$;
+
 -- The sessions in force: not expired and not replaced by a newer login of the same user.
 -- A view, so that a query that joins it is planned as one statement.
 CREATE VIEW public.zv_live_session AS
   SELECT s.* FROM public.zv_session s
-  WHERE s.过期 > now()
+  WHERE s.过期 > clock_timestamp()
     AND NOT EXISTS (SELECT 1 FROM public.zv_session o WHERE o.用户号 = s.用户号 AND o.序号 > s.序号);
 
 -- The caller's 用户表 row from a session token. Raises SQLSTATE 28000 when the token is unknown,
@@ -459,13 +517,19 @@ $$;
 -- Starts a password check on a key: 0 when it may be checked now, -1 when another check of the
 -- same key is running (answered at once, never waited for), else the seconds still to wait.
 -- Checks of one key take turns through an advisory lock held to the end of the transaction, so
--- each sees the failures committed before it. Refused in a transaction that is not read
--- committed: a snapshot taken earlier would not see them.
+-- each sees the failures committed before it (pvn cannot take these locks itself). Refused in
+-- a transaction that is not read committed (a snapshot taken earlier would not see them), and
+-- in a transaction that has already recorded a check of any kind: a transaction holds at most
+-- one check, so whatever it goes on to do (a later check's wait, a rollback) tells nothing of
+-- its outcome, which comes only through the ticket once the check is committed and counted.
 CREATE FUNCTION public.zv_attempt_open(p_key citext) RETURNS integer
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   IF current_setting('transaction_isolation') <> 'read committed' THEN
     RAISE EXCEPTION '密码只能在读已提交的事务中检查。' USING ERRCODE = '25001';
+  END IF;
+  IF EXISTS (SELECT 1 FROM public.zv_login_attempt a WHERE a.事务号 = txid_current()) THEN
+    RAISE EXCEPTION '一个事务中只能检查一次密码。' USING ERRCODE = '25001';
   END IF;
   IF NOT pg_try_advisory_xact_lock(hashtextextended('zv_attempt/' || lower(p_key::text), 0)) THEN
     RETURN -1;
@@ -555,7 +619,7 @@ CREATE FUNCTION public."ReadRq7SqlVersion"(OUT "verRq7" real, OUT "verSql" real,
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
   SELECT coalesce((SELECT 原版号 FROM public.版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
          coalesce((SELECT 新版号 FROM public.版本表 WHERE 软件ID = 'PvnRiRe100'), 0)::real,
-         localtimestamp(0)
+         clock_timestamp()::timestamp(0)
 $$;
 REVOKE ALL ON FUNCTION public."ReadRq7SqlVersion"() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public."ReadRq7SqlVersion"() TO pvn;
@@ -606,7 +670,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 DECLARE
   a public.zv_login_attempt := public.zv_attempt_claim('login', p_ticket);
   u public.用户表;
-  stamp timestamp(0) := localtimestamp(0);
+  stamp timestamp(0) := clock_timestamp()::timestamp(0);
   code integer;
   token text;
 BEGIN
@@ -640,7 +704,7 @@ BEGIN
   token := encode(public.gen_random_bytes(32), 'hex');
   INSERT INTO public.zv_session (令牌哈希, 用户号, 过期)
   VALUES (public.digest(token, 'sha256'), u.用户号,
-          now() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
+          clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
   -- The failures before this success no longer count, and attempts a day old count for nobody.
   DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
     SELECT x.ctid FROM public.zv_login_attempt x
@@ -649,7 +713,7 @@ BEGIN
   -- Older sessions of this user and long-expired ones go, skipping rows another session holds.
   DELETE FROM public.zv_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_session o
-    WHERE (o.用户号 = u.用户号 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < now() - interval '1 day'
+    WHERE (o.用户号 = u.用户号 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
   RETURN QUERY SELECT code, token, 0, u.用户号, u.信誉度, u.位关联, u.位置, u.阶段, u.类别, u.性质, u.难度, u.虚拟金,
                       u.积分数, u.加入日期, u.登录日期;
@@ -737,6 +801,7 @@ BEGIN
   IF p_新版说明 IS NULL OR p_sql数据库 IS NULL OR p_sql串地址 IS NULL OR p_备注 IS NULL THEN
     RAISE EXCEPTION '参数不能为空。' USING ERRCODE = '22004';
   END IF;
+  PERFORM public.zv_check_texts('参数', p_新版说明, p_sql数据库, p_sql串地址, p_备注);
   SELECT * INTO v FROM public.版本表 WHERE 软件ID = 'PvnRiRe100' FOR UPDATE NOWAIT;
   IF NOT FOUND THEN
     RETURN 0;
@@ -817,6 +882,9 @@ BEGIN
   IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
     RAISE EXCEPTION '只能修改自己的账户。' USING ERRCODE = '42501';
   END IF;
+  PERFORM public.zv_check_texts('说明', p_说明, p_地址, p_开户行, p_姓名, p_身份, p_位置, p_阶段, p_类别, p_位关联);
+  PERFORM public.zv_check_finite('资金数', p_资金数);
+  PERFORM public.zv_check_finite('虚拟金', p_虚拟金);
   SELECT * INTO t FROM public.用户表 WHERE 用户号 = btrim(coalesce(p_id, ''))::citext FOR UPDATE NOWAIT;
   IF NOT FOUND THEN
     RETURN 0;

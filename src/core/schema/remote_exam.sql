@@ -32,7 +32,7 @@ CREATE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键, 序
 -- examinee. A view, as zv_live_session is for users.
 CREATE VIEW public.zv_live_exam_session AS
   SELECT s.* FROM public.zv_exam_session s
-  WHERE s.过期 > now()
+  WHERE s.过期 > clock_timestamp()
     AND NOT EXISTS (SELECT 1 FROM public.zv_exam_session o WHERE o.考生主键 = s.考生主键 AND o.序号 > s.序号);
 
 -- ---------------------------------------------------------------------------------------------
@@ -395,17 +395,20 @@ $$;
 
 -- Brings an examinee's minutes up to the server's clock: whole minutes since 计时起点 move into
 -- 已用分钟; when the minutes allowed are used up the exam is handed in. Answers the row.
+-- The examinee's row is locked first (never waited for: a row another call holds is refused
+-- with 55P03), so that an answer, a tick, a seal and the hand-in of one examinee take turns,
+-- each on the row as the one before it left it.
 CREATE FUNCTION public.zv_exam_settle(p_key integer) RETURNS public.考生表
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   e public.考生表;
   whole integer;
 BEGIN
-  SELECT * INTO e FROM public.考生表 WHERE 主键 = p_key;
+  SELECT * INTO e FROM public.考生表 WHERE 主键 = p_key FOR UPDATE NOWAIT;
   IF coalesce(e.考毕否, false) OR e.计时起点 IS NULL THEN
     RETURN e;
   END IF;
-  whole := floor(extract(epoch FROM now() - e.计时起点) / 60)::integer;
+  whole := floor(extract(epoch FROM clock_timestamp() - e.计时起点) / 60)::integer;
   IF whole > 0 THEN
     UPDATE public.考生表 SET 已用分钟 = coalesce(已用分钟, 0) + whole, 计时起点 = 计时起点 + make_interval(mins => whole)
     WHERE 主键 = p_key AND 计时起点 = e.计时起点 AND NOT coalesce(考毕否, false);
@@ -425,7 +428,7 @@ LANGUAGE sql STABLE AS $$
   SELECT jsonb_build_object(
     'examinee', to_jsonb(e) - '密码' - '计时起点' - '主键',
     'category', (SELECT to_jsonb(c) - '条件串' FROM public.考类表 c WHERE c.考类 = e.考类),
-    'server_time', to_char(now()::timestamp(0), 'YYYY-MM-DD"T"HH24:MI:SS'))
+    'server_time', to_char(clock_timestamp()::timestamp(0), 'YYYY-MM-DD"T"HH24:MI:SS'))
 $$;
 
 -- Refuses a caller that is not an administrator the server holds; answers the caller.
@@ -447,7 +450,7 @@ $$;
 -- The categories open for sign-in: 有效日 later than the server's date, newest name first.
 CREATE FUNCTION public.zv_exam_categories() RETURNS TABLE (考类 citext)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
-  SELECT c.考类 FROM public.考类表 c WHERE c.考类 > ' ' AND c.有效日::date > current_date ORDER BY c.考类 DESC
+  SELECT c.考类 FROM public.考类表 c WHERE c.考类 > ' ' AND c.有效日::date > clock_timestamp()::date ORDER BY c.考类 DESC
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_categories() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_categories() TO pvn;
@@ -456,7 +459,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_categories() TO pvn;
 CREATE FUNCTION public.zv_exam_examinees(p_category text) RETURNS TABLE (考试人 citext)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
   SELECT k.考试人 FROM public.考生表 k
-  WHERE k.考类 = p_category::citext AND k.有效日::date > current_date ORDER BY k.考试人
+  WHERE k.考类 = p_category::citext AND k.有效日::date > clock_timestamp()::date ORDER BY k.考试人
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinees(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_examinees(text) TO pvn;
@@ -500,14 +503,12 @@ REVOKE ALL ON FUNCTION public.zv_exam_check(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_check(text, text, text) TO pvn;
 
 -- The outcome of a zv_exam_check ticket, once. 结果: 1 right (考生主键 set); 0 wrong or no such
--- examinee; 4 the category or the examinee has expired; 8 the ticket is unknown, used, too old
--- or its check is not committed yet.
+-- examinee; 8 the ticket is unknown, used, too old or its check is not committed yet.
 CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer)
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   a public.zv_login_attempt := public.zv_attempt_claim('exam', p_ticket);
   e public.考生表;
-  c public.考类表;
 BEGIN
   考生主键 := NULL;
   IF a.序号 IS NULL THEN
@@ -519,11 +520,6 @@ BEGIN
   END IF;
   IF e.主键 IS NULL THEN
     结果 := 0;
-    RETURN;
-  END IF;
-  SELECT * INTO c FROM public.考类表 x WHERE x.考类 = e.考类;
-  IF NOT coalesce(e.有效日::date > current_date, false) OR NOT coalesce(c.有效日::date > current_date, false) THEN
-    结果 := 4;
     RETURN;
   END IF;
   结果 := 1;
@@ -555,8 +551,10 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_identity(text) TO pvn;
 -- The sign-in, for a ticket of the right password. It takes the typed identity for each of name (under 2
 -- characters stored), department (under 2) and telephone (under 6) that is not complete yet,
 -- trimmed and cut to 20 characters, counts the sign-in, stamps 考试日 on the first, starts the
--- exam clock of an open exam and answers an exam token. 结果 as zv_exam_claim, and 6 when the
--- identity would stay incomplete (nothing is written then).
+-- exam clock of an open exam and answers an exam token. The checks go in this order, the first
+-- that fails answering (nothing is written then): the password (结果 as zv_exam_claim), the
+-- identity (6 when it would stay incomplete), the category (9 when its row is gone), the
+-- validity (4 when the category or the examinee has expired).
 CREATE FUNCTION public.zv_exam_signin(p_ticket text, p_姓名 text, p_部门 text, p_电话 text)
 RETURNS TABLE (结果 integer, 等待秒数 integer, 令牌 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
@@ -564,6 +562,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 DECLARE
   chk record;
   e public.考生表;
+  c public.考类表;
   name text;
   dept text;
   phone text;
@@ -582,17 +581,27 @@ BEGIN
     RETURN QUERY SELECT 6, 0, NULL::text;
     RETURN;
   END IF;
+  SELECT * INTO c FROM public.考类表 x WHERE x.考类 = e.考类;
+  IF NOT FOUND THEN
+    RETURN QUERY SELECT 9, 0, NULL::text;
+    RETURN;
+  END IF;
+  IF NOT coalesce(e.有效日::date > clock_timestamp()::date, false) OR NOT coalesce(c.有效日::date > clock_timestamp()::date, false) THEN
+    RETURN QUERY SELECT 4, 0, NULL::text;
+    RETURN;
+  END IF;
+  PERFORM 1 FROM public.考生表 k WHERE k.主键 = e.主键 FOR UPDATE NOWAIT;
   UPDATE public.考生表 SET 姓名 = name, 部门 = dept, 电话 = phone, 登录次数 = coalesce(登录次数, 0) + 1,
-    考试日 = CASE WHEN coalesce(登录次数, 0) < 1 THEN now()::timestamp(0) ELSE 考试日 END,
-    计时起点 = CASE WHEN coalesce(考毕否, false) THEN NULL ELSE coalesce(计时起点, now()) END
+    考试日 = CASE WHEN coalesce(登录次数, 0) < 1 THEN clock_timestamp()::timestamp(0) ELSE 考试日 END,
+    计时起点 = CASE WHEN coalesce(考毕否, false) THEN NULL ELSE coalesce(计时起点, clock_timestamp()) END
   WHERE 主键 = e.主键;
   PERFORM public.zv_exam_settle(e.主键);
   token := encode(public.gen_random_bytes(32), 'hex');
   INSERT INTO public.zv_exam_session (令牌哈希, 考生主键, 过期)
-  VALUES (public.digest(token, 'sha256'), e.主键, now() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
+  VALUES (public.digest(token, 'sha256'), e.主键, clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
   DELETE FROM public.zv_exam_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_exam_session o
-    WHERE (o.考生主键 = e.主键 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < now() - interval '1 day'
+    WHERE (o.考生主键 = e.主键 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
   RETURN QUERY SELECT 1, 0, token;
 END
@@ -615,8 +624,11 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_me(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_me(text) TO pvn;
 
--- The examinee's question set joined with the questions, at most 120 rows in 顺序号 order.
--- The answer key and the explanation only once the exam is handed in.
+-- The examinee's question set joined with the questions: the first 总题数 rows (at most 120) in
+-- 顺序号 order, so that a lower 总题数 in the examinee's row shortens the exam. While the exam is
+-- open nothing tells right from wrong or names where a question comes from: no points earned
+-- (考试得分), no answer key or explanation, no question number (发表号), paper (试卷号) or owner;
+-- all of them once it is handed in. Pictures go by the row's 主键 (zv_exam_picture).
 CREATE FUNCTION public.zv_exam_sheet(p_token text)
 RETURNS TABLE (主键 integer, 考类 citext, 顺序号 integer, 发表号 varchar(20), 考试人 citext, 考试回答 text,
                考试得分 real, 考试时间 timestamp(0), 标记人 text, 附加 text, 用户号 citext, 表情号 smallint,
@@ -632,34 +644,43 @@ BEGIN
   e := public.zv_exam_settle(e.主键);
   done := coalesce(e.考毕否, false);
   RETURN QUERY
-    SELECT t.主键, t.考类, t.顺序号, coalesce(q.发表号, t.发表号), t.考试人, t.考试回答, t.考试得分, t.考试时间, t.标记人,
-           t.附加, q.用户号, q.表情号, q.信誉度, q.位置, q.阶段, q.类别, coalesce(q.性质, t.性质), q.难度, q.试卷号, q.问题,
+    SELECT t.主键, t.考类, t.顺序号, CASE WHEN done THEN coalesce(q.发表号, t.发表号) END, t.考试人, t.考试回答,
+           CASE WHEN done THEN t.考试得分 END, t.考试时间, t.标记人, t.附加, CASE WHEN done THEN q.用户号 END, q.表情号,
+           q.信誉度, q.位置, q.阶段, q.类别, coalesce(q.性质, t.性质), q.难度, CASE WHEN done THEN q.试卷号 END, q.问题,
            q.答题秒数, q.选A, q.选B, q.选C, q.选D, q.选E, q.图片,
            CASE WHEN done THEN coalesce(t.正确答案, q.答案)::text END, CASE WHEN done THEN q.解答 END,
            q.图片2, q.虚拟金, t.得分数
     FROM public.考题库 t LEFT JOIN public.总题库 q ON q.发表号 = t.发表号
     WHERE t.考类 = e.考类 AND t.考试人 = e.考试人
-    ORDER BY t.顺序号, t.主键 LIMIT 120;
+    ORDER BY t.顺序号, t.主键 LIMIT least(greatest(coalesce(e.总题数, 0), 0), 120);
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_sheet(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_sheet(text) TO pvn;
 
 -- Stores an answer to a row of the examinee's set, scored here, stamped with the server's
--- clock; the row's mark is cleared. 结果: 1 stored, with the points; 0 refused, the exam is
--- handed in; 2 refused, the time is used up (the exam has now been handed in). Another
--- examinee's row is refused (42501).
+-- clock; the row's mark is cleared. The examinee's row is locked first and the exam checked
+-- open at the moment of storing (handed in? time used up by the server's clock?), so that a
+-- hand-in cannot slip between the check and the store, nor an answer held in an open
+-- transaction outlive a hand-in. The answer's points stay on the server until the hand-in:
+-- 结果 says only whether the answer was stored, with the server's time.
+-- 结果: 1 stored; 0 refused, the exam was handed in before; 2 refused, the time is used up
+-- (the exam has now been handed in). Another examinee's row is refused (42501).
 CREATE FUNCTION public.zv_exam_answer(p_token text, p_row integer, p_answer text)
-RETURNS TABLE (结果 integer, 考试得分 real, 考试时间 timestamp(0))
+RETURNS TABLE (结果 integer, 考试时间 timestamp(0))
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
+  answer_stored constant integer := 1;
+  answer_handed_in constant integer := 0;
+  answer_time_used_up constant integer := 2;
   a record;
   given text;
   answer_key text;
   points real;
+  stamp timestamp(0);
 BEGIN
-  -- The session, its examinee, the row and the category's per-option points in one read.
+  -- The session, its examinee (locked), the row and the category's per-option points in one read.
   SELECT k.主键 AS examinee_key, coalesce(k.考毕否, false) AS done, k.计时起点 AS clock_start,
          coalesce(k.已用分钟, 0) AS used, coalesce(k.考试分钟, 0) AS allowed, t.主键 AS row_key,
          coalesce(t.考类 = k.考类 AND t.考试人 = k.考试人, false) AS own, public.zv_exam_type(t.性质) AS kind,
@@ -668,7 +689,8 @@ BEGIN
   INTO a
   FROM public.zv_live_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
   LEFT JOIN public.考题库 t ON t.主键 = p_row
-  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256');
+  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256')
+  FOR UPDATE OF k NOWAIT;
   IF NOT FOUND THEN
     RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
@@ -676,15 +698,13 @@ BEGIN
     RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
   END IF;
   IF a.done THEN
-    结果 := 0;
-    RETURN NEXT;
+    RETURN QUERY SELECT answer_handed_in, NULL::timestamp(0);
     RETURN;
   END IF;
-  -- The clock is brought up to date only when a minute may have passed or the time is up.
-  IF a.clock_start IS NULL OR a.clock_start <= now() - interval '1 minute' OR a.used >= a.allowed THEN
+  -- The clock is brought up to date when a minute may have passed or the time may be up.
+  IF a.clock_start IS NULL OR a.clock_start <= clock_timestamp() - interval '1 minute' OR a.used >= a.allowed THEN
     IF coalesce((public.zv_exam_settle(a.examinee_key)).考毕否, false) THEN
-      结果 := 2;
-      RETURN NEXT;
+      RETURN QUERY SELECT answer_time_used_up, NULL::timestamp(0);
       RETURN;
     END IF;
   END IF;
@@ -695,12 +715,10 @@ BEGIN
   -- Worked out in variables: the scoring functions are then inlined as plain expressions.
   answer_key := public.zv_exam_answer_form(a.kind, a.answer_key);
   points := public.zv_exam_form_points(a.kind, answer_key, given, a.full_points, a.per_option);
-  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = now()::timestamp(0), 考试得分 = points
+  stamp := clock_timestamp()::timestamp(0);
+  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = stamp, 考试得分 = points
   WHERE x.主键 = a.row_key;
-  考试得分 := points;
-  考试时间 := now()::timestamp(0);
-  结果 := 1;
-  RETURN NEXT;
+  RETURN QUERY SELECT answer_stored, stamp;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_answer(text, integer, text) FROM PUBLIC;
@@ -776,8 +794,9 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_report(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_report(text) TO pvn;
 
--- A picture of a question in the examinee's set (1: 位图, 2: 位图2 after the hand-in only).
-CREATE FUNCTION public.zv_exam_picture(p_token text, p_number text, p_which integer)
+-- A picture of a row of the examinee's own set, by the row's 主键 (1: the question's 位图; 2: the
+-- explanation's 位图2, after the hand-in only). No row for another examinee's row.
+CREATE FUNCTION public.zv_exam_picture(p_token text, p_row integer, p_which integer)
 RETURNS TABLE (图片 text, 位图 bytea)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
@@ -786,14 +805,14 @@ DECLARE
 BEGIN
   RETURN QUERY
     SELECT CASE WHEN p_which = 2 THEN q.图片2 ELSE q.图片 END, CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END
-    FROM public.总题库 q
-    WHERE q.发表号 = p_number AND (p_which = 1 OR (p_which = 2 AND coalesce(e.考毕否, false)))
-      AND EXISTS (SELECT 1 FROM public.考题库 t WHERE t.考类 = e.考类 AND t.考试人 = e.考试人 AND t.发表号 = p_number)
+    FROM public.考题库 t JOIN public.总题库 q ON q.发表号 = t.发表号
+    WHERE t.主键 = p_row AND t.考类 = e.考类 AND t.考试人 = e.考试人
+      AND (p_which = 1 OR (p_which = 2 AND coalesce(e.考毕否, false)))
     LIMIT 1;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_exam_picture(text, text, integer) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_exam_picture(text, text, integer) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_exam_picture(text, integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_picture(text, integer, integer) TO pvn;
 
 -- ---------------------------------------------------------------------------------------------
 -- Administration: a user token of an administrator the server holds.
@@ -953,7 +972,7 @@ BEGIN
   UPDATE public.考生表 k SET 总题数 = placed, 总对数 = 0,
     知识题数 = taken[1], 知识对数 = 0, 判断题数 = taken[2], 判断对数 = 0, 单选题数 = taken[3], 单选对数 = 0,
     多选题数 = taken[4], 多选对数 = 0, 填空题数 = taken[5], 填空对数 = 0, 解答题数 = taken[6], 解答对数 = 0,
-    设置日 = now()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (now() + interval '20 days')::timestamp(0),
+    设置日 = clock_timestamp()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (clock_timestamp() + interval '20 days')::timestamp(0),
     考毕否 = false, 百分分 = 0, 登录次数 = 0, 考试分钟 = c.总分钟数, 已用分钟 = 0, 考类排名 = 990000, 计时起点 = NULL,
     总题分 = (SELECT coalesce(sum(n * coalesce(p, 0)), 0) FROM unnest(taken, points) AS x(n, p))
   FROM unnest(p_examinees) e(who)

@@ -15,8 +15,8 @@ CREATE TABLE public.zv_purchase (
   用户号 citext NOT NULL,
   编号 varchar(20) NOT NULL,
   次数 integer NOT NULL DEFAULT 1,
-  首次 timestamptz NOT NULL DEFAULT now(),
-  最近 timestamptz NOT NULL DEFAULT now(),
+  首次 timestamptz NOT NULL DEFAULT clock_timestamp(),
+  最近 timestamptz NOT NULL DEFAULT clock_timestamp(),
   PRIMARY KEY (用户号, 编号)
 );
 
@@ -143,7 +143,7 @@ BEGIN
     UPDATE public.试卷库 SET 名称 = p_名称, 用户号 = CASE WHEN admin THEN old.用户号 ELSE owner END, 父关联 = p_父关联,
       位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 性质 = p_性质, 难度 = p_难度, 备注 = p_备注, 位关联 = p_位关联,
       修改否 = p_修改否, 信誉度 = level, 虚拟金 = coalesce(p_虚拟金, 0), 上传数 = coalesce(old.上传数, 0) + 1,
-      修改日期 = localtimestamp(0)
+      修改日期 = clock_timestamp()::timestamp(0)
     WHERE 编号 = p_编号;
     PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '信誉度', old.信誉度::text, level::text);
     PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '虚拟金', coalesce(old.虚拟金, 0)::text, coalesce(p_虚拟金, 0)::text);
@@ -151,6 +151,13 @@ BEGIN
     RETURN 2;
   END IF;
   IF NOT admin AND coalesce(u.信誉度, 0) < 8 THEN
+    -- The quota is counted and used under a lock of the caller's own row, so that parallel
+    -- uploads take turns and each counts the papers the ones before it added.
+    BEGIN
+      PERFORM 1 FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE NOWAIT;
+    EXCEPTION WHEN lock_not_available THEN
+      RETURN 4;
+    END;
     SELECT count(*) INTO held FROM public.试卷库 WHERE 用户号 = u.用户号;
     IF held >= coalesce(u.信誉度, 0) * 10 THEN
       RETURN 4;
@@ -159,7 +166,7 @@ BEGIN
   INSERT INTO public.试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 知识题数,
     判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金, 上传数, 下载数, 新建日期, 修改日期)
   VALUES (0, p_编号, p_名称, owner, p_父关联, p_位置, p_阶段, p_类别, p_性质, p_难度, p_备注, p_位关联, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    p_修改否, level, coalesce(p_虚拟金, 0), 1, 0, localtimestamp(0), localtimestamp(0));
+    p_修改否, level, coalesce(p_虚拟金, 0), 1, 0, clock_timestamp()::timestamp(0), clock_timestamp()::timestamp(0));
   DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
   RETURN 3;
 END
@@ -245,16 +252,30 @@ DECLARE
   top boolean := public.zv_is_top_admin(u);
   paper public.试卷库;
   max_bytes integer := public.zv_setting_value('picture_max_bytes', 20971520);
+  most integer := public.zv_setting_value('paper_max_questions', 10000);
   codes integer[] := '{}';
   q public.zv_question_in;
 BEGIN
-  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper;
+  PERFORM public.zv_check_call_bytes(pg_column_size(p_questions));
+  -- The paper's row is held while the batch is written, so that parallel batches of one paper
+  -- take turns and the question count below counts them all.
+  BEGIN
+    SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  EXCEPTION WHEN lock_not_available THEN
+    RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
+  END;
   IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
     RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
   FOREACH q IN ARRAY coalesce(p_questions, '{}') LOOP
+    PERFORM public.zv_check_texts('试题', q.问题, q.问txt, q.选a, q.选b, q.选c, q.选d, q.选e, q.解答, q.近关联, q.图片, q.图片2,
+                                  q.位置, q.阶段, q.类别, q.性质, q.难度, q.答案);
+    PERFORM public.zv_check_finite('得分数', q.得分数);
     codes := codes || public.zv_upload_question_row(u, admin, p_paper, max_bytes, q);
   END LOOP;
+  IF (SELECT count(*) FROM public.总题库 x WHERE x.试卷号 = p_paper) > most THEN
+    RAISE EXCEPTION '一份试卷最多 % 道试题。', most USING ERRCODE = '54000';
+  END IF;
   RETURN codes;
 END
 $$;
@@ -414,7 +435,7 @@ BEGIN
     charge := CASE WHEN admin OR p.用户号 = buyer.用户号 THEN 0 WHEN bought THEN least(price, 1) ELSE price END;
     IF NOT bought AND NOT admin AND p.用户号 IS DISTINCT FROM buyer.用户号 THEN
       SELECT count(*) INTO recent FROM public.zv_purchase b
-      WHERE b.用户号 = buyer.用户号 AND b.首次 > now() - interval '24 hours';
+      WHERE b.用户号 = buyer.用户号 AND b.首次 > clock_timestamp() - interval '24 hours';
       IF recent >= coalesce(buyer.信誉度, 0) * 20 THEN
         refusal := '下载数已满。';
       END IF;
@@ -438,7 +459,7 @@ BEGIN
   END IF;
   UPDATE public.试卷库 t SET 下载数 = coalesce(t.下载数, 0) + 1 WHERE t.编号 = p.编号;
   INSERT INTO public.zv_purchase AS b (用户号, 编号) VALUES (buyer.用户号, p.编号)
-  ON CONFLICT (用户号, 编号) DO UPDATE SET 次数 = b.次数 + 1, 最近 = now();
+  ON CONFLICT (用户号, 编号) DO UPDATE SET 次数 = b.次数 + 1, 最近 = clock_timestamp();
   RETURN QUERY SELECT p.编号, p.名称, p.用户号, p.父关联, p.位置, p.阶段, p.类别, p.性质, p.难度, p.位关联, p.备注, p.总题数,
     p.知识题数, p.判断题数, p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.未审题数, p.图片题数, p.修改否, p.信誉度, p.虚拟金,
     p.审核员, p.审核日期, charge, coalesce(buyer.虚拟金, 0) - charge;
@@ -455,7 +476,7 @@ BEGIN
   RETURN public.zv_is_admin(u)
       OR EXISTS (SELECT 1 FROM public.试卷库 p WHERE p.编号 = p_paper AND p.用户号 = u.用户号)
       OR EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = u.用户号 AND b.编号 = p_paper
-                 AND b.最近 > now() - make_interval(mins => public.zv_setting_value('download_window_minutes', 60)));
+                 AND b.最近 > clock_timestamp() - make_interval(mins => public.zv_setting_value('download_window_minutes', 60)));
 END
 $$;
 
@@ -562,8 +583,8 @@ BEGIN
   IF NOT FOUND THEN
     RETURN 0;
   END IF;
-  UPDATE public.试卷库 SET 信誉度 = v, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 编号 = p_paper;
-  UPDATE public.总题库 SET 信誉度 = v, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 试卷号 = p_paper;
+  UPDATE public.试卷库 SET 信誉度 = v, 审核日期 = clock_timestamp()::timestamp(0), 审核员 = u.用户号 WHERE 编号 = p_paper;
+  UPDATE public.总题库 SET 信誉度 = v, 审核日期 = clock_timestamp()::timestamp(0), 审核员 = u.用户号 WHERE 试卷号 = p_paper;
   PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', old::text, v::text);
   RETURN 1;
 END
@@ -607,9 +628,9 @@ BEGIN
     RETURN -1;
   END IF;
   IF p_approve THEN
-    UPDATE public.总题库 SET 信誉度 = 7, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 试卷号 = p_paper;
+    UPDATE public.总题库 SET 信誉度 = 7, 审核日期 = clock_timestamp()::timestamp(0), 审核员 = u.用户号 WHERE 试卷号 = p_paper;
   END IF;
-  UPDATE public.试卷库 SET 未审题数 = 0, 信誉度 = v, 审核日期 = localtimestamp(0), 审核员 = u.用户号 WHERE 编号 = p_paper;
+  UPDATE public.试卷库 SET 未审题数 = 0, 信誉度 = v, 审核日期 = clock_timestamp()::timestamp(0), 审核员 = u.用户号 WHERE 编号 = p_paper;
   PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', old::text, v::text);
   IF p_approve THEN
     RETURN public.zv_recount(p_paper);

@@ -42,6 +42,19 @@ LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
   SELECT CASE WHEN p_value IS NULL OR p_value = '' THEN 'null'::jsonb ELSE to_jsonb(p_value) END
 $$;
 
+-- Refuses a grid text over 'text_max_chars', and a number column's text that is no finite number.
+CREATE FUNCTION public.zv_check_grid_value(p_table regclass, p_column text, p_value text) RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  PERFORM public.zv_check_texts(p_column, p_value);
+  IF btrim(coalesce(p_value, '')) <> '' AND EXISTS (
+      SELECT 1 FROM pg_catalog.pg_attribute a
+      WHERE a.attrelid = p_table AND a.attname = p_column AND a.atttypid IN ('real'::regtype, 'double precision'::regtype, 'numeric'::regtype)) THEN
+    PERFORM public.zv_check_finite(p_column, p_value::double precision);
+  END IF;
+END
+$$;
+
 -- ---------------------------------------------------------------------------------------------
 -- Exam categories
 
@@ -68,7 +81,7 @@ BEGIN
   IF EXISTS (SELECT 1 FROM public.考类表 c WHERE c.考类 = p_category::citext) THEN
     RAISE EXCEPTION '该考类已经存在！' USING ERRCODE = '23505';
   END IF;
-  INSERT INTO public.考类表 (考类, 设置日) VALUES (p_category, now()::timestamp(0));
+  INSERT INTO public.考类表 (考类, 设置日) VALUES (p_category, clock_timestamp()::timestamp(0));
   PERFORM public.zv_audit_write(u.用户号, '考类表', p_category, '考类', NULL, p_category);
 END
 $$;
@@ -93,6 +106,7 @@ BEGIN
   IF p_column = '考类' AND coalesce(btrim(p_value), '') = '' THEN
     RAISE EXCEPTION '考类不能为空！' USING ERRCODE = '22023';
   END IF;
+  PERFORM public.zv_check_grid_value('public.考类表', p_column, p_value);
   old := to_jsonb(c) ->> p_column;
   c := jsonb_populate_record(c, jsonb_build_object(p_column, public.zv_grid_value(p_value)));
   UPDATE public.考类表 x SET 考类 = c.考类, 单位 = c.单位, 有效日 = c.有效日, 条件串 = c.条件串, 选择串 = c.选择串,
@@ -174,8 +188,8 @@ BEGIN
   END IF;
   INSERT INTO public.考生表 (考类, 考试人, 密码, 姓名, 部门, 电话, 设置日, 考试日, 有效日, 考毕否, 百分分, 总题分, 登录次数,
                              已用分钟, 总对数, 考试分钟, 考类排名, 总题数)
-  VALUES (p_category, p_examinee, NULL, '', '', '', now()::timestamp(0), '2000-01-01',
-          (now() + interval '20 days')::timestamp(0), false, 0, 0, 0, 0, 0, 90, 990000, 70)
+  VALUES (p_category, p_examinee, NULL, '', '', '', clock_timestamp()::timestamp(0), '2000-01-01',
+          (clock_timestamp() + interval '20 days')::timestamp(0), false, 0, 0, 0, 0, 0, 90, 990000, 70)
   ON CONFLICT (考类, 考试人) DO NOTHING;
   GET DIAGNOSTICS n = ROW_COUNT;
   RETURN n;
@@ -203,6 +217,7 @@ BEGIN
   IF p_column IN ('考类', '考试人') AND coalesce(btrim(p_value), '') = '' THEN
     RAISE EXCEPTION '%不能为空！', p_column USING ERRCODE = '22023';
   END IF;
+  PERFORM public.zv_check_grid_value('public.考生表', p_column, p_value);
   old := to_jsonb(k) ->> p_column;
   k := jsonb_populate_record(k, jsonb_build_object(p_column, public.zv_grid_value(p_value)));
   UPDATE public.考生表 x SET 考类 = k.考类, 考试人 = k.考试人, 姓名 = k.姓名, 部门 = k.部门, 电话 = k.电话,
