@@ -1,5 +1,7 @@
 // The server as the authority, measured on the real server of scripts/pg (over TLS):
 //   BM_LoginBesideRoundTrip     zv_login + zv_login_result (bcrypt, cost 10) vs one libpq round trip (SELECT 1)
+//   BM_LoginBesideBcrypt        the same login vs the bcrypt check alone (crypt() of the stored hash,
+//                               called by the owner: pvn may not call pgcrypto)
 //   BM_TokenCheckedCall         zv_user_read(token) vs the same row read by a direct query
 //   BM_SyncFiveLists            five classification lists of 2,000 rows each, read and replaced
 //   BM_ProbeUnreachable         how long the server probe takes to give up: a closed port on this
@@ -53,6 +55,24 @@ void BM_LoginBesideRoundTrip(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "roundtrip");
 }
 BENCHMARK(BM_LoginBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_LoginBesideBcrypt(benchmark::State& state) {
+    if (!bench::needServer(state)) return;
+    if (!bench::require(state, prepareAccount(), "cannot make the account")) return;
+    db::RemoteDb remote(PgFixture::conninfo());
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    if (!bench::require(state, remote.isOpen() && owner.isOpen(), "cannot connect")) return;
+    const db::Value hash = owner.query("SELECT 密码 FROM 用户表 WHERE 用户号 = 'Bench'").scalar();
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([&] { return !loginToken(remote).isEmpty(); }); },
+        [&] {
+            return bench::timed([&] { return owner.query("SELECT crypt('Secret1', ?) = ?", {hash, hash}).scalar().toBool(); });
+        },
+        "the login failed");
+    pair.report(state, benchmark::kMillisecond, "bcrypt");
+    pair.reportMedians(state, benchmark::kMillisecond, "bcrypt");
+}
+BENCHMARK(BM_LoginBesideBcrypt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_TokenCheckedCall(benchmark::State& state) {
     if (!bench::needServer(state)) return;

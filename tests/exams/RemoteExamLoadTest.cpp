@@ -1,7 +1,10 @@
 // A room of examinees at once on the real server over loopback: 200 examinees sign in and
 // answer a 120-question exam, 50 connections sharing them as the answers come. No answer may
 // be lost and every final score must equal a recount. Bounded: one run, a time limit. The
-// answers per second and the 99th percentile latency are printed (and recorded as properties).
+// answers per second and the 99th percentile latency are printed (and recorded as properties),
+// beside the same number of bare committed single-row UPDATEs of the answer rows over as many
+// connections as the login (run once before the exam and once after it, with a table right
+// granted to the login for that time only).
 #include "RemoteExamFixture.h"
 #include "exams/KvoPingFen.h"
 
@@ -42,6 +45,51 @@ QString answerFor(int examinee, int position, int type) {
 
 class RemoteExamLoadTest : public ::testing::Test, protected exams::RemoteExamFixture {};
 
+struct Figures {
+    double perSecond = 0, median = 0, p99 = 0;
+};
+
+Figures figuresOf(std::vector<std::vector<qint64>>& latencies, double seconds) {
+    std::vector<qint64> all;
+    for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    if (all.empty() || seconds <= 0) return {};
+    return {static_cast<double>(all.size()) / seconds, static_cast<double>(all[all.size() / 2]) / 1e6,
+            static_cast<double>(all[all.size() * 99 / 100]) / 1e6};
+}
+
+// The baseline: every answer row updated once by a bare committed single-row UPDATE, the rows
+// shared out over kConnections connections of the login as the exam shares them.
+Figures bareUpdates() {
+    struct Grant {
+        Grant() { PgFixture::adminExec("GRANT SELECT, UPDATE ON 考题库 TO pvn"); }
+        ~Grant() { PgFixture::adminExec("REVOKE ALL ON 考题库 FROM pvn"); }
+    } grant;
+    const db::Rows keys = db::RemoteDb(PgFixture::adminConninfo()).query("SELECT 主键 FROM 考题库 ORDER BY 考试人, 顺序号");
+    std::vector<std::vector<qint64>> latencies(kConnections);
+    std::atomic<int> failures{0};
+    QElapsedTimer wall;
+    wall.start();
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kConnections; ++w) {
+        workers.emplace_back([&, w] {
+            db::RemoteDb pvn(PgFixture::conninfo());
+            for (std::size_t i = static_cast<std::size_t>(w); i < keys.size(); i += kConnections) {
+                QElapsedTimer t;
+                t.start();
+                if (pvn.exec("UPDATE 考题库 SET 考试回答 = 考试回答, 标记人 = '', 考试时间 = now() WHERE 主键 = ?",
+                             {keys[i].at(0)}) != 1)
+                    ++failures;
+                latencies[static_cast<std::size_t>(w)].push_back(t.nsecsElapsed());
+            }
+        });
+    }
+    for (std::thread& t : workers) t.join();
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    EXPECT_EQ(failures.load(), 0);
+    return figuresOf(latencies, seconds);
+}
+
 TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScoresEqualARecount) {
     ZV_REQUIRE_PG();
     QStringList ids;
@@ -56,6 +104,7 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
             ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, id}).scalar().toInt(), kQuestions);
     }
 
+    const Figures before = bareUpdates();
     std::vector<Sitting> sittings(kExaminees);
     std::vector<std::vector<qint64>> latencies(kConnections);
     std::atomic<int> failures{0};
@@ -144,6 +193,12 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
         EXPECT_TRUE(stored[e].at(2).toBool()) << s.id.toStdString();
         EXPECT_NEAR(stored[e].at(1).toDouble(), percent, 0.005) << s.id.toStdString();
     }
+    const Figures after = bareUpdates();
+    const double bare = (before.perSecond + after.perSecond) / 2;
+    std::printf("[load] bare UPDATEs over %d connections: %.0f and %.0f updates/s (p99 %.2f and %.2f ms); "
+                "answers/s to updates/s %.2f\n",
+                kConnections, before.perSecond, after.perSecond, before.p99, after.p99, bare > 0 ? perSecond / bare : 0);
+    RecordProperty("bare_updates_per_second", static_cast<int>(bare));
 }
 
 }  // namespace
