@@ -6,7 +6,7 @@
 // connections as the login (run once before the exam and once after it, with a table right
 // granted to the login for that time only).
 #include "RemoteExamFixture.h"
-#include "exams/KvoPingFen.h"
+#include "core/KvoAnswerRules.h"
 
 #include <QElapsedTimer>
 
@@ -186,7 +186,7 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
         double possible = 0, earned = 0;
         for (const Sitting::Row& r : s.rows) {
             possible += r.points;
-            earned += KvoPingFen::ScoreTestAnswer(r.type, keys[r.type], r.given, r.points, 0.5f);
+            earned += KvoAnswerRules::ScoreTestAnswer(r.type, keys[r.type], r.given, r.points, 0.5f);
         }
         const double percent = std::round(std::round(earned * 100) / std::round(possible * 100) * 10000) / 100;
         EXPECT_EQ(stored[e].at(0).toString(), s.id);

@@ -5,7 +5,7 @@
 #include "RemoteExamFixture.h"
 #include "ScoreCases.h"
 #include "core/Prompts.h"
-#include "exams/KvoPingFen.h"
+#include "core/KvoAnswerRules.h"
 
 #include <QRegularExpression>
 
@@ -147,7 +147,7 @@ TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases
         ASSERT_TRUE(r.ok()) << r.error().toStdString();
         EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()), c.points);
         EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()),
-                        KvoPingFen::ScoreTestAnswer(c.type, c.key, c.given, c.full, c.perOption));
+                        KvoAnswerRules::ScoreTestAnswer(c.type, c.key, c.given, c.full, c.perOption));
         EXPECT_EQ(r[0].at(1).toBool(), c.right);
     }
     // End to end: a partly right multiple choice earns the category's per-option points.
@@ -156,7 +156,7 @@ TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases
     const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
     ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'DA')", {token, row}).scalar().toInt(), 1);
     EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 主键 = ?", {row}).toDouble()),
-                    KvoPingFen::ScoreTestAnswer(8, "ABD", "DA", 2, 0.5f));
+                    KvoAnswerRules::ScoreTestAnswer(8, "ABD", "DA", 2, 0.5f));
 }
 
 TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
