@@ -111,7 +111,8 @@ CREATE FUNCTION public.zv_upload_paper(
   p_性质 text, p_难度 text, p_备注 text, p_位关联 text, p_总题数 integer, p_修改否 boolean, p_信誉度 integer,
   p_虚拟金 integer)
 RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   admin boolean := public.zv_is_admin(u);
@@ -152,12 +153,9 @@ BEGIN
   END IF;
   IF NOT admin AND coalesce(u.信誉度, 0) < 8 THEN
     -- The quota is counted and used under a lock of the caller's own row, so that parallel
-    -- uploads take turns and each counts the papers the ones before it added.
-    BEGIN
-      PERFORM 1 FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE NOWAIT;
-    EXCEPTION WHEN lock_not_available THEN
-      RETURN 4;
-    END;
+    -- uploads take turns and each counts the papers the ones before it added. Only the same
+    -- user's calls hold that row, briefly; the wait is bounded by this function's lock_timeout.
+    PERFORM 1 FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE;
     SELECT count(*) INTO held FROM public.试卷库 WHERE 用户号 = u.用户号;
     IF held >= coalesce(u.信誉度, 0) * 10 THEN
       RETURN 4;
