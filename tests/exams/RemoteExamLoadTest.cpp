@@ -1,14 +1,12 @@
 // A room of examinees at once on the real server over loopback: 200 examinees sign in and
 // answer a 120-question exam, 50 connections sharing them as the answers come. No answer may
-// be lost and every final score must equal a recount. Bounded: one run, a time limit. The
-// answers per second and the 99th percentile latency are printed (and recorded as properties).
+// be lost and every final score must equal a recount. A hang ends at ctest's time limit; the
+// answers per second and the latencies are measured by bench_remote_exam (BM_ExamRoomOf200).
 #include "RemoteExamFixture.h"
 #include "exams/KvoPingFen.h"
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -40,10 +38,12 @@ QString answerFor(int examinee, int position, int type) {
     }
 }
 
-class RemoteExamLoadTest : public ::testing::Test, protected exams::RemoteExamFixture {};
+class RemoteExamLoadTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override { ZV_REQUIRE_PG(); }
+};
 
 TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScoresEqualARecount) {
-    ZV_REQUIRE_PG();
     QStringList ids;
     for (int i = 0; i < kExaminees; ++i) ids << QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'));
     ASSERT_TRUE(prepareServer(ids));
@@ -57,13 +57,7 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
     }
 
     std::vector<Sitting> sittings(kExaminees);
-    std::vector<std::vector<qint64>> latencies(kConnections);
     std::atomic<int> failures{0};
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer answering;
-    std::atomic<qint64> answeringStart{0};
-    answering.start();
     std::vector<std::thread> workers;
     for (int w = 0; w < kConnections; ++w) {
         workers.emplace_back([&, w] {
@@ -89,18 +83,13 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
                     s.rows.push_back({r.at(0).toLongLong(), r.at(1).toInt(), QString(), static_cast<float>(r.at(2).toDouble())});
                 if (s.rows.size() != kQuestions) ++failures;
             }
-            qint64 expected = 0;
-            answeringStart.compare_exchange_strong(expected, answering.nsecsElapsed());
             // Answers interleaved across the connection's examinees, one round trip each.
             for (int q = 0; q < kQuestions; ++q) {
                 for (int e : mine) {
                     Sitting& s = sittings[static_cast<std::size_t>(e)];
                     Sitting::Row& row = s.rows[static_cast<std::size_t>(q)];
                     row.given = answerFor(e, q + 1, row.type);
-                    QElapsedTimer t;
-                    t.start();
                     const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {s.token, row.key, row.given});
-                    latencies[static_cast<std::size_t>(w)].push_back(t.nsecsElapsed());
                     if (!r.ok() || r.scalar().toInt() != 1) ++failures;
                 }
             }
@@ -110,21 +99,7 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
         });
     }
     for (std::thread& t : workers) t.join();
-    const double answerSeconds = static_cast<double>(answering.nsecsElapsed() - answeringStart.load()) / 1e9;
     ASSERT_EQ(failures.load(), 0);
-    EXPECT_LT(total.elapsed(), 180000) << "the load took too long";
-
-    std::vector<qint64> all;
-    for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-    ASSERT_EQ(all.size(), static_cast<std::size_t>(kExaminees * kQuestions));
-    std::sort(all.begin(), all.end());
-    const double p99 = static_cast<double>(all[all.size() * 99 / 100]) / 1e6;
-    const double median = static_cast<double>(all[all.size() / 2]) / 1e6;
-    const double perSecond = static_cast<double>(all.size()) / answerSeconds;
-    std::printf("[load] %d examinees x %d answers over %d connections: %.0f answers/s, median %.2f ms, p99 %.2f ms\n",
-                kExaminees, kQuestions, kConnections, perSecond, median, p99);
-    RecordProperty("answers_per_second", static_cast<int>(perSecond));
-    RecordProperty("p99_microseconds", static_cast<int>(p99 * 1000));
 
     // Nothing lost: every answer is stored as given (in its normal form); every score is the recount.
     db::RemoteDb db(PgFixture::adminConninfo());
