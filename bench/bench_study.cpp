@@ -10,8 +10,9 @@
 //                      order (shuffled in memory for the random study) and the first row's columns
 //   BM_StudyLongText/0..2  moving to a question of a megabyte of text and showing it (laid out and
 //                      painted): /0 one word of a million letters in RTF, /1 the same as plain text,
-//                      /2 a megabyte of Chinese in RTF; leave_ms: moving back off it; raw: a plain
-//                      QTextEdit of the same size given the same characters, laid out and painted
+//                      /2 a megabyte of Chinese in RTF; leave_ms: moving back off it; raw: the same
+//                      characters laid out by a bare QTextLayout broken anywhere at the box's width
+//                      (a plain QTextEdit takes minutes on the long word)
 //   BM_StudyLargePicture  moving to a question beside a 9000 x 9000 JPEG and showing it; raw:
 //                      QImageReader decoding the same bytes at the size shown
 // Run: bench_study --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -36,6 +37,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -294,18 +296,15 @@ void BM_StudyLongText(benchmark::State& state) {
         auto view = std::make_unique<FrmKuanPing>();
         view->show();
         QApplication::processEvents();
-        auto* box = view->findChild<QWidget*>(QStringLiteral("RichTextBox1"));
-        QTextEdit plain;
-        plain.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        if (box) plain.resize(box->size());
-        plain.show();
+        auto* box = view->findChild<QTextEdit*>(QStringLiteral("RichTextBox1"));
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAnywhere);
         bench::Pair pair;
         std::vector<double> leave;
         bool ok = view->IsOpen() && box;
         for (auto _ : state) {
             if (!ok) break;
             view->MoveFirst();
-            plain.clear();
             QApplication::processEvents();
             double mine = 0, rawTime = 0;
             ok = pair.runBoth(
@@ -324,11 +323,14 @@ void BM_StudyLongText(benchmark::State& state) {
                 },
                 [&] {
                     const auto t0 = bench::Clock::now();
-                    plain.setPlainText(text);
-                    QApplication::processEvents();
-                    plain.repaint();
+                    QTextLayout layout(text, box->document()->defaultFont());
+                    layout.setTextOption(wrap);
+                    layout.beginLayout();
+                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                        line.setLineWidth(box->viewport()->width());
+                    layout.endLayout();
                     rawTime = bench::secondsSince(t0);
-                    return true;
+                    return layout.lineCount() > 0;
                 });
             if (ok) pair.record(state, mine, rawTime);
         }
