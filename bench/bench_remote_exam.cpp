@@ -5,7 +5,9 @@
 //   BM_BuildSetBesideRawDraw       a 120-question set from a 100,000-question bank vs the raw
 //                                  INSERT ... SELECT ... ORDER BY random() LIMIT 120
 //   BM_Category500                 building, scoring and ranking a category of 500 examinees
-// The 200-examinee load figures come from tests/exams/RemoteExamLoadTest.
+//   BM_ExamRoomOf200               a room at once: 200 examinees over 50 connections each answer a
+//                                  120-question exam (the load of tests/exams/RemoteExamLoadTest);
+//                                  answers_per_s over the answering, p50_ms and p99_ms of one answer
 // Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -15,6 +17,11 @@
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -186,6 +193,96 @@ void BM_Category500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Category500)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// Examinees R000..R199 of category 考试R (考试B's rules), fresh: no set, never signed in.
+bool prepareRoom(int examinees) {
+    static const bool category = PgFixture::adminExec(
+        "INSERT INTO 考类表 (考类, 有效日, 条件串, 总分钟数, 知识题分, 判断题分, 单选题分, 多选题分, 多选半分, 填空题分, 解答题分, "
+        "知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数) SELECT '考试R', 有效日, 条件串, 总分钟数, 知识题分, 判断题分, "
+        "单选题分, 多选题分, 多选半分, 填空题分, 解答题分, 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数 FROM 考类表 "
+        "WHERE 考类 = '考试B';");
+    return category && PgFixture::adminExec(QStringLiteral(
+                           "DELETE FROM 考题库 WHERE 考类 = '考试R'; DELETE FROM 考生表 WHERE 考类 = '考试R';"
+                           "DELETE FROM zv_login_attempt;"
+                           "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) SELECT '考试R', 'R' || lpad(g::text, 3, '0'), "
+                           "now() + interval '10 days', h FROM generate_series(0, %1) g, (SELECT zv_exam_hash('246810') h) x;")
+                           .arg(examinees - 1));
+}
+
+void BM_ExamRoomOf200(benchmark::State& state) {
+    constexpr int kExaminees = 200, kConnections = 50, kQuestions = 120;
+    if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        // The room, outside the measured time: every set built by the administrator.
+        bool ok = prepareRoom(kExaminees);
+        {
+            db::RemoteDb remote(PgFixture::conninfo());
+            const QString admin = adminToken();
+            for (int e = 0; ok && e < kExaminees; ++e)
+                ok = remote.query("SELECT zv_exam_build_set(?, ?, '考试R')", {admin, QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
+                         .scalar()
+                         .toInt() == kQuestions;
+        }
+        if (!bench::require(state, ok, "cannot build the room's sets")) return;
+
+        std::atomic<int> failures{0}, ready{0};
+        std::vector<std::vector<double>> perConnection(kConnections);
+        bench::Clock::time_point start;
+        std::vector<bench::Clock::time_point> lastAnswer(kConnections);
+        std::atomic<bool> started{false};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kConnections; ++w) {
+            workers.emplace_back([&, w] {
+                db::RemoteDb pvn(PgFixture::conninfo());
+                std::vector<QString> tokens;
+                std::vector<db::Rows> sheets;
+                for (int e = w; e < kExaminees && pvn.isOpen(); e += kConnections) {
+                    const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
+                    const db::Value ticket =
+                        pvn.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
+                    tokens.push_back(pvn.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
+                                         .scalar()
+                                         .toString());
+                    sheets.push_back(pvn.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens.back()}));
+                    if (tokens.back().isEmpty() || sheets.back().size() != kQuestions) ++failures;
+                }
+                // Everyone signed in before the first answer.
+                ++ready;
+                while (ready.load() < kConnections) std::this_thread::yield();
+                bool expected = false;
+                if (started.compare_exchange_strong(expected, true)) start = bench::Clock::now();
+                if (failures.load() > 0) return;
+                for (int q = 0; q < kQuestions; ++q) {
+                    for (std::size_t i = 0; i < tokens.size(); ++i) {
+                        const auto t0 = bench::Clock::now();
+                        const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')",
+                                                     {tokens[i], sheets[i][static_cast<std::size_t>(q)].at(0)});
+                        perConnection[static_cast<std::size_t>(w)].push_back(bench::secondsSince(t0));
+                        if (!r.ok() || r.scalar().toInt() != 1) ++failures;
+                    }
+                }
+                lastAnswer[static_cast<std::size_t>(w)] = bench::Clock::now();
+                for (const QString& token : tokens)
+                    if (!pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {token}).ok()) ++failures;
+            });
+        }
+        for (std::thread& t : workers) t.join();
+        if (!bench::require(state, failures.load() == 0, "an examinee's sign-in or answer failed")) return;
+        std::vector<double> all;
+        for (const auto& l : perConnection) all.insert(all.end(), l.begin(), l.end());
+        const double seconds = bench::secondsBetween(start, *std::max_element(lastAnswer.begin(), lastAnswer.end()));
+        state.SetIterationTime(seconds);
+        state.counters["answers_per_s"] = static_cast<double>(all.size()) / seconds;
+        latencies.insert(latencies.end(), all.begin(), all.end());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["p50_ms"] = latencies[latencies.size() / 2] * 1e3;
+        state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100] * 1e3;
+    }
+}
+BENCHMARK(BM_ExamRoomOf200)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -8,6 +8,9 @@
 //   BM_WriteQuestion       RichTextBox::TextRTF of the question
 //   BM_ReadDocument/N      RtfReader::read of N KiB of such text (64 KiB to 1 MiB; linear)
 //   BM_PlainBaseline/N     QTextDocument::setPlainText of the same document's text
+//   BM_ReadPathological/K  RtfReader::read of a megabyte of malformed or extreme RTF: /0 deep
+//                          nesting, /1 unbalanced opening braces, /2 paragraph marks, /3 a format
+//                          change per character, /4 hex escapes, /5 font table entries
 //   BM_ShowLongWord        one unbroken word of a million letters (1 MB of RTF) set into a shown
 //                          RichTextBox and painted; raw: BM_LongWordLayoutBaseline, the same
 //                          letters laid out by a bare QTextLayout broken anywhere at the box's width
@@ -205,6 +208,29 @@ void BM_PlainBaseline(benchmark::State& state) {
     for (auto _ : state) doc.setPlainText(text);
 }
 BENCHMARK(BM_PlainBaseline)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMillisecond);
+
+// The inputs of the reader's linear-time test, at 1 MiB.
+QString pathologicalRtf(int which) {
+    const int n = 1 << 20;
+    switch (which) {
+    case 0: return QStringLiteral("{\\rtf1 ") + QString(n / 2, u'{') + u'x' + QString(n / 2, u'}');
+    case 1: return QStringLiteral("{\\rtf1 ") + QString(n, u'{') + u'x';
+    case 2: return QStringLiteral("{\\rtf1 ") + QStringLiteral("\\par ").repeated(n / 5) + QStringLiteral("x}");
+    case 3: return QStringLiteral("{\\rtf1 ") + QStringLiteral("\\b a\\b0 b").repeated(n / 10) + u'}';
+    case 4: return QStringLiteral("{\\rtf1\\ansicpg936 ") + QStringLiteral("\\'d6\\'d0").repeated(n / 8) + u'}';
+    default: return QStringLiteral("{\\rtf1{\\fonttbl") + QStringLiteral("{\\f1 F;}").repeated(n / 8) + QStringLiteral("}x}");
+    }
+}
+
+void BM_ReadPathological(benchmark::State& state) {
+    const QString rtf = pathologicalRtf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument doc;
+        RtfReader::read(rtf, doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+}
+BENCHMARK(BM_ReadPathological)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

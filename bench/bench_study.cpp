@@ -8,6 +8,13 @@
 //                      the study view showing its first question (the count of the range, the
 //                      view's keys, the first row laid out); raw: count(*), the keys in the same
 //                      order (shuffled in memory for the random study) and the first row's columns
+//   BM_StudyLongText/0..2  moving to a question of a megabyte of text and showing it (laid out and
+//                      painted): /0 one word of a million letters in RTF, /1 the same as plain text,
+//                      /2 a megabyte of Chinese in RTF; leave_ms: moving back off it; raw: the same
+//                      characters laid out by a bare QTextLayout broken anywhere at the box's width
+//                      (a plain QTextEdit takes minutes on the long word)
+//   BM_StudyLargePicture  moving to a question beside a 9000 x 9000 JPEG and showing it; raw:
+//                      QImageReader decoding the same bytes at the size shown
 // Run: bench_study --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
 
@@ -19,14 +26,18 @@
 #include "core/db/LocalDb.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "study/FrmKuanPing.h"
+#include "widgets/KvoPicGif.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -247,6 +258,154 @@ void BM_StudyFromClick(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(BM_StudyFromClick)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// A small bank for the benchmarks that change one question: 100 questions, no pictures.
+const bench::Bank& smallBank() {
+    bench::BankShape plan;
+    plan.questions = 100;
+    plan.papers = 1;
+    plan.pictures = false;
+    return bench::bank(plan);
+}
+
+// The second question of the study order, whose columns a benchmark sets for its run.
+QString secondQuestion(db::LocalDb& db) {
+    return db.query(QStringLiteral("SELECT 发表号 FROM 总题库 ORDER BY ") + kOrder + QStringLiteral(" LIMIT 1 OFFSET 1"))
+        .scalar()
+        .toString();
+}
+
+void BM_StudyLongText(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const QString text = which == 2 ? QString(1000000 / 3, QChar(u'字')) : QString(1000000, QLatin1Char('x'));
+    const bool rtf = which != 1;
+    const bench::Bank& bank = smallBank();
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank);
+    db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
+    const QString id = secondQuestion(db);
+    const db::Value before = db.query(QStringLiteral("SELECT 问题 FROM 总题库 WHERE 发表号 = ?"), {id}).scalar();
+    const QString stored = rtf ? QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}"
+                                                "\\f0\\fs28 ") + text + QStringLiteral("\\par}")
+                               : text;
+    if (!bench::require(state, !id.isEmpty() &&
+                                   db.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = ?"), {stored, id}) == 1,
+                        "cannot store the long question"))
+        return;
+    {
+        auto view = std::make_unique<FrmKuanPing>();
+        view->show();
+        QApplication::processEvents();
+        auto* box = view->findChild<QTextEdit*>(QStringLiteral("RichTextBox1"));
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAnywhere);
+        bench::Pair pair;
+        std::vector<double> leave;
+        bool ok = view->IsOpen() && box;
+        for (auto _ : state) {
+            if (!ok) break;
+            view->MoveFirst();
+            QApplication::processEvents();
+            double mine = 0, rawTime = 0;
+            ok = pair.runBoth(
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    view->MoveNext();
+                    QApplication::processEvents();  // the layout and the first paint
+                    view->repaint();
+                    mine = bench::secondsSince(t0);
+                    const auto t1 = bench::Clock::now();
+                    const bool shown = view->QuestionId() == id;
+                    view->MovePrevious();
+                    QApplication::processEvents();
+                    leave.push_back(bench::secondsSince(t1));
+                    return shown;
+                },
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    QTextLayout layout(text, box->document()->defaultFont());
+                    layout.setTextOption(wrap);
+                    layout.beginLayout();
+                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                        line.setLineWidth(box->viewport()->width());
+                    layout.endLayout();
+                    rawTime = bench::secondsSince(t0);
+                    return layout.lineCount() > 0;
+                });
+            if (ok) pair.record(state, mine, rawTime);
+        }
+        if (!ok) state.SkipWithError("the long question was not shown");
+        pair.report(state, benchmark::kMillisecond);
+        pair.reportMedians(state, benchmark::kMillisecond);
+        state.counters["leave_ms"] = bench::median(leave) * 1e3;
+    }
+    db.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = ?"), {before, id});
+}
+BENCHMARK(BM_StudyLongText)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StudyLargePicture(benchmark::State& state) {
+    const bench::Bank& bank = smallBank();
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank);
+    QImage image(9000, 9000, QImage::Format_Grayscale8);
+    image.fill(200);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 50);
+    }
+    image = QImage();
+    db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
+    const QString id = secondQuestion(db);
+    const db::Rows before = db.query(QStringLiteral("SELECT 性质, 图片 FROM 总题库 WHERE 发表号 = ?"), {id});
+    if (!bench::require(state, before.size() == 1 &&
+                                   db.exec(QStringLiteral("UPDATE 总题库 SET 性质 = '4', 图片 = 'jpg', 位图 = ? WHERE 发表号 = ?"),
+                                           {bytes, id}) == 1,
+                        "cannot store the picture"))
+        return;
+    {
+        auto view = std::make_unique<FrmKuanPing>();
+        view->show();
+        QApplication::processEvents();
+        auto* pic = view->findChild<KvoPicGif*>(QStringLiteral("KvoPicGif1"));
+        QSize shownSize;
+        bench::Pair pair;
+        bool ok = view->IsOpen() && pic;
+        for (auto _ : state) {
+            if (!ok) break;
+            view->MoveFirst();
+            QApplication::processEvents();
+            double mine = 0, rawTime = 0;
+            ok = pair.runBoth(
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    view->MoveNext();
+                    QApplication::processEvents();
+                    mine = bench::secondsSince(t0);
+                    shownSize = pic->imageView()->pixmap().size();
+                    return view->QuestionId() == id && !shownSize.isEmpty();
+                },
+                [&] {
+                    const auto t0 = bench::Clock::now();
+                    QBuffer buffer(&bytes);
+                    QImageReader reader(&buffer);
+                    reader.setScaledSize(shownSize.isEmpty() ? QSize(800, 800) : shownSize);
+                    const QPixmap decoded = QPixmap::fromImage(reader.read());
+                    rawTime = bench::secondsSince(t0);
+                    return !decoded.isNull();
+                });
+            if (ok) pair.record(state, mine, rawTime);
+        }
+        if (!ok) state.SkipWithError("the picture was not shown");
+        pair.report(state, benchmark::kMillisecond);
+        pair.reportMedians(state, benchmark::kMillisecond);
+        state.counters["shown_px"] = shownSize.width();
+    }
+    db.exec(QStringLiteral("UPDATE 总题库 SET 性质 = ?, 图片 = ?, 位图 = NULL WHERE 发表号 = ?"),
+            {before[0].at(0), before[0].at(1), id});
+}
+BENCHMARK(BM_StudyLargePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

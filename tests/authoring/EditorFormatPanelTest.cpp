@@ -92,9 +92,11 @@ TEST_F(EditorFormatPanelTest, Screenshot) {
     addQuestion(1, 2);
     open();
     click("cmdEdit");
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    QApplication::processEvents();
     ASSERT_TRUE(window()->grab().save(dir + QStringLiteral("/question-editor-panel.png")));
     child<QCheckBox>("CheckPic")->setChecked(true);  // the picture frame shows
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    QApplication::processEvents();
     ASSERT_TRUE(window()->grab().save(dir + QStringLiteral("/question-editor-picture-frame.png")));
 }

@@ -32,8 +32,8 @@ protected:
         return PictureBytes(image, "PNG");
     }
     void shoot(const QString& name) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
         QApplication::processEvents();
-        QTest::qWait(200);
         window()->grab().save(dir_ + QLatin1Char('/') + name + QStringLiteral(".png"));
         if (QScreen* s = QGuiApplication::primaryScreen())
             s->grabWindow(0).save(dir_ + QLatin1Char('/') + name + QStringLiteral("-screen.png"));

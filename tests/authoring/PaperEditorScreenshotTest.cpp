@@ -20,7 +20,8 @@ protected:
         QDir().mkpath(dir_);
     }
     void shoot(const QString& name) {
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        QApplication::processEvents();
         const QString file = dir_ + QLatin1Char('/') + name;
         ASSERT_TRUE(window().grab().save(file + QStringLiteral(".png"))) << file.toStdString();
         QScreen* screen = QGuiApplication::primaryScreen();

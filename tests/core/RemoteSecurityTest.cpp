@@ -9,11 +9,9 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QRegularExpression>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -176,20 +174,29 @@ TEST_F(RemoteSecurityTest, TheProgramDropsASessionTheServerNoLongerKnows) {
 }
 
 TEST_F(RemoteSecurityTest, FiveFailuresLockTheIdForAGrowingTime) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 2 WHERE 名称 = 'lockout_base_seconds'"));
+    // The server's clock is not moved: Alice's stored check stamps are moved back instead.
+    const auto backdate = [](int seconds) {
+        return PgFixture::adminExec(QStringLiteral("UPDATE zv_login_attempt SET 时间 = 时间 - interval '%1 seconds' "
+                                                   "WHERE 用户号 = 'Alice'")
+                                        .arg(seconds));
+    };
     for (int i = 0; i < 5; ++i) EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0) << i;
-    // The right password is refused without a check while the id waits.
+    // The right password is refused without a check while the id waits the base time (60 s).
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
-    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 2);
+    EXPECT_GT(KvoYongHu::LoginWaitSeconds, 30);
+    EXPECT_LE(KvoYongHu::LoginWaitSeconds, 60);
     EXPECT_TRUE(KvoSqlKu::PendingToken.isEmpty());
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("alice", "Secret1"), KvoYongHu::LoginLocked);  // any letter case
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 1);  // other ids are not affected
 
-    QThread::msleep(2100);
+    ASSERT_TRUE(backdate(61));  // the wait is over
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);  // a further failure doubles the wait
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
-    EXPECT_EQ(KvoYongHu::LoginWaitSeconds, 4);
-    QThread::msleep(4100);
+    EXPECT_GT(KvoYongHu::LoginWaitSeconds, 90);
+    EXPECT_LE(KvoYongHu::LoginWaitSeconds, 120);
+    ASSERT_TRUE(backdate(60));  // not yet: the doubled wait is still running
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
+    ASSERT_TRUE(backdate(61));
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
     EXPECT_FALSE(KvoSqlKu::PendingToken.isEmpty());
     // The success reset the count: four failures lock nothing.
@@ -218,9 +225,8 @@ TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionMakesOthersOfTheIdBusyAndBlo
         ASSERT_TRUE(held.begin());
         ASSERT_FALSE(ticket(held, "Alice", c.password).isEmpty()) << c.what;
         // The transaction stays open while other clients log in: the same id is answered
-        // "busy" at once, another id goes through.
-        QElapsedTimer t;
-        t.start();
+        // "busy", another id goes through. A call that waited for the held check would wait
+        // until the statement timeout and fail, not answer.
         db::RemoteDb other(PgFixture::conninfo());
         ASSERT_GE(other.exec("SET statement_timeout = 5000"), 0);
         const db::Rows r = other.query("SELECT 结果, 票据 FROM zv_login('alice', 'Secret1')");
@@ -229,7 +235,6 @@ TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionMakesOthersOfTheIdBusyAndBlo
         EXPECT_TRUE(r[0].at(1).isNull()) << c.what;
         const QString bob = login("Bob", "Secret2");
         EXPECT_EQ(other.query("SELECT 用户号 FROM zv_user_read(?)", {bob}).scalar().toString(), "Bob");
-        EXPECT_LT(t.elapsed(), 3000) << c.what;
         held.rollback();
         EXPECT_FALSE(login("Alice", "Secret1").isEmpty()) << c.what;
     }
@@ -355,11 +360,9 @@ TEST_F(RemoteSecurityTest, OldPasswordGuessesCountTowardTheLockoutAndABusyRowIsS
     db::RemoteDb owner(PgFixture::adminConninfo());
     ASSERT_TRUE(owner.begin());
     ASSERT_EQ(owner.query("SELECT 1 FROM 用户表 WHERE 用户号 = 'Alice' FOR UPDATE").size(), 1u);
-    QElapsedTimer t;
-    t.start();
+    // Answered "busy" while the row is held; waiting for it would end in the statement timeout.
     EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {alice, checkedChange[0].at(1)}).scalar().toInt(), 4);
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', '', 'Newer2')", {boss}).scalar().toInt(), 4);
-    EXPECT_LT(t.elapsed(), 3000);
     owner.rollback();
     // The ticket stays good for the retry once the row is free.
     EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {alice, checkedChange[0].at(1)}).scalar().toInt(), 2);

@@ -1,17 +1,12 @@
 // A room of examinees at once on the real server over loopback: 200 examinees sign in and
 // answer a 120-question exam, 50 connections sharing them as the answers come. No answer may
-// be lost and every final score must equal a recount. Bounded: one run, a time limit. The
-// answers per second and the 99th percentile latency are printed (and recorded as properties),
-// beside the same number of bare committed single-row UPDATEs of the answer rows over as many
-// connections as the login (run once before the exam and once after it, with a table right
-// granted to the login for that time only).
+// be lost and every final score must equal a recount. A hang ends at ctest's time limit; the
+// answers per second and the latencies are measured by bench_remote_exam (BM_ExamRoomOf200).
 #include "RemoteExamFixture.h"
 #include "core/KvoAnswerRules.h"
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -43,55 +38,12 @@ QString answerFor(int examinee, int position, int type) {
     }
 }
 
-class RemoteExamLoadTest : public ::testing::Test, protected exams::RemoteExamFixture {};
-
-struct Figures {
-    double perSecond = 0, median = 0, p99 = 0;
+class RemoteExamLoadTest : public ::testing::Test, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override { ZV_REQUIRE_PG(); }
 };
 
-Figures figuresOf(std::vector<std::vector<qint64>>& latencies, double seconds) {
-    std::vector<qint64> all;
-    for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
-    if (all.empty() || seconds <= 0) return {};
-    return {static_cast<double>(all.size()) / seconds, static_cast<double>(all[all.size() / 2]) / 1e6,
-            static_cast<double>(all[all.size() * 99 / 100]) / 1e6};
-}
-
-// The baseline: every answer row updated once by a bare committed single-row UPDATE, the rows
-// shared out over kConnections connections of the login as the exam shares them.
-Figures bareUpdates() {
-    struct Grant {
-        Grant() { PgFixture::adminExec("GRANT SELECT, UPDATE ON 考题库 TO pvn"); }
-        ~Grant() { PgFixture::adminExec("REVOKE ALL ON 考题库 FROM pvn"); }
-    } grant;
-    const db::Rows keys = db::RemoteDb(PgFixture::adminConninfo()).query("SELECT 主键 FROM 考题库 ORDER BY 考试人, 顺序号");
-    std::vector<std::vector<qint64>> latencies(kConnections);
-    std::atomic<int> failures{0};
-    QElapsedTimer wall;
-    wall.start();
-    std::vector<std::thread> workers;
-    for (int w = 0; w < kConnections; ++w) {
-        workers.emplace_back([&, w] {
-            db::RemoteDb pvn(PgFixture::conninfo());
-            for (std::size_t i = static_cast<std::size_t>(w); i < keys.size(); i += kConnections) {
-                QElapsedTimer t;
-                t.start();
-                if (pvn.exec("UPDATE 考题库 SET 考试回答 = 考试回答, 标记人 = '', 考试时间 = now() WHERE 主键 = ?",
-                             {keys[i].at(0)}) != 1)
-                    ++failures;
-                latencies[static_cast<std::size_t>(w)].push_back(t.nsecsElapsed());
-            }
-        });
-    }
-    for (std::thread& t : workers) t.join();
-    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    EXPECT_EQ(failures.load(), 0);
-    return figuresOf(latencies, seconds);
-}
-
 TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScoresEqualARecount) {
-    ZV_REQUIRE_PG();
     QStringList ids;
     for (int i = 0; i < kExaminees; ++i) ids << QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'));
     ASSERT_TRUE(prepareServer(ids));
@@ -104,15 +56,8 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
             ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, id}).scalar().toInt(), kQuestions);
     }
 
-    const Figures before = bareUpdates();
     std::vector<Sitting> sittings(kExaminees);
-    std::vector<std::vector<qint64>> latencies(kConnections);
     std::atomic<int> failures{0};
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer answering;
-    std::atomic<qint64> answeringStart{0};
-    answering.start();
     std::vector<std::thread> workers;
     for (int w = 0; w < kConnections; ++w) {
         workers.emplace_back([&, w] {
@@ -138,18 +83,13 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
                     s.rows.push_back({r.at(0).toLongLong(), r.at(1).toInt(), QString(), static_cast<float>(r.at(2).toDouble())});
                 if (s.rows.size() != kQuestions) ++failures;
             }
-            qint64 expected = 0;
-            answeringStart.compare_exchange_strong(expected, answering.nsecsElapsed());
             // Answers interleaved across the connection's examinees, one round trip each.
             for (int q = 0; q < kQuestions; ++q) {
                 for (int e : mine) {
                     Sitting& s = sittings[static_cast<std::size_t>(e)];
                     Sitting::Row& row = s.rows[static_cast<std::size_t>(q)];
                     row.given = answerFor(e, q + 1, row.type);
-                    QElapsedTimer t;
-                    t.start();
                     const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {s.token, row.key, row.given});
-                    latencies[static_cast<std::size_t>(w)].push_back(t.nsecsElapsed());
                     if (!r.ok() || r.scalar().toInt() != 1) ++failures;
                 }
             }
@@ -159,21 +99,7 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
         });
     }
     for (std::thread& t : workers) t.join();
-    const double answerSeconds = static_cast<double>(answering.nsecsElapsed() - answeringStart.load()) / 1e9;
     ASSERT_EQ(failures.load(), 0);
-    EXPECT_LT(total.elapsed(), 180000) << "the load took too long";
-
-    std::vector<qint64> all;
-    for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-    ASSERT_EQ(all.size(), static_cast<std::size_t>(kExaminees * kQuestions));
-    std::sort(all.begin(), all.end());
-    const double p99 = static_cast<double>(all[all.size() * 99 / 100]) / 1e6;
-    const double median = static_cast<double>(all[all.size() / 2]) / 1e6;
-    const double perSecond = static_cast<double>(all.size()) / answerSeconds;
-    std::printf("[load] %d examinees x %d answers over %d connections: %.0f answers/s, median %.2f ms, p99 %.2f ms\n",
-                kExaminees, kQuestions, kConnections, perSecond, median, p99);
-    RecordProperty("answers_per_second", static_cast<int>(perSecond));
-    RecordProperty("p99_microseconds", static_cast<int>(p99 * 1000));
 
     // Nothing lost: every answer is stored as given (in its normal form); every score is the recount.
     db::RemoteDb db(PgFixture::adminConninfo());
@@ -193,12 +119,6 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
         EXPECT_TRUE(stored[e].at(2).toBool()) << s.id.toStdString();
         EXPECT_NEAR(stored[e].at(1).toDouble(), percent, 0.005) << s.id.toStdString();
     }
-    const Figures after = bareUpdates();
-    const double bare = (before.perSecond + after.perSecond) / 2;
-    std::printf("[load] bare UPDATEs over %d connections: %.0f and %.0f updates/s (p99 %.2f and %.2f ms); "
-                "answers/s to updates/s %.2f\n",
-                kConnections, before.perSecond, after.perSecond, before.p99, after.p99, bare > 0 ? perSecond / bare : 0);
-    RecordProperty("bare_updates_per_second", static_cast<int>(bare));
 }
 
 }  // namespace

@@ -286,7 +286,8 @@ TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
     click("LabA");
     EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
-    QTest::qWait(50);
+    // The window turns to the result view once the message is through (a queued call).
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text("dcButTiJiao") == "查看成绩"; }, 60000));
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
     EXPECT_EQ(colour(1), kWrong);
     EXPECT_EQ(text("lblLabels(18)"), "A");

@@ -15,12 +15,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#define ZV_USE_SERVER()                                  \
-    do {                                                 \
-        useServer();                                     \
-        if (IsSkipped() || HasFatalFailure()) return;    \
-    } while (0)
-
 class ExchangeFixture : public WindowFixture {
 protected:
     void SetUp() override {
@@ -36,9 +30,8 @@ protected:
 
     // The test server as the remote database, with accounts Alice (7), Bob (3) and the two
     // built-in administrators at level 9, both held in the server's administrator table.
-    // Tests call it through ZV_USE_SERVER(), which ends the test when there is no server.
-    void useServer() {
-        ZV_REQUIRE_PG();
+    // Called by WithServer's SetUp once it knows a server is there.
+    virtual void useServer() {
         ASSERT_TRUE(PgFixture::adminExec(
             QStringLiteral(
                 "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_audit; DELETE FROM zv_admin;"
@@ -107,4 +100,17 @@ protected:
         emit c->activated(i);
     }
     QStringList said() { return prompts().texts(); }
+};
+
+// A fixture whose every test needs the test server: the base fixture's SetUp, then the test
+// is skipped when no server is configured, else the server is prepared (useServer).
+template <class Base>
+class WithServer : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        if (this->HasFatalFailure()) return;
+        ZV_REQUIRE_PG();
+        this->useServer();
+    }
 };

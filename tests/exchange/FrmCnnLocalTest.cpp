@@ -9,6 +9,9 @@ namespace {
 
 using FrmCnnLocalTest = ExchangeFixture;
 
+// The tests that need the test server; skipped without one.
+using FrmCnnLocalServerTest = WithServer<FrmCnnLocalTest>;
+
 TEST_F(FrmCnnLocalTest, OpensOnTheStoredAddressAndTheOptionsSwitchTheBox) {
     run("UPDATE 版本表 SET 原版说明 = '192.168.1.20'");
     ASSERT_TRUE(KvoBanBen::LoadVersionTable());
@@ -53,8 +56,7 @@ TEST_F(FrmCnnLocalTest, OnlyAnAddressOrAHostNameReachesTheConnectionText) {
     EXPECT_FALSE(KvoBiaoZhun::IsServerAddress("server\n"));
 }
 
-TEST_F(FrmCnnLocalTest, ATestedDedicatedServerBecomesEveryStringAndItsAddressIsStored) {
-    ZV_USE_SERVER();
+TEST_F(FrmCnnLocalServerTest, ATestedDedicatedServerBecomesEveryStringAndItsAddressIsStored) {
     installRootCertificate();
     FrmCnnLocal w;
     type(&w, "TextFwq", " 127.0.0.1 ");
@@ -90,8 +92,7 @@ TEST_F(FrmCnnLocalTest, AFailedDedicatedTestRestoresTheDefaultStrings) {
     EXPECT_EQ(KvoSqlKu::ServerTime, KvoMain::DateTimeNotSet());
 }
 
-TEST_F(FrmCnnLocalTest, TheDefaultOptionRestoresAndProbesTheDefaultServer) {
-    ZV_USE_SERVER();
+TEST_F(FrmCnnLocalServerTest, TheDefaultOptionRestoresAndProbesTheDefaultServer) {
     // The default server of this test is the test server.
     KvoBanBen::VersionRecord.SQL数据库 = KvoBanBen::EncipherForStorage(PgFixture::conninfo());
     KvoBanBen::VersionRecord.Sql串地址 = KvoBanBen::VersionRecord.SQL数据库;

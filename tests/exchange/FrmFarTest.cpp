@@ -33,6 +33,9 @@ protected:
     }
 };
 
+// The tests that need the test server; skipped without one.
+using FrmFarServerTest = WithServer<FrmFarTest>;
+
 TEST_F(FrmFarTest, TheVersionsDecideTheNotesAndTheUpdateButton) {
     struct Case {
         float program, remoteProgram, local, remoteParameters;
@@ -95,8 +98,7 @@ TEST_F(FrmFarTest, TestButtonsShowTheTextWithThePasswordMasked) {
     EXPECT_EQ(prompts().count(), 1);
 }
 
-TEST_F(FrmFarTest, SyncReplacesTheFiveListsAndTheParameterRowTogether) {
-    ZV_USE_SERVER();
+TEST_F(FrmFarServerTest, SyncReplacesTheFiveListsAndTheParameterRowTogether) {
     serverLists(3);
     setVersions(1, 1, 1.0f, 1.5f);
     FrmFar w;
@@ -115,8 +117,7 @@ TEST_F(FrmFarTest, SyncReplacesTheFiveListsAndTheParameterRowTogether) {
     EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());  // the new row's default server
 }
 
-TEST_F(FrmFarTest, AnEmptyOrNullListOnTheServerChangesNothingLocally) {
-    ZV_USE_SERVER();
+TEST_F(FrmFarServerTest, AnEmptyOrNullListOnTheServerChangesNothingLocally) {
     const int before = localRows("列位置");
     ASSERT_GT(before, 0);
     struct Case {
@@ -152,8 +153,7 @@ TEST_F(FrmFarTest, AnEmptyOrNullListOnTheServerChangesNothingLocally) {
     EXPECT_EQ(localRows("列位置"), before);
 }
 
-TEST_F(FrmFarTest, ListOperationsCopyOneTableAndRefuseUnknownNames) {
-    ZV_USE_SERVER();
+TEST_F(FrmFarServerTest, ListOperationsCopyOneTableAndRefuseUnknownNames) {
     serverLists(2);
     EXPECT_EQ(KvoTongBu::CopyRemoteListTable("列阶段"), 2);
     EXPECT_EQ(localRows("列阶段"), 2);
@@ -165,8 +165,7 @@ TEST_F(FrmFarTest, ListOperationsCopyOneTableAndRefuseUnknownNames) {
     EXPECT_EQ(localRows("列阶段"), 2);
 }
 
-TEST_F(FrmFarTest, TheTopAdministratorUploadsTheFourParameters) {
-    ZV_USE_SERVER();
+TEST_F(FrmFarServerTest, TheTopAdministratorUploadsTheFourParameters) {
     run("UPDATE 版本表 SET 备注 = '本地备注'");
     KvoMain::CurrentUser.用户号 = "Alice";
     KvoMain::CurrentUser.信誉度 = 9;

@@ -14,7 +14,7 @@
 
 namespace {
 
-class FrmShiJuanUpTest : public PaperExchangeFixture {
+class FrmShiJuanUpTest : public WithServer<PaperExchangeFixture> {
 protected:
     static void select(FrmShiJuanUp& w, const QString& paper) {
         auto* grid = find<DataGrid>(&w, "grdDataGrid");
@@ -25,7 +25,6 @@ protected:
 };
 
 TEST_F(FrmShiJuanUpTest, UploadsANewPaperAndShowsItsCounters) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30, 2, 0, 2);
     addLocalPaper("AliPaper01", "Alice", 30);
@@ -80,7 +79,6 @@ TEST_F(FrmShiJuanUpTest, UploadsANewPaperAndShowsItsCounters) {
 }
 
 TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 29);
     {
@@ -129,7 +127,6 @@ TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
 }
 
 TEST_F(FrmShiJuanUpTest, AQuestionNumberHeldByAnotherUserIsRenumberedLocallyWithItsDrawnTestRows) {
-    useExchangeServer();
     ASSERT_TRUE(PgFixture::adminExec(
         "INSERT INTO 试卷库 (编号, 用户号, 信誉度) VALUES ('AliPaper01', 'Alice', 5);"
         "INSERT INTO 总题库 (发表号, 试卷号, 用户号, 问题) VALUES ('BobPaper010001', 'AliPaper01', 'Alice', 'Alice的题');"));
@@ -151,7 +148,6 @@ TEST_F(FrmShiJuanUpTest, AQuestionNumberHeldByAnotherUserIsRenumberedLocallyWith
 // The server refuses two questions of the first batch (pictures over its limit, lowered
 // here): they are reported in order and counted as errors, the rest of the batch is kept.
 TEST_F(FrmShiJuanUpTest, AQuestionRefusedInABatchIsReportedAndTheOthersAreKept) {
-    useExchangeServer();
     ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 500 WHERE 名称 = 'picture_max_bytes'"));
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 60, 2, 0, 2, 1000);
@@ -176,7 +172,6 @@ TEST_F(FrmShiJuanUpTest, AQuestionRefusedInABatchIsReportedAndTheOthersAreKept) 
 // nothing of the second does, the run stops with the network message and counts what was
 // kept. A later run sends the whole paper.
 TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
-    useExchangeServer();
     const char* drop = "DROP TRIGGER IF EXISTS test_break ON 总题库; DROP FUNCTION IF EXISTS test_break();";
     ASSERT_TRUE(PgFixture::adminExec(QString::fromUtf8(drop) + QStringLiteral(
         "CREATE FUNCTION test_break() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"

@@ -16,8 +16,6 @@ protected:
     // Bob's two papers on the server: BobPaper01 (30 questions, 2 with pictures) priced at 3
     // coins, BobPaper02 sent back.
     void serverPapers() {
-        useExchangeServer();
-        if (IsSkipped() || HasFatalFailure()) return;
         loginAs("Bob", "Secret2");
         addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 2);
         addLocalPaper("BobPaper02", "Bob", 30, 5);
@@ -41,8 +39,17 @@ protected:
     }
 };
 
-TEST_F(FrmXiaZaiSJTest, OpensWithTheListAndTheRightsOfTheLevel) {
-    serverPapers();
+// The tests that need Bob's two papers on the server; skipped without a server.
+class FrmXiaZaiSJServerTest : public WithServer<FrmXiaZaiSJTest> {
+protected:
+    void SetUp() override {
+        WithServer<FrmXiaZaiSJTest>::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        serverPapers();
+    }
+};
+
+TEST_F(FrmXiaZaiSJServerTest, OpensWithTheListAndTheRightsOfTheLevel) {
     loginAs("Alice", "Secret1");
     {
         FrmXiaZaiSJ w;
@@ -86,8 +93,7 @@ TEST_F(FrmXiaZaiSJTest, OpensWithTheListAndTheRightsOfTheLevel) {
     for (const char* c : {"ComboDrop", "CommandZiJi", "cmdRefresh", "Com下载数据"}) EXPECT_TRUE(enabled(&w, c)) << c;
 }
 
-TEST_F(FrmXiaZaiSJTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolDown) {
-    serverPapers();
+TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolDown) {
     ASSERT_GE(KvoMain::CategoryList.count, 2);
     const QString code = KvoMain::CategoryList.编号[1];
     ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("UPDATE 试卷库 SET 类别 = '%1' || '01' WHERE 编号 = 'BobPaper01'").arg(code)));
@@ -122,8 +128,7 @@ TEST_F(FrmXiaZaiSJTest, MovesToTheTopOfALowScreenWhenActivated) {
     WindowServices::SetScreenSize(QSize());
 }
 
-TEST_F(FrmXiaZaiSJTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
-    serverPapers();
+TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice'"));
     loginAs("Alice", "Secret1");
     FrmXiaZaiSJ w;
@@ -174,8 +179,7 @@ TEST_F(FrmXiaZaiSJTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     EXPECT_EQ(w.coolDownSeconds(), 0);
 }
 
-TEST_F(FrmXiaZaiSJTest, RefusesADownloadWithoutCoinsOrQuota) {
-    serverPapers();
+TEST_F(FrmXiaZaiSJServerTest, RefusesADownloadWithoutCoinsOrQuota) {
     loginAs("Carol", "Secret3");
     {
         FrmXiaZaiSJ w;
@@ -196,8 +200,7 @@ TEST_F(FrmXiaZaiSJTest, RefusesADownloadWithoutCoinsOrQuota) {
     EXPECT_EQ(said(), QStringList{"你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"});
 }
 
-TEST_F(FrmXiaZaiSJTest, ModerationButtonsAskTheServerAndReport) {
-    serverPapers();
+TEST_F(FrmXiaZaiSJServerTest, ModerationButtonsAskTheServerAndReport) {
     loginAs("Bob", "Secret2");
     {
         FrmXiaZaiSJ w;

@@ -22,8 +22,10 @@ protected:
     int audits() { return serverValue("SELECT count(*) FROM zv_audit").toInt(); }
 };
 
-TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
-    ZV_USE_SERVER();
+// The tests that need the test server; skipped without one.
+using FrmYcUser1ServerTest = WithServer<FrmYcUser1Test>;
+
+TEST_F(FrmYcUser1ServerTest, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 身份证 = '110101199001011234', 账号 = '6222000011112222' "
                                      "WHERE 用户号 = 'Alice'"));
     loginAs("Alice", "Secret1");
@@ -73,8 +75,7 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     EXPECT_EQ(box(&admin, 19), "6222000011112222");
 }
 
-TEST_F(FrmYcUser1Test, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAudited) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUser1ServerTest, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAudited) {
     loginAs("Bob", "Secret2");
     struct Case {
         int box;
@@ -105,8 +106,7 @@ TEST_F(FrmYcUser1Test, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAndNotAud
     EXPECT_EQ(serverText("姓名", "Alice"), "爱丽丝");
 }
 
-TEST_F(FrmYcUser1Test, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUser1ServerTest, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 修改日期 = NULL, 地址 = NULL, 开户行 = NULL, 说明 = NULL, "
                                      "信誉度 = NULL, 资金数 = NULL WHERE 用户号 = 'Bob'"));
     loginAs("Bob", "Secret2");
@@ -119,8 +119,7 @@ TEST_F(FrmYcUser1Test, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
     EXPECT_EQ(serverText("姓名", "Bob"), "鲍勃");
 }
 
-TEST_F(FrmYcUser1Test, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministratorReleasesIt) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUser1ServerTest, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministratorReleasesIt) {
     loginAs("Bob", "Secret2");
     FrmYcUser1 w;
     // The button is disabled for ordinary users: the toggle is driven directly.
@@ -176,8 +175,7 @@ TEST_F(FrmYcUser1Test, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdministrat
     EXPECT_EQ(serverText("远程否", "Bob"), "false");
 }
 
-TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUser1ServerTest, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
     ASSERT_GT(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 0);
     const QString bobsToken = KvoSqlKu::PendingToken;
     loginAs(KvoMain::SuperAdminId(), "Admin123");
@@ -227,8 +225,7 @@ TEST_F(FrmYcUser1Test, AnAdministratorReadsAnotherRowAndHisChangesAreAudited) {
     EXPECT_EQ(KvoMain::CurrentUser.信誉度, 9);
 }
 
-TEST_F(FrmYcUser1Test, ADateThatIsNoDateOrANumberOutOfRangeStopsTheSave) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUser1ServerTest, ADateThatIsNoDateOrANumberOutOfRangeStopsTheSave) {
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     struct Case {
         int box;

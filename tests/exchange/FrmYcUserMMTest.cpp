@@ -3,7 +3,6 @@
 #include "exchange/FrmYcUserMM.h"
 #include "exchange/FrmYcZhuCe.h"
 
-#include <QElapsedTimer>
 
 #include <QPushButton>
 
@@ -18,6 +17,9 @@ protected:
         type(w, "TextNew2", new2);
     }
 };
+
+// The tests that need the test server; skipped without one.
+using FrmYcUserMMServerTest = WithServer<FrmYcUserMMTest>;
 
 TEST_F(FrmYcUserMMTest, OnlyABuiltInAdministratorAtLevelEightMayUseIt) {
     struct Case {
@@ -76,8 +78,7 @@ TEST_F(FrmYcUserMMTest, TypedValuesAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(said()[1], KvoSqlKu::RemoteErrorText);
 }
 
-TEST_F(FrmYcUserMMTest, AnAdministratorChangesAnotherAccountWithoutItsOldPassword) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUserMMServerTest, AnAdministratorChangesAnotherAccountWithoutItsOldPassword) {
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     const QString before = KvoMain::CurrentUser.密码;
     FrmYcUserMM w;
@@ -96,25 +97,22 @@ TEST_F(FrmYcUserMMTest, AnAdministratorChangesAnotherAccountWithoutItsOldPasswor
     EXPECT_EQ(said(), QStringList{"出错了！远程用户不存在了，你输入了错误的用户名！"});
 }
 
-TEST_F(FrmYcUserMMTest, AnAccountRowBeingChangedElsewhereIsSaidAtOnce) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUserMMServerTest, AnAccountRowBeingChangedElsewhereIsSaidAtOnce) {
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     db::RemoteDb owner(PgFixture::adminConninfo());
     ASSERT_TRUE(owner.begin());
     ASSERT_EQ(owner.query("SELECT 1 FROM 用户表 WHERE 用户号 = 'Alice' FOR UPDATE").size(), 1u);
     FrmYcUserMM w;
     fill(&w, "Alice", "anything", "Fresh123", "Fresh123");
-    QElapsedTimer t;
-    t.start();
+    // A few short tries, never a wait for the lock: waiting would end in the statement
+    // timeout, an error rather than the busy message.
     click(&w, "CmdXiuGaiMM");
     EXPECT_EQ(said(), QStringList{FrmYcZhuCe::BusyText()});
-    EXPECT_LT(t.elapsed(), 5000);  // a few short tries, never a wait for the lock
     owner.rollback();
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 2);
 }
 
-TEST_F(FrmYcUserMMTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUserMMServerTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     run("INSERT INTO 用户表 (用户号, 密码) VALUES (?, 'old')", {KvoMain::SuperAdminId()});
     FrmYcUserMM w;
@@ -126,8 +124,7 @@ TEST_F(FrmYcUserMMTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {
               KvoYongHu::RememberedPasswordMarker);
 }
 
-TEST_F(FrmYcUserMMTest, TheServerChecksTheOldPasswordOfAnOrdinaryUserAndRefusesOtherAccounts) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcUserMMServerTest, TheServerChecksTheOldPasswordOfAnOrdinaryUserAndRefusesOtherAccounts) {
     loginAs("Bob", "Secret2");
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Bob", "wrong", "Fresh123"), 1);
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", "Fresh123"), -1);

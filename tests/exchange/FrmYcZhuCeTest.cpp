@@ -12,8 +12,10 @@ protected:
     int attempts() { return serverValue("SELECT count(*) FROM zv_login_attempt").toInt(); }
 };
 
-TEST_F(FrmYcZhuCeTest, StandaloneUserTypesIdAndPasswordAndNothingIsAsked) {
-    ZV_USE_SERVER();
+// The tests that need the test server; skipped without one.
+using FrmYcZhuCeServerTest = WithServer<FrmYcZhuCeTest>;
+
+TEST_F(FrmYcZhuCeServerTest, StandaloneUserTypesIdAndPasswordAndNothingIsAsked) {
     FrmYcZhuCe w;
     EXPECT_EQ(w.windowTitle(), " Zorvik -- 远程用户登录");
     EXPECT_TRUE(find<QLineEdit>(&w, "Text用户")->isEnabled());
@@ -28,8 +30,7 @@ TEST_F(FrmYcZhuCeTest, StandaloneUserTypesIdAndPasswordAndNothingIsAsked) {
     EXPECT_EQ(attempts(), 0);
 }
 
-TEST_F(FrmYcZhuCeTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndCloses) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcZhuCeServerTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndCloses) {
     FrmYcZhuCe w;
     type(&w, "Text用户", " alice ");
     type(&w, "Text密码", "Secret1 ");
@@ -50,8 +51,7 @@ TEST_F(FrmYcZhuCeTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndCloses) {
     EXPECT_EQ(scalar("SELECT 信誉度 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 7);
 }
 
-TEST_F(FrmYcZhuCeTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcZhuCeServerTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
     struct Case {
         const char* id;
         const char* password;
@@ -75,8 +75,7 @@ TEST_F(FrmYcZhuCeTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
     EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
 }
 
-TEST_F(FrmYcZhuCeTest, AWrongPasswordBlocksTheButtonAndChangesNothing) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcZhuCeServerTest, AWrongPasswordBlocksTheButtonAndChangesNothing) {
     FrmYcZhuCe w;
     type(&w, "Text用户", "Alice");
     type(&w, "Text密码", "secret1");
@@ -88,8 +87,7 @@ TEST_F(FrmYcZhuCeTest, AWrongPasswordBlocksTheButtonAndChangesNothing) {
     EXPECT_EQ(serverValue("SELECT 积分数 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 10);
 }
 
-TEST_F(FrmYcZhuCeTest, ALockedIdSaysHowLongToWait) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcZhuCeServerTest, ALockedIdSaysHowLongToWait) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);
     FrmYcZhuCe w;
     type(&w, "Text用户", "Alice");
@@ -101,8 +99,7 @@ TEST_F(FrmYcZhuCeTest, ALockedIdSaysHowLongToWait) {
     EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
 }
 
-TEST_F(FrmYcZhuCeTest, AStoredAccountWithOnlyTheMarkerAsksForThePassword) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcZhuCeServerTest, AStoredAccountWithOnlyTheMarkerAsksForThePassword) {
     KvoMain::CurrentUser.用户号 = "Alice";
     KvoMain::CurrentUser.密码 = KvoYongHu::RememberedPasswordMarker;
     FrmYcZhuCe w;
@@ -116,8 +113,7 @@ TEST_F(FrmYcZhuCeTest, AStoredAccountWithOnlyTheMarkerAsksForThePassword) {
     EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
 }
 
-TEST_F(FrmYcZhuCeTest, AStoredAccountIsLookedUpAtLoadAndTheButtonLogsInAgain) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcZhuCeServerTest, AStoredAccountIsLookedUpAtLoadAndTheButtonLogsInAgain) {
     KvoMain::CurrentUser.用户号 = "Alice";
     KvoMain::CurrentUser.密码 = "Secret1";
     FrmYcZhuCe w;
@@ -138,8 +134,7 @@ TEST_F(FrmYcZhuCeTest, AStoredAccountIsLookedUpAtLoadAndTheButtonLogsInAgain) {
     EXPECT_FALSE(find<QLineEdit>(&again, "Text用户")->isEnabled());
 }
 
-TEST_F(FrmYcZhuCeTest, TheLookUpOfTheLoggedInAccountKeepsItsSessionAlive) {
-    ZV_USE_SERVER();
+TEST_F(FrmYcZhuCeServerTest, TheLookUpOfTheLoggedInAccountKeepsItsSessionAlive) {
     loginAs("Alice", "Secret1");
     {
         FrmYcZhuCe w;  // the administrators' door opens it without a test; closed without a login

@@ -8,9 +8,9 @@
 
 class PaperExchangeFixture : public ExchangeFixture {
 protected:
-    void useExchangeServer() {
-        useServer();
-        if (IsSkipped() || HasFatalFailure()) return;
+    void useServer() override {
+        ExchangeFixture::useServer();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(PgFixture::adminExec(QStringLiteral(
             "DELETE FROM 总题库; DELETE FROM 试卷库; DELETE FROM zv_purchase; DELETE FROM zv_upload_sent;"
             "INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数) VALUES ('Carol', zv_hash_password('Secret3'), 3, 2, 0);")));

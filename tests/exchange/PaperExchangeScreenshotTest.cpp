@@ -14,25 +14,24 @@
 
 namespace {
 
-class PaperExchangeScreenshotTest : public PaperExchangeFixture {
+class PaperExchangeScreenshotTest : public WithServer<PaperExchangeFixture> {
 protected:
     void SetUp() override {
         dir_ = qEnvironmentVariable("ZORVIK_EXCHANGE_SHOTS");
         if (dir_.isEmpty()) GTEST_SKIP() << "set ZORVIK_EXCHANGE_SHOTS to a folder to write the screenshots";
-        PaperExchangeFixture::SetUp();
+        WithServer<PaperExchangeFixture>::SetUp();
         QDir().mkpath(dir_);
     }
     void shoot(QWidget& w, const QString& name) {
         w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QApplication::processEvents();
-        QTest::qWait(200);
         EXPECT_TRUE(w.grab().save(dir_ + "/" + name + ".png"));
     }
     QString dir_;
 };
 
 TEST_F(PaperExchangeScreenshotTest, UploadAndLibraryAfterARun) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 40, 5, 0, 3);
     addLocalPaper("BobPaper02", "Bob", 30, 5);

@@ -9,7 +9,7 @@ using namespace KvoMyShangXia;
 
 namespace {
 
-class PaperExchangeServerTest : public PaperExchangeFixture {
+class PaperExchangeServerTest : public WithServer<PaperExchangeFixture> {
 protected:
     QString paperRow(const QString& paper) {
         return server(QStringLiteral("SELECT concat_ws('|', 用户号, 信誉度, 虚拟金, 总题数, 上传数, 下载数, 审核员) FROM 试卷库"
@@ -29,7 +29,6 @@ protected:
 };
 
 TEST_F(PaperExchangeServerTest, UploadStoresTheCallerAsOwnerAndReuploadReplacesOldQuestions) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     // The local row names another owner and a Null 备注; the server takes the caller.
     addLocalPaper("BobPaper01", "Bob", 30, 2, 0, 2);
@@ -60,7 +59,6 @@ TEST_F(PaperExchangeServerTest, UploadStoresTheCallerAsOwnerAndReuploadReplacesO
 }
 
 TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);
     ASSERT_EQ(upload("BobPaper01"), PaperInserted);
@@ -123,7 +121,6 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
 }
 
 TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) {
-    useExchangeServer();
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 1 WHERE 用户号 = 'Carol'"));
     loginAs("Carol", "Secret3");
     for (int i = 1; i <= 11; ++i) addLocalPaper(QStringLiteral("CarPaper%1").arg(i, 2, 10, QLatin1Char('0')), "Carol", 30, 4);
@@ -143,7 +140,6 @@ TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) 
 }
 
 TEST_F(PaperExchangeServerTest, TheListShowsNoAnswersAndHidesSentBackPapersFromOrdinaryUsers) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);
     addLocalPaper("BobPaper02", "Bob", 30);
@@ -179,7 +175,6 @@ TEST_F(PaperExchangeServerTest, TheListShowsNoAnswersAndHidesSentBackPapersFromO
 }
 
 TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 3);
     ASSERT_EQ(upload("BobPaper01"), PaperInserted);
@@ -208,7 +203,6 @@ TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
 }
 
 TEST_F(PaperExchangeServerTest, TheServerKeepsTheDownloadQuotaAndGivesNoQuestionsWithoutAGrant) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30, 5);
     ASSERT_EQ(upload("BobPaper01"), PaperInserted);
@@ -240,7 +234,6 @@ TEST_F(PaperExchangeServerTest, TheServerKeepsTheDownloadQuotaAndGivesNoQuestion
 }
 
 TEST_F(PaperExchangeServerTest, StoreDownloadedPaperWritesThePaperAndItsQuestionsWithPictures) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 2, 3 << 20);  // pictures of 3 MB travel in pieces
     ASSERT_EQ(upload("BobPaper01"), PaperInserted);
@@ -274,7 +267,6 @@ TEST_F(PaperExchangeServerTest, StoreDownloadedPaperWritesThePaperAndItsQuestion
 }
 
 TEST_F(PaperExchangeServerTest, ModerationNeedsTheLevelsOnTheServerAndIsAudited) {
-    useExchangeServer();
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30, 5);
     ASSERT_EQ(upload("BobPaper01"), PaperInserted);

@@ -1,9 +1,12 @@
 // The RTF reader: text, destinations, code pages and escapes, formatting, and malformed input.
+#include "DoublingTimes.h"
 #include "RtfTestUtil.h"
 #include "rtf/RtfReader.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace RtfTest;
 
@@ -207,27 +210,46 @@ TEST(RtfReader, MalformedInputReadsWhatItCan) {
 }
 
 TEST(RtfReader, PathologicalInputIsReadInLinearTime) {
-    const int n = 1 << 20;
+    // Each case makes an input of about n characters and says how many characters it holds.
     struct Case {
         const char* name;
-        QString rtf;
-        qsizetype expectedLength;
+        std::function<QString(int)> rtf;
+        std::function<qsizetype(int)> expectedLength;
     };
     const std::vector<Case> cases = {
-        {"deep nesting", u"{\\rtf1 "_qs + QString(n / 2, u'{') + u'x' + QString(n / 2, u'}'), 1},
-        {"unbalanced opening braces", u"{\\rtf1 "_qs + QString(n, u'{') + u'x', 1},
-        {"paragraph marks", u"{\\rtf1 "_qs + u"\\par "_qs.repeated(n / 5) + u"x}"_qs, n / 5 + 1},
-        {"format change per character", u"{\\rtf1 "_qs + u"\\b a\\b0 b"_qs.repeated(n / 10) + u'}', n / 10 * 2},
-        {"hex escapes", u"{\\rtf1\\ansicpg936 "_qs + u"\\'d6\\'d0"_qs.repeated(n / 8) + u'}', n / 8},
-        {"font table entries", u"{\\rtf1{\\fonttbl"_qs + u"{\\f1 F;}"_qs.repeated(n / 8) + u"}x}"_qs, 1},
+        {"deep nesting", [](int n) { return u"{\\rtf1 "_qs + QString(n / 2, u'{') + u'x' + QString(n / 2, u'}'); },
+         [](int) { return qsizetype(1); }},
+        {"unbalanced opening braces", [](int n) { return u"{\\rtf1 "_qs + QString(n, u'{') + u'x'; },
+         [](int) { return qsizetype(1); }},
+        {"paragraph marks", [](int n) { return u"{\\rtf1 "_qs + u"\\par "_qs.repeated(n / 5) + u"x}"_qs; },
+         [](int n) { return qsizetype(n / 5 + 1); }},
+        {"format change per character", [](int n) { return u"{\\rtf1 "_qs + u"\\b a\\b0 b"_qs.repeated(n / 10) + u'}'; },
+         [](int n) { return qsizetype(n / 10 * 2); }},
+        {"hex escapes", [](int n) { return u"{\\rtf1\\ansicpg936 "_qs + u"\\'d6\\'d0"_qs.repeated(n / 8) + u'}'; },
+         [](int n) { return qsizetype(n / 8); }},
+        {"font table entries", [](int n) { return u"{\\rtf1{\\fonttbl"_qs + u"{\\f1 F;}"_qs.repeated(n / 8) + u"}x}"_qs; },
+         [](int) { return qsizetype(1); }},
     };
     for (const Case& c : cases) {
-        QElapsedTimer timer;
-        timer.start();
-        QTextDocument doc;
-        RtfReader::read(c.rtf, doc);
-        // Generous for a machine busy with other builds; quadratic work on 1 MB takes minutes.
-        EXPECT_LT(timer.elapsed(), 20000) << c.name;
-        EXPECT_EQ(doc.characterCount() - 1, c.expectedLength) << c.name;
+        SCOPED_TRACE(c.name);
+        // The processor seconds of `repeats` reads of the input of n characters.
+        const auto readSeconds = [&](int n, int repeats) {
+            const QString rtf = c.rtf(n);
+            double seconds = 0;
+            for (int i = 0; i < repeats; ++i) {
+                QTextDocument doc;
+                const double start = threadCpuSeconds();
+                RtfReader::read(rtf, doc);
+                seconds += threadCpuSeconds() - start;
+                EXPECT_EQ(doc.characterCount() - 1, c.expectedLength(n));
+            }
+            return seconds;
+        };
+        // Half a megabyte and a megabyte (quadratic work would take minutes on either), read
+        // often enough that a timing holds a tenth of a second of work.
+        const int repeats = std::clamp(static_cast<int>(0.1 / std::max(readSeconds(1 << 19, 1), 1e-4)) + 1, 1, 100);
+        const DoublingTimes t = timeDoubling(1 << 19, [&](int n) { return readSeconds(n, repeats); });
+        EXPECT_LE(t.ratio(), 3.0) << "half a megabyte read " << repeats << " times in " << t.once
+                                  << " s, a megabyte in " << t.twice << " s";
     }
 }

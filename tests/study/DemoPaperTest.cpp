@@ -170,7 +170,8 @@ TEST_F(DemoPaperTest, ShotsOfAPictureQuestionAt1366x768) {
     view_->MoveNext();
     ASSERT_EQ(view_->QuestionId(), SchemaBuilder::DemoPaperNumber + QStringLiteral("0021"));
     auto shoot = [&](const QString& name) {
-        QTest::qWait(400);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        QApplication::processEvents();
         ASSERT_TRUE(view_->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
         if (QGuiApplication::platformName() == u"xcb")
             QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name +

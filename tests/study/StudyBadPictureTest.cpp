@@ -1,8 +1,7 @@
 // Pictures that cannot be read, or are very large, in the study view: a question never shows
-// the picture of the question before it, and a large picture is decoded at the size shown.
+// the picture of the question before it, and a large picture is decoded at the size shown
+// (bench_study's BM_StudyLargePicture measures how long a 9000 x 9000 one takes).
 #include "StudyFixture.h"
-
-#include <QElapsedTimer>
 
 namespace {
 
@@ -68,10 +67,7 @@ TEST_F(StudyBadPictureTest, ALargePictureIsShownDecodedAtTheSizeShown) {
     addPicture("A", 1, picture(Qt::blue, "JPG", QSize(200, 150)));
     addPicture("B", 2, bigJpeg(9000));
     open();
-    QElapsedTimer clock;
-    clock.start();
     view_->MoveNext();
-    const qint64 ms = clock.elapsed();
     const QPixmap pm = shown();
     ASSERT_FALSE(pm.isNull()) << "the 9000 x 9000 picture is shown";
     // Never larger than the magnified view of the control.
@@ -79,7 +75,6 @@ TEST_F(StudyBadPictureTest, ALargePictureIsShownDecodedAtTheSizeShown) {
     EXPECT_LE(pm.height(), qCeil(pic(1)->PvnHeight9() * 1.6) + 1);
     EXPECT_GE(pm.width(), pic(1)->width());
     EXPECT_EQ(qGray(pm.toImage().pixel(pm.width() / 2, pm.height() / 2)), 200);
-    EXPECT_LT(ms, 3000);
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 
 namespace {
 
-// Answers every message after letting the program's timers run for a while, as a learner
-// who reads the message slowly; notes whether the countdown was running meanwhile.
+// Answers every message after the program's timers have had their time, as for a learner who
+// reads the message slowly: notes whether the countdown was running, then delivers the ticks
+// its timer would deliver meanwhile (none when it stands still).
 class SlowReader final : public Prompts::Service {
 public:
-    explicit SlowReader(std::function<bool()> countdownRunning) : m_running(std::move(countdownRunning)) {}
+    SlowReader(std::function<bool()> countdownRunning, std::function<void()> tick)
+        : m_running(std::move(countdownRunning)), m_tick(std::move(tick)) {}
     Prompts::Answer message(const QString& text, const QString&, Prompts::Icon, Prompts::Buttons) override {
         texts << text;
         runningDuring << m_running();
-        QTest::qWait(1600);
+        // Three ticks of 500 ms: longer than the one-second countdown.
+        for (int i = 0; i < 3; ++i)
+            if (m_running()) m_tick();
         return Prompts::Answer::Ok;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
@@ -23,6 +27,7 @@ public:
 
 private:
     std::function<bool()> m_running;
+    std::function<void()> m_tick;
 };
 
 class StudyCountdownMessageTest : public StudyFixture {
@@ -45,7 +50,7 @@ TEST_F(StudyCountdownMessageTest, NothingIsRecordedBehindTheEndOfBankMessage) {
     ASSERT_EQ(view_->QuestionId(), QStringLiteral("Q02"));
     ASSERT_TRUE(timer->isActive());
 
-    SlowReader reader([timer] { return timer->isActive(); });
+    SlowReader reader([timer] { return timer->isActive(); }, [this] { view_->TimerMiao_Timer(); });
     Prompts::setService(&reader);
     click(button("cmdNext"));  // past the last question: the wrap message
     ASSERT_EQ(reader.texts, QStringList{QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。")});

@@ -1,12 +1,11 @@
 // Long texts in the study view: a word wider than its box wraps anywhere, and a question
-// text of a million characters in one unbroken word is shown in well under a second.
+// text of a megabyte, one unbroken word among them, is shown whole in time that grows no
+// faster than the text (bench_study's BM_StudyLongText measures the time itself).
+#include "DoublingTimes.h"
 #include "StudyFixture.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QScrollBar>
-
-#include <limits>
 
 namespace {
 
@@ -40,51 +39,54 @@ TEST_F(StudyLongTextTest, OrdinaryTextStillBreaksBetweenWords) {
     EXPECT_EQ(rich(1)->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownInUnderASecond) {
+TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownWholeInTimeThatGrowsLinearly) {
     const struct {
         const char* what;
-        QString text;
+        QChar letter;
+        int megabyte;  // characters of a megabyte of it
         bool rtf;
     } cases[] = {
-        {"one word of a million letters, RTF", QString(1000000, QLatin1Char('x')), true},
-        {"one word of a million letters, plain", QString(1000000, QLatin1Char('x')), false},
-        {"a megabyte of Chinese, RTF", QString(1000000 / 3, QChar(u'字')), true},
+        {"one word of letters, RTF", QLatin1Char('x'), 1000000, true},
+        {"one word of letters, plain", QLatin1Char('x'), 1000000, false},
+        {"Chinese, RTF", QChar(u'字'), 1000000 / 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        db_.exec(QStringLiteral("DELETE FROM 总题库"));
-        addMany(1);
-        StudyQuestion q;
-        q.发表号 = QStringLiteral("Q2");
-        q.排序 = 100;
-        add(q);
-        const QString stored = c.rtf ? QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}"
-                                                     "\\f0\\fs28 ") + c.text + QStringLiteral("\\par}")
-                                     : c.text;
-        ASSERT_EQ(db_.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = 'Q2'"), {stored}), 1);
-        // The best of three: the machine running the tests may be busy with other work.
-        qint64 show = std::numeric_limits<qint64>::max(), back = show;
-        for (int attempt = 0; attempt < 3 && (show >= 1000 || back >= 1000); ++attempt) {
+        // Shows the question of `size` characters after a short one and moves back off it; the
+        // processor seconds of both moves, each with its layout and paint.
+        const auto showAndLeave = [&](int size) {
+            db_.exec(QStringLiteral("DELETE FROM 总题库"));
+            addMany(1);
+            StudyQuestion q;
+            q.发表号 = QStringLiteral("Q2");
+            q.排序 = 100;
+            add(q);
+            const QString text(size, c.letter);
+            const QString stored = c.rtf ? QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+                                                          "宋体;}}\\f0\\fs28 ") + text + QStringLiteral("\\par}")
+                                         : text;
+            EXPECT_EQ(db_.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = 'Q2'"), {stored}), 1);
             open();
-            QElapsedTimer clock;
-            clock.start();
+            QApplication::processEvents();
+            double seconds = threadCpuSeconds();
             view_->MoveNext();
             QApplication::processEvents();  // the layout and the first paint
             view_->repaint();
-            show = std::min(show, clock.elapsed());
+            seconds = threadCpuSeconds() - seconds;
             EXPECT_EQ(view_->QuestionId(), QStringLiteral("Q2"));
-            EXPECT_EQ(rich(1)->Text(), c.text);
-            // Moving on is as quick.
-            clock.restart();
+            EXPECT_EQ(rich(1)->Text(), text) << "the whole text is shown";
+            const double back = threadCpuSeconds();
             view_->MovePrevious();
             QApplication::processEvents();
-            back = std::min(back, clock.elapsed());
+            seconds += threadCpuSeconds() - back;
+            EXPECT_EQ(view_->QuestionId(), QStringLiteral("Q01"));
             view_.reset();
-        }
-        EXPECT_LT(show, 1000);
-        EXPECT_LT(back, 1000);
-        qInfo("%s: shown in %lld ms, left in %lld ms", c.what, show, back);
-        view_.reset();
+            return seconds;
+        };
+        // A megabyte and two: below a megabyte the time of a long word steps up once (the text
+        // engine's buffers outgrow the caches), which says nothing about how it grows.
+        const DoublingTimes t = timeDoubling(c.megabyte, showAndLeave);
+        EXPECT_LE(t.ratio(), 3.0) << "a megabyte in " << t.once << " s, two in " << t.twice << " s";
     }
 }
 

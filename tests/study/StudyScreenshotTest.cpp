@@ -42,7 +42,8 @@ protected:
     }
 
     void shoot(const QString& name) {
-        QTest::qWait(400);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        QApplication::processEvents();
         const QString file = dir_ + QLatin1Char('/') + name;
         ASSERT_TRUE(view_->grab().save(file + QStringLiteral(".png"))) << file.toStdString();
         QScreen* screen = QGuiApplication::primaryScreen();

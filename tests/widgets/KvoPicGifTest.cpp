@@ -208,7 +208,10 @@ TEST_F(PicGifTest, AnimatedGifPlays) {
     EXPECT_TRUE(movie->isValid());
     EXPECT_EQ(movie->frameCount(), 3);
     EXPECT_EQ(movie->state(), QMovie::Running);
-    EXPECT_TRUE(QTest::qWaitFor([movie] { return movie->currentFrameNumber() > 0; }, 3000));
+    // The next frame comes from the movie's own timer: wait for it (the guard only ends a hang).
+    QSignalSpy frames(movie, &QMovie::frameChanged);
+    EXPECT_TRUE(movie->currentFrameNumber() > 0 || frames.wait(60000));
+    EXPECT_GT(movie->currentFrameNumber(), 0);
     EXPECT_EQ(pic->gifView()->geometry(), pic->rect());
     // Another file stops the animation.
     pic->setPvnPicFile(files().path("pic.jpg"));

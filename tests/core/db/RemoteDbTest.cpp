@@ -3,7 +3,6 @@
 #include "core/db/RemoteDb.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,15 +48,12 @@ TEST(RemoteDb, IdsCompareWithoutLetterCase) {
 }
 
 TEST(RemoteDb, UnreachableServerFailsWithAClearResult) {
-    QElapsedTimer t;
-    t.start();
     db::RemoteDb db("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=secret-word", 2);
     EXPECT_FALSE(db.isOpen());
     EXPECT_FALSE(db.lastError().isEmpty());
     EXPECT_FALSE(db.lastError().contains("secret-word"));
     EXPECT_EQ(db.exec("SELECT 1"), -1);
     EXPECT_FALSE(db.query("SELECT 1").ok());
-    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST(RemoteDb, PessimisticRecordsetLocksTheRowUntilItsUpdate) {

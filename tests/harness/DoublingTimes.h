@@ -1,0 +1,35 @@
+// Guards against work that grows faster than its input without bounding any time: the best of
+// several timings of the work on n and on 2n, taken in turn. Doubling linear work doubles the
+// time, quadratic work quadruples it; tests require no more than three times. The timings are
+// of the processor time of the calling thread, which a busy machine hardly changes (waiting
+// for a processor is not counted), not of the wall clock.
+#pragma once
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <limits>
+
+// Processor seconds the calling thread has used so far.
+inline double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct DoublingTimes {
+    double once = std::numeric_limits<double>::max();   // best seconds at n
+    double twice = std::numeric_limits<double>::max();  // best seconds at 2n
+    double ratio() const { return once > 0 ? twice / once : 0; }
+};
+
+// run(size) does the work once on `size` and answers the processor seconds it measured itself
+// (with threadCpuSeconds, so that what it prepares and checks stays outside).
+inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, int repetitions = 3) {
+    DoublingTimes best;
+    for (int i = 0; i < repetitions; ++i) {
+        best.once = std::min(best.once, run(n));
+        best.twice = std::min(best.twice, run(2 * n));
+    }
+    return best;
+}
