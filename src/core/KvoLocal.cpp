@@ -30,12 +30,7 @@ namespace {
 
 const QString kBlank = QStringLiteral(" ");
 
-// Keeps the reason of a failure for the caller and the log; always false.
-bool fail(QString* error, const QString& why) {
-    StoreLog::Failure("KvoLocal", why);
-    if (error) *error = why;
-    return false;
-}
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoLocal", error, why); }
 
 // The same for a count or a number of rows: always -1.
 int failed(QString* error, const QString& why) {
@@ -43,9 +38,7 @@ int failed(QString* error, const QString& why) {
     return -1;
 }
 
-QString openFailure(const db::LocalDb& db) {
-    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
-}
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 
 bool isListTable(const QString& table) {

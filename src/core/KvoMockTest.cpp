@@ -84,14 +84,9 @@ TypeCounts BalanceTypeCounts(TypeCounts c, int changed) {
 namespace {
 
 // Keeps the reason of a failure for the caller and the log.
-void setError(QString* error, const QString& why) {
-    StoreLog::Failure("KvoMockTest", why);
-    if (error) *error = why;
-}
+void setError(QString* error, const QString& why) { StoreLog::Fail("KvoMockTest", error, why); }
 
-QString openFailure(const db::LocalDb& db) {
-    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
-}
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 }  // namespace
 

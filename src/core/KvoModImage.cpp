@@ -22,15 +22,9 @@ int slotOf(int mode) {
     return mode == AnswerPicture ? KvoQuestionStore::AnswerPicture : KvoQuestionStore::QuestionPicture;
 }
 
-bool fail(QString* error, const QString& why) {
-    StoreLog::Failure("KvoModImage", why);
-    if (error) *error = why;
-    return false;
-}
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoModImage", error, why); }
 
-QString openFailure(const db::LocalDb& db) {
-    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
-}
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 // Checks that a file exists and has an accepted size; shows the size messages.
 bool acceptFile(const QString& path) {

@@ -33,11 +33,7 @@ db::Params paperValues(const PaperRecord& p) {
             p.下载数,    dateValue(p.新建日期), dateValue(p.修改日期), p.审核员, dateValue(p.审核日期)};
 }
 
-bool fail(QString* error, const QString& why) {
-    StoreLog::Failure("KvoPaperStore", why);
-    if (error) *error = why;
-    return false;
-}
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoPaperStore", error, why); }
 
 // "'a', 'b', ..." of question type codes, for the counts' SQL text.
 QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {

@@ -66,10 +66,7 @@ std::vector<db::Value> insertOnlyValues(const QuestionRecord& q) {
             QString(), QString()};
 }
 
-void setError(QString* error, const QString& text) {
-    StoreLog::Failure("KvoQuestionStore", text);
-    if (error) *error = text;
-}
+void setError(QString* error, const QString& text) { StoreLog::Fail("KvoQuestionStore", error, text); }
 
 QString missingText(const QString& id) {
     return QStringLiteral("总题库中没有发表号为 [") + id + QStringLiteral("] 的试题。");
@@ -90,9 +87,7 @@ bool rowChanged(const db::Db& db, qint64 n, const QString& id, QString* error) {
     return false;
 }
 
-QString openFailure(const db::LocalDb& db) {
-    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
-}
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 // The format and bytes columns of a picture slot; nothing, with the reason, for another slot.
 std::optional<std::pair<QString, QString>> pictureColumns(int slot, QString* error) {

@@ -50,16 +50,9 @@ void takeRemoteIdentity(const db::Row& row) {
 
 namespace {
 
-// Keeps the reason of a failure for the caller and the log; always false.
-bool fail(QString* error, const QString& why) {
-    StoreLog::Failure("KvoYongHu", why);
-    if (error) *error = why;
-    return false;
-}
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoYongHu", error, why); }
 
-QString openFailure(const db::LocalDb& db) {
-    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
-}
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 }  // namespace
 

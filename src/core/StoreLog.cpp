@@ -9,4 +9,14 @@ void Failure(const char* store, const QString& reason) {
                                  << (reason.isEmpty() ? QStringLiteral("(no reason given)") : reason);
 }
 
+bool Fail(const char* store, QString* error, const QString& reason) {
+    Failure(store, reason);
+    if (error) *error = reason;
+    return false;
+}
+
+QString OpenFailure(const db::Db& db) {
+    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
+}
+
 }  // namespace StoreLog

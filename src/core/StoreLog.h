@@ -4,6 +4,8 @@
 // store's own text): never a bound value, a key or a password.
 #pragma once
 
+#include "core/db/Db.h"
+
 #include <QLoggingCategory>
 #include <QString>
 
@@ -13,5 +15,9 @@ namespace StoreLog {
 
 // Writes "<store>: <reason>" as a warning; an empty reason is written as "(no reason given)".
 void Failure(const char* store, const QString& reason);
+// Logs the failure and hands its reason to error (when given); always false.
+bool Fail(const char* store, QString* error, const QString& reason);
+// The reason a connection did not open: its own message, else a general one.
+QString OpenFailure(const db::Db& db);
 
 }  // namespace StoreLog
