@@ -107,7 +107,8 @@ void recountAll(benchmark::State& state, bool withIndex) {
         return counted ? seconds : -1;
     };
     const bench::Pair pair = bench::runPaired(
-        state, [&] { return checked(bench::timed(KvoLocal::RecountAllPapers)); }, [&] { return rawGroupedRead(b); },
+        state, [&] { return checked(bench::timed([] { return KvoLocal::RecountAllPapers(); })); },
+        [&] { return rawGroupedRead(b); },
         "the recount failed");
     // The bank as it was made: the index back, the totals counted.
     if (!withIndex)

@@ -102,6 +102,14 @@ int CountTableRows(const QString& conn, const QString& table, const db::Clause& 
     return r.scalar().toInt(-1);
 }
 
+qint64 RekeyLeading(db::Db& db, const QString& table, const QString& column, const QString& from,
+                    const QString& to) {
+    // instr() compares exactly and treats no character as a wildcard.
+    return db.exec(QStringLiteral("UPDATE %1 SET %2 = replace(%2, ?, ?)").arg(table, column) +
+                       QStringLiteral(" WHERE instr(%1, ?) = 1").arg(column),
+                   {from, to, from});
+}
+
 int ExecuteLocal(const QString& sql, const db::Params& params) {
     db::LocalDb db = OpenLocal();
     if (!db.isOpen()) return -1;

@@ -2,6 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoPaperStore.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/Prompts.h"
 #include "core/db/LocalDb.h"
@@ -106,13 +108,11 @@ int CountRowsOrWarn(const db::Clause& query) {
 
 QString NewPaperNumber(db::Db& db, const QString& userId) {
     const QString stem = UserPart(userId) + HourStamp(Clock::now());
-    // Exact prefix test: a LIKE pattern would let "%" or "_" in a user id match other ids.
-    const int n = CountRowsOrWarn(
-        db, {QStringLiteral("SELECT 编号 FROM 试卷库 WHERE substr(编号, 1, length(?)) = ?"), {stem, stem}});
+    const int n = CountRowsOrWarn(db, KvoPaperStore::WithNumberPrefix(stem));
     if (n < 0) return QString();
     for (int k = n + 1; k <= kMaxPaperSequence; ++k) {
         const QString candidate = stem + twoDigits(k);
-        const int c = CountRowsOrWarn(db, {QStringLiteral("SELECT 编号 FROM 试卷库 WHERE 编号 = ?"), {candidate}});
+        const int c = CountRowsOrWarn(db, KvoPaperStore::WithNumber(candidate));
         if (c == 0) return candidate;
         // A failed read stops the search: one message, not one per remaining candidate.
         if (c < 0) return QString();
@@ -130,7 +130,7 @@ QString NewPaperNumber(const QString& userId) {
 QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& paperNumber) {
     const QString p = KvoJiaMiStr::TrimSpaces(paperNumber);
     const auto questionCount = [&db](const QString& number) {
-        return CountRowsOrWarn(db, {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 发表号 = ?"), {number}});
+        return CountRowsOrWarn(db, KvoQuestionStore::WithNumber(number));
     };
     if (p.size() < 9 || p.size() > 16) {
         // The short form names only the second: it is handed out only while no question has it.
@@ -147,7 +147,7 @@ QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& pape
         }
         return QString();
     }
-    const int n = CountRowsOrWarn(db, {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?"), {p}});
+    const int n = CountRowsOrWarn(db, KvoQuestionStore::InPaper(p));
     if (n < 0) return QString();
     for (int k = n + 1; k <= kMaxQuestionSequence; ++k) {
         const QString candidate = p + QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));

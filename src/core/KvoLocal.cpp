@@ -4,6 +4,9 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
+#include "core/KvoPaperStore.h"
+#include "core/KvoQuestionStore.h"
+#include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
 #include <QRandomGenerator>
@@ -26,6 +29,16 @@ PaperListTable PaperList;
 namespace {
 
 const QString kBlank = QStringLiteral(" ");
+
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoLocal", error, why); }
+
+// The same for a count or a number of rows: always -1.
+int failed(QString* error, const QString& why) {
+    fail(error, why);
+    return -1;
+}
+
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 
 bool isListTable(const QString& table) {
@@ -100,58 +113,7 @@ double shortestDecimal(float f) {
 
 // ---- Paper counts ----
 
-// "'a', 'b', ..." of question type codes, for the counts' SQL text.
-QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
-    QStringList codes;
-    for (const KvoGeShi::QuestionType t : types) codes << QLatin1Char('\'') + QString::number(int(t)) + QLatin1Char('\'');
-    return codes.join(QLatin1Char(','));
-}
-
-// The nine counts of 试卷库 from a paper's 总题库 rows (alias q). 性质 compares as text,
-// exactly; a Null 信誉度 is not counted as unreviewed; a picture counts once per question.
-const QString& countColumns() {
-    using namespace KvoGeShi;
-    static const QString columns =
-        QStringLiteral("count(q.试卷号) AS 总题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%1) THEN 1 ELSE 0 END), 0) AS 知识题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%2) THEN 1 ELSE 0 END), 0) AS 判断题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%3) THEN 1 ELSE 0 END), 0) AS 单选题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%4) THEN 1 ELSE 0 END), 0) AS 多选题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%5) THEN 1 ELSE 0 END), 0) AS 填空题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%6) THEN 1 ELSE 0 END), 0) AS 解答题数,"
-                       " coalesce(sum(CASE WHEN q.信誉度 < 5 THEN 1 ELSE 0 END), 0) AS 未审题数,"
-                       " coalesce(sum(CASE WHEN q.图片 > ' ' OR q.图片2 > ' ' THEN 1 ELSE 0 END), 0) AS 图片题数")
-            .arg(typeCodes({Knowledge}), typeCodes({TrueFalse}),
-                 typeCodes({SingleOfFive, SingleOfFour, SingleOfFivePicture, SingleOfFourPicture,
-                            SingleOfFivePictureStudy, SingleOfFourPictureStudy}),
-                 typeCodes({MultipleOfFive, MultipleOfFour, MultipleOfFivePicture, MultipleOfFourPicture,
-                            MultipleOfFivePictureStudy, MultipleOfFourPictureStudy}),
-                 typeCodes({FillIn}), typeCodes({WorkedProblem}));
-    return columns;
-}
-
-const QString kUpdateCounts = QStringLiteral(
-    "UPDATE 试卷库 SET 知识题数 = ?, 判断题数 = ?, 单选题数 = ?, 多选题数 = ?, 填空题数 = ?, 解答题数 = ?,"
-    " 总题数 = ?, 未审题数 = ?, 图片题数 = ? WHERE 编号 = ?");
-
-db::Params countParams(const db::Row& r, const QString& number) {
-    return {r["知识题数"].toLongLong(), r["判断题数"].toLongLong(), r["单选题数"].toLongLong(),
-            r["多选题数"].toLongLong(), r["填空题数"].toLongLong(), r["解答题数"].toLongLong(),
-            r["总题数"].toLongLong(),   r["未审题数"].toLongLong(), r["图片题数"].toLongLong(),
-            number};
-}
-
 // ---- Hand-over steps: each runs on a connection inside the caller's transaction ----
-
-// "单机用户" at the head of a column: instr() compares exactly, letter case included, and
-// treats no character of the id as a wildcard.
-const QString kHeadIsStandalone = QStringLiteral(" WHERE instr(%1, ?) = 1");
-
-qint64 rekeyColumn(db::Db& db, const QString& table, const QString& column, const QString& userId) {
-    return db.exec(QStringLiteral("UPDATE %1 SET %2 = replace(%2, ?, ?)").arg(table, column) +
-                       kHeadIsStandalone.arg(column),
-                   {StandaloneUserId, userId, StandaloneUserId});
-}
 
 QString rekeyed(const QString& number, const QString& userId) {
     if (!number.startsWith(StandaloneUserId)) return number;
@@ -160,32 +122,24 @@ QString rekeyed(const QString& number, const QString& userId) {
 }
 
 qint64 assignPapers(db::Db& db, const QString& userId) {
-    return db.exec(QStringLiteral("UPDATE 试卷库 SET 用户号 = ? WHERE 用户号 = ?"), {userId, StandaloneUserId});
+    return KvoPaperStore::AssignOwner(db, StandaloneUserId, userId);
 }
 
 // The papers' numbers, and every user's current paper that named one of them.
 qint64 rekeyPaperNumbers(db::Db& db, const QString& userId) {
-    const qint64 n = rekeyColumn(db, QStringLiteral("试卷库"), QStringLiteral("编号"), userId);
-    if (n < 0) return -1;
-    if (rekeyColumn(db, QStringLiteral("用户表"), QStringLiteral("试卷号"), userId) < 0) return -1;
-    return n;
+    return KvoPaperStore::RekeyNumbers(db, StandaloneUserId, userId);
 }
 
 qint64 assignQuestions(db::Db& db, const QString& userId) {
-    return db.exec(QStringLiteral("UPDATE 总题库 SET 用户号 = ? WHERE 用户号 = ?"), {userId, StandaloneUserId});
+    return KvoQuestionStore::AssignOwner(db, StandaloneUserId, userId);
 }
 
 qint64 rekeyQuestionPapers(db::Db& db, const QString& userId) {
-    return rekeyColumn(db, QStringLiteral("总题库"), QStringLiteral("试卷号"), userId);
+    return KvoQuestionStore::RekeyPaperNumbers(db, StandaloneUserId, userId);
 }
 
-// The questions' numbers, and the drawn test questions that name them. The takers (考试人)
-// stay: a drawn test belongs to the user who drew it, whose 用户表 row keeps its test state.
 qint64 rekeyQuestionNumbers(db::Db& db, const QString& userId) {
-    const qint64 n = rekeyColumn(db, QStringLiteral("总题库"), QStringLiteral("发表号"), userId);
-    if (n < 0) return -1;
-    if (rekeyColumn(db, QStringLiteral("考题库"), QStringLiteral("发表号"), userId) < 0) return -1;
-    return n;
+    return KvoQuestionStore::RekeyNumbers(db, StandaloneUserId, userId);
 }
 
 // The records in memory after a committed change of the papers' owner or numbers.
@@ -200,13 +154,14 @@ void adoptPaperNumbers(const QString& userId) {
 }
 
 // Runs one step in a transaction of its own; the memory follows after the commit.
-qint64 runStep(const std::function<qint64(db::Db&)>& step, const std::function<void()>& adopt = {}) {
+qint64 runStep(const std::function<qint64(db::Db&)>& step, const std::function<void()>& adopt = {},
+               QString* error = nullptr) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
+    if (!db.isOpen()) return failed(error, openFailure(db));
     db::Transaction tx(db);
-    if (!tx.active()) return -1;
+    if (!tx.active()) return failed(error, db.lastError());
     const qint64 n = step(db);
-    if (n < 0 || !tx.commit()) return -1;
+    if (n < 0 || !tx.commit()) return failed(error, db.lastError());
     if (adopt) adopt();
     return n;
 }
@@ -282,18 +237,8 @@ QString BuildStudyOrder(const QString& word) {
     return {};
 }
 
-int RefillRandomNumbers(const db::Clause& where) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
-    db::Transaction tx(db);
-    if (!tx.active()) return -1;
-    // SQLite's random() is seeded afresh by the engine: every refill gives a new order.
-    // Multiples of 2^-24 are exact in single precision and stay below 1.
-    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 ") +
-                                 where.text,
-                             where.params);
-    if (n < 0 || !tx.commit()) return -1;
-    return static_cast<int>(n);
+int RefillRandomNumbers(const db::Clause& where, QString* error) {
+    return KvoQuestionStore::RefillRandomNumbers(where, error);
 }
 
 // ---- Record rights ----
@@ -374,23 +319,25 @@ QString LookupListName(const QString& table, const QString& code) {
 
 // ---- Counts, lookups, counters ----
 
-int CountQueryRows(const db::Clause& query) {
+int CountQueryRows(const db::Clause& query, QString* error) {
     QString sql = query.text.trimmed();
     while (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
-    if (sql.isEmpty()) return -1;
+    if (sql.isEmpty()) return failed(error, QStringLiteral("没有查询语句。"));
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
+    if (!db.isOpen()) return failed(error, openFailure(db));
     // Counting over the query as a subquery: only a SELECT fits there.
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral("\n)"), query.params);
+    if (!r.ok()) fail(error, r.error());
     return r.ok() ? r.scalar().toInt(-1) : -1;
 }
 
-int CountRows(const QString& table, const db::Clause& condition) {
-    if (!KvoBiaoZhun::IsKnownTable(table)) return -1;
+int CountRows(const QString& table, const db::Clause& condition, QString* error) {
+    if (!KvoBiaoZhun::IsKnownTable(table)) return failed(error, QStringLiteral("未知的表名：") + table);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
+    if (!db.isOpen()) return failed(error, openFailure(db));
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + WhereText(condition),
                                 condition.params);
+    if (!r.ok()) fail(error, r.error());
     return r.ok() ? r.scalar().toInt(-1) : -1;
 }
 
@@ -449,10 +396,7 @@ int LoadPaperList() {
     list.编号 << QString();
     list.名称 << NoPaperName();
     list.总题数 << 0;
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    const db::Rows r = db.isOpen()
-                           ? db.query(QStringLiteral("SELECT 编号, 名称, 总题数 FROM 试卷库 ORDER BY 排序, 编号"))
-                           : db::Rows::failure(db.lastError());
+    const db::Rows r = KvoPaperStore::ChoiceRows();
     if (r.ok()) {
         const QString none = QStringLiteral("------");
         for (const db::Row& row : r) {
@@ -468,114 +412,49 @@ int LoadPaperList() {
     return PaperList.count;
 }
 
-KvoMain::PaperRecord PaperFromRow(const db::Row& row) {
-    KvoMain::PaperRecord p;
-    auto text = [&row](const char* column, QString& field) {
-        const db::Value& v = row[QString::fromUtf8(column)];
-        if (!v.isNull() && !v.toString().isEmpty()) field = v.toString();
-    };
-    auto whole = [&row](const char* column, int& field) {
-        const db::Value& v = row[QString::fromUtf8(column)];
-        if (!v.isNull()) field = v.toInt(field);
-    };
-    auto date = [&row](const char* column, QDate& field) {
-        if (const auto t = ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
-    };
-    whole("排序", p.排序);
-    text("编号", p.编号);
-    for (auto [column, field] : {std::pair{"名称", &p.名称}, {"用户号", &p.用户号}, {"父关联", &p.父关联},
-                                 {"位置", &p.位置}, {"阶段", &p.阶段}, {"类别", &p.类别}, {"性质", &p.性质},
-                                 {"难度", &p.难度}, {"位关联", &p.位关联}, {"备注", &p.备注}, {"审核员", &p.审核员}})
-        text(column, *field);
-    for (auto [column, field] :
-         {std::pair{"总题数", &p.总题数}, {"知识题数", &p.知识题数}, {"判断题数", &p.判断题数},
-          {"单选题数", &p.单选题数}, {"多选题数", &p.多选题数}, {"填空题数", &p.填空题数}, {"解答题数", &p.解答题数},
-          {"未审题数", &p.未审题数}, {"图片题数", &p.图片题数}, {"上传数", &p.上传数}, {"下载数", &p.下载数},
-          {"信誉度", &p.信誉度}, {"虚拟金", &p.虚拟金}})
-        whole(column, *field);
-    date("新建日期", p.新建日期);
-    date("修改日期", p.修改日期);
-    date("审核日期", p.审核日期);
-    p.修改否 = row["修改否"].toBool(false);
-    return p;
-}
+KvoMain::PaperRecord PaperFromRow(const db::Row& row) { return KvoPaperStore::FromRow(row); }
 
-bool LoadCurrentPaper(const QString& paperNumber) {
+bool LoadCurrentPaper(const QString& paperNumber, QString* error) {
     const QString number = KvoJiaMiStr::TrimSpaces(paperNumber);
     KvoMain::ResetCurrentPaper();
     if (number < kBlank) {
         CurrentUser.试卷号.clear();
+        if (error) *error = QStringLiteral("试卷编号为空");
         return false;
     }
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
-    const db::Rows r = db.query(QStringLiteral("SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {number});
-    if (!r.ok()) return false;
-    if (r.empty()) {
+    KvoMain::PaperRecord paper;
+    const int found = KvoPaperStore::Find(number, paper, error);
+    if (found < 0) return false;
+    if (found == 0) {
         CurrentUser.试卷号.clear();
         return false;
     }
-    CurrentPaper = PaperFromRow(r[0]);
+    CurrentPaper = paper;
     CurrentUser.试卷号 = CurrentPaper.编号;
     return true;
 }
 
-QString GetPaperOwner(const QString& paperNumber) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return {};
-    const db::Rows r = db.query(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {paperNumber});
-    if (!r.ok() || r.empty()) return {};
-    return r.scalar().toString();
+QString GetPaperOwner(const QString& paperNumber, QString* error) {
+    db::Value owner;
+    if (!KvoPaperStore::LoadOwner(paperNumber, owner, error)) return {};
+    return owner.toString();
 }
 
-QDateTime GetPaperReviewDate(const QString& paperNumber) {
+QDateTime GetPaperReviewDate(const QString& paperNumber, QString* error) {
     const QDateTime none(QDate(2000, 1, 1), QTime(0, 0));
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return none;
-    const db::Rows r = db.query(QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {paperNumber});
-    if (!r.ok() || r.empty()) return none;
-    return ParseStoredDate(r.scalar()).value_or(none);
+    db::Value date;
+    if (!KvoPaperStore::LoadReviewDate(paperNumber, date, error)) return none;
+    return ParseStoredDate(date).value_or(none);
 }
 
-bool RecountPaper(const QString& paperNumber) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
-    db::Transaction tx(db);
-    if (!tx.active()) return false;
-    const db::Rows r = db.query(QStringLiteral("SELECT ") + countColumns() +
-                                    QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"),
-                                {paperNumber});
-    if (!r.ok() || r.size() != 1) return false;
-    return db.exec(kUpdateCounts, countParams(r[0], paperNumber)) >= 0 && tx.commit();
-}
+bool RecountPaper(const QString& paperNumber, QString* error) { return KvoPaperStore::Recount(paperNumber, error); }
 
-bool RecountAllPapers() {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
-    db::Transaction tx(db);
-    if (!tx.active()) return false;
-    // One grouped pass over the questions of every paper, then one prepared update per paper.
-    const db::Rows r = db.query(QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() +
-                                QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
-                                               " WHERE p.编号 > '' GROUP BY p.编号"));
-    if (!r.ok()) return false;
-    for (const db::Row& row : r)
-        if (db.exec(kUpdateCounts, countParams(row, row["编号"].toString())) < 0) return false;
-    return tx.commit();
-}
+bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(error); }
 
-int CountUserPapers(const QString& userId) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
-    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 试卷库 WHERE 用户号 = ?"), {userId});
-    return r.ok() ? r.scalar().toInt(-1) : -1;
-}
+int CountUserPapers(const QString& userId, QString* error) { return KvoPaperStore::CountOwnedBy(userId, error); }
 
-int CountUserQuestions(const QString& userId) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
-    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 用户号 = ?"), {userId});
-    return r.ok() ? r.scalar().toInt(-1) : -1;
+int CountUserQuestions(const QString& userId, QString* error) {
+    return KvoQuestionStore::CountOwnedBy(userId, error);
 }
 
 bool AssignStandalonePapers(const QString& userId) {
@@ -599,10 +478,11 @@ int RekeyStandaloneQuestionNumbers(const QString& userId) {
     return toInt(runStep([&](db::Db& db) { return rekeyQuestionNumbers(db, userId); }));
 }
 
-bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts) {
+bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts, QString* error) {
     HandOverCounts done;
     if (counts) *counts = done;
-    if (userId.trimmed().isEmpty() || userId.compare(StandaloneUserId, Qt::CaseInsensitive) == 0) return false;
+    if (userId.trimmed().isEmpty() || userId.compare(StandaloneUserId, Qt::CaseInsensitive) == 0)
+        return fail(error, QStringLiteral("没有可接收记录的注册用户。"));
     const qint64 n = runStep(
         [&](db::Db& db) -> qint64 {
             const qint64 ap = assignPapers(db, userId);
@@ -616,26 +496,15 @@ bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts) {
         [&] {
             adoptPaperOwner(userId);
             adoptPaperNumbers(userId);
-        });
+        },
+        error);
     if (n < 0) return false;
     if (counts) *counts = done;
     return true;
 }
 
-int RenumberPaperQuestions(const QString& paperNumber) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
-    db::Transaction tx(db);
-    if (!tx.active()) return -1;
-    const db::Rows r = db.query(
-        QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paperNumber});
-    if (!r.ok()) return -1;
-    qint64 k = 0;
-    for (const db::Row& row : r) {
-        ++k;
-        if (db.exec(QStringLiteral("UPDATE 总题库 SET 排序 = ? WHERE 发表号 = ?"), {10 * k, row[0]}) != 1) return -1;
-    }
-    return tx.commit() ? static_cast<int>(k) : -1;
+int RenumberPaperQuestions(const QString& paperNumber, QString* error) {
+    return KvoQuestionStore::RenumberInPaper(paperNumber, error);
 }
 
 // ---- Mock test ----
@@ -646,12 +515,12 @@ bool ClearMockTest(db::LocalDb& db) {
            db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = ?"), {user}) >= 0;
 }
 
-bool ClearMockTest() {
+bool ClearMockTest(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) return fail(error, openFailure(db));
     db::Transaction tx(db);
-    if (!tx.active()) return false;
-    if (!ClearMockTest(db) || !tx.commit()) return false;
+    if (!tx.active()) return fail(error, db.lastError());
+    if (!ClearMockTest(db) || !tx.commit()) return fail(error, db.lastError());
     CurrentUser.已用分钟 = 0;
     CurrentUser.考题号.clear();
     return true;
@@ -765,11 +634,11 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
     return total;
 }
 
-bool SetCurrentTestId(const QString& testId) {
+bool SetCurrentTestId(const QString& testId, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) return fail(error, openFailure(db));
     if (db.exec(QStringLiteral("UPDATE 用户表 SET 考题号 = ? WHERE 用户号 = ?"), {testId, CurrentUser.用户号}) < 0)
-        return false;
+        return fail(error, db.lastError());
     CurrentUser.考题号 = testId;
     return true;
 }

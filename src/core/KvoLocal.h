@@ -8,7 +8,9 @@
 // condition it passes a db::Clause: program-written text with "?" placeholders and the
 // values for them. A where clause may be given with or without its leading "WHERE"; an
 // empty one selects every row. Changes of several rows or statements run in one
-// transaction: they happen completely or not at all.
+// transaction: they happen completely or not at all. The statements on 总题库 and 试卷库 are
+// those of KvoQuestionStore and KvoPaperStore. An operation given an error text fills it
+// with the reason of a failure, which the store-failure log (StoreLog) also records.
 #pragma once
 
 #include "core/KvoMain.h"
@@ -57,7 +59,7 @@ QString BuildStudyOrder(const QString& word);
 // and one transaction. Rows refilled, 0 when none, -1 on failure. It rewrites every row it
 // selects: the random study does not call it (its view shuffles the keys it reads instead),
 // the random export of one paper does.
-int RefillRandomNumbers(const db::Clause& where = {});
+int RefillRandomNumbers(const db::Clause& where = {}, QString* error = nullptr);
 
 // ---- Record rights ----------------------------------------------------------------------
 
@@ -88,10 +90,10 @@ QString LookupListName(const QString& table, const QString& code);
 
 // Rows of a SELECT (with its bound values) on the local database; -1 on failure. It counts
 // over the whole query; a count of a table under a condition is cheaper through CountRows.
-int CountQueryRows(const db::Clause& query);
+int CountQueryRows(const db::Clause& query, QString* error = nullptr);
 // Rows of a table (one of the schema's) that the condition selects: count(*) over the
 // condition alone, which a narrow index answers without reading the rows; -1 on failure.
-int CountRows(const QString& table, const db::Clause& condition = {});
+int CountRows(const QString& table, const db::Clause& condition = {}, QString* error = nullptr);
 // The condition "a question has a picture" (图片 or 图片2 above a blank). Written alike in
 // every count, so that the partial index of the questions with a picture serves it.
 db::Clause PictureCondition();
@@ -133,20 +135,20 @@ KvoMain::PaperRecord PaperFromRow(const db::Row& row);
 // Loads the paper (number trimmed of spaces) into CurrentPaper and makes it
 // CurrentUser.试卷号. False for a blank number or a missing paper (CurrentUser.试卷号 then
 // empty) and on failure (CurrentUser.试卷号 kept).
-bool LoadCurrentPaper(const QString& paperNumber);
+bool LoadCurrentPaper(const QString& paperNumber, QString* error = nullptr);
 // The paper's 用户号; "" when there is none, it is Null, or on failure.
-QString GetPaperOwner(const QString& paperNumber);
+QString GetPaperOwner(const QString& paperNumber, QString* error = nullptr);
 // The paper's 审核日期; 2000-01-01 when there is none, it is Null, or on failure.
-QDateTime GetPaperReviewDate(const QString& paperNumber);
+QDateTime GetPaperReviewDate(const QString& paperNumber, QString* error = nullptr);
 // Writes the paper's nine question counts into its 试卷库 row. True also when there is no
 // such paper (nothing changes).
-bool RecountPaper(const QString& paperNumber);
+bool RecountPaper(const QString& paperNumber, QString* error = nullptr);
 // Recounts every paper with a number in one pass and one transaction; false (and nothing
 // changed) on failure.
-bool RecountAllPapers();
+bool RecountAllPapers(QString* error = nullptr);
 // 试卷库 and 总题库 rows owned by the user; -1 on failure.
-int CountUserPapers(const QString& userId);
-int CountUserQuestions(const QString& userId);
+int CountUserPapers(const QString& userId, QString* error = nullptr);
+int CountUserQuestions(const QString& userId, QString* error = nullptr);
 
 // Hand-over of the stand-alone user's records to a registered user. A number that begins
 // with "单机用户" gets every "单机用户" in it replaced by the user id. Each operation is one
@@ -171,11 +173,11 @@ struct HandOverCounts {
 };
 // The five steps above in one transaction: all of them or nothing. False for a blank user id
 // or the stand-alone user itself, and on failure; counts (when given) says what changed.
-bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts = nullptr);
+bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts = nullptr, QString* error = nullptr);
 
 // 排序 of the paper's questions := 10, 20, 30 ... in the order of 排序 and 发表号, in one
 // transaction. The number of questions, -1 on failure.
-int RenumberPaperQuestions(const QString& paperNumber);
+int RenumberPaperQuestions(const QString& paperNumber, QString* error = nullptr);
 
 // ---- Mock test --------------------------------------------------------------------------
 
@@ -184,7 +186,7 @@ inline const QString MockTestId = QStringLiteral("模拟考试");
 
 // Deletes the current user's 考题库 rows and marks no test open (已用分钟 0, 考题号 ""), in
 // one transaction. CurrentUser follows only when the database did.
-bool ClearMockTest();
+bool ClearMockTest(QString* error = nullptr);
 // Copies up to count (clamped to 0..120) questions that filter selects from 总题库 into
 // 考题库 for the current user, those with the lowest 随机数 (ties by 发表号), and marks the
 // test open (已用分钟 0, 考题号 "模拟考试"), in one transaction. CurrentUser follows only
@@ -193,7 +195,7 @@ bool DrawMockTestQuestions(const db::Clause& filter, int count);
 // Sets 得分数 of the 考题库 rows the condition selects to score (its shortest decimal form).
 bool SetMockTestScores(const db::Clause& condition, float score);
 // Stores the test id as the current user's 考题号; CurrentUser follows on success.
-bool SetCurrentTestId(const QString& testId);
+bool SetCurrentTestId(const QString& testId, QString* error = nullptr);
 
 // The same steps for the current user on a connection the caller holds, inside the caller's
 // transaction. They leave CurrentUser alone: the caller sets 已用分钟 and 考题号 once its

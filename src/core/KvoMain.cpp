@@ -6,6 +6,7 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
@@ -58,16 +59,12 @@ QString OpenMode;
 
 float ProgramVersion = 1.00f;
 
-const QString StudyColumns = QStringLiteral(
-    "用户号, 表情号, 信誉度, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 问题, 选A, 选B, 选C, 选D, 选E, "
-    "图片, 答案, 解答, 图片2, 虚拟金, 答对数, 答题数, 得分数");
+const QString StudyColumns = KvoQuestionStore::StudyColumns();
 StudyQueryType StudyQuery;
 QString StudyTitle;
 
 db::Clause StudyQueryType::select() const {
-    QString sql = QStringLiteral("SELECT ") + StudyColumns + QStringLiteral(" FROM 总题库 ") + where.text;
-    if (!shuffled && !orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
-    return {sql, where.params};
+    return KvoQuestionStore::StudySelect(where, shuffled ? QString() : orderBy);
 }
 
 void ClassificationList::resize(int n) {

@@ -3,6 +3,8 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
+#include "core/KvoQuestionStore.h"
+#include "core/StoreLog.h"
 #include "core/KvoMain.h"
 
 #include <algorithm>
@@ -79,23 +81,35 @@ TypeCounts BalanceTypeCounts(TypeCounts c, int changed) {
     return c;
 }
 
+namespace {
+
+// Keeps the reason of a failure for the caller and the log.
+void setError(QString* error, const QString& why) { StoreLog::Fail("KvoMockTest", error, why); }
+
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
+
+}  // namespace
+
 DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
-                       int* failedGroup) {
+                       int* failedGroup, QString* error) {
     int failed = -1;
     if (failedGroup) *failedGroup = -1;
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return DrawResult::Busy;
+    auto ended = [&](DrawResult result, const QString& why) {
+        setError(error, why);
+        return result;
+    };
+    if (!db.isOpen()) return ended(DrawResult::Busy, openFailure(db));
     // One transaction: a test is replaced completely or not at all.
     db::Transaction tx(db);
-    if (!tx.active()) return DrawResult::Busy;
+    if (!tx.active()) return ended(DrawResult::Busy, db.lastError());
 
-    const db::Rows any =
-        db.query(QStringLiteral("SELECT 1 FROM 总题库") + KvoLocal::WhereText(filter) + QStringLiteral(" LIMIT 1"),
-                 filter.params);
-    if (!any.ok()) return DrawResult::RangeUnreadable;
-    if (any.empty()) return DrawResult::RangeEmpty;
+    QString why;
+    const int any = KvoQuestionStore::AnyIn(db, filter, &why);
+    if (any < 0) return ended(DrawResult::RangeUnreadable, why);
+    if (any == 0) return ended(DrawResult::RangeEmpty, QStringLiteral("测试范围内没有试题。"));
 
-    if (!KvoLocal::ClearMockTest(db)) return DrawResult::ClearFailed;
+    if (!KvoLocal::ClearMockTest(db)) return ended(DrawResult::ClearFailed, db.lastError());
 
     const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
     QVector<KvoLocal::MockTestGroup> groups;
@@ -105,19 +119,20 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
         for (int g = 0; failed < 0 && g < GroupCount; ++g)
             if (wanted[g] > 0) failed = g;
         if (failedGroup) *failedGroup = failed;
-        return DrawResult::GroupFailed;
+        return ended(DrawResult::GroupFailed, db.lastError());
     }
 
     const db::Rows drawn =
         db.query(QStringLiteral("SELECT count(*) FROM 考题库 WHERE 考试人 = ?"), {CurrentUser.用户号});
-    if (!drawn.ok() || drawn.scalar().toInt() <= 0) return DrawResult::NothingDrawn;
+    if (!drawn.ok() || drawn.scalar().toInt() <= 0)
+        return ended(DrawResult::NothingDrawn, drawn.ok() ? QStringLiteral("没有抽到试题。") : drawn.error());
 
     for (int g = 0; g < scores.size() && g < GroupCount; ++g) {
         const db::Clause rows =
             KvoLocal::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
-        if (!KvoLocal::SetMockTestScores(db, rows, scores[g])) return DrawResult::ScoresFailed;
+        if (!KvoLocal::SetMockTestScores(db, rows, scores[g])) return ended(DrawResult::ScoresFailed, db.lastError());
     }
-    if (!tx.commit()) return DrawResult::CommitFailed;
+    if (!tx.commit()) return ended(DrawResult::CommitFailed, db.lastError());
     CurrentUser.已用分钟 = 0;
     CurrentUser.考题号 = KvoLocal::MockTestId;
     return DrawResult::Drawn;
@@ -139,15 +154,21 @@ constexpr SettingsColumn kSettingsColumns[] = {
 };
 }  // namespace
 
-int LoadSettings(const QString& userId, Settings& out) {
+int LoadSettings(const QString& userId, Settings& out, QString* error) {
     QStringList names;
     for (const SettingsColumn& c : kSettingsColumns) names << QString::fromUtf8(c.name);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return -1;
+    if (!db.isOpen()) {
+        setError(error, openFailure(db));
+        return -1;
+    }
     const db::Rows r = db.query(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                                     QStringLiteral(" FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
                                 {userId});
-    if (!r.ok()) return -1;
+    if (!r.ok()) {
+        setError(error, r.error());
+        return -1;
+    }
     if (r.empty()) return 0;
     Settings s;
     for (const SettingsColumn& c : kSettingsColumns) s.*c.field = r[0][QString::fromUtf8(c.name)];
@@ -155,7 +176,7 @@ int LoadSettings(const QString& userId, Settings& out) {
     return 1;
 }
 
-bool SaveSettings(const QString& userId, const Settings& settings) {
+bool SaveSettings(const QString& userId, const Settings& settings, QString* error) {
     QStringList sets;
     db::Params params;
     for (const SettingsColumn& c : kSettingsColumns) {
@@ -164,17 +185,26 @@ bool SaveSettings(const QString& userId, const Settings& settings) {
     }
     params.push_back(userId);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
-    return db.exec(QStringLiteral("UPDATE 用户表 SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(", 判断题数 = 0, 判断得分 = 1 WHERE 用户号 = ?"),
-                   params) == 1;
+    if (!db.isOpen()) {
+        setError(error, openFailure(db));
+        return false;
+    }
+    const qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET ") + sets.join(QStringLiteral(", ")) +
+                                 QStringLiteral(", 判断题数 = 0, 判断得分 = 1 WHERE 用户号 = ?"),
+                             params);
+    if (n != 1) setError(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
+    return n == 1;
 }
 
-bool HasDrawnTest() {
+bool HasDrawnTest(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) {
+        setError(error, openFailure(db));
+        return false;
+    }
     const db::Rows r =
         db.query(QStringLiteral("SELECT 1 FROM 考题库 WHERE 考试人 = ? LIMIT 1"), {CurrentUser.用户号});
+    if (!r.ok()) setError(error, r.error());
     return r.ok() && !r.empty();
 }
 

@@ -45,10 +45,10 @@ struct Settings {
     db::Value 单选得分, 多选得分, 填空得分, 解答得分, 得分来源, 得分选项;
 };
 // Reads the user's settings: 1 when read, 0 when there is no such user, -1 on failure.
-int LoadSettings(const QString& userId, Settings& out);
+int LoadSettings(const QString& userId, Settings& out, QString* error = nullptr);
 // Writes them into the user's row, with 判断题数 0 and 判断得分 1 (true/false questions are
 // drawn and scored with single choice). True when the user's row took them.
-bool SaveSettings(const QString& userId, const Settings& settings);
+bool SaveSettings(const QString& userId, const Settings& settings, QString* error = nullptr);
 
 // How the drawing of a new mock test ended.
 enum class DrawResult { Drawn, Busy, RangeEmpty, RangeUnreadable, ClearFailed, GroupFailed, NothingDrawn,
@@ -58,11 +58,12 @@ enum class DrawResult { Drawn, Busy, RangeEmpty, RangeUnreadable, ClearFailed, G
 // that the range has a question, clears the old test, draws each group's count at random
 // from the range, sets the points of each group (scores: one per group, or none to keep the
 // questions' own) and marks the test open. CurrentUser follows only after the commit.
-// failedGroup is set to the group whose draw failed (GroupFailed), else -1.
+// failedGroup is set to the group whose draw failed (GroupFailed), else -1; error (when given)
+// to the reason of any result but Drawn.
 DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
-                       int* failedGroup = nullptr);
+                       int* failedGroup = nullptr, QString* error = nullptr);
 
 // Whether the current user has drawn questions waiting in 考题库; false on failure.
-bool HasDrawnTest();
+bool HasDrawnTest(QString* error = nullptr);
 
 }  // namespace KvoMockTest

@@ -1,7 +1,9 @@
 #include "core/KvoModImage.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoQuestionStore.h"
 #include "core/Prompts.h"
+#include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
 #include <QFile>
@@ -15,8 +17,14 @@ namespace KvoModImage {
 
 namespace {
 
-// The bytes column of a store or extract mode: only mode 2 is the answer picture.
-QString bytesColumn(int mode) { return mode == AnswerPicture ? QStringLiteral("位图2") : QStringLiteral("位图"); }
+// The picture of a store or extract mode: only mode 2 is the answer picture.
+int slotOf(int mode) {
+    return mode == AnswerPicture ? KvoQuestionStore::AnswerPicture : KvoQuestionStore::QuestionPicture;
+}
+
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoModImage", error, why); }
+
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 // Checks that a file exists and has an accepted size; shows the size messages.
 bool acceptFile(const QString& path) {
@@ -47,24 +55,21 @@ bool readWhole(const QString& path, QByteArray& out) {
 }
 
 // Stores what load gives into the question's bytes column, after checking that the row exists.
-bool storePicture(const QString& questionNumber, int mode, const std::function<bool(QByteArray&)>& load) {
+bool storePicture(const QString& questionNumber, int mode, const std::function<bool(QByteArray&)>& load,
+                  QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal(db::LocalDb::kPictureTimeoutMs);
-    if (!db.isOpen()) return false;
-    const db::Rows row =
-        db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 发表号 = ? LIMIT 1"), {questionNumber});
-    if (!row.ok()) return false;
-    if (row.empty()) {
-        Prompts::message(QStringLiteral("数据库中没有 [") + questionNumber +
-                             QStringLiteral("] 当前ID记录？必须先添加并保存记录，之后再保存图片数据！"),
-                         QString(), Prompts::Icon::Warning);
-        return false;
+    if (!db.isOpen()) return fail(error, openFailure(db));
+    QString readError;
+    if (!KvoQuestionStore::Exists(db, questionNumber, &readError)) {
+        if (!readError.isEmpty()) return fail(error, readError);
+        const QString text = QStringLiteral("数据库中没有 [") + questionNumber +
+                             QStringLiteral("] 当前ID记录？必须先添加并保存记录，之后再保存图片数据！");
+        Prompts::message(text, QString(), Prompts::Icon::Warning);
+        return fail(error, text);
     }
     QByteArray bytes;
-    if (!load(bytes)) return false;
-    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + bytesColumn(mode) +
-                                 QStringLiteral(" = ? WHERE 发表号 = ?"),
-                             {bytes, questionNumber});
-    return n == 1;
+    if (!load(bytes)) return fail(error, QStringLiteral("图片文件没有读入。"));
+    return KvoQuestionStore::WritePictureBytes(db, questionNumber, slotOf(mode), bytes, error);
 }
 
 void removeFile(const QString& path) {
@@ -92,31 +97,30 @@ bool LoadFileStream(const QString& path, QBuffer& stream) {
     return false;
 }
 
-bool ClearPictures(const QString& questionNumber, int mode) {
-    QString set;
-    switch (mode) {
-    case QuestionPicture: set = QStringLiteral("位图 = NULL"); break;
-    case AnswerPicture: set = QStringLiteral("位图2 = NULL"); break;
-    case BothPictures: set = QStringLiteral("位图 = NULL, 位图2 = NULL"); break;
-    default: return false;
-    }
+bool ClearPictures(const QString& questionNumber, int mode, QString* error) {
+    if (mode != QuestionPicture && mode != AnswerPicture && mode != BothPictures)
+        return fail(error, QStringLiteral("未知的图片位置。"));
     db::LocalDb db = KvoBiaoZhun::OpenLocal(db::LocalDb::kPictureTimeoutMs);
-    if (!db.isOpen()) return false;
-    return db.exec(QStringLiteral("UPDATE 总题库 SET ") + set + QStringLiteral(" WHERE 发表号 = ?"), {questionNumber}) ==
-           1;
+    if (!db.isOpen()) return fail(error, openFailure(db));
+    return KvoQuestionStore::ClearPictureBytes(db, questionNumber, mode != AnswerPicture, mode != QuestionPicture,
+                                               error);
 }
 
-bool StorePictureBytes(const QString& questionNumber, const QString& path, int mode) {
-    return storePicture(questionNumber, mode, [&path](QByteArray& bytes) { return ReadFileBytes(path, bytes); });
+bool StorePictureBytes(const QString& questionNumber, const QString& path, int mode, QString* error) {
+    return storePicture(
+        questionNumber, mode, [&path](QByteArray& bytes) { return ReadFileBytes(path, bytes); }, error);
 }
 
-bool StorePictureStream(const QString& questionNumber, const QString& path, int mode) {
-    return storePicture(questionNumber, mode, [&path](QByteArray& bytes) {
-        QBuffer stream;
-        if (!LoadFileStream(path, stream)) return false;
-        bytes = stream.data();
-        return true;
-    });
+bool StorePictureStream(const QString& questionNumber, const QString& path, int mode, QString* error) {
+    return storePicture(
+        questionNumber, mode,
+        [&path](QByteArray& bytes) {
+            QBuffer stream;
+            if (!LoadFileStream(path, stream)) return false;
+            bytes = stream.data();
+            return true;
+        },
+        error);
 }
 
 bool WritePictureFile(const QByteArray* bytes, const QString& path) {
@@ -137,24 +141,23 @@ bool WritePictureFile(const QByteArray* bytes, const QString& path) {
     return false;
 }
 
-bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString& path, int mode) {
-    QByteArray bytes;
-    bool found = false;
-    if (db && db->isOpen()) {
-        const db::Rows row = db->query(QStringLiteral("SELECT 发表号, ") + bytesColumn(mode) +
-                                           QStringLiteral(" FROM 总题库 WHERE 发表号 = ? LIMIT 1"),
-                                       {questionNumber});
-        if (row.ok() && row.size() == 1 && !row[0].at(1).isNull()) {
-            bytes = row[0].at(1).toBytes();
-            found = true;
-        }
+bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString& path, int mode, QString* error) {
+    std::optional<QByteArray> bytes;
+    if (!db || !db->isOpen())
+        fail(error, QStringLiteral("无法打开本地数据库！"));
+    else if (KvoQuestionStore::LoadStoredPicture(*db, questionNumber, slotOf(mode), bytes, error) && !bytes)
+        fail(error, QStringLiteral("试题 [") + questionNumber + QStringLiteral("] 没有这张图片。"));
+    if (!WritePictureFile(bytes ? &*bytes : nullptr, path)) {
+        if (bytes) fail(error, QStringLiteral("无法写入图片文件：") + path);
+        return false;
     }
-    return WritePictureFile(found ? &bytes : nullptr, path);
+    return true;
 }
 
-bool ExtractPicture(const QString& questionNumber, const QString& path, int mode) {
+bool ExtractPicture(const QString& questionNumber, const QString& path, int mode, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal(db::LocalDb::kPictureTimeoutMs);
-    return ExtractPictureFrom(&db, questionNumber, path, mode);
+    if (!db.isOpen()) fail(error, openFailure(db));
+    return ExtractPictureFrom(&db, questionNumber, path, mode, error);
 }
 
 }  // namespace KvoModImage

@@ -1,5 +1,6 @@
-// Question pictures: the two pictures of a 总题库 row (位图 and 位图2), stored from files
-// and written back to files for showing.
+// Question pictures: the two pictures of a question (位图 and 位图2), stored from files and
+// written back to files for showing, through KvoQuestionStore. Failures come back as false,
+// with the reason in error when it is given.
 #pragma once
 
 #include <QBuffer>
@@ -30,22 +31,23 @@ bool LoadFileStream(const QString& path, QBuffer& stream);
 
 // Empties the bytes column(s) of mode 1, 2 or 3 of the question's row; the format columns
 // 图片 and 图片2 stay. False for a missing row, another mode or any failure.
-bool ClearPictures(const QString& questionNumber, int mode);
+bool ClearPictures(const QString& questionNumber, int mode, QString* error = nullptr);
 
 // Stores a file's bytes in the question's row (位图2 for mode 2, else 位图). A missing row
 // gives false after the message "数据库中没有 [" + number + "] 当前ID记录？必须先添加并保存记录，
 // 之后再保存图片数据！"; a refused file or a failed save leaves the row unchanged.
-bool StorePictureBytes(const QString& questionNumber, const QString& path, int mode);
+bool StorePictureBytes(const QString& questionNumber, const QString& path, int mode, QString* error = nullptr);
 // The same, reading the file through LoadFileStream.
-bool StorePictureStream(const QString& questionNumber, const QString& path, int mode);
+bool StorePictureStream(const QString& questionNumber, const QString& path, int mode, QString* error = nullptr);
 
 // Writes the question's picture (位图2 for mode 2, else 位图) to path and gives true. The
 // file is replaced atomically: a failed write never leaves part of a picture. Whenever it
 // gives false (no row, no picture in the row, an unreadable database, a failed write) it
 // removes the file at path, so an older picture is never shown in place of the one asked for.
-bool ExtractPicture(const QString& questionNumber, const QString& path, int mode);
+bool ExtractPicture(const QString& questionNumber, const QString& path, int mode, QString* error = nullptr);
 // The same on a database the caller opened; a closed or missing database counts as a failed read.
-bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString& path, int mode);
+bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString& path, int mode,
+                        QString* error = nullptr);
 // The file step of both: writes the bytes to path atomically and gives true; with no bytes
 // (nullptr) or a failed write it removes the file at path and gives false.
 bool WritePictureFile(const QByteArray* bytes, const QString& path);

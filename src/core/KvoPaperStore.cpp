@@ -1,7 +1,9 @@
 #include "core/KvoPaperStore.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
+#include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
 namespace KvoPaperStore {
@@ -31,9 +33,47 @@ db::Params paperValues(const PaperRecord& p) {
             p.下载数,    dateValue(p.新建日期), dateValue(p.修改日期), p.审核员, dateValue(p.审核日期)};
 }
 
-bool fail(QString* error, const QString& why) {
-    if (error) *error = why;
-    return false;
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoPaperStore", error, why); }
+
+// "'a', 'b', ..." of question type codes, for the counts' SQL text.
+QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
+    QStringList codes;
+    for (const KvoGeShi::QuestionType t : types) codes << QLatin1Char('\'') + QString::number(int(t)) + QLatin1Char('\'');
+    return codes.join(QLatin1Char(','));
+}
+
+// The nine counts of 试卷库 from a paper's 总题库 rows (alias q). 性质 compares as text,
+// exactly; a Null 信誉度 is not counted as unreviewed; a picture counts once per question.
+const QString& countColumns() {
+    using namespace KvoGeShi;
+    static const QString columns =
+        QStringLiteral("count(q.试卷号) AS 总题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%1) THEN 1 ELSE 0 END), 0) AS 知识题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%2) THEN 1 ELSE 0 END), 0) AS 判断题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%3) THEN 1 ELSE 0 END), 0) AS 单选题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%4) THEN 1 ELSE 0 END), 0) AS 多选题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%5) THEN 1 ELSE 0 END), 0) AS 填空题数,"
+                       " coalesce(sum(CASE WHEN q.性质 IN (%6) THEN 1 ELSE 0 END), 0) AS 解答题数,"
+                       " coalesce(sum(CASE WHEN q.信誉度 < 5 THEN 1 ELSE 0 END), 0) AS 未审题数,"
+                       " coalesce(sum(CASE WHEN q.图片 > ' ' OR q.图片2 > ' ' THEN 1 ELSE 0 END), 0) AS 图片题数")
+            .arg(typeCodes({Knowledge}), typeCodes({TrueFalse}),
+                 typeCodes({SingleOfFive, SingleOfFour, SingleOfFivePicture, SingleOfFourPicture,
+                            SingleOfFivePictureStudy, SingleOfFourPictureStudy}),
+                 typeCodes({MultipleOfFive, MultipleOfFour, MultipleOfFivePicture, MultipleOfFourPicture,
+                            MultipleOfFivePictureStudy, MultipleOfFourPictureStudy}),
+                 typeCodes({FillIn}), typeCodes({WorkedProblem}));
+    return columns;
+}
+
+const QString kUpdateCounts = QStringLiteral(
+    "UPDATE 试卷库 SET 知识题数 = ?, 判断题数 = ?, 单选题数 = ?, 多选题数 = ?, 填空题数 = ?, 解答题数 = ?,"
+    " 总题数 = ?, 未审题数 = ?, 图片题数 = ? WHERE 编号 = ?");
+
+db::Params countParams(const db::Row& r, const QString& number) {
+    return {r["知识题数"].toLongLong(), r["判断题数"].toLongLong(), r["单选题数"].toLongLong(),
+            r["多选题数"].toLongLong(), r["填空题数"].toLongLong(), r["解答题数"].toLongLong(),
+            r["总题数"].toLongLong(),   r["未审题数"].toLongLong(), r["图片题数"].toLongLong(),
+            number};
 }
 
 // Opens the local file; false with the reason when it cannot be opened.
@@ -55,15 +95,55 @@ bool ListNumbers(QStringList& out, QString* error) {
     return true;
 }
 
-bool Load(const QString& 编号, PaperRecord& out, QString* error) {
-    db::LocalDb db;
-    if (!openLocal(db, error)) return false;
-    const db::Rows r = db.query(QStringLiteral("SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {编号});
-    if (!r.ok()) return fail(error, r.error());
-    if (r.empty()) return fail(error, QStringLiteral("没有编号为 %1 的试卷").arg(编号));
-    out = KvoLocal::PaperFromRow(r[0]);
-    return true;
+PaperRecord FromRow(const db::Row& row) {
+    PaperRecord p;
+    auto text = [&row](const char* column, QString& field) {
+        const db::Value& v = row[QString::fromUtf8(column)];
+        if (!v.isNull() && !v.toString().isEmpty()) field = v.toString();
+    };
+    auto whole = [&row](const char* column, int& field) {
+        const db::Value& v = row[QString::fromUtf8(column)];
+        if (!v.isNull()) field = v.toInt(field);
+    };
+    auto date = [&row](const char* column, QDate& field) {
+        if (const auto t = KvoLocal::ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
+    };
+    whole("排序", p.排序);
+    text("编号", p.编号);
+    for (auto [column, field] : {std::pair{"名称", &p.名称}, {"用户号", &p.用户号}, {"父关联", &p.父关联},
+                                 {"位置", &p.位置}, {"阶段", &p.阶段}, {"类别", &p.类别}, {"性质", &p.性质},
+                                 {"难度", &p.难度}, {"位关联", &p.位关联}, {"备注", &p.备注}, {"审核员", &p.审核员}})
+        text(column, *field);
+    for (auto [column, field] :
+         {std::pair{"总题数", &p.总题数}, {"知识题数", &p.知识题数}, {"判断题数", &p.判断题数},
+          {"单选题数", &p.单选题数}, {"多选题数", &p.多选题数}, {"填空题数", &p.填空题数}, {"解答题数", &p.解答题数},
+          {"未审题数", &p.未审题数}, {"图片题数", &p.图片题数}, {"上传数", &p.上传数}, {"下载数", &p.下载数},
+          {"信誉度", &p.信誉度}, {"虚拟金", &p.虚拟金}})
+        whole(column, *field);
+    date("新建日期", p.新建日期);
+    date("修改日期", p.修改日期);
+    date("审核日期", p.审核日期);
+    p.修改否 = row["修改否"].toBool(false);
+    return p;
 }
+
+int Find(const QString& 编号, PaperRecord& out, QString* error) {
+    db::LocalDb db;
+    if (!openLocal(db, error)) return -1;
+    const db::Rows r = db.query(QStringLiteral("SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {编号});
+    if (!r.ok()) {
+        fail(error, r.error());
+        return -1;
+    }
+    if (r.empty()) {
+        fail(error, QStringLiteral("没有编号为 %1 的试卷").arg(编号));
+        return 0;
+    }
+    out = FromRow(r[0]);
+    return 1;
+}
+
+bool Load(const QString& 编号, PaperRecord& out, QString* error) { return Find(编号, out, error) == 1; }
 
 bool Save(const PaperRecord& p, bool isNew, QString* error) {
     if (p.编号.trimmed().isEmpty()) return fail(error, QStringLiteral("试卷编号为空"));
@@ -140,6 +220,176 @@ int CopyCodeToQuestions(const QString& 编号, int index, const QString& code, Q
     const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET %1 = ? WHERE 试卷号 = ?").arg(column), {code, 编号});
     if (n < 0) return fail(error, db.lastError()) ? 0 : -1;
     return static_cast<int>(n);
+}
+
+// ---- What the shared operations ask of the papers ----
+
+db::Rows ChoiceRows() {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    return db.isOpen() ? db.query(QStringLiteral("SELECT 编号, 名称, 总题数 FROM 试卷库 ORDER BY 排序, 编号"))
+                       : db::Rows::failure(db.lastError());
+}
+
+namespace {
+
+// One column of a paper's row as stored.
+bool loadColumn(const QString& 编号, const QString& sql, db::Value& out, QString* error) {
+    db::LocalDb db;
+    if (!openLocal(db, error)) return false;
+    const db::Rows r = db.query(sql, {编号});
+    if (!r.ok()) return fail(error, r.error());
+    if (r.empty()) return fail(error, QStringLiteral("没有编号为 %1 的试卷").arg(编号));
+    out = r.scalar();
+    return true;
+}
+
+}  // namespace
+
+bool LoadOwner(const QString& 编号, db::Value& out, QString* error) {
+    return loadColumn(编号, QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), out, error);
+}
+
+bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error) {
+    return loadColumn(编号, QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), out, error);
+}
+
+bool Recount(const QString& 编号, QString* error) {
+    db::LocalDb db;
+    if (!openLocal(db, error)) return false;
+    db::Transaction tx(db);
+    if (!tx.active()) return fail(error, db.lastError());
+    const db::Rows r = db.query(QStringLiteral("SELECT ") + countColumns() +
+                                    QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"),
+                                {编号});
+    if (!r.ok() || r.size() != 1) return fail(error, r.ok() ? QStringLiteral("试卷的题数没有数出来") : r.error());
+    return (db.exec(kUpdateCounts, countParams(r[0], 编号)) >= 0 && tx.commit()) || fail(error, db.lastError());
+}
+
+bool RecountAll(QString* error) {
+    db::LocalDb db;
+    if (!openLocal(db, error)) return false;
+    db::Transaction tx(db);
+    if (!tx.active()) return fail(error, db.lastError());
+    // One grouped pass over the questions of every paper, then one prepared update per paper.
+    const db::Rows r = db.query(QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() +
+                                QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
+                                               " WHERE p.编号 > '' GROUP BY p.编号"));
+    if (!r.ok()) return fail(error, r.error());
+    for (const db::Row& row : r)
+        if (db.exec(kUpdateCounts, countParams(row, row["编号"].toString())) < 0) return fail(error, db.lastError());
+    return tx.commit() || fail(error, db.lastError());
+}
+
+int CountOwnedBy(const QString& userId, QString* error) {
+    db::LocalDb db;
+    if (!openLocal(db, error)) return -1;
+    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 试卷库 WHERE 用户号 = ?"), {userId});
+    if (!r.ok()) {
+        fail(error, r.error());
+        return -1;
+    }
+    return r.scalar().toInt(-1);
+}
+
+qint64 AssignOwner(db::Db& db, const QString& from, const QString& to) {
+    return db.exec(QStringLiteral("UPDATE 试卷库 SET 用户号 = ? WHERE 用户号 = ?"), {to, from});
+}
+
+qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to) {
+    const qint64 n = KvoBiaoZhun::RekeyLeading(db, QStringLiteral("试卷库"), QStringLiteral("编号"), from, to);
+    if (n < 0) return -1;
+    if (KvoBiaoZhun::RekeyLeading(db, QStringLiteral("用户表"), QStringLiteral("试卷号"), from, to) < 0) return -1;
+    return n;
+}
+
+// ---- The exchange's reads and writes of the papers ----
+
+db::Rows LoadForUpload(db::Db& db, const QString& 编号) {
+    return db.query(
+        QStringLiteral("SELECT 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 修改否, 信誉度,"
+                       " 虚拟金, 上传数, 下载数 FROM 试卷库 WHERE 编号 = ?"),
+        {编号});
+}
+
+bool CountUploadAttempt(db::Db& db, const QString& 编号, QString* error) {
+    return db.exec(QStringLiteral("UPDATE 试卷库 SET 上传数 = 上传数 + 1 WHERE 编号 = ?"), {编号}) == 1 ||
+           fail(error, db.lastError());
+}
+
+db::Rows UploadList(db::Db& db, bool allPapers, const QString& userId) {
+    QString sql = QStringLiteral(
+        "SELECT 试卷库.排序 AS 排序, 试卷库.编号 AS 编号, 试卷库.名称 AS 名称, 试卷库.用户号 AS 用户号, 列位置.名称 AS 位置,"
+        " 列阶段.名称 AS 阶段, 列类别.名称 AS 类别, 试卷库.难度 AS 难度, 试卷库.总题数 AS 总题数, 试卷库.知识题数 AS 知识题数,"
+        " 试卷库.判断题数 AS 判断题数, 试卷库.单选题数 AS 单选题数, 试卷库.多选题数 AS 多选题数, 试卷库.填空题数 AS 填空题数,"
+        " 试卷库.解答题数 AS 解答题数, 试卷库.未审题数 AS 未审题数, 试卷库.图片题数 AS 图片题数, 试卷库.信誉度 AS 信誉度"
+        " FROM ((试卷库 LEFT JOIN 列类别 ON 试卷库.类别 = 列类别.编号) LEFT JOIN 列阶段 ON 试卷库.阶段 = 列阶段.编号)"
+        " LEFT JOIN 列位置 ON 试卷库.位置 = 列位置.编号");
+    db::Params params;
+    if (!allPapers) {
+        sql += QStringLiteral(" WHERE 试卷库.用户号 = ?");
+        params.push_back(userId);
+    }
+    sql += QStringLiteral(" ORDER BY 试卷库.排序, 试卷库.编号");
+    return db.query(sql, params);
+}
+
+int CountOthers(const QString& userId) {
+    return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),
+                                       {QStringLiteral("WHERE ( 用户号 <> ? AND 用户号 <> ? )"),
+                                        {KvoMain::StandaloneUserId, userId}});
+}
+
+const QStringList& DownloadColumns() {
+    // What the editor writes but 排序, the counters of this copy and its dates; and the key.
+    static const QStringList columns = [] {
+        QStringList c{QStringLiteral("编号")};
+        for (const QString& w : kWritten)
+            if (!QStringList{QStringLiteral("排序"), QStringLiteral("上传数"), QStringLiteral("下载数"),
+                             QStringLiteral("新建日期"), QStringLiteral("修改日期")}
+                     .contains(w))
+                c << w;
+        return c;
+    }();
+    return columns;
+}
+
+bool SaveDownloaded(db::Db& db, const QString& 编号, const db::Params& values, bool& added, QString* error) {
+    const db::Rows there = db.query(QStringLiteral("SELECT 1 FROM 试卷库 WHERE 编号 = ?"), {编号});
+    if (!there.ok()) return fail(error, there.error());
+    added = there.empty();
+    db::Params p = values;
+    if (added) {
+        const QStringList marks(DownloadColumns().size(), QStringLiteral("?"));
+        p.insert(p.begin(), db::Value(0));
+        if (db.exec(QStringLiteral("INSERT INTO 试卷库 (排序, %1, 上传数, 下载数, 新建日期, 修改日期, 总分钟数, 总得分数)"
+                                   " VALUES (?, %2, 0, 0, date('now'), date('now'), 0, 0)")
+                        .arg(DownloadColumns().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                    p) != 1)
+            return fail(error, db.lastError());
+    } else {
+        QStringList sets;
+        for (const QString& c : DownloadColumns()) sets << c + QStringLiteral(" = ?");
+        p.push_back(编号);
+        if (db.exec(QStringLiteral("UPDATE 试卷库 SET %1 WHERE 编号 = ?").arg(sets.join(QLatin1Char(','))), p) != 1)
+            return fail(error, db.lastError());
+    }
+    return true;
+}
+
+// ---- Queries and counts the other modules ask for ----
+
+db::Clause WithNumberPrefix(const QString& stem) {
+    // Exact prefix test: a LIKE pattern would let "%" or "_" in a user id match other ids.
+    return {QStringLiteral("SELECT 编号 FROM 试卷库 WHERE substr(编号, 1, length(?)) = ?"), {stem, stem}};
+}
+
+db::Clause WithNumber(const QString& 编号) { return {QStringLiteral("SELECT 编号 FROM 试卷库 WHERE 编号 = ?"), {编号}}; }
+
+int Count(db::Db& db, const db::Clause& condition, QString* error) {
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT count(*) FROM 试卷库") + KvoLocal::WhereText(condition), condition.params);
+    if (!r.ok()) fail(error, r.error());
+    return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
 }
 
 }  // namespace KvoPaperStore

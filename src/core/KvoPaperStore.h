@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/KvoMain.h"
+#include "core/db/Db.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,13 @@ using KvoMain::PaperRecord;
 // The 编号 of every paper in the editor's order: 排序, then 编号.
 bool ListNumbers(QStringList& out, QString* error = nullptr);
 
+// A 试卷库 row (any of its columns) as a record; columns without a value keep the defaults.
+PaperRecord FromRow(const db::Row& row);
+
 // Loads one paper. False, with the reason, when it is missing or cannot be read.
 bool Load(const QString& 编号, PaperRecord& out, QString* error = nullptr);
+// The same, telling a missing paper from a failure: 1 loaded, 0 no such paper, -1 failure.
+int Find(const QString& 编号, PaperRecord& out, QString* error = nullptr);
 
 // Inserts a new paper (isNew) or updates the paper of that 编号, every column the editor writes
 // (总分钟数 and 总得分数 stay as they are), in one transaction. A new paper whose 编号 is taken,
@@ -37,5 +43,59 @@ QString CodeColumn(int index);
 // Sets that column of every question of the paper to code, in one statement. The number of
 // questions changed; -1 on failure or for an unknown index.
 int CopyCodeToQuestions(const QString& 编号, int index, const QString& code, QString* error = nullptr);
+
+// ---- What the shared operations ask of the papers (KvoLocal calls these) ----
+
+// 编号, 名称 and 总题数 of every paper in 排序, 编号 order, for the choosing lists; the result
+// carries the reason of a failure.
+db::Rows ChoiceRows();
+// The paper's 用户号 and 审核日期 as stored (Null when the column is); false, with the reason,
+// when there is no such paper or on failure.
+bool LoadOwner(const QString& 编号, db::Value& out, QString* error = nullptr);
+bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error = nullptr);
+// Writes the paper's nine question counts, counted from its 总题库 rows, into its row, in one
+// transaction. True also when there is no such paper (nothing changes).
+bool Recount(const QString& 编号, QString* error = nullptr);
+// Recounts every paper with a number in one pass and one transaction; false (and nothing
+// changed) on failure.
+bool RecountAll(QString* error = nullptr);
+// Papers owned by the user; -1 on failure.
+int CountOwnedBy(const QString& userId, QString* error = nullptr);
+
+// The hand-over of one user's papers to another, on the caller's connection and inside its
+// transaction; rows changed, -1 on failure (the reason in db.lastError()).
+qint64 AssignOwner(db::Db& db, const QString& from, const QString& to);
+// Paper numbers that begin with from get every from in them replaced by to, and so does every
+// user's current paper (用户表.试卷号) that named one of them.
+qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to);
+
+// ---- The exchange's reads and writes of the papers ----
+
+// The paper's columns that the upload sends; no row when there is none.
+db::Rows LoadForUpload(db::Db& db, const QString& 编号);
+// Adds 1 to the paper's 上传数; false, with the reason, when there is no such paper or on failure.
+bool CountUploadAttempt(db::Db& db, const QString& 编号, QString* error = nullptr);
+// The upload window's list: the papers (all, or the user's) with the names of their codes.
+db::Rows UploadList(db::Db& db, bool allPapers, const QString& userId);
+// Papers that are neither the user's nor the stand-alone user's: the downloaded ones; -1 on failure.
+int CountOthers(const QString& userId);
+// The columns a downloaded paper brings.
+const QStringList& DownloadColumns();
+// Writes a downloaded paper on the caller's connection, inside its transaction: values are
+// those of DownloadColumns in order. An existing paper keeps its 排序, its dates and the columns
+// outside the list; a new one (added true) starts with 排序 0, no uploads or downloads, today's
+// dates and no minutes or points.
+bool SaveDownloaded(db::Db& db, const QString& 编号, const db::Params& values, bool& added,
+                    QString* error = nullptr);
+
+// ---- Queries and counts the other modules ask for ----
+
+// The query of the papers whose 编号 begins with stem (compared exactly), and of the paper with
+// this number, for a module that counts them with its own message on failure.
+db::Clause WithNumberPrefix(const QString& stem);
+db::Clause WithNumber(const QString& 编号);
+// Papers that condition (with or without its WHERE; empty for all) selects, on the caller's
+// connection; -1, with the reason, on failure.
+int Count(db::Db& db, const db::Clause& condition, QString* error = nullptr);
 
 }  // namespace KvoPaperStore

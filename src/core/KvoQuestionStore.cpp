@@ -3,6 +3,7 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLocal.h"
+#include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
 #include <QStringList>
@@ -65,9 +66,7 @@ std::vector<db::Value> insertOnlyValues(const QuestionRecord& q) {
             QString(), QString()};
 }
 
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
+void setError(QString* error, const QString& text) { StoreLog::Fail("KvoQuestionStore", error, text); }
 
 QString missingText(const QString& id) {
     return QStringLiteral("总题库中没有发表号为 [") + id + QStringLiteral("] 的试题。");
@@ -88,9 +87,7 @@ bool rowChanged(const db::Db& db, qint64 n, const QString& id, QString* error) {
     return false;
 }
 
-QString openFailure(const db::LocalDb& db) {
-    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
-}
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 // The format and bytes columns of a picture slot; nothing, with the reason, for another slot.
 std::optional<std::pair<QString, QString>> pictureColumns(int slot, QString* error) {
@@ -136,6 +133,19 @@ bool withLocal(QString* error, int timeoutMs, Op op) {
 QString Columns() {
     return (kAuthorColumns + kInsertOnlyColumns + QStringList{QStringLiteral("评价数"), QStringLiteral("评价分")})
         .join(QStringLiteral(", "));
+}
+
+const QString& StudyColumns() {
+    static const QString columns = QStringLiteral(
+        "用户号, 表情号, 信誉度, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 问题, 选A, 选B, 选C, 选D, 选E, "
+        "图片, 答案, 解答, 图片2, 虚拟金, 答对数, 答题数, 得分数");
+    return columns;
+}
+
+db::Clause StudySelect(const db::Clause& where, const QString& orderBy) {
+    QString sql = QStringLiteral("SELECT ") + StudyColumns() + QStringLiteral(" FROM 总题库 ") + where.text;
+    if (!orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    return {sql, where.params};
 }
 
 QuestionRecord FromRow(const db::Row& r) {
@@ -313,14 +323,238 @@ bool ClearPicture(const QString& 发表号, int slot, QString* error) {
                      [&](db::LocalDb& db) { return ClearPicture(db, 发表号, slot, error); });
 }
 
-bool LoadPictureBytes(db::Db& db, const QString& 发表号, int slot, QByteArray& out, QString* error) {
+bool LoadStoredPicture(db::Db& db, const QString& 发表号, int slot, std::optional<QByteArray>& out,
+                       QString* error) {
     const auto columns = pictureColumns(slot, error);
     if (!columns) return false;
     const db::Rows rows =
         db.query(QStringLiteral("SELECT ") + columns->second + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"), {发表号});
     if (!rowRead(rows, 发表号, error)) return false;
-    out = rows.front().at(0).toBytes();
+    const db::Value& v = rows.front().at(0);
+    out = v.isNull() ? std::nullopt : std::optional<QByteArray>(v.toBytes());
     return true;
+}
+
+bool LoadPictureBytes(db::Db& db, const QString& 发表号, int slot, QByteArray& out, QString* error) {
+    std::optional<QByteArray> stored;
+    if (!LoadStoredPicture(db, 发表号, slot, stored, error)) return false;
+    out = stored.value_or(QByteArray());
+    return true;
+}
+
+bool WritePictureBytes(db::Db& db, const QString& 发表号, int slot, const QByteArray& bytes, QString* error) {
+    const auto columns = pictureColumns(slot, error);
+    if (!columns) return false;
+    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + columns->second + QStringLiteral(" = ? WHERE 发表号 = ?"),
+                             {bytes, 发表号});
+    return rowChanged(db, n, 发表号, error);
+}
+
+bool ClearPictureBytes(db::Db& db, const QString& 发表号, bool question, bool answer, QString* error) {
+    QStringList sets;
+    if (question) sets << QStringLiteral("位图 = NULL");
+    if (answer) sets << QStringLiteral("位图2 = NULL");
+    if (sets.isEmpty()) {
+        setError(error, QStringLiteral("未知的图片位置。"));
+        return false;
+    }
+    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + sets.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" WHERE 发表号 = ?"),
+                             {发表号});
+    return rowChanged(db, n, 发表号, error);
+}
+
+// ---- What the shared operations ask of the bank ----
+
+int RefillRandomNumbers(const db::Clause& where, QString* error) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) {
+        setError(error, openFailure(db));
+        return -1;
+    }
+    db::Transaction tx(db);
+    if (!tx.active()) {
+        setError(error, db.lastError());
+        return -1;
+    }
+    // SQLite's random() is seeded afresh by the engine: every refill gives a new order.
+    // Multiples of 2^-24 are exact in single precision and stay below 1.
+    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 ") +
+                                 where.text,
+                             where.params);
+    if (n < 0 || !tx.commit()) {
+        setError(error, db.lastError());
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+int CountOwnedBy(const QString& userId, QString* error) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) {
+        setError(error, openFailure(db));
+        return -1;
+    }
+    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 用户号 = ?"), {userId});
+    if (!r.ok()) setError(error, r.error());
+    return r.ok() ? r.scalar().toInt(-1) : -1;
+}
+
+int RenumberInPaper(const QString& paperNumber, QString* error) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) {
+        setError(error, openFailure(db));
+        return -1;
+    }
+    auto failed = [&](const QString& why) {
+        setError(error, why);
+        return -1;
+    };
+    db::Transaction tx(db);
+    if (!tx.active()) return failed(db.lastError());
+    QStringList numbers;
+    if (!NumbersInPaper(db, paperNumber, numbers, error)) return -1;
+    qint64 k = 0;
+    for (const QString& number : std::as_const(numbers)) {
+        ++k;
+        if (db.exec(QStringLiteral("UPDATE 总题库 SET 排序 = ? WHERE 发表号 = ?"), {10 * k, number}) != 1)
+            return failed(db.lastError());
+    }
+    return tx.commit() ? static_cast<int>(k) : failed(db.lastError());
+}
+
+qint64 AssignOwner(db::Db& db, const QString& from, const QString& to) {
+    return db.exec(QStringLiteral("UPDATE 总题库 SET 用户号 = ? WHERE 用户号 = ?"), {to, from});
+}
+
+qint64 RekeyPaperNumbers(db::Db& db, const QString& from, const QString& to) {
+    return KvoBiaoZhun::RekeyLeading(db, QStringLiteral("总题库"), QStringLiteral("试卷号"), from, to);
+}
+
+// The takers (考试人) of the drawn test questions stay: a drawn test belongs to the user who
+// drew it, whose 用户表 row keeps its test state.
+qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to) {
+    const qint64 n = KvoBiaoZhun::RekeyLeading(db, QStringLiteral("总题库"), QStringLiteral("发表号"), from, to);
+    if (n < 0) return -1;
+    if (KvoBiaoZhun::RekeyLeading(db, QStringLiteral("考题库"), QStringLiteral("发表号"), from, to) < 0) return -1;
+    return n;
+}
+
+// ---- The exchange's reads and writes of the bank ----
+
+bool NumbersInPaper(db::Db& db, const QString& paperNumber, QStringList& out, QString* error) {
+    out.clear();
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paperNumber});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return false;
+    }
+    for (const db::Row& row : r) out << row[0].toString();
+    return true;
+}
+
+int CountInPaper(db::Db& db, const QString& paperNumber, QString* error) {
+    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {paperNumber});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return -1;
+    }
+    return r.scalar().toInt();
+}
+
+db::Rows LoadForUpload(db::Db& db, const QString& 发表号) {
+    return db.query(
+        QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
+                       " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
+                       " FROM 总题库 WHERE 发表号 = ?"),
+        {发表号});
+}
+
+bool Renumber(db::Db& db, const QString& from, const QString& to, QString* error) {
+    db::Transaction tx(db);
+    if (!tx.active()) {
+        setError(error, db.lastError());
+        return false;
+    }
+    if (db.exec(QStringLiteral("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) != 1 ||
+        db.exec(QStringLiteral("UPDATE 考题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) < 0 || !tx.commit()) {
+        setError(error, db.lastError().isEmpty() ? QStringLiteral("本地没有这道试题。") : db.lastError());
+        return false;
+    }
+    return true;
+}
+
+const QStringList& DownloadColumns() {
+    static const QStringList columns = [] {
+        QStringList c = Columns().split(QStringLiteral(", "));
+        for (const char* local : {"发表号", "答题数", "答对数"}) c.removeAll(QString::fromUtf8(local));
+        return c;
+    }();
+    return columns;
+}
+
+bool SaveDownloaded(db::Db& db, const QString& 发表号, const db::Params& values, bool& added, QString* error) {
+    static const QString update = [] {
+        QStringList sets;
+        for (const QString& c : DownloadColumns()) sets << c + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE 总题库 SET %1, 位图 = ?, 位图2 = ?, 答题数 = 0, 答对数 = 0, 随机数 = 0"
+                              " WHERE 发表号 = ?")
+            .arg(sets.join(QLatin1Char(',')));
+    }();
+    static const QString insert = [] {
+        const QStringList marks(DownloadColumns().size(), QStringLiteral("?"));
+        return QStringLiteral("INSERT INTO 总题库 (%1, 位图, 位图2, 发表号, 答题数, 答对数, 随机数)"
+                              " VALUES (%2, ?, ?, ?, 0, 0, 0)")
+            .arg(DownloadColumns().join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    }();
+    db::Params p = values;
+    p.push_back(发表号);
+    const qint64 n = db.exec(update, p);
+    if (n < 0) {
+        setError(error, db.lastError());
+        return false;
+    }
+    added = n == 0;
+    if (added && db.exec(insert, p) != 1) {
+        setError(error, db.lastError());
+        return false;
+    }
+    return true;
+}
+
+// ---- Queries and counts the other modules ask for ----
+
+db::Clause WithNumber(const QString& 发表号) {
+    return {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 发表号 = ?"), {发表号}};
+}
+
+db::Clause InPaper(const QString& paperNumber) {
+    return {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?"), {paperNumber}};
+}
+
+int Count(db::Db& db, const db::Clause& condition, QString* error) {
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT count(*) FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
+    if (!r.ok()) setError(error, r.error());
+    return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
+}
+
+int AnyIn(db::Db& db, const db::Clause& condition, QString* error) {
+    const db::Rows any =
+        db.query(QStringLiteral("SELECT 1 FROM 总题库") + KvoLocal::WhereText(condition) + QStringLiteral(" LIMIT 1"),
+                 condition.params);
+    if (!any.ok()) {
+        setError(error, any.error());
+        return -1;
+    }
+    return any.empty() ? 0 : 1;
+}
+
+qint64 AddAnswerCount(db::Db& db, const QString& 发表号, bool right) {
+    return db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = coalesce(答题数, 0) + 1,"
+                                  " 答对数 = coalesce(答对数, 0) + ? WHERE 发表号 = ?"),
+                   {right ? 1 : 0, 发表号});
 }
 
 }  // namespace KvoQuestionStore

@@ -12,11 +12,19 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace KvoQuestionStore {
 
 // The select list of a QuestionRecord: every column but 位图, 位图2 and 随机数.
 QString Columns();
+// The columns the study view reads, in its order.
+const QString& StudyColumns();
+// The study view's statement: its columns of the questions that where (a whole where part,
+// "" for all) selects, in orderBy order when it is not blank.
+db::Clause StudySelect(const db::Clause& where, const QString& orderBy);
 // A record from a row of any query on 总题库 (a join too): the columns the row holds are
 // read, letter case ignored; missing and Null columns give the record's defaults.
 QuestionRecord FromRow(const db::Row& row);
@@ -66,5 +74,67 @@ bool ClearPicture(db::Db& db, const QString& 发表号, int slot, QString* error
 // The stored bytes of a picture (empty when there are none). False for a missing question,
 // an unknown slot or a failed read.
 bool LoadPictureBytes(db::Db& db, const QString& 发表号, int slot, QByteArray& out, QString* error = nullptr);
+// The same, telling no bytes (Null: nothing stored) from stored bytes: out is empty then.
+bool LoadStoredPicture(db::Db& db, const QString& 发表号, int slot, std::optional<QByteArray>& out,
+                       QString* error = nullptr);
+// The bytes alone, as the picture files are stored and cleared: the format columns stay.
+// Writes bytes into the slot's bytes column; false for a missing question or a failed write.
+bool WritePictureBytes(db::Db& db, const QString& 发表号, int slot, const QByteArray& bytes, QString* error = nullptr);
+// Empties the bytes of the question picture, the answer picture or both, in one statement.
+bool ClearPictureBytes(db::Db& db, const QString& 发表号, bool question, bool answer, QString* error = nullptr);
+
+// ---- What the shared operations ask of the bank (KvoLocal calls these) ----
+
+// Gives every question that where (a whole where part, "" for all) selects a fresh random
+// 随机数 in [0, 1), in one statement and one transaction. Rows refilled; -1 on failure.
+int RefillRandomNumbers(const db::Clause& where, QString* error = nullptr);
+// Questions owned by the user; -1 on failure.
+int CountOwnedBy(const QString& userId, QString* error = nullptr);
+// 排序 of the paper's questions := 10, 20, 30 ... in the order of 排序 and 发表号, in one
+// transaction. The number of questions; -1 on failure.
+int RenumberInPaper(const QString& paperNumber, QString* error = nullptr);
+
+// The hand-over of one user's questions to another, on the caller's connection and inside its
+// transaction; rows changed, -1 on failure (the reason in db.lastError()). Numbers that begin
+// with from get every from in them replaced by to.
+qint64 AssignOwner(db::Db& db, const QString& from, const QString& to);
+qint64 RekeyPaperNumbers(db::Db& db, const QString& from, const QString& to);
+// 发表号, and the drawn test questions (考题库) that name them.
+qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to);
+
+// ---- The exchange's reads and writes of the bank ----
+
+// The 发表号 of the paper's questions in 排序, 发表号 order; false, with the reason, on failure.
+bool NumbersInPaper(db::Db& db, const QString& paperNumber, QStringList& out, QString* error = nullptr);
+// Questions of the paper; -1 on failure.
+int CountInPaper(db::Db& db, const QString& paperNumber, QString* error = nullptr);
+// A question as the upload sends it (its pictures' bytes with it): no row when there is none.
+db::Rows LoadForUpload(db::Db& db, const QString& 发表号);
+// Gives a question a new number, and the drawn test questions (考题库) that name it, in one
+// transaction. False, with the reason, when there is no such question or a write fails.
+bool Renumber(db::Db& db, const QString& from, const QString& to, QString* error = nullptr);
+// The columns a downloaded question brings (every column but 发表号, the pictures' bytes,
+// 答题数, 答对数 and 随机数).
+const QStringList& DownloadColumns();
+// Writes a downloaded question on the caller's connection, inside its transaction: values
+// are those of DownloadColumns in order, then the two pictures' bytes (Null: none). An existing
+// question is updated, another inserted (added true); the answer counters and 随机数 start at 0.
+bool SaveDownloaded(db::Db& db, const QString& 发表号, const db::Params& values, bool& added,
+                    QString* error = nullptr);
+
+// ---- Queries and counts the other modules ask for ----
+
+// The query of the question with this number, and of the paper's questions (their 发表号),
+// for a module that counts them with its own message on failure.
+db::Clause WithNumber(const QString& 发表号);
+db::Clause InPaper(const QString& paperNumber);
+// Questions that condition (with or without its WHERE; empty for all) selects, on the caller's
+// connection; -1, with the reason, on failure.
+int Count(db::Db& db, const db::Clause& condition, QString* error = nullptr);
+// 1 when condition selects a question, 0 when it selects none, -1 (with the reason) on failure.
+int AnyIn(db::Db& db, const db::Clause& condition, QString* error = nullptr);
+// Adds 1 to 答题数, and to 答对数 when right, of the one question, on the caller's connection and
+// inside its transaction; a counter without a value counts from 0. Rows changed, -1 on failure.
+qint64 AddAnswerCount(db::Db& db, const QString& 发表号, bool right);
 
 }  // namespace KvoQuestionStore

@@ -2,6 +2,8 @@
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
+#include "core/KvoPaperStore.h"
+#include "core/KvoQuestionStore.h"
 
 namespace KvoStudyRange {
 
@@ -9,15 +11,10 @@ bool CountRange(const db::Clause& filter, Counts& out, bool withPapers) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;
     const db::Clause pictures = KvoLocal::AndCondition(filter, KvoLocal::PictureCondition());
-    auto count = [&db](const char* table, const db::Clause& c) {
-        const QString sql = QStringLiteral("SELECT count(*) FROM ") + QString::fromUtf8(table) + KvoLocal::WhereText(c);
-        const db::Rows r = db.query(sql, c.params);
-        return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
-    };
     Counts c;
-    c.papers = withPapers ? count("试卷库", filter) : 0;
-    c.questions = count("总题库", filter);
-    c.pictures = count("总题库", pictures);
+    c.papers = withPapers ? KvoPaperStore::Count(db, filter) : 0;
+    c.questions = KvoQuestionStore::Count(db, filter);
+    c.pictures = KvoQuestionStore::Count(db, pictures);
     if (c.papers < 0 || c.questions < 0 || c.pictures < 0) return false;
     out = c;
     return true;

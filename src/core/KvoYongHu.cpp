@@ -1,6 +1,7 @@
 #include "core/KvoYongHu.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/StoreLog.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
@@ -47,14 +48,23 @@ void takeRemoteIdentity(const db::Row& row) {
 }
 }  // namespace
 
-bool LoadUserSettings(const QString& userId) {
+namespace {
+
+bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoYongHu", error, why); }
+
+QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
+
+}  // namespace
+
+bool LoadUserSettings(const QString& userId, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) return fail(error, openFailure(db));
     const db::Rows r = db.query(QStringLiteral("SELECT * FROM 用户表 WHERE 用户号 = ? LIMIT 1"), {userId});
-    if (!r.ok()) return false;
+    if (!r.ok()) return fail(error, r.error());
     bool found = false;
     if (r.empty()) {
         KvoMain::ResetCurrentUser();
+        if (error) *error = QStringLiteral("没有用户 [") + userId + QStringLiteral("]。");
     } else {
         found = true;
         const db::Row& row = r[0];
@@ -94,19 +104,19 @@ bool LoadUserSettings(const QString& userId) {
     return found;
 }
 
-bool SaveCurrentUser(const QString& userId) {
+bool SaveCurrentUser(const QString& userId, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) return fail(error, openFailure(db));
     const QString marker = CurrentUser.密码.isEmpty() ? QString() : RememberedPasswordMarker;
     const int level = std::clamp(CurrentUser.信誉度, 0, 255);
     db::Transaction tx(db);
-    if (!tx.active()) return false;
+    if (!tx.active()) return fail(error, db.lastError());
     qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET 用户号 = ?, 密码 = ?, 信誉度 = ?, 位关联 = ? WHERE 用户号 = ?"),
                        {userId, marker, level, CurrentUser.位关联, userId});
     if (n == 0)
         n = db.exec(QStringLiteral("INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联) VALUES (?, ?, ?, ?)"),
                     {userId, marker, level, CurrentUser.位关联});
-    return n == 1 && tx.commit();
+    return (n == 1 && tx.commit()) || fail(error, db.lastError());
 }
 
 namespace {
@@ -236,10 +246,11 @@ bool SetLocalPassword(const QString& userId, const QString& password) {
 }
 
 bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePassword, const QString& userId,
-                         const QString& paperNumber) {
+                         const QString& paperNumber, QString* error) {
     db::LocalDb db(databaseFile, databasePassword);
-    if (!db.isOpen()) return false;
-    return db.exec(QStringLiteral("UPDATE 用户表 SET 试卷号 = ? WHERE 用户号 = ?"), {paperNumber, userId}) == 1;
+    if (!db.isOpen()) return fail(error, openFailure(db));
+    const qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET 试卷号 = ? WHERE 用户号 = ?"), {paperNumber, userId});
+    return n == 1 || fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
 }
 
 bool SetUsedMinutes(int minutes) {

@@ -12,10 +12,10 @@ inline const QString RememberedPasswordMarker = QStringLiteral("********");
 // Reads the user's local row into CurrentUser (level capped at 6 while not logged in
 // remotely), then settles the current paper. The row is read into a copy that is taken over
 // only when the read succeeded: a failed read never leaves a mix of two users.
-bool LoadUserSettings(const QString& userId);
+bool LoadUserSettings(const QString& userId, QString* error = nullptr);
 // Writes 用户号, 信誉度, 位关联 and the password marker of CurrentUser into the local row,
 // adding the row when it is missing.
-bool SaveCurrentUser(const QString& userId);
+bool SaveCurrentUser(const QString& userId, QString* error = nullptr);
 // Checks id and password on the server; 1 first login, 2 later login, 0 no such user or a
 // wrong password, -1 failure, LoginLocked when the server refuses the id for a while after
 // too many failures in a row (LoginWaitSeconds says how long), Busy when another check of the
@@ -41,7 +41,7 @@ int ChangeRemotePassword(const QString& userId, const QString& oldPassword, cons
 bool SetLocalPassword(const QString& userId, const QString& password);
 // Stores the user's current paper; false when no row was changed.
 bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePassword, const QString& userId,
-                         const QString& paperNumber);
+                         const QString& paperNumber, QString* error = nullptr);
 // Stores the minutes used of the current mock test; false when no row was changed.
 bool SetUsedMinutes(int minutes);
 

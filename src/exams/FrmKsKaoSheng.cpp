@@ -1,5 +1,6 @@
 #include "exams/FrmKsKaoSheng.h"
 
+#include "core/StoreLog.h"
 #include "core/KvoExamRoster.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoSqlKaoShi.h"
@@ -416,5 +417,8 @@ void FrmKsKaoSheng::UpdateExaminees() { m_grid->commitEdit(); }
 
 void FrmKsKaoSheng::PrintPage() {
     QString error;
-    if (!PrintWindow::Print(this, &error)) Prompts::message(QStringLiteral("打印当前屏幕时，出现异常！请检查打印机状态？"));
+    if (!PrintWindow::Print(this, &error)) {
+        StoreLog::Failure("FrmKsKaoSheng", error);  // the message names the printer only
+        Prompts::message(QStringLiteral("打印当前屏幕时，出现异常！请检查打印机状态？"));
+    }
 }

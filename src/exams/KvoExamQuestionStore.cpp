@@ -101,9 +101,7 @@ bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
                        " WHERE 主键 = ? AND 考试人 = ?"),
         {a.考试回答, static_cast<double>(a.考试得分), dateTimeText(a.考试时间), a.主键, a.考试人});
     if (!rowUpdated(db, changed, error)) return false;
-    if (db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = coalesce(答题数, 0) + 1,"
-                               " 答对数 = coalesce(答对数, 0) + ? WHERE 发表号 = ?"),
-                {a.right ? 1 : 0, a.发表号}) < 0) {
+    if (KvoQuestionStore::AddAnswerCount(db, a.发表号, a.right) < 0) {
         setError(error, db.lastError());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "exchange/FrmXiaZaiSJ.h"
 
+#include "core/StoreLog.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
@@ -250,6 +251,7 @@ bool FrmXiaZaiSJ::moderate(Moderation action, int value, const QString& done, co
     QString why;
     const int r = KvoMyShangXia::Moderate(action, paper, value, &why);
     if (r == KvoMyShangXia::ModerationFailed) {
+        StoreLog::Failure("FrmXiaZaiSJ", why);  // the message says only that it failed
         Prompts::message(failed);
         return false;
     }
@@ -405,6 +407,7 @@ void FrmXiaZaiSJ::download() {
             m_frame->showProgress(i, n, step);
         },
         &why);
+    if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept
     m_frame->showFigure(1, stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     m_frame->showFigure(2, stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     shared.reset();

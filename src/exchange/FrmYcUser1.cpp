@@ -1,5 +1,6 @@
 #include "exchange/FrmYcUser1.h"
 
+#include "core/StoreLog.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoMain.h"
@@ -229,6 +230,7 @@ void FrmYcUser1::load() {
     const int result = KvoRemoteAccount::Load(CurrentUser.用户号, account, &error);
     if (result < 0) {
         hourglass.restore();
+        StoreLog::Failure("FrmYcUser1", error);  // the message names the connection only
         Prompts::message(QStringLiteral("连接服务器数据库时出现错误，请退出此窗体，检查网络状况！"));
         m_update->setEnabled(false);
         m_update->setText(QStringLiteral("无 法 连 接 服 务 器 ！"));

@@ -3,6 +3,8 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
+#include "core/KvoPaperStore.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKu.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
@@ -102,30 +104,6 @@ db::Value dateValue(const db::Value& v) {
     return v.isNull() || v.toString().trimmed().isEmpty() ? db::Value() : db::Value(v.toString().trimmed());
 }
 
-// The 25 paper columns the download answers and writes.
-const QStringList kPaperColumns = {
-    QStringLiteral("编号"),   QStringLiteral("名称"),     QStringLiteral("用户号"),   QStringLiteral("父关联"),
-    QStringLiteral("位置"),   QStringLiteral("阶段"),     QStringLiteral("类别"),     QStringLiteral("性质"),
-    QStringLiteral("难度"),   QStringLiteral("位关联"),   QStringLiteral("备注"),     QStringLiteral("总题数"),
-    QStringLiteral("知识题数"), QStringLiteral("判断题数"), QStringLiteral("单选题数"), QStringLiteral("多选题数"),
-    QStringLiteral("填空题数"), QStringLiteral("解答题数"), QStringLiteral("未审题数"), QStringLiteral("图片题数"),
-    QStringLiteral("修改否"), QStringLiteral("信誉度"),   QStringLiteral("虚拟金"),   QStringLiteral("审核员"),
-    QStringLiteral("审核日期")};
-
-// The question columns the download writes besides the pictures; 答题数, 答对数 and 随机数 are
-// set to 0 locally.
-const QStringList kQuestionColumns = {
-    QStringLiteral("用户号"), QStringLiteral("表情号"), QStringLiteral("信誉度"), QStringLiteral("发表日期"),
-    QStringLiteral("修改日期"), QStringLiteral("位置"), QStringLiteral("阶段"), QStringLiteral("类别"),
-    QStringLiteral("性质"),   QStringLiteral("难度"),   QStringLiteral("排序"),   QStringLiteral("试卷号"),
-    QStringLiteral("近关联"), QStringLiteral("问题"),   QStringLiteral("问TXT"),  QStringLiteral("图片"),
-    QStringLiteral("选A"),    QStringLiteral("选B"),    QStringLiteral("选C"),    QStringLiteral("选D"),
-    QStringLiteral("选E"),    QStringLiteral("答案"),   QStringLiteral("图片2"),  QStringLiteral("解答"),
-    QStringLiteral("答题秒数"), QStringLiteral("修改数"), QStringLiteral("得分数"), QStringLiteral("上传数"),
-    QStringLiteral("下载数"), QStringLiteral("评价数"), QStringLiteral("评价分"), QStringLiteral("报错人"),
-    QStringLiteral("报错信息"), QStringLiteral("审核员"), QStringLiteral("审核日期"), QStringLiteral("评金员"),
-    QStringLiteral("虚拟金")};
-
 bool isDateColumn(const QString& c) {
     return c == QStringLiteral("发表日期") || c == QStringLiteral("修改日期") || c == QStringLiteral("审核日期");
 }
@@ -183,10 +161,7 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
             setError(error, local->lastError());
             return PaperLocalFailed;
         }
-        const db::Rows r = local->query(
-            QStringLiteral("SELECT 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 修改否, 信誉度,"
-                           " 虚拟金, 上传数, 下载数 FROM 试卷库 WHERE 编号 = ?"),
-            {编号});
+        const db::Rows r = KvoPaperStore::LoadForUpload(*local, 编号);
         if (!r.ok() || r.empty()) {
             setError(error, r.ok() ? QStringLiteral("本地数据库中没有这套试卷。") : r.error());
             return PaperLocalFailed;
@@ -200,10 +175,7 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
             }
         }
         // The local count of upload attempts goes up before the server is asked.
-        if (local->exec(QStringLiteral("UPDATE 试卷库 SET 上传数 = 上传数 + 1 WHERE 编号 = ?"), {编号}) != 1) {
-            setError(error, local->lastError());
-            return PaperLocalFailed;
-        }
+        if (!KvoPaperStore::CountUploadAttempt(*local, 编号, error)) return PaperLocalFailed;
         params = {KvoSqlKu::SessionToken(), row["编号"], row["名称"], row["用户号"], row["父关联"], row["位置"],
                   row["阶段"], row["类别"], row["性质"], row["难度"], row["备注"].isNull() ? db::Value(QString()) : row["备注"],
                   row["位关联"], row["总题数"].toInt(), row["修改否"].toBool(), row["信誉度"].toInt(),
@@ -237,11 +209,7 @@ QString questionRowSql() {
 // answered here (QuestionMissing, QuestionRefused). False on a failed read.
 bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params, qint64& pictureBytes,
                   QString* error) {
-    const db::Rows r = local.query(
-        QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
-                       " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
-                       " FROM 总题库 WHERE 发表号 = ?"),
-        {发表号});
+    const db::Rows r = KvoQuestionStore::LoadForUpload(local, 发表号);
     if (!r.ok()) {
         setError(error, r.error());
         return false;
@@ -440,66 +408,37 @@ int CountOwnRemotePapers(QString* error) {
 }
 
 bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error) {
-    out.clear();
     Local local;
-    const db::Rows r = local->query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paper});
-    if (!r.ok()) {
-        setError(error, r.error());
-        return false;
-    }
-    for (const db::Row& row : r) out << row[0].toString();
-    return true;
+    return KvoQuestionStore::NumbersInPaper(*local, paper, out, error);
 }
 
 QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused) {
     const QString stem = paper.trimmed();
     if (stem.size() < 9 || stem.size() > 16) return {};
     Local local;
-    const db::Rows count = local->query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {stem});
-    if (!count.ok()) return {};
-    for (int n = count.scalar().toInt() + 1; n <= 9999; ++n) {
+    const int count = KvoQuestionStore::CountInPaper(*local, stem);
+    if (count < 0) return {};
+    for (int n = count + 1; n <= 9999; ++n) {
         const QString candidate = stem + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
         if (refused.contains(candidate)) continue;
-        const db::Rows taken = local->query(QStringLiteral("SELECT 1 FROM 总题库 WHERE 发表号 = ?"), {candidate});
-        if (!taken.ok()) return {};
-        if (taken.empty()) return candidate;
+        QString readError;
+        const bool taken = KvoQuestionStore::Exists(*local, candidate, &readError);
+        if (!readError.isEmpty()) return {};
+        if (!taken) return candidate;
     }
     return {};
 }
 
 bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error) {
     Local local;
-    db::Transaction tx(*local);
-    if (!tx.active()) {
-        setError(error, local->lastError());
-        return false;
-    }
-    if (local->exec(QStringLiteral("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) != 1 ||
-        local->exec(QStringLiteral("UPDATE 考题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) < 0 || !tx.commit()) {
-        setError(error, local->lastError().isEmpty() ? QStringLiteral("本地没有这道试题。") : local->lastError());
-        return false;
-    }
-    return true;
+    return KvoQuestionStore::Renumber(*local, from, to, error);
 }
 
 db::Rows LocalUploadList(bool allPapers, const QString& userId) {
     Local localUse;
     db::LocalDb& local = *localUse;
     if (!local.isOpen()) return db::Rows::failure(local.lastError());
-    QString sql = QStringLiteral(
-        "SELECT 试卷库.排序 AS 排序, 试卷库.编号 AS 编号, 试卷库.名称 AS 名称, 试卷库.用户号 AS 用户号, 列位置.名称 AS 位置,"
-        " 列阶段.名称 AS 阶段, 列类别.名称 AS 类别, 试卷库.难度 AS 难度, 试卷库.总题数 AS 总题数, 试卷库.知识题数 AS 知识题数,"
-        " 试卷库.判断题数 AS 判断题数, 试卷库.单选题数 AS 单选题数, 试卷库.多选题数 AS 多选题数, 试卷库.填空题数 AS 填空题数,"
-        " 试卷库.解答题数 AS 解答题数, 试卷库.未审题数 AS 未审题数, 试卷库.图片题数 AS 图片题数, 试卷库.信誉度 AS 信誉度"
-        " FROM ((试卷库 LEFT JOIN 列类别 ON 试卷库.类别 = 列类别.编号) LEFT JOIN 列阶段 ON 试卷库.阶段 = 列阶段.编号)"
-        " LEFT JOIN 列位置 ON 试卷库.位置 = 列位置.编号");
-    db::Params params;
-    if (!allPapers) {
-        sql += QStringLiteral(" WHERE 试卷库.用户号 = ?");
-        params.push_back(userId);
-    }
-    sql += QStringLiteral(" ORDER BY 试卷库.排序, 试卷库.编号");
-    return local.query(sql, params);
+    return KvoPaperStore::UploadList(local, allPapers, userId);
 }
 
 // ---- Library ----
@@ -558,53 +497,23 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
 
     // The paper row: an existing one keeps its 排序 and the columns outside the list.
     db::Params values;
-    QStringList sets;
-    for (const QString& c : kPaperColumns) {
-        db::Value v = paper[c];
-        if (c == QStringLiteral("审核日期")) v = localDate(v);
-        values.push_back(v);
-        sets << c + QStringLiteral(" = ?");
-    }
-    const db::Rows there = local.query(QStringLiteral("SELECT 1 FROM 试卷库 WHERE 编号 = ?"), {number});
-    if (!there.ok()) return fail(there.error());
-    counters.paperAdded = there.empty();
-    if (counters.paperAdded) {
-        QStringList marks;
-        for (int i = 0; i < kPaperColumns.size(); ++i) marks << QStringLiteral("?");
-        values.insert(values.begin(), db::Value(0));
-        if (local.exec(QStringLiteral("INSERT INTO 试卷库 (排序, %1, 上传数, 下载数, 新建日期, 修改日期, 总分钟数, 总得分数)"
-                                      " VALUES (?, %2, 0, 0, date('now'), date('now'), 0, 0)")
-                           .arg(kPaperColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                       values) != 1)
-            return fail(local.lastError());
-    } else {
-        values.push_back(number);
-        if (local.exec(QStringLiteral("UPDATE 试卷库 SET %1 WHERE 编号 = ?").arg(sets.join(QLatin1Char(','))), values) != 1)
-            return fail(local.lastError());
-    }
+    for (const QString& c : KvoPaperStore::DownloadColumns())
+        values.push_back(c == QStringLiteral("审核日期") ? localDate(paper[c]) : paper[c]);
+    QString why;
+    if (!KvoPaperStore::SaveDownloaded(local, number, values, counters.paperAdded, &why)) return fail(why);
 
     if (paper["总题数"].toInt() > 0) {
         const db::Rows questions =
             ask(remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"), {KvoSqlKu::SessionToken(), number});
         if (!questions.ok()) return fail(questions.error());
         counters.questions = static_cast<int>(questions.size());
-        QStringList qsets, qmarks;
-        for (const QString& c : kQuestionColumns) {
-            qsets << c + QStringLiteral(" = ?");
-            qmarks << QStringLiteral("?");
-        }
-        const QString update = QStringLiteral("UPDATE 总题库 SET %1, 位图 = ?, 位图2 = ?, 答题数 = 0, 答对数 = 0, 随机数 = 0"
-                                              " WHERE 发表号 = ?")
-                                   .arg(qsets.join(QLatin1Char(',')));
-        const QString insert = QStringLiteral("INSERT INTO 总题库 (%1, 位图, 位图2, 发表号, 答题数, 答对数, 随机数)"
-                                              " VALUES (%2, ?, ?, ?, 0, 0, 0)")
-                                   .arg(kQuestionColumns.join(QLatin1Char(',')), qmarks.join(QLatin1Char(',')));
         int i = 0;
         for (const db::Row& q : questions) {
             const QString id = q["发表号"].toString();
             db::Params p;
-            p.reserve(kQuestionColumns.size() + 3);
-            for (const QString& c : kQuestionColumns) p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
+            p.reserve(KvoQuestionStore::DownloadColumns().size() + 2);
+            for (const QString& c : KvoQuestionStore::DownloadColumns())
+                p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
             for (int which = 1; which <= 2; ++which) {
                 const int size = q[which == 1 ? QStringLiteral("位图长度") : QStringLiteral("位图2长度")].toInt(-1);
                 if (size < 0) {
@@ -615,15 +524,9 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
                 if (!fetchPicture(remote, number, id, which, size, bytes, error)) return fail(error ? *error : QString());
                 p.push_back(db::Value(std::move(bytes)));
             }
-            p.push_back(id);
-            const qint64 n = local.exec(update, p);
-            if (n < 0) return fail(local.lastError());
-            if (n == 0) {
-                if (local.exec(insert, p) != 1) return fail(local.lastError());
-                ++counters.added;
-            } else {
-                ++counters.changed;
-            }
+            bool added = false;
+            if (!KvoQuestionStore::SaveDownloaded(local, id, p, added, &why)) return fail(why);
+            ++(added ? counters.added : counters.changed);
             const bool pic1 = !blankFormat(q["图片"]), pic2 = !blankFormat(q["图片2"]);
             counters.pictures += int(pic1) + int(pic2);
             if (pic1 || pic2) ++counters.withPictures;
@@ -634,11 +537,7 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, cons
     return true;
 }
 
-int CountDownloadedPapers(const QString& userId) {
-    return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),
-                                       {QStringLiteral("WHERE ( 用户号 <> ? AND 用户号 <> ? )"),
-                                        {KvoMain::StandaloneUserId, userId}});
-}
+int CountDownloadedPapers(const QString& userId) { return KvoPaperStore::CountOthers(userId); }
 
 // ---- Recount and moderation ----
 

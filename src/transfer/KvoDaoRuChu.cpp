@@ -254,8 +254,7 @@ QString ImportNumbers::next() {
     }
     if (paperFull_) return unique();
     if (sequence_ < 0) {
-        const int count = KvoLieBiao5ID::CountRowsOrWarn(
-            db_, {QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?"), {paper}});
+        const int count = KvoLieBiao5ID::CountRowsOrWarn(db_, KvoQuestionStore::InPaper(paper));
         if (count < 0) return {};
         sequence_ = count + 1;
     }

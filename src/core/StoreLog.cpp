@@ -1,0 +1,22 @@
+#include "core/StoreLog.h"
+
+Q_LOGGING_CATEGORY(lcStore, "zorvik.store")
+
+namespace StoreLog {
+
+void Failure(const char* store, const QString& reason) {
+    qCWarning(lcStore).noquote() << store << ":"
+                                 << (reason.isEmpty() ? QStringLiteral("(no reason given)") : reason);
+}
+
+bool Fail(const char* store, QString* error, const QString& reason) {
+    Failure(store, reason);
+    if (error) *error = reason;
+    return false;
+}
+
+QString OpenFailure(const db::Db& db) {
+    return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
+}
+
+}  // namespace StoreLog

@@ -1,0 +1,23 @@
+// The log of store failures: one warning per failed load or write, under the category
+// "zorvik.store", so that a failure a window does not show is still on record. What is
+// written is the store's name and the reason it gave (a database or file message, or the
+// store's own text): never a bound value, a key or a password.
+#pragma once
+
+#include "core/db/Db.h"
+
+#include <QLoggingCategory>
+#include <QString>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace StoreLog {
+
+// Writes "<store>: <reason>" as a warning; an empty reason is written as "(no reason given)".
+void Failure(const char* store, const QString& reason);
+// Logs the failure and hands its reason to error (when given); always false.
+bool Fail(const char* store, QString* error, const QString& reason);
+// The reason a connection did not open: its own message, else a general one.
+QString OpenFailure(const db::Db& db);
+
+}  // namespace StoreLog
