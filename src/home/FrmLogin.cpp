@@ -380,6 +380,13 @@ void FrmLogin::showEvent(QShowEvent* event) {
 
 void FrmLogin::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // The counts of the range after the first frame is on the screen.
+        if (m_countsAfterPaint) QTimer::singleShot(0, this, [this] {
+            if (m_countsAfterPaint) ShowRangeCounts();
+        });
+    }
     if (m_background.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap(rect(), m_background);
@@ -497,6 +504,7 @@ void FrmLogin::ShowPaperSummary() {
         ShowRangeCounts();
         return;
     }
+    m_countsAfterPaint = false;  // the paper's own counts are shown
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
     m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -507,6 +515,12 @@ void FrmLogin::ShowPaperSummary() {
 
 void FrmLogin::ShowRangeCounts() {
     // The user's range: without a current paper, the study range is the user's codes.
+    m_countsAfterPaint = !m_painted;
+    if (m_countsAfterPaint) {
+        m_labelLx[4]->clear();
+        m_labelLx[6]->clear();
+        return;
+    }
     KvoStudyRange::Counts counts;
     const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
     if (ok) {
@@ -754,6 +768,7 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
     StudyTitle = prefix + scope;
 
     const int rows = KvoLocal::CountRows(QStringLiteral("总题库"), where);
+    StudyQuery.rows = rows;
     hourglass.restore();
     if (rows > 0) {
         openDoor(QStringLiteral("FrmKuanPing"));

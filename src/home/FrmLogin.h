@@ -59,6 +59,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+public:
+    // The range's counts wait for the first paint (tests wait for them).
+    bool CountsPending() const { return m_countsAfterPaint; }
+
 private:
     // Building the window.
     QPushButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
@@ -153,4 +157,9 @@ private:
     // itself would activate the window again on closing.
     bool m_rangeErrorTold = false;
     bool m_refreshing = false;
+    // The range's counts read the bank: before the window's first paint they wait for it, so
+    // that a large bank does not hold back the window (m_countsAfterPaint: they are to be read
+    // once it has painted).
+    bool m_painted = false;
+    bool m_countsAfterPaint = false;
 };
