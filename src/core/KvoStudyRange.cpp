@@ -102,9 +102,12 @@ void Cursor::HoldBackgroundReading(bool hold) {
 
 Cursor::~Cursor() { close(); }
 
-QString Cursor::selectKeys() const {
+QString Cursor::selectKeys(bool backwards) const {
     // The random order maps its positions onto the narrowest index of the table; the other
     // orders end with the rowid so that the order of the keys is total.
+    if (backwards)
+        return QStringLiteral("SELECT rowid FROM 总题库") + whereOf(plan_.filter) +
+               QStringLiteral(" ORDER BY 随机数 DESC, rowid DESC");
     QString order = plan_.shuffled ? QStringLiteral("随机数, rowid")
                                    : (plan_.orderBy.trimmed().isEmpty() ? QStringLiteral("rowid")
                                                                         : plan_.orderBy + QStringLiteral(", rowid"));
@@ -271,10 +274,12 @@ qint64 Cursor::keyAt(int position) {
         waitForKeys();
         return index < loaded_.load() ? keys_[static_cast<std::size_t>(index)] : 0;
     }
-    // The index order of the random study is one the view never writes: the key alone.
+    // The index order of the random study is one the view never writes: the key alone, counted
+    // from the nearer end of the index.
     db::Params params = plan_.filter.params;
-    params.push_back(index);
-    const db::Rows r = db_.query(selectKeys() + QStringLiteral(" LIMIT 1 OFFSET ?"), params);
+    const bool fromEnd = index >= count_ / 2;
+    params.push_back(fromEnd ? count_ - 1 - index : index);
+    const db::Rows r = db_.query(selectKeys(fromEnd) + QStringLiteral(" LIMIT 1 OFFSET ?"), params);
     if (!r.ok()) error_ = r.error();
     return r.ok() && r.size() == 1 ? r.scalar().toLongLong() : 0;
 }

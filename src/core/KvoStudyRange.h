@@ -47,7 +47,7 @@ QStringList PaperChoices();
 // below N, walked in cycles until it lands below N, mapped to the keys by position in an
 // index order (随机数, rowid). So every question of the range comes once per pass, and the
 // first one is found without reading the others: before the worker has read a position's key
-// it is read alone through the index (LIMIT 1 OFFSET n).
+// it is read alone through the index (LIMIT 1 OFFSET n, counted from the nearer end).
 namespace KvoStudyRange {
 
 class Cursor {
@@ -104,7 +104,9 @@ public:
     static void HoldBackgroundReading(bool hold);
 
 private:
-    QString selectKeys() const;
+    // The keys of the range in the cursor's order; backwards: the random study's index order
+    // from its end.
+    QString selectKeys(bool backwards = false) const;
     void readInBackground();
     void releaseHold();
     void waitForKeys();
