@@ -12,8 +12,9 @@
 //   BM_StudyMemory/questions  the peak resident memory of a fresh process that opens a study
 //                      view over the whole bank and waits until its keys are all read, beside the
 //                      same process on the shipped database (peak_MiB, shipped_MiB, ratio)
-//   BM_FreshCount/questions/cache  count(*) of the bank on a fresh connection with the small
-//                      (cache 0) and the large page cache (cache 1), beside each other
+//   BM_FreshCount/questions/cache  count(*) of the bank on a fresh connection (opened untimed)
+//                      with the small (cache 0) and the large page cache (cache 1), beside each
+//                      other
 //   BM_Insert1200/questions/cache  1,200 questions inserted in one transaction with the small
 //                      and the large cache, rolled back afterwards
 // Run: bench_million --benchmark_repetitions=3 (bench_make_banks first, or the first run makes
@@ -237,9 +238,10 @@ void BM_FreshCount(benchmark::State& state) {
     const bool large = state.range(1) == 1;
     const int mineKiB = large ? db::LocalDb::kCacheKiB : db::LocalDb::kReadCacheKiB;
     const int otherKiB = large ? db::LocalDb::kReadCacheKiB : db::LocalDb::kCacheKiB;
+    // The key's derivation when the file is opened is the same either way: the count alone.
     auto count = [&](int kib) {
-        const auto t0 = bench::Clock::now();
         const bench::RawDb h = openWithCache(bank.databaseFile(), kib);
+        const auto t0 = bench::Clock::now();
         return h && rawCount(h.get(), bank.questions()) ? bench::secondsSince(t0) : -1.0;
     };
     const bench::Pair pair = bench::runPaired(state, [&] { return count(mineKiB); }, [&] { return count(otherKiB); },

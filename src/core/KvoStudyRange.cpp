@@ -15,7 +15,10 @@ namespace KvoStudyRange {
 
 bool CountRange(const db::Clause& filter, Counts& out, bool withPapers) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
+    return db.isOpen() && CountRange(db, filter, out, withPapers);
+}
+
+bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPapers) {
     const db::Clause pictures = KvoLocal::AndCondition(filter, KvoLocal::PictureCondition());
     auto count = [&db](const char* table, const db::Clause& c) {
         const QString sql = QStringLiteral("SELECT count(*) FROM ") + QString::fromUtf8(table) + KvoLocal::WhereText(c);
@@ -215,6 +218,9 @@ void Cursor::readInBackground() {
         std::unique_lock<std::mutex> lock(holdMutex);
         holdChanged.wait(lock, [this] { return !backgroundHeld || released_.load(); });
     }
+    // One statement over the index (about a second for a million keys): it reads one snapshot
+    // of the order; a write of the view meanwhile (an answer counted) waits for it within the
+    // busy timeout.
     sqlite3* h = worker_.handle();
     const QByteArray sql = selectKeys().toUtf8();
     sqlite3_stmt* st = nullptr;

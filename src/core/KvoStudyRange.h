@@ -28,6 +28,8 @@ struct Counts {
 // alone, which the narrow indexes of the questions answer without reading their texts.
 // False on failure (out is then left as it was).
 bool CountRange(const db::Clause& filter, Counts& out, bool withPapers = false);
+// The same on a connection the caller opened (a worker thread's own).
+bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPapers = false);
 
 // Reloads KvoLocal::PaperList and gives the rows its choosers show: a row of dashes for no
 // paper, then "NNN道 - name" for each paper in the list's order.

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLocal.h"
@@ -148,7 +149,10 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     RefreshHomeCaption();
 }
 
-FrmLogin::~FrmLogin() = default;
+FrmLogin::~FrmLogin() {
+    // The counting worker uses nothing of the window, but ends before it.
+    if (m_countThread) m_countThread->wait();
+}
 
 void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
 
@@ -382,9 +386,10 @@ void FrmLogin::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (!m_painted) {
         m_painted = true;
-        // The counts of the range after the first frame is on the screen.
+        // The counts of the range once the first frame is on the screen (after this paint has
+        // been flushed), on a worker thread.
         if (m_countsAfterPaint) QTimer::singleShot(0, this, [this] {
-            if (m_countsAfterPaint) ShowRangeCounts();
+            if (m_countsAfterPaint) countRangeInBackground();
         });
     }
     if (m_background.isNull()) return;
@@ -523,9 +528,32 @@ void FrmLogin::ShowRangeCounts() {
     }
     KvoStudyRange::Counts counts;
     const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
+    showRangeCounts(ok, counts.questions, counts.pictures);
+}
+
+void FrmLogin::countRangeInBackground() {
+    if (m_countThread && m_countThread->isRunning()) return;
+    // The connection is opened here, on the window's thread, and used only by the worker.
+    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
+    auto counts = std::make_shared<KvoStudyRange::Counts>();
+    auto ok = std::make_shared<bool>(false);
+    const db::Clause filter = KvoLocal::BuildStudyFilter();
+    m_countThread.reset(QThread::create([db, filter, counts, ok] {
+        *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts);
+        db->close();
+    }));
+    connect(m_countThread.get(), &QThread::finished, this, [this, counts, ok] {
+        // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
+        if (m_countsAfterPaint) showRangeCounts(*ok, counts->questions, counts->pictures);
+        m_countsAfterPaint = false;
+    });
+    m_countThread->start();
+}
+
+void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {
     if (ok) {
-        m_labelLx[4]->setText(QString::number(counts.questions) + QStringLiteral(" 道"));
-        m_labelLx[6]->setText(QString::number(counts.pictures) + QStringLiteral(" 个"));
+        m_labelLx[4]->setText(QString::number(questions) + QStringLiteral(" 道"));
+        m_labelLx[6]->setText(QString::number(pictures) + QStringLiteral(" 个"));
     }
     if (ok) {
         m_rangeErrorTold = false;
