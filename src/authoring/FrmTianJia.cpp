@@ -57,6 +57,31 @@ const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件�
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 constexpr qint64 kMaxLoadBytes = 512000;
 
+// txtFields(n) by the column each shows. The codes 位置, 阶段, 类别, 性质 and 难度 stand in (7)
+// to (11), hidden: the pickers write them into the shown record.
+enum Box : int {
+    kOwner = 0, kFace = 1, kLevel = 2, kPublished = 3, kModified = 4, kId = 5, kOrder = 6, kFirstCode = 7,
+    kPaper = 12, kRelated = 13, kPictureFormat = 15, kUploads = 16, kDownloads = 17, kAnswerPictureFormat = 19,
+    kSeconds = 24, kEdits = 25, kAnswers = 26, kRightAnswers = 27, kScore = 28, kReporter = 29, kReport = 30,
+    kReviewer = 31, kReviewDate = 32, kCoins = 33, kPricer = 34,
+};
+// lblLabels(n) that the window places or reacts to; the pickers' captions are (7) to (11).
+enum Caption : int {
+    kExplanationTitle = 14, kPictureFormatCaption = 15, kKeyCaption = 21, kAnswerPictureFormatCaption = 22,
+    kAnswerPictureCaption = 23, kFirstListCaption = 7,
+};
+
+// The classification code that picker k (1 位置, 2 阶段, 3 类别, 4 性质 the type, 5 难度) sets.
+QString& codeOf(QuestionRecord& q, int k) {
+    switch (k) {
+    case 1: return q.位置;
+    case 2: return q.阶段;
+    case 3: return q.类别;
+    case 4: return q.性质;
+    default: return q.难度;
+    }
+}
+
 // A typed whole number as the save reads it: full-width digits and signs made plain, the
 // leading number taken and rounded (halves to even). Nothing when the text leads with no number.
 std::optional<long long> typedWholeNumber(const QString& text) {
@@ -185,7 +210,7 @@ void FrmTianJia::done(int result) {
     if (!m_closed) {
         m_closed = true;
         // The paper of the question shown; after the last question went, the paper it was in.
-        const QString paper = m_txt[12]->text().isEmpty() ? m_deletedFromPaper : m_txt[12]->text();
+        const QString paper = m_record.试卷号.isEmpty() ? m_deletedFromPaper : m_record.试卷号;
         KvoLocal::RecountPaper(paper);
         KvoMain::EditQuestionId.clear();
         m_rs.close();
@@ -239,10 +264,10 @@ void FrmTianJia::buildControls() {
         const char* caption;
         int left, labelWidth, width;
     };
-    const Header headers[] = {{0, "用户号", 120, 660, 1320},  {1, "表情号", 2160, 660, 600},
-                              {2, "信誉度", 3480, 660, 420},  {3, "发表日期", 4620, 840, 1440},
-                              {4, "修改日期", 6960, 840, 1440}, {5, "发表号", 9300, 660, 2880},
-                              {12, "试卷号", 12900, 660, 2280}};
+    const Header headers[] = {{kOwner, "用户号", 120, 660, 1320},      {kFace, "表情号", 2160, 660, 600},
+                              {kLevel, "信誉度", 3480, 660, 420},      {kPublished, "发表日期", 4620, 840, 1440},
+                              {kModified, "修改日期", 6960, 840, 1440}, {kId, "发表号", 9300, 660, 2880},
+                              {kPaper, "试卷号", 12900, 660, 2280}};
     for (const Header& h : headers) {
         auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
         caption->setFont(QuestionSheet::SongFont(9));
@@ -258,9 +283,9 @@ void FrmTianJia::buildControls() {
         WindowServices::Place(box, h.left + h.labelWidth, 120, h.width, 330);
         m_txt[h.index] = box;
     }
-    m_txt[5]->setEnabled(false);
-    m_txt[12]->setMaxLength(20);
-    for (int i : {0, 1, 2, 3, 4}) m_txt[i]->setEnabled(false);
+    m_txt[kId]->setEnabled(false);
+    m_txt[kPaper]->setMaxLength(20);
+    for (int i : {kOwner, kFace, kLevel, kPublished, kModified}) m_txt[i]->setEnabled(false);
 
     // The right-hand column: classification, order, key, seconds, score, price, picture.
     constexpr int labelLeft = 15420, boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480;
@@ -269,7 +294,7 @@ void FrmTianJia::buildControls() {
     const char* listCaptions[] = {"位置：", "阶段：", "类别：", "题型：", "难度："};
     for (int k = 1; k <= 5; ++k) {
         const int top = kColumnTop + (k - 1) * kRowStep;
-        const int labelIndex = k + 6;
+        const int labelIndex = kFirstListCaption + k - 1;
         auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
         WindowServices::Place(caption, labelLeft, top + 30, 780, 300);
         caption->installEventFilter(this);
@@ -289,9 +314,9 @@ void FrmTianJia::buildControls() {
         });
         m_comboDrop[static_cast<std::size_t>(k)] = picker;
         auto* code = new QLineEdit(this);
-        code->setObjectName(QStringLiteral("txtFields(%1)").arg(k + 6));
+        code->setObjectName(QStringLiteral("txtFields(%1)").arg(kFirstCode + k - 1));
         code->hide();
-        m_txt[k + 6] = code;
+        m_txt[kFirstCode + k - 1] = code;
     }
     auto valueRow = [&](int top, const char* caption, int boxIndex, QComboBox** combo, const char* comboName,
                         const QStringList& items) {
@@ -312,15 +337,15 @@ void FrmTianJia::buildControls() {
         }
         return box;
     };
-    QLineEdit* order = valueRow(kColumnTop + 5 * kRowStep, "排序：", 6, nullptr, nullptr, {});
+    QLineEdit* order = valueRow(kColumnTop + 5 * kRowStep, "排序：", kOrder, nullptr, nullptr, {});
     order->setMaxLength(10);
     order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
 
-    auto* keyCaption = MakeLabel(this, QStringLiteral("lblLabels(21)"), QStringLiteral("正确答案"));
+    auto* keyCaption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(kKeyCaption), QStringLiteral("正确答案"));
     keyCaption->setFont(QuestionSheet::SongFont(9));
     WindowServices::Place(keyCaption, labelLeft, kColumnTop + 6 * kRowStep + 30, 780, 270);
     keyCaption->installEventFilter(this);
-    m_lbl[21] = keyCaption;
+    m_lbl[kKeyCaption] = keyCaption;
     m_answer = new QLineEdit(this);
     m_answer->setObjectName(QStringLiteral("RtxtBox14"));
     m_answer->setMaxLength(20);
@@ -333,22 +358,22 @@ void FrmTianJia::buildControls() {
     connect(m_comboDaAn, &QComboBox::activated, this,
             [this](int index) { m_answer->setText(m_comboDaAn->itemText(index).trimmed()); });
 
-    QLineEdit* seconds = valueRow(kColumnTop + 7 * kRowStep, "答题秒数", 24, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
+    QLineEdit* seconds = valueRow(kColumnTop + 7 * kRowStep, "答题秒数", kSeconds, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
     seconds->setMaxLength(3);
     seconds->setReadOnly(true);
     seconds->setToolTip(QStringLiteral("整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。"));
     connect(m_comboSeconds, &QComboBox::activated, this,
-            [this](int index) { m_txt[24]->setText(m_comboSeconds->itemText(index).trimmed()); });
-    QLineEdit* score = valueRow(kColumnTop + 8 * kRowStep, "得分数", 28, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
+            [this](int index) { m_txt[kSeconds]->setText(m_comboSeconds->itemText(index).trimmed()); });
+    QLineEdit* score = valueRow(kColumnTop + 8 * kRowStep, "得分数", kScore, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
     score->setReadOnly(true);
     score->setToolTip(QStringLiteral("该题的考试得分数"));
     connect(m_comboScore, &QComboBox::activated, this,
-            [this](int index) { m_txt[28]->setText(m_comboScore->itemText(index).trimmed()); });
-    QLineEdit* price = valueRow(kColumnTop + 9 * kRowStep, "虚拟金", 33, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
+            [this](int index) { m_txt[kScore]->setText(m_comboScore->itemText(index).trimmed()); });
+    QLineEdit* price = valueRow(kColumnTop + 9 * kRowStep, "虚拟金", kCoins, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
     price->setReadOnly(true);
     connect(m_comboPrice, &QComboBox::activated, this, [this](int index) {
         if (CurrentUser.信誉度 < 8) return;
-        m_txt[33]->setText(m_comboPrice->itemText(index).trimmed());
+        m_txt[kCoins]->setText(m_comboPrice->itemText(index).trimmed());
     });
 
     m_checkPic = new QCheckBox(QStringLiteral("不用图片"), this);
@@ -360,15 +385,15 @@ void FrmTianJia::buildControls() {
     m_frameTu1->setObjectName(QStringLiteral("FrameTu1"));
     WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
     m_frameTu1->hide();
-    auto* format1 = MakeLabel(m_frameTu1, QStringLiteral("lblLabels(15)"), QStringLiteral("提问图的格式"));
+    auto* format1 = MakeLabel(m_frameTu1, QStringLiteral("lblLabels(%1)").arg(kPictureFormatCaption), QStringLiteral("提问图的格式"));
     format1->setFont(QuestionSheet::SongFont(9));
     WindowServices::Place(format1, 450, 150, 1350, 270);  // right of the frame's caption
     format1->installEventFilter(this);
-    m_lbl[15] = format1;
+    m_lbl[kPictureFormatCaption] = format1;
     auto* box15 = new QLineEdit(m_frameTu1);
-    box15->setObjectName(QStringLiteral("txtFields(15)"));
+    box15->setObjectName(QStringLiteral("txtFields(%1)").arg(kPictureFormat));
     WindowServices::Place(box15, 1800, 120, 1200, 300);
-    m_txt[15] = box15;
+    m_txt[kPictureFormat] = box15;
     m_comUpLoad1 = MakeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
     connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
@@ -378,8 +403,8 @@ void FrmTianJia::buildControls() {
         int index;
         const char* caption;
         int top, left;
-    } counters[] = {{25, "修改数", 0, 0}, {26, "答题数", 0, 1}, {27, "答对数", 0, 2},
-                    {16, "上传数", 1, 0}, {17, "下载数", 1, 1}};
+    } counters[] = {{kEdits, "修改数", 0, 0}, {kAnswers, "答题数", 0, 1}, {kRightAnswers, "答对数", 0, 2},
+                    {kUploads, "上传数", 1, 0}, {kDownloads, "下载数", 1, 1}};
     // In the navigation bar, right of its buttons, in two rows.
     for (const auto& c : counters) {
         const int left = 13980 + c.left * 1500;
@@ -398,15 +423,15 @@ void FrmTianJia::buildControls() {
 
     // The hidden columns of the row. 问TXT has no box: it travels in the record and the save
     // computes it from the texts (a box would lay out that long text on every question shown).
-    for (int i : {13, 29, 30, 31, 32, 34}) {
+    for (int i : {kRelated, kReporter, kReport, kReviewer, kReviewDate, kPricer}) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
         box->hide();
         m_txt[i] = box;
     }
-    m_txt[13]->setMaxLength(255);
-    m_txt[29]->setMaxLength(20);
-    m_txt[30]->setMaxLength(20);
+    m_txt[kRelated]->setMaxLength(255);
+    m_txt[kReporter]->setMaxLength(20);
+    m_txt[kReport]->setMaxLength(20);
 
     m_commXianShi = MakeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
     WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1230, 345);
@@ -432,15 +457,15 @@ void FrmTianJia::buildControls() {
         m_frameDaAn->setPalette(pal);
     }
     m_frameDaAn->hide();
-    auto* title = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(14)"), QStringLiteral(" 设置答案的解释性图片及文字 "));
+    auto* title = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(%1)").arg(kExplanationTitle), QStringLiteral(" 设置答案的解释性图片及文字 "));
     title->setFont(QuestionSheet::SongFont(12, true));
     WindowServices::Place(title, 240, 240, 5000, 400);
     title->installEventFilter(this);
-    m_lbl[14] = title;
-    auto* picCaption = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(23)"), QStringLiteral("解 答 图"));
+    m_lbl[kExplanationTitle] = title;
+    auto* picCaption = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(%1)").arg(kAnswerPictureCaption), QStringLiteral("解 答 图"));
     WindowServices::Place(picCaption, 6720, 840, 1200, 300);
     picCaption->installEventFilter(this);
-    m_lbl[23] = picCaption;
+    m_lbl[kAnswerPictureCaption] = picCaption;
     m_pic2 = new KvoPicGif(m_frameDaAn);
     m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
     m_pic2->setLabelFont(QuestionSheet::SongFont(12));
@@ -448,14 +473,14 @@ void FrmTianJia::buildControls() {
     m_frameTu2 = new QGroupBox(QString(), m_frameDaAn);
     m_frameTu2->setObjectName(QStringLiteral("FrameTu2"));
     WindowServices::Place(m_frameTu2, 120, 840, 2160, 1800);
-    auto* format2 = MakeLabel(m_frameTu2, QStringLiteral("lblLabels(22)"), QStringLiteral("解答图格式"));
+    auto* format2 = MakeLabel(m_frameTu2, QStringLiteral("lblLabels(%1)").arg(kAnswerPictureFormatCaption), QStringLiteral("解答图格式"));
     WindowServices::Place(format2, 120, 180, 1920, 300);
     format2->installEventFilter(this);
-    m_lbl[22] = format2;
+    m_lbl[kAnswerPictureFormatCaption] = format2;
     auto* box19 = new QLineEdit(m_frameTu2);
-    box19->setObjectName(QStringLiteral("txtFields(19)"));
+    box19->setObjectName(QStringLiteral("txtFields(%1)").arg(kAnswerPictureFormat));
     WindowServices::Place(box19, 120, 540, 1920, 330);
-    m_txt[19] = box19;
+    m_txt[kAnswerPictureFormat] = box19;
     m_comUpLoad2 = MakeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
     WindowServices::Place(m_comUpLoad2, 120, 1080, 1920, 600);
     connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
@@ -469,7 +494,7 @@ void FrmTianJia::buildControls() {
     connect(m_commYinCang, &QPushButton::clicked, this, &FrmTianJia::hideExplanation);
 
     // The picture-format boxes: read-only, a click asks to clear the picture.
-    for (int i : {15, 19}) {
+    for (int i : {kPictureFormat, kAnswerPictureFormat}) {
         QLineEdit* box = m_txt[i];
         box->setReadOnly(true);
         box->setMaxLength(24);
@@ -574,7 +599,7 @@ void FrmTianJia::applyLocks() {
     const bool typing = !browsing() && CurrentUser.信誉度 >= 1;
     m_formatPanel->setEditing(typing);
     for (std::size_t i = 0; i < m_rich.size(); ++i) m_rich[i]->setLocked(!typing || m_ruleLocked[i]);
-    m_txt[6]->setReadOnly(!typing);
+    m_txt[kOrder]->setReadOnly(!typing);
     for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(typing);
     m_comboSeconds->setEnabled(typing);
     m_comboScore->setEnabled(typing);
@@ -593,9 +618,7 @@ int FrmTianJia::Position() const {
     return p >= 0 && p < m_rs.count() ? p + 1 : 0;
 }
 
-int FrmTianJia::shownType() const {
-    return KvoJiaMiStr::LeadingWholeNumber(m_txt.at(10)->text());
-}
+int FrmTianJia::shownType() const { return m_record.type(); }
 
 void FrmTianJia::updateCount() { m_labJiLu->setText(QString::number(m_rs.count())); }
 
@@ -604,7 +627,7 @@ void FrmTianJia::showPosition() {
 }
 
 void FrmTianJia::cmdEdit_Click() {
-    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
         Prompts::message(kNotYours, kNotYoursTitle);
         return;
     }
@@ -614,7 +637,7 @@ void FrmTianJia::cmdEdit_Click() {
 }
 
 void FrmTianJia::cmdCancel_Click() {
-    m_txt[5]->setEnabled(false);
+    m_txt[kId]->setEnabled(false);
     m_isEditing = false;
     m_isAdding = false;
     SetQuestionEditorButtons(true);
@@ -684,62 +707,55 @@ void FrmTianJia::cmdRefresh_Click() {
 // Showing a question
 
 void FrmTianJia::fillControls(const QuestionRecord& q) {
-    m_txt[0]->setText(q.用户号);
-    m_txt[1]->setText(QString::number(q.表情号));
-    m_txt[2]->setText(QString::number(q.信誉度));
-    m_txt[3]->setText(dateText(q.发表日期));
-    m_txt[4]->setText(dateText(q.修改日期));
-    m_txt[5]->setText(q.发表号);
-    m_txt[6]->setText(QString::number(q.排序));
-    const QString* codes[] = {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度};
-    for (int i = 0; i < 5; ++i) m_txt[i + 7]->setText(codes[i]->trimmed());
-    m_txt[12]->setText(q.试卷号);
-    m_txt[13]->setText(q.近关联);
-    m_txt[15]->setText(q.图片);
-    m_txt[16]->setText(QString::number(q.上传数));
-    m_txt[17]->setText(QString::number(q.下载数));
-    m_txt[19]->setText(q.图片2);
-    m_txt[24]->setText(QString::number(q.答题秒数));
-    m_txt[25]->setText(QString::number(q.修改数));
-    m_txt[26]->setText(QString::number(q.答题数));
-    m_txt[27]->setText(QString::number(q.答对数));
-    m_txt[28]->setText(QString::number(q.得分数, 'g', 15));
-    m_txt[29]->setText(q.报错人);
-    m_txt[30]->setText(q.报错信息);
-    m_txt[31]->setText(q.审核员);
-    m_txt[32]->setText(dateText(q.审核日期));
-    m_txt[33]->setText(QString::number(q.虚拟金));
-    m_txt[34]->setText(q.评金员);
+    const std::pair<int, QString> fields[] = {
+        {kOwner, q.用户号},
+        {kFace, QString::number(q.表情号)},
+        {kLevel, QString::number(q.信誉度)},
+        {kPublished, dateText(q.发表日期)},
+        {kModified, dateText(q.修改日期)},
+        {kId, q.发表号},
+        {kOrder, QString::number(q.排序)},
+        {kPaper, q.试卷号},
+        {kRelated, q.近关联},
+        {kPictureFormat, q.图片},
+        {kUploads, QString::number(q.上传数)},
+        {kDownloads, QString::number(q.下载数)},
+        {kAnswerPictureFormat, q.图片2},
+        {kSeconds, QString::number(q.答题秒数)},
+        {kEdits, QString::number(q.修改数)},
+        {kAnswers, QString::number(q.答题数)},
+        {kRightAnswers, QString::number(q.答对数)},
+        {kScore, QString::number(q.得分数, 'g', 15)},
+        {kReporter, q.报错人},
+        {kReport, q.报错信息},
+        {kReviewer, q.审核员},
+        {kReviewDate, dateText(q.审核日期)},
+        {kCoins, QString::number(q.虚拟金)},
+        {kPricer, q.评金员},
+    };
+    for (const auto& [box, text] : fields) m_txt[box]->setText(text);
+    QuestionRecord shown = q;
+    for (int k = 1; k <= 5; ++k) m_txt[kFirstCode + k - 1]->setText(codeOf(shown, k).trimmed());
     m_answer->setText(q.答案.trimmed());
     m_sheet->setTexts(q);
     m_rich[6]->setTextRTF(q.解答);
 }
 
 QuestionRecord FrmTianJia::readRecord() const {
+    // The shown record carries what the window only shows (owner, dates, number, paper, counters,
+    // picture formats) and the codes the pickers set; the rest is read from what the user edits.
     QuestionRecord q = m_record;
-    q.用户号 = m_txt.at(0)->text();
-    q.表情号 = m_txt.at(1)->text().toInt();
-    q.信誉度 = m_txt.at(2)->text().toInt();
-    q.发表日期 = QDate::fromString(m_txt.at(3)->text(), QStringLiteral("yyyy-MM-dd"));
-    q.修改日期 = QDate::fromString(m_txt.at(4)->text(), QStringLiteral("yyyy-MM-dd"));
-    q.发表号 = m_txt.at(5)->text();
-    q.排序 = m_txt.at(6)->text().toInt();
-    q.位置 = m_txt.at(7)->text().trimmed();
-    q.阶段 = m_txt.at(8)->text().trimmed();
-    q.类别 = m_txt.at(9)->text().trimmed();
-    q.性质 = m_txt.at(10)->text().trimmed();
-    q.难度 = m_txt.at(11)->text().trimmed();
-    q.试卷号 = m_txt.at(12)->text();
-    q.近关联 = m_txt.at(13)->text();
+    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeOf(q, k).trimmed();
+    q.排序 = m_txt.at(kOrder)->text().toInt();
     // A box without any text is stored empty, not as a document with nothing in it.
     auto rtfOf = [](const RichTextBox* box) { return box->Text().isEmpty() ? QString() : box->TextRTF(); };
     q.问题 = rtfOf(m_rich[0]);
     for (int i = 0; i < 5; ++i) q.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
     q.解答 = rtfOf(m_rich[6]);
     q.答案 = m_answer->text().trimmed();
-    q.答题秒数 = m_txt.at(24)->text().toInt();
-    q.得分数 = m_txt.at(28)->text().toDouble();
-    q.虚拟金 = m_txt.at(33)->text().toInt();
+    q.答题秒数 = m_txt.at(kSeconds)->text().toInt();
+    q.得分数 = m_txt.at(kScore)->text().toDouble();
+    q.虚拟金 = m_txt.at(kCoins)->text().toInt();
     return q;
 }
 
@@ -801,8 +817,10 @@ void FrmTianJia::ShowQuestionRecord() {
 
     // 9. Rights: from level 1 the editing controls are there (they take input while editing).
     const bool level = CurrentUser.信誉度 >= 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_comManSetup, m_lbl[15], m_lbl[22], m_txt[15], m_txt[19],
-                                                      m_comUpLoad1, m_comUpLoad2, m_comboDaAn, m_txt[6]})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_comManSetup, m_lbl[kPictureFormatCaption],
+                                                      m_lbl[kAnswerPictureFormatCaption], m_txt[kPictureFormat],
+                                                      m_txt[kAnswerPictureFormat], m_comUpLoad1, m_comUpLoad2, m_comboDaAn,
+                                                      m_txt[kOrder]})
         w->setEnabled(level);
     for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(level);
     for (RichTextBox* box : m_rich) box->setEnabled(level);
@@ -813,7 +831,7 @@ void FrmTianJia::ShowQuestionRecord() {
 }
 
 void FrmTianJia::showAnswerPicture() {
-    if (m_txt[19]->text() > QStringLiteral(" ") && m_sheet->layout().AnswerPicture.Visible && !m_record.发表号.isEmpty()) {
+    if (m_record.图片2 > QStringLiteral(" ") && m_sheet->layout().AnswerPicture.Visible && !m_record.发表号.isEmpty()) {
         const QString file = m_sheet->pictureFile(m_record, KvoModImage::AnswerPicture);
         m_pic2->PvnBegin();
         m_pic2->showFile(file);
@@ -848,7 +866,7 @@ void FrmTianJia::cmdAdd_Click() {
         return;
     }
     if (m_rs.count() == 0) {
-        m_txt[24]->setText(QStringLiteral("90"));
+        m_txt[kSeconds]->setText(QStringLiteral("90"));
         m_isAdding = true;
         SetQuestionEditorButtons(false);
         SetFirstQuestionDefaults(id);
@@ -934,12 +952,12 @@ void FrmTianJia::cmdUpdate_Click() {
         Prompts::message(QStringLiteral("由于你的{信誉度}等级较低，不能修改当前记录！"));
         return;
     }
-    if (m_txt[12]->text() < QStringLiteral(" ")) {
+    if (m_record.试卷号 < QStringLiteral(" ")) {
         Prompts::message(QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"),
                          QStringLiteral("设置【当前试卷】"));
         return;
     }
-    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
         Prompts::message(kNotYours, kNotYoursTitle);
         return;
     }
@@ -950,18 +968,18 @@ void FrmTianJia::cmdUpdate_Click() {
     // 5. Choices C to E and the explanation holding only blanks are stored empty.
     for (std::size_t i : {3u, 4u, 5u, 6u})
         if (KvoTextRTF::IsEmptyText(m_rich[i]->Text())) m_rich[i]->setText(QString());
-    m_txt[5]->setEnabled(false);
+    m_txt[kId]->setEnabled(false);
 
     // 7-8. Order and seconds: typed numbers, within their ranges.
-    const std::optional<long long> order = typedWholeNumber(m_txt[6]->text());
-    const std::optional<long long> seconds = typedWholeNumber(m_txt[24]->text());
+    const std::optional<long long> order = typedWholeNumber(m_txt.at(kOrder)->text());
+    const std::optional<long long> seconds = typedWholeNumber(m_txt.at(kSeconds)->text());
     if (!order || !seconds) {
         Prompts::message(QStringLiteral("类型不匹配：") + (order ? QStringLiteral("答题秒数") : QStringLiteral("排序")) +
                          QStringLiteral("必须是数字。"));
         return;
     }
-    m_txt[6]->setText(QString::number(std::clamp<long long>(*order, 0, 999999)));
-    m_txt[24]->setText(QString::number(std::clamp<long long>(*seconds, 5, 210)));
+    m_txt[kOrder]->setText(QString::number(std::clamp<long long>(*order, 0, 999999)));
+    m_txt[kSeconds]->setText(QString::number(std::clamp<long long>(*seconds, 5, 210)));
 
     // 9. The plain text of all texts, without blanks and line breaks, at most 250 characters.
     QString plain;
@@ -972,7 +990,8 @@ void FrmTianJia::cmdUpdate_Click() {
     m_answer->setText(KvoTiXing::SavedKey(shownType(), m_answer->text()));
 
     // 12-13.
-    m_txt[4]->setText(dateText(Clock::today()));
+    m_record.修改日期 = Clock::today();
+    m_txt[kModified]->setText(dateText(m_record.修改日期));
     QuestionRecord q = readRecord();
     q.问TXT = plain.left(250);
     QString error;
@@ -1015,7 +1034,7 @@ void FrmTianJia::reopenOn(const QString& id) {
 }
 
 void FrmTianJia::cmdDelete_Click() {
-    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
         Prompts::message(kNotYours, kNotYoursTitle);
         return;
     }
@@ -1025,9 +1044,9 @@ void FrmTianJia::cmdDelete_Click() {
                                         QStringLiteral("确认操作"));
     if (sure) {
         const int at = m_rs.position();
-        m_deletedFromPaper = m_txt[12]->text();
+        m_deletedFromPaper = m_record.试卷号;
         QString error;
-        if (!KvoQuestionStore::Remove(m_db, m_txt[5]->text(), &error)) {
+        if (!KvoQuestionStore::Remove(m_db, m_record.发表号, &error)) {
             Prompts::message(error);
         } else {
             // The next question takes its place; after the last, the one before; none: an
@@ -1058,7 +1077,7 @@ void FrmTianJia::FillQuestionClassLists() {
 void FrmTianJia::ShowQuestionClassNames() {
     for (int k = 1; k <= 5; ++k) {
         const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
-        const int index = KvoLieBiao5ID::IndexOfListCode(list, m_txt[k + 6]->text());
+        const int index = KvoLieBiao5ID::IndexOfListCode(list, codeOf(m_record, k).trimmed());
         QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
         name->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString());
         name->setCursorPosition(0);
@@ -1070,7 +1089,9 @@ void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
     m_textDrop[static_cast<std::size_t>(k)]->setText(name);
     m_textDrop[static_cast<std::size_t>(k)]->setCursorPosition(0);
     const int index = KvoLieBiao5ID::IndexOfListName(list, name);
-    m_txt[k + 6]->setText(index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString());
+    // The draft record takes the code; the hidden box shows it.
+    codeOf(m_record, k) = index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString();
+    m_txt[kFirstCode + k - 1]->setText(codeOf(m_record, k));
     if (k == 4) {
         m_typeChanged = true;
         ApplyQuestionTypeRules();
@@ -1080,21 +1101,21 @@ void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
 
 void FrmTianJia::ApplyQuestionTypeRules(std::optional<std::pair<int, bool>> laidOut) {
     // 1-3. The picture flag, the frame of the picture load, the layout.
-    const bool flag = m_txt[15]->text() > QStringLiteral("  ") || m_checkPic->isChecked();
+    const bool flag = m_record.图片 > QStringLiteral("  ") || m_checkPic->isChecked();
     m_frameTu1->setVisible(flag);
     const int type = shownType();
     if (laidOut != std::pair{type, flag}) ApplyQuestionEditorLayout(type, flag);
     // 4.
     FillAnswerCombo(type);
     // 5. Each picture control is shown exactly when its format is stored.
-    if (m_txt[15]->text() > QStringLiteral(" ")) {
+    if (m_record.图片 > QStringLiteral(" ")) {
         m_pic1->PvnBegin();
         m_pic1->show();
         m_pic1->raise();
     } else {
         m_pic1->hide();
     }
-    if (m_txt[19]->text() > QStringLiteral(" ")) {
+    if (m_record.图片2 > QStringLiteral(" ")) {
         m_pic2->PvnBegin();
         m_pic2->show();
         m_pic2->raise();
@@ -1125,7 +1146,7 @@ void FrmTianJia::ApplyQuestionTypeRules(std::optional<std::pair<int, bool>> laid
     }
     if (type == KvoGeShi::Knowledge) m_answer->setText(QStringLiteral("E"));
     // 7. A type just picked brings its default score.
-    if (m_typeChanged) m_txt[28]->setText(KvoTiXing::DefaultScoreText(type));
+    if (m_typeChanged) m_txt[kScore]->setText(KvoTiXing::DefaultScoreText(type));
     applyLocks();
 }
 
@@ -1173,12 +1194,12 @@ void FrmTianJia::checkPicChanged() {
 
 void FrmTianJia::LoadPicture(int slot) {
     const bool answer = slot == KvoModImage::AnswerPicture;
-    const QString id = m_txt[5]->text();
+    const QString id = m_record.发表号;
     if (id.isEmpty()) {
         Prompts::message(QStringLiteral("试题的发表ID号不能为空！请修改ID号！"));
         return;
     }
-    if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
         Prompts::message(kNotYours, kNotYoursTitle);
         return;
     }
@@ -1215,7 +1236,7 @@ void FrmTianJia::LoadPicture(int slot) {
         return;
     }
     (answer ? m_record.图片2 : m_record.图片) = format;
-    m_txt[answer ? 19 : 15]->setText(format);
+    m_txt[answer ? kAnswerPictureFormat : kPictureFormat]->setText(format);
     KvoPicGif* pic = answer ? m_pic2 : m_pic1;
     const QString file = m_sheet->pictureFile(m_record, slot);
     pic->PvnBegin();
@@ -1224,18 +1245,17 @@ void FrmTianJia::LoadPicture(int slot) {
 
 void FrmTianJia::ClearPicture(int slot) {
     const bool answer = slot == KvoModImage::AnswerPicture;
-    QLineEdit* formatBox = m_txt[answer ? 19 : 15];
-    if (IsBlank(formatBox->text())) return;
+    if (IsBlank(answer ? m_record.图片2 : m_record.图片)) return;
     if (!Prompts::askYesNo(QStringLiteral("确实要清空数据库中的当前图片吗？ ") + kCrLf2 +
                            QStringLiteral("  是 -- 清空图片；否 -- 不清空！"))) {
         return;
     }
     QString error;
-    if (!KvoQuestionStore::ClearPicture(m_db, m_txt[5]->text(), slot, &error)) {
+    if (!KvoQuestionStore::ClearPicture(m_db, m_record.发表号, slot, &error)) {
         Prompts::message(error);
         return;
     }
-    formatBox->clear();
+    m_txt[answer ? kAnswerPictureFormat : kPictureFormat]->clear();
     (answer ? m_record.图片2 : m_record.图片).clear();
     KvoPicGif* pic = answer ? m_pic2 : m_pic1;
     pic->hide();
@@ -1282,7 +1302,7 @@ void FrmTianJia::hideExplanation() {
 void FrmTianJia::handOverToPaperEditor() {
     if (!WindowRegistry::IsAvailable(kPaperEditor)) return;
     KvoMain::OpenMode.clear();
-    KvoMain::EditPaperId = m_txt[12]->text().trimmed();
+    KvoMain::EditPaperId = m_record.试卷号.trimmed();
     m_handOver = true;
     done(QDialog::Accepted);
 }
@@ -1296,7 +1316,7 @@ void FrmTianJia::buildFormatPanel() {
     for (const auto& [index, box] : m_txt) m_formatPanel->addFieldBox(box);
     m_formatPanel->show();
     // The counters stand in the navigation bar, over its background.
-    for (int i : {16, 17, 25, 26, 27}) m_txt[i]->raise();
+    for (int i : {kUploads, kDownloads, kEdits, kAnswers, kRightAnswers}) m_txt[i]->raise();
     for (const char* name : {"Label修改数", "Label答题数", "Label答对数", "Label上传数", "Label下载数"})
         if (QWidget* label = findChild<QWidget*>(QString::fromUtf8(name))) label->raise();
 }
@@ -1341,17 +1361,17 @@ bool FrmTianJia::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // The format boxes act as their labels.
-    if (watched == m_txt[15]) watched = m_lbl[15];
-    if (watched == m_txt[19]) watched = m_lbl[22];
+    if (watched == m_txt[kPictureFormat]) watched = m_lbl[kPictureFormatCaption];
+    if (watched == m_txt[kAnswerPictureFormat]) watched = m_lbl[kAnswerPictureFormatCaption];
     for (const auto& [index, label] : m_lbl) {
         if (watched != label) continue;
         // The rights come first: any label of a question the user may not change says so.
-        if (!KvoLocal::CanEditRecord(db::Value(m_txt[0]->text()))) {
+        if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
             Prompts::message(kNotYours, kNotYoursTitle);
             return true;
         }
-        if (index == 15) ClearPicture(KvoModImage::QuestionPicture);
-        if (index == 22) ClearPicture(KvoModImage::AnswerPicture);
+        if (index == kPictureFormatCaption) ClearPicture(KvoModImage::QuestionPicture);
+        if (index == kAnswerPictureFormatCaption) ClearPicture(KvoModImage::AnswerPicture);
         return true;
     }
     return QDialog::eventFilter(watched, event);

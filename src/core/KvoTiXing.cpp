@@ -1,5 +1,6 @@
 #include "core/KvoTiXing.h"
 
+#include "core/KvoAnswerRules.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
 
@@ -10,10 +11,7 @@ namespace {
 using namespace KvoGeShi;
 
 // The four-choice members of the single and multiple families.
-bool hasFourChoices(int t) {
-    return t == SingleOfFour || t == SingleOfFourPicture || t == SingleOfFourPictureStudy || t == MultipleOfFour ||
-           t == MultipleOfFourPicture || t == MultipleOfFourPictureStudy;
-}
+bool hasFourChoices(int t) { return KvoAnswerRules::ChoiceCount(t) == 4; }
 
 // Every non-empty combination of the letters: the shorter first, each length in letter order.
 QStringList combinations(const QString& letters) {

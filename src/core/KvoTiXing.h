@@ -4,6 +4,8 @@
 // lists of the editor (seconds, score, price). No widgets: the editor applies what these say.
 #pragma once
 
+#include "core/KvoGeShi.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,7 @@ inline const QString TrueChoiceText = QStringLiteral(" 正确 -- Yes");
 inline const QString FalseChoiceText = QStringLiteral(" 错误 -- No");
 
 // Whether a code is one of the sixteen types.
-inline bool IsKnownType(int type) { return type >= 0 && type <= 15; }
+inline bool IsKnownType(int type) { return type >= KvoGeShi::Knowledge && type <= KvoGeShi::WorkedProblem; }
 
 // The answers the answer list offers for a type, in list order; empty for 14, 15 and for
 // any code outside 0 to 15.

@@ -67,7 +67,7 @@ void FrmKaoShi::Run(QWidget* parent) {
     if (handOver) WindowRegistry::Open(EditorName, parent);
 }
 
-bool FrmKaoShi::answering() const { return m_frame.handIn->text() == TestSheet::AnsweringCaption; }
+bool FrmKaoShi::answering() const { return m_frame.Answering(); }
 
 void FrmKaoShi::buildControls() {
     TestSheet::Host host;
@@ -93,7 +93,7 @@ void FrmKaoShi::buildControls() {
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &FrmKaoShi::MyTimer_Timer);
 
-    host.handIn = m_frame.handIn;
+    host.mode = &m_frame.mode;
     host.legend = m_frame.legend;
     host.editButton = m_edit;
     host.testTaker = CurrentUser.用户号;
@@ -111,7 +111,7 @@ void FrmKaoShi::buildControls() {
 void FrmKaoShi::openTest() {
     WindowServices::HourglassGuard hourglass;
     m_minuteTicks = 0;
-    m_frame.ShowMode(CurrentUser.考题号 > QStringLiteral(" "));
+    m_frame.ShowMode(CurrentUser.考题号 > QStringLiteral(" ") ? SheetMode::Answering : SheetMode::Results);
     if (CurrentUser.试卷号.trimmed().isEmpty())
         setWindowTitle(kApplicationTitle + QStringLiteral(" --- 根据用户自定义的选择条件进行模拟测试"));
     else
@@ -250,7 +250,7 @@ bool FrmKaoShi::FinishMockTest() {
                          QStringLiteral("交卷失败"), Prompts::Icon::Warning);
         return false;
     }
-    m_frame.ShowMode(false);
+    m_frame.ShowMode(SheetMode::Results);
     ShowMockScore();
     return true;
 }
@@ -298,7 +298,8 @@ void FrmKaoShi::editQuestion() {
         m_sheet->FocusButton();
         return;
     }
-    KvoMain::EditQuestionId = m_sheet->Label(9)->text();
+    const ExamSheetRow* row = m_sheet->Current();
+    KvoMain::EditQuestionId = row ? row->question.发表号 : QString();
     m_handOver = true;
     done(QDialog::Accepted);
 }

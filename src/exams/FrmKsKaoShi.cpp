@@ -38,7 +38,7 @@ void FrmKsKaoShi::done(int result) {
     QDialog::done(result);
 }
 
-bool FrmKsKaoShi::answering() const { return m_frame.handIn->text() == TestSheet::AnsweringCaption; }
+bool FrmKsKaoShi::answering() const { return m_frame.Answering(); }
 
 void FrmKsKaoShi::buildControls() {
     // The legend row a little higher than 1520 twips, so that it stands whole in the window.
@@ -54,7 +54,7 @@ void FrmKsKaoShi::buildControls() {
     connect(m_timer, &QTimer::timeout, this, &FrmKsKaoShi::MyTimer_Timer);
 
     TestSheet::Host host;
-    host.handIn = m_frame.handIn;
+    host.mode = &m_frame.mode;
     host.legend = m_frame.legend;
     host.testTaker = CurrentExaminee.考试人;
     host.otherTakerMessage = QStringLiteral("你不能回答{其它考生}的测试题！");
@@ -106,7 +106,7 @@ void FrmKsKaoShi::lock() {
 void FrmKsKaoShi::openExamSheet() {
     WindowServices::HourglassGuard hourglass;
     m_minuteTicks = 0;
-    m_frame.ShowMode(!CurrentExaminee.考毕否);
+    m_frame.ShowMode(CurrentExaminee.考毕否 ? SheetMode::Results : SheetMode::Answering);
     setWindowTitle(QStringLiteral("Zorvik ---- 考号：") + CurrentExaminee.考试人 + QStringLiteral("     姓名：") +
                    CurrentExaminee.姓名);
     if (!KvoSqlKaoShi::ExamSignedIn) {
@@ -228,7 +228,7 @@ void FrmKsKaoShi::enterResultView(int position) {
     m_timer->stop();
     m_sheet->NextButton()->hide();
     m_sheet->MarkButton()->hide();
-    m_frame.ShowMode(false);
+    m_frame.ShowMode(SheetMode::Results);
     CurrentExaminee.考毕否 = true;
     m_sheet->MoveTo(position);
     if (!reloadSheet()) {

@@ -1,7 +1,6 @@
 #include "exams/SheetFrame.h"
 
-#include "exams/KvoPingFen.h"
-#include "study/KvoKuanPing.h"
+#include "core/KvoAnswerRules.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowServices.h"
 
@@ -13,6 +12,7 @@ const QString SheetFrame::TimeUpText = QStringLiteral("考试时间已用完，�
 
 namespace {
 
+const QString kAnsweringCaption = QStringLiteral("提交试卷");
 const QString kResultCaption = QStringLiteral("查看成绩");
 const QString kSealCaption = QStringLiteral("封卷再考");
 const QString kExitCaption = QStringLiteral("退出");
@@ -51,7 +51,7 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
     exit = WindowServices::MakeButton(frame, QStringLiteral("dcButMyExit"), QString());
     WindowServices::Place(exit, 14520, 800, 720, 660);
     exit->setFont(small);
-    ShowMode(true);
+    ShowMode(SheetMode::Answering);
 
     auto* legendTitle = WindowServices::MakeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));
     legendTitle->setFont(small);
@@ -105,8 +105,7 @@ void SheetFrame::ColourRows(const TestSheet& sheet, bool byResult) {
         SheetButtonState state = SheetButtonState::Unanswered;
         if (byResult) {
             const bool right = row.exam.考试回答 > QStringLiteral(" ") &&
-                               KvoPingFen::IsCorrectAnswer(KvoKuanPing::QuestionTypeOf(row.question.性质),
-                                                           row.question.答案, row.exam.考试回答);
+                               KvoAnswerRules::IsRightAnswer(row.question.type(), row.exam.考试回答, row.question.答案);
             state = right ? SheetButtonState::Correct : SheetButtonState::Wrong;
         } else {
             if (row.exam.考试回答 > QStringLiteral(" ")) state = SheetButtonState::Answered;
@@ -121,11 +120,14 @@ void SheetFrame::ShowMinutes(int allowed, int used) {
     timeTotal->setText(QString::number(allowed));
 }
 
-void SheetFrame::ShowMode(bool answering) {
-    handIn->setText(answering ? TestSheet::AnsweringCaption : kResultCaption);
-    exit->setText(answering ? kSealCaption : kExitCaption);
+void SheetFrame::ShowMode(SheetMode m) {
+    mode = m;
+    leaveOnly = false;
+    handIn->setText(Answering() ? kAnsweringCaption : kResultCaption);
+    exit->setText(Answering() ? kSealCaption : kExitCaption);
 }
 
-void SheetFrame::LeaveOnly() { exit->setText(kExitCaption); }
-
-bool SheetFrame::LeavesOnly() const { return exit->text() == kExitCaption; }
+void SheetFrame::LeaveOnly() {
+    leaveOnly = true;
+    exit->setText(kExitCaption);
+}

@@ -26,6 +26,8 @@ struct SheetFrame {
     QPushButton* exit = nullptr;              // dcButMyExit
     QLabel* timeLeft = nullptr;               // labTime1
     QLabel* timeTotal = nullptr;              // labTime2
+    SheetMode mode = SheetMode::Answering;    // set by ShowMode; the captions follow it
+    bool leaveOnly = false;                   // set by LeaveOnly, cleared by ShowMode
 
     // Builds the controls on the window. answeredColour: the stored colour number (blue, green,
     // red bytes) of the Answered legend; legendTop: the legend row's top in the frame (twips).
@@ -39,10 +41,11 @@ struct SheetFrame {
     // Answered when answered and Marked when marked.
     void ColourRows(const TestSheet& sheet, bool byResult);
     void ShowMinutes(int allowed, int used);
-    // The captions of the mode: answering, hand-in "提交试卷" and leave "封卷再考" (seal for
-    // later); else the result view, "查看成绩" and "退出".
-    void ShowMode(bool answering);
+    // Sets the mode and its captions: answering, hand-in "提交试卷" and leave "封卷再考" (seal
+    // for later); the result view, "查看成绩" and "退出".
+    void ShowMode(SheetMode m);
+    bool Answering() const { return mode == SheetMode::Answering; }
     // The leave button closes the window without sealing ("退出"), whatever the mode.
     void LeaveOnly();
-    bool LeavesOnly() const;
+    bool LeavesOnly() const { return leaveOnly || mode == SheetMode::Results; }
 };

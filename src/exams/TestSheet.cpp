@@ -1,13 +1,13 @@
 #include "exams/TestSheet.h"
 
 #include "core/Clock.h"
+#include "core/KvoAnswerRules.h"
+#include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
 #include "core/Prompts.h"
-#include "exams/KvoPingFen.h"
 #include "layout/KvoSetWeiZhi.h"
-#include "study/KvoKuanPing.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
@@ -24,9 +24,18 @@
 
 using KvoSetWeiZhi::TwipsToPixels;
 
-const QString TestSheet::AnsweringCaption = QStringLiteral("提交试卷");
-
 namespace {
+
+// lblLabels(n) by what each shows. The points stand in (12) on the local sheet, in (22) on the
+// remote one, whose (12) shows 标记人.
+enum Lbl : std::size_t {
+    kOwner = 0, kFace = 1, kLevel = 2, kPositionName = 3, kStageName = 4, kTypeName = 6, kDifficultyName = 7,
+    kRowKey = 8, kQuestionId = 9, kPaperId = 10, kNumber = 11, kLocalPoints = 12, kMarker = 12, kCategory = 13,
+    kGiven = 14, kTaker = 15, kScore = 16, kPicture = 17, kAnswerKey = 18, kTime = 19, kPicture2 = 20, kCoins = 21,
+    kRemotePoints = 22,
+};
+// txtFields(n): the five classification codes 位置 .. 难度 from (3) on.
+constexpr std::size_t kFirstCode = 3;
 
 const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
 
@@ -108,13 +117,13 @@ void TestSheet::buildControls(QWidget* window) {
         m_lbl[static_cast<std::size_t>(index)] = l;
         return l;
     };
-    QLabel* given = makeLabel(window, 14);
+    QLabel* given = makeLabel(window, kGiven);
     given->setFont(QuestionSheet::SongFont(12, true));
     given->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
     WindowServices::Place(given, 1800, 8880, 4200, 390);
 
     // The top row: the position, three names and the points (the window adds the time).
-    QLabel* number = makeLabel(window, 11, QStringLiteral("顺序号"));
+    QLabel* number = makeLabel(window, kNumber, QStringLiteral("顺序号"));
     number->setText(QStringLiteral("0"));
     number->setFont(QuestionSheet::SongFont(18, true));
     number->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
@@ -123,14 +132,14 @@ void TestSheet::buildControls(QWidget* window) {
     const int nameWidths[] = {2160, 2760, 2880};
     const char* nameTips[] = {"阶段", "类别", "题型"};
     for (int k = 0; k < 3; ++k) {
-        QLabel* l = makeLabel(window, 4 + k, QString::fromUtf8(nameTips[k]));
+        QLabel* l = makeLabel(window, kStageName + k, QString::fromUtf8(nameTips[k]));
         WindowServices::Place(l, nameLefts[k], 60, nameWidths[k], 270);
     }
     auto* benTi = new QLabel(QStringLiteral("该题："), window);
     benTi->setObjectName(QStringLiteral("Label本题"));
     WindowServices::Place(benTi, 9240, 60, 720, 270);
     benTi->installEventFilter(this);
-    QLabel* points = makeLabel(window, m_host.remoteLabels ? 22 : 12, QStringLiteral("本题的分数"));
+    QLabel* points = makeLabel(window, m_host.remoteLabels ? kRemotePoints : kLocalPoints, QStringLiteral("本题的分数"));
     points->setAlignment(Qt::AlignCenter);
     points->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
     WindowServices::Place(points, 9960, 60, 720, 270);
@@ -145,11 +154,11 @@ void TestSheet::buildControls(QWidget* window) {
     WindowServices::Place(topLine, 840, 330, 15075 - 840, 30);
 
     // Owner, number and paper: administrators see the number and the paper.
-    QLabel* questionId = makeLabel(window, 9, QStringLiteral("试题号"));
+    QLabel* questionId = makeLabel(window, kQuestionId, QStringLiteral("试题号"));
     questionId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     WindowServices::Place(questionId, 6120, 8520, 2760, 270);
     questionId->setCursor(Qt::PointingHandCursor);
-    QLabel* paperId = makeLabel(window, 10, QStringLiteral("试卷号"));
+    QLabel* paperId = makeLabel(window, kPaperId, QStringLiteral("试卷号"));
     paperId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     WindowServices::Place(paperId, 6120, 8880, 2760, 270);
     questionId->hide();
@@ -186,20 +195,23 @@ void TestSheet::buildControls(QWidget* window) {
         WindowServices::Place(*n.button, n.left, 300, 1200, 390);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
-    for (int i = 3; i <= 7; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         auto* t = new QLineEdit(m_frameYC);
-        t->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        t->setObjectName(QStringLiteral("txtFields(%1)").arg(kFirstCode + i));
         t->setReadOnly(true);
-        WindowServices::Place(t, 120 + (i - 3) * 1800, 840, 1680, 330);
-        m_txt[static_cast<std::size_t>(i)] = t;
+        WindowServices::Place(t, 120 + static_cast<int>(i) * 1800, 840, 1680, 330);
+        m_txt[kFirstCode + i] = t;
     }
     struct Hidden {
         int index;
         const char* tip;
     };
-    std::vector<Hidden> hidden = {{3, "位置"}, {7, "难度"}, {15, "考试人"}, {17, "图片"}, {18, "正确答案"},
-                                  {0, "用户号"}, {1, "表情号"}, {2, "信誉度"}, {8, "主键"}, {20, "图片2"}, {21, "虚拟金"}};
-    if (m_host.remoteLabels) hidden.insert(hidden.end(), {{12, "标记人"}, {13, "考类"}, {16, "考试得分"}, {19, "考试时间"}});
+    std::vector<Hidden> hidden = {{kPositionName, "位置"}, {kDifficultyName, "难度"}, {kTaker, "考试人"},
+                                  {kPicture, "图片"},      {kAnswerKey, "正确答案"},    {kOwner, "用户号"},
+                                  {kFace, "表情号"},       {kLevel, "信誉度"},        {kRowKey, "主键"},
+                                  {kPicture2, "图片2"},    {kCoins, "虚拟金"}};
+    if (m_host.remoteLabels)
+        hidden.insert(hidden.end(), {{kMarker, "标记人"}, {kCategory, "考类"}, {kScore, "考试得分"}, {kTime, "考试时间"}});
     int k = 0;
     for (const Hidden& h : hidden) {
         QLabel* l = makeLabel(m_frameYC, h.index, QString::fromUtf8(h.tip));
@@ -239,13 +251,15 @@ const ExamSheetRow* TestSheet::RowAt(int position) const {
     return position >= 1 && position <= SheetRowCount() ? &m_rows[position - 1] : nullptr;
 }
 
-bool TestSheet::Answering() const { return m_host.handIn && m_host.handIn->text() == AnsweringCaption; }
+bool TestSheet::Answering() const { return m_host.mode && *m_host.mode == SheetMode::Answering; }
 
 void TestSheet::SetCurrentMark(const QString& userId) {
     if (ExamSheetRow* row = Current()) row->exam.标记人 = userId;
 }
 
-int TestSheet::shownType() const { return KvoKuanPing::QuestionTypeOf(m_txt[6]->text()); }
+QString TestSheet::numberText(const ExamSheetRow* row) const {
+    return QString::number(row && m_host.remoteLabels ? row->exam.顺序号 : m_pos);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Showing a row
@@ -254,41 +268,41 @@ void TestSheet::bindRow(const ExamSheetRow& row) {
     const ExamQuestion& e = row.exam;
     const QuestionRecord& q = row.question;
     const struct {
-        int index;
+        std::size_t index;
         QString text;
-    } labels[] = {{0, q.用户号},
-                  {1, QString::number(q.表情号)},
-                  {2, QString::number(q.信誉度)},
-                  {8, QString::number(e.主键)},
-                  {9, q.发表号},
-                  {10, q.试卷号},
-                  {m_host.remoteLabels ? 22 : 12, pointsText(e.得分数)},
-                  {14, e.考试回答},
-                  {15, e.考试人},
-                  {17, q.图片},
-                  {18, q.答案},
-                  {20, q.图片2},
-                  {21, QString::number(q.虚拟金)}};
-    for (const auto& l : labels) m_lbl[static_cast<std::size_t>(l.index)]->setText(l.text);
+    } labels[] = {{kOwner, q.用户号},
+                  {kFace, QString::number(q.表情号)},
+                  {kLevel, QString::number(q.信誉度)},
+                  {kRowKey, QString::number(e.主键)},
+                  {kQuestionId, q.发表号},
+                  {kPaperId, q.试卷号},
+                  {m_host.remoteLabels ? kRemotePoints : kLocalPoints, pointsText(e.得分数)},
+                  {kGiven, e.考试回答},
+                  {kTaker, e.考试人},
+                  {kPicture, q.图片},
+                  {kAnswerKey, q.答案},
+                  {kPicture2, q.图片2},
+                  {kCoins, QString::number(q.虚拟金)}};
+    for (const auto& l : labels) m_lbl[l.index]->setText(l.text);
     if (m_host.remoteLabels) {
-        m_lbl[12]->setText(e.标记人);
-        m_lbl[13]->setText(e.考类);
-        m_lbl[16]->setText(pointsText(e.考试得分));
-        m_lbl[19]->setText(e.考试时间.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        m_lbl[11]->setText(QString::number(e.顺序号));
+        m_lbl[kMarker]->setText(e.标记人);
+        m_lbl[kCategory]->setText(e.考类);
+        m_lbl[kScore]->setText(pointsText(e.考试得分));
+        m_lbl[kTime]->setText(e.考试时间.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        m_lbl[kNumber]->setText(numberText(&row));
     }
     const QString codes[] = {q.位置, q.阶段, q.类别, q.性质, q.难度};
-    for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(codes[i]);
+    for (std::size_t i = 0; i < 5; ++i) m_txt[kFirstCode + i]->setText(codes[i]);
     const std::array<QString, 5> names = QuestionSheet::ClassificationNames(q);
-    for (int i = 0; i < 5; ++i) m_lbl[static_cast<std::size_t>(i + 3)]->setText(names[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < 5; ++i) m_lbl[kPositionName + i]->setText(names[i]);
 }
 
 void TestSheet::ShowQuestion() {
     WindowServices::HourglassGuard hourglass;
     m_textHuiDa->hide();
     m_butHuiDa->hide();
-    m_lbl[11]->setText(QString::number(m_pos));
-    m_cmdBiaoJi->setText(QStringLiteral("标记 ") + m_lbl[11]->text());
+    m_lbl[kNumber]->setText(numberText(nullptr));
+    m_cmdBiaoJi->setText(QStringLiteral("标记 ") + numberText(nullptr));
 
     const ExamSheetRow* row = Current();
     if (!row) {
@@ -296,34 +310,34 @@ void TestSheet::ShowQuestion() {
         return;
     }
     bindRow(*row);
-    m_cmdBiaoJi->setText(QStringLiteral("标记 ") + m_lbl[11]->text());
+    m_cmdBiaoJi->setText(QStringLiteral("标记 ") + numberText(row));
     // Texts, layout for the type, picture, ticks cleared, empty choices C to E hidden.
     m_pictureMissing = false;
     const bool hasPicture = row->question.图片 > QStringLiteral(" ") ||
                             (m_host.pictureFromEither && row->question.图片2 > QStringLiteral(" "));
     m_question->showQuestion(row->question, hasPicture);
     if (m_pictureMissing) m_question->hidePicture();
-    const int type = shownType();
+    const int type = row->question.type();
     layoutAnswerControls(type);
 
     // Ticks and the typed answer.
-    const QString given = m_lbl[14]->text();
+    const QString& given = row->exam.考试回答;
     if (Answering()) {
         m_textHuiDa->clear();
         if (given > QStringLiteral(" ")) {
-            if (type > 13)
+            if (type >= KvoGeShi::FillIn)
                 m_textHuiDa->setText(given);
             else
                 m_question->setTickedLetters(given);
         }
-    } else if (type <= 13) {
-        m_question->showResult(KvoKuanPing::ChoiceAnswerForm(m_lbl[18]->text()), KvoKuanPing::ChoiceAnswerForm(given));
+    } else if (type < KvoGeShi::FillIn) {
+        m_question->showResult(KvoAnswerRules::ChoiceAnswerForm(row->question.答案), KvoAnswerRules::ChoiceAnswerForm(given));
     }
 
-    if (m_host.editButton) m_host.editButton->setVisible(KvoLocal::CanEditRecord(db::Value(m_lbl[0]->text())));
+    if (m_host.editButton) m_host.editButton->setVisible(KvoLocal::CanEditRecord(db::Value(row->question.用户号)));
     const bool admin = seesDetails();
-    m_lbl[9]->setVisible(admin);
-    m_lbl[10]->setVisible(admin);
+    m_lbl[kQuestionId]->setVisible(admin);
+    m_lbl[kPaperId]->setVisible(admin);
 
     hourglass.restore();
     FocusButton();
@@ -338,12 +352,13 @@ void TestSheet::layoutAnswerControls(int type) {
     for (int i = 0; i < 5; ++i) m_question->tick(i)->raise();
     moveTo(m_textHuiDa, 8280, 1800);
     if (Answering()) {
-        const bool typed = type >= 14;
+        const bool typed = type >= KvoGeShi::FillIn;
         m_textHuiDa->setVisible(typed);
         moveTo(m_butHuiDa, 8280, typed ? 5160 : 11880);
         SetBackColor(m_butHuiDa, BackColor(m_cmdNext));
         m_butHuiDa->setText(QStringLiteral("提交此回答"));
-        m_butHuiDa->setVisible(type >= 8);
+        // Shown for the answers that ticks alone do not always submit.
+        m_butHuiDa->setVisible(type >= KvoGeShi::MultipleOfFive);
         m_cmdNext->show();
         m_cmdBiaoJi->show();
     } else {
@@ -353,7 +368,7 @@ void TestSheet::layoutAnswerControls(int type) {
         moveTo(m_butHuiDa, 8580, 11880);
         m_butHuiDa->show();
         const ExamSheetRow* row = Current();
-        const bool right = row && KvoPingFen::IsCorrectAnswer(type, row->question.答案, row->exam.考试回答);
+        const bool right = row && KvoAnswerRules::IsRightAnswer(type, row->exam.考试回答, row->question.答案);
         if (QPushButton* sample = m_host.legend[static_cast<std::size_t>(right ? 3 : 4)])
             SetBackColor(m_butHuiDa, BackColor(sample));
         m_butHuiDa->setText(right ? QStringLiteral("OK! ==> 下一题")
@@ -423,7 +438,7 @@ bool TestSheet::KeyDown(QKeyEvent* event) {
 bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return false;
-    if (watched == m_lbl[9]) toggleHiddenFrame();
+    if (watched == m_lbl[kQuestionId]) toggleHiddenFrame();
     FocusButton();
     return false;
 }
@@ -446,16 +461,8 @@ void TestSheet::ToggleChoice(int choice) {
 }
 
 void TestSheet::AutoAnswer() {
-    const int ticks = m_question->tickCount();
-    const int type = shownType();
-    bool submit = false;
-    if (type >= 0 && type <= 7)
-        submit = ticks == 1;
-    else if (type == 8 || type == 10 || type == 12)
-        submit = ticks >= 5;
-    else if (type == 9 || type == 11 || type == 13)
-        submit = ticks >= 4;
-    if (submit) SubmitAnswer();
+    const ExamSheetRow* row = Current();
+    if (row && KvoAnswerRules::SubmitsAtTicks(row->question.type(), m_question->tickCount())) SubmitAnswer();
 }
 
 void TestSheet::SubmitAnswer() {
@@ -470,9 +477,9 @@ void TestSheet::SubmitAnswer() {
         FocusButton();
         return;
     }
-    const int type = shownType();
-    const QString given = KvoKuanPing::IsTypedAnswerType(type) ? KvoPingFen::TypedAnswer(m_textHuiDa->text())
-                                                               : m_question->tickedLetters();
+    const int type = row->question.type();
+    const QString given = KvoAnswerRules::IsTypedAnswerType(type) ? KvoAnswerRules::TypedAnswer(m_textHuiDa->text())
+                                                                  : m_question->tickedLetters();
     const QString key = row->question.答案;
 
     ExamAnswer answer;
@@ -480,8 +487,8 @@ void TestSheet::SubmitAnswer() {
     answer.考试人 = m_host.testTaker;
     answer.发表号 = row->question.发表号.isEmpty() ? row->exam.发表号 : row->question.发表号;
     answer.考试回答 = given;
-    answer.right = KvoPingFen::IsCorrectAnswer(type, key, given);
-    answer.考试得分 = KvoPingFen::ScoreTestAnswer(type, key, given, row->exam.得分数, m_host.perOptionScore);
+    answer.right = KvoAnswerRules::IsRightAnswer(type, given, key);
+    answer.考试得分 = KvoAnswerRules::ScoreTestAnswer(type, key, given, row->exam.得分数, m_host.perOptionScore);
     answer.考试时间 = Clock::now();
 
     QString error;
@@ -505,11 +512,11 @@ void TestSheet::SubmitAnswer() {
     row->exam.考试时间 = answer.考试时间;
     row->question.答题数 += 1;
     if (answer.right) row->question.答对数 += 1;
-    m_lbl[14]->setText(given);
+    m_lbl[kGiven]->setText(given);
     if (m_host.remoteLabels) {
-        m_lbl[12]->clear();
-        m_lbl[16]->setText(pointsText(answer.考试得分));
-        m_lbl[19]->setText(answer.考试时间.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        m_lbl[kMarker]->clear();
+        m_lbl[kScore]->setText(pointsText(answer.考试得分));
+        m_lbl[kTime]->setText(answer.考试时间.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
     if (m_host.colourButton) m_host.colourButton(m_pos, SheetButtonState::Answered);
     MoveNext();

@@ -7,9 +7,9 @@
 // The sheet makes its controls on the window, under the names both windows bear (RichTextBox1,
 // LabA, LabAok, TextHuiDa, ButHuiDa, KvoPicGif1, cmdNext, CmdBiaoJi, lblLabels(n), the hidden
 // frame FrameYC ...), at places in twips of the window. The window keeps the number buttons,
-// the timer and the hand-in; it tells the sheet its rows, its hand-in button (whose caption is
-// the mode: "提交试卷" answering, anything else the result view), its legend buttons, how to
-// store an answer and how to colour a number button.
+// the timer and the hand-in; it tells the sheet its rows, where its mode is kept (answering or
+// the result view), its legend buttons, how to store an answer and how to colour a number
+// button. What the sheet decides it reads from the rows, never from its labels.
 #pragma once
 
 #include "exams/ExamQuestion.h"
@@ -29,6 +29,9 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+// The mode of a test window: the open test is answered, or a handed-in one is shown by result.
+enum class SheetMode { Answering, Results };
+
 // The state of a number button, by the index of the legend button whose colour it copies.
 enum class SheetButtonState { Unanswered = 0, Answered = 1, Marked = 2, Correct = 3, Wrong = 4, NoQuestion = 5 };
 
@@ -36,15 +39,13 @@ class TestSheet : public QObject {
     Q_OBJECT
 
 public:
-    // The caption of the hand-in button while the test is open.
-    static const QString AnsweringCaption;
     // The colour a push button shows (its BackColor); number buttons copy the legend's.
     static QColor BackColor(const QPushButton* button);
     static void SetBackColor(QPushButton* button, const QColor& color);
 
     // What the window lends the sheet.
     struct Host {
-        QPushButton* handIn = nullptr;                // dcButTiJiao: its caption is the mode
+        const SheetMode* mode = nullptr;              // the window's mode (SheetFrame::mode)
         std::array<QPushButton*, 6> legend{};         // dcButColor(0) .. dcButColor(5)
         QPushButton* editButton = nullptr;            // dcButEdit (local only): shown by the rights test
         QString testTaker;                            // whose rows may be answered
@@ -84,7 +85,7 @@ public:
     // The row of a position 1..SheetRowCount(), null outside.
     const ExamSheetRow* RowAt(int position) const;
 
-    // The mode, read from the hand-in button's caption.
+    // Whether the window's mode is answering.
     bool Answering() const;
     // Marks the current row for review in memory (the window has stored the mark).
     void SetCurrentMark(const QString& userId);
@@ -130,7 +131,8 @@ private:
     void AutoAnswer();
     void layoutAnswerControls(int type);
     void toggleHiddenFrame();
-    int shownType() const;
+    // The number a row shows: its 顺序号 on the remote sheet, else the position.
+    QString numberText(const ExamSheetRow* row) const;
 
     Host m_host;
     QVector<ExamSheetRow> m_rows;

@@ -1,6 +1,8 @@
 #include "study/FrmKuanPing.h"
 
 #include "core/Clock.h"
+#include "core/KvoAnswerRules.h"
+#include "core/KvoGeShi.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
@@ -588,7 +590,7 @@ void FrmKuanPing::LayoutStudyControls(int type) {
     moveTo(m_labJiShi, nav.Top - 30, nav.LastLeft + 1800);
 
     // The answer frame: the submit button for several ticks, or the box for a typed answer.
-    if (type < 14) {
+    if (type < KvoGeShi::FillIn) {
         m_frameHuiDa->setTitle(QStringLiteral(" 选择多个选项后，提交答案 "));
         m_textHuiDa->hide();
         setTop(m_butHuiDa, 720);
@@ -904,19 +906,12 @@ void FrmKuanPing::questionClicked() {
 void FrmKuanPing::AutoAnswerStudyQuestion() {
     const int n = m_sheet->tickCount();
     const int t = shownType();
-    if (t < 0 || t > 13 || n == 0) return;
+    if (n == 0) return;
     // Single answers submit on the first tick; several submit once every choice is ticked,
     // and show the submit button before that.
-    int limit = 1;
-    if (t == 8 || t == 10 || t == 12) limit = 5;
-    if (t == 9 || t == 11 || t == 13) limit = 4;
-    if (limit == 1) {
-        if (n == 1) SubmitStudyAnswer();
-        return;
-    }
-    if (n >= limit) {
+    if (KvoAnswerRules::SubmitsAtTicks(t, n)) {
         SubmitStudyAnswer();
-    } else {
+    } else if (KvoGeShi::IsMultipleChoice(t)) {
         m_frameHuiDa->show();
         m_frameHuiDa->raise();
     }
@@ -930,7 +925,7 @@ void FrmKuanPing::SubmitStudyAnswer() {
     m_answered = true;
 
     const int t = shownType();
-    if (t >= 14) m_solutionShown = true;
+    if (t >= KvoGeShi::FillIn) m_solutionShown = true;
     const KvoSetWeiZhi::QuestionLayout& L = LastLayout();
 
     // The answer picture, when the question has one.
@@ -966,9 +961,9 @@ void FrmKuanPing::SubmitStudyAnswer() {
     }
 
     // The answer given: the ticked letters in A-E order, or the typed text.
-    const QString given = KvoKuanPing::IsTypedAnswerType(t) ? m_textHuiDa->Text() : m_sheet->tickedLetters();
+    const QString given = KvoAnswerRules::IsTypedAnswerType(t) ? m_textHuiDa->Text() : m_sheet->tickedLetters();
     const QString key = m_question.答案;
-    showVerdict(KvoKuanPing::IsRightAnswer(t, given, key), t, key);
+    showVerdict(KvoAnswerRules::IsRightAnswer(t, given, key), t, key);
 
     setCursor(Qt::ArrowCursor);
     FocusStudyButton();
@@ -981,9 +976,9 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
     // Behind the transparent question and choice texts.
     m_gifOkErr->lower();
 
-    if (!right && type < 14) {
+    if (!right && type < KvoGeShi::FillIn) {
         // The correct choices get their tick, the wrong picks a cross.
-        m_sheet->showResult(KvoKuanPing::ChoiceAnswerForm(key), m_sheet->tickedLetters());
+        m_sheet->showResult(KvoAnswerRules::ChoiceAnswerForm(key), m_sheet->tickedLetters());
     }
     m_butNext->setText(right ? kRightCaption : kWrongCaption);
     QPalette pal = m_butNext->palette();

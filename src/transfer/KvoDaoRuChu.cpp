@@ -10,6 +10,7 @@
 #include "core/KvoQuestionStore.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
+#include "core/KvoTiXing.h"
 #include "core/Prompts.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
@@ -188,7 +189,7 @@ QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::Parsed
     q.答案 = TrimSpaces(parsed.答案);
     q.解答 = rtf(explanation);
     q.答题秒数 = KvoGeShi::GetDefaultSeconds(type);
-    q.得分数 = (type >= 0 && type < 16) ? double(c.scores[size_t(type)]) : 0.0;
+    q.得分数 = KvoTiXing::IsKnownType(type) ? double(c.scores[size_t(type)]) : 0.0;
     return q;
 }
 
@@ -423,12 +424,12 @@ void SplitExportCounts(const QString& countText, const QString& shareText, int& 
 }
 
 QString TypeTag(int type) {
-    if (type == 0) return QStringLiteral(" [知识题]");
-    if (type == 1) return QStringLiteral(" [判断题]");
+    if (type == KvoGeShi::Knowledge) return QStringLiteral(" [知识题]");
+    if (type == KvoGeShi::TrueFalse) return QStringLiteral(" [判断题]");
     if (KvoGeShi::IsSingleChoice(type)) return QStringLiteral(" [单选题]");
     if (KvoGeShi::IsMultipleChoice(type)) return QStringLiteral(" [多选题]");
-    if (type == 14) return QStringLiteral(" [填空题]");
-    if (type == 15) return QStringLiteral(" [解答题]");
+    if (type == KvoGeShi::FillIn) return QStringLiteral(" [填空题]");
+    if (type == KvoGeShi::WorkedProblem) return QStringLiteral(" [解答题]");
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "transfer/KvoTextImport.h"
 
+#include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
 
@@ -362,14 +363,15 @@ ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2) {
     }
 
     if (a < 0) {
-        q.性质 = q.答案 > QStringLiteral("  ") ? 14 : 0;
+        q.性质 = q.答案 > QStringLiteral("  ") ? KvoGeShi::FillIn : KvoGeShi::Knowledge;
     } else {
         q.答案 = NormalizeAnswerLetters(q.答案);
-        if (pC < 0) q.性质 = 1;
-        else if (q.答案.size() <= 1) q.性质 = (prefer2x2 && pE < 0) ? 3 : 2;
-        else q.性质 = (prefer2x2 && pE < 0) ? 9 : 8;
+        const bool fourIn2x2 = prefer2x2 && pE < 0;
+        if (pC < 0) q.性质 = KvoGeShi::TrueFalse;
+        else if (q.答案.size() <= 1) q.性质 = fourIn2x2 ? KvoGeShi::SingleOfFour : KvoGeShi::SingleOfFive;
+        else q.性质 = fourIn2x2 ? KvoGeShi::MultipleOfFour : KvoGeShi::MultipleOfFive;
     }
-    if (q.性质 == 0) {
+    if (q.性质 == KvoGeShi::Knowledge) {
         q.选E = KnowledgeText;
         q.答案 = QStringLiteral("E");
     }

@@ -23,7 +23,7 @@ inline constexpr int MaxBlockCount = 999999;
 
 // What the last parsed block gave. Texts use LF line breaks.
 struct ParsedQuestionRecord {
-    int 性质 = 0;  // 0, 1, 2, 3, 8, 9 or 14
+    int 性质 = 0;  // Knowledge, TrueFalse, SingleOfFive/Four, MultipleOfFive/Four or FillIn (KvoGeShi)
     QString 问题;
     QString 选A, 选B, 选C, 选D, 选E;
     QString 答案;

@@ -1,5 +1,6 @@
 #include "widgets/QuestionSheet.h"
 
+#include "core/KvoGeShi.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
@@ -184,7 +185,7 @@ const KvoSetWeiZhi::QuestionLayout& QuestionSheet::showQuestion(const QuestionRe
     const int type = q.type();
     applyLayout(type, hasPicture);
     showPicture(q);
-    if (m_options.hideEmptyChoices && type >= 2 && type <= 13) {
+    if (m_options.hideEmptyChoices && (KvoGeShi::IsSingleChoice(type) || KvoGeShi::IsMultipleChoice(type))) {
         for (int i = 2; i < 5; ++i) {
             if (KvoTextRTF::IsEmptyText(choiceBox(i)->Text())) {
                 choiceBox(i)->hide();

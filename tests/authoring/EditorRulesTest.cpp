@@ -112,6 +112,23 @@ TEST_F(EditorRulesTest, ClassificationPickersStoreTheCodeOfTheFirstMatchingName)
     EXPECT_EQ(stored(id(1), "虚拟金"), "12");
 }
 
+TEST_F(EditorRulesTest, PickersWriteTheShownRecordAndCancelDropsTheirCodes) {
+    addQuestion(1, 2);
+    open();
+    click("cmdEdit");
+    const QString stage = KvoMain::StageList.名称.at(1);
+    pick("ComboDrop(2)", stage);
+    pick("ComboDrop(4)", "判断题");
+    // The question in the window holds the picked codes before any save.
+    EXPECT_EQ(editor().ShownRecord().性质, "1");
+    EXPECT_EQ(editor().ShownRecord().阶段, KvoMain::StageList.编号.at(1));
+    EXPECT_EQ(stored(id(1), "性质"), "2");
+    click("cmdCancel");
+    EXPECT_EQ(editor().ShownRecord().性质, "2");
+    EXPECT_EQ(editor().ShownRecord().阶段, "02");
+    EXPECT_EQ(stored(id(1), "阶段"), "02");
+}
+
 TEST_F(EditorRulesTest, CheckPicMakesRoomForAPictureAndGivesItBack) {
     addQuestion(1, 2);
     open();

@@ -81,7 +81,14 @@ TEST_F(EditorSaveTest, RefusedSavesSayWhyAndKeepTheMode) {
          QStringLiteral("由于你的{信誉度}等级较低，不能修改当前记录！"), true},
         {"no question text", [this] { rich(1)->setText(QStringLiteral(" \n　")); },
          QStringLiteral("必须输入问题的相关内容！"), true},
-        {"no paper", [this] { txt(12)->setText(QString()); },
+        {"no paper",
+         [this] {
+             // The shown question lost its paper underneath: the window reads it again.
+             run("UPDATE 总题库 SET 试卷号 = '' WHERE 发表号 = ?", {id(1)});
+             click("cmdCancel");
+             run("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?", {kPaper, id(1)});
+             click("cmdEdit");
+         },
          QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"), true},
         {"order is no number", [this] { type("txtFields(6)", QStringLiteral("第3")); },
          QStringLiteral("类型不匹配：排序必须是数字。"), true},

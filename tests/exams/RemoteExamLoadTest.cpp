@@ -3,7 +3,7 @@
 // be lost and every final score must equal a recount. Bounded: one run, a time limit. The
 // answers per second and the 99th percentile latency are printed (and recorded as properties).
 #include "RemoteExamFixture.h"
-#include "exams/KvoPingFen.h"
+#include "core/KvoAnswerRules.h"
 
 #include <QElapsedTimer>
 
@@ -137,7 +137,7 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
         double possible = 0, earned = 0;
         for (const Sitting::Row& r : s.rows) {
             possible += r.points;
-            earned += KvoPingFen::ScoreTestAnswer(r.type, keys[r.type], r.given, r.points, 0.5f);
+            earned += KvoAnswerRules::ScoreTestAnswer(r.type, keys[r.type], r.given, r.points, 0.5f);
         }
         const double percent = std::round(std::round(earned * 100) / std::round(possible * 100) * 10000) / 100;
         EXPECT_EQ(stored[e].at(0).toString(), s.id);

@@ -5,7 +5,7 @@
 #include "RemoteExamFixture.h"
 #include "ScoreCases.h"
 #include "core/Prompts.h"
-#include "exams/KvoPingFen.h"
+#include "core/KvoAnswerRules.h"
 
 #include <QRegularExpression>
 
@@ -145,7 +145,7 @@ TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases
         ASSERT_TRUE(r.ok()) << r.error().toStdString();
         EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()), c.points);
         EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()),
-                        KvoPingFen::ScoreTestAnswer(c.type, c.key, c.given, c.full, c.perOption));
+                        KvoAnswerRules::ScoreTestAnswer(c.type, c.key, c.given, c.full, c.perOption));
         EXPECT_EQ(r[0].at(1).toBool(), c.right);
     }
     // End to end: a partly right multiple choice earns the category's per-option points.
@@ -153,7 +153,7 @@ TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases
     db::RemoteDb pvn(PgFixture::conninfo());
     const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
     EXPECT_FLOAT_EQ(static_cast<float>(pvn.query("SELECT 考试得分 FROM zv_exam_answer(?, ?, 'DA')", {token, row}).scalar().toDouble()),
-                    KvoPingFen::ScoreTestAnswer(8, "ABD", "DA", 2, 0.5f));
+                    KvoAnswerRules::ScoreTestAnswer(8, "ABD", "DA", 2, 0.5f));
 }
 
 TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
