@@ -18,6 +18,8 @@
 //                       pages fill the file); /1 the check after a run that did not end cleanly
 //                       (every page read, PRAGMA quick_check); raw: reading the file's bytes
 //                       (raw_ms, ratio)
+//   BM_StartUpBank/n    start-up on a bank of n questions (10,000 to 1,000,000) beside start-up on
+//                       the shipped database, alternating (shipped_ms, ratio_p50)
 // Aim: BM_StartUp/0 under 200 ms and within 1.15x of BM_StartUp/1.
 // Run: bench_startup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
@@ -207,6 +209,38 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["rss_MiB"] = rss;
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.5);
+
+// Start-up on a bank of n questions (bench::bankOf) beside start-up on the shipped database
+// (the seed data and the demo paper), alternating: bare_ms is here the shipped one's time, and
+// ratio_p50 the large bank's start-up over it.
+void BM_StartUpBank(benchmark::State& state) {
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
+    if (bench::skipOnError(state, bank.error())) return;
+    TempProgramFolder shipped(true, true);
+    if (!bench::require(state, shipped.ok(), "cannot make the shipped folder")) return;
+    double rss = 0, shippedRss = 0;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const std::optional<ChildStartUp> c = startInChild(bank.folder());
+            if (!c) return -1.0;
+            rss = std::max(rss, c->peakMiB);
+            return c->processSeconds;
+        },
+        [&] {
+            const std::optional<ChildStartUp> c = startInChild(shipped.path());
+            if (!c) return -1.0;
+            shippedRss = std::max(shippedRss, c->peakMiB);
+            return c->processSeconds;
+        },
+        "a start-up failed or its window was not shown");
+    if (pair.runs() == 0) return;
+    pair.report(state, benchmark::kMillisecond, "shipped");
+    pair.reportMedians(state, benchmark::kMillisecond, "shipped");
+    state.counters["rss_MiB"] = rss;
+    state.counters["shipped_rss_MiB"] = shippedRss;
+}
+BENCHMARK(BM_StartUpBank)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_StartUpRepeated(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();

@@ -3,6 +3,10 @@
 #include "PgFixture.h"
 #include "core/db/LocalDb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -255,8 +259,45 @@ Bank::Bank(const BankShape& plan) : plan_(plan), folder_(true) {
         error_ = QStringLiteral("a bank holds 1 to %1 papers").arg(kMostPapers);
     else if (!folder_.ok())
         error_ = QStringLiteral("cannot make the program folder");
-    else
+    else if (!useCache())
         fill();
+}
+
+QString Bank::cacheRoot() {
+    if (qEnvironmentVariableIsSet("ZORVIK_BENCH_BANKS")) return qEnvironmentVariable("ZORVIK_BENCH_BANKS");
+    return TempProgramFolder::sourceDir() + QStringLiteral("/build/bench-banks");
+}
+
+bool Bank::useCache() {
+    const QString root = cacheRoot();
+    if (root.isEmpty()) return false;
+    // The name holds everything that shapes the rows; "v1" changes when the generator does.
+    const BankShape& p = plan_;
+    const QString name = QStringLiteral("v1-%1q-%2p-%3-%4-%5-%6-%7-%8")
+                             .arg(p.questions)
+                             .arg(p.papers)
+                             .arg(p.questionBytes)
+                             .arg(p.choiceBytes)
+                             .arg(p.solutionBytes)
+                             .arg(p.plainChars)
+                             .arg(p.pictures ? 1 : 0)
+                             .arg(p.seed);
+    const QString dir = root + QLatin1Char('/') + name + QLatin1Char('/');
+    // The mark is written last: a bank whose making was cut short is made again.
+    const QString mark = dir + QStringLiteral("complete");
+    cached_ = dir;
+    if (QFileInfo::exists(mark)) return true;
+    QDir(dir).removeRecursively();
+    if (!QDir().mkpath(dir + QStringLiteral("TkPicS")) || !QFile::copy(folder_.databaseFile(), databaseFile())) {
+        cached_.clear();
+        return false;
+    }
+    QFile(databaseFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    std::fprintf(stderr, "making the bank of %d questions in %s\n", p.questions, qPrintable(dir));
+    if (!fill()) return true;  // error_ says why
+    QFile done(mark);
+    if (!done.open(QIODevice::WriteOnly)) error_ = QStringLiteral("cannot mark the kept bank as made: ") + mark;
+    return true;
 }
 
 // As the program numbers papers: the user, an hour stamp, then "01" to "99" within the hour.
@@ -363,6 +404,13 @@ const Bank& bank(const BankShape& plan) {
         if (b->plan() == plan) return *b;
     made.push_back(std::make_unique<Bank>(plan));
     return *made.back();
+}
+
+const Bank& bankOf(int questions) {
+    BankShape plan;
+    plan.questions = questions;
+    plan.papers = std::max(1, questions / 100);
+    return bank(plan);
 }
 
 // ---- raw sqlite3 --------------------------------------------------------------------------

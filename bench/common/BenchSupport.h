@@ -170,6 +170,9 @@ struct BankShape {
 };
 
 // A program folder (with the seed data of a fresh installation) whose database holds the bank:
+// made afresh in a temporary folder, or, when a cache folder is set (ZORVIK_BENCH_BANKS, by
+// default build/bench-banks of the source tree), kept there between runs under a name made
+// from the plan, so that the large banks (1,000,000 questions: some 5 GB) are made only once.
 // `papers` rows in 试卷库 owned by 单机用户 with their nine counts filled in, and `questions`
 // rows in 总题库 dealt to the papers in turn, so that the questions of one paper lie scattered
 // through the table as in a bank that grew over time. Every question has the realistic texts
@@ -178,6 +181,8 @@ struct BankShape {
 class Bank {
 public:
     explicit Bank(const BankShape& plan);
+    // The folder banks are kept in between runs ("" when none is to be kept).
+    static QString cacheRoot();
     Bank(const Bank&) = delete;
     Bank& operator=(const Bank&) = delete;
 
@@ -187,8 +192,8 @@ public:
     const BankShape& plan() const { return plan_; }
 
     // The program folder, with a trailing "/": what KvoMain::Main and SetProgramFolder take.
-    QString folder() const { return folder_.path(); }
-    QString databaseFile() const { return folder_.databaseFile(); }
+    QString folder() const { return cached_.isEmpty() ? folder_.path() : cached_; }
+    QString databaseFile() const { return folder() + QStringLiteral("PvnRiRe100.mdb"); }
     int questions() const { return plan_.questions; }
     int papers() const { return plan_.papers; }
 
@@ -201,16 +206,23 @@ public:
 
 private:
     bool fill();
+    // Uses the kept bank of the plan, or makes it in the cache folder; false when there is
+    // no cache folder to keep it in.
+    bool useCache();
 
     BankShape plan_;
     TempProgramFolder folder_;
+    QString cached_;  // the kept bank's folder, with a trailing "/", when one is used
     QString error_;
 };
 
-// The bank of the plan, made on first use (the default one takes some 12 s and 540 MB of disk)
-// and kept until the program ends; later calls with the same plan return the same bank.
+// The bank of the plan, made on first use (the default one takes some 12 s and 540 MB of disk;
+// 1,000,000 questions some 2-3 minutes and 5.4 GB) and kept until the program ends (and in the
+// cache folder between runs); later calls with the same plan return the same bank.
 // Benchmarks that change its rows put them back, so that the next one finds it as made.
 const Bank& bank(const BankShape& plan = {});
+// The bank of n questions with the default texts, 100 questions to a paper.
+const Bank& bankOf(int questions);
 
 // ---- raw sqlite3 --------------------------------------------------------------------------
 

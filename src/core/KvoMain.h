@@ -110,6 +110,9 @@ struct StudyQueryType {
     // The random study: the view reads the keys once and shuffles them, a fresh order for
     // each view that stays while it is open; orderBy is then not used.
     bool shuffled = false;
+    // The count of the selection the home window has just taken, which the view uses (and
+    // resets to -1) instead of counting again; -1 when not known.
+    int rows = -1;
     // The full SELECT of the study columns (without an order when shuffled).
     db::Clause select() const;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLocal.h"
@@ -148,7 +149,10 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     RefreshHomeCaption();
 }
 
-FrmLogin::~FrmLogin() = default;
+FrmLogin::~FrmLogin() {
+    // The counting worker uses nothing of the window, but ends before it.
+    if (m_countThread) m_countThread->wait();
+}
 
 void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
 
@@ -380,6 +384,14 @@ void FrmLogin::showEvent(QShowEvent* event) {
 
 void FrmLogin::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        // The counts of the range once the first frame is on the screen (after this paint has
+        // been flushed), on a worker thread.
+        if (m_countsAfterPaint) QTimer::singleShot(0, this, [this] {
+            if (m_countsAfterPaint) countRangeInBackground();
+        });
+    }
     if (m_background.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap(rect(), m_background);
@@ -497,6 +509,7 @@ void FrmLogin::ShowPaperSummary() {
         ShowRangeCounts();
         return;
     }
+    m_countsAfterPaint = false;  // the paper's own counts are shown
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
     m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -507,11 +520,40 @@ void FrmLogin::ShowPaperSummary() {
 
 void FrmLogin::ShowRangeCounts() {
     // The user's range: without a current paper, the study range is the user's codes.
+    m_countsAfterPaint = !m_painted;
+    if (m_countsAfterPaint) {
+        m_labelLx[4]->clear();
+        m_labelLx[6]->clear();
+        return;
+    }
     KvoStudyRange::Counts counts;
     const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
+    showRangeCounts(ok, counts.questions, counts.pictures);
+}
+
+void FrmLogin::countRangeInBackground() {
+    if (m_countThread && m_countThread->isRunning()) return;
+    // The connection is opened here, on the window's thread, and used only by the worker.
+    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
+    auto counts = std::make_shared<KvoStudyRange::Counts>();
+    auto ok = std::make_shared<bool>(false);
+    const db::Clause filter = KvoLocal::BuildStudyFilter();
+    m_countThread.reset(QThread::create([db, filter, counts, ok] {
+        *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts);
+        db->close();
+    }));
+    connect(m_countThread.get(), &QThread::finished, this, [this, counts, ok] {
+        // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
+        if (m_countsAfterPaint) showRangeCounts(*ok, counts->questions, counts->pictures);
+        m_countsAfterPaint = false;
+    });
+    m_countThread->start();
+}
+
+void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {
     if (ok) {
-        m_labelLx[4]->setText(QString::number(counts.questions) + QStringLiteral(" 道"));
-        m_labelLx[6]->setText(QString::number(counts.pictures) + QStringLiteral(" 个"));
+        m_labelLx[4]->setText(QString::number(questions) + QStringLiteral(" 道"));
+        m_labelLx[6]->setText(QString::number(pictures) + QStringLiteral(" 个"));
     }
     if (ok) {
         m_rangeErrorTold = false;
@@ -754,6 +796,7 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
     StudyTitle = prefix + scope;
 
     const int rows = KvoLocal::CountRows(QStringLiteral("总题库"), where);
+    StudyQuery.rows = rows;
     hourglass.restore();
     if (rows > 0) {
         openDoor(QStringLiteral("FrmKuanPing"));

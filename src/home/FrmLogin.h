@@ -10,10 +10,12 @@
 #include "widgets/WindowServices.h"
 
 #include <QPixmap>
+#include <QThread>
 #include <QVector>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AniGifView;
@@ -59,6 +61,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+public:
+    // The range's counts wait for the first paint and the worker that reads them (tests wait
+    // for them).
+    bool CountsPending() const { return m_countsAfterPaint; }
+
 private:
     // Building the window.
     QPushButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
@@ -73,6 +80,9 @@ private:
     void TogglePaperList();
     void ShowPaperSummary();
     void ShowRangeCounts();
+    // The range's counts on a worker thread with its own connection, shown when it is done.
+    void countRangeInBackground();
+    void showRangeCounts(bool ok, int questions, int pictures);
     void RefreshHomeCaption();
     void ShowBusyIndicator(bool on);
     void UpdateDoors();
@@ -153,4 +163,10 @@ private:
     // itself would activate the window again on closing.
     bool m_rangeErrorTold = false;
     bool m_refreshing = false;
+    // The range's counts read the bank: before the window's first paint they wait for it, and
+    // are then read on a worker thread, so that a large bank does not hold back the window
+    // (m_countsAfterPaint: they are still to come).
+    bool m_painted = false;
+    bool m_countsAfterPaint = false;
+    std::unique_ptr<QThread> m_countThread;
 };

@@ -173,11 +173,11 @@ void FrmKuanPing::Run(QWidget* parent) {
 
 bool FrmKuanPing::openStudy() {
     WindowServices::HourglassGuard hourglass;
-    m_db = KvoBiaoZhun::OpenLocal();
-    if (!m_db.isOpen() || !m_rs.open(m_db, KvoKuanPing::StudyRecordsetQuery(KvoMain::StudyQuery),
-                                     db::Recordset::Lock::ReadOnly)) {
+    const KvoStudyRange::Cursor::Plan plan = KvoKuanPing::StudyCursorPlan(KvoMain::StudyQuery);
+    // The count the home window has just taken serves once.
+    KvoMain::StudyQuery.rows = -1;
+    if (!m_rs.open(plan)) {
         m_rs.close();
-        m_db.close();
         hourglass.restore();
         Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！"), QStringLiteral("数据库错误："),
                          Prompts::Icon::Critical);
@@ -185,7 +185,6 @@ bool FrmKuanPing::openStudy() {
     }
     if (m_rs.count() == 0) {
         m_rs.close();
-        m_db.close();
         hourglass.restore();
         Prompts::message(QStringLiteral("按你当前设定的选择条件，本地数据库中无对应记录，请重新设置你的选择条件！"));
         return false;
@@ -201,7 +200,6 @@ void FrmKuanPing::closeStudy() {
     m_closed = true;
     if (m_timerMiao) m_timerMiao->stop();
     m_rs.close();
-    m_db.close();
     unsetCursor();
 }
 
@@ -611,7 +609,7 @@ void FrmKuanPing::LayoutStudyControls(int type) {
 
 void FrmKuanPing::extractPicture(const QString& file, int mode) {
     // Through the view's own connection: one read of the picture and one file written.
-    KvoModImage::ExtractPictureFrom(&m_db, m_question.发表号, file, mode);
+    KvoModImage::ExtractPictureFrom(&m_rs.connection(), m_question.发表号, file, mode);
 }
 
 // After a zoom the sheet has put the question picture in its normal or its large place; the

@@ -3,14 +3,14 @@
 // answer, sees the verdict and the solution, and the answer counters are written back.
 //
 // The view opens a read-only cursor over StudyQuery when it is made (the home window sets
-// StudyQuery and StudyTitle first) and keeps it until it closes. Rows are read as they are
-// visited, so a bank of any size opens at once; the counts a question shows stay as they
-// were read for as long as the view is open.
+// StudyQuery and StudyTitle first) and keeps it until it closes. It reads the count and the
+// first keys, and the rest of the keys follow on a worker thread while the learner reads; rows
+// are read as they are visited, so a bank of any size opens at once. The counts a question
+// shows stay as they were read for as long as the view is open.
 #pragma once
 
+#include "core/KvoStudyRange.h"
 #include "core/QuestionRecord.h"
-#include "core/db/LocalDb.h"
-#include "core/db/Recordset.h"
 
 #include <QDialog>
 #include <QHash>
@@ -49,6 +49,8 @@ public:
     static void Run(QWidget* parent);
 
     bool IsOpen() const { return m_rs.isOpen() && m_rs.count() > 0; }
+    // The cursor (tests: how far the background reading of the keys is).
+    const KvoStudyRange::Cursor& StudyCursor() const { return m_rs; }
     // The view closed to hand the question to the editor (EditQuestionId is set).
     bool HandOverRequested() const { return m_handOver; }
 
@@ -124,9 +126,8 @@ private:
     int shownType() const;
     void showVerdict(bool right, int type, const QString& key);
 
-    // The study cursor and the connection it reads through.
-    db::LocalDb m_db;
-    db::Recordset m_rs;
+    // The study cursor, with the connection it reads through.
+    KvoStudyRange::Cursor m_rs;
     // Counts of the questions answered in this view, as they were shown before the answer.
     QHash<QString, QPair<QString, QString>> m_shownCounts;
     // The question shown.

@@ -4,15 +4,13 @@
 
 namespace KvoKuanPing {
 
-db::RecordsetQuery StudyRecordsetQuery(const KvoMain::StudyQueryType& query) {
-    db::RecordsetQuery plan;
-    plan.table = QStringLiteral("总题库");
-    plan.keyColumn = QStringLiteral("发表号");
-    plan.columns = KvoMain::StudyColumns;
-    plan.where = ConditionOf(query.where.text);
+KvoStudyRange::Cursor::Plan StudyCursorPlan(const KvoMain::StudyQueryType& query) {
+    KvoStudyRange::Cursor::Plan plan;
+    plan.filter = {ConditionOf(query.where.text), query.where.params};
     plan.orderBy = query.shuffled ? QString() : query.orderBy.trimmed();
     plan.shuffled = query.shuffled;
-    plan.params = query.where.params;
+    plan.columns = KvoMain::StudyColumns;
+    plan.count = query.rows;
     return plan;
 }
 

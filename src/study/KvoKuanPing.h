@@ -5,15 +5,15 @@
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/KvoTextRTF.h"
-#include "core/db/Recordset.h"
+#include "core/KvoStudyRange.h"
 
 #include <QString>
 
 namespace KvoKuanPing {
 
-// The read-only cursor over the questions that StudyQuery selects, in its order: the
-// study columns of 总题库, rows keyed by 发表号.
-db::RecordsetQuery StudyRecordsetQuery(const KvoMain::StudyQueryType& query);
+// The study cursor's plan of the questions that StudyQuery selects, in its order: the study
+// columns of 总题库, and the count the home window handed over with it.
+KvoStudyRange::Cursor::Plan StudyCursorPlan(const KvoMain::StudyQueryType& query);
 // A where clause without its leading "WHERE" (letter case and blanks around it ignored).
 QString ConditionOf(const QString& whereClause);
 

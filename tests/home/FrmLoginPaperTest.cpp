@@ -78,6 +78,19 @@ TEST_F(FrmLoginPaper, WithoutAPaperTheCountsAreThoseOfTheUsersRange) {
     EXPECT_EQ(prompts_->count(), 0);
 }
 
+TEST_F(FrmLoginPaper, RangeCountsAreReadOnceTheWindowHasPainted) {
+    arrangeBank();
+    FrmLogin window;
+    window.show();  // the displays are refreshed as it is shown, before its first paint
+    auto* questions = window.findChild<QLabel*>(QStringLiteral("LabelLx04"));
+    ASSERT_NE(questions, nullptr);
+    EXPECT_TRUE(window.CountsPending());
+    EXPECT_EQ(questions->text(), QString()) << "no count of the bank before the window is on the screen";
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
+    EXPECT_EQ(questions->text(), QStringLiteral("4 道"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx06"))->text(), QStringLiteral("1 个"));
+}
+
 TEST_F(FrmLoginPaper, AnUnreadableBankIsReportedOnceNotShownAsCounts) {
     home();
     KvoMain::DatabasePassword = QStringLiteral("not the key");

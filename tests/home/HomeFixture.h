@@ -100,11 +100,10 @@ protected:
     // The 发表号 of the rows a study query selects, in its order.
     // The questions of StudyQuery in the order the study view's cursor gives them.
     QStringList studyRows() {
-        db::Recordset rs;
-        EXPECT_TRUE(rs.open(db_, KvoKuanPing::StudyRecordsetQuery(KvoMain::StudyQuery), db::Recordset::Lock::ReadOnly))
-            << rs.lastError().toStdString();
+        KvoStudyRange::Cursor cursor;
+        EXPECT_TRUE(cursor.open(KvoKuanPing::StudyCursorPlan(KvoMain::StudyQuery))) << cursor.lastError().toStdString();
         QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out << rs.key().toString();
+        for (cursor.moveFirst(); !cursor.eof(); cursor.moveNext()) out << cursor.current().value(QStringLiteral("发表号")).toString();
         return out;
     }
 
@@ -126,6 +125,8 @@ protected:
             home_ = std::make_unique<FrmLogin>();
             home_->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(home_.get()));
+            // The range's counts follow the first paint.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !home_->CountsPending(); }, 10000));
         }
         return *home_;
     }

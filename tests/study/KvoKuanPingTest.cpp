@@ -21,14 +21,18 @@ TEST(KvoKuanPingTest, LeadingWholeNumberRoundsHalvesToEven) {
 
 TEST(KvoKuanPingTest, CursorTakesTheStudyQueryWithoutItsWhere) {
     KvoMain::StudyQueryType query{{u"WHERE (试卷号 = ?)"_qs, {u"P1"_qs}}, u"试卷号, 排序, 发表号"_qs};
-    const db::RecordsetQuery plan = KvoKuanPing::StudyRecordsetQuery(query);
-    EXPECT_EQ(plan.table, u"总题库"_qs);
-    EXPECT_EQ(plan.keyColumn, u"发表号"_qs);
+    query.rows = 12;
+    const KvoStudyRange::Cursor::Plan plan = KvoKuanPing::StudyCursorPlan(query);
     EXPECT_EQ(plan.columns, KvoMain::StudyColumns);
-    EXPECT_EQ(plan.where, u"(试卷号 = ?)"_qs);
+    EXPECT_EQ(plan.filter.text, u"(试卷号 = ?)"_qs);
     EXPECT_EQ(plan.orderBy, u"试卷号, 排序, 发表号"_qs);
-    ASSERT_EQ(plan.params.size(), 1u);
-    EXPECT_EQ(plan.params[0].toString(), u"P1"_qs);
+    EXPECT_FALSE(plan.shuffled);
+    EXPECT_EQ(plan.count, 12);
+    ASSERT_EQ(plan.filter.params.size(), 1u);
+    EXPECT_EQ(plan.filter.params[0].toString(), u"P1"_qs);
+    query.shuffled = true;
+    EXPECT_TRUE(KvoKuanPing::StudyCursorPlan(query).shuffled);
+    EXPECT_EQ(KvoKuanPing::StudyCursorPlan(query).orderBy, QString()) << "the random order is the cursor's own";
 
     EXPECT_EQ(KvoKuanPing::ConditionOf(u"  where(位置 LIKE ?)"_qs), u"(位置 LIKE ?)"_qs);
     EXPECT_EQ(KvoKuanPing::ConditionOf(QString()), QString());

@@ -129,8 +129,8 @@ TEST_F(StudyAnswerTest, CountersStartFromNothingWhenNull) {
 
 TEST_F(StudyAnswerTest, ShownCountsStayAfterTheRowIsReadAgain) {
     // Enough questions that visiting a few far apart pushes the first out of the cursor's cache.
-    const int pages = db::Recordset::kCacheRows / db::Recordset::kPageSize + 2;
-    const int n = (pages + 1) * db::Recordset::kPageSize;
+    const int pages = KvoStudyRange::Cursor::kCacheRows / KvoStudyRange::Cursor::kPageRows + 2;
+    const int n = (pages + 1) * KvoStudyRange::Cursor::kPageRows;
     {
         db::Transaction tx(db_);
         for (int i = 1; i <= n; ++i)
@@ -145,7 +145,7 @@ TEST_F(StudyAnswerTest, ShownCountsStayAfterTheRowIsReadAgain) {
     ASSERT_EQ(stored(u"Q0001"_qs, "答题数").toInt(), 5);
     QLineEdit* box = child<QLineEdit>(u"TextJiLu"_qs);
     for (int p = 1; p <= pages; ++p) {
-        box->setText(QString::number(p * db::Recordset::kPageSize + 1));
+        box->setText(QString::number(p * KvoStudyRange::Cursor::kPageRows + 1));
         view_->MoveNext();
     }
     view_->MoveFirst();

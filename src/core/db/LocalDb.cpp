@@ -155,10 +155,15 @@ bool LocalDb::applyConnectionSettings(sqlite3* h, int pageSize) {
     // 64 MiB page cache (filled only as pages are read) keeps the indexes of a long insert in
     // memory, 2.5 times faster than the 2 MiB default. The page size applies to files made
     // now; a file made with 1 KiB pages is opened with them.
+    // Measured on a bank of 1,000,000 questions (bench_million): a scan of a large index (the
+    // count of the bank, the keys of a study range) takes about three times as long through
+    // the large cache, which takes a fresh page for every page read, as through a small one
+    // that reuses its pages. So a connection reads with a small cache and takes the large one
+    // when it begins a transaction to write (begin()).
     // The page size first: setting the cache reads the schema.
     QByteArray pragmas;
     if (pageSize > 0) pragmas = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) + "; ";
-    pragmas += "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB) + ";";
+    pragmas += "PRAGMA cache_size = -" + QByteArray::number(kReadCacheKiB) + ";";
     return sqlite3_exec(h, pragmas.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
@@ -430,6 +435,12 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params,
 }
 
 bool LocalDb::begin() {
+    // A writer keeps the indexes it changes in memory: the large cache (see
+    // applyConnectionSettings).
+    if (db_) {
+        const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
+        sqlite3_exec(db_, cache.constData(), nullptr, nullptr, nullptr);
+    }
     // IMMEDIATE takes the write lock at once, so a writer never fails half-way on a busy file.
     return exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
 }

@@ -16,9 +16,12 @@ class LocalDb final : public Db {
 public:
     static constexpr int kDefaultTimeoutMs = 15000;
     static constexpr int kPictureTimeoutMs = 20000;
-    // The page size of files made now, the one of older files, and the page cache (KiB).
+    // The page size of files made now, the one of older files, and the page cache (KiB): the
+    // small one of every connection, the large one of a connection once it writes in a
+    // transaction.
     static constexpr int kPageSize = 4096;
     static constexpr int kLegacyPageSize = 1024;
+    static constexpr int kReadCacheKiB = 2048;
     static constexpr int kCacheKiB = 65536;
 
     LocalDb() = default;
@@ -64,8 +67,8 @@ public:
     qint64 lastInsertId() const;
     sqlite3* handle() const { return db_; }
 
-    // The settings of every connection, in one place: the page cache, and the cipher's page
-    // size when one is given (after the key, before the first read). Benchmarks give their raw
+    // The settings of every connection, in one place: the (small) page cache, and the cipher's
+    // page size when one is given (after the key, before the first read). Benchmarks give their raw
     // handles the same. False when SQLCipher refuses them.
     static bool applyConnectionSettings(sqlite3* h, int pageSize);
 

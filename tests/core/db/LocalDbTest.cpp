@@ -59,7 +59,11 @@ TEST(LocalDb, FilesOfEitherPageSizeOpen) {
     db::LocalDb shipped(folder.databaseFile(), TempProgramFolder::key());
     ASSERT_TRUE(shipped.isOpen()) << shipped.lastError().toStdString();
     EXPECT_EQ(shipped.query("PRAGMA page_size").scalar().toInt(), db::LocalDb::kPageSize);
+    EXPECT_EQ(shipped.query("PRAGMA cache_size").scalar().toInt(), -db::LocalDb::kReadCacheKiB);
+    // A writer takes the large cache.
+    ASSERT_TRUE(shipped.begin());
     EXPECT_EQ(shipped.query("PRAGMA cache_size").scalar().toInt(), -db::LocalDb::kCacheKiB);
+    EXPECT_TRUE(shipped.rollback());
     db::LocalDb wrong(old, QStringLiteral("not the key"));
     EXPECT_FALSE(wrong.isOpen());
 }

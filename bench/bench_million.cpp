@@ -1,0 +1,305 @@
+// The study view and the connection settings on banks of 10,000, 100,000 and 1,000,000
+// questions (2 KB question texts, 100 to a paper; made once by bench_make_banks and kept in
+// build/bench-banks), each figure beside a raw sqlite3 plan of the same work in the same run,
+// the two alternating:
+//   BM_StudyFromClick/order/questions  顺序学习 (order 0) and 随机学习 (order 1): from the click
+//                      on the home window's button to the study view showing its first question;
+//                      raw: count(*) of the bank, the first key of the order (for the random
+//                      study the key at a random position: LIMIT 1 OFFSET r over the index) and
+//                      the first question's study columns
+//   BM_StudyNext/questions  the next question in the study view (the keys still being read in
+//                      the background at first); raw: the question's study columns by key
+//   BM_StudyMemory/questions  the peak resident memory of a fresh process that opens a study
+//                      view over the whole bank and waits until its keys are all read, beside the
+//                      same process on the shipped database (peak_MiB, shipped_MiB, ratio)
+//   BM_FreshCount/questions/cache  count(*) of the bank on a fresh connection (opened untimed)
+//                      with the small (cache 0) and the large page cache (cache 1), beside each
+//                      other
+//   BM_Insert1200/questions/cache  1,200 questions inserted in one transaction with the small
+//                      and the large cache, rolled back afterwards
+// Run: bench_million --benchmark_repetitions=3 (bench_make_banks first, or the first run makes
+// the banks: some minutes and 6 GB of disk)
+#include "BenchSupport.h"
+
+#include "core/KvoLocal.h"
+#include "core/KvoMain.h"
+#include "core/KvoStudyRange.h"
+#include "core/KvoYongHu.h"
+#include "core/db/LocalDb.h"
+#include "home/FrmLogin.h"
+#include "layout/KvoSetWeiZhi.h"
+#include "study/FrmKuanPing.h"
+#include "widgets/WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr char kMemoryChild[] = "--study-memory-child";
+
+void prepareStudy(const QString& folder) {
+    KvoMain::SetProgramFolder(folder);
+    KvoMain::ResetCurrentUser();
+    KvoLocal::LoadAllClassificationLists();
+    KvoSetWeiZhi::SetLayoutLevel(KvoSetWeiZhi::LayoutLevel::Screen1024x768);
+    KvoMain::StudyQuery = {{}, KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
+    KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  综合学习本地数据库中的相关试题");
+}
+
+bool rawCount(sqlite3* h, int expected) {
+    sqlite3_stmt* st = nullptr;
+    const bool ok = sqlite3_prepare_v2(h, "SELECT count(*) FROM 总题库", -1, &st, nullptr) == SQLITE_OK &&
+                    sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == expected;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// The first key of sql, with an offset bound when it takes one.
+QByteArray rawFirstKey(sqlite3* h, const char* sql, int offset) {
+    sqlite3_stmt* st = nullptr;
+    QByteArray key;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK &&
+        (sqlite3_bind_parameter_count(st) == 0 || sqlite3_bind_int(st, 1, offset) == SQLITE_OK) &&
+        sqlite3_step(st) == SQLITE_ROW)
+        key = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return key;
+}
+
+void BM_StudyFromClick(benchmark::State& state) {
+    const bool random = state.range(0) == 1;
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(1)));
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank.folder());
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
+    bench::Clock::time_point shownAt;
+    QString firstShown;
+    WindowRegistry::Register(QStringLiteral("FrmKuanPing"), [&](QWidget* parent) {
+        FrmKuanPing view(parent);
+        if (!view.IsOpen()) return;
+        view.show();
+        QApplication::processEvents();
+        shownAt = bench::Clock::now();
+        firstShown = view.QuestionId();
+    });
+    KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+    auto home = std::make_unique<FrmLogin>();
+    home->show();
+    QApplication::processEvents();
+    auto* button = home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习")
+                                                             : QStringLiteral("dcBut顺序学习"));
+    if (!bench::require(state, button && button->isEnabled(), "the study button is not there")) return;
+    const char* keySql = random ? "SELECT 发表号 FROM 总题库 INDEXED BY 总题库_随机数 ORDER BY 随机数 LIMIT 1 OFFSET ?"
+                                : "SELECT 发表号 FROM 总题库 ORDER BY 试卷号, 排序, 发表号 LIMIT 1";
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            firstShown.clear();
+            const auto t0 = bench::Clock::now();
+            button->click();
+            return firstShown.isEmpty() ? -1.0 : bench::secondsBetween(t0, shownAt);
+        },
+        [&] {
+            const int offset = static_cast<int>(QRandomGenerator::global()->bounded(bank.questions()));
+            const auto t0 = bench::Clock::now();
+            const QByteArray key = rawCount(raw.get(), bank.questions()) ? rawFirstKey(raw.get(), keySql, offset) : QByteArray();
+            const bool ok = !key.isEmpty() && bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, key, {});
+            return ok ? bench::secondsSince(t0) : -1.0;
+        },
+        "the study did not open");
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+    home.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_StudyFromClick)
+    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+void BM_StudyNext(benchmark::State& state) {
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank.folder());
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
+    auto view = std::make_unique<FrmKuanPing>();
+    if (!bench::require(state, view->IsOpen(), "the study view did not open")) return;
+    view->show();
+    QApplication::processEvents();
+    // The raw side reads the question the view showed last, by its number.
+    QString rawAt = view->QuestionId();
+    bench::Pair pair;
+    for (auto _ : state) {
+        double mine = 0, rawTime = 0;
+        const bool ok = pair.runBoth(
+            [&] {
+                const auto t0 = bench::Clock::now();
+                view->MoveNext();
+                QApplication::processEvents();
+                mine = bench::secondsSince(t0);
+                return !view->QuestionId().isEmpty();
+            },
+            [&] {
+                const auto t0 = bench::Clock::now();
+                const bool done = bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, rawAt.toUtf8(), {});
+                rawTime = bench::secondsSince(t0);
+                return done;
+            });
+        if (!ok) {
+            state.SkipWithError("moving to the next question failed");
+            break;
+        }
+        rawAt = view->QuestionId();
+        pair.record(state, mine, rawTime);
+    }
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+    state.counters["keys_read"] = view->StudyCursor().keysRead();
+}
+BENCHMARK(BM_StudyNext)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The child: opens a study view over the whole bank of the folder, waits until the background
+// has read every key, and prints "peak <VmHWM KiB>".
+int runMemoryChild(const QString& folder, bool shuffled) {
+    prepareStudy(folder);
+    KvoMain::StudyQuery.shuffled = shuffled;
+    KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+    auto view = std::make_unique<FrmKuanPing>();
+    if (!view->IsOpen()) return 1;
+    view->show();
+    QApplication::processEvents();
+    while (!view->StudyCursor().allKeysRead()) QThread::msleep(5);
+    for (int i = 0; i < 20; ++i) view->MoveNext();
+    QApplication::processEvents();
+    std::printf("peak %ld\n", bench::statusKiB("VmHWM"));
+    return 0;
+}
+
+double childPeakMiB(const QString& folder, bool shuffled) {
+    QProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kMemoryChild), folder, shuffled ? QStringLiteral("1") : QStringLiteral("0")});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) return -1;
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+    return f.size() == 2 && f[0] == "peak" ? f[1].toDouble() / 1024.0 : -1;
+}
+
+void BM_StudyMemory(benchmark::State& state) {
+    const bool shuffled = state.range(0) == 1;
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(1)));
+    if (bench::skipOnError(state, bank.error())) return;
+    TempProgramFolder shipped(true, true);
+    if (!bench::require(state, shipped.ok(), "cannot make the shipped folder")) return;
+    std::vector<double> mine, base;
+    bench::Pair pair;
+    for (auto _ : state) {
+        double a = 0, b = 0;
+        const bool ok = pair.runBoth([&] { return (a = childPeakMiB(bank.folder(), shuffled)) > 0; },
+                                     [&] { return (b = childPeakMiB(shipped.path(), shuffled)) > 0; });
+        if (!ok) {
+            state.SkipWithError("the study view did not open in the child");
+            break;
+        }
+        pair.add(a, b);
+        state.SetIterationTime(a / 1000.0);  // not a time: the figures are the counters
+    }
+    state.counters["peak_MiB"] = pair.programMedian();
+    state.counters["shipped_MiB"] = pair.rawMedian();
+    state.counters["ratio"] = pair.medianRatio();
+}
+BENCHMARK(BM_StudyMemory)
+    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})
+    ->UseManualTime()
+    ->Iterations(3);
+
+// A fresh connection with the given cache (KiB).
+bench::RawDb openWithCache(const QString& file, int cacheKiB) {
+    bench::RawDb h = bench::openRaw(file);
+    if (h && !bench::rawExec(h.get(), ("PRAGMA cache_size = -" + std::to_string(cacheKiB)).c_str())) return nullptr;
+    return h;
+}
+
+void BM_FreshCount(benchmark::State& state) {
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
+    if (bench::skipOnError(state, bank.error())) return;
+    // The program's side: the setting chosen; the other side the alternative.
+    const bool large = state.range(1) == 1;
+    const int mineKiB = large ? db::LocalDb::kCacheKiB : db::LocalDb::kReadCacheKiB;
+    const int otherKiB = large ? db::LocalDb::kReadCacheKiB : db::LocalDb::kCacheKiB;
+    // The key's derivation when the file is opened is the same either way: the count alone.
+    auto count = [&](int kib) {
+        const bench::RawDb h = openWithCache(bank.databaseFile(), kib);
+        const auto t0 = bench::Clock::now();
+        return h && rawCount(h.get(), bank.questions()) ? bench::secondsSince(t0) : -1.0;
+    };
+    const bench::Pair pair = bench::runPaired(state, [&] { return count(mineKiB); }, [&] { return count(otherKiB); },
+                                              "the count failed");
+    pair.report(state, benchmark::kMillisecond, "other");
+    pair.reportMedians(state, benchmark::kMillisecond, "other");
+}
+BENCHMARK(BM_FreshCount)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+
+void BM_Insert1200(benchmark::State& state) {
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
+    if (bench::skipOnError(state, bank.error())) return;
+    const bool large = state.range(1) == 1;
+    const QByteArray text = bench::richText(5, 2048).toUtf8();
+    auto insert = [&](int kib) {
+        const bench::RawDb h = openWithCache(bank.databaseFile(), kib);
+        if (!h) return -1.0;
+        const auto t0 = bench::Clock::now();
+        sqlite3_stmt* st = nullptr;
+        bool ok = bench::rawExec(h.get(), "BEGIN IMMEDIATE") &&
+                  sqlite3_prepare_v2(h.get(),
+                                     "INSERT INTO 总题库 (发表号, 试卷号, 排序, 性质, 位置, 阶段, 类别, 问题, 随机数, 用户号)"
+                                     " VALUES (?, 'ZZ-BENCH', ?, '2', '01', '02', '03', ?, ?, '单机用户')",
+                                     -1, &st, nullptr) == SQLITE_OK;
+        for (int i = 0; ok && i < 1200; ++i) {
+            const QByteArray id = "ZZ-BENCH-" + QByteArray::number(i);
+            sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 2, i);
+            sqlite3_bind_text(st, 3, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+            sqlite3_bind_double(st, 4, QRandomGenerator::global()->generateDouble());
+            ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_reset(st) == SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        // Flushing the pages is part of the work; the rows are then taken out again untimed.
+        ok = ok && bench::rawExec(h.get(), "COMMIT");
+        const double s = bench::secondsSince(t0);
+        ok = ok && bench::rawExec(h.get(), "DELETE FROM 总题库 WHERE 试卷号 = 'ZZ-BENCH'");
+        return ok ? s : -1.0;
+    };
+    const int mineKiB = large ? db::LocalDb::kCacheKiB : db::LocalDb::kReadCacheKiB;
+    const int otherKiB = large ? db::LocalDb::kReadCacheKiB : db::LocalDb::kCacheKiB;
+    const bench::Pair pair = bench::runPaired(state, [&] { return insert(mineKiB); }, [&] { return insert(otherKiB); },
+                                              "the insert failed");
+    pair.report(state, benchmark::kMillisecond, "other");
+    pair.reportMedians(state, benchmark::kMillisecond, "other");
+}
+BENCHMARK(BM_Insert1200)->ArgsProduct({{1000000}, {1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], kMemoryChild) == 0)
+        return runMemoryChild(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[3], "1") == 0);
+    return bench::runBenchmarks(argc, argv);
+}
