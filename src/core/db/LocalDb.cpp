@@ -451,6 +451,10 @@ bool LocalDb::rollback() { return exec(QStringLiteral("ROLLBACK")) >= 0; }
 
 bool LocalDb::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
+void LocalDb::interrupt() const {
+    if (db_) sqlite3_interrupt(db_);
+}
+
 bool LocalDb::execScript(const QString& sql) {
     if (!db_) {
         error_ = QStringLiteral("database not open");
