@@ -1,6 +1,7 @@
 #include "core/KvoQuestionStore.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/JobProgress.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLocal.h"
 #include "core/StoreLog.h"
@@ -441,6 +442,51 @@ qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to) {
     if (n < 0) return -1;
     if (KvoBiaoZhun::RekeyLeading(db, QStringLiteral("考题库"), QStringLiteral("发表号"), from, to) < 0) return -1;
     return n;
+}
+
+namespace {
+
+// Runs head + "rowid IN (...)" over the paper's questions, a chunk of rows at a time: the
+// rows are chosen once, inside the caller's transaction, and each chunk is one statement of
+// the same prepared text but for the last.
+qint64 changeInPaper(db::Db& db, const QString& paperNumber, const QString& head, const db::Params& headParams,
+                     JobProgress* progress) {
+    constexpr int kChunkRows = 500;
+    std::vector<qint64> rowids;
+    if (!db.queryColumn(QStringLiteral("SELECT rowid FROM 总题库 WHERE 试卷号 = ?"), {paperNumber},
+                        [&rowids](QByteArrayView, db::Value&& v) { rowids.push_back(v.toLongLong()); }))
+        return -1;
+    const qint64 total = static_cast<qint64>(rowids.size());
+    JobProgress::set(progress, 0, total);
+    qint64 changed = 0;
+    for (qint64 from = 0; from < total; from += kChunkRows) {
+        const qint64 n = qMin<qint64>(kChunkRows, total - from);
+        db::Params params = headParams;
+        params.reserve(params.size() + static_cast<std::size_t>(n));
+        for (qint64 i = from; i < from + n; ++i) params.push_back(rowids[static_cast<std::size_t>(i)]);
+        QString marks = QStringLiteral("?,").repeated(static_cast<int>(n));
+        marks.chop(1);
+        const qint64 k = db.exec(head + QStringLiteral(" rowid IN (") + marks + QLatin1Char(')'), params);
+        if (k < 0) return -1;
+        changed += k;
+        if (progress) progress->setDone(from + n);
+    }
+    return changed;
+}
+
+}  // namespace
+
+qint64 RemoveInPaper(db::Db& db, const QString& paperNumber, JobProgress* progress) {
+    return changeInPaper(db, paperNumber, QStringLiteral("DELETE FROM 总题库 WHERE"), {}, progress);
+}
+
+qint64 SetCodeInPaper(db::Db& db, const QString& paperNumber, const QString& column, const QString& value,
+                      JobProgress* progress) {
+    static const QStringList codeColumns = {QStringLiteral("位置"), QStringLiteral("阶段"), QStringLiteral("类别"),
+                                            QStringLiteral("性质"), QStringLiteral("难度")};
+    if (!codeColumns.contains(column)) return -1;
+    return changeInPaper(db, paperNumber, QStringLiteral("UPDATE 总题库 SET %1 = ? WHERE").arg(column), {value},
+                         progress);
 }
 
 // ---- The exchange's reads and writes of the bank ----

@@ -17,6 +17,8 @@
 
 #include <optional>
 
+class JobProgress;
+
 namespace KvoQuestionStore {
 
 // The select list of a QuestionRecord: every column but 位图, 位图2 and 随机数.
@@ -102,6 +104,14 @@ qint64 AssignOwner(db::Db& db, const QString& from, const QString& to);
 qint64 RekeyPaperNumbers(db::Db& db, const QString& from, const QString& to);
 // 发表号, and the drawn test questions (考题库) that name them.
 qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to);
+
+// The paper's questions deleted, or one classification column (位置, 阶段, 类别, 性质 or 难度)
+// of them set to value, on the caller's connection and inside its transaction. The rows are
+// taken a chunk at a time, so that progress tells how many of the paper's questions are done.
+// Rows changed, -1 on failure or for another column (the reason in db.lastError()).
+qint64 RemoveInPaper(db::Db& db, const QString& paperNumber, JobProgress* progress = nullptr);
+qint64 SetCodeInPaper(db::Db& db, const QString& paperNumber, const QString& column, const QString& value,
+                      JobProgress* progress = nullptr);
 
 // ---- The exchange's reads and writes of the bank ----
 
