@@ -183,7 +183,7 @@ void FrmTianJia::ShowModal(QWidget* parent) {
 bool FrmTianJia::openScope() {
     m_db = KvoBiaoZhun::OpenLocal();
     db::RecordsetQuery plan;
-    plan.table = QStringLiteral("总题库");
+    plan.table = KvoQuestionStore::Table();
     plan.keyColumn = QStringLiteral("发表号");
     plan.columns = QStringLiteral("发表号");
     if (m_singleId.isEmpty()) {
@@ -834,7 +834,7 @@ void FrmTianJia::cmdAdd_Click() {
     }
     const QString id = KvoLieBiao5ID::NewQuestionNumber(m_db, CurrentUser.用户号, CurrentUser.试卷号);
     if (id.isEmpty()) return;
-    if (KvoLocal::RowExists(QStringLiteral("总题库"), QStringLiteral("发表号"), id)) {
+    if (KvoQuestionStore::Exists(id)) {
         Prompts::message(QStringLiteral("在一套试卷中，最多可发表9999道试题！"));
         return;
     }
@@ -997,7 +997,7 @@ void FrmTianJia::reopenOn(const QString& id) {
     // The one-question scope follows the question just saved.
     m_singleId = id;
     db::RecordsetQuery plan;
-    plan.table = QStringLiteral("总题库");
+    plan.table = KvoQuestionStore::Table();
     plan.keyColumn = QStringLiteral("发表号");
     plan.columns = QStringLiteral("发表号");
     plan.where = QStringLiteral("发表号 = ?");

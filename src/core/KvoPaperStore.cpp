@@ -410,4 +410,9 @@ int Count(db::Db& db, const db::Clause& condition, QString* error) {
     return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
 }
 
+int Count(const db::Clause& condition, QString* error) {
+    db::LocalDb db;
+    return openLocal(db, error) ? Count(db, condition, error) : -1;
+}
+
 }  // namespace KvoPaperStore

@@ -112,5 +112,7 @@ db::Clause WithNumber(const QString& 编号);
 // Papers that condition (with or without its WHERE; empty for all) selects, on the caller's
 // connection; -1, with the reason, on failure.
 int Count(db::Db& db, const db::Clause& condition, QString* error = nullptr);
+// The same on a connection of its own.
+int Count(const db::Clause& condition, QString* error = nullptr);
 
 }  // namespace KvoPaperStore

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 
 int QuestionRecord::type() const { return KvoJiaMiStr::LeadingWholeNumber(性质); }
@@ -71,6 +73,12 @@ std::vector<db::Value> insertOnlyValues(const QuestionRecord& q) {
 }
 
 void setError(QString* error, const QString& text) { StoreLog::Fail("KvoQuestionStore", error, text); }
+
+// The same, answering false.
+bool refuse(QString* error, const QString& text) {
+    setError(error, text);
+    return false;
+}
 
 QString missingText(const QString& id) {
     return QStringLiteral("总题库中没有发表号为 [") + id + QStringLiteral("] 的试题。");
@@ -782,6 +790,56 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
     }
     if (!scan.contains(true)) return true;
     return sampleByScan(db, groups.condition(bare, scan), groups, scan, error);
+}
+
+}  // namespace KvoQuestionStore
+
+namespace KvoQuestionStore {
+
+int Count(const db::Clause& condition, QString* error) {
+    int n = -1;
+    withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return (n = Count(db, condition, error)) >= 0; });
+    return n;
+}
+
+bool Exists(const QString& 发表号, QString* error) {
+    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Exists(db, 发表号, error); });
+}
+
+int ResetAnswerCounts(const db::Clause& condition, QString* error) {
+    qint64 n = -1;
+    withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) {
+        n = db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = 0, 答对数 = 0") + KvoLocal::WhereText(condition),
+                    condition.params);
+        if (n < 0) setError(error, db.lastError());
+        return n >= 0;
+    });
+    return n < 0 ? -1 : static_cast<int>(std::min<qint64>(n, INT_MAX));
+}
+
+bool AddAnswerCount(const QString& 发表号, bool right, QString* error) {
+    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) {
+        db::Transaction tx(db);
+        if (!tx.active()) return refuse(error, db.lastError());
+        const qint64 n = AddAnswerCount(db, 发表号, right);
+        if (n < 0) return refuse(error, db.lastError());
+        if (n != 1) return refuse(error, QStringLiteral("总题库中没有发表号为 [") + 发表号 + QStringLiteral("] 的试题。"));
+        return tx.commit() || refuse(error, db.lastError());
+    });
+}
+
+const QString& Table() { return kTable; }
+
+QString KeysSelect(const QString& where, const QString& orderBy) {
+    return QStringLiteral("SELECT rowid FROM 总题库") + where + QStringLiteral(" ORDER BY ") + orderBy;
+}
+
+QString CountSelect(const QString& where) { return QStringLiteral("SELECT count(*) FROM 总题库") + where; }
+
+QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n) {
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(", rowid AS ") + rowidAlias +
+           QStringLiteral(" FROM 总题库 WHERE rowid IN (") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) +
+           QLatin1Char(')');
 }
 
 }  // namespace KvoQuestionStore

@@ -164,8 +164,35 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
             QVector<QVector<qint64>>& out, QString* error = nullptr);
 // "rowid IN (?, ...)" of the ids, for a statement on 总题库 after Sample.
 db::Clause WithRowIds(const QVector<qint64>& ids);
+// The same on a connection of its own.
+int Count(const db::Clause& condition, QString* error = nullptr);
+// Whether a question with this number exists, on a connection of its own; false also on
+// failure (with the reason).
+bool Exists(const QString& 发表号, QString* error = nullptr);
+// Sets 答题数 and 答对数 to 0 in the questions that condition selects (empty for all), in one
+// statement. Questions reset; -1, with the reason, on failure.
+int ResetAnswerCounts(const db::Clause& condition = {}, QString* error = nullptr);
+// The table's name, for a recordset that writes the questions back (its statements are the
+// recordset's own).
+const QString& Table();
+
+// ---- The study view's cursor over a range (KvoStudyRange) ----
+
+// The row ids of the questions that where (a whole where part, "" for all) selects, in the
+// order orderBy (a total order ending with rowid); shuffled reads them in 随机数 order,
+// backwards in the reverse of it.
+QString KeysSelect(const QString& where, const QString& orderBy);
+// count(*) of the questions that where selects.
+QString CountSelect(const QString& where);
+// The columns, and the row id under the name rowidAlias, of n questions given by their row
+// ids (n "?" to bind).
+QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n);
+
 // Adds 1 to 答题数, and to 答对数 when right, of the one question, on the caller's connection and
 // inside its transaction; a counter without a value counts from 0. Rows changed, -1 on failure.
 qint64 AddAnswerCount(db::Db& db, const QString& 发表号, bool right);
+// The same on a connection of its own, in one transaction: exactly the one question or
+// nothing. False, with the reason, when there is no such question or on failure.
+bool AddAnswerCount(const QString& 发表号, bool right, QString* error = nullptr);
 
 }  // namespace KvoQuestionStore

@@ -105,13 +105,11 @@ Cursor::~Cursor() { close(); }
 QString Cursor::selectKeys(bool backwards) const {
     // The random order maps its positions onto the narrowest index of the table; the other
     // orders end with the rowid so that the order of the keys is total.
-    if (backwards)
-        return QStringLiteral("SELECT rowid FROM 总题库") + whereOf(plan_.filter) +
-               QStringLiteral(" ORDER BY 随机数 DESC, rowid DESC");
+    if (backwards) return KvoQuestionStore::KeysSelect(whereOf(plan_.filter), QStringLiteral("随机数 DESC, rowid DESC"));
     QString order = plan_.shuffled ? QStringLiteral("随机数, rowid")
                                    : (plan_.orderBy.trimmed().isEmpty() ? QStringLiteral("rowid")
                                                                         : plan_.orderBy + QStringLiteral(", rowid"));
-    return QStringLiteral("SELECT rowid FROM 总题库") + whereOf(plan_.filter) + QStringLiteral(" ORDER BY ") + order;
+    return KvoQuestionStore::KeysSelect(whereOf(plan_.filter), order);
 }
 
 bool Cursor::open(const Plan& plan) {
@@ -134,7 +132,7 @@ bool Cursor::open(const Plan& plan) {
     count_ = plan_.count;
     if (count_ < 0) {
         const db::Rows r =
-            db_.query(QStringLiteral("SELECT count(*) FROM 总题库") + whereOf(plan_.filter), plan_.filter.params);
+            db_.query(KvoQuestionStore::CountSelect(whereOf(plan_.filter)), plan_.filter.params);
         if (!r.ok() || r.size() != 1) {
             error_ = r.ok() ? QStringLiteral("no count") : r.error();
             db_.close();
@@ -326,11 +324,8 @@ bool Cursor::fetchAround(int position) {
     if (keys.empty()) return error_.isEmpty();
     for (int p = position + 1; p < position + kPageRows; ++p) want(p, false);
     for (int p = position - 1; p >= position - kPageRows / 4; --p) want(p, false);
-    QString marks;
-    for (std::size_t i = 0; i < keys.size(); ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    db::Rows r = db_.query(QStringLiteral("SELECT ") + plan_.columns + QStringLiteral(", rowid AS ") + kRowidAlias +
-                               QStringLiteral(" FROM 总题库 WHERE rowid IN (") + marks + QLatin1Char(')'),
-                           keys);
+    db::Rows r =
+        db_.query(KvoQuestionStore::RowsWithIds(plan_.columns, kRowidAlias, static_cast<int>(keys.size())), keys);
     if (!r.ok()) {
         error_ = r.error();
         return false;

@@ -6,6 +6,8 @@
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLocal.h"
+#include "core/KvoPaperStore.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoStudyRange.h"
@@ -786,7 +788,7 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
         prefix = QStringLiteral("随机学习  ---  ");
     StudyTitle = prefix + scope;
 
-    const int rows = KvoLocal::CountRows(QStringLiteral("总题库"), where);
+    const int rows = KvoQuestionStore::Count(where);
     StudyQuery.rows = rows;
     hourglass.restore();
     if (rows > 0) {
@@ -848,7 +850,7 @@ void FrmLogin::OnUpload() {
     db::Clause papers;
     if (!KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 < 8)
         papers = {QStringLiteral("用户号 = ?"), {CurrentUser.用户号}};
-    const int n = KvoLocal::CountRows(QStringLiteral("试卷库"), papers);
+    const int n = KvoPaperStore::Count(papers);
     if (n > 0) {
         KvoLocal::RecountAllPapers();
         openDoor(QStringLiteral("FrmShiJuanUp"));

@@ -4,6 +4,7 @@
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoMockTest.h"
 #include "core/KvoStudyRange.h"
@@ -655,12 +656,12 @@ void FrmSetKS::resetAnswerCounters() {
     if (!Prompts::askYesNo(QStringLiteral("要{初始化答题信息}吗？---即清空[难点学习]记录。") + kLineBreaks +
                            QStringLiteral("点击【是】将本机所有试题的答题数、答对数重置为零！")))
         return;
-    if (KvoLocal::ResetAnswerCounts(QStringLiteral("总题库"))) {
+    if (KvoQuestionStore::ResetAnswerCounts() > 0) {
         Prompts::message(QStringLiteral("已完成【初始化答题信息】，已将答题数、答对数重置为零！"));
         return;
     }
     // No row changed: an empty bank has nothing to reset, anything else is a failure.
-    if (KvoLocal::CountRows(QStringLiteral("总题库")) == 0)
+    if (KvoQuestionStore::Count({}) == 0)
         Prompts::message(QStringLiteral("本机题库中没有试题，无须重置答题数、答对数。"));
     else
         Prompts::message(QStringLiteral("初始化答题信息时出现异常，答题数、答对数没有重置！"), kErrorTitle);

@@ -987,9 +987,7 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
 
     // The counts shown stay those read when the view opened.
     if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, {m_lbl[12]->text(), m_lbl[13]->text()});
-    if (!KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"),
-                                  m_question.发表号, right))
-        KvoMain::ReportFailedWrite();
+    if (!KvoQuestionStore::AddAnswerCount(m_question.发表号, right)) KvoMain::ReportFailedWrite();
 }
 
 void FrmKuanPing::LayoutSolutionFrame(bool withPicture) {
