@@ -22,16 +22,15 @@ void ResetExamCategory() { CurrentExamCategory = ExamCategory(); }
 void ResetExaminee() { CurrentExaminee = Examinee(); }
 
 QString ServerReason(const QString& error) {
-    QString reason = error.section(QLatin1Char('\n'), 0, 0).trimmed();
-    reason.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
-    return reason;
+    if (error.trimmed().isEmpty()) return {};
+    return KvoSqlKu::ServerErrorText(QString(), error);
 }
 
 namespace {
 
 // RemoteErrorText once, with the server's own reason when it gave one.
-void showFailure(const QString& error) {
-    const QString reason = ServerReason(error);
+void showFailure(const QString& error, const QString& sqlState) {
+    const QString reason = error.trimmed().isEmpty() ? QString() : KvoSqlKu::ServerErrorText(sqlState, error);
     Prompts::message(reason.isEmpty() ? KvoSqlKu::RemoteErrorText
                                       : KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + reason);
 }
@@ -40,7 +39,7 @@ void showFailure(const QString& error) {
 db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
-    if (!r.ok() && show) showFailure(r.error());
+    if (!r.ok() && show) showFailure(r.error(), db.lastSqlState());
     return r;
 }
 

@@ -124,7 +124,7 @@ bool HandInExam(QString* report, float* percent = nullptr, QString* error = null
 // The report of a handed-in exam; empty on failure.
 QString ExamReport();
 
-// The server's reason in a failure text (without libpq's prefix and context).
+// The server's reason in a failure text, in the user's words (KvoSqlKu::ServerErrorText).
 QString ServerReason(const QString& error);
 
 }  // namespace KvoSqlKaoShi
