@@ -153,11 +153,15 @@ INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修
   审核员, 审核日期)
 SELECT 'demo', 0, 5, '2026-12-01', '2026-12-01', '01', '', 类别, 性质, 难度, 序号::integer * 10, 'ZVDEMOSRV01' || 序号,
        'ZVDEMOSRV01', '',
-       '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || 问 || '\par}', left(问, 255), '',
-       A, B, C, D, '', 答案, '',
-       '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || 解答 || '\par}',
+       r.head || 问 || '\par}', left(问, 255), '',
+       CASE WHEN A = '' THEN '' ELSE r.head || A || '\par}' END,
+       CASE WHEN B = '' THEN '' ELSE r.head || B || '\par}' END,
+       CASE WHEN C = '' THEN '' ELSE r.head || C || '\par}' END,
+       CASE WHEN D = '' THEN '' ELSE r.head || D || '\par}' END,
+       '', 答案, '',
+       r.head || 解答 || '\par}',
        60, 0, 0, 0, CASE WHEN 性质 IN ('8', '14') THEN 2 ELSE 1 END, 1, 0, '', '2010-01-01'
-FROM demo;
+FROM demo CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' AS head) r;
 SELECT public.zv_recount('ZVDEMOSRV01');
 
 -- The demo exam: 8 questions of the paper above in 15 minutes, for three examinees.
