@@ -107,6 +107,15 @@ QString detectedFormat(const QString& path) {
 
 bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f == u"png" || f == u"swf"; }
 
+// The font of the editor's two picture controls (their notice and label): 新宋体, 15 points.
+QFont pictureFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(15);
+    return f;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -247,6 +256,7 @@ void FrmTianJia::buildControls() {
     m_rich[0]->setMaxLength(500);
     for (int i = 1; i <= 5; ++i) m_rich[static_cast<std::size_t>(i)]->setMaxLength(100);
     m_pic1 = m_sheet->picture();
+    m_pic1->setLabelFont(pictureFont());
     m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
         const QString format = slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片;
         const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
@@ -468,7 +478,7 @@ void FrmTianJia::buildControls() {
     m_lbl[kAnswerPictureCaption] = picCaption;
     m_pic2 = new KvoPicGif(m_frameDaAn);
     m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
-    m_pic2->setLabelFont(QuestionSheet::SongFont(12));
+    m_pic2->setLabelFont(pictureFont());
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmTianJia::placeAnswerPicture);
     m_frameTu2 = new QGroupBox(QString(), m_frameDaAn);
     m_frameTu2->setObjectName(QStringLiteral("FrameTu2"));
@@ -1216,7 +1226,8 @@ void FrmTianJia::LoadPicture(int slot) {
     const QString format = detectedFormat(path);
     if (!isLoadableFormat(format)) {
         Prompts::message(answer ? QStringLiteral("文件类型有误，系统仅可上传 .gif .jpg .png .swf 型图型文件！")
-                                : QStringLiteral("文件类型有误，系统仅可上传 .jpg .gif .png .swf 型图型文件！"));
+                                : QStringLiteral("文件类型有误，系统仅可上传 .jpg .gif .png .swf 型图型文件！"),
+                         QStringLiteral("文件类型有误？"));
         return;
     }
     const QString refused = QStringLiteral("无法将当前图片文件存入数据库！或你取消了存储操作？");

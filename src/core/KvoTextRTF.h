@@ -33,7 +33,7 @@ QString GetFileExtension(const QString& path);
 inline constexpr qint64 MaxTextFileBytes = 16 * 1024 * 1024;
 
 // Reads a whole text file: GB18030 (which holds GBK), or UTF-8 when the file begins with the
-// UTF-8 byte order mark. CR LF, a lone CR and a lone LF each end a line; the result holds
+// UTF-8 byte order mark. CR LF, LF CR, a lone CR and a lone LF each end a line; the result holds
 // every line followed by CR LF. An empty file gives the empty text.
 // A file that is missing, unreadable, larger than MaxTextFileBytes, holds a NUL or a byte
 // sequence that does not decode gives the empty text and, in error, why (with the line).
