@@ -125,7 +125,8 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("FrmTianJia"));
-    setFont(QuestionSheet::SongFont(10.5));
+    // The question's boxes take it too: typed text is written in it.
+    setFont(KvoTextRTF::QuestionTextFont());
     setWindowTitle(QStringLiteral("试题管理 --- 查看、修改或录入新试题"));
     setFixedSize(TwipsToPixels(18495), TwipsToPixels(10110));
     WindowServices::HourglassGuard hourglass;

@@ -13,6 +13,14 @@
 
 namespace KvoTextRTF {
 
+QFont QuestionTextFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(10.5);
+    return f;
+}
+
 namespace {
 
 using KvoJiaMiStr::TrimSpaces;

@@ -7,10 +7,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QStringView>
 
 namespace KvoTextRTF {
+
+// The font of question texts as they are written: what the question editor gives typed text
+// and what imported questions are stored in. 宋体 (with the CJK fonts that stand in for it
+// where it is not installed), 10.5 points.
+QFont QuestionTextFont();
 
 // The text without tabs, line feeds, carriage returns, full-width spaces and spaces, so a
 // caller can see whether a box holds anything.

@@ -154,7 +154,7 @@ namespace {
 // What every question of one import run shares, read once on the caller's thread so that the
 // questions can be built on other threads.
 struct ImportContext {
-    QFont font = QGuiApplication::font();
+    QFont font = KvoTextRTF::QuestionTextFont();  // as the question editor writes typed text
     QDate today = Clock::today();
     QString user = CurrentUser.用户号;
     QString paper = TrimSpaces(CurrentPaper.编号);

@@ -2,6 +2,7 @@
 // their messages, a question that fails among others, the limits and the options.
 #include "ReadOnlyFolder.h"
 #include "SampleFiles.h"
+#include "StoredTextFont.h"
 #include "TransferFixture.h"
 
 #include <QDir>
@@ -358,4 +359,18 @@ TEST_F(ImportRunTest, ADatabaseThatCannotBeWrittenIsSaidOnceNotForEveryQuestion)
     ASSERT_EQ(t.size(), 2) << t.join(u" | "_qs).toStdString();
     EXPECT_TRUE(t[1].startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n本地数据库不能写入"_qs)) << t[1].toStdString();
     EXPECT_EQ(paperQuestions(), 0);
+}
+
+TEST_F(ImportRunTest, ImportedTextsAreInTheFontTheEditorWrites) {
+    ASSERT_EQ(RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes()).saved, 5);
+    const QFont editor = KvoTextRTF::QuestionTextFont();
+    for (const QuestionRecord& q : questionsOf()) {
+        SCOPED_TRACE(q.发表号.toStdString());
+        for (const QString& text : {q.问题, q.选A, q.解答}) {
+            if (RtfPlainText(text).trimmed().isEmpty()) continue;
+            const QFont f = StoredTextFont(text);
+            EXPECT_EQ(f.family(), editor.family());
+            EXPECT_DOUBLE_EQ(f.pointSizeF(), editor.pointSizeF());
+        }
+    }
 }
