@@ -13,8 +13,10 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QMimeData;
 class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
@@ -95,6 +97,11 @@ public:
     // No background of its own: what lies behind shows through.
     void setTransparent(bool transparent);
 
+    // What a paste or a drop may insert, read from source once: its plain text and, with rich,
+    // its HTML, each only when offered, readable and not empty. Text boxes insert this copy
+    // and never read the source again.
+    static std::unique_ptr<QMimeData> ReadPastedData(const QMimeData* source, bool rich);
+
 signals:
     void Change();     // after every change of the content
     void Click();      // a left click without a drag
@@ -104,6 +111,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
