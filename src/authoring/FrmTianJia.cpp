@@ -304,6 +304,8 @@ void FrmTianJia::buildControls() {
         name->setReadOnly(true);
         name->setToolTip(QStringLiteral("请点击下拉列表，输入相关数据"));
         WindowServices::Place(name, boxLeft, top, boxWidth, kRowStep);
+        // The column is narrow for the longer names (单选题(学习大图五选项)): they show whole, smaller.
+        WindowServices::ShrinkTextToFit(name, 7.5);
         m_textDrop[static_cast<std::size_t>(k)] = name;
         auto* picker = new QComboBox(this);
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
