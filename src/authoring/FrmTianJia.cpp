@@ -331,6 +331,8 @@ void FrmTianJia::buildControls() {
         auto* name = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, "请点击下拉列表，输入相关数据", boxAt(caption)});
         name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
         name->setReadOnly(true);
+        // The column is narrow for the longer names (单选题(学习大图五选项)): they show whole, smaller.
+        WindowServices::ShrinkTextToFit(name, 7.5);
         m_textDrop[static_cast<std::size_t>(k)] = name;
         auto* picker = WindowServices::AddControl<QComboBox>(this, {nullptr, nullptr, nullptr, pickerAt(caption)});
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
