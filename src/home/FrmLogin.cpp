@@ -151,6 +151,7 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
 
 FrmLogin::~FrmLogin() {
     // The counting worker uses nothing of the window, but ends before it.
+    if (m_countThread && m_countThread->isRunning() && m_countDb) m_countDb->interrupt();
     if (m_countThread) m_countThread->wait();
 }
 
@@ -525,11 +526,14 @@ void FrmLogin::countRangeInBackground() {
     auto counts = std::make_shared<KvoStudyRange::Counts>();
     auto ok = std::make_shared<bool>(false);
     const db::Clause filter = KvoLocal::BuildStudyFilter();
+    m_countDb = db;
+    // The worker leaves the connection open: the window may interrupt it until the worker has
+    // ended, and closes it then.
     m_countThread.reset(QThread::create([db, filter, counts, ok] {
         *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts);
-        db->close();
     }));
     connect(m_countThread.get(), &QThread::finished, this, [this, counts, ok] {
+        m_countDb.reset();
         // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
         if (m_countsAfterPaint) showRangeCounts(*ok, counts->questions, counts->pictures);
         m_countsAfterPaint = false;

@@ -19,6 +19,9 @@
 #include <optional>
 
 class AniGifView;
+namespace db {
+class LocalDb;
+}
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -168,4 +171,7 @@ private:
     bool m_painted = false;
     bool m_countsAfterPaint = false;
     std::unique_ptr<QThread> m_countThread;
+    // The worker's connection, open until the worker has ended: closing the window stops its
+    // count rather than waiting for it.
+    std::shared_ptr<db::LocalDb> m_countDb;
 };

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +48,9 @@ public:
     bool commit() override;
     bool rollback() override;
     bool inTransaction() const override;
+    // Makes the statement running on this connection (on another thread) stop with an error
+    // as soon as it can; safe to call from any thread while the connection stays open.
+    void interrupt() const;
     QString lastError() const override { return error_; }
 
     // Checks a database file without writing to it: it opens with the key, its pages fill
@@ -61,6 +65,11 @@ public:
     static void setDamageHandler(std::function<void(const QString& path)> handler);
     // Tests: forgets every damaged file.
     static void clearDamaged();
+
+    // Calls handler every ops steps of the engine while a statement runs (ops 0: never again);
+    // a handler that answers true ends the statement with an error. For work that reports how
+    // far a long statement has come.
+    void setProgressHandler(int ops, std::function<bool()> handler);
 
     // Runs a script of several statements without parameters (schema, seed).
     bool execScript(const QString& sql);
@@ -85,6 +94,7 @@ private:
     QString error_;
     // Prepared statements by SQL text: repeated statements skip the parser.
     QHash<QString, sqlite3_stmt*> cache_;
+    std::unique_ptr<std::function<bool()>> progress_;
     // The texts and bytes of the last bind, which its statement reads in place.
     std::vector<QByteArray> bound_;
 };
