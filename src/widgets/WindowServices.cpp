@@ -23,6 +23,10 @@ void Place(QWidget* control, int left, int top, int width, int height) {
     control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
+void Move(QWidget* control, int left, int top) { control->move(TwipsToPixels(left), TwipsToPixels(top)); }
+
+void SetTop(QWidget* control, int top) { control->move(control->x(), TwipsToPixels(top)); }
+
 void Place(QWidget* control, const TwipsRect& place) {
     Place(control, place.left, place.top, place.width, place.height);
 }
