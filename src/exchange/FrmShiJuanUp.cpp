@@ -8,6 +8,7 @@
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 
 #include <QEvent>
@@ -242,43 +243,54 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return;
     }
     const int step = ProgressStep(n);
-    // The questions go in batches, each one server transaction: an interrupted run keeps the
-    // batches the server finished, and the counters count only what it kept.
+    // The questions go in batches, each one server transaction, one batch a step while the
+    // window paints: an interrupted or stopped run keeps the batches the server finished, and
+    // the counters count only what it kept.
     KvoMyShangXia::QuestionUploader uploader(paper, numbers);
     int i = 0;
-    while (i < n) {
-        QVector<KvoMyShangXia::QuestionResult> batch;
-        if (!uploader.next(batch, &why)) {
-            counters();
-            return Tell(hourglass, kNetworkError, kBreakTitle);
-        }
-        for (const KvoMyShangXia::QuestionResult& sent : batch) {
-            ++i;
-            counters();
-            m_frame->showProgress(i, n, step);
-            int pics = sent.pictures;
-            const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                                   ? renumberAndSend(paper, sent.number, pics)
-                                   : sent.code;
-            switch (result) {
-            case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
-            case KvoMyShangXia::QuestionNew: ++added; break;
-            case KvoMyShangXia::QuestionMissing:
-                Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") + sent.number);
-                ++failed;
-                continue;
-            case KvoMyShangXia::QuestionRefused:
-                Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
-                ++failed;
-                continue;
-            default: return Tell(hourglass, kNetworkError, kBreakTitle);
-            }
-            if (pics > 0) {
-                ++withPictures;
-                pictures += pics;
-            }
-        }
+    bool broken = false, stopped = false;
+    LongWork::InChunks(this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true},
+                       [&](JobProgress& progress) {
+                           if (progress.stopRequested()) return !(stopped = true);
+                           progress.setTotal(n);
+                           QVector<KvoMyShangXia::QuestionResult> batch;
+                           if (!uploader.next(batch, &why)) return !(broken = true);
+                           for (const KvoMyShangXia::QuestionResult& sent : batch) {
+                               ++i;
+                               counters();
+                               m_frame->showProgress(i, n, step);
+                               progress.setDone(i);
+                               int pics = sent.pictures;
+                               const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
+                                                      ? renumberAndSend(paper, sent.number, pics)
+                                                      : sent.code;
+                               switch (result) {
+                               case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
+                               case KvoMyShangXia::QuestionNew: ++added; break;
+                               case KvoMyShangXia::QuestionMissing:
+                                   Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
+                                                    sent.number);
+                                   ++failed;
+                                   continue;
+                               case KvoMyShangXia::QuestionRefused:
+                                   Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
+                                   ++failed;
+                                   continue;
+                               default: return !(broken = true);
+                               }
+                               if (pics > 0) {
+                                   ++withPictures;
+                                   pictures += pics;
+                               }
+                           }
+                           return i < n;
+                       });
+    if (broken) {
+        counters();
+        return Tell(hourglass, kNetworkError, kBreakTitle);
     }
+    // A stopped run ends as an interrupted one: its counters show what the server kept.
+    if (stopped) return counters();
     counters();
     m_frame->showTotal(n);
     quotaRedraw.pending = false;

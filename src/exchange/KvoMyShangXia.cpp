@@ -486,69 +486,118 @@ bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* 
     return true;
 }
 
-bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, const std::function<void(int, int)>& progress,
-                          QString* error) {
+struct PaperDownloader::State {
+    db::Row paper;
+    QString number;
+    db::Rows questions;
+    int next = 0;  // the first question of the next batch
+    bool failed = false;
+    std::unique_ptr<Remote> remote;
+    std::unique_ptr<Local> local;
+};
+
+PaperDownloader::PaperDownloader(const db::Row& paper) : d(new State) {
+    d->paper = paper;
+    d->number = paper["编号"].toString();
+}
+
+PaperDownloader::~PaperDownloader() = default;
+
+bool PaperDownloader::done() const { return d->failed || d->next >= static_cast<int>(d->questions.size()); }
+
+bool PaperDownloader::start(DownloadCounters& counters, QString* error) {
     counters = {};
-    const QString number = paper["编号"].toString();
-    Remote remoteUse(error);
-    if (!remoteUse.ok()) return false;
-    db::RemoteDb& remote = *remoteUse;
-    Local localUse;
-    db::LocalDb& local = *localUse;
+    d->failed = true;  // until the paper row is stored
+    d->remote = std::make_unique<Remote>(error);
+    if (!d->remote->ok()) return false;
+    d->local = std::make_unique<Local>();
+    db::LocalDb& local = **d->local;
     if (!local.isOpen()) {
         setError(error, local.lastError());
         return false;
     }
+    // The questions are asked for first: a refused download writes nothing.
+    if (d->paper["总题数"].toInt() > 0) {
+        d->questions = ask(**d->remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"),
+                           {KvoSqlKu::SessionToken(), d->number});
+        if (!d->questions.ok()) {
+            setError(error, d->questions.error());
+            return false;
+        }
+    }
+    // The paper row: an existing one keeps its 排序 and the columns outside the list.
     db::Transaction tx(local);
     if (!tx.active()) {
         setError(error, local.lastError());
         return false;
     }
-    auto fail = [&](const QString& why) {
-        setError(error, why);
-        counters.added = counters.changed = counters.withPictures = counters.pictures = 0;
-        return false;
-    };
-
-    // The paper row: an existing one keeps its 排序 and the columns outside the list.
     db::Params values;
     for (const QString& c : KvoPaperStore::DownloadColumns())
-        values.push_back(c == QStringLiteral("审核日期") ? localDate(paper[c]) : paper[c]);
-    QString why;
-    if (!KvoPaperStore::SaveDownloaded(local, number, values, counters.paperAdded, &why)) return fail(why);
+        values.push_back(c == QStringLiteral("审核日期") ? localDate(d->paper[c]) : d->paper[c]);
+    if (!KvoPaperStore::SaveDownloaded(local, d->number, values, counters.paperAdded, error)) return false;
+    if (!tx.commit()) {
+        setError(error, local.lastError());
+        return false;
+    }
+    counters.questions = static_cast<int>(d->questions.size());
+    d->failed = false;
+    return true;
+}
 
-    if (paper["总题数"].toInt() > 0) {
-        const db::Rows questions =
-            ask(remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"), {KvoSqlKu::SessionToken(), number});
-        if (!questions.ok()) return fail(questions.error());
-        counters.questions = static_cast<int>(questions.size());
-        int i = 0;
-        for (const db::Row& q : questions) {
-            const QString id = q["发表号"].toString();
-            db::Params p;
-            p.reserve(KvoQuestionStore::DownloadColumns().size() + 2);
-            for (const QString& c : KvoQuestionStore::DownloadColumns())
-                p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
-            for (int which = 1; which <= 2; ++which) {
-                const int size = q[which == 1 ? QStringLiteral("位图长度") : QStringLiteral("位图2长度")].toInt(-1);
-                if (size < 0) {
-                    p.push_back(db::Value());
-                    continue;
-                }
-                QByteArray bytes;
-                if (!fetchPicture(remote, number, id, which, size, bytes, error)) return fail(error ? *error : QString());
-                p.push_back(db::Value(std::move(bytes)));
+bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(int, int)>& progress, QString* error) {
+    if (done()) return false;
+    d->failed = true;  // until this batch is through
+    const DownloadCounters before = counters;
+    auto fail = [&](const QString& why) {
+        setError(error, why);
+        counters = before;
+        return false;
+    };
+    db::RemoteDb& remote = **d->remote;
+    db::LocalDb& local = **d->local;
+    db::Transaction tx(local);
+    if (!tx.active()) return fail(local.lastError());
+    const int n = static_cast<int>(d->questions.size());
+    int i = d->next, taken = 0;
+    qint64 pictureBytes = 0;
+    QString why;
+    for (; i < n && taken < kBatchQuestions && pictureBytes < kBatchPictureBytes; ++i, ++taken) {
+        const db::Row& q = d->questions[static_cast<std::size_t>(i)];
+        const QString id = q["发表号"].toString();
+        db::Params p;
+        p.reserve(KvoQuestionStore::DownloadColumns().size() + 2);
+        for (const QString& c : KvoQuestionStore::DownloadColumns()) p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
+        for (int which = 1; which <= 2; ++which) {
+            const int size = q[which == 1 ? QStringLiteral("位图长度") : QStringLiteral("位图2长度")].toInt(-1);
+            if (size < 0) {
+                p.push_back(db::Value());
+                continue;
             }
-            bool added = false;
-            if (!KvoQuestionStore::SaveDownloaded(local, id, p, added, &why)) return fail(why);
-            ++(added ? counters.added : counters.changed);
-            const bool pic1 = !blankFormat(q["图片"]), pic2 = !blankFormat(q["图片2"]);
-            counters.pictures += int(pic1) + int(pic2);
-            if (pic1 || pic2) ++counters.withPictures;
-            if (progress) progress(++i, counters.questions);
+            QByteArray bytes;
+            if (!fetchPicture(remote, d->number, id, which, size, bytes, &why)) return fail(why);
+            pictureBytes += bytes.size();
+            p.push_back(db::Value(std::move(bytes)));
         }
+        bool added = false;
+        if (!KvoQuestionStore::SaveDownloaded(local, id, p, added, &why)) return fail(why);
+        ++(added ? counters.added : counters.changed);
+        const bool pic1 = !blankFormat(q["图片"]), pic2 = !blankFormat(q["图片2"]);
+        counters.pictures += int(pic1) + int(pic2);
+        if (pic1 || pic2) ++counters.withPictures;
+        if (progress) progress(i + 1, n);
     }
     if (!tx.commit()) return fail(local.lastError());
+    d->next = i;
+    d->failed = false;
+    return true;
+}
+
+bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, const std::function<void(int, int)>& progress,
+                          QString* error) {
+    PaperDownloader downloader(paper);
+    if (!downloader.start(counters, error)) return false;
+    while (!downloader.done())
+        if (!downloader.next(counters, progress, error)) return false;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "exams/FrmKsKaoSheng.h"
 #include "exams/FrmKsLeibie.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
 #include "widgets/WindowRegistry.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -409,6 +411,25 @@ TEST_F(ExamAdminWindowsTest, NewPasswordsShowOnceInTheGridAndSignIn) {
     // A new window has never been told them.
     openWindow<FrmKsKaoSheng>();
     EXPECT_EQ(text(rowOf("考试A", "E01"), "密码"), "");
+}
+
+// The server hashes the passwords while the window paints: it tells after each examinee how
+// many of the category's are done, and the window's progress follows to the whole.
+TEST_F(ExamAdminWindowsTest, NewPasswordsAreMadeOnAWorkerThatReportsEachExaminee) {
+    openWindow<FrmKsKaoSheng>();
+    grid()->setCurrentRow(0);
+    prompts().answer(Answer::Yes);
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    click("Command考类密码");
+    EXPECT_EQ(prompts().last().text, "已生成该考类 3 个考生的密码！");
+    QList<qint64> done;
+    for (const QList<QVariant>& r : progressed) {
+        EXPECT_EQ(r[2].toLongLong(), 3);
+        done << r[1].toLongLong();
+    }
+    EXPECT_EQ(done, QList<qint64>({1, 2, 3}));
+    EXPECT_EQ(text(rowOf("考试A", "E03"), "密码").size(), 6);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {

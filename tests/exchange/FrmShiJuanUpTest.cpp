@@ -6,11 +6,13 @@
 
 #include "exchange/FrmShiJuanUp.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -263,6 +265,42 @@ TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
     EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 50");
     EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 80");
     EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "80");
+}
+
+// A run shows how far it is, one batch a step, and the user may stop it: the batch in hand
+// is finished, the run ends as an interrupted one with the finished batches on the server and
+// no message, and a later run sends the whole paper.
+TEST_F(FrmShiJuanUpTest, ARunShowsItsProgressAndAStopKeepsTheFinishedBatches) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 120);
+    FrmShiJuanUp w;
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    // The user stops while the first batch's questions are counted.
+    const QMetaObject::Connection stopAt =
+        QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed, [](const QString&, qint64 done, qint64) {
+            if (done == 10) LongWork::StopCurrent();
+        });
+    click(&w, "Com上传数据");
+    QObject::disconnect(stopAt);
+    EXPECT_EQ(said(), QStringList{"请确认：是否上传【试卷BobPaper01】试卷？"});
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "进度： 50/120");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "50");
+    ASSERT_EQ(progressed.count(), 50);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(progressed[i][1].toLongLong(), i + 1);
+        EXPECT_EQ(progressed[i][2].toLongLong(), 120);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    progressed.clear();
+    prompts().clear();
+    click(&w, "Com上传数据");
+    EXPECT_EQ(prompts().count(), 2) << said().join('|').toStdString();
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 120");
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "120");
+    ASSERT_EQ(progressed.count(), 120);
+    EXPECT_EQ(progressed.last()[1].toLongLong(), 120);
 }
 
 }  // namespace
