@@ -4,6 +4,7 @@
 #include "admin/KvoSuoJian.h"
 #include "core/KvoMain.h"
 #include "core/Prompts.h"
+#include "widgets/LongWork.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -53,18 +54,24 @@ FrmSuoJian::FrmSuoJian(QWidget* parent) : QDialog(parent) {
     m_password = KvoMain::DatabasePassword;
 }
 
-QString FrmSuoJian::PvnYaSuoAccessNew(const QString& dataFile, const QString& password) {
-    return KvoSuoJian::CompactByCopy(dataFile, password);
+QString FrmSuoJian::PvnYaSuoAccessNew(const QString& dataFile, const QString& password, JobProgress* progress) {
+    return KvoSuoJian::Compact(KvoSuoJian::Method::ByCopy, dataFile, password, progress);
 }
 
-QString FrmSuoJian::PvnYaSuoAccessOld(const QString& dataFile, const QString& password) {
-    return KvoSuoJian::CompactInPlace(dataFile, password);
+QString FrmSuoJian::PvnYaSuoAccessOld(const QString& dataFile, const QString& password, JobProgress* progress) {
+    return KvoSuoJian::Compact(KvoSuoJian::Method::InPlace, dataFile, password, progress);
 }
 
 void FrmSuoJian::compact(int method) {
-    WindowServices::HourglassGuard busy;
-    const QString r = method == 1 ? PvnYaSuoAccessNew(m_file, m_password) : PvnYaSuoAccessOld(m_file, m_password);
-    busy.restore();
+    // The file is compacted on a worker thread, with its own connection, while the window
+    // paints and shows how far the compaction is.
+    const QString file = m_file, password = m_password;
+    QString r;
+    LongWork::OnWorker(this, {windowTitle().trimmed(), QStringLiteral("正在压缩及优化数据库文件……")},
+                       [&](JobProgress& progress) {
+                           r = method == 1 ? PvnYaSuoAccessNew(file, password, &progress)
+                                           : PvnYaSuoAccessOld(file, password, &progress);
+                       });
     if (r.trimmed().isEmpty())
         Prompts::message(method == 1 ? QStringLiteral("方法一：Ok Ok Ok ！") : QStringLiteral("方法二：Ok Ok Ok ！"),
                          QStringLiteral("已完成压缩及优化！"));

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class JobProgress;
 class QLabel;
 class QPushButton;
 
@@ -14,9 +15,10 @@ public:
     explicit FrmSuoJian(QWidget* parent = nullptr);
 
     // Method one (a checked copy renamed over the file) and method two (VACUUM in place): the
-    // empty text on success, else what failed (never shown to the user).
-    QString PvnYaSuoAccessNew(const QString& dataFile, const QString& password);
-    QString PvnYaSuoAccessOld(const QString& dataFile, const QString& password);
+    // empty text on success, else what failed (never shown to the user). They touch nothing of
+    // the window, so the click runs them on a worker thread, telling progress how far they are.
+    QString PvnYaSuoAccessNew(const QString& dataFile, const QString& password, JobProgress* progress = nullptr);
+    QString PvnYaSuoAccessOld(const QString& dataFile, const QString& password, JobProgress* progress = nullptr);
 
     // The folder, file and key the window works on, computed when it loads.
     const QString& programFolder() const { return m_folder; }

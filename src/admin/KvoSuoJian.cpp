@@ -1,5 +1,6 @@
 #include "admin/KvoSuoJian.h"
 
+#include "core/JobProgress.h"
 #include "core/db/LocalDb.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -115,10 +117,33 @@ QString checkCopy(const QString& copy, const QString& password, const Contents& 
     return {};
 }
 
-QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QString& copy, const QString& password) {
+// The thousandths of a compaction's progress: method one's steps end at these marks.
+constexpr qint64 kRead = 50, kCopied = 800, kChecked = 950, kWhole = 1000;
+// How often (in engine steps) a long statement looks at its progress.
+constexpr int kProgressSteps = 20000;
+// About how many bytes of a file one engine step of VACUUM stands for (measured on banks of
+// questions with texts and pictures).
+constexpr qint64 kBytesPerStep = 64;
+
+void tell(JobProgress* progress, qint64 done) {
+    if (progress) progress->setDone(done);
+}
+
+// The bytes the file's pages in use take: about what a compacted copy will hold.
+qint64 usedBytes(db::LocalDb& db) {
+    const qint64 pages = db.query(QStringLiteral("PRAGMA page_count")).scalar().toLongLong();
+    const qint64 free = db.query(QStringLiteral("PRAGMA freelist_count")).scalar().toLongLong();
+    const qint64 size = db.query(QStringLiteral("PRAGMA page_size")).scalar().toLongLong();
+    return qMax<qint64>(1, (pages - free) * size);
+}
+
+QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QString& copy, const QString& password,
+                      JobProgress* progress) {
     Contents original;
     QString error;
     if (!readContents(source, original, error)) return error;
+    tell(progress, kRead);
+    const qint64 expected = usedBytes(source);
 
     // An empty file is an empty database to the engine, which opens it without the right to
     // create files; it starts with the original's access rights.
@@ -137,7 +162,16 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
         source.exec(QStringLiteral("DETACH DATABASE ") + kCopySchema);
         return source.lastError();
     }
+    // While the engine writes the copy, its growth tells how far the copy has come.
+    if (progress)
+        source.setProgressHandler(kProgressSteps, [progress, copy, expected] {
+            const qint64 written = qMin(QFileInfo(copy).size(), expected);
+            progress->setDone(kRead + (kCopied - kRead) * written / expected);
+            return false;
+        });
     const db::Rows exported = source.query(QStringLiteral("SELECT sqlcipher_export('") + kCopySchema + QStringLiteral("')"));
+    source.setProgressHandler(0, {});
+    tell(progress, kCopied);
     const QString exportError = exported.ok() ? QString() : exported.error();
     if (source.exec(QStringLiteral("DETACH DATABASE ") + kCopySchema) < 0 && exportError.isEmpty())
         return source.lastError();
@@ -146,11 +180,13 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
     if (g_afterCopy) g_afterCopy(copy);
 
     if (QString bad = checkCopy(copy, password, original); !bad.isEmpty()) return bad;
+    tell(progress, kChecked);
     if (!syncPath(copy, false)) return systemError(QStringLiteral("无法写盘"), copy);
     // The one step that replaces the file: before it the original is whole, after it the copy.
     if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dataFile).constData()) != 0)
         return systemError(QStringLiteral("无法替换数据库文件"), dataFile);
     syncPath(folderOf(dataFile), true);
+    tell(progress, kWhole);
     return {};
 }
 
@@ -159,28 +195,47 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
 void SetAfterCopyHook(std::function<void(const QString&)> hook) { g_afterCopy = std::move(hook); }
 
 QString CompactByCopy(const QString& dataFile, const QString& password, int busyTimeoutMs) {
+    return Compact(Method::ByCopy, dataFile, password, nullptr, busyTimeoutMs);
+}
+
+QString CompactInPlace(const QString& dataFile, const QString& password, int busyTimeoutMs) {
+    return Compact(Method::InPlace, dataFile, password, nullptr, busyTimeoutMs);
+}
+
+QString Compact(Method method, const QString& dataFile, const QString& password, JobProgress* progress,
+                int busyTimeoutMs) {
+    if (progress) progress->setTotal(kWhole);
+    tell(progress, 0);
     if (!QFileInfo(dataFile).isFile()) return MissingFileText;
     const QString copy = folderOf(dataFile) + TempFileName;
     if (QString error = removeLeftover(copy); !error.isEmpty()) return error;
     QString error;
-    {
-        db::LocalDb source;
-        error = openExclusive(source, dataFile, password, busyTimeoutMs);
-        if (error.isEmpty()) error = compactByCopy(source, dataFile, copy, password);
-        // Closing the source gives the lock back; after a success it is the replaced file's.
+    if (method == Method::ByCopy) {
+        {
+            db::LocalDb source;
+            error = openExclusive(source, dataFile, password, busyTimeoutMs);
+            if (error.isEmpty()) error = compactByCopy(source, dataFile, copy, password, progress);
+            // Closing the source gives the lock back; after a success it is the replaced file's.
+        }
+        if (!error.isEmpty()) removeLeftover(copy);
+        return error;
     }
-    if (!error.isEmpty()) removeLeftover(copy);
-    return error;
-}
-
-QString CompactInPlace(const QString& dataFile, const QString& password, int busyTimeoutMs) {
-    if (!QFileInfo(dataFile).isFile()) return MissingFileText;
-    const QString copy = folderOf(dataFile) + TempFileName;
-    if (QString error = removeLeftover(copy); !error.isEmpty()) return error;
     db::LocalDb db;
     if (QString error = openExclusive(db, dataFile, password, busyTimeoutMs); !error.isEmpty()) return error;
+    // The engine's steps against an estimate from the file's used pages; the estimate stops
+    // short of the end, which the finished statement reports.
+    if (progress) {
+        const qint64 expected = qMax<qint64>(1, usedBytes(db) / kBytesPerStep);
+        auto steps = std::make_shared<qint64>(0);
+        db.setProgressHandler(kProgressSteps, [progress, expected, steps] {
+            *steps += kProgressSteps;
+            progress->setDone(qMin(kChecked, kWhole * *steps / expected));
+            return false;
+        });
+    }
     // VACUUM rebuilds the file through the engine's journal: all of it or nothing.
     if (db.exec(QStringLiteral("VACUUM")) < 0) return QStringLiteral("压缩失败：") + db.lastError();
+    tell(progress, kWhole);
     return {};
 }
 

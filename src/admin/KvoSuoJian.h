@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class JobProgress;
+
 namespace KvoSuoJian {
 
 // The name of the compacted copy in the database file's folder.
@@ -24,6 +26,14 @@ inline const QString MissingFileText = QStringLiteral("没有数据库文件？"
 // busyTimeoutMs: how long to wait for another connection to let go of the file.
 QString CompactByCopy(const QString& dataFile, const QString& password, int busyTimeoutMs = 15000);
 QString CompactInPlace(const QString& dataFile, const QString& password, int busyTimeoutMs = 15000);
+
+// Either method by its name, telling progress how far it is (in thousandths: the copy's
+// growth against the file's used size, for method one; the engine's steps against an estimate
+// from the file's size, for method two). It runs on the caller's thread and touches no shared
+// record, so a window may run it on a worker thread.
+enum class Method { ByCopy, InPlace };
+QString Compact(Method method, const QString& dataFile, const QString& password, JobProgress* progress,
+                int busyTimeoutMs = 15000);
 
 // Tests: called with the copy's path once the copy is written and closed, before it is
 // checked and renamed (an empty function removes the hook).

@@ -1,12 +1,16 @@
 #include "authoring/FrmShiJuanEdit.h"
 
 #include "core/Clock.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/StoreLog.h"
+#include "core/db/LocalDb.h"
+#include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
 
@@ -601,8 +605,23 @@ void FrmShiJuanEdit::cmdDelete_Click() {
         {"最后确认要删除当前试卷的所有试题吗？--删除后将无法恢复了！", "最后一次确认！"}};
     for (const auto& [text, title] : questions)
         if (!Prompts::askYesNo(QString::fromUtf8(text), QString::fromUtf8(title), Prompts::Icon::None)) return;
+    // The rows go on a worker's connection while the window paints and shows how far it is;
+    // the records in memory follow once the deletion is committed.
+    const QString number = paperNumber();
     QString error;
-    const bool deleted = KvoPaperStore::DeletePaperWithQuestions(paperNumber(), &error);
+    bool deleted = false;
+    QStringList closedTests;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) {
+        error = StoreLog::OpenFailure(db);
+    } else {
+        LongWork::OnWorker(this, {QStringLiteral("删除试卷"), QStringLiteral("正在删除当前试卷及其试题……")},
+                           [&](JobProgress& progress) {
+                               deleted = KvoPaperStore::DeletePaperRows(db, number, closedTests, &progress, &error);
+                               db.close();
+                           });
+    }
+    if (deleted) KvoPaperStore::ForgetDeletedPaper(number, closedTests);
     hourglass.restore();
     if (deleted)
         Prompts::message(QStringLiteral("已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！"));
@@ -640,9 +659,17 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
     if (!Prompts::askYesNo(QStringLiteral("再次回答：是否要将该试卷内所有试题的参数归一化？"), title, Prompts::Icon::None))
         return;
     QString error;
-    WindowServices::HourglassGuard hourglass;
-    const int n = KvoPaperStore::CopyCodeToQuestions(paperNumber(), index, code, &error);
-    hourglass.restore();
+    int n = -1;
+    const QString number = paperNumber();
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen())
+        error = StoreLog::OpenFailure(db);
+    else
+        LongWork::OnWorker(this, {QStringLiteral("参数归一化"), QStringLiteral("正在修改试卷内所有试题的参数……"), false, false},
+                           [&](JobProgress& progress) {
+                               n = KvoPaperStore::CopyCodeToQuestions(db, number, index, code, &progress, &error);
+                               db.close();
+                           });
     if (n < 0) {
         Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + kCrLf + error);
         return;

@@ -3,6 +3,7 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
+#include "core/KvoQuestionStore.h"
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
@@ -171,19 +172,18 @@ bool Save(const PaperRecord& p, bool isNew, QString* error) {
     return tx.commit() || fail(error, db.lastError());
 }
 
-bool DeletePaperWithQuestions(const QString& 编号, QString* error) {
-    db::LocalDb db;
-    if (!openLocal(db, error)) return false;
+bool DeletePaperRows(db::LocalDb& db, const QString& 编号, QStringList& closedTests, JobProgress* progress,
+                     QString* error) {
+    closedTests.clear();
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
     // The drawn test questions taken from the paper, before the questions themselves go.
-    const QString steps[] = {
-        QStringLiteral("DELETE FROM 考题库 WHERE 发表号 IN (SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?)"),
-        QStringLiteral("DELETE FROM 总题库 WHERE 试卷号 = ?"),
-        QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = ?"),
-        QStringLiteral("UPDATE 用户表 SET 试卷号 = '' WHERE 试卷号 = ?"),
-    };
-    for (const QString& sql : steps)
+    if (db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 发表号 IN (SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?)"),
+                {编号}) < 0)
+        return fail(error, db.lastError());
+    if (KvoQuestionStore::RemoveInPaper(db, 编号, progress) < 0) return fail(error, db.lastError());
+    for (const QString& sql : {QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = ?"),
+                               QStringLiteral("UPDATE 用户表 SET 试卷号 = '' WHERE 试卷号 = ?")})
         if (db.exec(sql, {编号}) < 0) return fail(error, db.lastError());
     // A drawn test left without questions is closed.
     const QString emptied = QStringLiteral(
@@ -193,16 +193,27 @@ bool DeletePaperWithQuestions(const QString& 编号, QString* error) {
     if (db.exec(QStringLiteral("UPDATE 用户表 SET 考题号 = '', 已用分钟 = 0") + emptied) < 0)
         return fail(error, db.lastError());
     if (!tx.commit()) return fail(error, db.lastError());
+    for (const db::Row& row : closed) closedTests << row[0].toString();
+    return true;
+}
 
-    // The records in memory follow what was committed.
+void ForgetDeletedPaper(const QString& 编号, const QStringList& closedTests) {
     KvoMain::UserRecord& user = KvoMain::CurrentUser;
     if (user.试卷号 == 编号) user.试卷号.clear();
     if (KvoMain::CurrentPaper.编号 == 编号) KvoMain::ResetCurrentPaper();
-    for (const db::Row& row : closed)
-        if (row[0].toString().compare(user.用户号, Qt::CaseInsensitive) == 0) {
+    for (const QString& id : closedTests)
+        if (id.compare(user.用户号, Qt::CaseInsensitive) == 0) {
             user.考题号.clear();
             user.已用分钟 = 0;
         }
+}
+
+bool DeletePaperWithQuestions(const QString& 编号, QString* error) {
+    db::LocalDb db;
+    if (!openLocal(db, error)) return false;
+    QStringList closed;
+    if (!DeletePaperRows(db, 编号, closed, nullptr, error)) return false;
+    ForgetDeletedPaper(编号, closed);
     return true;
 }
 
@@ -212,14 +223,21 @@ QString CodeColumn(int index) {
     return index >= 1 && index <= columns.size() ? columns[index - 1] : QString();
 }
 
-int CopyCodeToQuestions(const QString& 编号, int index, const QString& code, QString* error) {
+int CopyCodeToQuestions(db::LocalDb& db, const QString& 编号, int index, const QString& code, JobProgress* progress,
+                        QString* error) {
     const QString column = CodeColumn(index);
     if (column.isEmpty()) return fail(error, QStringLiteral("没有第 %1 项参数").arg(index)) ? 0 : -1;
+    db::Transaction tx(db);
+    if (!tx.active()) return fail(error, db.lastError()) ? 0 : -1;
+    const qint64 n = KvoQuestionStore::SetCodeInPaper(db, 编号, column, code, progress);
+    if (n < 0 || !tx.commit()) return fail(error, db.lastError()) ? 0 : -1;
+    return static_cast<int>(n);
+}
+
+int CopyCodeToQuestions(const QString& 编号, int index, const QString& code, QString* error) {
     db::LocalDb db;
     if (!openLocal(db, error)) return -1;
-    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET %1 = ? WHERE 试卷号 = ?").arg(column), {code, 编号});
-    if (n < 0) return fail(error, db.lastError()) ? 0 : -1;
-    return static_cast<int>(n);
+    return CopyCodeToQuestions(db, 编号, index, code, nullptr, error);
 }
 
 // ---- What the shared operations ask of the papers ----

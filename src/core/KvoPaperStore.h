@@ -11,6 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+class JobProgress;
+namespace db {
+class LocalDb;
+}
+
 namespace KvoPaperStore {
 
 using KvoMain::PaperRecord;
@@ -36,13 +41,23 @@ bool Save(const PaperRecord& p, bool isNew, QString* error = nullptr);
 // closed (考题号 and 已用分钟 cleared); a user whose current paper it was has none afterwards.
 // CurrentUser and CurrentPaper follow once the deletion is committed.
 bool DeletePaperWithQuestions(const QString& 编号, QString* error = nullptr);
+// The same in its two halves, for a deletion that runs on a worker's connection: the rows, in
+// one transaction, with progress over the paper's questions (closedTests receives the users
+// whose drawn test was closed); then, back on the windows' thread, the records in memory.
+bool DeletePaperRows(db::LocalDb& db, const QString& 编号, QStringList& closedTests, JobProgress* progress = nullptr,
+                     QString* error = nullptr);
+void ForgetDeletedPaper(const QString& 编号, const QStringList& closedTests);
 
 // The five classification columns a code can be copied into, by the buttons' index 1 to 5:
 // 位置, 阶段, 类别, 性质, 难度; "" for any other index.
 QString CodeColumn(int index);
-// Sets that column of every question of the paper to code, in one statement. The number of
+// Sets that column of every question of the paper to code, in one transaction. The number of
 // questions changed; -1 on failure or for an unknown index.
 int CopyCodeToQuestions(const QString& 编号, int index, const QString& code, QString* error = nullptr);
+// The same on the caller's connection (a worker's), in one transaction, with progress over the
+// paper's questions.
+int CopyCodeToQuestions(db::LocalDb& db, const QString& 编号, int index, const QString& code, JobProgress* progress,
+                        QString* error = nullptr);
 
 // ---- What the shared operations ask of the papers (KvoLocal calls these) ----
 

@@ -7,12 +7,16 @@
 
 #include "admin/FrmSuoJian.h"
 #include "admin/KvoSuoJian.h"
+#include "widgets/LongWork.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -267,6 +271,48 @@ TEST_F(CompactionTest, WindowShowsOneFailureMessageAndNeverTheReason) {
                                  "再启动Zorvik软件，直接进入[优化数据]模块，进行数据优化。\r\n\r\n"
                                  "如多次出现错误，请运行独立的《优化数据库》专用程序。"));
     }
+}
+
+// Both methods run on a worker thread while the window shows how far they are: the reports
+// reach the window in order, end at the whole, and the file keeps every row.
+TEST_F(CompactionTest, WindowCompactsOnAWorkerAndShowsHowFarItIs) {
+    fillBank();
+    const Snapshot before = snapshot(db_);
+    db_.close();
+    auto& w = open<FrmSuoJian>();
+    for (const char* button : {"dcButYa01", "dcButYa02"}) {
+        SCOPED_TRACE(button);
+        QSignalSpy started(&LongWork::reports(), &LongWork::Reports::started);
+        QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+        // The work's thread, seen from the check of the copy (method one) or from the window.
+        Qt::HANDLE workThread = nullptr;
+        KvoSuoJian::SetAfterCopyHook([&](const QString&) { workThread = QThread::currentThreadId(); });
+        prompts().clear();
+        click(QString::fromLatin1(button));
+        ASSERT_EQ(prompts().count(), 1);
+        EXPECT_TRUE(prompts().last().text.endsWith(QStringLiteral("Ok Ok Ok ！")));
+        ASSERT_EQ(started.count(), 1);
+        EXPECT_EQ(started[0][0].toString(), w.windowTitle().trimmed());
+        ASSERT_GE(progressed.count(), 3);
+        qint64 last = -1;
+        for (const QList<QVariant>& report : progressed) {
+            EXPECT_EQ(report[2].toLongLong(), 1000);
+            EXPECT_GE(report[1].toLongLong(), last);
+            last = report[1].toLongLong();
+        }
+        EXPECT_EQ(last, 1000);
+        // Method one moves through the copy's growth: reports between reading and checking.
+        if (QString::fromLatin1(button) == QStringLiteral("dcButYa01")) {
+            EXPECT_NE(workThread, nullptr);
+            EXPECT_NE(workThread, QThread::currentThreadId());
+            const auto between = std::count_if(progressed.begin(), progressed.end(), [](const QList<QVariant>& r) {
+                return r[1].toLongLong() > 50 && r[1].toLongLong() < 800;
+            });
+            EXPECT_GE(between, 2);
+        }
+        EXPECT_FALSE(QGuiApplication::overrideCursor());
+    }
+    EXPECT_EQ(reopened(), before);
 }
 
 TEST_F(CompactionTest, WindowAddsOneSeparatorToTheProgramFolder) {

@@ -61,6 +61,14 @@ protected:
             {number, paper, order, owner});
     }
 
+    // n questions of the paper at once, numbered N0000, N0001 ...
+    void addQuestions(const QString& paper, int n) {
+        run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1)"
+            " INSERT INTO 总题库 (发表号, 试卷号, 排序, 用户号, 性质, 答案)"
+            " SELECT printf('N%04d', i), ?, i, 'abc', '1', 'A' FROM n",
+            {n, paper});
+    }
+
     FrmShiJuanEdit& window() {
         if (!window_) {
             window_ = std::make_unique<FrmShiJuanEdit>();

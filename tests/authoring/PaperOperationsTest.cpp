@@ -2,6 +2,10 @@
 // copy a code to all questions, and the stand-alone user's hand-over.
 #include "PaperEditorFixture.h"
 
+#include "widgets/LongWork.h"
+
+#include <QSignalSpy>
+
 using KvoMain::CurrentUser;
 using Prompts::Answer;
 
@@ -72,6 +76,81 @@ TEST_F(PaperOperationsTest, AFailedDeleteSaysSoAndLeavesEverything) {
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 2);
+}
+
+namespace {
+
+// The progress reports of the work that ran: each amount of the total, in order.
+QList<qint64> reportedDone(const QSignalSpy& spy, qint64 total) {
+    QList<qint64> done;
+    for (const QList<QVariant>& r : spy) {
+        EXPECT_EQ(r[2].toLongLong(), total);
+        done << r[1].toLongLong();
+    }
+    return done;
+}
+
+}  // namespace
+
+// A large paper goes a chunk of questions at a time in one transaction on a worker's
+// connection: the window is told how many are done, and a failure in a later chunk brings
+// every chunk back.
+TEST_F(PaperOperationsTest, ALargePaperIsDeletedWithItsProgressShownAndAllOrNothing) {
+    addPaper(kPaper);
+    addPaper("otherK1PD01", "另一套试卷名称", "abc", 1);
+    addQuestions(kPaper, 1234);  // more than two chunks
+    addQuestion("Q3", "otherK1PD01");
+    // A failure at the third chunk: nothing of the first two stays deleted.
+    failOn("DELETE", "总题库", {.when = "OLD.发表号 = 'N1100'", .message = "被锁定"});
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    window();
+    click("cmdDelete");
+    EXPECT_TRUE(promptTexts().last().startsWith("删除当前试卷时出现错误")) << promptTexts().last().toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 1235);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 2);
+    QList<qint64> done = reportedDone(progressed, 1234);
+    ASSERT_FALSE(done.isEmpty());
+    EXPECT_EQ(done.first(), 0);
+    EXPECT_EQ(done.last(), 1000);
+    // Without the failure: every chunk is reported, up to the whole paper.
+    dropFailures();
+    window_.reset();
+    progressed.clear();
+    QSignalSpy finished(&LongWork::reports(), &LongWork::Reports::finished);
+    window();
+    click("cmdDelete");
+    EXPECT_EQ(promptTexts().last(), "已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！");
+    EXPECT_EQ(column("SELECT 发表号 FROM 总题库"), QStringList({"Q3"}));
+    EXPECT_EQ(column("SELECT 编号 FROM 试卷库"), QStringList({"otherK1PD01"}));
+    done = reportedDone(progressed, 1234);
+    EXPECT_EQ(done, QList<qint64>({0, 500, 1000, 1234}));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toString(), "删除试卷");
+    EXPECT_FALSE(finished[0][1].toBool());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PaperOperationsTest, ACodeIsCopiedToALargePaperWithItsProgressShownAndAllOrNothing) {
+    addPaper(kPaper);
+    run("UPDATE 试卷库 SET 类别 = '0102'");
+    addQuestions(kPaper, 1234);  // more than two chunks
+    addQuestion("Q3", "otherpaper");
+    run("UPDATE 总题库 SET 类别 = 'x'");
+    user("abc", 8);
+    failOn("UPDATE", "总题库", {.when = "OLD.发表号 = 'N1100'", .message = "拒绝"});
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    window();
+    click("ComGuiYiHua(3)");
+    EXPECT_TRUE(promptTexts().last().contains("拒绝")) << promptTexts().last().toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 类别 = 'x'").toInt(), 1235);
+    EXPECT_EQ(reportedDone(progressed, 1234).last(), 1000);
+    dropFailures();
+    progressed.clear();
+    click("ComGuiYiHua(3)");
+    EXPECT_EQ(promptTexts().last(), "已完成 1234 道试题的[参数归一化]。");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 类别 = '0102'").toInt(), 1234);
+    EXPECT_EQ(scalar("SELECT 类别 FROM 总题库 WHERE 发表号 = 'Q3'").toString(), "x");
+    EXPECT_EQ(reportedDone(progressed, 1234), QList<qint64>({0, 500, 1000, 1234}));
 }
 
 TEST_F(PaperOperationsTest, RenumberGivesStepsOfTenInOrderAndReportsTheCount) {

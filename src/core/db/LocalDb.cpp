@@ -2,10 +2,13 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
+#include <QThread>
 
 #include <openssl/evp.h>
 
@@ -69,10 +72,19 @@ QString sqliteMessage(sqlite3* db) {
 // Opens a handle on the file with its key and page size; nullptr with the reason in error.
 sqlite3* openHandle(const QString& path, const QString& key, int flags, int timeoutMs, bool create, QString& error);
 
-// The files the engine has called damaged during this run, by absolute path.
+// The files the engine has called damaged during this run, by absolute path. A connection
+// may work on a worker thread: the set is read and written under its lock.
 QSet<QString>& damagedFiles() {
     static QSet<QString> files;
     return files;
+}
+QMutex& damagedLock() {
+    static QMutex lock;
+    return lock;
+}
+bool isDamagedFile(const QString& path) {
+    const QMutexLocker locker(&damagedLock());
+    return damagedFiles().contains(path);
 }
 std::function<void(const QString&)>& damageHandler() {
     static std::function<void(const QString&)> handler;
@@ -89,22 +101,36 @@ bool isDamageCode(int rc) {
 // SQLCipher reports a page that fails its check as a bare SQLITE_ERROR, which a statement
 // may give for other reasons: that case is confirmed by checking every page of the file.
 void noteDamage(sqlite3* db, const QString& path, const QString& key) {
-    if (!db || path.isEmpty() || damagedFiles().contains(path)) return;
+    if (!db || path.isEmpty() || isDamagedFile(path)) return;
     const int code = sqlite3_extended_errcode(db);
     const bool bareError =
         code == SQLITE_ERROR && qstrcmp(sqlite3_errmsg(db), sqlite3_errstr(SQLITE_ERROR)) == 0;
     if (!isDamageCode(code) && !(bareError && !LocalDb::checkFile(path, key, true))) return;
-    damagedFiles().insert(path);
-    if (damageHandler()) damageHandler()(path);
+    {
+        const QMutexLocker locker(&damagedLock());
+        if (damagedFiles().contains(path)) return;
+        damagedFiles().insert(path);
+    }
+    const std::function<void(const QString&)> handler = damageHandler();
+    if (!handler) return;
+    // The handler speaks to the user: from a worker thread it is called on the program's thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        handler(path);
+    else
+        QMetaObject::invokeMethod(app, [handler, path] { handler(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace
 
-bool LocalDb::isDamaged(const QString& path) { return damagedFiles().contains(absolutePath(path)); }
+bool LocalDb::isDamaged(const QString& path) { return isDamagedFile(absolutePath(path)); }
 
 void LocalDb::setDamageHandler(std::function<void(const QString&)> handler) { damageHandler() = std::move(handler); }
 
-void LocalDb::clearDamaged() { damagedFiles().clear(); }
+void LocalDb::clearDamaged() {
+    const QMutexLocker locker(&damagedLock());
+    damagedFiles().clear();
+}
 
 bool LocalDb::checkFile(const QString& path, const QString& key, bool full, QString* error) {
     auto fail = [error](const QString& why) {
@@ -214,7 +240,7 @@ LocalDb::~LocalDb() { close(); }
 
 LocalDb::LocalDb(LocalDb&& o) noexcept
     : db_(o.db_), path_(std::move(o.path_)), key_(std::move(o.key_)), error_(std::move(o.error_)),
-      cache_(std::move(o.cache_)), bound_(std::move(o.bound_)) {
+      cache_(std::move(o.cache_)), progress_(std::move(o.progress_)), bound_(std::move(o.bound_)) {
     o.db_ = nullptr;
     o.cache_.clear();
 }
@@ -227,6 +253,7 @@ LocalDb& LocalDb::operator=(LocalDb&& o) noexcept {
         key_ = std::move(o.key_);
         error_ = std::move(o.error_);
         cache_ = std::move(o.cache_);
+        progress_ = std::move(o.progress_);
         bound_ = std::move(o.bound_);
         o.db_ = nullptr;
         o.cache_.clear();
@@ -263,6 +290,7 @@ void LocalDb::close() {
         sqlite3_close(db_);
         db_ = nullptr;
     }
+    progress_.reset();
 }
 
 void LocalDb::setError(const QString& what) {
@@ -346,7 +374,7 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
 qint64 LocalDb::exec(const QString& sql, const Params& params) {
     sqlite3_stmt* st = prepare(sql);
     if (!st || !bindAll(st, params)) return -1;
-    if (!sqlite3_stmt_readonly(st) && damagedFiles().contains(path_)) {
+    if (!sqlite3_stmt_readonly(st) && isDamagedFile(path_)) {
         error_ = QStringLiteral("the database file is damaged: nothing is written to it");
         return -1;
     }
@@ -451,6 +479,18 @@ bool LocalDb::rollback() { return exec(QStringLiteral("ROLLBACK")) >= 0; }
 
 bool LocalDb::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
+void LocalDb::setProgressHandler(int ops, std::function<bool()> handler) {
+    if (!db_) return;
+    if (ops <= 0 || !handler) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        progress_.reset();
+        return;
+    }
+    progress_ = std::make_unique<std::function<bool()>>(std::move(handler));
+    sqlite3_progress_handler(
+        db_, ops, [](void* h) { return (*static_cast<std::function<bool()>*>(h))() ? 1 : 0; }, progress_.get());
+}
+
 void LocalDb::interrupt() const {
     if (db_) sqlite3_interrupt(db_);
 }
@@ -460,7 +500,7 @@ bool LocalDb::execScript(const QString& sql) {
         error_ = QStringLiteral("database not open");
         return false;
     }
-    if (damagedFiles().contains(path_)) {
+    if (isDamagedFile(path_)) {
         error_ = QStringLiteral("the database file is damaged: nothing is written to it");
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -65,6 +66,11 @@ public:
     // Tests: forgets every damaged file.
     static void clearDamaged();
 
+    // Calls handler every ops steps of the engine while a statement runs (ops 0: never again);
+    // a handler that answers true ends the statement with an error. For work that reports how
+    // far a long statement has come.
+    void setProgressHandler(int ops, std::function<bool()> handler);
+
     // Runs a script of several statements without parameters (schema, seed).
     bool execScript(const QString& sql);
     qint64 lastInsertId() const;
@@ -88,6 +94,7 @@ private:
     QString error_;
     // Prepared statements by SQL text: repeated statements skip the parser.
     QHash<QString, sqlite3_stmt*> cache_;
+    std::unique_ptr<std::function<bool()>> progress_;
     // The texts and bytes of the last bind, which its statement reads in place.
     std::vector<QByteArray> bound_;
 };

@@ -1,0 +1,46 @@
+// What a long piece of work tells while it runs (how much of how much is done) and how it
+// learns that the user asked it to stop. The work may run on another thread than the window
+// that shows it: every member is safe to call from either side.
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+
+class JobProgress : public QObject {
+    Q_OBJECT
+
+public:
+    JobProgress() = default;
+
+    // The whole amount of the work (rows, bytes ...); 0 while it is not known.
+    void setTotal(qint64 total);
+    // How much is done; reported when the shown thousandth changes, and always at the total.
+    void setDone(qint64 done);
+    void advance(qint64 amount = 1) { setDone(m_done.load() + amount); }
+    qint64 done() const { return m_done.load(); }
+    qint64 total() const { return m_total.load(); }
+
+    // The user's stop: a work that may stop looks at it between its steps, ends the step it is
+    // in and keeps what it has finished.
+    void requestStop() { m_stop.store(true); }
+    bool stopRequested() const { return m_stop.load(); }
+
+    // Reports the amount of a null progress: work called without one reports nothing.
+    static void set(JobProgress* p, qint64 done, qint64 total) {
+        if (p) {
+            p->setTotal(total);
+            p->setDone(done);
+        }
+    }
+    static bool stopped(const JobProgress* p) { return p && p->stopRequested(); }
+
+signals:
+    void progressed(qint64 done, qint64 total);
+
+private:
+    std::atomic<qint64> m_done{0};
+    std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_shown{-1};  // the last thousandth reported
+    std::atomic<bool> m_stop{false};
+};

@@ -1,0 +1,185 @@
+#include "widgets/LongWork.h"
+
+#include "widgets/WindowServices.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace LongWork {
+
+namespace {
+
+int g_showDelay = 400;
+
+// The progress dialog: no close box, Escape or close event ends a work that may not stop; for
+// one that may, they ask for the stop as the button does.
+class Dialog : public QProgressDialog {
+public:
+    Dialog(QWidget* parent, bool stoppable, std::function<void()> stop)
+        : QProgressDialog(parent), m_stoppable(stoppable), m_stop(std::move(stop)) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (m_stoppable) m_stop();
+    }
+    void reject() override {
+        if (m_stoppable) m_stop();
+    }
+
+private:
+    bool m_stoppable;
+    std::function<void()> m_stop;
+};
+
+class Run;
+Run* g_current = nullptr;
+
+// One long work: its progress, its dialog and the loop that keeps the window painting.
+class Run {
+public:
+    Run(QWidget* parent, const Options& options)
+        : m_options(options), m_dialog(parent, options.stoppable, [this] { stop(); }) {
+        if (options.hourglass) m_hourglass.emplace();
+        m_dialog.setObjectName(QStringLiteral("LongWorkDialog"));
+        m_dialog.setWindowTitle(options.title);
+        m_dialog.setLabelText(options.text);
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        // The dialog is shown by the run, never by a timer of its own, and its value is set on
+        // the bar: QProgressDialog::setValue would process events.
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
+        m_bar = new QProgressBar(&m_dialog);
+        m_bar->setRange(0, 0);
+        m_dialog.setBar(m_bar);
+        if (options.stoppable) {
+            m_dialog.setCancelButtonText(QStringLiteral("停止"));
+            QObject::disconnect(&m_dialog, &QProgressDialog::canceled, &m_dialog, &QProgressDialog::cancel);
+            QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] { stop(); });
+        } else {
+            m_dialog.setCancelButton(nullptr);
+        }
+        // From the worker thread the reports are queued to the dialog; from a step they come at once.
+        QObject::connect(&m_progress, &JobProgress::progressed, &m_dialog,
+                         [this](qint64 done, qint64 total) { show(done, total); });
+        m_previous = g_current;
+        g_current = this;
+        emit reports().started(m_options.title);
+    }
+
+    ~Run() {
+        g_current = m_previous;
+        emit reports().finished(m_options.title, m_progress.stopRequested());
+    }
+
+    JobProgress& progress() { return m_progress; }
+
+    void stop() {
+        if (!m_options.stoppable || m_progress.stopRequested()) return;
+        m_progress.requestStop();
+        m_dialog.setLabelText(m_options.text + QStringLiteral("\n正在停止……"));
+        if (auto* button = m_dialog.findChild<QPushButton*>()) button->setEnabled(false);
+    }
+
+    // Processes events until ended() is called. Until the dialog shows, the user's input waits
+    // (it reaches the window afterwards, or the modal dialog refuses it), so that nothing is
+    // clicked behind a work that is about to end.
+    void wait() {
+        if (g_showDelay > 0 && !m_ended) {
+            QTimer delay;
+            delay.setSingleShot(true);
+            QObject::connect(&delay, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+            delay.start(g_showDelay);
+            m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (!m_ended) {
+            m_dialog.show();
+            m_loop.exec();
+        }
+        m_dialog.hide();
+    }
+
+    void ended() {
+        m_ended = true;
+        m_loop.quit();
+    }
+
+    // Delivers the reports still queued to the dialog.
+    void flush() { QCoreApplication::sendPostedEvents(&m_dialog, QEvent::MetaCall); }
+
+private:
+    void show(qint64 done, qint64 total) {
+        if (total > 0) {
+            m_bar->setRange(0, 1000);
+            m_bar->setValue(static_cast<int>(qBound(qint64(0), done * 1000 / total, qint64(1000))));
+        } else {
+            m_bar->setRange(0, 0);
+        }
+        emit reports().progressed(m_options.title, done, total);
+    }
+
+    Options m_options;
+    std::optional<WindowServices::HourglassGuard> m_hourglass;
+    JobProgress m_progress;
+    Dialog m_dialog;
+    QProgressBar* m_bar = nullptr;
+    QEventLoop m_loop;
+    bool m_ended = false;
+    Run* m_previous = nullptr;
+};
+
+}  // namespace
+
+Reports& reports() {
+    static Reports r;
+    return r;
+}
+
+void StopCurrent() {
+    if (g_current) g_current->stop();
+}
+
+void SetShowDelay(int milliseconds) { g_showDelay = qMax(0, milliseconds); }
+
+void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work) {
+    Run run(parent, options);
+    JobProgress& progress = run.progress();
+    std::unique_ptr<QThread> thread(QThread::create([&work, &progress] { work(progress); }));
+    QObject::connect(thread.get(), &QThread::finished, thread.get(), [&run] { run.ended(); });
+    thread->start();
+    run.wait();
+    thread->wait();
+    run.flush();
+}
+
+void InChunks(QWidget* parent, const Options& options, const std::function<bool(JobProgress&)>& step) {
+    Run run(parent, options);
+    JobProgress& progress = run.progress();
+    QTimer tick;
+    tick.setInterval(0);
+    // The timer rests while a step runs: a message box that a step shows processes events too,
+    // and must not start the next step inside this one.
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        tick.stop();
+        if (step(progress))
+            tick.start();
+        else
+            run.ended();
+    });
+    tick.start();
+    run.wait();
+}
+
+}  // namespace LongWork

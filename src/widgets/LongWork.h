@@ -1,0 +1,52 @@
+// Work that can take more than a second (compaction, a large paper deleted, uploaded or
+// downloaded, a category's passwords): the window keeps painting while it runs, a progress
+// dialog shows how far it is, with the hourglass, and a work that may stop gets a 停止 button.
+// Both forms return only when the work has ended, so the caller goes on as after a plain call.
+//  - OnWorker runs the work on a worker thread. The work uses only what it was given (its own
+//    connection, copies of the values it needs) and touches no shared record; whatever the
+//    result means for shared records is done by the caller after the return.
+//  - InChunks runs the work's steps on this thread from a zero-time timer, one step at a time,
+//    until a step answers false. A step leaves no transaction open: the window processes
+//    events between two steps.
+// A stop asked by the user reaches the work through JobProgress::stopRequested; it ends the
+// step it is in and keeps what it has finished.
+#pragma once
+
+#include "core/JobProgress.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace LongWork {
+
+struct Options {
+    QString title;           // the caption of the progress dialog
+    QString text;            // what the dialog says is being done
+    bool stoppable = false;  // a 停止 button
+    bool hourglass = true;   // the wait pointer while the work runs
+};
+
+void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work);
+void InChunks(QWidget* parent, const Options& options, const std::function<bool(JobProgress&)>& step);
+
+// What every long work reports, for whoever watches (the tests): its title when it starts, each
+// progress report as the window shows it, and its end (stopped: the user asked for a stop).
+class Reports : public QObject {
+    Q_OBJECT
+signals:
+    void started(const QString& title);
+    void progressed(const QString& title, qint64 done, qint64 total);
+    void finished(const QString& title, bool stopped);
+};
+Reports& reports();
+
+// The 停止 button of the work that runs now (nothing when none runs or it may not stop).
+void StopCurrent();
+// How long a work runs before its dialog shows (a short work shows none); tests set 0.
+void SetShowDelay(int milliseconds);
+
+}  // namespace LongWork
