@@ -764,18 +764,20 @@ void FrmTianJia::ShowQuestionRecord() {
         }
     }
     m_record = q;
-    // The picture decodes on the thread pool while the texts and the layout are set.
-    m_sheet->preparePicture(q);
-    fillControls(q);
-    ShowQuestionClassNames();
     if (!q.发表号.isEmpty()) {
         type = KvoJiaMiStr::LeadingWholeNumber(q.性质);
         hasPicture = q.图片 > QStringLiteral(" ");
     }
-    showPosition();
+    // The picture decodes on the thread pool while the texts and the layout are set.
+    m_sheet->preparePicture(q);
 
-    // 3.
+    // 3. The layout before the texts, the boxes emptied first, so that each text is laid out
+    // once, at the width it is shown with.
+    for (RichTextBox* box : m_rich) box->clearBeforeLoad();
     ApplyQuestionEditorLayout(type, hasPicture);
+    fillControls(q);
+    ShowQuestionClassNames();
+    showPosition();
 
     // 4. The question picture: the sheet shows it when the question has one and the layout a place.
     m_sheet->showPicture(q);

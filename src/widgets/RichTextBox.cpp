@@ -95,16 +95,20 @@ int RichTextBox::TextLength() const {
     return static_cast<int>(Text().size());
 }
 
-void RichTextBox::beginLoad() {
+void RichTextBox::beginLoad(const QString& plainText) {
     loading_ = true;
-    // Laid out while loading with the mode that costs the same for any text; endLoad picks
-    // the mode the text needs.
-    setWordWrapMode(QTextOption::WrapAnywhere);
+    // The old text goes first, so that a change of mode does not lay it out again.
+    document()->clear();
+    setWordWrapMode(hasVeryLongWord(plainText) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void RichTextBox::clearBeforeLoad() {
+    loading_ = true;
+    document()->clear();
+    loading_ = false;
 }
 
 void RichTextBox::endLoad() {
-    setWordWrapMode(hasVeryLongWord(document()->toPlainText()) ? QTextOption::WrapAnywhere
-                                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextCursor cursor(document());
     setTextCursor(cursor);
     loading_ = false;
@@ -112,7 +116,7 @@ void RichTextBox::endLoad() {
 }
 
 void RichTextBox::setText(const QString& text) {
-    beginLoad();
+    beginLoad(text);
     // QTextDocument::setPlainText clears the undo history and takes CR LF, CR and LF as breaks.
     document()->setPlainText(text);
     endLoad();
@@ -125,10 +129,15 @@ QString RichTextBox::TextRTF() const {
 
 // A load is not undoable: undo must not bring back what the box held before.
 void RichTextBox::loadRtf(const std::function<void(QTextDocument&)>& read) {
-    beginLoad();
+    // The wrap mode depends on the plain text, which a read into a document without a layout
+    // gives for a fraction of what laying the text out costs.
+    QTextDocument probe;
+    probe.setDefaultFont(document()->defaultFont());
+    read(probe);
     QTextDocument* doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    beginLoad(probe.toPlainText());
     read(*doc);
     doc->setUndoRedoEnabled(undo);
     endLoad();

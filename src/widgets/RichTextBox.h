@@ -38,6 +38,9 @@ public:
     // Setting a value that does not begin with "{\rtf" sets it as plain text (see setText).
     QString TextRTF() const;
     void setTextRTF(const QString& rtf);
+    // Empties the box without a Change: a new text is about to be set, and the box is to be
+    // placed or sized first without laying out the old one again.
+    void clearBeforeLoad();
 
     // Replaces the content with a file's: an RTF file as RTF, any other as text in the ANSI
     // code page (GBK). False, with the content left as it was, when the file cannot be read.
@@ -130,7 +133,10 @@ private:
     std::optional<T> uniform(Get get) const;
 
     void loadRtf(const std::function<void(QTextDocument&)>& read);
-    void beginLoad();
+    // A load starts on an empty document with the wrap mode the new text needs (see
+    // hasVeryLongWord), so that the box lays the new text out once: changing the mode or the
+    // text afterwards lays the whole text out again.
+    void beginLoad(const QString& plainText);
     void endLoad();
     int roomFor(const QTextCursor& cursor) const;
 
