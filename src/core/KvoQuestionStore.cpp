@@ -208,11 +208,18 @@ QuestionRecord FromRow(const db::Row& r) {
     return q;
 }
 
-bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error) {
+bool LoadRow(db::Db& db, const QString& 发表号, db::Row& out, QString* error) {
     const db::Rows rows = db.query(QStringLiteral("SELECT ") + Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
                                    {发表号});
     if (!rowRead(rows, 发表号, error)) return false;
-    out = FromRow(rows.front());
+    out = rows.front();
+    return true;
+}
+
+bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error) {
+    db::Row row;
+    if (!LoadRow(db, 发表号, row, error)) return false;
+    out = FromRow(row);
     return true;
 }
 

@@ -36,6 +36,8 @@ QuestionRecord FromRow(const db::Row& row);
 // or cannot be read.
 bool Load(const QString& 发表号, QuestionRecord& out, QString* error = nullptr);
 bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error = nullptr);
+// The same question's row as stored (the columns of Columns()), Null values told apart.
+bool LoadRow(db::Db& db, const QString& 发表号, db::Row& out, QString* error = nullptr);
 
 // Whether a question with this number exists; false also on failure (with the reason).
 bool Exists(db::Db& db, const QString& 发表号, QString* error = nullptr);
