@@ -1,5 +1,6 @@
 #include "core/KvoSqlKaoShi.h"
 
+#include "core/JobProgress.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
@@ -22,25 +23,25 @@ void ResetExamCategory() { CurrentExamCategory = ExamCategory(); }
 void ResetExaminee() { CurrentExaminee = Examinee(); }
 
 QString ServerReason(const QString& error) {
-    QString reason = error.section(QLatin1Char('\n'), 0, 0).trimmed();
-    reason.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
-    return reason;
+    if (error.trimmed().isEmpty()) return {};
+    return KvoSqlKu::ServerErrorText(QString(), error);
+}
+
+void ShowRemoteFailure(const QString& error, const QString& sqlState) {
+    const QString reason = error.trimmed().isEmpty() ? QString() : KvoSqlKu::ServerErrorText(sqlState, error);
+    Prompts::message(reason.isEmpty() ? KvoSqlKu::RemoteErrorText
+                                      : KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + reason);
 }
 
 namespace {
 
-// RemoteErrorText once, with the server's own reason when it gave one.
-void showFailure(const QString& error) {
-    const QString reason = ServerReason(error);
-    Prompts::message(reason.isEmpty() ? KvoSqlKu::RemoteErrorText
-                                      : KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + reason);
-}
+void showFailure(const QString& error, const QString& sqlState = QString()) { ShowRemoteFailure(error, sqlState); }
 
 // One call on a connection of its own; a failure is shown and answers a failed Rows.
 db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
-    if (!r.ok() && show) showFailure(r.error());
+    if (!r.ok() && show) showFailure(r.error(), db.lastSqlState());
     return r;
 }
 
@@ -174,9 +175,29 @@ bool DeleteExamineeQuestions(const QString& examinee, const QString& category) {
 }
 
 int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords) {
-    const db::Rows r =
-        call(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_regenerate_passwords(?, ?)"), {adminToken(), category});
-    if (!r.ok()) return -1;
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    QString error = db.lastError();
+    const int n = db.isOpen() ? RegenerateExamPasswords(db, adminToken(), category, passwords, nullptr, &error) : -1;
+    if (n < 0) showFailure(error);
+    return n;
+}
+
+int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QString& category,
+                            QVector<QPair<QString, QString>>* passwords, JobProgress* progress, QString* error) {
+    // The server's notices "zv_progress done/total" tell how many examinees are done.
+    if (progress)
+        db.setNoticeHandler([progress](const QString& notice) {
+            static const QRegularExpression pattern(QStringLiteral("^zv_progress (\\d+)/(\\d+)$"));
+            const QRegularExpressionMatch m = pattern.match(notice);
+            if (m.hasMatch()) JobProgress::set(progress, m.captured(1).toLongLong(), m.captured(2).toLongLong());
+        });
+    const db::Rows r = db.query(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_regenerate_passwords(?, ?)"),
+                                {token, category});
+    db.setNoticeHandler({});
+    if (!r.ok()) {
+        if (error) *error = r.error();
+        return -1;
+    }
     if (passwords) {
         passwords->clear();
         for (const db::Row& row : r) passwords->append({row.at(0).toString(), row.at(1).toString()});

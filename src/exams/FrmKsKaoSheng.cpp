@@ -1,12 +1,15 @@
 #include "exams/FrmKsKaoSheng.h"
 
 #include "core/StoreLog.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoExamRoster.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
+#include "core/db/RemoteDb.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
 #include "widgets/WindowServices.h"
 
@@ -218,7 +221,18 @@ void FrmKsKaoSheng::AddExaminee() {
     }
     QString error;
     switch (KvoExamRoster::AddExaminee(category, id, &error)) {
-    case 1: Prompts::message(QStringLiteral("已经顺利添加该考生ID号！")); break;
+    case 1:
+        Prompts::message(QStringLiteral("已经顺利添加该考生ID号！"));
+        // The grid shows the new examinee at once, as its current row.
+        Reread();
+        for (int r = 0; r < m_grid->rowCount(); ++r) {
+            if (m_grid->cellText(r, kCategoryColumn).compare(category, Qt::CaseInsensitive) == 0 &&
+                m_grid->cellText(r, kExamineeColumn).compare(id, Qt::CaseInsensitive) == 0) {
+                m_grid->setCurrentRow(r);
+                break;
+            }
+        }
+        break;
     case 0: Prompts::message(QStringLiteral("该考生已经存在，不用重复添加！")); break;
     default: Prompts::message(KvoSqlKu::RemoteErrorText + kLineBreaks + error); break;
     }
@@ -229,13 +243,27 @@ void FrmKsKaoSheng::RegeneratePasswords() {
     if (category.isEmpty()) return;
     if (!Prompts::askYesNo(QStringLiteral("确定要重新生成此考类中全部考生的密码吗？"))) return;
     QVector<QPair<QString, QString>> answered;
-    int n;
+    int n = -1;
+    QString error;
     {
         Busy busy(this);
-        n = KvoSqlKaoShi::RegenerateExamPasswords(category, &answered);
+        // The server hashes one password after another on a worker's connection, telling how
+        // many are done, while the window paints.
+        db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+        error = db.lastError();
+        if (db.isOpen()) {
+            const QString token = KvoSqlKu::SessionToken();
+            LongWork::OnWorker(this, {QStringLiteral("新生成该考类随机密码"), QStringLiteral("正在生成该考类考生的密码……")},
+                               [&](JobProgress& progress) {
+                                   n = KvoSqlKaoShi::RegenerateExamPasswords(db, token, category, &answered, &progress,
+                                                                             &error);
+                                   db.close();
+                               });
+        }
     }
     if (n < 0) {
-        // The server's reason has been shown; no count of -1 is reported as done.
+        // No count of -1 is reported as done.
+        KvoSqlKaoShi::ShowRemoteFailure(error);
         Prompts::message(QStringLiteral("未能生成该考类考生的密码，原有密码不变！"));
         return;
     }

@@ -100,7 +100,10 @@ void TestSheet::buildControls(QWidget* window) {
     m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
     WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
     m_textHuiDa->hide();
-    m_butHuiDa = WindowServices::MakeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
+    // The design caption, shown until the first question sets "提交此回答".
+    m_butHuiDa = WindowServices::MakeButton(window, QStringLiteral("ButHuiDa"),
+                                            m_host.remoteLabels ? QStringLiteral(" 回  答 ") : QStringLiteral("提 交 回 答"),
+                                            QString());
     WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
     m_butHuiDa->hide();
     connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);

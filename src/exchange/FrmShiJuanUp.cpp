@@ -8,9 +8,11 @@
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QPushButton>
 
 using namespace ExchangeUi;
@@ -56,6 +58,8 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
     QWidget* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("picButtons"));
     Place(bar, 0, 10265, 15240, 430);
+    m_buttonBar = bar;
+    m_grid->resize(m_grid->width(), gridHeight());
     AddLabel(bar, QStringLiteral("LabelTiShi"), QStringLiteral("注意：无版权争议时，才可上传（投稿）到服务器。"), 120, 60, 5600, 300);
     m_upload = AddButton(bar, QStringLiteral("Com上传数据"), QStringLiteral("上 传 选 中 试 卷 内 的 试 题"), 5880, 0, 5400, 420);
     m_upload->setFont(SongTi(12, true));
@@ -160,19 +164,22 @@ void FrmShiJuanUp::UploadSelectedPaper() {
 }
 
 int FrmShiJuanUp::renumberAndSend(const QString& paper, const QString& taken, int& pictures) {
-    QSet<QString> refused;
-    QString number = taken;
+    // The local question keeps its number until the server has taken it under a new one.
+    QSet<QString> refused{taken};
     for (int attempt = 1; attempt < 32; ++attempt) {
-        refused.insert(number);
         const QString candidate = KvoMyShangXia::ProposeQuestionNumber(paper, refused);
         if (candidate.isEmpty()) break;
-        if (!KvoMyShangXia::RenumberLocalQuestion(number, candidate)) {
-            Prompts::message(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + number);
+        const int code = KvoMyShangXia::UploadQuestionAs(paper, taken, candidate, pictures);
+        if (code == KvoMyShangXia::QuestionNumberTaken) {
+            refused.insert(candidate);
+            continue;
+        }
+        if (code != KvoMyShangXia::QuestionNew && code != KvoMyShangXia::QuestionUpdated) return code;
+        if (!KvoMyShangXia::RenumberLocalQuestion(taken, candidate)) {
+            Prompts::message(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
             return KvoMyShangXia::QuestionMissing;
         }
-        number = candidate;
-        const int code = KvoMyShangXia::UploadQuestion(paper, number, pictures);
-        if (code != KvoMyShangXia::QuestionNumberTaken) return code;
+        return code;
     }
     return KvoMyShangXia::QuestionMissing;
 }
@@ -209,6 +216,15 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return Tell(hourglass, kNetworkError, kBreakTitle);
     }
 
+    // The server holds the paper row now: a run that ends early still shows the user's paper
+    // count as it is (a completed run reads the user again and redraws it below).
+    struct QuotaRedraw {
+        FrmShiJuanUp* window;
+        bool pending = true;
+        ~QuotaRedraw() {
+            if (pending) window->ShowUploadQuota();
+        }
+    } quotaRedraw{this};
     QStringList numbers;
     if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why))
         return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
@@ -227,48 +243,69 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return;
     }
     const int step = ProgressStep(n);
-    // The questions go in batches, each one server transaction: an interrupted run keeps the
-    // batches the server finished, and the counters count only what it kept.
+    // The questions go in batches, each one server transaction, one batch a step while the
+    // window paints: an interrupted or stopped run keeps the batches the server finished, and
+    // the counters count only what it kept.
     KvoMyShangXia::QuestionUploader uploader(paper, numbers);
     int i = 0;
-    while (i < n) {
-        QVector<KvoMyShangXia::QuestionResult> batch;
-        if (!uploader.next(batch, &why)) {
-            counters();
-            return Tell(hourglass, kNetworkError, kBreakTitle);
-        }
-        for (const KvoMyShangXia::QuestionResult& sent : batch) {
-            ++i;
-            counters();
-            m_frame->showProgress(i, n, step);
-            int pics = sent.pictures;
-            const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                                   ? renumberAndSend(paper, sent.number, pics)
-                                   : sent.code;
-            switch (result) {
-            case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
-            case KvoMyShangXia::QuestionNew: ++added; break;
-            case KvoMyShangXia::QuestionMissing:
-                Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") + sent.number);
-                ++failed;
-                continue;
-            case KvoMyShangXia::QuestionRefused:
-                Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
-                ++failed;
-                continue;
-            default: return Tell(hourglass, kNetworkError, kBreakTitle);
-            }
-            if (pics > 0) {
-                ++withPictures;
-                pictures += pics;
-            }
-        }
+    bool broken = false, stopped = false;
+    LongWork::InChunks(this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true},
+                       [&](JobProgress& progress) {
+                           if (progress.stopRequested()) return !(stopped = true);
+                           progress.setTotal(n);
+                           QVector<KvoMyShangXia::QuestionResult> batch;
+                           if (!uploader.next(batch, &why)) return !(broken = true);
+                           for (const KvoMyShangXia::QuestionResult& sent : batch) {
+                               ++i;
+                               counters();
+                               m_frame->showProgress(i, n, step);
+                               progress.setDone(i);
+                               int pics = sent.pictures;
+                               const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
+                                                      ? renumberAndSend(paper, sent.number, pics)
+                                                      : sent.code;
+                               switch (result) {
+                               case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
+                               case KvoMyShangXia::QuestionNew: ++added; break;
+                               case KvoMyShangXia::QuestionMissing:
+                                   Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
+                                                    sent.number);
+                                   ++failed;
+                                   continue;
+                               case KvoMyShangXia::QuestionRefused:
+                                   Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
+                                   ++failed;
+                                   continue;
+                               default: return !(broken = true);
+                               }
+                               if (pics > 0) {
+                                   ++withPictures;
+                                   pictures += pics;
+                               }
+                           }
+                           return i < n;
+                       });
+    if (broken) {
+        counters();
+        return Tell(hourglass, kNetworkError, kBreakTitle);
     }
+    // A stopped run ends as an interrupted one: its counters show what the server kept.
+    if (stopped) return counters();
     counters();
     m_frame->showTotal(n);
+    quotaRedraw.pending = false;
     KvoMyShangXia::FinishUpload(paper);
     KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
     ShowUploadQuota();
+}
+
+int FrmShiJuanUp::gridHeight() const {
+    return qMax(0, height() - WindowServices::TwipsToPixels(900) - m_buttonBar->height());
+}
+
+void FrmShiJuanUp::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_grid->resize(m_grid->width(), gridHeight());
 }
 
 void FrmShiJuanUp::changeEvent(QEvent* event) {

@@ -10,6 +10,7 @@
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 
 #include <QComboBox>
@@ -398,15 +399,26 @@ void FrmXiaZaiSJ::download() {
     m_frame->raise();
     int step = 1;
     QString why;
-    const bool stored = KvoMyShangXia::StoreDownloadedPaper(
-        row, counters,
-        [&](int i, int n) {
-            if (i == 1) step = ProgressStep(n);
-            m_frame->count(3, counters.added);
-            m_frame->count(4, counters.changed);
-            m_frame->showProgress(i, n, step);
-        },
-        &why);
+    // The paper row, then one batch of questions a step while the window paints and shows how
+    // far it is; a failed or stopped download keeps the paper row and the finished batches.
+    KvoMyShangXia::PaperDownloader downloader(row);
+    bool stored = downloader.start(counters, &why);
+    if (stored)
+        LongWork::InChunks(this, {QStringLiteral("下载试卷"), QStringLiteral("正在下载试卷内的试题……"), true},
+                           [&](JobProgress& progress) {
+                               if (progress.stopRequested() || downloader.done()) return false;
+                               stored = downloader.next(
+                                   counters,
+                                   [&](int i, int n) {
+                                       if (i == 1) step = ProgressStep(n);
+                                       m_frame->count(3, counters.added);
+                                       m_frame->count(4, counters.changed);
+                                       m_frame->showProgress(i, n, step);
+                                       JobProgress::set(&progress, i, n);
+                                   },
+                                   &why);
+                               return stored && !downloader.done();
+                           });
     if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept
     m_frame->showFigure(1, stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     m_frame->showFigure(2, stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));

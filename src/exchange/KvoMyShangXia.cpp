@@ -93,7 +93,7 @@ int remoteInt(const QString& sql, const db::Params& params, int fallback, QStrin
     if (!db.ok()) return fallback;
     const db::Rows r = ask(*db, sql, params);
     if (!r.ok() || r.empty()) {
-        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error()));
         return fallback;
     }
     return r.scalar().toInt(fallback);
@@ -206,9 +206,10 @@ QString questionRowSql() {
 }
 
 // Reads one local question into the batch: its parameters appended to params, or a code
-// answered here (QuestionMissing, QuestionRefused). False on a failed read.
+// answered here (QuestionMissing, QuestionRefused). False on a failed read. sendAs: the number
+// under which it is sent, when not its own.
 bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params, qint64& pictureBytes,
-                  QString* error) {
+                  QString* error, const QString& sendAs = QString()) {
     const db::Rows r = KvoQuestionStore::LoadForUpload(local, 发表号);
     if (!r.ok()) {
         setError(error, r.error());
@@ -231,7 +232,7 @@ bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& 
     if (!blankFormat(q["图片2"])) ++out.pictures;
     pictureBytes += size1 + size2;
     auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
-    const db::Params values = {发表号, q["用户号"], q["表情号"], q["信誉度"], dateValue(q["发表日期"]), dateValue(q["修改日期"]),
+    const db::Params values = {sendAs.isEmpty() ? 发表号 : sendAs, q["用户号"], q["表情号"], q["信誉度"], dateValue(q["发表日期"]), dateValue(q["修改日期"]),
                                q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"], q["排序"], q["近关联"], q["问题"],
                                q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"], q["选D"], q["选E"],
                                q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"], q["得分数"]};
@@ -261,7 +262,8 @@ struct Batch {
     QStringList rows;  // one row constructor per question sent
 };
 
-bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error) {
+bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error,
+               const QString& sendAs = QString()) {
     batch = {};
     batch.params = {KvoSqlKu::SessionToken(), paper};
     Local local;
@@ -274,7 +276,7 @@ bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch
          ++i) {
         QuestionResult result;
         const std::size_t before = batch.params.size();
-        if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error)) return false;
+        if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error, sendAs)) return false;
         if (batch.params.size() > before) batch.rows << questionRowSql();
         batch.results << result;
     }
@@ -312,17 +314,26 @@ bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error) {
 
 }  // namespace
 
-int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
-                        QString* error) {
+namespace {
+
+int sendQuestions(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
+                  QString* error, const QString& sendAs) {
     results.clear();
     Batch batch;
-    if (!readBatch(paper, numbers, from, batch, error)) return -1;
+    if (!readBatch(paper, numbers, from, batch, error, sendAs)) return -1;
     if (!batch.rows.isEmpty()) {
         Remote remote(error);
         if (!remote.ok() || !sendBatch(*remote, batch, error) || !receiveBatch(*remote, batch, error)) return -1;
     }
     results = batch.results;
     return static_cast<int>(results.size());
+}
+
+}  // namespace
+
+int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
+                        QString* error) {
+    return sendQuestions(paper, numbers, from, results, error, QString());
 }
 
 struct QuestionUploader::State {
@@ -376,9 +387,13 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
 }
 
 int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
+    return UploadQuestionAs(paper, 发表号, QString(), pictures, error);
+}
+
+int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures, QString* error) {
     QVector<QuestionResult> results;
     pictures = 0;
-    if (UploadQuestionBatch(paper, {发表号}, 0, results, error) != 1) return QuestionFailed;
+    if (sendQuestions(paper, {发表号}, 0, results, error, sendAs) != 1) return QuestionFailed;
     pictures = results[0].pictures;
     return results[0].code;
 }
@@ -471,69 +486,118 @@ bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* 
     return true;
 }
 
-bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, const std::function<void(int, int)>& progress,
-                          QString* error) {
+struct PaperDownloader::State {
+    db::Row paper;
+    QString number;
+    db::Rows questions;
+    int next = 0;  // the first question of the next batch
+    bool failed = false;
+    std::unique_ptr<Remote> remote;
+    std::unique_ptr<Local> local;
+};
+
+PaperDownloader::PaperDownloader(const db::Row& paper) : d(new State) {
+    d->paper = paper;
+    d->number = paper["编号"].toString();
+}
+
+PaperDownloader::~PaperDownloader() = default;
+
+bool PaperDownloader::done() const { return d->failed || d->next >= static_cast<int>(d->questions.size()); }
+
+bool PaperDownloader::start(DownloadCounters& counters, QString* error) {
     counters = {};
-    const QString number = paper["编号"].toString();
-    Remote remoteUse(error);
-    if (!remoteUse.ok()) return false;
-    db::RemoteDb& remote = *remoteUse;
-    Local localUse;
-    db::LocalDb& local = *localUse;
+    d->failed = true;  // until the paper row is stored
+    d->remote = std::make_unique<Remote>(error);
+    if (!d->remote->ok()) return false;
+    d->local = std::make_unique<Local>();
+    db::LocalDb& local = **d->local;
     if (!local.isOpen()) {
         setError(error, local.lastError());
         return false;
     }
+    // The questions are asked for first: a refused download writes nothing.
+    if (d->paper["总题数"].toInt() > 0) {
+        d->questions = ask(**d->remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"),
+                           {KvoSqlKu::SessionToken(), d->number});
+        if (!d->questions.ok()) {
+            setError(error, d->questions.error());
+            return false;
+        }
+    }
+    // The paper row: an existing one keeps its 排序 and the columns outside the list.
     db::Transaction tx(local);
     if (!tx.active()) {
         setError(error, local.lastError());
         return false;
     }
-    auto fail = [&](const QString& why) {
-        setError(error, why);
-        counters.added = counters.changed = counters.withPictures = counters.pictures = 0;
-        return false;
-    };
-
-    // The paper row: an existing one keeps its 排序 and the columns outside the list.
     db::Params values;
     for (const QString& c : KvoPaperStore::DownloadColumns())
-        values.push_back(c == QStringLiteral("审核日期") ? localDate(paper[c]) : paper[c]);
-    QString why;
-    if (!KvoPaperStore::SaveDownloaded(local, number, values, counters.paperAdded, &why)) return fail(why);
+        values.push_back(c == QStringLiteral("审核日期") ? localDate(d->paper[c]) : d->paper[c]);
+    if (!KvoPaperStore::SaveDownloaded(local, d->number, values, counters.paperAdded, error)) return false;
+    if (!tx.commit()) {
+        setError(error, local.lastError());
+        return false;
+    }
+    counters.questions = static_cast<int>(d->questions.size());
+    d->failed = false;
+    return true;
+}
 
-    if (paper["总题数"].toInt() > 0) {
-        const db::Rows questions =
-            ask(remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"), {KvoSqlKu::SessionToken(), number});
-        if (!questions.ok()) return fail(questions.error());
-        counters.questions = static_cast<int>(questions.size());
-        int i = 0;
-        for (const db::Row& q : questions) {
-            const QString id = q["发表号"].toString();
-            db::Params p;
-            p.reserve(KvoQuestionStore::DownloadColumns().size() + 2);
-            for (const QString& c : KvoQuestionStore::DownloadColumns())
-                p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
-            for (int which = 1; which <= 2; ++which) {
-                const int size = q[which == 1 ? QStringLiteral("位图长度") : QStringLiteral("位图2长度")].toInt(-1);
-                if (size < 0) {
-                    p.push_back(db::Value());
-                    continue;
-                }
-                QByteArray bytes;
-                if (!fetchPicture(remote, number, id, which, size, bytes, error)) return fail(error ? *error : QString());
-                p.push_back(db::Value(std::move(bytes)));
+bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(int, int)>& progress, QString* error) {
+    if (done()) return false;
+    d->failed = true;  // until this batch is through
+    const DownloadCounters before = counters;
+    auto fail = [&](const QString& why) {
+        setError(error, why);
+        counters = before;
+        return false;
+    };
+    db::RemoteDb& remote = **d->remote;
+    db::LocalDb& local = **d->local;
+    db::Transaction tx(local);
+    if (!tx.active()) return fail(local.lastError());
+    const int n = static_cast<int>(d->questions.size());
+    int i = d->next, taken = 0;
+    qint64 pictureBytes = 0;
+    QString why;
+    for (; i < n && taken < kBatchQuestions && pictureBytes < kBatchPictureBytes; ++i, ++taken) {
+        const db::Row& q = d->questions[static_cast<std::size_t>(i)];
+        const QString id = q["发表号"].toString();
+        db::Params p;
+        p.reserve(KvoQuestionStore::DownloadColumns().size() + 2);
+        for (const QString& c : KvoQuestionStore::DownloadColumns()) p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
+        for (int which = 1; which <= 2; ++which) {
+            const int size = q[which == 1 ? QStringLiteral("位图长度") : QStringLiteral("位图2长度")].toInt(-1);
+            if (size < 0) {
+                p.push_back(db::Value());
+                continue;
             }
-            bool added = false;
-            if (!KvoQuestionStore::SaveDownloaded(local, id, p, added, &why)) return fail(why);
-            ++(added ? counters.added : counters.changed);
-            const bool pic1 = !blankFormat(q["图片"]), pic2 = !blankFormat(q["图片2"]);
-            counters.pictures += int(pic1) + int(pic2);
-            if (pic1 || pic2) ++counters.withPictures;
-            if (progress) progress(++i, counters.questions);
+            QByteArray bytes;
+            if (!fetchPicture(remote, d->number, id, which, size, bytes, &why)) return fail(why);
+            pictureBytes += bytes.size();
+            p.push_back(db::Value(std::move(bytes)));
         }
+        bool added = false;
+        if (!KvoQuestionStore::SaveDownloaded(local, id, p, added, &why)) return fail(why);
+        ++(added ? counters.added : counters.changed);
+        const bool pic1 = !blankFormat(q["图片"]), pic2 = !blankFormat(q["图片2"]);
+        counters.pictures += int(pic1) + int(pic2);
+        if (pic1 || pic2) ++counters.withPictures;
+        if (progress) progress(i + 1, n);
     }
     if (!tx.commit()) return fail(local.lastError());
+    d->next = i;
+    d->failed = false;
+    return true;
+}
+
+bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, const std::function<void(int, int)>& progress,
+                          QString* error) {
+    PaperDownloader downloader(paper);
+    if (!downloader.start(counters, error)) return false;
+    while (!downloader.done())
+        if (!downloader.next(counters, progress, error)) return false;
     return true;
 }
 

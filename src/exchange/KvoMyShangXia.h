@@ -58,6 +58,10 @@ constexpr qint64 MaxPictureBytes = 20971520;
 // Sends one local question into the remote paper under its number. pictures receives the
 // number of picture formats set (0 to 2).
 int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error = nullptr);
+// Sends the local question 发表号 into the remote paper under the number sendAs (its own when
+// empty); the local question keeps its number.
+int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures,
+                     QString* error = nullptr);
 
 // A batch holds at most this many questions, and stops taking more once its pictures pass
 // kBatchPictureBytes (a question with two large pictures travels alone).
@@ -141,9 +145,30 @@ struct DownloadCounters {
     int questions = 0;          // the paper's remote questions
     int added = 0, changed = 0, withPictures = 0, pictures = 0;
 };
-// Writes the granted paper row and every question of the paper, pictures fetched in pieces,
-// into the local database in one transaction. progress(i, n) is called after each question.
-// False on failure, with nothing of the paper written.
+// Writes the granted paper row and the questions of the paper into the local database: the
+// paper row first, then the questions batch after batch (as many as an upload batch holds),
+// each batch one local transaction, pictures fetched in pieces. An interrupted download keeps
+// the paper row and the finished batches; the counters count what was kept.
+class PaperDownloader {
+public:
+    explicit PaperDownloader(const db::Row& paper);
+    ~PaperDownloader();
+    PaperDownloader(const PaperDownloader&) = delete;
+    PaperDownloader& operator=(const PaperDownloader&) = delete;
+    // Reads the paper's questions from the server, then stores the paper row. False on failure,
+    // with nothing written.
+    bool start(DownloadCounters& counters, QString* error = nullptr);
+    // Stores the next batch; progress(i, n) is called after each question. False on failure (or
+    // when nothing is left): that batch is not kept, and no later batch is stored.
+    bool next(DownloadCounters& counters, const std::function<void(int, int)>& progress = {}, QString* error = nullptr);
+    bool done() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+// The whole download at once, batch after batch as above. False on failure, with the paper
+// row and the finished batches kept.
 bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
                           const std::function<void(int, int)>& progress = {}, QString* error = nullptr);
 // The local papers downloaded from other users: rows whose 用户号 is neither the stand-alone

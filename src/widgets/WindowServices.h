@@ -12,6 +12,7 @@
 
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QString;
 class QWidget;
@@ -90,6 +91,10 @@ void SetScreenSize(const QSize& pixels);
 
 // The system's beep.
 void Beep();
+
+// Keeps a line box's whole text in view: a text wider than the box is shown in a smaller
+// size, in half points down to minimumPoints; a text that fits takes the box's own size again.
+void ShrinkTextToFit(QLineEdit* box, double minimumPoints);
 
 // Lets the window's background show through a rich-text box (or any scroll area or widget):
 // no frame, no painted background of its own.

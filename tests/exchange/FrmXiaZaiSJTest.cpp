@@ -1,12 +1,15 @@
 // The remote paper library on the real server: the list and its rights, the cool-down, the
 // charged download into the local database, its refusals, and the moderation buttons.
+#include "CaptionFit.h"
 #include "PaperExchangeFixture.h"
 
 #include "exchange/FrmXiaZaiSJ.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include "widgets/WindowServices.h"
 
 namespace {
@@ -128,6 +131,23 @@ TEST_F(FrmXiaZaiSJTest, MovesToTheTopOfALowScreenWhenActivated) {
     WindowServices::SetScreenSize(QSize());
 }
 
+// Every shown column's caption is whole in the header's font, the columns need no sideways
+// scrolling, and the window fits each screen it is shown on.
+TEST_F(FrmXiaZaiSJTest, EveryColumnCaptionIsWholeOnTheThreeScreens) {
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 800), QSize(1366, 768)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        WindowServices::SetScreenSize(screen);
+        FrmXiaZaiSJ w;
+        w.show();
+        auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        EXPECT_EQ(CaptionFit::check(grid->horizontalHeader()), "");
+        EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+        EXPECT_LE(w.frameGeometry().width(), screen.width());
+        EXPECT_LE(w.height(), screen.height());
+    }
+    WindowServices::SetScreenSize(QSize());
+}
+
 TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice'"));
     loginAs("Alice", "Secret1");
@@ -177,6 +197,58 @@ TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     EXPECT_EQ(prompts().count(), 1);
     EXPECT_EQ(coins("Alice"), 2);
     EXPECT_EQ(w.coolDownSeconds(), 0);
+}
+
+// A download stores one batch of questions a step while the window shows how far it is. A
+// stop, or a failure, keeps the paper row and the finished batches, and the counters say what
+// was kept; a later download stores the whole paper.
+TEST_F(FrmXiaZaiSJServerTest, ADownloadShowsItsProgressAndKeepsTheFinishedBatchesWhenStopped) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper03", "Bob", 120, 5);
+    ASSERT_EQ(upload("BobPaper03"), KvoMyShangXia::PaperInserted);
+    run("DELETE FROM 总题库");
+    run("DELETE FROM 试卷库");
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    select(w, "BobPaper03");
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    const QMetaObject::Connection stopAt =
+        QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed, [](const QString&, qint64 done, qint64) {
+            if (done == 10) LongWork::StopCurrent();
+        });
+    click(&w, "Com下载数据");
+    QObject::disconnect(stopAt);
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper03'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper03'").toInt(), 50);
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 50");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 0");
+    ASSERT_EQ(progressed.count(), 50);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(progressed[i][1].toLongLong(), i + 1);
+        EXPECT_EQ(progressed[i][2].toLongLong(), 120);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A local failure in the second batch: the first two batches stay, the failure is told.
+    run("DELETE FROM 总题库");
+    failOn("INSERT", "总题库", {.when = QStringLiteral("NEW.发表号 = '%1'").arg(questionNumber("BobPaper03", 75))});
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    prompts().clear();
+    click(&w, "Com下载数据");
+    EXPECT_EQ(said().last(), "程序运行错误，有可能是断线了或远程数据库没有启用，请仔细检查网络状态！");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper03'").toInt(), 50);
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 50");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 1");
+
+    dropFailures();
+    for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+    prompts().clear();
+    click(&w, "Com下载数据");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper03'").toInt(), 120);
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 70");
+    EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 50");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 120");
 }
 
 TEST_F(FrmXiaZaiSJServerTest, RefusesADownloadWithoutCoinsOrQuota) {

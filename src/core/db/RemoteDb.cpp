@@ -139,8 +139,18 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         close();
         return false;
     }
+    // The server's notices go to the handler (when one is set), not to the standard error.
+    PQsetNoticeReceiver(
+        conn_,
+        [](void* self, const PGresult* r) {
+            const auto& handler = static_cast<RemoteDb*>(self)->notice_;
+            if (handler) handler(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
+        },
+        this);
     return true;
 }
+
+void RemoteDb::setNoticeHandler(std::function<void(const QString&)> handler) { notice_ = std::move(handler); }
 
 void RemoteDb::close() {
     if (conn_) {

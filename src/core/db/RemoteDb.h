@@ -3,6 +3,8 @@
 
 #include "core/db/Db.h"
 
+#include <functional>
+
 typedef struct pg_conn PGconn;
 
 namespace db {
@@ -42,6 +44,10 @@ public:
     bool send(const QString& sql, const Params& params = {});
     Rows receive();
 
+    // Hears the server's notices (their primary message) while a statement runs: a long
+    // server function tells how far it is this way.
+    void setNoticeHandler(std::function<void(const QString& message)> handler);
+
     // Runs a script of several statements without parameters (schema loading, tests).
     bool execScript(const QString& sql);
 
@@ -56,6 +62,7 @@ private:
     Rows rowsOf(const Result& r);
 
     PGconn* conn_ = nullptr;
+    std::function<void(const QString&)> notice_;
     QString error_;
     QString sqlState_;
 };

@@ -248,17 +248,22 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_delete_questions(text, text, text) TO p
 
 -- Gives every examinee of a category a new random password from 100000 to 999999 (a
 -- cryptographic generator, no two alike in one run); only the hashes are stored. The
--- passwords are answered this once, for showing and printing.
+-- passwords are answered this once, for showing and printing. Hashing takes a while for each
+-- examinee: a notice "zv_progress done/total" after each one tells the caller how far it is.
 CREATE FUNCTION public.zv_exam_regenerate_passwords(p_token text, p_category text)
 RETURNS TABLE (考试人 citext, 密码 text)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET client_min_messages = notice AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_exam_admin(p_token);
   k record;
   pw text;
   used text[] := ARRAY[]::text[];
+  total integer;
+  done integer := 0;
 BEGIN
+  SELECT count(*) INTO total FROM public.考生表 x WHERE x.考类 = p_category::citext;
   FOR k IN SELECT x.主键, x.考试人 FROM public.考生表 x WHERE x.考类 = p_category::citext ORDER BY x.考试人 FOR UPDATE LOOP
     LOOP
       -- 4 random bytes reduced to 900000 values; the bias of the reduction is below 1e-3.
@@ -267,6 +272,8 @@ BEGIN
     END LOOP;
     used := used || pw;
     UPDATE public.考生表 x SET 密码 = public.zv_exam_hash(pw) WHERE x.主键 = k.主键;
+    done := done + 1;
+    RAISE NOTICE 'zv_progress %/%', done, greatest(total, done);
     考试人 := k.考试人;
     密码 := pw;
     RETURN NEXT;
