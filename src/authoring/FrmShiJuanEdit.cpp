@@ -320,7 +320,7 @@ void FrmShiJuanEdit::buildControls() {
 
 // ---- record <-> controls ---------------------------------------------------------------------
 
-QString FrmShiJuanEdit::paperNumber() const { return m_fields[1]->text().trimmed(); }
+QString FrmShiJuanEdit::paperNumber() const { return m_paper.编号.trimmed(); }
 
 void FrmShiJuanEdit::showRecord(const PaperRecord& p) {
     auto set = [this](int i, const QString& text) { m_fields[static_cast<std::size_t>(i)]->setText(text.trimmed()); };
@@ -454,7 +454,7 @@ void FrmShiJuanEdit::SetPaperEditorButtons(bool adding) {
     const QString& id = CurrentUser.用户号;
     const bool admin = id == KvoMain::SuperAdminId() || CurrentUser.信誉度 >= 8;
     for (int i = 1; i <= 5; ++i) m_guiYiHua[static_cast<std::size_t>(i)]->setEnabled(admin);
-    const bool mine = KvoLocal::CanEditRecord(db::Value(m_fields[3]->text()));
+    const bool mine = KvoLocal::CanEditRecord(db::Value(m_paper.用户号.trimmed()));
     m_cmdUpdate->setEnabled(mine);
     m_commYouHua->setEnabled(mine);
     if (adding) m_textJiLu->setText(QStringLiteral("-1"));
@@ -518,7 +518,7 @@ void FrmShiJuanEdit::cmdAdd_Click() {
 }
 
 void FrmShiJuanEdit::cmdUpdate_Click() {
-    if (m_fields[1]->text().size() < 8) {
+    if (paperNumber().size() < 8) {
         Prompts::message(QStringLiteral("自动生成的试卷编号至少需要八个字符！"));
         return;
     }
@@ -585,7 +585,7 @@ void FrmShiJuanEdit::cmdRefresh_Click() {
 }
 
 void FrmShiJuanEdit::Com默认ID_Click() {
-    const QString number = m_fields[1]->text();
+    const QString number = paperNumber();
     if (!KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, CurrentUser.用户号, number)) {
         Prompts::message(QStringLiteral("[设置当前试卷]时出错了，请联系程序员！"));
         return;
@@ -636,10 +636,11 @@ void FrmShiJuanEdit::CommYouHua_Click() {
                            QStringLiteral("优化顺序号"), Prompts::Icon::None))
         return;
     WindowServices::HourglassGuard hourglass;
-    const int n = KvoLocal::RenumberPaperQuestions(paperNumber());
+    QString error;
+    const int n = KvoLocal::RenumberPaperQuestions(paperNumber(), &error);
     hourglass.restore();
     if (n < 0) {
-        Prompts::message(QStringLiteral("优化试题的顺序号时出错了，试题的顺序号没有改变。"));
+        Prompts::message(QStringLiteral("优化试题的顺序号时出错了，试题的顺序号没有改变。") + kCrLf + error);
         return;
     }
     Prompts::message(QStringLiteral("已经成功优化 %1 道试题，此后在试题修改时可内插顺序号。").arg(n));

@@ -64,7 +64,7 @@ private:
     void showRecord(const KvoMain::PaperRecord& p);
     // The controls as a record; false with the reason when a box holds no valid value.
     bool readRecord(KvoMain::PaperRecord& p, QString* error) const;
-    QString paperNumber() const;  // the 编号 box, trimmed
+    QString paperNumber() const;  // the shown paper's 编号, trimmed
 
     // Buttons.
     void cmdAdd_Click();

@@ -1209,7 +1209,13 @@ void FrmTianJia::LoadPicture(int slot) {
         return;
     }
     const QString refused = QStringLiteral("无法将当前图片文件存入数据库！或你取消了存储操作？");
-    if (!KvoQuestionStore::Exists(m_db, id)) {
+    QString error;
+    if (!KvoQuestionStore::Exists(m_db, id, &error)) {
+        // A question that cannot be looked up says why; a missing one says so.
+        if (!error.isEmpty()) {
+            Prompts::message(refused + kCrLf2 + error);
+            return;
+        }
         Prompts::message(QStringLiteral("数据库中没有 [") + id +
                          QStringLiteral("] 当前ID记录？必须先添加并保存记录，之后再保存图片数据！"));
         Prompts::message(refused);
@@ -1218,7 +1224,6 @@ void FrmTianJia::LoadPicture(int slot) {
     // The format and the bytes are written together; a refused file or a failed write leaves
     // the stored picture as it was.
     QByteArray bytes;
-    QString error;
     if (!KvoModImage::ReadFileBytes(path, bytes) ||
         !KvoQuestionStore::SavePicture(m_db, id, slot, format, bytes, &error)) {
         Prompts::message(error.isEmpty() ? refused : refused + kCrLf2 + error);

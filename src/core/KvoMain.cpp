@@ -5,6 +5,7 @@
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
+#include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKaoShi.h"
@@ -193,6 +194,22 @@ void ReportFailedWrite() {
                      QStringLiteral("注意："), Prompts::Icon::Warning);
 }
 
+void ResetSharedState() {
+    KvoSqlKu::ResetRemoteState();
+    KvoSqlKu::ResetRemoteUser();
+    KvoSqlKaoShi::ResetExaminee();
+    KvoSqlKaoShi::ResetExamCategory();
+    ResetCurrentUser();
+    ResetCurrentPaper();
+    KvoLocal::PaperList = {};
+    EditQuestionId.clear();
+    EditPaperId.clear();
+    OpenMode.clear();
+    StudyQuery = {};
+    StudyTitle.clear();
+    KvoLieBiao5ID::ResetUniqueNumbers();
+}
+
 StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow) {
     // 1. One copy per program folder.
     QString folder = QDir::fromNativeSeparators(programFolder.trimmed());
@@ -201,8 +218,8 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
         Prompts::message(QStringLiteral("Zorvik系列软件已经运行：不要同时运行多个副本！"));
         return StartResult::SecondCopy;
     }
-    // 2. to 4. Remote state, folders, files and the local connection.
-    KvoSqlKu::ResetRemoteState();
+    // 2. to 4. The shared records, folders, files and the local connection.
+    ResetSharedState();
     SetProgramFolder(folder);
     g_writeProblemSaid = false;
     g_damageSaid = false;

@@ -140,6 +140,11 @@ void SetProgramFolder(const QString& folder);
 
 void ResetCurrentUser();
 void ResetCurrentPaper();
+// The shared records in memory as start-up leaves them before it reads anything: the remote
+// state and user, the examinee and exam category, CurrentUser, CurrentPaper, the paper list,
+// the hand-over values, the study query and title, and the record numbers handed out. Reads
+// no file; the lists and scores are loaded by their own operations.
+void ResetSharedState();
 
 // How start-up ended.
 enum class StartResult { Started, SecondCopy, DatabaseDamaged };

@@ -244,9 +244,11 @@ void FrmKaoShi::handIn() {
 }
 
 bool FrmKaoShi::FinishMockTest() {
-    if (!KvoLocal::SetCurrentTestId(QString())) {
+    QString error;
+    if (!KvoLocal::SetCurrentTestId(QString(), &error)) {
         Prompts::message(QStringLiteral("交卷时无法保存测试状态，本次测试尚未结束。") + QStringLiteral("\r\n\r\n") +
-                             QStringLiteral("请稍后再交卷；已回答的试题都已保存。"),
+                             QStringLiteral("请稍后再交卷；已回答的试题都已保存。") +
+                             (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
                          QStringLiteral("交卷失败"), Prompts::Icon::Warning);
         return false;
     }

@@ -1,9 +1,8 @@
-// A fresh seeded program folder for each paper-editor test: no papers, the classification
-// lists loaded, a signed-in user, a frozen clock, scripted prompts, and a connection of the
-// test's own to arrange rows and read back what the window wrote.
+// The window fixture for the paper editor: no papers, a signed-in user and a frozen clock on top
+// of the shared reset, and the window opened on first use and shown until it is exposed.
 #pragma once
 
-#include "ProgramFolderFixture.h"
+#include "WindowFixture.h"
 
 #include "authoring/FrmShiJuanEdit.h"
 #include "core/Clock.h"
@@ -25,13 +24,10 @@
 
 #include <memory>
 
-class PaperEditorFixture : public ProgramFolderFixture {
+class PaperEditorFixture : public WindowFixture {
 protected:
     void SetUp() override {
-        ProgramFolderFixture::SetUp();
-        KvoMain::EditPaperId.clear();
-        KvoMain::OpenMode.clear();
-        KvoLocal::LoadAllClassificationLists();
+        WindowFixture::SetUp();
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
         run("DELETE FROM 试卷库");
         run("DELETE FROM 总题库");
@@ -39,12 +35,6 @@ protected:
         user("abc", 5);
         run("INSERT INTO 用户表 (用户号, 信誉度, 试卷号, 考题号, 已用分钟) VALUES ('abc', 5, '', '', 0)");
     }
-    void TearDown() override {
-        window_.reset();
-        ProgramFolderFixture::TearDown();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    }
-
     void user(const QString& id, int level) {
         KvoMain::CurrentUser.用户号 = id;
         KvoMain::CurrentUser.信誉度 = level;
@@ -71,11 +61,10 @@ protected:
 
     FrmShiJuanEdit& window() {
         if (!window_) {
-            window_ = std::make_unique<FrmShiJuanEdit>();
-            window_->show();
+            openWindow<FrmShiJuanEdit>();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         }
-        return *window_;
+        return static_cast<FrmShiJuanEdit&>(*window_);
     }
     template <typename T = QWidget>
     T* control(const QString& name) {
@@ -119,7 +108,4 @@ protected:
     bool visible(const QString& name) { return control(name)->isVisible(); }
     bool enabled(const QString& name) { return control(name)->isEnabled(); }
     QStringList promptTexts() { return prompts_->texts(); }
-
-    Prompts::ScopedScript prompts_;
-    std::unique_ptr<FrmShiJuanEdit> window_;
 };

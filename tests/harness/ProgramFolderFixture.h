@@ -1,7 +1,7 @@
 // The base of the fixtures that test without the window fixture: a fresh seeded program folder
-// made the program's, no user signed in and no paper current, and a connection of the test's
-// own to arrange rows and read back what an operation wrote. Teardown leaves the clock, the
-// user and the paper as start-up does.
+// made the program's, the shared records reset by the program's own reset (no user signed in,
+// no paper current), and a connection of the test's own to arrange rows and read back what an
+// operation wrote. Teardown leaves the clock and the shared records as start-up does.
 #pragma once
 
 #include "TestRows.h"
@@ -17,14 +17,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.ok());
         KvoMain::SetProgramFolder(folder_.path());
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        KvoMain::ResetSharedState();
         ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
     }
     void TearDown() override {
         Clock::reset();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
+        KvoMain::ResetSharedState();
     }
 
     TempProgramFolder folder_;

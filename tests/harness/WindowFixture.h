@@ -59,19 +59,7 @@ protected:
     // values, the clock, the layout level and the screen.
     void ResetSharedState() {
         KvoMain::SetProgramFolder(folder_.path());
-        KvoSqlKu::ResetRemoteState();
-        KvoSqlKu::ResetRemoteUser();
-        KvoSqlKaoShi::ResetExaminee();
-        KvoSqlKaoShi::ResetExamCategory();
-        KvoMain::ResetCurrentUser();
-        KvoMain::ResetCurrentPaper();
-        KvoLocal::PaperList = {};
-        KvoMain::EditQuestionId.clear();
-        KvoMain::EditPaperId.clear();
-        KvoMain::OpenMode.clear();
-        KvoMain::StudyQuery = {};
-        KvoMain::StudyTitle.clear();
-        KvoLieBiao5ID::ResetUniqueNumbers();
+        KvoMain::ResetSharedState();
         KvoLocal::LoadAllClassificationLists();
         KvoGeShi::LoadDefaultScores();
         KvoSetWeiZhi::ResetLayoutState();
