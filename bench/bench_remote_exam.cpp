@@ -7,7 +7,9 @@
 //   BM_Category500                 building, scoring and ranking a category of 500 examinees
 //   BM_ExamRoomOf200               a room at once: 200 examinees over 50 connections each answer a
 //                                  120-question exam (the load of tests/exams/RemoteExamLoadTest);
-//                                  answers_per_s over the answering, p50_ms and p99_ms of one answer
+//                                  answers_per_s over the answering, p50_ms and p99_ms of one answer,
+//                                  beside as many bare committed single-row UPDATEs over as many
+//                                  connections (update_per_s, update_p50_ms, update_p99_ms, ratio)
 // Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -209,10 +213,87 @@ bool prepareRoom(int examinees) {
                            .arg(examinees - 1));
 }
 
+// What one phase of the room measured: the seconds from the first statement of any connection
+// to the last of all, and the latency of each statement.
+struct Phase {
+    double seconds = 0;
+    std::vector<double> latencies;
+    bool ok = false;
+
+    double perSecond() const { return seconds > 0 ? static_cast<double>(latencies.size()) / seconds : 0; }
+    // The q-quantile of the latencies, in milliseconds.
+    double quantileMs(double q) const {
+        if (latencies.empty()) return 0;
+        std::vector<double> sortedLatencies = latencies;
+        std::sort(sortedLatencies.begin(), sortedLatencies.end());
+        return sortedLatencies[static_cast<std::size_t>(q * static_cast<double>(sortedLatencies.size() - 1))] * 1e3;
+    }
+};
+
+// `connections` threads, each with a connection of its own as the program's login: setup(db, w)
+// outside the measured time, then, once every connection is ready, statement(db, w, i) for i in
+// [0, perConnection), each timed; finish(db, w) after the measured time. ok is false when a step
+// of any connection failed.
+Phase runConnections(int connections, int perConnection, const std::function<bool(db::RemoteDb&, int)>& setup,
+                     const std::function<bool(db::RemoteDb&, int, int)>& statement,
+                     const std::function<bool(db::RemoteDb&, int)>& finish) {
+    std::atomic<int> failures{0}, ready{0};
+    std::atomic<bool> started{false};
+    bench::Clock::time_point start;
+    std::vector<bench::Clock::time_point> last(static_cast<std::size_t>(connections));
+    std::vector<std::vector<double>> perConnectionLatencies(static_cast<std::size_t>(connections));
+    std::vector<std::thread> workers;
+    for (int w = 0; w < connections; ++w) {
+        workers.emplace_back([&, w] {
+            db::RemoteDb pvn(PgFixture::conninfo());
+            if (!pvn.isOpen() || !setup(pvn, w)) ++failures;
+            // Every connection ready before the first statement.
+            ++ready;
+            while (ready.load() < connections) std::this_thread::yield();
+            bool expected = false;
+            if (started.compare_exchange_strong(expected, true)) start = bench::Clock::now();
+            std::vector<double>& mine = perConnectionLatencies[static_cast<std::size_t>(w)];
+            mine.reserve(static_cast<std::size_t>(perConnection));
+            for (int i = 0; i < perConnection && failures.load() == 0; ++i) {
+                const auto t0 = bench::Clock::now();
+                const bool ok = statement(pvn, w, i);
+                mine.push_back(bench::secondsSince(t0));
+                if (!ok) ++failures;
+            }
+            last[static_cast<std::size_t>(w)] = bench::Clock::now();
+            if (failures.load() == 0 && !finish(pvn, w)) ++failures;
+        });
+    }
+    for (std::thread& t : workers) t.join();
+    Phase phase;
+    phase.ok = failures.load() == 0;
+    phase.seconds = bench::secondsBetween(start, *std::max_element(last.begin(), last.end()));
+    for (const auto& l : perConnectionLatencies) phase.latencies.insert(phase.latencies.end(), l.begin(), l.end());
+    return phase;
+}
+
+// One room: 200 examinees over 50 connections answer their 120 questions, as tests/exams/
+// RemoteExamLoadTest does. Beside it, in the same run and in alternating order, the bare
+// baseline: as many committed single-row UPDATEs (the answer row's columns, as the single-answer
+// benchmark writes them) over as many connections of the program's login, each connection
+// updating a row of its own, with the same threading. Counters: answers_per_s, p50_ms and p99_ms
+// of the answers; update_per_s, update_p50_ms and update_p99_ms of the baseline; ratio =
+// answers_per_s / update_per_s. Rates are the medians over the iterations, latencies over all.
 void BM_ExamRoomOf200(benchmark::State& state) {
     constexpr int kExaminees = 200, kConnections = 50, kQuestions = 120;
+    constexpr int kPerConnection = kExaminees / kConnections * kQuestions;
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
-    std::vector<double> latencies;
+    // The baseline's rows, one per connection.
+    static const bool bareRows = PgFixture::adminExec(QStringLiteral(
+        "INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号, 性质) SELECT '考试W', 'W' || g, 1, 'B1', '8' "
+        "FROM generate_series(0, %1) g;").arg(kConnections - 1));
+    const db::Rows bareKeys = db::RemoteDb(PgFixture::adminConninfo())
+                                  .query("SELECT 主键::text FROM 考题库 WHERE 考类 = '考试W' ORDER BY 考试人");
+    if (!bench::require(state, bareRows && bareKeys.size() == kConnections, "cannot make the baseline's rows")) return;
+
+    std::vector<double> roomRates, bareRates;
+    Phase roomAll, bareAll;
+    bool bareFirst = false;
     for (auto _ : state) {
         // The room, outside the measured time: every set built by the administrator.
         bool ok = prepareRoom(kExaminees);
@@ -226,63 +307,74 @@ void BM_ExamRoomOf200(benchmark::State& state) {
         }
         if (!bench::require(state, ok, "cannot build the room's sets")) return;
 
-        std::atomic<int> failures{0}, ready{0};
-        std::vector<std::vector<double>> perConnection(kConnections);
-        bench::Clock::time_point start;
-        std::vector<bench::Clock::time_point> lastAnswer(kConnections);
-        std::atomic<bool> started{false};
-        std::vector<std::thread> workers;
-        for (int w = 0; w < kConnections; ++w) {
-            workers.emplace_back([&, w] {
-                db::RemoteDb pvn(PgFixture::conninfo());
-                std::vector<QString> tokens;
-                std::vector<db::Rows> sheets;
-                for (int e = w; e < kExaminees && pvn.isOpen(); e += kConnections) {
-                    const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
-                    const db::Value ticket =
-                        pvn.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
-                    tokens.push_back(pvn.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
-                                         .scalar()
-                                         .toString());
-                    sheets.push_back(pvn.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens.back()}));
-                    if (tokens.back().isEmpty() || sheets.back().size() != kQuestions) ++failures;
-                }
-                // Everyone signed in before the first answer.
-                ++ready;
-                while (ready.load() < kConnections) std::this_thread::yield();
-                bool expected = false;
-                if (started.compare_exchange_strong(expected, true)) start = bench::Clock::now();
-                if (failures.load() > 0) return;
-                for (int q = 0; q < kQuestions; ++q) {
-                    for (std::size_t i = 0; i < tokens.size(); ++i) {
-                        const auto t0 = bench::Clock::now();
-                        const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')",
-                                                     {tokens[i], sheets[i][static_cast<std::size_t>(q)].at(0)});
-                        perConnection[static_cast<std::size_t>(w)].push_back(bench::secondsSince(t0));
-                        if (!r.ok() || r.scalar().toInt() != 1) ++failures;
+        // Connection w sits for examinees w, w + 50, ...: it signs them in and reads their sheets
+        // first, then answers question q of each in turn, then hands them in.
+        std::vector<std::vector<QString>> tokens(kConnections);
+        std::vector<std::vector<db::Rows>> sheets(kConnections);
+        const auto room = [&] {
+            return runConnections(
+                kConnections, kPerConnection,
+                [&](db::RemoteDb& pvn, int w) {
+                    for (int e = w; e < kExaminees; e += kConnections) {
+                        const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
+                        const db::Value ticket = pvn.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
+                        tokens[w].push_back(
+                            pvn.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket}).scalar().toString());
+                        sheets[w].push_back(pvn.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[w].back()}));
+                        if (tokens[w].back().isEmpty() || sheets[w].back().size() != kQuestions) return false;
                     }
-                }
-                lastAnswer[static_cast<std::size_t>(w)] = bench::Clock::now();
-                for (const QString& token : tokens)
-                    if (!pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {token}).ok()) ++failures;
-            });
-        }
-        for (std::thread& t : workers) t.join();
-        if (!bench::require(state, failures.load() == 0, "an examinee's sign-in or answer failed")) return;
-        std::vector<double> all;
-        for (const auto& l : perConnection) all.insert(all.end(), l.begin(), l.end());
-        const double seconds = bench::secondsBetween(start, *std::max_element(lastAnswer.begin(), lastAnswer.end()));
-        state.SetIterationTime(seconds);
-        state.counters["answers_per_s"] = static_cast<double>(all.size()) / seconds;
-        latencies.insert(latencies.end(), all.begin(), all.end());
+                    return true;
+                },
+                [&](db::RemoteDb& pvn, int w, int i) {
+                    const std::size_t n = tokens[w].size(), e = static_cast<std::size_t>(i) % n, q = static_cast<std::size_t>(i) / n;
+                    const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {tokens[w][e], sheets[w][e][q].at(0)});
+                    return r.ok() && r.scalar().toInt() == 1;
+                },
+                [&](db::RemoteDb& pvn, int w) {
+                    for (const QString& token : tokens[w])
+                        if (!pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {token}).ok()) return false;
+                    return true;
+                });
+        };
+        const auto bare = [&] {
+            return runConnections(
+                kConnections, kPerConnection, [](db::RemoteDb&, int) { return true; },
+                [&](db::RemoteDb& pvn, int w, int) {
+                    const QByteArray key = bareKeys[static_cast<std::size_t>(w)].at(0).toString().toUtf8();
+                    const char* values[1] = {key.constData()};
+                    PGresult* res = PQexecParams(pvn.handle(),
+                                                 "UPDATE 考题库 SET 考试回答 = 'A', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
+                                                 "WHERE 主键 = $1::integer",
+                                                 1, nullptr, values, nullptr, nullptr, 0);
+                    const bool updated = PQresultStatus(res) == PGRES_COMMAND_OK && std::string(PQcmdTuples(res)) == "1";
+                    PQclear(res);
+                    return updated;
+                },
+                [](db::RemoteDb&, int) { return true; });
+        };
+        Phase roomPhase, barePhase;
+        if (bareFirst) barePhase = bare();
+        roomPhase = room();
+        if (!bareFirst) barePhase = bare();
+        bareFirst = !bareFirst;
+        if (!bench::require(state, roomPhase.ok, "an examinee's sign-in or answer failed") ||
+            !bench::require(state, barePhase.ok, "a bare update failed"))
+            return;
+        state.SetIterationTime(roomPhase.seconds);
+        roomRates.push_back(roomPhase.perSecond());
+        bareRates.push_back(barePhase.perSecond());
+        roomAll.latencies.insert(roomAll.latencies.end(), roomPhase.latencies.begin(), roomPhase.latencies.end());
+        bareAll.latencies.insert(bareAll.latencies.end(), barePhase.latencies.begin(), barePhase.latencies.end());
     }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        state.counters["p50_ms"] = latencies[latencies.size() / 2] * 1e3;
-        state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100] * 1e3;
-    }
+    state.counters["answers_per_s"] = bench::median(roomRates);
+    state.counters["p50_ms"] = roomAll.quantileMs(0.5);
+    state.counters["p99_ms"] = roomAll.quantileMs(0.99);
+    state.counters["update_per_s"] = bench::median(bareRates);
+    state.counters["update_p50_ms"] = bareAll.quantileMs(0.5);
+    state.counters["update_p99_ms"] = bareAll.quantileMs(0.99);
+    state.counters["ratio"] = bench::ratio(bench::median(roomRates), bench::median(bareRates));
 }
-BENCHMARK(BM_ExamRoomOf200)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ExamRoomOf200)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,8 +87,9 @@ struct StartUp {
     double shown = 0;     // from show() until it is shown
 };
 
-// Start-up from the call of KvoMain::Main to the home window shown.
-StartUp startProgram(const QString& folder) {
+// Start-up from the call of KvoMain::Main to the home window shown. whenShown, when given, hears
+// of it before the window is closed: closing waits for the home window's background count.
+StartUp startProgram(const QString& folder, const std::function<void(const StartUp&)>& whenShown = {}) {
     StartUp out;
     std::unique_ptr<QWidget> home;
     Clock::time_point called, made;
@@ -100,22 +102,26 @@ StartUp startProgram(const QString& folder) {
     });
     const bool shown = result == KvoMain::StartResult::Started && home && waitUntilShown(*home);
     const double seconds = secondsSince(t0);
+    if (shown) {
+        out = {seconds, secondsBetween(t0, called), secondsBetween(called, made), seconds - secondsBetween(t0, made)};
+        if (whenShown) whenShown(out);
+    }
     dispose(home);
     KvoMain::ReleaseInstanceLock();
-    if (!shown) return out;
-    out = {seconds, secondsBetween(t0, called), secondsBetween(called, made), seconds - secondsBetween(t0, made)};
     return out;
 }
 
 // The body of a child process: one start-up of the program, reported on stdout as
-// "startup <seconds> <main> <window> <shown> <peak resident KiB>" once the window is shown;
-// the exit status says whether it was.
+// "startup <seconds> <main> <window> <shown> <peak resident KiB>" as soon as the window is shown
+// (the parent's time ends there, not when the window has been closed again); the exit status
+// says whether it was.
 int runChild(const QString& folder) {
-    const StartUp s = startProgram(folder);
-    if (s.seconds < 0) return 1;
-    std::printf("startup %.9f %.9f %.9f %.9f %ld\n", s.seconds, s.main, s.window, s.shown, bench::statusKiB("VmHWM"));
-    std::fflush(stdout);
-    return 0;
+    const StartUp s = startProgram(folder, [](const StartUp& shown) {
+        std::printf("startup %.9f %.9f %.9f %.9f %ld\n", shown.seconds, shown.main, shown.window, shown.shown,
+                    bench::statusKiB("VmHWM"));
+        std::fflush(stdout);
+    });
+    return s.seconds < 0 ? 1 : 0;
 }
 
 // What a child process reported, and how long it took from being started to the window shown.

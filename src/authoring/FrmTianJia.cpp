@@ -236,6 +236,14 @@ void FrmTianJia::showEvent(QShowEvent* event) {
 // Controls
 
 void FrmTianJia::buildControls() {
+    using WindowServices::ControlSpec;
+    // A caption that answers a click: it says when the question is not the user's, and a
+    // picture-format caption clears its picture (see eventFilter).
+    const auto captionLabel = [this](QWidget* parent, const ControlSpec& spec) {
+        QLabel* l = WindowServices::AddControl<QLabel>(parent, spec);
+        l->installEventFilter(this);
+        return l;
+    };
     // The question, its choices, their letters and the question picture: the shared sheet.
     QuestionSheet::Options options;
     options.layout = QuestionSheet::LayoutKind::Editor;
@@ -258,56 +266,63 @@ void FrmTianJia::buildControls() {
         if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled()) m_cmdNext->setFocus(Qt::OtherFocusReason);
     });
 
-    // The header: owner, level, dates, number and paper, shown and never typed.
+    // The header: owner, level, dates, number and paper, shown and never typed; each box lies
+    // right of its caption, this wide.
     struct Header {
         int index;
-        const char* caption;
-        int left, labelWidth, width;
+        ControlSpec caption;
+        int width;
     };
-    const Header headers[] = {{kOwner, "用户号", 120, 660, 1320},      {kFace, "表情号", 2160, 660, 600},
-                              {kLevel, "信誉度", 3480, 660, 420},      {kPublished, "发表日期", 4620, 840, 1440},
-                              {kModified, "修改日期", 6960, 840, 1440}, {kId, "发表号", 9300, 660, 2880},
-                              {kPaper, "试卷号", 12900, 660, 2280}};
+    const Header headers[] = {
+        {kOwner, {"lblLabels(0)", "用户号", nullptr, {120, 150, 660, 300}, {9}}, 1320},
+        {kFace, {"lblLabels(1)", "表情号", nullptr, {2160, 150, 660, 300}, {9}}, 600},
+        {kLevel, {"lblLabels(2)", "信誉度", nullptr, {3480, 150, 660, 300}, {9}}, 420},
+        {kPublished, {"lblLabels(3)", "发表日期", nullptr, {4620, 150, 840, 300}, {9}}, 1440},
+        {kModified, {"lblLabels(4)", "修改日期", nullptr, {6960, 150, 840, 300}, {9}}, 1440},
+        {kId, {"lblLabels(5)", "发表号", nullptr, {9300, 150, 660, 300}, {9}}, 2880},
+        {kPaper, {"lblLabels(12)", "试卷号", nullptr, {12900, 150, 660, 300}, {9}}, 2280},
+    };
     for (const Header& h : headers) {
-        auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(h.index), QString::fromUtf8(h.caption));
-        caption->setFont(QuestionSheet::SongFont(9));
-        WindowServices::Place(caption, h.left, 150, h.labelWidth, 300);
-        caption->installEventFilter(this);
-        m_lbl[h.index] = caption;
-        auto* box = new QLineEdit(this);
+        m_lbl[h.index] = captionLabel(this, h.caption);
+        const WindowServices::TwipsRect& at = h.caption.place;
+        auto* box = WindowServices::AddControl<QLineEdit>(
+            this, {nullptr, nullptr, "自动生成，请勿修改", {at.left + at.width, 120, h.width, 330}, {9}});
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(h.index));
         box->setAlignment(Qt::AlignCenter);
-        box->setToolTip(QStringLiteral("自动生成，请勿修改"));
         box->setReadOnly(true);
-        box->setFont(QuestionSheet::SongFont(9));
-        WindowServices::Place(box, h.left + h.labelWidth, 120, h.width, 330);
         m_txt[h.index] = box;
     }
     m_txt[kId]->setEnabled(false);
     m_txt[kPaper]->setMaxLength(20);
     for (int i : {kOwner, kFace, kLevel, kPublished, kModified}) m_txt[i]->setEnabled(false);
 
-    // The right-hand column: classification, order, key, seconds, score, price, picture.
-    constexpr int labelLeft = 15420, boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480;
-    // The right column starts below the formatting panel (Frame8, 720 to 4875 twips).
-    constexpr int kColumnTop = 4935, kRowStep = 300;
-    const char* listCaptions[] = {"位置：", "阶段：", "类别：", "题型：", "难度："};
+    // The right-hand column, below the formatting panel (Frame8, 720 to 4875 twips), in rows 300
+    // twips apart: a caption, a box 780 twips to its right and a picker right of the box.
+    constexpr int boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480, kRowStep = 300;
+    const auto boxAt = [](const ControlSpec& caption) {
+        return WindowServices::TwipsRect{boxLeft, caption.place.top - 30, boxWidth, kRowStep};
+    };
+    const auto pickerAt = [](const ControlSpec& caption) {
+        return WindowServices::TwipsRect{comboLeft, caption.place.top - 30, comboWidth, kRowStep};
+    };
+    // The classification: the name shown in a locked box, picked from the list beside it; the
+    // code goes into the shown record (and a hidden box).
+    const ControlSpec listCaptions[] = {
+        {"lblLabels(7)", "位置：", nullptr, {15420, 4965, 780, 300}},
+        {"lblLabels(8)", "阶段：", nullptr, {15420, 5265, 780, 300}},
+        {"lblLabels(9)", "类别：", nullptr, {15420, 5565, 780, 300}},
+        {"lblLabels(10)", "题型：", nullptr, {15420, 5865, 780, 300}},
+        {"lblLabels(11)", "难度：", nullptr, {15420, 6165, 780, 300}},
+    };
     for (int k = 1; k <= 5; ++k) {
-        const int top = kColumnTop + (k - 1) * kRowStep;
-        const int labelIndex = kFirstListCaption + k - 1;
-        auto* caption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(labelIndex), QString::fromUtf8(listCaptions[k - 1]));
-        WindowServices::Place(caption, labelLeft, top + 30, 780, 300);
-        caption->installEventFilter(this);
-        m_lbl[labelIndex] = caption;
-        auto* name = new QLineEdit(this);
+        const ControlSpec& caption = listCaptions[k - 1];
+        m_lbl[kFirstListCaption + k - 1] = captionLabel(this, caption);
+        auto* name = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, "请点击下拉列表，输入相关数据", boxAt(caption)});
         name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
         name->setReadOnly(true);
-        name->setToolTip(QStringLiteral("请点击下拉列表，输入相关数据"));
-        WindowServices::Place(name, boxLeft, top, boxWidth, kRowStep);
         m_textDrop[static_cast<std::size_t>(k)] = name;
-        auto* picker = new QComboBox(this);
+        auto* picker = WindowServices::AddControl<QComboBox>(this, {nullptr, nullptr, nullptr, pickerAt(caption)});
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
-        WindowServices::Place(picker, comboLeft, top, comboWidth, kRowStep);
         picker->view()->setMinimumWidth(TwipsToPixels(3000));
         connect(picker, &QComboBox::activated, this, [this, k, picker](int index) {
             StoreQuestionCode(k, picker->itemText(index));
@@ -318,106 +333,87 @@ void FrmTianJia::buildControls() {
         code->hide();
         m_txt[kFirstCode + k - 1] = code;
     }
-    auto valueRow = [&](int top, const char* caption, int boxIndex, QComboBox** combo, const char* comboName,
-                        const QStringList& items) {
-        auto* l = MakeLabel(this, QStringLiteral("Label") + QString::fromUtf8(caption).remove(QChar(0xFF1A)),
-                            QString::fromUtf8(caption));
-        l->setFont(QuestionSheet::SongFont(9));
-        WindowServices::Place(l, labelLeft, top + 30, 780, 300);
-        auto* box = new QLineEdit(this);
-        box->setObjectName(QStringLiteral("txtFields(%1)").arg(boxIndex));
-        WindowServices::Place(box, boxLeft, top, boxWidth, kRowStep);
-        m_txt[boxIndex] = box;
-        if (combo) {
-            *combo = new QComboBox(this);
-            (*combo)->setObjectName(QString::fromUtf8(comboName));
-            (*combo)->addItems(items);
-            WindowServices::Place(*combo, comboLeft, top, comboWidth, kRowStep);
-            (*combo)->view()->setMinimumWidth(TwipsToPixels(1200));
-        }
-        return box;
+    // The values: order, key, seconds, score and price. The key's box is RtxtBox14; the
+    // seconds, score and price are picked from their lists (the price from level 8).
+    struct ValueRow {
+        int box;  // txtFields(n), or -1 for the key
+        ControlSpec caption;
+        const char* tip;
+        int maxLength;
+        QComboBox** picker;
+        const char* pickerName;
+        QStringList items;
     };
-    QLineEdit* order = valueRow(kColumnTop + 5 * kRowStep, "排序：", kOrder, nullptr, nullptr, {});
-    order->setMaxLength(10);
-    order->setToolTip(QStringLiteral("自动以10为间隔顺序号，可手工修改试题排序"));
+    const ValueRow values[] = {
+        {kOrder, {"Label排序", "排序：", nullptr, {15420, 6465, 780, 300}, {9}}, "自动以10为间隔顺序号，可手工修改试题排序", 10,
+         nullptr, nullptr, {}},
+        {-1, {"lblLabels(21)", "正确答案", nullptr, {15420, 6765, 780, 270}, {9}}, "正确答案：请优先使用大写字母。", 20,
+         &m_comboDaAn, "ComboDaAn", {}},
+        {kSeconds, {"Label答题秒数", "答题秒数", nullptr, {15420, 7065, 780, 300}, {9}},
+         "整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。", 3, &m_comboSeconds, "Combo答题秒数",
+         KvoTiXing::SecondsList()},
+        {kScore, {"Label得分数", "得分数", nullptr, {15420, 7365, 780, 300}, {9}}, "该题的考试得分数", 0, &m_comboScore,
+         "Combo得分数", KvoTiXing::ScoreList()},
+        {kCoins, {"Label虚拟金", "虚拟金", nullptr, {15420, 7665, 780, 300}, {9}}, nullptr, 0, &m_comboPrice,
+         "Combo虚拟金", KvoTiXing::PriceList()},
+    };
+    for (const ValueRow& v : values) {
+        QLabel* caption = v.box < 0 ? captionLabel(this, v.caption) : WindowServices::AddControl<QLabel>(this, v.caption);
+        QLineEdit* box = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, v.tip, boxAt(v.caption)});
+        if (v.maxLength > 0) box->setMaxLength(v.maxLength);
+        if (v.box < 0) {
+            m_lbl[kKeyCaption] = caption;
+            box->setObjectName(QStringLiteral("RtxtBox14"));
+            m_answer = box;
+        } else {
+            box->setObjectName(QStringLiteral("txtFields(%1)").arg(v.box));
+            m_txt[v.box] = box;
+            // Only the order is typed; the rest come from their lists.
+            box->setReadOnly(v.box != kOrder);
+        }
+        if (!v.picker) continue;
+        QComboBox* picker = WindowServices::AddControl<QComboBox>(this, {v.pickerName, nullptr, nullptr, pickerAt(v.caption)});
+        picker->addItems(v.items);
+        picker->view()->setMinimumWidth(TwipsToPixels(1200));
+        *v.picker = picker;
+        const bool pricing = v.box == kCoins;
+        connect(picker, &QComboBox::activated, this, [box, picker, pricing](int index) {
+            if (pricing && CurrentUser.信誉度 < 8) return;
+            box->setText(picker->itemText(index).trimmed());
+        });
+    }
 
-    auto* keyCaption = MakeLabel(this, QStringLiteral("lblLabels(%1)").arg(kKeyCaption), QStringLiteral("正确答案"));
-    keyCaption->setFont(QuestionSheet::SongFont(9));
-    WindowServices::Place(keyCaption, labelLeft, kColumnTop + 6 * kRowStep + 30, 780, 270);
-    keyCaption->installEventFilter(this);
-    m_lbl[kKeyCaption] = keyCaption;
-    m_answer = new QLineEdit(this);
-    m_answer->setObjectName(QStringLiteral("RtxtBox14"));
-    m_answer->setMaxLength(20);
-    m_answer->setToolTip(QStringLiteral("正确答案：请优先使用大写字母。"));
-    WindowServices::Place(m_answer, boxLeft, kColumnTop + 6 * kRowStep, boxWidth, kRowStep);
-    m_comboDaAn = new QComboBox(this);
-    m_comboDaAn->setObjectName(QStringLiteral("ComboDaAn"));
-    WindowServices::Place(m_comboDaAn, comboLeft, kColumnTop + 6 * kRowStep, comboWidth, kRowStep);
-    m_comboDaAn->view()->setMinimumWidth(TwipsToPixels(1200));
-    connect(m_comboDaAn, &QComboBox::activated, this,
-            [this](int index) { m_answer->setText(m_comboDaAn->itemText(index).trimmed()); });
-
-    QLineEdit* seconds = valueRow(kColumnTop + 7 * kRowStep, "答题秒数", kSeconds, &m_comboSeconds, "Combo答题秒数", KvoTiXing::SecondsList());
-    seconds->setMaxLength(3);
-    seconds->setReadOnly(true);
-    seconds->setToolTip(QStringLiteral("整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。"));
-    connect(m_comboSeconds, &QComboBox::activated, this,
-            [this](int index) { m_txt[kSeconds]->setText(m_comboSeconds->itemText(index).trimmed()); });
-    QLineEdit* score = valueRow(kColumnTop + 8 * kRowStep, "得分数", kScore, &m_comboScore, "Combo得分数", KvoTiXing::ScoreList());
-    score->setReadOnly(true);
-    score->setToolTip(QStringLiteral("该题的考试得分数"));
-    connect(m_comboScore, &QComboBox::activated, this,
-            [this](int index) { m_txt[kScore]->setText(m_comboScore->itemText(index).trimmed()); });
-    QLineEdit* price = valueRow(kColumnTop + 9 * kRowStep, "虚拟金", kCoins, &m_comboPrice, "Combo虚拟金", KvoTiXing::PriceList());
-    price->setReadOnly(true);
-    connect(m_comboPrice, &QComboBox::activated, this, [this](int index) {
-        if (CurrentUser.信誉度 < 8) return;
-        m_txt[kCoins]->setText(m_comboPrice->itemText(index).trimmed());
-    });
-
-    m_checkPic = new QCheckBox(QStringLiteral("不用图片"), this);
-    m_checkPic->setObjectName(QStringLiteral("CheckPic"));
-    WindowServices::Place(m_checkPic, labelLeft, kColumnTop + 10 * kRowStep, 2400, kRowStep);
+    constexpr int labelLeft = 15420, kPictureRowTop = 8235;
+    m_checkPic = WindowServices::AddControl<QCheckBox>(this, {"CheckPic", "不用图片", nullptr, {labelLeft, 7935, 2400, kRowStep}});
     connect(m_checkPic, &QCheckBox::toggled, this, &FrmTianJia::checkPicChanged);
 
-    m_frameTu1 = new QGroupBox(QStringLiteral(" 4 "), this);
-    m_frameTu1->setObjectName(QStringLiteral("FrameTu1"));
-    WindowServices::Place(m_frameTu1, labelLeft - 60, kColumnTop + 11 * kRowStep + 15, 3060, 810);
+    m_frameTu1 = WindowServices::AddControl<QGroupBox>(this, {"FrameTu1", " 4 ", nullptr, {labelLeft - 60, kPictureRowTop + 15, 3060, 810}});
     m_frameTu1->hide();
-    auto* format1 = MakeLabel(m_frameTu1, QStringLiteral("lblLabels(%1)").arg(kPictureFormatCaption), QStringLiteral("提问图的格式"));
-    format1->setFont(QuestionSheet::SongFont(9));
-    WindowServices::Place(format1, 450, 150, 1350, 270);  // right of the frame's caption
-    format1->installEventFilter(this);
-    m_lbl[kPictureFormatCaption] = format1;
-    auto* box15 = new QLineEdit(m_frameTu1);
-    box15->setObjectName(QStringLiteral("txtFields(%1)").arg(kPictureFormat));
-    WindowServices::Place(box15, 1800, 120, 1200, 300);
-    m_txt[kPictureFormat] = box15;
-    m_comUpLoad1 = MakeButton(m_frameTu1, QStringLiteral("ComUpLoad1"), QStringLiteral("从 本 地 加 载 图 片"));
-    WindowServices::Place(m_comUpLoad1, 120, 450, 2820, 330);
+    // The caption right of the frame's own.
+    m_lbl[kPictureFormatCaption] = captionLabel(m_frameTu1, {"lblLabels(15)", "提问图的格式", nullptr, {450, 150, 1350, 270}, {9}});
+    m_txt[kPictureFormat] = WindowServices::AddControl<QLineEdit>(m_frameTu1, {"txtFields(15)", nullptr, nullptr, {1800, 120, 1200, 300}});
+    m_comUpLoad1 = MakeButton(m_frameTu1, {"ComUpLoad1", "从 本 地 加 载 图 片", nullptr, {120, 450, 2820, 330}});
     connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
 
-    // The counters, shown only.
+    // The counters, shown only, in the navigation bar right of its buttons, in two rows; each
+    // box right of its caption.
     const struct {
         int index;
-        const char* caption;
-        int top, left;
-    } counters[] = {{kEdits, "修改数", 0, 0}, {kAnswers, "答题数", 0, 1}, {kRightAnswers, "答对数", 0, 2},
-                    {kUploads, "上传数", 1, 0}, {kDownloads, "下载数", 1, 1}};
-    // In the navigation bar, right of its buttons, in two rows.
+        ControlSpec caption;
+    } counters[] = {
+        {kEdits, {"Label修改数", "修改数", nullptr, {13980, 9495, 690, 270}, {9}}},
+        {kAnswers, {"Label答题数", "答题数", nullptr, {15480, 9495, 690, 270}, {9}}},
+        {kRightAnswers, {"Label答对数", "答对数", nullptr, {16980, 9495, 690, 270}, {9}}},
+        {kUploads, {"Label上传数", "上传数", nullptr, {13980, 9795, 690, 270}, {9}}},
+        {kDownloads, {"Label下载数", "下载数", nullptr, {15480, 9795, 690, 270}, {9}}},
+    };
     for (const auto& c : counters) {
-        const int left = 13980 + c.left * 1500;
-        const int top = 9480 + c.top * 300;
-        auto* l = MakeLabel(this, QStringLiteral("Label%1").arg(QString::fromUtf8(c.caption)), QString::fromUtf8(c.caption));
-        l->setFont(QuestionSheet::SongFont(9));
-        WindowServices::Place(l, left, top + 15, 690, 270);
-        auto* box = new QLineEdit(this);
+        WindowServices::AddControl<QLabel>(this, c.caption);
+        const WindowServices::TwipsRect& at = c.caption.place;
+        auto* box = WindowServices::AddControl<QLineEdit>(
+            this, {nullptr, nullptr, "自动生成，用于统计管理。", {at.left + 690, at.top - 15, 780, 285}, {9}});
         box->setObjectName(QStringLiteral("txtFields(%1)").arg(c.index));
-        box->setToolTip(QStringLiteral("自动生成，用于统计管理。"));
         box->setEnabled(false);
-        box->setFont(QuestionSheet::SongFont(9));
-        WindowServices::Place(box, left + 690, top, 780, 285);
         m_txt[c.index] = box;
     }
 
@@ -433,23 +429,31 @@ void FrmTianJia::buildControls() {
     m_txt[kReporter]->setMaxLength(20);
     m_txt[kReport]->setMaxLength(20);
 
-    m_commXianShi = MakeButton(this, QStringLiteral("CommXianShi"), QStringLiteral("编 辑 解 答"));
-    WindowServices::Place(m_commXianShi, labelLeft, kColumnTop + 11 * kRowStep + 840, 1230, 345);
-    connect(m_commXianShi, &QPushButton::clicked, this, &FrmTianJia::toggleExplanation);
-    m_butShowAnswer = MakeButton(this, QStringLiteral("dcBut显示解答"), QStringLiteral("显 示 解 答 信 息"),
-                                 QStringLiteral("当有解答信息时，出现此按钮，提示查看解答。"));
-    WindowServices::Place(m_butShowAnswer, labelLeft + 1260, kColumnTop + 11 * kRowStep + 840, 1800, 345);
-    m_butShowAnswer->setFont(QuestionSheet::SongFont(9));
-    connect(m_butShowAnswer, &QPushButton::clicked, this, &FrmTianJia::showExplanation);
-    m_comManSetup = MakeButton(this, QStringLiteral("ComManSetup"), QStringLiteral("管理试卷"),
-                               QStringLiteral("设置试卷号、行业类别等参数"));
-    // Beside the paper number in the header row.
-    WindowServices::Place(m_comManSetup, 15960, 90, 2460, 390);
-    connect(m_comManSetup, &QPushButton::clicked, this, &FrmTianJia::handOverToPaperEditor);
+    // The explanation's doors under the picture frame, and the paper editor's beside the
+    // paper number in the header row.
+    struct Command {
+        QPushButton** button;
+        QWidget* parent;
+        ControlSpec spec;
+        void (FrmTianJia::*slot)();
+    };
+    const Command commands[] = {
+        {&m_commXianShi, this, {"CommXianShi", "编 辑 解 答", nullptr, {labelLeft, kPictureRowTop + 840, 1230, 345}},
+         &FrmTianJia::toggleExplanation},
+        {&m_butShowAnswer, this,
+         {"dcBut显示解答", "显 示 解 答 信 息", "当有解答信息时，出现此按钮，提示查看解答。",
+          {labelLeft + 1260, kPictureRowTop + 840, 1800, 345}, {9}},
+         &FrmTianJia::showExplanation},
+        {&m_comManSetup, this, {"ComManSetup", "管理试卷", "设置试卷号、行业类别等参数", {15960, 90, 2460, 390}},
+         &FrmTianJia::handOverToPaperEditor},
+    };
+    for (const Command& c : commands) {
+        *c.button = MakeButton(c.parent, c.spec);
+        connect(*c.button, &QPushButton::clicked, this, c.slot);
+    }
 
     // The explanation panel; it ends above the navigation bar so that saving stays in reach.
-    m_frameDaAn = new QGroupBox(QString(), this);
-    m_frameDaAn->setObjectName(QStringLiteral("FrameDaAn"));
+    m_frameDaAn = WindowServices::AddControl<QGroupBox>(this, {"FrameDaAn"});
     m_frameDaAn->setAutoFillBackground(true);
     {
         QPalette pal = m_frameDaAn->palette();
@@ -457,40 +461,22 @@ void FrmTianJia::buildControls() {
         m_frameDaAn->setPalette(pal);
     }
     m_frameDaAn->hide();
-    auto* title = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(%1)").arg(kExplanationTitle), QStringLiteral(" 设置答案的解释性图片及文字 "));
-    title->setFont(QuestionSheet::SongFont(12, true));
-    WindowServices::Place(title, 240, 240, 5000, 400);
-    title->installEventFilter(this);
-    m_lbl[kExplanationTitle] = title;
-    auto* picCaption = MakeLabel(m_frameDaAn, QStringLiteral("lblLabels(%1)").arg(kAnswerPictureCaption), QStringLiteral("解 答 图"));
-    WindowServices::Place(picCaption, 6720, 840, 1200, 300);
-    picCaption->installEventFilter(this);
-    m_lbl[kAnswerPictureCaption] = picCaption;
+    m_lbl[kExplanationTitle] =
+        captionLabel(m_frameDaAn, {"lblLabels(14)", " 设置答案的解释性图片及文字 ", nullptr, {240, 240, 5000, 400}, {12, true}});
+    m_lbl[kAnswerPictureCaption] = captionLabel(m_frameDaAn, {"lblLabels(23)", "解 答 图", nullptr, {6720, 840, 1200, 300}});
     m_pic2 = new KvoPicGif(m_frameDaAn);
     m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
     m_pic2->setLabelFont(QuestionSheet::SongFont(12));
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmTianJia::placeAnswerPicture);
-    m_frameTu2 = new QGroupBox(QString(), m_frameDaAn);
-    m_frameTu2->setObjectName(QStringLiteral("FrameTu2"));
-    WindowServices::Place(m_frameTu2, 120, 840, 2160, 1800);
-    auto* format2 = MakeLabel(m_frameTu2, QStringLiteral("lblLabels(%1)").arg(kAnswerPictureFormatCaption), QStringLiteral("解答图格式"));
-    WindowServices::Place(format2, 120, 180, 1920, 300);
-    format2->installEventFilter(this);
-    m_lbl[kAnswerPictureFormatCaption] = format2;
-    auto* box19 = new QLineEdit(m_frameTu2);
-    box19->setObjectName(QStringLiteral("txtFields(%1)").arg(kAnswerPictureFormat));
-    WindowServices::Place(box19, 120, 540, 1920, 330);
-    m_txt[kAnswerPictureFormat] = box19;
-    m_comUpLoad2 = MakeButton(m_frameTu2, QStringLiteral("ComUpLoad2"), QStringLiteral("从 本 地 加 载 图 片"));
-    WindowServices::Place(m_comUpLoad2, 120, 1080, 1920, 600);
+    m_frameTu2 = WindowServices::AddControl<QGroupBox>(m_frameDaAn, {"FrameTu2", nullptr, nullptr, {120, 840, 2160, 1800}});
+    m_lbl[kAnswerPictureFormatCaption] = captionLabel(m_frameTu2, {"lblLabels(22)", "解答图格式", nullptr, {120, 180, 1920, 300}});
+    m_txt[kAnswerPictureFormat] = WindowServices::AddControl<QLineEdit>(m_frameTu2, {"txtFields(19)", nullptr, nullptr, {120, 540, 1920, 330}});
+    m_comUpLoad2 = MakeButton(m_frameTu2, {"ComUpLoad2", "从 本 地 加 载 图 片", nullptr, {120, 1080, 1920, 600}});
     connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
-    m_rich[6] = new RichTextBox(m_frameDaAn);
-    m_rich[6]->setObjectName(QStringLiteral("RichTextBox7"));
+    m_rich[6] = WindowServices::AddControl<RichTextBox>(m_frameDaAn, {"RichTextBox7", nullptr, nullptr, {240, 4140, 9765, 3840}});
     m_rich[6]->setMaxLength(500);
     m_rich[6]->setLocked(true);
-    WindowServices::Place(m_rich[6], 240, 4140, 9765, 3840);
-    m_commYinCang = MakeButton(m_frameDaAn, QStringLiteral("CommYinCang"), QStringLiteral("隐 藏 解 答 控 件"));
-    WindowServices::Place(m_commYinCang, 3600, 8100, 3000, 480);
+    m_commYinCang = MakeButton(m_frameDaAn, {"CommYinCang", "隐 藏 解 答 控 件", nullptr, {3600, 8100, 3000, 480}});
     connect(m_commYinCang, &QPushButton::clicked, this, &FrmTianJia::hideExplanation);
 
     // The picture-format boxes: read-only, a click asks to clear the picture.
@@ -513,59 +499,46 @@ void FrmTianJia::buildControls() {
     m_picButtons->installEventFilter(this);
     struct Nav {
         QPushButton** button;
-        const char* name;
-        const char* tip;
+        ControlSpec spec;
         QStyle::StandardPixmap icon;
-        int left;
         void (FrmTianJia::*slot)();
     };
     const Nav navs[] = {
-        {&m_cmdFirst, "cmdFirst", "第一题", QStyle::SP_MediaSkipBackward, 120, &FrmTianJia::cmdFirst_Click},
-        {&m_cmdPrevious, "cmdPrevious", "上一题 PageUp", QStyle::SP_MediaSeekBackward, 960, &FrmTianJia::cmdPrevious_Click},
-        {&m_cmdNext, "cmdNext", "下一题 PageDown", QStyle::SP_MediaSeekForward, 3960, &FrmTianJia::cmdNext_Click},
-        {&m_cmdLast, "cmdLast", "最末题", QStyle::SP_MediaSkipForward, 4800, &FrmTianJia::cmdLast_Click},
+        {&m_cmdFirst, {"cmdFirst", nullptr, "第一题", {120, 90, 780, 480}}, QStyle::SP_MediaSkipBackward, &FrmTianJia::cmdFirst_Click},
+        {&m_cmdPrevious, {"cmdPrevious", nullptr, "上一题 PageUp", {960, 90, 780, 480}}, QStyle::SP_MediaSeekBackward,
+         &FrmTianJia::cmdPrevious_Click},
+        {&m_cmdNext, {"cmdNext", nullptr, "下一题 PageDown", {3960, 90, 780, 480}}, QStyle::SP_MediaSeekForward,
+         &FrmTianJia::cmdNext_Click},
+        {&m_cmdLast, {"cmdLast", nullptr, "最末题", {4800, 90, 780, 480}}, QStyle::SP_MediaSkipForward, &FrmTianJia::cmdLast_Click},
     };
     for (const Nav& n : navs) {
-        *n.button = MakeButton(m_picButtons, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
+        *n.button = MakeButton(m_picButtons, n.spec);
         (*n.button)->setIcon(style()->standardIcon(n.icon));
-        WindowServices::Place(*n.button, n.left, 90, 780, 480);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
-    m_textJiLu = new QLineEdit(m_picButtons);
-    m_textJiLu->setObjectName(QStringLiteral("TextJiLu"));
+    m_textJiLu = WindowServices::AddControl<QLineEdit>(m_picButtons, {"TextJiLu", nullptr, "当前位置", {1800, 120, 840, 420}});
     m_textJiLu->setAlignment(Qt::AlignCenter);
     m_textJiLu->setMaxLength(20);
-    m_textJiLu->setToolTip(QStringLiteral("当前位置"));
-    WindowServices::Place(m_textJiLu, 1800, 120, 840, 420);
-    auto* zong = MakeLabel(m_picButtons, QStringLiteral("LabZong"), QStringLiteral("总："));
-    WindowServices::Place(zong, 2700, 180, 480, 330);
-    m_labJiLu = MakeLabel(m_picButtons, QStringLiteral("LabJiLu"), QStringLiteral("0000"));
-    WindowServices::Place(m_labJiLu, 3120, 180, 840, 330);
-    const struct {
-        QPushButton** button;
-        const char* name;
-        const char* caption;
-        const char* tip;
-        int left;
-        void (FrmTianJia::*slot)();
-    } modes[] = {
-        {&m_cmdAdd, "cmdAdd", "添加(&A)", "转入添加新记录状态", 6000, &FrmTianJia::cmdAdd_Click},
-        {&m_cmdEdit, "cmdEdit", "编辑(&E)", "转入修改状态", 7500, &FrmTianJia::cmdEdit_Click},
-        {&m_cmdUpdate, "cmdUpdate", "更新(&U)", "修改后，点此写入数据库。", 7500, &FrmTianJia::cmdUpdate_Click},
-        {&m_cmdCancel, "cmdCancel", "取消(&C)", "撤销修改", 9000, &FrmTianJia::cmdCancel_Click},
-        {&m_cmdDelete, "cmdDelete", "删除(&D)", "彻底删除数据，无法恢复", 9000, &FrmTianJia::cmdDelete_Click},
-        {&m_cmdRefresh, "cmdRefresh", "Go(&G)", "跳转到", 10500, &FrmTianJia::cmdRefresh_Click},
+    WindowServices::AddControl<QLabel>(m_picButtons, {"LabZong", "总：", nullptr, {2700, 180, 480, 330}});
+    m_labJiLu = WindowServices::AddControl<QLabel>(m_picButtons, {"LabJiLu", "0000", nullptr, {3120, 180, 840, 330}});
+    // The modes' buttons; update and cancel lie over edit and delete while a question is edited.
+    const Command modes[] = {
+        {&m_cmdAdd, m_picButtons, {"cmdAdd", "添加(&A)", "转入添加新记录状态", {6000, 90, 1380, 480}}, &FrmTianJia::cmdAdd_Click},
+        {&m_cmdEdit, m_picButtons, {"cmdEdit", "编辑(&E)", "转入修改状态", {7500, 90, 1380, 480}}, &FrmTianJia::cmdEdit_Click},
+        {&m_cmdUpdate, m_picButtons, {"cmdUpdate", "更新(&U)", "修改后，点此写入数据库。", {7500, 90, 1380, 480}},
+         &FrmTianJia::cmdUpdate_Click},
+        {&m_cmdCancel, m_picButtons, {"cmdCancel", "取消(&C)", "撤销修改", {9000, 90, 1380, 480}}, &FrmTianJia::cmdCancel_Click},
+        {&m_cmdDelete, m_picButtons, {"cmdDelete", "删除(&D)", "彻底删除数据，无法恢复", {9000, 90, 1380, 480}},
+         &FrmTianJia::cmdDelete_Click},
+        {&m_cmdRefresh, m_picButtons, {"cmdRefresh", "Go(&G)", "跳转到", {10500, 90, 1380, 480}}, &FrmTianJia::cmdRefresh_Click},
+        {&m_cmdClose, m_picButtons, {"cmdClose", "关 闭", "关闭此界面", {12600, 90, 1380, 480}}, &FrmTianJia::closeEditor},
     };
-    for (const auto& m : modes) {
-        *m.button = MakeButton(m_picButtons, QString::fromUtf8(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.tip));
-        WindowServices::Place(*m.button, m.left, 90, 1380, 480);
-        connect(*m.button, &QPushButton::clicked, this, m.slot);
+    for (const Command& c : modes) {
+        *c.button = MakeButton(c.parent, c.spec);
+        connect(*c.button, &QPushButton::clicked, this, c.slot);
     }
     m_cmdUpdate->hide();
     m_cmdCancel->hide();
-    m_cmdClose = MakeButton(m_picButtons, QStringLiteral("cmdClose"), QStringLiteral("关 闭"), QStringLiteral("关闭此界面"));
-    WindowServices::Place(m_cmdClose, 12600, 90, 1380, 480);
-    connect(m_cmdClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
     // The lists are pickers: their button shows no item, the boxes beside them show the value.
     for (QComboBox* c : findChildren<QComboBox*>()) {

@@ -73,6 +73,7 @@ public slots:
     void cmdUpdate_Click();
     void cmdCancel_Click();
     void cmdDelete_Click();
+    void closeEditor() { done(QDialog::Accepted); }
     // Picture loads (slot 1 the question picture, 2 the explanation picture) and clearing.
     void LoadPicture(int slot);
     void ClearPicture(int slot);

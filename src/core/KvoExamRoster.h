@@ -1,6 +1,6 @@
 // The administrators' side of 考类表 and 考生表: the rows of the category and examinee grids,
 // the writing back of one edited cell, and adding and deleting rows. Every call goes to a
-// server function (remote_roster.sql) with the remote login's token; the server checks that
+// server function (remote_exam_admin.sql) with the remote login's token; the server checks that
 // the caller is an administrator it holds, converts the typed text by the column's type and
 // refuses what it cannot store. Each call opens its own connection and releases it; a failure
 // answers false or -1 with the server's reason in error and shows nothing.

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoExamQuestionStore.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoPaperStore.h"
@@ -9,7 +10,6 @@
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -59,14 +59,17 @@ QString WhereText(const db::Clause& c) {
 
 namespace {
 
-// The condition of a clause without its leading WHERE, for joining it with another.
-db::Clause bareCondition(const db::Clause& c) {
+}  // namespace
+
+db::Clause BareCondition(const db::Clause& c) {
     const QString t = c.text.trimmed();
     static const QRegularExpression lead(QStringLiteral("^where(?=[\\s(])"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = lead.match(t);
     if (!m.hasMatch()) return {t, c.params};
     return {t.mid(m.capturedEnd()).trimmed(), c.params};
 }
+
+namespace {
 
 // "?, ?, ?" for n values.
 QString marks(int n) {
@@ -509,10 +512,18 @@ int RenumberPaperQuestions(const QString& paperNumber, QString* error) {
 
 // ---- Mock test ----
 
+namespace {
+
+// The user's test state in 用户表: no minutes used, and the test id ("" when none is open).
+bool markTest(db::Db& db, const QString& userId, const QString& testId) {
+    return db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"), {testId, userId}) >= 0;
+}
+
+}  // namespace
+
 bool ClearMockTest(db::LocalDb& db) {
     const QString user = CurrentUser.用户号;
-    return db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 考试人 = ?"), {user}) >= 0 &&
-           db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = ?"), {user}) >= 0;
+    return KvoExamQuestionStore::DeleteTestOf(db, user) >= 0 && markTest(db, user, QString());
 }
 
 bool ClearMockTest(QString* error) {
@@ -526,34 +537,25 @@ bool ClearMockTest(QString* error) {
     return true;
 }
 
-bool DrawMockTestQuestions(const db::Clause& filter, int count) {
-    const int n = std::clamp(count, 0, 120);
+bool DrawMockTestQuestions(db::LocalDb& db, const db::Clause& filter, int count) {
     const QString user = CurrentUser.用户号;
     const QString drawn = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return KvoExamQuestionStore::CopyDrawn(db, user, drawn, filter, std::clamp(count, 0, 120)) >= 0 &&
+           markTest(db, user.trimmed(), MockTestId);
+}
+
+bool DrawMockTestQuestions(const db::Clause& filter, int count) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;
     db::Transaction tx(db);
-    if (!tx.active()) return false;
-    // The lowest 随机数 first; equal numbers in the order of 发表号, so exactly n rows are
-    // taken the same way every time.
-    const QString insert = QStringLiteral(
-        "INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数, 考试得分, 考试时间,"
-        " 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数, 得分数, 0, ?, '', '' FROM 总题库");
-    const db::Params params = concat(concat({user, drawn}, filter.params), {n});
-    if (db.exec(insert + WhereText(filter) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"), params) < 0)
-        return false;
-    if (db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"),
-                {MockTestId, user.trimmed()}) < 0)
-        return false;
-    if (!tx.commit()) return false;
+    if (!tx.active() || !DrawMockTestQuestions(db, filter, count) || !tx.commit()) return false;
     CurrentUser.已用分钟 = 0;
     CurrentUser.考题号 = MockTestId;
     return true;
 }
 
 bool SetMockTestScores(db::LocalDb& db, const db::Clause& condition, float score) {
-    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + WhereText(condition),
-                   concat({shortestDecimal(score)}, condition.params)) >= 0;
+    return KvoExamQuestionStore::SetPoints(db, condition, shortestDecimal(score)) >= 0;
 }
 
 bool SetMockTestScores(const db::Clause& condition, float score) {
@@ -565,72 +567,31 @@ bool SetMockTestScores(const db::Clause& condition, float score) {
 int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
                        int* failedGroup) {
     if (failedGroup) *failedGroup = -1;
-    const QString user = CurrentUser.用户号;
-    const QString drawn = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-
-    // The candidates of every group in one pass: "rowid:性质" of each question that the filter
-    // selects and that one of the groups takes. The pass reads only 性质 and what the filter
-    // names, which an index covers for the whole bank and for a paper, never the long texts.
-    QVector<std::pair<QString, int>> groupOfType;
-    db::Params types;
-    for (int g = 0; g < groups.size(); ++g) {
-        if (std::clamp(groups[g].count, 0, 120) == 0) continue;
-        for (const QString& t : groups[g].types) {
-            groupOfType.push_back({t, g});
-            types.push_back(t);
-        }
-    }
-    QVector<QVector<qint64>> chosen(groups.size());
-    if (!groupOfType.isEmpty()) {
-        const db::Clause where = AndCondition(
-            bareCondition(filter), {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(types.size()))), types});
-        const db::Rows r = db.query(QStringLiteral("SELECT group_concat(rowid || ':' || 性质) FROM 总题库") +
-                                        WhereText(where),
-                                    where.params);
-        if (!r.ok() || r.size() != 1) return -1;
-        QVector<QVector<qint64>> candidates(groups.size());
-        const QString list = r[0].at(0).toString();
-        for (const QStringView item : QStringView(list).split(QLatin1Char(','))) {
-            const qsizetype colon = item.indexOf(QLatin1Char(':'));
-            bool ok = false;
-            const qint64 id = colon > 0 ? item.left(colon).toLongLong(&ok) : 0;
-            if (!ok) continue;
-            const QStringView type = item.mid(colon + 1);
-            for (const auto& [t, g] : std::as_const(groupOfType)) {
-                if (type == t) {
-                    candidates[g] << id;
-                    break;
-                }
-            }
-        }
-        QRandomGenerator& random = *QRandomGenerator::global();
-        for (int g = 0; g < groups.size(); ++g) {
-            QVector<qint64>& ids = candidates[g];
-            // The first n places of a Fisher-Yates shuffle: a uniform choice in a random order.
-            const qsizetype n = std::min<qsizetype>(std::clamp(groups[g].count, 0, 120), ids.size());
-            for (qsizetype i = 0; i < n; ++i) std::swap(ids[i], ids[i + random.bounded(qint64(ids.size() - i))]);
-            ids.resize(n);
-            chosen[g] = std::move(ids);
-        }
-    }
-
-    const QString copy = QStringLiteral(
-        "INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数, 考试得分, 考试时间,"
-        " 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数, 得分数, 0, ?, '', '' FROM 总题库"
-        " WHERE rowid = ?");
+    const db::Clause range = BareCondition(filter);
     int total = 0;
+    QStringList taken;  // a type named by two groups goes to the first
     for (int g = 0; g < groups.size(); ++g) {
-        for (const qint64 id : chosen[g]) {
-            if (db.exec(copy, {user, drawn, id}) != 1) {
-                if (failedGroup) *failedGroup = g;
-                return -1;
-            }
-            ++total;
+        const int wanted = std::clamp(groups[g].count, 0, 120);
+        db::Params types;
+        if (wanted == 0) continue;
+        for (const QString& t : groups[g].types)
+            if (!taken.contains(t)) types.push_back(t);
+        taken += groups[g].types;
+        if (types.empty()) continue;
+        const db::Clause group =
+            AndCondition(range, {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(types.size()))), types});
+        // The group's questions chosen at random through the index; the draw then copies
+        // exactly those.
+        QVector<qint64> chosen;
+        if (!KvoQuestionStore::Sample(db, group, wanted, chosen)) return -1;
+        if (chosen.isEmpty()) continue;
+        if (!DrawMockTestQuestions(db, AndCondition(group, KvoQuestionStore::WithRowIds(chosen)), wanted)) {
+            if (failedGroup) *failedGroup = g;
+            return -1;
         }
+        total += static_cast<int>(chosen.size());
     }
-    if (db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"),
-                {MockTestId, user.trimmed()}) < 0)
-        return -1;
+    if (!markTest(db, CurrentUser.用户号.trimmed(), MockTestId)) return -1;
     return total;
 }
 

@@ -42,6 +42,9 @@ db::Clause AndCondition(const db::Clause& a, const db::Clause& b);
 // itself when it begins with WHERE, else the condition wrapped in " WHERE (...)".
 QString WhereText(const db::Clause& c);
 
+// The condition of a clause without its leading WHERE, for joining it with another.
+db::Clause BareCondition(const db::Clause& c);
+
 // ---- The study range and order -----------------------------------------------------------
 
 // The condition of the study range without "WHERE": the current paper when one is set,
@@ -201,6 +204,7 @@ bool SetCurrentTestId(const QString& testId, QString* error = nullptr);
 // transaction. They leave CurrentUser alone: the caller sets 已用分钟 and 考题号 once its
 // transaction has committed.
 bool ClearMockTest(db::LocalDb& db);
+bool DrawMockTestQuestions(db::LocalDb& db, const db::Clause& filter, int count);
 bool SetMockTestScores(db::LocalDb& db, const db::Clause& condition, float score);
 
 // One type group of a mock test: the 性质 values it takes and how many questions it wants.
@@ -209,16 +213,14 @@ struct MockTestGroup {
     int count = 0;
 };
 // Draws a new mock test for the current user on a connection the caller holds, inside the
-// caller's transaction. For each group in turn: up to its count (clamped to 0..120) of the
+// caller's transaction: for each group in turn, up to its count (clamped to 0..120) of the
 // questions that filter selects and whose 性质 is one of the group's, chosen uniformly at
-// random at the moment of the draw and copied into 考题库 in the order drawn, as
-// DrawMockTestQuestions copies them. Then it marks the test open (已用分钟 0, 考题号 "模拟考试").
-// One pass over an index of the candidates serves every group, and no 随机数 is read or
-// rewritten: a refill of the random numbers would rewrite every question of the range. Types
-// are 性质 codes (no commas); a type named by two groups goes to the first. Leaves CurrentUser
-// alone.
-// The number of questions drawn; -1 on failure, with failedGroup (when given) set to the index
-// of the group whose copy failed, or -1 when choosing or marking failed.
+// random at the moment of the draw (KvoQuestionStore::Sample: through the index, without
+// reading a large range whole), and copied by DrawMockTestQuestions; then the test is marked
+// open (已用分钟 0, 考题号 "模拟考试"). No 随机数 is rewritten: a refill would rewrite every
+// question of the range. A type named by two groups goes to the first. Leaves CurrentUser
+// alone. The number of questions drawn; -1 on failure, with failedGroup (when given) set to the
+// index of the group whose copy failed, or -1 when choosing or marking failed.
 int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
                        int* failedGroup = nullptr);
 

@@ -1,6 +1,7 @@
 #include "core/KvoMockTest.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoExamQuestionStore.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
@@ -122,10 +123,8 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
         return ended(DrawResult::GroupFailed, db.lastError());
     }
 
-    const db::Rows drawn =
-        db.query(QStringLiteral("SELECT count(*) FROM 考题库 WHERE 考试人 = ?"), {CurrentUser.用户号});
-    if (!drawn.ok() || drawn.scalar().toInt() <= 0)
-        return ended(DrawResult::NothingDrawn, drawn.ok() ? QStringLiteral("没有抽到试题。") : drawn.error());
+    const int drawn = KvoExamQuestionStore::CountTestOf(db, CurrentUser.用户号, &why);
+    if (drawn <= 0) return ended(DrawResult::NothingDrawn, drawn < 0 ? why : QStringLiteral("没有抽到试题。"));
 
     for (int g = 0; g < scores.size() && g < GroupCount; ++g) {
         const db::Clause rows =
@@ -202,10 +201,10 @@ bool HasDrawnTest(QString* error) {
         setError(error, openFailure(db));
         return false;
     }
-    const db::Rows r =
-        db.query(QStringLiteral("SELECT 1 FROM 考题库 WHERE 考试人 = ? LIMIT 1"), {CurrentUser.用户号});
-    if (!r.ok()) setError(error, r.error());
-    return r.ok() && !r.empty();
+    QString why;
+    const int drawn = KvoExamQuestionStore::CountTestOf(db, CurrentUser.用户号, &why);
+    if (drawn < 0) setError(error, why);
+    return drawn > 0;
 }
 
 }  // namespace KvoMockTest

@@ -7,6 +7,8 @@
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -601,6 +603,106 @@ qint64 AddAnswerCount(db::Db& db, const QString& 发表号, bool right) {
     return db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = coalesce(答题数, 0) + 1,"
                                   " 答对数 = coalesce(答对数, 0) + ? WHERE 发表号 = ?"),
                    {right ? 1 : 0, 发表号});
+}
+
+}  // namespace KvoQuestionStore
+
+namespace KvoQuestionStore {
+
+namespace {
+
+// Random ids looked up in the first round, and in all before the range is read whole instead:
+// a range that takes fewer than about one id in 300 (a paper in a large bank) is read through
+// its index faster than its members are found by chance.
+constexpr int kProbeIds = 128;
+constexpr int kMostIds = 4096;
+// Ids in one lookup statement (the engine takes at most 999 bound values).
+constexpr int kIdsPerLookup = 400;
+
+// The whole range: every id the condition selects, then the first count places of a
+// Fisher-Yates shuffle, which is a uniform choice in a random order.
+bool sampleByScan(db::Db& db, const db::Clause& condition, int count, QVector<qint64>& out, QString* error) {
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT rowid FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
+    if (!r.ok()) {
+        setError(error, r.error());
+        return false;
+    }
+    QVector<qint64> ids;
+    ids.reserve(static_cast<qsizetype>(r.size()));
+    for (const db::Row& row : r) ids << row.at(0).toLongLong();
+    QRandomGenerator& random = *QRandomGenerator::global();
+    const qsizetype n = std::min<qsizetype>(count, ids.size());
+    for (qsizetype i = 0; i < n; ++i) std::swap(ids[i], ids[i + static_cast<qsizetype>(random.bounded(ids.size() - i))]);
+    ids.resize(n);
+    out = std::move(ids);
+    return true;
+}
+
+}  // namespace
+
+db::Clause WithRowIds(const QVector<qint64>& ids) {
+    db::Params values;
+    values.reserve(static_cast<std::size_t>(ids.size()));
+    for (const qint64 id : ids) values.push_back(id);
+    return {QStringLiteral("rowid IN (") + QStringList(ids.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+                QLatin1Char(')'),
+            values};
+}
+
+bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>& out, QString* error) {
+    out.clear();
+    if (count <= 0) return true;
+    const db::Rows bounds = db.query(QStringLiteral("SELECT min(rowid), max(rowid) FROM 总题库"));
+    if (!bounds.ok()) {
+        setError(error, bounds.error());
+        return false;
+    }
+    if (bounds.empty() || bounds[0].at(0).isNull()) return true;
+    const qint64 lo = bounds[0].at(0).toLongLong(), hi = bounds[0].at(1).toLongLong();
+    const qint64 span = hi - lo + 1;
+    if (span <= 2 * kProbeIds) return sampleByScan(db, condition, count, out, error);
+
+    // Ids drawn uniformly from the span, none twice, looked up in rounds; the selected ones are
+    // kept in the order drawn. Whether the next round runs depends only on how many were
+    // selected so far, never on which: the ids kept are a uniform choice of the range.
+    const db::Clause bare = KvoLocal::BareCondition(condition);
+    const QString tail = bare.text.isEmpty() ? QString() : QStringLiteral(" AND (") + bare.text + QLatin1Char(')');
+    QRandomGenerator& random = *QRandomGenerator::global();
+    QSet<qint64> tried;
+    QVector<qint64> chosen;
+    int round = kProbeIds;
+    while (chosen.size() < count) {
+        QVector<qint64> ids;
+        while (ids.size() < round && tried.size() < span) {
+            const qint64 id = lo + static_cast<qint64>(random.bounded(static_cast<quint64>(span)));
+            if (tried.contains(id)) continue;
+            tried.insert(id);
+            ids << id;
+        }
+        if (ids.isEmpty()) break;  // every id of the span looked at
+        db::Clause lookup = WithRowIds(ids);
+        lookup.params.insert(lookup.params.end(), bare.params.begin(), bare.params.end());
+        const db::Rows r =
+            db.query(QStringLiteral("SELECT rowid FROM 总题库 WHERE ") + lookup.text + tail, lookup.params);
+        if (!r.ok()) {
+            setError(error, r.error());
+            return false;
+        }
+        QSet<qint64> selected;
+        for (const db::Row& row : r) selected.insert(row.at(0).toLongLong());
+        for (const qint64 id : std::as_const(ids))
+            if (selected.contains(id) && chosen.size() < count) chosen << id;
+        if (chosen.size() >= count) break;
+        // The ids still needed at the share selected so far; a share too small for the ids
+        // allowed, or no selected id at all, hands over to reading the range whole.
+        const qint64 needed =
+            chosen.isEmpty() ? kMostIds + 1 : (qint64(count) - chosen.size()) * tried.size() / chosen.size() + 16;
+        if (tried.size() + needed > kMostIds) return sampleByScan(db, condition, count, out, error);
+        round = static_cast<int>(std::min<qint64>(needed + needed / 4, kIdsPerLookup));
+    }
+    out = std::move(chosen);
+    return true;
 }
 
 }  // namespace KvoQuestionStore

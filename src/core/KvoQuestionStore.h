@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <optional>
 
@@ -143,6 +144,16 @@ db::Clause InPaper(const QString& paperNumber);
 int Count(db::Db& db, const db::Clause& condition, QString* error = nullptr);
 // 1 when condition selects a question, 0 when it selects none, -1 (with the reason) on failure.
 int AnyIn(db::Db& db, const db::Clause& condition, QString* error = nullptr);
+// Up to count questions that condition (with or without its WHERE; empty for all) selects,
+// chosen uniformly at random and none twice, as their row ids in the order chosen; fewer when
+// the condition selects fewer (all of them then, in a random order). A large range is sampled
+// through the table's row ids: random ids are looked up until enough of them are selected, so
+// the draw reads about count / (share of the bank selected) rows, not the range. A range too
+// narrow for that (a paper, say) is read whole through its index and shuffled. Either way
+// every selected question is equally likely. False, with the reason, on failure.
+bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>& out, QString* error = nullptr);
+// "rowid IN (?, ...)" of the ids, for a statement on 总题库 after Sample.
+db::Clause WithRowIds(const QVector<qint64>& ids);
 // Adds 1 to 答题数, and to 答对数 when right, of the one question, on the caller's connection and
 // inside its transaction; a counter without a value counts from 0. Rows changed, -1 on failure.
 qint64 AddAnswerCount(db::Db& db, const QString& 发表号, bool right);

@@ -1,6 +1,6 @@
 // The remote exam as the client sees it: the category and examinee records of the current
 // sign-in or administrative action, the sign-in flag, and the calls of the server functions
-// that hold the exam (remote_exam.sql). The server decides everything: passwords are checked
+// that hold the exam (remote_exam_examinee.sql, remote_exam_admin.sql). The server decides everything: passwords are checked
 // there and never read here, the answer keys come only after the hand-in, the points, the
 // minutes and the score are counted there by its own clock.
 //

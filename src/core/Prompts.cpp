@@ -1,14 +1,20 @@
 #include "core/Prompts.h"
 
+#include <utility>
+
 namespace Prompts {
 
 namespace {
 ScriptedPrompts g_default;
 Service* g_service = nullptr;
+OwnerFinder g_ownerFinder = nullptr;
 }  // namespace
 
 Service& service() { return g_service ? *g_service : g_default; }
 void setService(Service* s) { g_service = s; }
+
+void setOwnerFinder(OwnerFinder finder) { g_ownerFinder = finder; }
+QObject* owner() { return g_ownerFinder ? g_ownerFinder() : nullptr; }
 
 Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) {
     return service().message(text, title, icon, buttons);
@@ -34,8 +40,20 @@ QString saveFile(const QString& title, const QString& path, const QString& filte
     return service().saveFile(title, path, filter);
 }
 
+void ScriptedPrompts::record(Kind kind, const QString& text, const QString& title, Icon icon, Buttons buttons,
+                             const QString& path) {
+    records_.push_back({kind, text, title, icon, buttons, path, QPointer<QObject>(owner())});
+}
+
 Answer ScriptedPrompts::message(const QString& text, const QString& title, Icon icon, Buttons buttons) {
-    records_.push_back({Kind::Message, text, title, icon, buttons, QString()});
+    record(Kind::Message, text, title, icon, buttons, QString());
+    if (whileOpen_) {
+        // The action may show prompts of its own: those do not run it again.
+        auto action = std::exchange(whileOpen_, nullptr);
+        const Record shown = records_.back();
+        action(shown);
+        if (!whileOpen_) whileOpen_ = std::move(action);
+    }
     if (!answers_.empty()) {
         const Answer a = answers_.front();
         answers_.pop_front();
@@ -50,7 +68,7 @@ Answer ScriptedPrompts::message(const QString& text, const QString& title, Icon 
 }
 
 std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QString& title, const QString&) {
-    records_.push_back({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel, QString()});
+    record(Kind::Input, prompt, title, Icon::None, Buttons::OkCancel, QString());
     if (inputs_.empty()) return std::nullopt;
     const bool typed = inputs_.front().has_value();
     const QString text = typed ? *inputs_.front() : QString();
@@ -60,7 +78,7 @@ std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QStri
 }
 
 QString ScriptedPrompts::openFile(const QString& title, const QString& dir, const QString&) {
-    records_.push_back({Kind::OpenFile, QString(), title, Icon::None, Buttons::OkCancel, dir});
+    record(Kind::OpenFile, QString(), title, Icon::None, Buttons::OkCancel, dir);
     if (paths_.empty()) return {};
     QString p = paths_.front();
     paths_.pop_front();
@@ -68,7 +86,7 @@ QString ScriptedPrompts::openFile(const QString& title, const QString& dir, cons
 }
 
 QString ScriptedPrompts::saveFile(const QString& title, const QString& path, const QString&) {
-    records_.push_back({Kind::SaveFile, QString(), title, Icon::None, Buttons::OkCancel, path});
+    record(Kind::SaveFile, QString(), title, Icon::None, Buttons::OkCancel, path);
     if (paths_.empty()) return {};
     QString p = paths_.front();
     paths_.pop_front();
@@ -83,6 +101,7 @@ QStringList ScriptedPrompts::texts() const {
 
 void ScriptedPrompts::clear() {
     records_.clear();
+    whileOpen_ = nullptr;
     answers_.clear();
     inputs_.clear();
     paths_.clear();

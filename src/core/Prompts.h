@@ -3,9 +3,12 @@
 // records each prompt and answers from a script.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +39,12 @@ public:
 Service& service();
 void setService(Service* s);
 
+// The window a prompt belongs to, so that it shows above that window. The widgets layer names
+// it (QtPrompts::OwnerWindow); without a finder a prompt has no owner.
+using OwnerFinder = QObject* (*)();
+void setOwnerFinder(OwnerFinder finder);
+QObject* owner();
+
 // Shortcuts used by the program.
 Answer message(const QString& text, const QString& title = QString(), Icon icon = Icon::None,
                Buttons buttons = Buttons::Ok);
@@ -56,7 +65,8 @@ public:
         QString title;
         Icon icon;
         Buttons buttons;
-        QString path;  // a file chooser's starting folder or proposed path
+        QString path;            // a file chooser's starting folder or proposed path
+        QPointer<QObject> owner;  // the window the prompt belongs to (Prompts::owner())
     };
 
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
@@ -76,8 +86,16 @@ public:
     const Record& last() const { return records_.back(); }
     void clear();
 
+    // Runs while a message is "open", before it is answered: a test acts here as the user or a
+    // timer could while the box waits.
+    void whileOpen(std::function<void(const Record&)> action) { whileOpen_ = std::move(action); }
+
 private:
+    void record(Kind kind, const QString& text, const QString& title, Icon icon, Buttons buttons,
+                const QString& path);
+
     std::vector<Record> records_;
+    std::function<void(const Record&)> whileOpen_;
     std::deque<Answer> answers_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<QString> paths_;

@@ -5,7 +5,7 @@
 #include "core/KvoMain.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
-#include "exams/KvoExamQuestionStore.h"
+#include "core/KvoExamQuestionStore.h"
 #include "exams/SheetFrame.h"
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"

@@ -142,7 +142,8 @@ void FrmKsKaoShi::openExamSheet() {
 // Minutes, mark, number buttons
 
 void FrmKsKaoShi::MyTimer_Timer() {
-    if (!answering()) return;
+    // A tick that was already on its way when the timer stopped counts nothing.
+    if (!answering() || !m_timer->isActive()) return;
     if (++m_minuteTicks < 60) return;
     m_minuteTicks = 0;
     WindowServices::HourglassGuard hourglass;
@@ -154,7 +155,10 @@ void FrmKsKaoShi::MyTimer_Timer() {
     if (clock.考毕否) {
         enterResultView(m_sheet->Position());
         hourglass.restore();
-        if (!clock.report.isEmpty()) Prompts::message(clock.report);
+        // The server answers a report only when this tick handed the exam in; an exam handed in
+        // otherwise (the hand-in button, another sign-in) was not forced.
+        if (clock.report.isEmpty()) return;
+        Prompts::message(clock.report);
         Prompts::message(SheetFrame::TimeUpText);
     }
 }
@@ -201,6 +205,8 @@ bool FrmKsKaoShi::HandInExam() {
                          (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error)));
         return false;
     }
+    // The minutes stop before the score is shown: the box may stay open past the next minute.
+    m_timer->stop();
     Prompts::message(report);
     enterResultView(position);
     return true;

@@ -3,7 +3,7 @@
 // stored and scored by the server, and a question's picture.
 #pragma once
 
-#include "exams/ExamQuestion.h"
+#include "core/ExamQuestion.h"
 
 #include <QVector>
 

@@ -12,7 +12,7 @@
 // button. What the sheet decides it reads from the rows, never from its labels.
 #pragma once
 
-#include "exams/ExamQuestion.h"
+#include "core/ExamQuestion.h"
 
 #include <QColor>
 #include <QObject>

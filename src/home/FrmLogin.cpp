@@ -151,6 +151,7 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
 
 FrmLogin::~FrmLogin() {
     // The counting worker uses nothing of the window, but ends before it.
+    if (m_countThread && m_countThread->isRunning() && m_countDb) m_countDb->interrupt();
     if (m_countThread) m_countThread->wait();
 }
 
@@ -163,28 +164,20 @@ bool FrmLogin::isOnline() const {
 
 // ---- building -----------------------------------------------------------------------------
 
-QPushButton* FrmLogin::makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
-                                  int height, double points, bool bold, quint32 color) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(tip);
-    b->setProperty("documentedTip", tip);
-    b->setFont(songTi(points, bold));
+QPushButton* FrmLogin::makeButton(const WindowServices::ControlSpec& spec, quint32 color) {
+    auto* b = WindowServices::AddControl<QPushButton>(this, spec);
+    b->setToolTip(QString::fromUtf8(spec.tip));
+    b->setProperty("documentedTip", b->toolTip());
     setTextColor(b, color, QPalette::ButtonText);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
-    Place(b, left, top, 1590, height);
     return b;
 }
 
-QLabel* FrmLogin::makeLabel(const char* name, const QString& text, int left, int top, int width, int height,
-                            double points, bool bold, quint32 color) {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(QString::fromUtf8(name));
-    l->setFont(songTi(points, bold));
+QLabel* FrmLogin::makeLabel(const WindowServices::ControlSpec& spec, quint32 color) {
+    auto* l = WindowServices::AddControl<QLabel>(this, spec);
     l->setTextFormat(Qt::PlainText);
     setTextColor(l, color);
-    Place(l, left, top, width, height);
     l->installEventFilter(this);
     return l;
 }
@@ -197,47 +190,32 @@ void FrmLogin::buildControls() {
         QStringLiteral("#Shape1 { border: 1px solid %1; border-radius: 6px; }").arg(vbColor(kGrey).name()));
     Place(m_shape1, 1920, 6960, 7215, 540);
 
-    // Bottom row: bold 15-point, dark red.
-    m_butEditPaper = makeButton("dcBut编辑试卷", QStringLiteral("编辑试卷"),
-                                QStringLiteral("多谢您支持，新建、修改试卷与大家分享"), 120, 7680, 630, 15, true, kDarkRed);
-    m_butImport = makeButton("dcBut导入试题", QStringLiteral("导入导出"), QStringLiteral("智能导入或导出试题"), 1800,
-                             7680, 630, 15, true, kDarkRed);
-    m_butEditQuestions = makeButton("dcBut录入试题", QStringLiteral("编辑试题"),
-                                    QStringLiteral("多谢您支持，录入、修改试题与大家分享"), 3480, 7680, 630, 15, true,
-                                    kDarkRed);
-    m_butSequential = makeButton("dcBut顺序学习", QStringLiteral("顺序学习"),
-                                 QStringLiteral("根据系统设置，顺序地出题进行学习"), 5160, 7680, 630, 15, true, kDarkRed);
-    m_butDifficult = makeButton("dcBut难点学习", QStringLiteral("难点学习"),
-                                QStringLiteral("根据回答情况，按答错的次数（难度）排序"), 6840, 7680, 630, 15, true,
-                                kDarkRed);
-    m_butRandom = makeButton("dcBut随机学习", QStringLiteral("随机学习"), QStringLiteral("根据系统设置，电脑随机地出题"),
-                             8520, 7680, 630, 15, true, kDarkRed);
-    m_butMockTest = makeButton("dcBut模拟测试", QStringLiteral("模拟测试"),
-                               QStringLiteral("在本机上，进行自我模拟测试。"), 10200, 7680, 630, 15, true, kDarkRed);
-    // Settings, help and compaction: 14.25-point, maroon.
-    m_butSettings = makeButton("dcBut设置", QStringLiteral("设置参数"), QStringLiteral("设置本机用户的基本参数"), 120,
-                               6960, 540, 14.25, false, kMaroon);
-    m_butHelp = makeButton("dcBut帮助", QStringLiteral("帮助文档"), QStringLiteral("F1按键 -- 帮助文档"), 10200, 6960, 540,
-                           14.25, false, kMaroon);
-    m_butCompact = makeButton("dcButYaSuo", QStringLiteral("优化数据"), QStringLiteral("优化数据库，缩减文件大小。"),
-                              10200, 6240, 540, 14.25, false, kMaroon);
-    // The six network buttons: 12-point, dark blue.
-    m_butOnlineExam = makeButton("dcBut在线考试", QStringLiteral("在线考试"),
-                                 QStringLiteral("连接网络上的服务器，进行在线考试。"), 10200, 5520, 540, 12, false,
-                                 kDarkBlue);
-    m_butUpload = makeButton("dcBut上传试题", QStringLiteral("上传试卷"),
-                             QStringLiteral("连接网络上的服务器，上传相关试卷。"), 10200, 4800, 540, 12, false, kDarkBlue);
-    m_butDownload = makeButton("dcBut下载试题", QStringLiteral("下载试卷"),
-                               QStringLiteral("连接网络上的服务器，下载相关试卷。"), 10200, 4080, 540, 12, false,
-                               kDarkBlue);
-    m_butRemote = makeButton("dcBut注册", QStringLiteral("远程登录"),
-                             QStringLiteral("连接到互联网数据库，进行用户远程管理。"), 10200, 3360, 540, 12, false,
-                             kDarkBlue);
-    m_butServer = makeButton("dcBut服务器", QStringLiteral("指定服务器"), QStringLiteral("指定专用服务器的网络地址。"),
-                             10200, 2640, 540, 12, false, kDarkBlue);
-    m_butWeb = makeButton("dcBut联机服务", QStringLiteral("访问 官网"),
-                          QStringLiteral("访问【Zorvik】官方网站，了解、下载相关信息。"), 10200, 720, 420, 12, false,
-                          kDarkBlue);
+    // The doors, all 1590 twips wide: the bottom row bold 15-point dark red; settings, help and
+    // compaction 14.25-point maroon; the six network buttons 12-point dark blue.
+    struct Door {
+        QPushButton** button;
+        WindowServices::ControlSpec spec;
+        quint32 color;
+    };
+    const Door doors[] = {
+        {&m_butEditPaper, {"dcBut编辑试卷", "编辑试卷", "多谢您支持，新建、修改试卷与大家分享", {120, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butImport, {"dcBut导入试题", "导入导出", "智能导入或导出试题", {1800, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butEditQuestions, {"dcBut录入试题", "编辑试题", "多谢您支持，录入、修改试题与大家分享", {3480, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butSequential, {"dcBut顺序学习", "顺序学习", "根据系统设置，顺序地出题进行学习", {5160, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butDifficult, {"dcBut难点学习", "难点学习", "根据回答情况，按答错的次数（难度）排序", {6840, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butRandom, {"dcBut随机学习", "随机学习", "根据系统设置，电脑随机地出题", {8520, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butMockTest, {"dcBut模拟测试", "模拟测试", "在本机上，进行自我模拟测试。", {10200, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butSettings, {"dcBut设置", "设置参数", "设置本机用户的基本参数", {120, 6960, 1590, 540}, {14.25}}, kMaroon},
+        {&m_butHelp, {"dcBut帮助", "帮助文档", "F1按键 -- 帮助文档", {10200, 6960, 1590, 540}, {14.25}}, kMaroon},
+        {&m_butCompact, {"dcButYaSuo", "优化数据", "优化数据库，缩减文件大小。", {10200, 6240, 1590, 540}, {14.25}}, kMaroon},
+        {&m_butOnlineExam, {"dcBut在线考试", "在线考试", "连接网络上的服务器，进行在线考试。", {10200, 5520, 1590, 540}, {12}}, kDarkBlue},
+        {&m_butUpload, {"dcBut上传试题", "上传试卷", "连接网络上的服务器，上传相关试卷。", {10200, 4800, 1590, 540}, {12}}, kDarkBlue},
+        {&m_butDownload, {"dcBut下载试题", "下载试卷", "连接网络上的服务器，下载相关试卷。", {10200, 4080, 1590, 540}, {12}}, kDarkBlue},
+        {&m_butRemote, {"dcBut注册", "远程登录", "连接到互联网数据库，进行用户远程管理。", {10200, 3360, 1590, 540}, {12}}, kDarkBlue},
+        {&m_butServer, {"dcBut服务器", "指定服务器", "指定专用服务器的网络地址。", {10200, 2640, 1590, 540}, {12}}, kDarkBlue},
+        {&m_butWeb, {"dcBut联机服务", "访问 官网", "访问【Zorvik】官方网站，了解、下载相关信息。", {10200, 720, 1590, 420}, {12}}, kDarkBlue},
+    };
+    for (const Door& d : doors) *d.button = makeButton(d.spec, d.color);
     m_networkButtons = {m_butWeb, m_butServer, m_butRemote, m_butDownload, m_butUpload, m_butOnlineExam};
 
     connect(m_butSettings, &QPushButton::clicked, this, [this] { OnSettings(QStringLiteral("设置参数")); });
@@ -269,49 +247,56 @@ void FrmLogin::buildControls() {
     m_aniGif2->loadAnimation(QStringLiteral(":/home/AniGIF2.gif"));
     m_aniGif2->start();
 
-    m_labTop01 = makeLabel("LabTop01", QString(), 960, 90, 9120, 600, 26.25, true, kNavy);
-    m_labTop01->setAlignment(Qt::AlignCenter);
-    m_labTop01->setToolTip(QStringLiteral("点击此标题 --- 设置我的默认试卷"));
-    m_labVersion = makeLabel("Lab版本", QStringLiteral("程序版本："), 10200, 1200, 1590, 300, 10.5, false, 0x808080);
-    m_labVersion->setAlignment(Qt::AlignCenter);
-    m_labVersion->setToolTip(QStringLiteral("有关软件版本的说明"));
-    m_labTop02 = makeLabel("LabTop02", QStringLiteral("设置当前试卷："), 240, 1080, 2700, 420, 14.25, true, kMaroon);
-    m_labTop02->setToolTip(QStringLiteral("点击此标题 --- 设置我的当前试卷"));
-    m_labTitle = makeLabel("Lab标题", QString(), 240, 1560, 11415, 540, 21.75, true, kDarkRed);
-    m_labTitle->setToolTip(QStringLiteral("点击此标题 --- 设置我的当前试卷"));
-
-    m_labelLx[1] = makeLabel("LabelLx01", QStringLiteral("试卷类别："), 360, 2220, 1500, 360, 12, true);
-    m_labelLx[2] = makeLabel("LabelLx02", QString(), 1860, 2220, 3300, 360, 12, false, kMaroon);
-    m_labelLx[3] = makeLabel("LabelLx03", QStringLiteral("题数："), 5280, 2220, 900, 360, 12, true);
-    m_labelLx[4] = makeLabel("LabelLx04", QString(), 6180, 2220, 1200, 360, 12, false, kMaroon);
-    m_labelLx[5] = makeLabel("LabelLx05", QStringLiteral("图片："), 7500, 2220, 900, 360, 12, true);
-    m_labelLx[6] = makeLabel("LabelLx06", QString(), 8400, 2220, 1200, 360, 12, false, kMaroon);
-
-    m_labMotto = makeLabel("LabGeYan", QString(), 360, 2880, 9600, 1200, 18, false, kMagenta);
-    m_labMotto->setAlignment(Qt::AlignCenter);
+    // The labels, in the order they lie over each other: the paper, the motto.
+    struct Caption {
+        QLabel** label;
+        WindowServices::ControlSpec spec;
+        quint32 color;
+    };
+    const char* const paperTip = "点击此标题 --- 设置我的当前试卷";
+    const Caption paperCaptions[] = {
+        {&m_labTop01, {"LabTop01", "", "点击此标题 --- 设置我的默认试卷", {960, 90, 9120, 600}, {26.25, true}}, kNavy},
+        {&m_labVersion, {"Lab版本", "程序版本：", "有关软件版本的说明", {10200, 1200, 1590, 300}, {10.5}}, 0x808080},
+        {&m_labTop02, {"LabTop02", "设置当前试卷：", paperTip, {240, 1080, 2700, 420}, {14.25, true}}, kMaroon},
+        {&m_labTitle, {"Lab标题", "", paperTip, {240, 1560, 11415, 540}, {21.75, true}}, kDarkRed},
+        {&m_labelLx[1], {"LabelLx01", "试卷类别：", nullptr, {360, 2220, 1500, 360}, {12, true}}, 0},
+        {&m_labelLx[2], {"LabelLx02", "", nullptr, {1860, 2220, 3300, 360}, {12}}, kMaroon},
+        {&m_labelLx[3], {"LabelLx03", "题数：", nullptr, {5280, 2220, 900, 360}, {12, true}}, 0},
+        {&m_labelLx[4], {"LabelLx04", "", nullptr, {6180, 2220, 1200, 360}, {12}}, kMaroon},
+        {&m_labelLx[5], {"LabelLx05", "图片：", nullptr, {7500, 2220, 900, 360}, {12, true}}, 0},
+        {&m_labelLx[6], {"LabelLx06", "", nullptr, {8400, 2220, 1200, 360}, {12}}, kMaroon},
+        {&m_labMotto, {"LabGeYan", "", "治 学 格 言", {360, 2880, 9600, 1200}, {18}}, kMagenta},
+    };
+    for (const Caption& c : paperCaptions) *c.label = makeLabel(c.spec, c.color);
+    for (QLabel* l : {m_labTop01, m_labVersion, m_labMotto}) l->setAlignment(Qt::AlignCenter);
     m_labMotto->setWordWrap(true);
-    m_labMotto->setToolTip(QStringLiteral("治 学 格 言"));
 
     // The study-size choice: two rows of four option buttons with their caption labels.
-    m_labelTiShi = makeLabel("LabelTiShi", QStringLiteral("设定学习界面的显示参数："), 360, 4320, 4200, 360, 12, true,
-                             kMaroon);
+    m_labelTiShi = makeLabel({"LabelTiShi", "设定学习界面的显示参数：", nullptr, {360, 4320, 4200, 360}, {12, true}}, kMaroon);
     m_optionGroup = new QButtonGroup(this);
     m_optionGroup->setExclusive(true);
-    static const char* const captions[OptionCount] = {" 自动最大化", " 1024 * 768", " 1280 * 720", " 1280 * 768",
-                                                      " 1366 * 768", " 1440 * 810", " 1600 * 900", " 1920 * 1080"};
-    // Places in the two rows: top row options 0, 1, 3, 4; bottom row 2, 5, 6, 7.
-    static const int lefts[OptionCount] = {600, 3000, 600, 5400, 7800, 3000, 5400, 7800};
-    static const int tops[OptionCount] = {4800, 4800, 5380, 4800, 4800, 5380, 5380, 5380};
+    // The captions in the two rows: top row options 0, 1, 3, 4; bottom row 2, 5, 6, 7. Each
+    // option's button lies left of its caption.
+    const WindowServices::ControlSpec sizeCaptions[OptionCount] = {
+        {"LabelXS(0)", " 自动最大化", nullptr, {870, 4800, 2100, 330}, {12}},
+        {"LabelXS(1)", " 1024 * 768", nullptr, {3270, 4800, 2100, 330}, {12}},
+        {"LabelXS(2)", " 1280 * 720", nullptr, {870, 5380, 2100, 330}, {12}},
+        {"LabelXS(3)", " 1280 * 768", nullptr, {5670, 4800, 2100, 330}, {12}},
+        {"LabelXS(4)", " 1366 * 768", nullptr, {8070, 4800, 2100, 330}, {12}},
+        {"LabelXS(5)", " 1440 * 810", nullptr, {3270, 5380, 2100, 330}, {12}},
+        {"LabelXS(6)", " 1600 * 900", nullptr, {5670, 5380, 2100, 330}, {12}},
+        {"LabelXS(7)", " 1920 * 1080", nullptr, {8070, 5380, 2100, 330}, {12}},
+    };
     for (int i = 0; i < OptionCount; ++i) {
+        const WindowServices::TwipsRect& at = sizeCaptions[i].place;
         auto* option = new QRadioButton(this);
         option->setObjectName(QStringLiteral("OptionXS(%1)").arg(i));
-        Place(option, lefts[i], tops[i], 270, 330);
+        Place(option, at.left - 270, at.top, 270, 330);
         option->setCursor(m_pointer);
         m_optionGroup->addButton(option, i);
         connect(option, &QRadioButton::clicked, this, &FrmLogin::ApplyResolutionOption);
         m_options[i] = option;
-        QLabel* label = makeLabel("", QString::fromUtf8(captions[i]), lefts[i] + 270, tops[i], 2100, 330, 12, false);
-        label->setObjectName(QStringLiteral("LabelXS(%1)").arg(i));
+        QLabel* label = makeLabel(sizeCaptions[i]);
         label->setCursor(m_pointer);
         m_optionLabels[i] = label;
         const bool enabled = i == 0;
@@ -320,9 +305,9 @@ void FrmLogin::buildControls() {
     }
     m_options[0]->setChecked(true);
 
-    m_labelJingSai = makeLabel("LabelJingSai", QStringLiteral("1024 * 768 分辨率竞赛计时："), 600, 6060, 3900, 330, 12,
-                               true, kMaroon);
-    m_labelJingSai->setToolTip(QStringLiteral("此分辨率适合投影，供团队进行知识竞赛。"));
+    m_labelJingSai = makeLabel({"LabelJingSai", "1024 * 768 分辨率竞赛计时：", "此分辨率适合投影，供团队进行知识竞赛。",
+                                {600, 6060, 3900, 330}, {12, true}},
+                               kMaroon);
     m_comboJingSai = new QComboBox(this);
     m_comboJingSai->setObjectName(QStringLiteral("ComboJingSai"));
     m_comboJingSai->setFont(songTi(12));
@@ -334,11 +319,14 @@ void FrmLogin::buildControls() {
             [this] { KvoSetWeiZhi::SetCompetitionSeconds(leadingNumber(m_comboJingSai->currentText())); });
 
     // The user line inside Shape1.
-    m_labUserCaption = makeLabel("Lab用户", QStringLiteral("当前用户："), 2100, 7080, 1500, 330, 12, true);
-    m_labUser = makeLabel("LabUser", QString(), 3600, 7080, 2460, 330, 12, false, kMaroon);
-    m_labLevelCaption = makeLabel("Lab信誉", QStringLiteral("信誉度："), 6120, 7080, 1080, 330, 12, true);
-    m_labLevel = makeLabel("LabXYD", QString(), 7200, 7080, 480, 330, 12, true, kMaroon);
-    m_labNet = makeLabel("LabNet", QString(), 7740, 7080, 1320, 330, 12, false, kMaroon);
+    const Caption userCaptions[] = {
+        {&m_labUserCaption, {"Lab用户", "当前用户：", nullptr, {2100, 7080, 1500, 330}, {12, true}}, 0},
+        {&m_labUser, {"LabUser", "", nullptr, {3600, 7080, 2460, 330}, {12}}, kMaroon},
+        {&m_labLevelCaption, {"Lab信誉", "信誉度：", nullptr, {6120, 7080, 1080, 330}, {12, true}}, 0},
+        {&m_labLevel, {"LabXYD", "", nullptr, {7200, 7080, 480, 330}, {12, true}}, kMaroon},
+        {&m_labNet, {"LabNet", "", nullptr, {7740, 7080, 1320, 330}, {12}}, kMaroon},
+    };
+    for (const Caption& c : userCaptions) *c.label = makeLabel(c.spec, c.color);
 
     // The busy indicator, hidden until a remote door runs.
     m_aniGif3 = new AniGifView(this);
@@ -346,7 +334,7 @@ void FrmLogin::buildControls() {
     Place(m_aniGif3, 6300, 5980, 480, 480);
     m_aniGif3->loadAnimation(QStringLiteral(":/home/AniGIF3.gif"));
     m_aniGif3->hide();
-    m_labelJiaZai = makeLabel("LabelJiaZai", QString(), 6840, 6060, 3300, 360, 15, true, kBlue);
+    m_labelJiaZai = makeLabel({"LabelJiaZai", "", nullptr, {6840, 6060, 3300, 360}, {15, true}}, kBlue);
     m_labelJiaZai->hide();
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_labTop01, m_labTop02, m_labTitle, m_labelLx[1], m_labelLx[2],
@@ -538,11 +526,14 @@ void FrmLogin::countRangeInBackground() {
     auto counts = std::make_shared<KvoStudyRange::Counts>();
     auto ok = std::make_shared<bool>(false);
     const db::Clause filter = KvoLocal::BuildStudyFilter();
+    m_countDb = db;
+    // The worker leaves the connection open: the window may interrupt it until the worker has
+    // ended, and closes it then.
     m_countThread.reset(QThread::create([db, filter, counts, ok] {
         *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts);
-        db->close();
     }));
     connect(m_countThread.get(), &QThread::finished, this, [this, counts, ok] {
+        m_countDb.reset();
         // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
         if (m_countsAfterPaint) showRangeCounts(*ok, counts->questions, counts->pictures);
         m_countsAfterPaint = false;

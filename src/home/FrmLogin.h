@@ -19,6 +19,9 @@
 #include <optional>
 
 class AniGifView;
+namespace db {
+class LocalDb;
+}
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -68,10 +71,9 @@ public:
 
 private:
     // Building the window.
-    QPushButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
-                            int height, double points, bool bold, quint32 vbColor);
-    QLabel* makeLabel(const char* name, const QString& text, int left, int top, int width, int height, double points,
-                      bool bold = false, quint32 vbColor = 0);
+    // A door or a label from its row of the window's table, in its colour (&HBBGGRR).
+    QPushButton* makeButton(const WindowServices::ControlSpec& spec, quint32 vbColor);
+    QLabel* makeLabel(const WindowServices::ControlSpec& spec, quint32 vbColor = 0);
     void buildControls();
 
     // The operations of the window.
@@ -169,4 +171,7 @@ private:
     bool m_painted = false;
     bool m_countsAfterPaint = false;
     std::unique_ptr<QThread> m_countThread;
+    // The worker's connection, open until the worker has ended: closing the window stops its
+    // count rather than waiting for it.
+    std::shared_ptr<db::LocalDb> m_countDb;
 };

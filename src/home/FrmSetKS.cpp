@@ -171,11 +171,9 @@ void FrmSetKS::ShowModal(QWidget* parent) {
     if (next == HandOver::MockTest) WindowRegistry::Open(kMockTestWindow, parent);
 }
 
-QLabel* FrmSetKS::makeLabel(const QString& name, const QString& text, int left, int top, int width, int height) {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(name);
+QLabel* FrmSetKS::makeLabel(const WindowServices::ControlSpec& spec) {
+    auto* l = WindowServices::AddControl<QLabel>(this, spec);
     l->setTextFormat(Qt::PlainText);
-    Place(l, left, top, width, height);
     return l;
 }
 
@@ -199,141 +197,165 @@ QComboBox* FrmSetKS::makeChooser(const QString& listName, QLineEdit* box, const 
 }
 
 void FrmSetKS::buildControls() {
-    QFont titleFont = font();
-    titleFont.setPointSizeF(15.75);
-    titleFont.setBold(true);
+    using WindowServices::ControlSpec;
+    const char* const paperTip = "点击此标题 --- 设置我的当前试卷";
+    const char* const mockTestTip = "模拟测试专用参数";
 
-    m_labBiaoTi = makeLabel(QStringLiteral("LabBiaoTi"), QStringLiteral("设置学习及模拟测试的相关参数"), 0, 120, 11910, 480);
-    m_labBiaoTi->setFont(titleFont);
+    // The title and the current paper: a click on any of them opens the paper list.
+    struct Heading {
+        QLabel** label;
+        ControlSpec spec;
+    };
+    const Heading headings[] = {
+        {&m_labBiaoTi, {"LabBiaoTi", "设置学习及模拟测试的相关参数", paperTip, {0, 120, 11910, 480}, {15.75, true}}},
+        {&m_labTop[1], {"LabTop1", "设置当前试卷：", paperTip, {240, 720, 1800, 360}}},
+        {&m_labTop[3], {"LabTop3", " * * * * * * * * * * 点击此处选择当前试卷", paperTip, {2040, 720, 9600, 360}, {12, true}}},
+        {&m_labTop[2], {"LabTop2", "选定当前试卷后，仅在此试卷范围内进行学习测试。", paperTip, {2040, 1110, 9600, 300}}},
+        {&m_labMid[1], {"LabMid1", "设置三项参数：", nullptr, {240, 1560, 1800, 360}}},
+        {&m_labMid[2], {"LabMid2", "未设置当前试卷时，就按位置、阶段及类别进行学习测试。", nullptr, {2040, 1560, 9600, 360}}},
+    };
+    for (const Heading& h : headings) *h.label = makeLabel(h.spec);
     m_labBiaoTi->setAlignment(Qt::AlignCenter);
-
-    // The current paper.
-    m_labTop[1] = makeLabel(QStringLiteral("LabTop1"), QStringLiteral("设置当前试卷："), 240, 720, 1800, 360);
-    m_labTop[3] = makeLabel(QStringLiteral("LabTop3"), QStringLiteral(" * * * * * * * * * * 点击此处选择当前试卷"), 2040,
-                            720, 9600, 360);
-    m_labTop[2] = makeLabel(QStringLiteral("LabTop2"), QStringLiteral("选定当前试卷后，仅在此试卷范围内进行学习测试。"),
-                            2040, 1110, 9600, 300);
     for (QLabel* l : {m_labBiaoTi, m_labTop[1], m_labTop[2], m_labTop[3]}) {
-        l->setToolTip(kPaperTip);
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
     }
-    QFont paperFont = font();
-    paperFont.setPointSizeF(12);
-    paperFont.setBold(true);
-    m_labTop[3]->setFont(paperFont);
 
-    // The range codes and their statistics.
-    m_labMid[1] = makeLabel(QStringLiteral("LabMid1"), QStringLiteral("设置三项参数："), 240, 1560, 1800, 360);
-    m_labMid[2] = makeLabel(QStringLiteral("LabMid2"),
-                            QStringLiteral("未设置当前试卷时，就按位置、阶段及类别进行学习测试。"), 2040, 1560, 9600, 360);
-    static const char* const rangeCaptions[4] = {"", "地理位置", "学习阶段", "行业类别"};
-    static const char* const rangeTips[4] = {"", "建议不设置此参数", "请点击下拉列表，输入学习阶段",
-                                             "请点击下拉列表，输入行业类别"};
+    // The range codes: a caption, then the picker of names (its list 1080 twips to the right);
+    // the codes themselves are kept in hidden boxes.
+    const ControlSpec rangeCaptions[4] = {
+        {},
+        {"LabDrop1", "地理位置", "建议不设置此参数", {240, 2070, 1080, 330}},
+        {"LabDrop2", "学习阶段", "请点击下拉列表，输入学习阶段", {4080, 2070, 1080, 330}},
+        {"LabDrop3", "行业类别", "请点击下拉列表，输入行业类别", {7920, 2070, 1080, 330}},
+    };
     for (int i = 1; i <= 3; ++i) {
-        const int left = 240 + (i - 1) * 3840;
-        makeLabel(QStringLiteral("LabDrop%1").arg(i), QString::fromUtf8(rangeCaptions[i]), left, 2070, 1080, 330);
+        const ControlSpec& row = rangeCaptions[i];
+        makeLabel({row.name, row.caption, nullptr, row.place});
         m_txtFields[i] = new QLineEdit(this);
         m_txtFields[i]->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
         m_txtFields[i]->hide();
         m_textDrop[i] = new QLineEdit(this);
         m_textDrop[i]->setObjectName(QStringLiteral("TextDrop%1").arg(i));
-        m_comboDrop[i] = makeChooser(QStringLiteral("ComboDrop(%1)").arg(i), m_textDrop[i], {}, left + 1080, 2040,
-                                     2280, [this, i] {
+        m_comboDrop[i] = makeChooser(QStringLiteral("ComboDrop(%1)").arg(i), m_textDrop[i], {}, row.place.left + 1080,
+                                     2040, 2280, [this, i] {
                                          StoreRangeCode(i, m_textDrop[i]->text());
                                          if (IsBlank(CurrentUser.试卷号)) ShowRangeStatistics();
                                      });
-        const QString tip = QString::fromUtf8(rangeTips[i]);
+        const QString tip = QString::fromUtf8(row.tip);
         m_textDrop[i]->setToolTip(tip);
         m_comboDrop[i]->setToolTip(tip);
     }
-    makeLabel(QStringLiteral("LabelLx01"), QStringLiteral("出题范围："), 240, 2520, 1200, 330);
-    m_labelLx[2] = makeLabel(QStringLiteral("LabelLx02"), QString(), 1440, 2520, 3600, 330);
-    makeLabel(QStringLiteral("LabelLx03"), QStringLiteral("试题数："), 5160, 2520, 1080, 330);
-    m_labelLx[4] = makeLabel(QStringLiteral("LabelLx04"), QString(), 6240, 2520, 1920, 330);
-    makeLabel(QStringLiteral("LabelLx05"), QStringLiteral("图片题数："), 8280, 2520, 1320, 330);
-    m_labelLx[6] = makeLabel(QStringLiteral("LabelLx06"), QString(), 9600, 2520, 2100, 330);
+    // The range's statistics: captions and the values beside them.
+    const Heading statistics[] = {
+        {nullptr, {"LabelLx01", "出题范围：", nullptr, {240, 2520, 1200, 330}}},
+        {&m_labelLx[2], {"LabelLx02", "", nullptr, {1440, 2520, 3600, 330}}},
+        {nullptr, {"LabelLx03", "试题数：", nullptr, {5160, 2520, 1080, 330}}},
+        {&m_labelLx[4], {"LabelLx04", "", nullptr, {6240, 2520, 1920, 330}}},
+        {nullptr, {"LabelLx05", "图片题数：", nullptr, {8280, 2520, 1320, 330}}},
+        {&m_labelLx[6], {"LabelLx06", "", nullptr, {9600, 2520, 2100, 330}}},
+    };
+    for (const Heading& h : statistics) {
+        QLabel* l = makeLabel(h.spec);
+        if (h.label) *h.label = l;
+    }
 
-    // The size and the counts on the left, the minutes and the scores on the right.
-    static const char* const countCaptions[5] = {"模拟测试总题数:", "判断及单选题数:", "多项选择试题数:",
-                                                 "设置 填空题数:", "设置 解答题数:"};
-    static const char* const scoreCaptions[5] = {"模拟测试分钟数:", "单选题 得分数:", "多选题 得分数:",
-                                                 "填空题 得分数:", "解答题 得分数:"};
+    // The size and the counts on the left, the minutes and the scores on the right: a caption,
+    // then a picker 2160 twips to the right of it, in rows 480 twips apart.
+    const ControlSpec countCaptions[5] = {
+        {"LabTiShu(0)", "模拟测试总题数:", mockTestTip, {600, 3150, 2160, 330}},
+        {"LabTiShu(1)", "判断及单选题数:", mockTestTip, {600, 3630, 2160, 330}},
+        {"LabTiShu(2)", "多项选择试题数:", mockTestTip, {600, 4110, 2160, 330}},
+        {"LabTiShu(3)", "设置 填空题数:", mockTestTip, {600, 4590, 2160, 330}},
+        {"LabTiShu(4)", "设置 解答题数:", mockTestTip, {600, 5070, 2160, 330}},
+    };
+    const ControlSpec scoreCaptions[5] = {
+        {"LabFen(0)", "模拟测试分钟数:", mockTestTip, {6240, 3150, 2160, 330}},
+        {"LabFen(1)", "单选题 得分数:", mockTestTip, {6240, 3630, 2160, 330}},
+        {"LabFen(2)", "多选题 得分数:", mockTestTip, {6240, 4110, 2160, 330}},
+        {"LabFen(3)", "填空题 得分数:", mockTestTip, {6240, 4590, 2160, 330}},
+        {"LabFen(4)", "解答题 得分数:", mockTestTip, {6240, 5070, 2160, 330}},
+    };
     for (int i = 0; i < 5; ++i) {
-        const int top = 3120 + i * 480;
-        QLabel* countLabel = makeLabel(QStringLiteral("LabTiShu(%1)").arg(i), QString::fromUtf8(countCaptions[i]), 600,
-                                       top + 30, 2160, 330);
+        const int top = countCaptions[i].place.top - 30;
+        makeLabel(countCaptions[i]);
         m_textTiShu[i] = new QLineEdit(this);
         m_textTiShu[i]->setObjectName(QStringLiteral("TextTiShu(%1)").arg(i));
         m_dropTiShu[i] = makeChooser(QStringLiteral("DropTiShu(%1)").arg(i), m_textTiShu[i],
                                      i == 0 ? sizeItems() : countItems(), 2760, top, 1680,
                                      [this, i] { BalanceTypeCounts(i); });
-        QLabel* scoreLabel = makeLabel(QStringLiteral("LabFen(%1)").arg(i), QString::fromUtf8(scoreCaptions[i]), 6240,
-                                       top + 30, 2160, 330);
+        makeLabel(scoreCaptions[i]);
         m_textFen[i] = new QLineEdit(this);
         m_textFen[i]->setObjectName(QStringLiteral("TextFen(%1)").arg(i));
         m_dropFen[i] = makeChooser(QStringLiteral("DropFen(%1)").arg(i), m_textFen[i],
                                    i == 0 ? minuteItems() : scoreItems(), 8400, top, 1680,
                                    [this] { capOptionScore(); });
-        for (QWidget* w : std::initializer_list<QWidget*>{countLabel, m_textTiShu[i], m_dropTiShu[i], scoreLabel,
-                                                          m_textFen[i], m_dropFen[i]})
+        for (QWidget* w : std::initializer_list<QWidget*>{m_textTiShu[i], m_dropTiShu[i], m_textFen[i], m_dropFen[i]})
             w->setToolTip(kMockTestTip);
     }
 
-    // The score source.
+    // The score source: an option and, under it, what it means.
     m_sourceGroup = new QButtonGroup(this);
-    static const char* const sourceCaptions[4] = {"", " 使用本页的得分数", " 使用默认的得分数", " 采用题库中的得分数"};
-    static const char* const sourceNotes[4] = {"", "（各题型的得分数在上面选择）", "（单选1分，多选2分，填空2分，解答5分）",
-                                               "（各题保留题库中设定的得分数）"};
+    const ControlSpec sources[4] = {
+        {},
+        {"OptionF1", " 使用本页的得分数", mockTestTip, {240, 5580, 3600, 330}},
+        {"OptionF2", " 使用默认的得分数", mockTestTip, {4080, 5580, 3600, 330}},
+        {"OptionF3", " 采用题库中的得分数", mockTestTip, {7920, 5580, 3600, 330}},
+    };
+    const ControlSpec sourceNotes[4] = {
+        {},
+        {"LabelF1", "（各题型的得分数在上面选择）", nullptr, {480, 5910, 3600, 300}},
+        {"LabelF2", "（单选1分，多选2分，填空2分，解答5分）", nullptr, {4320, 5910, 3600, 300}},
+        {"LabelF3", "（各题保留题库中设定的得分数）", nullptr, {8160, 5910, 3600, 300}},
+    };
     for (int i = 1; i <= 3; ++i) {
-        const int left = 240 + (i - 1) * 3840;
-        m_optionF[i] = new QRadioButton(QString::fromUtf8(sourceCaptions[i]), this);
-        m_optionF[i]->setObjectName(QStringLiteral("OptionF%1").arg(i));
-        Place(m_optionF[i], left, 5580, 3600, 330);
+        m_optionF[i] = WindowServices::AddControl<QRadioButton>(this, sources[i]);
         m_sourceGroup->addButton(m_optionF[i], i);
         connect(m_optionF[i], &QRadioButton::clicked, this, [this] { ApplyScoreSource(); });
-        m_labelF[i] = makeLabel(QStringLiteral("LabelF%1").arg(i), QString::fromUtf8(sourceNotes[i]), left + 240, 5910,
-                                3600, 300);
+        m_labelF[i] = makeLabel(sourceNotes[i]);
         m_labelF[i]->installEventFilter(this);
-        m_optionF[i]->setToolTip(kMockTestTip);
     }
     m_optionF[1]->setChecked(true);
 
     // The points per right option of a partly answered multiple-choice question.
-    const QString optionTip = QStringLiteral("多选题漏选时，每个正确项的得分数，错选不得分。");
-    QLabel* optionNote = makeLabel(QStringLiteral("LabFen多选"), QStringLiteral("多选题中漏选正确答案时，"), 600, 6450, 3360, 330);
-    QLabel* optionEach = makeLabel(QStringLiteral("LabFen每项"), QStringLiteral("每个正确项"), 3960, 6450, 1440, 330);
+    const char* const optionTip = "多选题漏选时，每个正确项的得分数，错选不得分。";
+    makeLabel({"LabFen多选", "多选题中漏选正确答案时，", optionTip, {600, 6450, 3360, 330}});
+    makeLabel({"LabFen每项", "每个正确项", optionTip, {3960, 6450, 1440, 330}});
     m_textFen[5] = new QLineEdit(this);
     m_textFen[5]->setObjectName(QStringLiteral("TextFen(5)"));
     m_dropFen[5] = makeChooser(QStringLiteral("DropFen(5)"), m_textFen[5], optionScoreItems(), 5400, 6420, 1680,
                                [this] { capOptionScore(); });
-    for (QWidget* w : std::initializer_list<QWidget*>{optionNote, optionEach, m_textFen[5], m_dropFen[5]})
-        w->setToolTip(optionTip);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_textFen[5], m_dropFen[5]})
+        w->setToolTip(QString::fromUtf8(optionTip));
 
     // The three buttons of the modes; each lies over a line that shows where it is hidden.
-    static const char* const mottos[3] = {"性 痴 则 其 志 凝", "书 痴 者 文 必 工", "艺 痴 者 技 必 良"};
+    const ControlSpec mottos[3] = {
+        {"LabMotto1", "性 痴 则 其 志 凝", nullptr, {240, 7080, 3540, 480}},
+        {"LabMotto2", "书 痴 者 文 必 工", nullptr, {4140, 7080, 3540, 480}},
+        {"LabMotto3", "艺 痴 者 技 必 良", nullptr, {8040, 7080, 3540, 480}},
+    };
     for (int i = 0; i < 3; ++i) {
-        m_mottos[i] = makeLabel(QStringLiteral("LabMotto%1").arg(i + 1), QString::fromUtf8(mottos[i]),
-                                240 + i * 3900, 7080, 3540, 480);
+        m_mottos[i] = makeLabel(mottos[i]);
         m_mottos[i]->setAlignment(Qt::AlignCenter);
     }
-    QFont buttonFont = font();
-    buttonFont.setPointSizeF(12);
-    buttonFont.setBold(true);
-    auto makeButton = [&](const char* name, const QString& caption, int left) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromUtf8(name));
-        b->setFont(buttonFont);
-        b->setCursor(Qt::PointingHandCursor);
-        Place(b, left, 7020, 3540, 600);
-        return b;
+    struct ModeButton {
+        QPushButton** button;
+        ControlSpec spec;
+        void (FrmSetKS::*slot)();
     };
-    m_butOldTest = makeButton("dcBut旧测试", QStringLiteral("继 续 原 模 拟 测 试"), 240);
-    m_butSave = makeButton("dcBut保存", QStringLiteral("保 存 信 息 并 退 出"), 4140);
-    m_butNewTest = makeButton("dcBut新模拟", QStringLiteral("创 建 新 模 拟 测 试"), 8040);
-    connect(m_butOldTest, &QPushButton::clicked, this, &FrmSetKS::continueMockTest);
-    connect(m_butSave, &QPushButton::clicked, this, &FrmSetKS::saveAndClose);
-    connect(m_butNewTest, &QPushButton::clicked, this, &FrmSetKS::CreateMockTest);
+    const ModeButton modes[] = {
+        {&m_butOldTest, {"dcBut旧测试", "继 续 原 模 拟 测 试", nullptr, {240, 7020, 3540, 600}, {12, true}},
+         &FrmSetKS::continueMockTest},
+        {&m_butSave, {"dcBut保存", "保 存 信 息 并 退 出", nullptr, {4140, 7020, 3540, 600}, {12, true}},
+         &FrmSetKS::saveAndClose},
+        {&m_butNewTest, {"dcBut新模拟", "创 建 新 模 拟 测 试", nullptr, {8040, 7020, 3540, 600}, {12, true}},
+         &FrmSetKS::CreateMockTest},
+    };
+    for (const ModeButton& m : modes) {
+        *m.button = WindowServices::AddControl<QPushButton>(this, m.spec);
+        (*m.button)->setCursor(Qt::PointingHandCursor);
+        connect(*m.button, &QPushButton::clicked, this, m.slot);
+    }
 
     // The bottom row: the displayed title and the reset of the answer counters.
     m_txtSoftName = new QLineEdit(this);
@@ -341,13 +363,10 @@ void FrmSetKS::buildControls() {
     m_txtSoftName->setMaxLength(20);
     m_txtSoftName->setToolTip(QStringLiteral("设置本软件的显示名称"));
     Place(m_txtSoftName, 240, 8040, 3000, 390);
-    m_butRename = new QPushButton(this);
-    m_butRename->setObjectName(QStringLiteral("ComBut改名"));
-    Place(m_butRename, 3360, 8025, 4200, 420);
-    m_butReset = new QPushButton(QStringLiteral("将学习记录全部清零"), this);
-    m_butReset->setObjectName(QStringLiteral("dcBut初始化"));
-    m_butReset->setToolTip(QStringLiteral("将本机的学习记录（答题数、答对数）清零，影响难点学习。"));
-    Place(m_butReset, 7800, 8025, 3840, 420);
+    m_butRename = WindowServices::AddControl<QPushButton>(this, {"ComBut改名", nullptr, nullptr, {3360, 8025, 4200, 420}});
+    m_butReset = WindowServices::AddControl<QPushButton>(
+        this, {"dcBut初始化", "将学习记录全部清零", "将本机的学习记录（答题数、答对数）清零，影响难点学习。",
+               {7800, 8025, 3840, 420}});
     connect(m_butRename, &QPushButton::clicked, this, &FrmSetKS::renameTitle);
     connect(m_butReset, &QPushButton::clicked, this, &FrmSetKS::resetAnswerCounters);
 

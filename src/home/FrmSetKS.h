@@ -6,6 +6,8 @@
 
 #include "core/KvoMockTest.h"
 
+#include "widgets/WindowServices.h"
+
 #include <QDialog>
 #include <QVector>
 
@@ -50,7 +52,8 @@ protected:
 
 private:
     void buildControls();
-    QLabel* makeLabel(const QString& name, const QString& text, int left, int top, int width, int height);
+    // A plain-text label from its row of the window's table.
+    QLabel* makeLabel(const WindowServices::ControlSpec& spec);
     // A read-only box laid over the left part of a drop-down list, so that only the list's
     // arrow shows; picking an item copies its text into the box and runs onPicked.
     QComboBox* makeChooser(const QString& listName, QLineEdit* box, const QStringList& items, int left, int top,

@@ -11,12 +11,31 @@ namespace {
 QString titleOr(const QString& title) {
     return title.isEmpty() ? AppSetup::ProgramTitle() : title;
 }
+
+QWidget* ownerWidget() { return QtPrompts::OwnerWindow(); }
 }  // namespace
+
+QtPrompts::QtPrompts() { Prompts::setOwnerFinder(&QtPrompts::OwnerObject); }
+QtPrompts::~QtPrompts() { Prompts::setOwnerFinder(nullptr); }
+
+QWidget* QtPrompts::OwnerWindow() {
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+    // No window has the focus (another program has it, or the active one just closed): a box
+    // parented elsewhere would open behind a window kept on top (the remote exam).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+            w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            return w;
+    return nullptr;
+}
+
+QObject* QtPrompts::OwnerObject() { return OwnerWindow(); }
 
 Prompts::Answer QtPrompts::message(const QString& text, const QString& title, Prompts::Icon icon,
                                    Prompts::Buttons buttons) {
     using P = Prompts::Answer;
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerWidget());
     box.setWindowTitle(titleOr(title));
     box.setText(text);
     switch (icon) {
@@ -48,7 +67,7 @@ namespace {
 std::optional<QString> askText(const QString& prompt, const QString& title, QLineEdit::EchoMode echo,
                                const QString& initial) {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), titleOr(title), prompt, echo, initial, &ok);
+    const QString text = QInputDialog::getText(ownerWidget(), titleOr(title), prompt, echo, initial, &ok);
     if (!ok) return std::nullopt;
     return text;
 }
@@ -63,10 +82,10 @@ std::optional<QString> QtPrompts::inputSecret(const QString& prompt, const QStri
 }
 
 QString QtPrompts::openFile(const QString& title, const QString& dir, const QString& filter) {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, dir, filter);
+    return QFileDialog::getOpenFileName(ownerWidget(), title, dir, filter);
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& path, const QString& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, path, filter, nullptr,
+    return QFileDialog::getSaveFileName(ownerWidget(), title, path, filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }

@@ -3,8 +3,22 @@
 
 #include "core/Prompts.h"
 
+class QWidget;
+
 class QtPrompts final : public Prompts::Service {
 public:
+    // Installs itself as the owner finder of the prompt service.
+    QtPrompts();
+    ~QtPrompts() override;
+    QtPrompts(const QtPrompts&) = delete;
+    QtPrompts& operator=(const QtPrompts&) = delete;
+
+    // The window a prompt is shown over: the active window, else the active modal window, else
+    // a visible window kept on top, so that a box never opens hidden
+    // behind a window that stays on top. Null when there is none.
+    static QWidget* OwnerWindow();
+    static QObject* OwnerObject();
+
     Prompts::Answer message(const QString& text, const QString& title, Prompts::Icon icon,
                             Prompts::Buttons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override;

@@ -3,8 +3,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -20,12 +22,43 @@ void Place(QWidget* control, int left, int top, int width, int height) {
     control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
+void Place(QWidget* control, const TwipsRect& place) {
+    Place(control, place.left, place.top, place.width, place.height);
+}
+
+void Apply(QWidget* control, const ControlSpec& spec) {
+    if (spec.name) control->setObjectName(QString::fromUtf8(spec.name));
+    if (spec.caption) {
+        const QString caption = QString::fromUtf8(spec.caption);
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(caption);
+        else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(caption);
+        else if (auto* frame = qobject_cast<QGroupBox*>(control)) frame->setTitle(caption);
+        else if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(caption);
+    }
+    if (spec.tip && *spec.tip) control->setToolTip(QString::fromUtf8(spec.tip));
+    // A row without a place leaves it to the window's layout.
+    if (spec.place.width > 0 || spec.place.height > 0) Place(control, spec.place);
+    if (spec.font.points > 0) {
+        // The window's typeface: a copy of the font the control inherits, at the row's size.
+        QFont f = control->parentWidget() ? control->parentWidget()->font() : control->font();
+        f.setPointSizeF(spec.font.points);
+        f.setBold(spec.font.bold);
+        control->setFont(f);
+    }
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     if (!tip.isEmpty()) b->setToolTip(tip);
     b->setAutoDefault(false);
     b->setDefault(false);
+    return b;
+}
+
+QPushButton* MakeButton(QWidget* parent, const ControlSpec& spec) {
+    QPushButton* b = MakeButton(parent, QString(), QString());
+    Apply(b, spec);
     return b;
 }
 

@@ -25,9 +25,49 @@ int PixelsToTwips(int pixels);
 // Places a control by its documented left, top, width and height in twips.
 void Place(QWidget* control, int left, int top, int width, int height);
 
+// A documented place: left, top, width and height in twips.
+struct TwipsRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+void Place(QWidget* control, const TwipsRect& place);
+
+// A control's font as a window's table gives it: the window's typeface at this size and
+// weight; no size keeps the font the control inherits.
+struct ControlFont {
+    double points = 0;
+    bool bold = false;
+};
+
+// One row of a window's table of controls: the documented name, caption and tip (none when
+// empty or null), the place in twips and the font. A window builds its controls from such
+// tables instead of one call per control.
+struct ControlSpec {
+    const char* name = nullptr;
+    const char* caption = nullptr;
+    const char* tip = nullptr;
+    TwipsRect place;
+    ControlFont font;
+};
+
+// Gives a made control its row: name, caption (a button's, label's, check box's or frame's
+// text), tip, place (a row without a size is placed later by the window) and font.
+void Apply(QWidget* control, const ControlSpec& spec);
+// Makes a control of type W on parent from its row (a push button made so keeps Qt's dialog
+// default; MakeButton below leaves Enter to the window's key map).
+template <class W>
+W* AddControl(QWidget* parent, const ControlSpec& spec) {
+    auto* control = new W(parent);
+    Apply(control, spec);
+    return control;
+}
+
 // A named button with its tip (none when empty). Enter belongs to the window's key map,
 // never to a default button.
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
+QPushButton* MakeButton(QWidget* parent, const ControlSpec& spec);
 // A named label with its tip (none when empty).
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
 

@@ -2,7 +2,7 @@
 // with the question's counters in one transaction, and the review mark.
 #include "ExamsFixture.h"
 
-#include "exams/KvoExamQuestionStore.h"
+#include "core/KvoExamQuestionStore.h"
 
 namespace exams {
 namespace {

@@ -46,19 +46,7 @@ TEST_F(RemoteExamServerTest, WithoutATokenTheSharedLoginReadsAndWritesNothingOfT
         EXPECT_FALSE(pvn.query(sql, {none}).ok()) << sql;
         EXPECT_TRUE(pvn.lastError().contains("考试登录已失效")) << sql << ": " << pvn.lastError().toStdString();
     }
-    // The shared login may call the exam's entry points and none of its helpers.
-    const db::Rows callable = db::RemoteDb(PgFixture::adminConninfo()).query(
-        "SELECT string_agg(proname, ',' ORDER BY proname) FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
-        "AND proname LIKE 'zv_exam%' AND has_function_privilege('pvn', oid, 'EXECUTE')");
-    EXPECT_EQ(callable.scalar().toString(),
-              "zv_exam_answer,zv_exam_build_category,zv_exam_build_set,zv_exam_categories,zv_exam_category_add,"
-              "zv_exam_category_clear_sets,zv_exam_category_delete,zv_exam_category_read,zv_exam_category_rows,"
-              "zv_exam_category_update,zv_exam_check,zv_exam_count_questions,zv_exam_delete_questions,zv_exam_draw,"
-              "zv_exam_examinee_add,zv_exam_examinee_delete,zv_exam_examinee_read,zv_exam_examinee_rows,"
-              "zv_exam_examinee_update,zv_exam_examinees,"
-              "zv_exam_hand_in,zv_exam_identity,zv_exam_me,zv_exam_picture,zv_exam_rank_category,"
-              "zv_exam_regenerate_passwords,zv_exam_report,zv_exam_score_examinee,zv_exam_seal,zv_exam_sheet,"
-              "zv_exam_signin,zv_exam_tick");
+    // Which functions the shared login may call at all: tests/core/RemoteCatalogTest.cpp.
     // An examinee's token is no administrator's: it cannot build, score or read passwords.
     const QString exam = examToken("S1");
     ASSERT_FALSE(exam.isEmpty());

@@ -308,6 +308,58 @@ TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) 
     EXPECT_EQ(examinee("考毕否"), "true");
 }
 
+// The score box stays open past the next minute: the minutes stopped before it was shown, so
+// no tick asks the server and no forced hand-in is reported after the normal one. Nothing has
+// the focus (the examinee clicked elsewhere): the box belongs to the exam window, which stays
+// on top, not to no window behind it.
+TEST_F(RemoteExamWindowsTest, TheScoreBoxBelongsToTheExamWindowAndTheMinutesStopBeforeIt) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    auto* timer = w.findChild<QTimer*>("MyTimer");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    // The time would be used up at the next minute, were it still counted.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes 30 seconds' "
+                                     "WHERE 考试人 = 'S1'"));
+    QApplication::setActiveWindow(nullptr);
+
+    bool reportSeen = false, countingDuringReport = true;
+    QObject* reportOwner = nullptr;
+    prompts().answer(Prompts::Answer::Yes);
+    prompts().whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+        if (!r.text.startsWith("[考生]：S1")) return;
+        reportSeen = true;
+        reportOwner = r.owner;
+        countingDuringReport = timer->isActive();
+        for (int i = 0; i < 150; ++i) w.MyTimer_Timer();  // two and a half minutes of ticks
+    });
+    click("dcButTiJiao");
+
+    ASSERT_TRUE(reportSeen);
+    EXPECT_EQ(reportOwner, &w);
+    EXPECT_FALSE(countingDuringReport);
+    EXPECT_FALSE(prompts().texts().contains("考试时间已用完，已完成强制交卷！")) << prompts().texts().join(" | ").toStdString();
+    EXPECT_TRUE(prompts().last().text.startsWith("[考生]：S1"));
+    EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
+    EXPECT_FALSE(timer->isActive());
+    // The confirmation before it belongs to the same window.
+    EXPECT_EQ(prompts().records().front().owner, &w);
+}
+
+// An exam handed in outside the window's own hand-in is shown in the result view at
+// the next minute, without the forced hand-in's message.
+TEST_F(RemoteExamWindowsTest, AnExamHandedInElsewhereIsNotReportedAsForced) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    QString report;
+    ASSERT_TRUE(KvoSqlKaoShi::HandInExam(&report));
+    ASSERT_FALSE(report.isEmpty());
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
+    for (int i = 0; i < 60; ++i) w.MyTimer_Timer();
+    EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
+    EXPECT_FALSE(prompts().texts().contains("考试时间已用完，已完成强制交卷！")) << prompts().texts().join(" | ").toStdString();
+}
+
 TEST_F(RemoteExamWindowsTest, SealingCountsTheUnfinishedMinuteOnTheServer) {
     signIn();
     exam();

@@ -35,10 +35,10 @@ bool makeDatabase() {
     // moment make PostgreSQL refuse one ("tuple concurrently updated"), so they take turns.
     QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
     turn.lock();
-    // remote.sql first, then the sections kept in files of their own (remote_*.sql), by name,
-    // as scripts/pg loads them. Each is a script of many statements: the simple query protocol.
-    QStringList files{QStringLiteral("remote.sql")};
-    files += QDir(TempProgramFolder::schemaDir()).entryList({QStringLiteral("remote_*.sql")}, QDir::Files, QDir::Name);
+    // The files in the order of remote_load_order.txt, as scripts/pg loads them. Each is a
+    // script of many statements: the simple query protocol.
+    const QStringList files = schemaList(QStringLiteral("remote_load_order.txt"));
+    if (files.isEmpty()) return false;
     for (const QString& file : files) {
         QFile f(TempProgramFolder::schemaDir() + QLatin1Char('/') + file);
         if (!f.open(QIODevice::ReadOnly)) return false;
@@ -51,6 +51,17 @@ bool makeDatabase() {
     return true;
 }
 }  // namespace
+
+QStringList schemaList(const QString& name) {
+    QFile f(TempProgramFolder::schemaDir() + QLatin1Char('/') + name);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(QLatin1Char('#'))) lines << t;
+    }
+    return lines;
+}
 
 bool available() {
     return !qEnvironmentVariableIsEmpty("ZORVIK_PG_CONNINFO") && !qEnvironmentVariableIsEmpty("ZORVIK_PG_ADMIN");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace PgFixture {
@@ -19,6 +20,9 @@ QString adminConninfo();
 bool adminExec(const QString& sql);
 // Drops the database made for this program, if any (benchmarks run by hand leave none behind).
 void dropDatabase();
+// The lines of a list kept beside the schema (src/core/schema/<name>), blank lines and lines
+// starting with # left out: remote_load_order.txt, remote_pvn_allow.txt, remote_pvn_deny.txt.
+QStringList schemaList(const QString& name);
 // Logs in as the program does (the check's ticket, then its outcome) and answers the session
 // token; empty when refused.
 QString loginToken(const QString& id, const QString& password);

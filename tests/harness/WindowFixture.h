@@ -17,6 +17,7 @@
 #include "core/Prompts.h"
 #include "core/db/LocalDb.h"
 #include "layout/KvoSetWeiZhi.h"
+#include "widgets/QtPrompts.h"
 #include "widgets/WindowServices.h"
 
 #include <QAbstractButton>
@@ -42,11 +43,14 @@ class WindowFixture : public ::testing::Test, protected TestRows {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.ok());
+        // The scripted prompts record the window each prompt belongs to, as the program finds it.
+        Prompts::setOwnerFinder(&QtPrompts::OwnerObject);
         ResetSharedState();
         ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
     }
     void TearDown() override {
         window_.reset();
+        Prompts::setOwnerFinder(nullptr);
         ResetSharedState();
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();  // a busy cursor a test left
     }

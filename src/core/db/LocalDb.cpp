@@ -491,6 +491,10 @@ void LocalDb::setProgressHandler(int ops, std::function<bool()> handler) {
         db_, ops, [](void* h) { return (*static_cast<std::function<bool()>*>(h))() ? 1 : 0; }, progress_.get());
 }
 
+void LocalDb::interrupt() const {
+    if (db_) sqlite3_interrupt(db_);
+}
+
 bool LocalDb::execScript(const QString& sql) {
     if (!db_) {
         error_ = QStringLiteral("database not open");

@@ -48,6 +48,9 @@ public:
     bool commit() override;
     bool rollback() override;
     bool inTransaction() const override;
+    // Makes the statement running on this connection (on another thread) stop with an error
+    // as soon as it can; safe to call from any thread while the connection stays open.
+    void interrupt() const;
     QString lastError() const override { return error_; }
 
     // Checks a database file without writing to it: it opens with the key, its pages fill

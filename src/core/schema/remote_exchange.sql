@@ -1,35 +1,12 @@
 -- The paper exchange on the shared remote database: upload of a paper and its questions, the
 -- paper library, the download with its charge, the recount and the moderation of papers.
--- Loaded after remote.sql, by its owner; follows the conventions written at the top of
--- remote.sql (token first, SECURITY DEFINER, pinned search_path, EXECUTE for pvn only,
+-- Loaded last, by its owner; follows the conventions written at the top of
+-- remote_tables.sql (token first, SECURITY DEFINER, pinned search_path, EXECUTE for pvn only,
 -- rights from the server's own rows, audit of levels, balances and prices).
 --
 -- Levels of a paper (试卷库.信誉度) and its questions: 4 sent back (hidden from users below
 -- level 7), 7 approved, 8 and above fixed (only the top administrator uploads over it), 9 priced
 -- (虚拟金 holds the price in coins). A level below 4 is stored as the level + 4.
-
--- One row per user and paper bought: the first download is charged the price, a later one
--- 1 coin for a priced paper. The questions and pictures of a paper may be read for an hour
--- after a download was granted.
-CREATE TABLE public.zv_purchase (
-  用户号 citext NOT NULL,
-  编号 varchar(20) NOT NULL,
-  次数 integer NOT NULL DEFAULT 1,
-  首次 timestamptz NOT NULL DEFAULT clock_timestamp(),
-  最近 timestamptz NOT NULL DEFAULT clock_timestamp(),
-  PRIMARY KEY (用户号, 编号)
-);
-
--- The question numbers a running upload has sent, so that its finish can remove the paper's
--- older questions that were not sent again.
-CREATE TABLE public.zv_upload_sent (
-  编号 varchar(20) NOT NULL,
-  发表号 varchar(20) NOT NULL,
-  PRIMARY KEY (编号, 发表号)
-);
-
-INSERT INTO public.zv_setting VALUES ('upload_min_questions', 30), ('picture_max_bytes', 20971520),
-  ('download_window_minutes', 60);
 
 -- ---------------------------------------------------------------------------------------------
 -- Helpers, not callable by pvn.
@@ -638,3 +615,27 @@ END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_review(text, text, boolean) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_paper_review(text, text, boolean) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- A question's pictures for its owner.
+
+-- A question picture of the server's 总题库 (1: 位图, 2: 位图2), for the question's owner or an
+-- administrator. No row when the question is missing, has no such picture or is not theirs.
+CREATE FUNCTION public.zv_question_picture(p_token text, p_number text, p_which integer)
+RETURNS TABLE (发表号 varchar(20), 图片 text, 位图 bytea)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+  admin boolean := public.zv_is_admin(u);
+BEGIN
+  RETURN QUERY
+    SELECT q.发表号, CASE WHEN p_which = 2 THEN q.图片2 ELSE q.图片 END,
+           CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END
+    FROM public.总题库 q
+    WHERE q.发表号 = p_number AND p_which IN (1, 2) AND (admin OR q.用户号 = u.用户号)
+    LIMIT 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_question_picture(text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_question_picture(text, text, integer) TO pvn;

@@ -6,6 +6,10 @@
 #include <sqlcipher/sqlite3.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QByteArray firstBytes(const QString& path, int n) {
@@ -152,6 +156,30 @@ TEST(LocalDb, RefusedCommitEndsTheTransaction) {
     EXPECT_NE(reader.query("SELECT 备注 FROM 版本表").scalar().toString(), "changed");
     db::Transaction again(writer);
     EXPECT_TRUE(again.active());
+}
+
+// A statement that runs for minutes (a recursion of a billion rows) ends with an error
+// when another thread interrupts its connection; the connection then serves the next one.
+TEST(LocalDb, InterruptStopsAStatementRunningOnAnotherThread) {
+    TempProgramFolder folder;
+    db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+    ASSERT_TRUE(db.isOpen());
+    std::atomic<bool> done{false};
+    bool ok = true;
+    std::thread worker([&] {
+        ok = db.query("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000000) SELECT count(*) FROM c").ok();
+        done = true;
+    });
+    // Interrupted until it ends: an interrupt before the statement has started does nothing.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < giveUp) {
+        db.interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(db.lastError().contains("interrupt")) << db.lastError().toStdString();
+    EXPECT_EQ(db.query("SELECT count(*) FROM 版本表").scalar().toInt(), 1);
 }
 
 }  // namespace

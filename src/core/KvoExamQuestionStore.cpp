@@ -1,6 +1,7 @@
-#include "exams/KvoExamQuestionStore.h"
+#include "core/KvoExamQuestionStore.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
 
@@ -121,6 +122,36 @@ bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error) {
     const qint64 changed =
         db.exec(QStringLiteral("UPDATE 考题库 SET 标记人 = ? WHERE 主键 = ? AND 考试人 = ?"), {userId, key, userId});
     return rowUpdated(db, changed, error);
+}
+
+qint64 DeleteTestOf(db::Db& db, const QString& userId) {
+    return db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 考试人 = ?"), {userId});
+}
+
+qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& where, int count) {
+    db::Params params{userId, drawnAt};
+    params.insert(params.end(), where.params.begin(), where.params.end());
+    params.push_back(count);
+    return db.exec(QStringLiteral("INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数,"
+                                  " 考试得分, 考试时间, 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数,"
+                                  " 得分数, 0, ?, '', '' FROM 总题库") +
+                       KvoLocal::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
+                   params);
+}
+
+qint64 SetPoints(db::Db& db, const db::Clause& where, double points) {
+    db::Params params{points};
+    params.insert(params.end(), where.params.begin(), where.params.end());
+    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + KvoLocal::WhereText(where), params);
+}
+
+int CountTestOf(db::Db& db, const QString& userId, QString* error) {
+    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 考题库 WHERE 考试人 = ?"), {userId});
+    if (!r.ok()) {
+        setError(error, r.error());
+        return -1;
+    }
+    return r.scalar().toInt(-1);
 }
 
 }  // namespace KvoExamQuestionStore

@@ -1,5 +1,6 @@
-// 考题库 as the local mock test sees it: a user's drawn test read with its questions, an
-// answer written back with the question's answer counters, and the review mark.
+// 考题库 as the local mock test sees it: a user's test drawn from 总题库 and cleared, read with
+// its questions, an answer written back with the question's answer counters, the review mark
+// and the points per question.
 //
 // Each operation without a connection argument opens the local database, works and closes it
 // again; the forms with a db::Db& work on a connection the caller holds (the test window keeps
@@ -7,7 +8,7 @@
 #pragma once
 
 #include "core/db/Db.h"
-#include "exams/ExamQuestion.h"
+#include "core/ExamQuestion.h"
 
 #include <QVector>
 
@@ -34,5 +35,21 @@ bool SaveAnswer(db::Db& db, const ExamAnswer& answer, QString* error = nullptr);
 // or belongs to someone else, or on a failure.
 bool SetMark(qint64 key, const QString& userId, QString* error = nullptr);
 bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error = nullptr);
+
+// ---- The draw of a mock test (KvoLocal's mock-test operations call these) ----
+// Each works on the caller's connection, inside its transaction when one is open, and answers
+// the rows changed, -1 on failure (the reason in db.lastError()).
+
+// Deletes the user's drawn test (user ids compare without regard to letter case).
+qint64 DeleteTestOf(db::Db& db, const QString& userId);
+// Copies up to count questions that where (with or without its WHERE; empty for all) selects
+// from 总题库 into the user's test, those with the lowest 随机数 first (equal numbers in the
+// order of 发表号), stamped with drawnAt: 考类 "无", the answer key from 答案, 答题秒数 and
+// 得分数 copied, the answer, mark and 附加 empty, 考试得分 0.
+qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& where, int count);
+// Sets 得分数 of the rows where selects.
+qint64 SetPoints(db::Db& db, const db::Clause& where, double points);
+// The user's drawn questions; -1, with the reason, on failure.
+int CountTestOf(db::Db& db, const QString& userId, QString* error = nullptr);
 
 }  // namespace KvoExamQuestionStore

@@ -1,0 +1,600 @@
+-- The remote exam as administrators run it: building question sets, passwords, scoring and
+-- ranking, and the grids of exam categories (考类表) and examinees (考生表). Loaded after
+-- remote_exam_examinee.sql, whose helpers it uses. pvn only executes these functions; each is
+-- SECURITY DEFINER with the pinned search path, runs as one transaction and checks from the
+-- token (a user token of zv_login_result) that its caller is an administrator the server holds
+-- (categories: the top one).
+
+-- ---------------------------------------------------------------------------------------------
+-- Helpers. Not callable by pvn.
+
+-- Refuses a caller that is not an administrator the server holds; answers the caller.
+CREATE FUNCTION public.zv_exam_admin(p_token text) RETURNS public.用户表
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  IF NOT public.zv_is_admin(u) THEN
+    RAISE EXCEPTION '用户身份不允许执行此远程操作。' USING ERRCODE = '42501';
+  END IF;
+  RETURN u;
+END
+$$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Administration: a user token of an administrator the server holds.
+
+-- A category row, its filter included; null when there is none.
+CREATE FUNCTION public.zv_exam_category_read(p_token text, p_category text) RETURNS jsonb
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  RETURN (SELECT to_jsonb(c) FROM public.考类表 c WHERE c.考类 = p_category::citext);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_category_read(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_category_read(text, text) TO pvn;
+
+-- An examinee row without its password; null when there is none.
+CREATE FUNCTION public.zv_exam_examinee_read(p_token text, p_examinee text, p_category text) RETURNS jsonb
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  RETURN (SELECT to_jsonb(k) - '密码' - '计时起点' FROM public.考生表 k
+          WHERE k.考类 = p_category::citext AND k.考试人 = p_examinee::citext);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_read(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_read(text, text, text) TO pvn;
+
+-- The questions of 总题库 a filter selects.
+CREATE FUNCTION public.zv_exam_count_questions(p_token text, p_filter text) RETURNS integer
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  n integer;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  EXECUTE 'SELECT count(*) FROM public.总题库 q WHERE ' || public.zv_exam_filter_sql(p_filter) INTO n;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_count_questions(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_count_questions(text, text) TO pvn;
+
+-- Adds up to p_count random questions of the filter to an examinee's set; answers the rows added.
+CREATE FUNCTION public.zv_exam_draw(p_token text, p_examinee text, p_category text, p_filter text, p_count integer)
+RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  w text;
+  drawn integer;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  w := public.zv_exam_filter_sql(p_filter);
+  IF coalesce(p_count, 0) <= 0 THEN
+    RETURN 0;
+  END IF;
+  -- w comes from zv_exam_filter_sql only; the values travel as parameters.
+  EXECUTE format(
+    'INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 答题秒数, 得分数) '
+    'SELECT $1, $2, q.发表号, q.性质, q.答案, q.答题秒数, q.得分数 FROM public.总题库 q '
+    'WHERE %s ORDER BY random() LIMIT $3', w)
+  USING p_category::citext, p_examinee::citext, p_count;
+  GET DIAGNOSTICS drawn = ROW_COUNT;
+  RETURN drawn;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_draw(text, text, text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_draw(text, text, text, text, integer) TO pvn;
+
+-- The 性质 codes a type group draws: single and multiple choice only their first four types.
+CREATE FUNCTION public.zv_exam_group_types(p_group integer) RETURNS text[]
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE p_group WHEN 0 THEN ARRAY['0'] WHEN 1 THEN ARRAY['1'] WHEN 2 THEN ARRAY['2', '3', '4', '5']
+                      WHEN 3 THEN ARRAY['8', '9', '10', '11'] WHEN 4 THEN ARRAY['14'] WHEN 5 THEN ARRAY['15'] END
+$$;
+
+-- Builds the question sets of the given examinees of a category from its filter, counts and
+-- points, in the caller's transaction: their old sets go; the bank is read once for the keys
+-- of each type group the filter selects; every examinee draws each group's count from them at
+-- random without repeats (fewer when the group has fewer); the rows are numbered by type and
+-- question number and get the category's points; the examinees' rows start afresh and their
+-- exam tokens end. Refused (22023) for an empty or unreadable filter, with nothing changed.
+CREATE FUNCTION public.zv_exam_build_sets(c public.考类表, p_examinees citext[]) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  w text;
+  counts integer[] := ARRAY[coalesce(c.知识题数, 0), coalesce(c.判断题数, 0), coalesce(c.单选题数, 0),
+                            coalesce(c.多选题数, 0), coalesce(c.填空题数, 0), coalesce(c.解答题数, 0)];
+  points real[] := ARRAY[c.知识题分, c.判断题分, c.单选题分, c.多选题分, c.填空题分, c.解答题分];
+  taken integer[] := ARRAY[0, 0, 0, 0, 0, 0];
+  drawn text[] := ARRAY[]::text[];
+  g integer;
+  r record;
+  cnt integer;
+  size integer;
+  placed integer := 0;
+  topped integer;
+  renumber boolean := false;
+BEGIN
+  IF coalesce(btrim(c.条件串), '') = '' THEN
+    RAISE EXCEPTION '条件串不能为空。' USING ERRCODE = '22023';
+  END IF;
+  w := public.zv_exam_filter_sql(c.条件串);
+  DELETE FROM public.考题库 t USING unnest(p_examinees) e(who) WHERE t.考类 = c.考类 AND t.考试人 = e.who;
+  FOR g IN 1 .. 6 LOOP
+    IF counts[g] > 0 THEN
+      drawn := drawn || public.zv_exam_group_types(g - 1);
+    END IF;
+  END LOOP;
+  -- One read of the bank: the row addresses of each group the category draws (fixed-width, so
+  -- that a random place in them is found at once), the groups in order.
+  FOR r IN EXECUTE format(
+      'SELECT CASE WHEN q.性质 IN (''0'', ''1'') THEN q.性质::integer WHEN q.性质 IN (''2'', ''3'', ''4'', ''5'') THEN 2 '
+      'WHEN q.性质 IN (''8'', ''9'', ''10'', ''11'') THEN 3 WHEN q.性质 = ''14'' THEN 4 ELSE 5 END AS grp, '
+      'array_agg(q.ctid) AS pool FROM public.总题库 q WHERE %s AND q.性质 = ANY ($1) GROUP BY 1 ORDER BY 1', w)
+    USING drawn LOOP
+    cnt := counts[r.grp + 1];
+    size := cardinality(r.pool);
+    -- A small group: a random order of all of it for each examinee. A large one: random places
+    -- in it, the repeats dropped, cnt of the rest at random. Numbered after the groups before,
+    -- by type and question number, with the group's points from the category.
+    INSERT INTO public.考题库 (考类, 考试人, 顺序号, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数)
+    SELECT c.考类, s.who, placed + row_number() OVER (PARTITION BY s.who ORDER BY abs(public.zv_exam_type(s.性质)), s.发表号),
+           s.发表号, s.性质, s.答案, '', 0, '2010-01-01', '', '', s.答题秒数, points[r.grp + 1]
+    FROM (SELECT e.who, q.发表号, q.性质, q.答案, q.答题秒数
+          FROM unnest(p_examinees) e(who)
+          CROSS JOIN LATERAL (
+            SELECT y.i FROM (
+              SELECT DISTINCT 1 + floor(random() * size)::integer AS i FROM generate_series(1, 2 * cnt + 16)
+              WHERE size > 4 * cnt AND e.who IS NOT NULL
+              UNION ALL
+              SELECT i FROM generate_series(1, size) i WHERE size <= 4 * cnt AND e.who IS NOT NULL) y
+            ORDER BY random() LIMIT cnt) d
+          CROSS JOIN LATERAL (SELECT * FROM public.总题库 x WHERE x.ctid = r.pool[d.i]) q) s;
+    IF size > 4 * cnt THEN
+      -- So many repeats that fewer than cnt places were left: practically never; topped up.
+      INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数)
+      SELECT c.考类, m.who, q.发表号, q.性质, q.答案, '', 0, '2010-01-01', '', '', q.答题秒数, points[r.grp + 1]
+      FROM (SELECT e.who, cnt - count(t.主键)::integer AS missing
+            FROM unnest(p_examinees) e(who)
+            LEFT JOIN public.考题库 t ON t.考类 = c.考类 AND t.考试人 = e.who AND t.性质 = ANY (public.zv_exam_group_types(r.grp))
+            GROUP BY e.who HAVING count(t.主键) < cnt) m
+      CROSS JOIN LATERAL (
+        SELECT x.* FROM unnest(r.pool) p(t) JOIN public.总题库 x ON x.ctid = p.t
+        WHERE NOT EXISTS (SELECT 1 FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = m.who AND t.发表号 = x.发表号)
+        ORDER BY random() LIMIT m.missing) q;
+      GET DIAGNOSTICS topped = ROW_COUNT;
+      renumber := renumber OR topped > 0;
+    END IF;
+    taken[r.grp + 1] := least(cnt, size);
+    placed := placed + least(cnt, size);
+  END LOOP;
+  IF renumber THEN
+    UPDATE public.考题库 t SET 顺序号 = o.rn
+    FROM (SELECT x.主键, row_number() OVER (PARTITION BY x.考试人 ORDER BY abs(public.zv_exam_type(x.性质)), x.发表号) AS rn
+          FROM public.考题库 x JOIN unnest(p_examinees) e(who) ON x.考类 = c.考类 AND x.考试人 = e.who) o
+    WHERE t.主键 = o.主键;
+  END IF;
+  -- Every examinee drew the same counts: the statistics start afresh from them.
+  UPDATE public.考生表 k SET 总题数 = placed, 总对数 = 0,
+    知识题数 = taken[1], 知识对数 = 0, 判断题数 = taken[2], 判断对数 = 0, 单选题数 = taken[3], 单选对数 = 0,
+    多选题数 = taken[4], 多选对数 = 0, 填空题数 = taken[5], 填空对数 = 0, 解答题数 = taken[6], 解答对数 = 0,
+    设置日 = clock_timestamp()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (clock_timestamp() + interval '20 days')::timestamp(0),
+    考毕否 = false, 百分分 = 0, 登录次数 = 0, 考试分钟 = c.总分钟数, 已用分钟 = 0, 考类排名 = 990000, 计时起点 = NULL,
+    总题分 = (SELECT coalesce(sum(n * coalesce(p, 0)), 0) FROM unnest(taken, points) AS x(n, p))
+  FROM unnest(p_examinees) e(who)
+  WHERE k.考类 = c.考类 AND k.考试人 = e.who;
+  DELETE FROM public.zv_exam_session s USING public.考生表 k, unnest(p_examinees) e(who)
+  WHERE s.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = e.who;
+END
+$$;
+
+-- Builds an examinee's question set (zv_exam_build_sets); answers the questions drawn.
+CREATE FUNCTION public.zv_exam_build_set(p_token text, p_examinee text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
+DECLARE
+  c public.考类表;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM public.考生表 k WHERE k.考类 = c.考类 AND k.考试人 = p_examinee::citext) THEN
+    RAISE EXCEPTION '无考生数据错误！' USING ERRCODE = '22023';
+  END IF;
+  PERFORM public.zv_exam_build_sets(c, ARRAY[p_examinee::citext]);
+  RETURN (SELECT count(*) FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = p_examinee::citext);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_build_set(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_build_set(text, text, text) TO pvn;
+
+-- Builds the question set of every examinee of a category at once; answers the examinees.
+-- (The builds run without JIT: their estimates pass its threshold, while the work is short.)
+CREATE FUNCTION public.zv_exam_build_category(p_token text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
+DECLARE
+  c public.考类表;
+  who citext[];
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
+  END IF;
+  SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]) INTO who FROM public.考生表 k WHERE k.考类 = c.考类;
+  PERFORM public.zv_exam_build_sets(c, who);
+  RETURN cardinality(who);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_build_category(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_build_category(text, text) TO pvn;
+
+-- Deletes an examinee's question set.
+CREATE FUNCTION public.zv_exam_delete_questions(p_token text, p_examinee text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  n integer;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  DELETE FROM public.考题库 t WHERE t.考试人 = p_examinee::citext AND t.考类 = p_category::citext;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_delete_questions(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_delete_questions(text, text, text) TO pvn;
+
+-- Gives every examinee of a category a new random password from 100000 to 999999 (a
+-- cryptographic generator, no two alike in one run); only the hashes are stored. The
+-- passwords are answered this once, for showing and printing. Hashing takes a while for each
+-- examinee: a notice "zv_progress done/total" after each one tells the caller how far it is.
+CREATE FUNCTION public.zv_exam_regenerate_passwords(p_token text, p_category text)
+RETURNS TABLE (考试人 citext, 密码 text)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET client_min_messages = notice AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表 := public.zv_exam_admin(p_token);
+  k record;
+  pw text;
+  used text[] := ARRAY[]::text[];
+  total integer;
+  done integer := 0;
+BEGIN
+  SELECT count(*) INTO total FROM public.考生表 x WHERE x.考类 = p_category::citext;
+  FOR k IN SELECT x.主键, x.考试人 FROM public.考生表 x WHERE x.考类 = p_category::citext ORDER BY x.考试人 FOR UPDATE LOOP
+    LOOP
+      -- 4 random bytes reduced to 900000 values; the bias of the reduction is below 1e-3.
+      pw := (100000 + (('x' || encode(public.gen_random_bytes(4), 'hex'))::bit(32)::bigint & 4294967295) % 900000)::text;
+      EXIT WHEN NOT pw = ANY (used);
+    END LOOP;
+    used := used || pw;
+    UPDATE public.考生表 x SET 密码 = public.zv_exam_hash(pw) WHERE x.主键 = k.主键;
+    done := done + 1;
+    RAISE NOTICE 'zv_progress %/%', done, greatest(total, done);
+    考试人 := k.考试人;
+    密码 := pw;
+    RETURN NEXT;
+  END LOOP;
+  PERFORM public.zv_audit_write(u.用户号, '考生表', p_category, '密码', NULL, '(新密码)');
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_regenerate_passwords(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_regenerate_passwords(text, text) TO pvn;
+
+-- Scores an examinee into 考生表; answers the report, empty when there is no such examinee.
+CREATE FUNCTION public.zv_exam_score_examinee(p_token text, p_examinee text, p_category text) RETURNS text
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  pk integer;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  SELECT k.主键 INTO pk FROM public.考生表 k WHERE k.考类 = p_category::citext AND k.考试人 = p_examinee::citext;
+  IF NOT FOUND THEN
+    RETURN '';
+  END IF;
+  RETURN public.zv_exam_score_row(pk);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_score_examinee(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_score_examinee(text, text, text) TO pvn;
+
+-- Ranks a category's examinees 1..n: higher 百分分 first, then fewer minutes used, then the
+-- older row; no two share a rank. Answers the examinees ranked.
+CREATE FUNCTION public.zv_exam_rank_category(p_token text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  n integer;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  UPDATE public.考生表 k SET 考类排名 = o.rn
+  FROM (SELECT x.主键, row_number() OVER (ORDER BY coalesce(x.百分分, 0) DESC, coalesce(x.已用分钟, 0), x.主键) AS rn
+        FROM public.考生表 x WHERE x.考类 = p_category::citext) o
+  WHERE k.主键 = o.主键;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_rank_category(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_rank_category(text, text) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- The administrators' grids: exam categories (考类表) and examinees (考生表).
+--
+-- A grid edit reaches the server as (row key, column name, typed text): the column must be one
+-- of the table's own columns that the grid may change, and the text is converted by the
+-- column's own type through jsonb_populate_record, never pasted into SQL.
+
+-- A question set is shown on one sheet of at most 120 questions: a category may not ask for more.
+CREATE FUNCTION public.zv_exam_category_count_check() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  -- A stored -1 (or Null) means "not set" and draws nothing.
+  IF greatest(NEW.知识题数, 0) + greatest(NEW.判断题数, 0) + greatest(NEW.单选题数, 0) + greatest(NEW.多选题数, 0)
+     + greatest(NEW.填空题数, 0) + greatest(NEW.解答题数, 0) > 120 THEN
+    RAISE EXCEPTION '各题型的题数合计不能超过 120 道。' USING ERRCODE = '22023';
+  END IF;
+  RETURN NEW;
+END
+$$;
+CREATE TRIGGER 考类表_题数 BEFORE INSERT OR UPDATE ON public.考类表
+  FOR EACH ROW EXECUTE FUNCTION public.zv_exam_category_count_check();
+
+-- Refuses a caller that is not the top administrator; answers the caller.
+CREATE FUNCTION public.zv_exam_top_admin(p_token text) RETURNS public.用户表
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  u public.用户表 := public.zv_session_user(p_token);
+BEGIN
+  IF NOT public.zv_is_top_admin(u) THEN
+    RAISE EXCEPTION '用户身份不允许执行此远程操作。' USING ERRCODE = '42501';
+  END IF;
+  RETURN u;
+END
+$$;
+
+-- The typed text of a grid cell as a JSON value: an empty text is Null, so that a number or
+-- date column can be cleared.
+CREATE FUNCTION public.zv_grid_value(p_value text) RETURNS jsonb
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT CASE WHEN p_value IS NULL OR p_value = '' THEN 'null'::jsonb ELSE to_jsonb(p_value) END
+$$;
+
+-- Refuses a grid text over 'text_max_chars', and a number column's text that is no finite number.
+CREATE FUNCTION public.zv_check_grid_value(p_table regclass, p_column text, p_value text) RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  PERFORM public.zv_check_texts(p_column, p_value);
+  IF btrim(coalesce(p_value, '')) <> '' AND EXISTS (
+      SELECT 1 FROM pg_catalog.pg_attribute a
+      WHERE a.attrelid = p_table AND a.attname = p_column AND a.atttypid IN ('real'::regtype, 'double precision'::regtype, 'numeric'::regtype)) THEN
+    PERFORM public.zv_check_finite(p_column, p_value::double precision);
+  END IF;
+END
+$$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Exam categories
+
+-- Every category row, ordered by name.
+CREATE FUNCTION public.zv_exam_category_rows(p_token text) RETURNS SETOF public.考类表
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  RETURN QUERY SELECT * FROM public.考类表 c ORDER BY c.考类;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_category_rows(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_category_rows(text) TO pvn;
+
+-- A new category with only its name and the day it was set.
+CREATE FUNCTION public.zv_exam_category_add(p_token text, p_category text) RETURNS void
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  u public.用户表 := public.zv_exam_top_admin(p_token);
+BEGIN
+  IF coalesce(btrim(p_category), '') = '' THEN
+    RAISE EXCEPTION '考类不能为空！' USING ERRCODE = '22023';
+  END IF;
+  IF EXISTS (SELECT 1 FROM public.考类表 c WHERE c.考类 = p_category::citext) THEN
+    RAISE EXCEPTION '该考类已经存在！' USING ERRCODE = '23505';
+  END IF;
+  INSERT INTO public.考类表 (考类, 设置日) VALUES (p_category, clock_timestamp()::timestamp(0));
+  PERFORM public.zv_audit_write(u.用户号, '考类表', p_category, '考类', NULL, p_category);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_category_add(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_category_add(text, text) TO pvn;
+
+-- One cell of a category: p_column names one of 考类表's columns, p_value is the typed text.
+CREATE FUNCTION public.zv_exam_category_update(p_token text, p_category text, p_column text, p_value text)
+RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  u public.用户表 := public.zv_exam_top_admin(p_token);
+  c public.考类表;
+  old text;
+BEGIN
+  SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
+  END IF;
+  IF p_column IS NULL OR NOT to_jsonb(c) ? p_column THEN
+    RAISE EXCEPTION '考类表中没有列 %。', p_column USING ERRCODE = '42703';
+  END IF;
+  IF p_column = '考类' AND coalesce(btrim(p_value), '') = '' THEN
+    RAISE EXCEPTION '考类不能为空！' USING ERRCODE = '22023';
+  END IF;
+  PERFORM public.zv_check_grid_value('public.考类表', p_column, p_value);
+  old := to_jsonb(c) ->> p_column;
+  c := jsonb_populate_record(c, jsonb_build_object(p_column, public.zv_grid_value(p_value)));
+  UPDATE public.考类表 x SET 考类 = c.考类, 单位 = c.单位, 有效日 = c.有效日, 条件串 = c.条件串, 选择串 = c.选择串,
+    排序串 = c.排序串, 设置日 = c.设置日, 现用否 = c.现用否, 说明 = c.说明, 总分钟数 = c.总分钟数,
+    知识题分 = c.知识题分, 判断题分 = c.判断题分, 单选题分 = c.单选题分, 多选题分 = c.多选题分, 多选半分 = c.多选半分,
+    填空题分 = c.填空题分, 解答题分 = c.解答题分, 总题数 = c.总题数, 知识题数 = c.知识题数, 判断题数 = c.判断题数,
+    单选题数 = c.单选题数, 多选题数 = c.多选题数, 填空题数 = c.填空题数, 解答题数 = c.解答题数
+  WHERE x.考类 = p_category::citext;
+  PERFORM public.zv_audit_write(u.用户号, '考类表', p_category, p_column, old, to_jsonb(c) ->> p_column);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_category_update(text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_category_update(text, text, text, text) TO pvn;
+
+-- Deletes a category row; its examinees and their question sets stay. Answers the rows deleted.
+CREATE FUNCTION public.zv_exam_category_delete(p_token text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  u public.用户表 := public.zv_exam_top_admin(p_token);
+  n integer;
+BEGIN
+  DELETE FROM public.考类表 c WHERE c.考类 = p_category::citext;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  IF n > 0 THEN
+    PERFORM public.zv_audit_write(u.用户号, '考类表', p_category, '考类', p_category, NULL);
+  END IF;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_category_delete(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_category_delete(text, text) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- Examinees
+
+-- The examinee grid's rows: all examinees by category and id (p_category null), one category
+-- by id, or one category by rank (p_by_rank: 考类排名, then fewer minutes used). 密码 is always
+-- empty: stored passwords are hashes and never leave the server.
+CREATE FUNCTION public.zv_exam_examinee_rows(p_token text, p_category text, p_by_rank boolean)
+RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
+               设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
+               考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  IF p_category IS NULL THEN
+    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      FROM public.考生表 k ORDER BY k.考类, k.考试人;
+  ELSIF coalesce(p_by_rank, false) THEN
+    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY k.考类排名, k.已用分钟, k.考试人;
+  ELSE
+    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY k.考试人;
+  END IF;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_rows(text, text, boolean) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_rows(text, text, boolean) TO pvn;
+
+-- A new examinee of a category with the defaults of a new row: no password given out yet,
+-- offered at sign-in for twenty days (server clock). Answers 1 when added, 0 when the
+-- category already holds that id.
+CREATE FUNCTION public.zv_exam_examinee_add(p_token text, p_category text, p_examinee text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  n integer;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  IF coalesce(btrim(p_category), '') = '' THEN
+    RAISE EXCEPTION '考类不能为空！' USING ERRCODE = '22023';
+  END IF;
+  IF coalesce(btrim(p_examinee), '') = '' THEN
+    RAISE EXCEPTION '考生不能为空！' USING ERRCODE = '22023';
+  END IF;
+  INSERT INTO public.考生表 (考类, 考试人, 密码, 姓名, 部门, 电话, 设置日, 考试日, 有效日, 考毕否, 百分分, 总题分, 登录次数,
+                             已用分钟, 总对数, 考试分钟, 考类排名, 总题数)
+  VALUES (p_category, p_examinee, NULL, '', '', '', clock_timestamp()::timestamp(0), '2000-01-01',
+          (clock_timestamp() + interval '20 days')::timestamp(0), false, 0, 0, 0, 0, 0, 90, 990000, 70)
+  ON CONFLICT (考类, 考试人) DO NOTHING;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_add(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_add(text, text, text) TO pvn;
+
+-- One cell of an examinee row (by 主键). The key, the password hash and the exam clock are
+-- not the grid's to change.
+CREATE FUNCTION public.zv_exam_examinee_update(p_token text, p_key integer, p_column text, p_value text)
+RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  u public.用户表 := public.zv_exam_admin(p_token);
+  k public.考生表;
+  old text;
+BEGIN
+  SELECT * INTO k FROM public.考生表 x WHERE x.主键 = p_key FOR UPDATE NOWAIT;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
+  END IF;
+  IF p_column IS NULL OR NOT to_jsonb(k) ? p_column OR p_column IN ('主键', '密码', '计时起点') THEN
+    RAISE EXCEPTION '考生表的列 % 不能在此修改。', p_column USING ERRCODE = '42501';
+  END IF;
+  IF p_column IN ('考类', '考试人') AND coalesce(btrim(p_value), '') = '' THEN
+    RAISE EXCEPTION '%不能为空！', p_column USING ERRCODE = '22023';
+  END IF;
+  PERFORM public.zv_check_grid_value('public.考生表', p_column, p_value);
+  old := to_jsonb(k) ->> p_column;
+  k := jsonb_populate_record(k, jsonb_build_object(p_column, public.zv_grid_value(p_value)));
+  UPDATE public.考生表 x SET 考类 = k.考类, 考试人 = k.考试人, 姓名 = k.姓名, 部门 = k.部门, 电话 = k.电话,
+    设置日 = k.设置日, 考试日 = k.考试日, 有效日 = k.有效日, 考毕否 = k.考毕否, 百分分 = k.百分分, 总题分 = k.总题分,
+    登录次数 = k.登录次数, 考试分钟 = k.考试分钟, 已用分钟 = k.已用分钟, 考类排名 = k.考类排名,
+    知识题数 = k.知识题数, 知识对数 = k.知识对数, 判断题数 = k.判断题数, 判断对数 = k.判断对数,
+    单选题数 = k.单选题数, 单选对数 = k.单选对数, 多选题数 = k.多选题数, 多选对数 = k.多选对数,
+    填空题数 = k.填空题数, 填空对数 = k.填空对数, 解答题数 = k.解答题数, 解答对数 = k.解答对数,
+    总题数 = k.总题数, 总对数 = k.总对数
+  WHERE x.主键 = p_key;
+  PERFORM public.zv_audit_write(u.用户号, '考生表', p_key::text, p_column, old, to_jsonb(k) ->> p_column);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_update(text, integer, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_update(text, integer, text, text) TO pvn;
+
+-- Deletes an examinee of a category with the question set, in this one transaction (the
+-- exam sessions go with the row). Answers the questions deleted; refused when there is no
+-- such examinee.
+CREATE FUNCTION public.zv_exam_examinee_delete(p_token text, p_examinee text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  u public.用户表 := public.zv_exam_admin(p_token);
+  n integer;
+BEGIN
+  DELETE FROM public.考题库 t WHERE t.考试人 = p_examinee::citext AND t.考类 = p_category::citext;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  DELETE FROM public.考生表 k WHERE k.考试人 = p_examinee::citext AND k.考类 = p_category::citext;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
+  END IF;
+  PERFORM public.zv_audit_write(u.用户号, '考生表', p_category || '/' || p_examinee, '考试人', p_examinee, NULL);
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_delete(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_delete(text, text, text) TO pvn;
+
+-- Deletes every question set of a category and starts its examinees' rows afresh (dates
+-- 2010-01-01, nothing counted, rank 990000); passwords, identities and 总题数 stay. One
+-- transaction: both or neither. Answers the questions deleted.
+CREATE FUNCTION public.zv_exam_category_clear_sets(p_token text, p_category text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  n integer;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  DELETE FROM public.考题库 t WHERE t.考类 = p_category::citext;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  UPDATE public.考生表 k SET 设置日 = '2010-01-01', 考试日 = '2010-01-01', 有效日 = '2010-01-01', 考毕否 = false,
+    百分分 = 0, 总题分 = 0, 登录次数 = 0, 考试分钟 = 0, 已用分钟 = 0, 考类排名 = 990000, 总对数 = 0,
+    知识题数 = 0, 知识对数 = 0, 判断题数 = 0, 判断对数 = 0, 单选题数 = 0, 单选对数 = 0, 多选题数 = 0, 多选对数 = 0,
+    填空题数 = 0, 填空对数 = 0, 解答题数 = 0, 解答对数 = 0, 计时起点 = NULL
+  WHERE k.考类 = p_category::citext;
+  DELETE FROM public.zv_exam_session s USING public.考生表 k WHERE s.考生主键 = k.主键 AND k.考类 = p_category::citext;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_category_clear_sets(text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_category_clear_sets(text, text) TO pvn;

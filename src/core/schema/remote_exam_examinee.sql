@@ -1,0 +1,461 @@
+-- The remote exam as the examinee sits it. Loaded after remote_exam_filter.sql and follows the
+-- conventions of remote_tables.sql: pvn only executes these functions; every function is
+-- SECURITY DEFINER with the pinned search path and the server's zone (SET TimeZone FROM
+-- CURRENT), and runs as one transaction on the server's clock.
+--
+-- An examinee signs in with the exam password (a bcrypt hash in 考生表.密码) and receives an
+-- exam token; the server keeps only its SHA-256. With that token the examinee reads the
+-- question set (without answer keys and explanations until the hand-in), answers (scored
+-- here), ticks the minutes, seals and hands in. The minutes are counted from the server's
+-- clock: 计时起点 is the start of the minutes not yet added to 已用分钟 while the exam is open,
+-- so a client that is killed or never ticks loses nothing and cannot stop its clock.
+
+-- ---------------------------------------------------------------------------------------------
+-- Helpers. Not callable by pvn.
+
+-- The exam password's hash. Six-digit passwords are guarded by the sign-in lockout, not by the
+-- hash's cost, so a cheaper cost keeps a room of examinees signing in at once quick.
+CREATE FUNCTION public.zv_exam_hash(p_password text) RETURNS text
+LANGUAGE sql VOLATILE AS $$
+  SELECT public.crypt(p_password, public.gen_salt('bf', 8))
+$$;
+
+-- The examinee of an exam token. Raises 28000 when the token is unknown, expired or replaced.
+CREATE FUNCTION public.zv_exam_session_examinee(p_token text) RETURNS public.考生表
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  e public.考生表;
+BEGIN
+  SELECT k.* INTO e
+  FROM public.zv_live_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
+  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256');
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
+  RETURN e;
+END
+$$;
+
+-- The lockout key of an examinee's sign-in, kept beside the users' login attempts.
+CREATE FUNCTION public.zv_exam_login_key(p_category text, p_examinee text) RETURNS citext
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT ('考试:' || lower(btrim(coalesce(p_category, ''))) || ':' || lower(btrim(coalesce(p_examinee, ''))))::citext
+$$;
+
+-- Hands in an examinee's exam: the minutes settled, 考毕否 set, the clock stopped and the
+-- report written, all in the caller's transaction. Repeating it changes nothing further.
+CREATE FUNCTION public.zv_exam_finish(p_key integer) RETURNS text
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  UPDATE public.考生表 SET 考毕否 = true, 计时起点 = NULL WHERE 主键 = p_key AND NOT coalesce(考毕否, false);
+  RETURN public.zv_exam_score_row(p_key);
+END
+$$;
+
+-- Brings an examinee's minutes up to the server's clock: whole minutes since 计时起点 move into
+-- 已用分钟; when the minutes allowed are used up the exam is handed in. Answers the row.
+-- The examinee's row is locked first (never waited for: a row another call holds is refused
+-- with 55P03), so that an answer, a tick, a seal and the hand-in of one examinee take turns,
+-- each on the row as the one before it left it.
+CREATE FUNCTION public.zv_exam_settle(p_key integer) RETURNS public.考生表
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  e public.考生表;
+  whole integer;
+BEGIN
+  SELECT * INTO e FROM public.考生表 WHERE 主键 = p_key FOR UPDATE NOWAIT;
+  IF coalesce(e.考毕否, false) OR e.计时起点 IS NULL THEN
+    RETURN e;
+  END IF;
+  whole := floor(extract(epoch FROM clock_timestamp() - e.计时起点) / 60)::integer;
+  IF whole > 0 THEN
+    UPDATE public.考生表 SET 已用分钟 = coalesce(已用分钟, 0) + whole, 计时起点 = 计时起点 + make_interval(mins => whole)
+    WHERE 主键 = p_key AND 计时起点 = e.计时起点 AND NOT coalesce(考毕否, false);
+    SELECT * INTO e FROM public.考生表 WHERE 主键 = p_key;
+  END IF;
+  IF NOT coalesce(e.考毕否, false) AND coalesce(e.已用分钟, 0) >= coalesce(e.考试分钟, 0) THEN
+    PERFORM public.zv_exam_finish(p_key);
+    SELECT * INTO e FROM public.考生表 WHERE 主键 = p_key;
+  END IF;
+  RETURN e;
+END
+$$;
+
+-- What the client may see of an examinee and its category (no password, no filter).
+CREATE FUNCTION public.zv_exam_examinee_json(e public.考生表) RETURNS jsonb
+LANGUAGE sql STABLE AS $$
+  SELECT jsonb_build_object(
+    'examinee', to_jsonb(e) - '密码' - '计时起点' - '主键',
+    'category', (SELECT to_jsonb(c) - '条件串' FROM public.考类表 c WHERE c.考类 = e.考类),
+    'server_time', to_char(clock_timestamp()::timestamp(0), 'YYYY-MM-DD"T"HH24:MI:SS'))
+$$;
+
+-- ---------------------------------------------------------------------------------------------
+-- The sign-in: no login needed.
+
+-- The categories open for sign-in: 有效日 later than the server's date, newest name first.
+CREATE FUNCTION public.zv_exam_categories() RETURNS TABLE (考类 citext)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+  SELECT c.考类 FROM public.考类表 c WHERE c.考类 > ' ' AND c.有效日::date > clock_timestamp()::date ORDER BY c.考类 DESC
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_categories() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_categories() TO pvn;
+
+-- The examinee ids of a category open for sign-in, in order.
+CREATE FUNCTION public.zv_exam_examinees(p_category text) RETURNS TABLE (考试人 citext)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+  SELECT k.考试人 FROM public.考生表 k
+  WHERE k.考类 = p_category::citext AND k.有效日::date > clock_timestamp()::date ORDER BY k.考试人
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinees(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinees(text) TO pvn;
+
+-- Checks an examinee's password like the users' login: the check is counted for the lockout and
+-- answers only a ticket, whose outcome zv_exam_identity or zv_exam_signin gives once the check
+-- is committed. 结果: 0 checked (票据 is the ticket); 3 locked for 等待秒数 more seconds after
+-- failed attempts; 5 no password has been given out yet; 7 another check of the examinee is
+-- running (answered at once).
+CREATE FUNCTION public.zv_exam_check(p_category text, p_examinee text, p_password text)
+RETURNS TABLE (结果 integer, 等待秒数 integer, 票据 text)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  lock_key citext := public.zv_exam_login_key(p_category, p_examinee);
+  e public.考生表;
+  wait integer := public.zv_attempt_open(lock_key);
+  ok boolean := false;
+BEGIN
+  IF wait <> 0 THEN
+    RETURN QUERY SELECT CASE WHEN wait < 0 THEN 7 ELSE 3 END, greatest(wait, 0), NULL::text;
+    RETURN;
+  END IF;
+  SELECT * INTO e FROM public.考生表 k WHERE k.考类 = btrim(coalesce(p_category, ''))::citext
+                                          AND k.考试人 = btrim(coalesce(p_examinee, ''))::citext;
+  IF e.主键 IS NOT NULL AND coalesce(e.密码, '') = '' THEN
+    RETURN QUERY SELECT 5, 0, NULL::text;
+    RETURN;
+  END IF;
+  IF p_password IS NOT NULL AND p_password <> '' AND octet_length(p_password) <= 72 THEN
+    IF e.主键 IS NOT NULL THEN
+      ok := public.crypt(p_password, e.密码) = e.密码;
+    ELSE
+      PERFORM public.crypt(p_password, '$2a$08$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
+    END IF;
+  END IF;
+  RETURN QUERY SELECT 0, 0, public.zv_attempt_record('exam', lock_key, ok, CASE WHEN ok THEN e.主键::text END);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_check(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_check(text, text, text) TO pvn;
+
+-- The outcome of a zv_exam_check ticket, once. 结果: 1 right (考生主键 set); 0 wrong or no such
+-- examinee; 8 the ticket is unknown, used, too old or its check is not committed yet.
+CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer)
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  a public.zv_login_attempt := public.zv_attempt_claim('exam', p_ticket);
+  e public.考生表;
+BEGIN
+  考生主键 := NULL;
+  IF a.序号 IS NULL THEN
+    结果 := 8;
+    RETURN;
+  END IF;
+  IF a.成功 THEN
+    SELECT * INTO e FROM public.考生表 k WHERE k.主键 = a.附带::integer;
+  END IF;
+  IF e.主键 IS NULL THEN
+    结果 := 0;
+    RETURN;
+  END IF;
+  结果 := 1;
+  考生主键 := e.主键;
+END
+$$;
+
+-- The identity step: for a ticket of the right password, the stored name, department and
+-- telephone and the stage of the exam. 结果 as zv_exam_claim; the identity only with 1.
+CREATE FUNCTION public.zv_exam_identity(p_ticket text)
+RETURNS TABLE (结果 integer, 等待秒数 integer, 姓名 text, 部门 text, 电话 text, 考毕否 boolean, 登录次数 integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  chk record;
+BEGIN
+  SELECT * INTO chk FROM public.zv_exam_claim(p_ticket);
+  IF chk.结果 <> 1 THEN
+    RETURN QUERY SELECT chk.结果, 0, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer;
+    RETURN;
+  END IF;
+  RETURN QUERY SELECT 1, 0, k.姓名, k.部门, k.电话, coalesce(k.考毕否, false), coalesce(k.登录次数, 0)
+               FROM public.考生表 k WHERE k.主键 = chk.考生主键;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_identity(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_identity(text) TO pvn;
+
+-- The sign-in, for a ticket of the right password. It takes the typed identity for each of name (under 2
+-- characters stored), department (under 2) and telephone (under 6) that is not complete yet,
+-- trimmed and cut to 20 characters, counts the sign-in, stamps 考试日 on the first, starts the
+-- exam clock of an open exam and answers an exam token. The checks go in this order, the first
+-- that fails answering (nothing is written then): the password (结果 as zv_exam_claim), the
+-- identity (6 when it would stay incomplete), the category (9 when its row is gone), the
+-- validity (4 when the category or the examinee has expired).
+CREATE FUNCTION public.zv_exam_signin(p_ticket text, p_姓名 text, p_部门 text, p_电话 text)
+RETURNS TABLE (结果 integer, 等待秒数 integer, 令牌 text)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  chk record;
+  e public.考生表;
+  c public.考类表;
+  name text;
+  dept text;
+  phone text;
+  token text;
+BEGIN
+  SELECT * INTO chk FROM public.zv_exam_claim(p_ticket);
+  IF chk.结果 <> 1 THEN
+    RETURN QUERY SELECT chk.结果, 0, NULL::text;
+    RETURN;
+  END IF;
+  SELECT * INTO e FROM public.考生表 WHERE 主键 = chk.考生主键;
+  name := CASE WHEN length(coalesce(e.姓名, '')) < 2 THEN left(btrim(coalesce(p_姓名, '')), 20) ELSE e.姓名 END;
+  dept := CASE WHEN length(coalesce(e.部门, '')) < 2 THEN left(btrim(coalesce(p_部门, '')), 20) ELSE e.部门 END;
+  phone := CASE WHEN length(coalesce(e.电话, '')) < 6 THEN left(btrim(coalesce(p_电话, '')), 20) ELSE e.电话 END;
+  IF length(name) < 2 OR length(dept) < 2 OR length(phone) < 6 THEN
+    RETURN QUERY SELECT 6, 0, NULL::text;
+    RETURN;
+  END IF;
+  SELECT * INTO c FROM public.考类表 x WHERE x.考类 = e.考类;
+  IF NOT FOUND THEN
+    RETURN QUERY SELECT 9, 0, NULL::text;
+    RETURN;
+  END IF;
+  IF NOT coalesce(e.有效日::date > clock_timestamp()::date, false) OR NOT coalesce(c.有效日::date > clock_timestamp()::date, false) THEN
+    RETURN QUERY SELECT 4, 0, NULL::text;
+    RETURN;
+  END IF;
+  PERFORM 1 FROM public.考生表 k WHERE k.主键 = e.主键 FOR UPDATE NOWAIT;
+  UPDATE public.考生表 SET 姓名 = name, 部门 = dept, 电话 = phone, 登录次数 = coalesce(登录次数, 0) + 1,
+    考试日 = CASE WHEN coalesce(登录次数, 0) < 1 THEN clock_timestamp()::timestamp(0) ELSE 考试日 END,
+    计时起点 = CASE WHEN coalesce(考毕否, false) THEN NULL ELSE coalesce(计时起点, clock_timestamp()) END
+  WHERE 主键 = e.主键;
+  PERFORM public.zv_exam_settle(e.主键);
+  token := encode(public.gen_random_bytes(32), 'hex');
+  INSERT INTO public.zv_exam_session (令牌哈希, 考生主键, 过期)
+  VALUES (public.digest(token, 'sha256'), e.主键, clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
+  DELETE FROM public.zv_exam_session s WHERE s.ctid IN (
+    SELECT o.ctid FROM public.zv_exam_session o
+    WHERE (o.考生主键 = e.主键 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < clock_timestamp() - interval '1 day'
+    LIMIT 100 FOR UPDATE SKIP LOCKED);
+  RETURN QUERY SELECT 1, 0, token;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_signin(text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_signin(text, text, text, text) TO pvn;
+
+-- ---------------------------------------------------------------------------------------------
+-- The exam: an exam token first.
+
+-- The signed-in examinee and its category, the minutes brought up to the server's clock.
+CREATE FUNCTION public.zv_exam_me(p_token text) RETURNS jsonb
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  e public.考生表 := public.zv_exam_session_examinee(p_token);
+BEGIN
+  RETURN public.zv_exam_examinee_json(public.zv_exam_settle(e.主键));
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_me(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_me(text) TO pvn;
+
+-- The examinee's question set joined with the questions: the first 总题数 rows (at most 120) in
+-- 顺序号 order, so that a lower 总题数 in the examinee's row shortens the exam. While the exam is
+-- open nothing tells right from wrong or names where a question comes from: no points earned
+-- (考试得分), no answer key or explanation, no question number (发表号), paper (试卷号) or owner;
+-- all of them once it is handed in. Pictures go by the row's 主键 (zv_exam_picture).
+CREATE FUNCTION public.zv_exam_sheet(p_token text)
+RETURNS TABLE (主键 integer, 考类 citext, 顺序号 integer, 发表号 varchar(20), 考试人 citext, 考试回答 text,
+               考试得分 real, 考试时间 timestamp(0), 标记人 text, 附加 text, 用户号 citext, 表情号 smallint,
+               信誉度 smallint, 位置 text, 阶段 text, 类别 text, 性质 text, 难度 text, 试卷号 varchar(20), 问题 text,
+               答题秒数 smallint, 选A text, 选B text, 选C text, 选D text, 选E text, 图片 text, 答案 text, 解答 text,
+               图片2 text, 虚拟金 smallint, 得分数 real)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  e public.考生表 := public.zv_exam_session_examinee(p_token);
+  done boolean;
+BEGIN
+  e := public.zv_exam_settle(e.主键);
+  done := coalesce(e.考毕否, false);
+  RETURN QUERY
+    SELECT t.主键, t.考类, t.顺序号, CASE WHEN done THEN coalesce(q.发表号, t.发表号) END, t.考试人, t.考试回答,
+           CASE WHEN done THEN t.考试得分 END, t.考试时间, t.标记人, t.附加, CASE WHEN done THEN q.用户号 END, q.表情号,
+           q.信誉度, q.位置, q.阶段, q.类别, coalesce(q.性质, t.性质), q.难度, CASE WHEN done THEN q.试卷号 END, q.问题,
+           q.答题秒数, q.选A, q.选B, q.选C, q.选D, q.选E, q.图片,
+           CASE WHEN done THEN coalesce(t.正确答案, q.答案)::text END, CASE WHEN done THEN q.解答 END,
+           q.图片2, q.虚拟金, t.得分数
+    FROM public.考题库 t LEFT JOIN public.总题库 q ON q.发表号 = t.发表号
+    WHERE t.考类 = e.考类 AND t.考试人 = e.考试人
+    ORDER BY t.顺序号, t.主键 LIMIT least(greatest(coalesce(e.总题数, 0), 0), 120);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_sheet(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_sheet(text) TO pvn;
+
+-- Stores an answer to a row of the examinee's set, scored here, stamped with the server's
+-- clock; the row's mark is cleared. The examinee's row is locked first and the exam checked
+-- open at the moment of storing (handed in? time used up by the server's clock?), so that a
+-- hand-in cannot slip between the check and the store, nor an answer held in an open
+-- transaction outlive a hand-in. The answer's points stay on the server until the hand-in:
+-- 结果 says only whether the answer was stored, with the server's time.
+-- 结果: 1 stored; 0 refused, the exam was handed in before; 2 refused, the time is used up
+-- (the exam has now been handed in). Another examinee's row is refused (42501).
+CREATE FUNCTION public.zv_exam_answer(p_token text, p_row integer, p_answer text)
+RETURNS TABLE (结果 integer, 考试时间 timestamp(0))
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  answer_stored constant integer := 1;
+  answer_handed_in constant integer := 0;
+  answer_time_used_up constant integer := 2;
+  a record;
+  given text;
+  answer_key text;
+  points real;
+  stamp timestamp(0);
+BEGIN
+  -- The session, its examinee (locked), the row and the category's per-option points in one read.
+  SELECT k.主键 AS examinee_key, coalesce(k.考毕否, false) AS done, k.计时起点 AS clock_start,
+         coalesce(k.已用分钟, 0) AS used, coalesce(k.考试分钟, 0) AS allowed, t.主键 AS row_key,
+         coalesce(t.考类 = k.考类 AND t.考试人 = k.考试人, false) AS own, public.zv_exam_type(t.性质) AS kind,
+         t.正确答案 AS answer_key, t.得分数 AS full_points,
+         (SELECT c.多选半分 FROM public.考类表 c WHERE c.考类 = k.考类) AS per_option
+  INTO a
+  FROM public.zv_live_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
+  LEFT JOIN public.考题库 t ON t.主键 = p_row
+  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256')
+  FOR UPDATE OF k NOWAIT;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
+  IF NOT a.own THEN
+    RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
+  END IF;
+  IF a.done THEN
+    RETURN QUERY SELECT answer_handed_in, NULL::timestamp(0);
+    RETURN;
+  END IF;
+  -- The clock is brought up to date when a minute may have passed or the time may be up.
+  IF a.clock_start IS NULL OR a.clock_start <= clock_timestamp() - interval '1 minute' OR a.used >= a.allowed THEN
+    IF coalesce((public.zv_exam_settle(a.examinee_key)).考毕否, false) THEN
+      RETURN QUERY SELECT answer_time_used_up, NULL::timestamp(0);
+      RETURN;
+    END IF;
+  END IF;
+  given := public.zv_exam_answer_form(a.kind, p_answer);
+  IF a.kind IN (14, 15) THEN
+    given := left(given, 20);
+  END IF;
+  -- Worked out in variables: the scoring functions are then inlined as plain expressions.
+  answer_key := public.zv_exam_answer_form(a.kind, a.answer_key);
+  points := public.zv_exam_form_points(a.kind, answer_key, given, a.full_points, a.per_option);
+  stamp := clock_timestamp()::timestamp(0);
+  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = stamp, 考试得分 = points
+  WHERE x.主键 = a.row_key;
+  RETURN QUERY SELECT answer_stored, stamp;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_answer(text, integer, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_answer(text, integer, text) TO pvn;
+
+-- The minute tick: the minutes used by the server's clock, the minutes allowed, whether the
+-- exam is handed in (by now, when the time is used up) and then its report.
+CREATE FUNCTION public.zv_exam_tick(p_token text)
+RETURNS TABLE (已用分钟 integer, 考试分钟 integer, 考毕否 boolean, 报告 text)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  e public.考生表 := public.zv_exam_session_examinee(p_token);
+  was_done boolean := coalesce(e.考毕否, false);
+BEGIN
+  e := public.zv_exam_settle(e.主键);
+  RETURN QUERY SELECT coalesce(e.已用分钟, 0), coalesce(e.考试分钟, 0), coalesce(e.考毕否, false),
+                      CASE WHEN coalesce(e.考毕否, false) AND NOT was_done THEN public.zv_exam_score_row(e.主键) END;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_tick(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_tick(text) TO pvn;
+
+-- Seals an open exam for later: the minutes settled, the unfinished minute counted as a whole
+-- one, the clock stopped and the token ended. Answers the minutes used.
+CREATE FUNCTION public.zv_exam_seal(p_token text) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  e public.考生表 := public.zv_exam_session_examinee(p_token);
+BEGIN
+  e := public.zv_exam_settle(e.主键);
+  IF NOT coalesce(e.考毕否, false) THEN
+    UPDATE public.考生表 SET 已用分钟 = coalesce(已用分钟, 0) + 1, 计时起点 = NULL WHERE 主键 = e.主键
+    RETURNING * INTO e;
+  END IF;
+  DELETE FROM public.zv_exam_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
+  RETURN coalesce(e.已用分钟, 0);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_seal(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_seal(text) TO pvn;
+
+-- The hand-in: minutes settled, 考毕否 set, score and 百分分 written, in this one transaction.
+-- Repeating it answers the same report.
+CREATE FUNCTION public.zv_exam_hand_in(p_token text) RETURNS TABLE (百分分 real, 报告 text)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  e public.考生表 := public.zv_exam_session_examinee(p_token);
+  report text;
+BEGIN
+  e := public.zv_exam_settle(e.主键);
+  report := public.zv_exam_finish(e.主键);
+  RETURN QUERY SELECT k.百分分, report FROM public.考生表 k WHERE k.主键 = e.主键;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_hand_in(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_hand_in(text) TO pvn;
+
+-- The score report of a handed-in exam (refused while it is open).
+CREATE FUNCTION public.zv_exam_report(p_token text) RETURNS text
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  e public.考生表 := public.zv_exam_session_examinee(p_token);
+BEGIN
+  e := public.zv_exam_settle(e.主键);
+  IF NOT coalesce(e.考毕否, false) THEN
+    RAISE EXCEPTION '交卷以后才能查看考试成绩。' USING ERRCODE = '42501';
+  END IF;
+  RETURN public.zv_exam_score_row(e.主键);
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_report(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_report(text) TO pvn;
+
+-- A picture of a row of the examinee's own set, by the row's 主键 (1: the question's 位图; 2: the
+-- explanation's 位图2, after the hand-in only). No row for another examinee's row.
+CREATE FUNCTION public.zv_exam_picture(p_token text, p_row integer, p_which integer)
+RETURNS TABLE (图片 text, 位图 bytea)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+DECLARE
+  e public.考生表 := public.zv_exam_session_examinee(p_token);
+BEGIN
+  RETURN QUERY
+    SELECT CASE WHEN p_which = 2 THEN q.图片2 ELSE q.图片 END, CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END
+    FROM public.考题库 t JOIN public.总题库 q ON q.发表号 = t.发表号
+    WHERE t.主键 = p_row AND t.考类 = e.考类 AND t.考试人 = e.考试人
+      AND (p_which = 1 OR (p_which = 2 AND coalesce(e.考毕否, false)))
+    LIMIT 1;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_picture(text, integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_picture(text, integer, integer) TO pvn;
