@@ -2,8 +2,10 @@
 // baseline.
 //   BM_EditorOpen9999  making and showing FrmTianJia on the paper; raw: the paper's ordered keys
 //                      and the first question's columns through sqlite3
-//   BM_EditorNext      moving to the next question (rich texts, a picture written and shown);
-//                      raw: the question's columns and its picture written to a file
+//   BM_EditorNext      moving to the next question (rich texts, a picture written and shown),
+//                      after one pass over the pictured questions that warms the font engine's
+//                      glyphs (cold_p50_ms); raw: the question's columns and its picture written
+//                      to a file
 //   BM_EditorSavePicture  saving an edit of a question that holds a 512 KB picture; baseline:
 //                      the same save of a question without a picture (counter added_p50_ms)
 // Run: bench_editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -168,6 +171,21 @@ void BM_EditorNext(benchmark::State& state) {
         QApplication::processEvents();
         const QByteArray rawPicture = (KvoMain::TempPictureFile1 + QStringLiteral("-raw.png")).toLocal8Bit();
         bool ok = editor->Count() == kPaperQuestions;
+        // The generated texts draw evenly on all 6,768 GB2312 characters: the first pass over
+        // the pictured questions mostly rasterises glyphs the font engine has not met, where a
+        // writer's texts soon repeat the characters in use. That pass is timed apart
+        // (cold_p50_ms); the pairs are taken after it.
+        std::vector<double> cold;
+        for (int i = 0; ok && i < kPictured - 1; ++i) {
+            const auto t0 = bench::Clock::now();
+            editor->cmdNext_Click();
+            QApplication::processEvents();
+            cold.push_back(bench::secondsSince(t0));
+        }
+        if (!cold.empty()) {
+            std::nth_element(cold.begin(), cold.begin() + cold.size() / 2, cold.end());
+            state.counters["cold_p50_ms"] = cold[cold.size() / 2] * 1e3;
+        }
         for (auto _ : state) {
             if (!ok) break;
             if (editor->Position() >= kPictured - 1) {

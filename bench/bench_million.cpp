@@ -7,16 +7,18 @@
 //                      raw: count(*) of the bank, the first key of the order (for the random
 //                      study the key at a random position: LIMIT 1 OFFSET r over the index) and
 //                      the first question's study columns
-//   BM_StudyNext/questions  the next question in the study view (the keys still being read in
-//                      the background at first); raw: the question's study columns by key
+//   BM_StudyNext/questions  the next question in the study view, after 400 moves that warm the
+//                      font engine's glyphs (cold_p50_ms: those moves); raw: the question's study
+//                      columns by key
 //   BM_StudyMemory/questions  the peak resident memory of a fresh process that opens a study
 //                      view over the whole bank and waits until its keys are all read, beside the
 //                      same process on the shipped database (peak_MiB, shipped_MiB, ratio)
 //   BM_FreshCount/questions/cache  count(*) of the bank on a fresh connection (opened untimed)
 //                      with the small (cache 0) and the large page cache (cache 1), beside each
 //                      other
-//   BM_Insert1200/questions/cache  1,200 questions inserted in one transaction with the small
-//                      and the large cache, rolled back afterwards
+//   BM_Insert1200/questions/KiB  1,200 questions inserted in one transaction with a page cache of
+//                      KiB beside the same with the small cache of every connection (other_ms), the
+//                      rows taken out again afterwards, untimed
 // Run: bench_million --benchmark_repetitions=3 (bench_make_banks first, or the first run makes
 // the banks: some minutes and 6 GB of disk)
 #include "BenchSupport.h"
@@ -37,6 +39,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -137,6 +140,20 @@ void BM_StudyNext(benchmark::State& state) {
     if (!bench::require(state, view->IsOpen(), "the study view did not open")) return;
     view->show();
     QApplication::processEvents();
+    // The generated texts draw evenly on all 6,768 GB2312 characters, so the first few hundred
+    // questions shown rasterise glyphs the font engine has not met (most of their time), where
+    // a reader's texts soon repeat the few thousand characters in use: the view first moves
+    // through kWarmUp questions, timed apart (cold_p50_ms), and the pairs are taken after.
+    constexpr int kWarmUp = 400;
+    std::vector<double> cold;
+    for (int i = 0; i < kWarmUp; ++i) {
+        const auto t0 = bench::Clock::now();
+        view->MoveNext();
+        QApplication::processEvents();
+        cold.push_back(bench::secondsSince(t0));
+    }
+    std::nth_element(cold.begin(), cold.begin() + kWarmUp / 2, cold.end());
+    state.counters["cold_p50_ms"] = cold[kWarmUp / 2] * 1e3;
     // The raw side reads the question the view showed last, by its number.
     QString rawAt = view->QuestionId();
     bench::Pair pair;
@@ -258,7 +275,7 @@ BENCHMARK(BM_FreshCount)
 void BM_Insert1200(benchmark::State& state) {
     const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
     if (bench::skipOnError(state, bank.error())) return;
-    const bool large = state.range(1) == 1;
+    const int mineKiB = static_cast<int>(state.range(1));
     const QByteArray text = bench::richText(5, 2048).toUtf8();
     auto insert = [&](int kib) {
         const bench::RawDb h = openWithCache(bank.databaseFile(), kib);
@@ -285,14 +302,15 @@ void BM_Insert1200(benchmark::State& state) {
         ok = ok && bench::rawExec(h.get(), "DELETE FROM 总题库 WHERE 试卷号 = 'ZZ-BENCH'");
         return ok ? s : -1.0;
     };
-    const int mineKiB = large ? db::LocalDb::kCacheKiB : db::LocalDb::kReadCacheKiB;
-    const int otherKiB = large ? db::LocalDb::kReadCacheKiB : db::LocalDb::kCacheKiB;
+    const int otherKiB = db::LocalDb::kReadCacheKiB;
     const bench::Pair pair = bench::runPaired(state, [&] { return insert(mineKiB); }, [&] { return insert(otherKiB); },
                                               "the insert failed");
     pair.report(state, benchmark::kMillisecond, "other");
     pair.reportMedians(state, benchmark::kMillisecond, "other");
 }
-BENCHMARK(BM_Insert1200)->ArgsProduct({{1000000}, {1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Insert1200)
+    ->ArgsProduct({{100000, 1000000}, {8192, db::LocalDb::kCacheKiB}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

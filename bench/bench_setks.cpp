@@ -1,15 +1,20 @@
-// Creating a mock test from the settings window on the bank of 100,000 questions, beside the
-// raw library doing the same work.
-//   BM_CreateMockTest      the click of "创 建 新 模 拟 测 试": the settings saved and read again,
-//                          the previous test replaced by 120 questions drawn at random from the
-//                          whole bank (80 single, 20 multiple, 10 fill-in, 10 worked problems)
-//                          with the page's points, in one transaction; vs the same replacement
-//                          through sqlite3: DELETE, four INSERT ... SELECT ... ORDER BY random()
-//                          LIMIT n, four UPDATEs of the points and the user's row, in one
-//                          transaction. Counters p50_ms (the median) and raw_p50_ms.
+// Creating a mock test from the settings window on banks of 10,000, 100,000 and 1,000,000
+// questions, beside the best raw sqlite3 plan of the same work, the two alternating:
+//   BM_CreateMockTest/questions  the click of "创 建 新 模 拟 测 试": the settings saved and read
+//                          again, the previous test replaced by 120 questions drawn at random
+//                          from the whole bank (80 single, 20 multiple, 10 fill-in, 10 worked
+//                          problems) with the page's points, in one transaction; vs the same
+//                          replacement through sqlite3 in one transaction: DELETE, per group
+//                          random row ids looked up 400 at a time until the group's count is
+//                          found and one INSERT ... SELECT of them, the count of the test, four
+//                          UPDATEs of the points and the user's row. Counters p50_ms (the
+//                          median) and raw_p50_ms.
+//   BM_CreateMockTestScan  the same click at 100,000 beside the plan that reads the range whole
+//                          (four INSERT ... SELECT ... ORDER BY random() LIMIT n): what sampling
+//                          by row id saves.
 //   BM_RefillWholeBank     what a refill of 随机数 over the whole bank costs (one UPDATE through
 //                          sqlite3, rolled back): the step the draw does without.
-// Run: bench_setks
+// Run: bench_setks (the banks from bench_make_banks, kept in ZORVIK_BENCH_BANKS)
 #include "BenchSupport.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoLocal.h"
@@ -21,8 +26,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,7 +48,7 @@ const char kRestoreSql[] =
     "DELETE FROM 考题库 WHERE 考试人 = '单机用户';"
     "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = '单机用户';";
 
-const char kRawDraw[] =
+const char kRawScanDraw[] =
     "BEGIN IMMEDIATE;"
     "DELETE FROM 考题库 WHERE 考试人 = '单机用户';"
     "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = '单机用户';"
@@ -72,6 +81,104 @@ int drawnRows(sqlite3* h) {
     return n;
 }
 
+struct RawGroup {
+    const char* types;
+    int count;
+    double points;
+};
+const RawGroup kRawGroups[] = {
+    {"'1','2','3','4','5'", 80, 1}, {"'8','9','10','11'", 20, 2}, {"'14'", 10, 2}, {"'15'", 10, 5}};
+
+// One step of a statement without rows; false on failure.
+bool rawStep(sqlite3* h, const std::string& sql) { return bench::rawExec(h, sql.c_str()); }
+
+// The group's count of random row ids of the whole bank: 128 random ids looked up, then as
+// many as the share found so far says are still needed (and a quarter more), until enough.
+bool rawSample(sqlite3* h, const RawGroup& g, qint64 lo, qint64 hi, std::vector<qint64>& out) {
+    const qint64 span = hi - lo + 1;
+    QSet<qint64> tried;
+    out.clear();
+    int round = 128;
+    while (static_cast<int>(out.size()) < g.count && tried.size() < span) {
+        std::vector<qint64> ids;
+        std::string sql = "SELECT rowid FROM 总题库 WHERE rowid IN (";
+        while (static_cast<int>(ids.size()) < round && tried.size() < span) {
+            const qint64 id = lo + static_cast<qint64>(QRandomGenerator::global()->bounded(quint64(span)));
+            if (!tried.contains(id)) {
+                tried.insert(id);
+                sql += (ids.empty() ? "" : ",") + std::to_string(id);
+                ids.push_back(id);
+            }
+        }
+        sql += std::string(") AND 性质 IN (") + g.types + ")";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+        QSet<qint64> hit;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) hit.insert(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) return false;
+        for (const qint64 id : ids)
+            if (hit.contains(id) && static_cast<int>(out.size()) < g.count) out.push_back(id);
+        const qint64 found = std::max<qint64>(static_cast<qint64>(out.size()), 1);
+        const qint64 needed = (g.count - static_cast<qint64>(out.size())) * tried.size() / found + 16;
+        round = static_cast<int>(std::min<qint64>(needed + needed / 4, 400));
+    }
+    return static_cast<int>(out.size()) == g.count;
+}
+
+// The stand-alone user's row read back.
+bool readSettings(sqlite3* h) {
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(h, "SELECT * FROM 用户表 WHERE 用户号 = '单机用户'", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW;
+    for (int i = 0; ok && i < sqlite3_column_count(st); ++i) sqlite3_column_text(st, i);
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// The best raw plan of the click's database work: the same statements in one transaction,
+// each group drawn by row id.
+bool rawSampledDraw(sqlite3* h) {
+    const std::string insert =
+        "INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数, 考试得分, 考试时间, 标记人, 附加)"
+        " SELECT 发表号, '无', '单机用户', 性质, 答案, '', 答题秒数, 得分数, 0, '2026-03-02 10:15:00', '', '' FROM 总题库"
+        " WHERE rowid IN (";
+    // The settings saved and read back, as the click does first.
+    bool ok = bench::rawExec(h, kSettingsSql) && readSettings(h) &&
+              bench::rawExec(h, "BEGIN IMMEDIATE") &&
+              bench::rawExec(h, "DELETE FROM 考题库 WHERE 考试人 = '单机用户';"
+                                "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = '单机用户'");
+    qint64 lo = 0, hi = 0;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(h, "SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)", -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_ROW;
+    if (ok) {
+        lo = sqlite3_column_int64(st, 0);
+        hi = sqlite3_column_int64(st, 1);
+    }
+    sqlite3_finalize(st);
+    std::vector<qint64> ids;
+    for (const RawGroup& g : kRawGroups) {
+        if (!ok || !rawSample(h, g, lo, hi, ids)) {
+            ok = false;
+            break;
+        }
+        std::string list;
+        for (const qint64 id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+        ok = rawStep(h, insert + list + ") ORDER BY 随机数");
+    }
+    ok = ok && drawnRows(h) == kDrawn;
+    for (const RawGroup& g : kRawGroups)
+        ok = ok && rawStep(h, "UPDATE 考题库 SET 得分数 = " + std::to_string(g.points) +
+                                  " WHERE 考试人 = '单机用户' AND 性质 IN (" + g.types + ")");
+    ok = ok && bench::rawExec(h, "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '模拟考试' WHERE 用户号 = '单机用户';"
+                                 "COMMIT");
+    if (!ok) bench::rawExec(h, "ROLLBACK");
+    return ok;
+}
+
+
 // The program's state as start-up leaves it for the stand-alone user of the bank's folder.
 bool startProgram(const bench::Bank& bank) {
     KvoMain::SetProgramFolder(bank.folder());
@@ -82,8 +189,9 @@ bool startProgram(const bench::Bank& bank) {
     return KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
 }
 
-void BM_CreateMockTest(benchmark::State& state) {
-    const bench::Bank& bank = bench::bank();
+// The click beside a raw plan (sampled: the best one; else the plan that reads the range).
+void createMockTest(benchmark::State& state, int questions, bool sampledRaw) {
+    const bench::Bank& bank = bench::bankOf(questions);
     if (bench::skipOnError(state, bank.error())) return;
     bench::RawDb raw = bench::openRaw(bank.databaseFile());
     if (!raw || !bench::rawExec(raw.get(), kSettingsSql) || !startProgram(bank)) {
@@ -109,7 +217,7 @@ void BM_CreateMockTest(benchmark::State& state) {
             },
             [&] {
                 const auto t0 = bench::Clock::now();
-                const bool done = bench::rawExec(raw.get(), kRawDraw);
+                const bool done = sampledRaw ? rawSampledDraw(raw.get()) : bench::rawExec(raw.get(), kRawScanDraw);
                 rawTime = bench::secondsSince(t0);
                 return done && drawnRows(raw.get()) == kDrawn;
             });
@@ -125,10 +233,20 @@ void BM_CreateMockTest(benchmark::State& state) {
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
 }
-BENCHMARK(BM_CreateMockTest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_CreateMockTest(benchmark::State& state) { createMockTest(state, static_cast<int>(state.range(0)), true); }
+BENCHMARK(BM_CreateMockTest)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+void BM_CreateMockTestScan(benchmark::State& state) { createMockTest(state, 100000, false); }
+BENCHMARK(BM_CreateMockTestScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RefillWholeBank(benchmark::State& state) {
-    const bench::Bank& bank = bench::bank();
+    const bench::Bank& bank = bench::bankOf(100000);
     if (bench::skipOnError(state, bank.error())) return;
     bench::RawDb raw = bench::openRaw(bank.databaseFile());
     for (auto _ : state) {

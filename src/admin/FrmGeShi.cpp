@@ -5,6 +5,7 @@
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"
+#include "widgets/PlainTextBox.h"
 #include "widgets/RichTextBox.h"
 
 #include <QCheckBox>
@@ -97,7 +98,7 @@ void FrmGeShi::buildControls() {
     button("dcButB5", QStringLiteral("蓝色字"), 10800, 4800, 1400, [this] { setColor(QColor(0, 0, 0xFF)); });
     button("dcButB6", QStringLiteral("黑色字"), 12300, 4800, 1400, [this] { setColor(QColor(0, 0, 0)); });
 
-    m_source = new QPlainTextEdit(this);
+    m_source = new PlainTextBox(this);
     m_source->setObjectName(QStringLiteral("TextBox1"));
     m_source->setFont(pointFont(14.25));
     Place(m_source, 120, 5340, 15015, 4215);

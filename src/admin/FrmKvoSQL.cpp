@@ -6,6 +6,7 @@
 #include "core/KvoMain.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"
+#include "widgets/PlainTextBox.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -84,7 +85,7 @@ void FrmKvoSQL::buildControls() {
         return e;
     };
     const auto box = [this](const char* name, const QString& text, int left, int top, int width, int height) {
-        auto* e = new QPlainTextEdit(text, this);
+        auto* e = new PlainTextBox(text, this);
         e->setObjectName(QString::fromLatin1(name));
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,6 +9,8 @@
 // writes it meanwhile. Any failure leaves the original file whole and in use.
 #pragma once
 
+#include "core/KvoMain.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,7 @@ class JobProgress;
 namespace KvoSuoJian {
 
 // The name of the compacted copy in the database file's folder.
-inline const QString TempFileName = QStringLiteral("TempOld.mdb");
+inline const QString TempFileName = KvoMain::CompactionCopyName;
 // The answer when the database file does not exist.
 inline const QString MissingFileText = QStringLiteral("没有数据库文件？");
 

@@ -3,6 +3,7 @@
 #include "admin/AdminWindows.h"
 #include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
+#include "core/KvoSqlKu.h"
 #include "exams/ExamWindows.h"
 #include "exchange/ExchangeWindows.h"
 #include "home/FrmLogin.h"
@@ -40,6 +41,8 @@ int main(int argc, char* argv[]) {
     if (result != KvoMain::StartResult::Started) return 1;
     const int rc = app.exec();
     home.reset();
+    // However the run ended, its remote session ends with it.
+    KvoSqlKu::Logout();
     KvoMain::ReleaseInstanceLock();
     Prompts::setService(nullptr);
     return rc;

@@ -107,6 +107,15 @@ QString detectedFormat(const QString& path) {
 
 bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f == u"png" || f == u"swf"; }
 
+// The font of the editor's two picture controls (their notice and label): 新宋体, 15 points.
+QFont pictureFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(15);
+    return f;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -116,7 +125,8 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("FrmTianJia"));
-    setFont(QuestionSheet::SongFont(10.5));
+    // The question's boxes take it too: typed text is written in it.
+    setFont(KvoTextRTF::QuestionTextFont());
     setWindowTitle(QStringLiteral("试题管理 --- 查看、修改或录入新试题"));
     setFixedSize(TwipsToPixels(18495), TwipsToPixels(10110));
     WindowServices::HourglassGuard hourglass;
@@ -255,6 +265,7 @@ void FrmTianJia::buildControls() {
     m_rich[0]->setMaxLength(500);
     for (int i = 1; i <= 5; ++i) m_rich[static_cast<std::size_t>(i)]->setMaxLength(100);
     m_pic1 = m_sheet->picture();
+    m_pic1->setLabelFont(pictureFont());
     m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
         const QString format = slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片;
         const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
@@ -320,6 +331,8 @@ void FrmTianJia::buildControls() {
         auto* name = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, "请点击下拉列表，输入相关数据", boxAt(caption)});
         name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
         name->setReadOnly(true);
+        // The column is narrow for the longer names (单选题(学习大图五选项)): they show whole, smaller.
+        WindowServices::ShrinkTextToFit(name, 7.5);
         m_textDrop[static_cast<std::size_t>(k)] = name;
         auto* picker = WindowServices::AddControl<QComboBox>(this, {nullptr, nullptr, nullptr, pickerAt(caption)});
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
@@ -466,7 +479,7 @@ void FrmTianJia::buildControls() {
     m_lbl[kAnswerPictureCaption] = captionLabel(m_frameDaAn, {"lblLabels(23)", "解 答 图", nullptr, {6720, 840, 1200, 300}});
     m_pic2 = new KvoPicGif(m_frameDaAn);
     m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
-    m_pic2->setLabelFont(QuestionSheet::SongFont(12));
+    m_pic2->setLabelFont(pictureFont());
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmTianJia::placeAnswerPicture);
     m_frameTu2 = WindowServices::AddControl<QGroupBox>(m_frameDaAn, {"FrameTu2", nullptr, nullptr, {120, 840, 2160, 1800}});
     m_lbl[kAnswerPictureFormatCaption] = captionLabel(m_frameTu2, {"lblLabels(22)", "解答图格式", nullptr, {120, 180, 1920, 300}});
@@ -751,18 +764,20 @@ void FrmTianJia::ShowQuestionRecord() {
         }
     }
     m_record = q;
-    // The picture decodes on the thread pool while the texts and the layout are set.
-    m_sheet->preparePicture(q);
-    fillControls(q);
-    ShowQuestionClassNames();
     if (!q.发表号.isEmpty()) {
         type = KvoJiaMiStr::LeadingWholeNumber(q.性质);
         hasPicture = q.图片 > QStringLiteral(" ");
     }
-    showPosition();
+    // The picture decodes on the thread pool while the texts and the layout are set.
+    m_sheet->preparePicture(q);
 
-    // 3.
+    // 3. The layout before the texts, the boxes emptied first, so that each text is laid out
+    // once, at the width it is shown with.
+    for (RichTextBox* box : m_rich) box->clearBeforeLoad();
     ApplyQuestionEditorLayout(type, hasPicture);
+    fillControls(q);
+    ShowQuestionClassNames();
+    showPosition();
 
     // 4. The question picture: the sheet shows it when the question has one and the layout a place.
     m_sheet->showPicture(q);
@@ -1189,7 +1204,8 @@ void FrmTianJia::LoadPicture(int slot) {
     const QString format = detectedFormat(path);
     if (!isLoadableFormat(format)) {
         Prompts::message(answer ? QStringLiteral("文件类型有误，系统仅可上传 .gif .jpg .png .swf 型图型文件！")
-                                : QStringLiteral("文件类型有误，系统仅可上传 .jpg .gif .png .swf 型图型文件！"));
+                                : QStringLiteral("文件类型有误，系统仅可上传 .jpg .gif .png .swf 型图型文件！"),
+                         QStringLiteral("文件类型有误？"));
         return;
     }
     const QString refused = QStringLiteral("无法将当前图片文件存入数据库！或你取消了存储操作？");

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,10 @@ constexpr int kColumns[] = {120, 480, 840, 1200, 1560, 1920, 2280, 2640};
 constexpr int kButtonWidth = 360;
 constexpr int kButtonHeight = 330;
 constexpr int kListTop = 2640;
+// The two top rows (sizes and styles; baseline and colours) and the first symbol row.
+constexpr int kFirstRowTop = 240;
+constexpr int kSecondRowTop = 600;
+constexpr int kSymbolTop = 1080;
 constexpr int kListWidth = 975;
 
 const QString kTooLong = QStringLiteral("插入的字符，将超出输入控件的最大长度限制！");
@@ -132,7 +138,29 @@ QAbstractButton* RichFormatPanel::makeButton(const char* name, const QString& ca
     b->setObjectName(QString::fromUtf8(name));
     b->setToolTip(tip);
     WindowServices::Place(b, left, top, kButtonWidth, kButtonHeight);
+    if (top < kSymbolTop) m_topRows.push_back({b, top});
     return b;
+}
+
+int RichFormatPanel::TopRowsOffset() const {
+    QStyleOptionGroupBox opt;
+    initStyleOption(&opt);
+    const QRect title = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, this);
+    // Below the title, at most down to the symbol rows (the design leaves a gap above them).
+    const int wanted = title.bottom() + 2 - WindowServices::TwipsToPixels(kFirstRowTop);
+    const int room = WindowServices::TwipsToPixels(kSymbolTop - kSecondRowTop - kButtonHeight) - 2;
+    return std::clamp(wanted, 0, room);
+}
+
+void RichFormatPanel::placeTopRows() {
+    const int offset = TopRowsOffset();
+    for (const auto& [button, top] : m_topRows) button->move(button->x(), WindowServices::TwipsToPixels(top) + offset);
+}
+
+void RichFormatPanel::changeEvent(QEvent* event) {
+    QGroupBox::changeEvent(event);
+    // The title's height follows its font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) placeTopRows();
 }
 
 QComboBox* RichFormatPanel::makeList(const char* name, const QString& tip, const QString& items, int left) {
@@ -165,13 +193,13 @@ void RichFormatPanel::build() {
     int column = 0;
     for (const auto& s : sizes) {
         const int points = s.points;
-        connect(makeButton(s.name, QString::fromUtf8(s.caption), QString::fromUtf8(s.tip), kColumns[column++], 240),
+        connect(makeButton(s.name, QString::fromUtf8(s.caption), QString::fromUtf8(s.tip), kColumns[column++], kFirstRowTop),
                 &QAbstractButton::clicked, this, [this, points] { SetSize(points); });
     }
-    auto* bold = makeButton("Comman08", QStringLiteral("B"), QStringLiteral("粗体 -- RTF格式按钮"), kColumns[5], 240);
-    auto* italic = makeButton("Comman09", QStringLiteral("I"), QStringLiteral("斜体 -- RTF格式按钮"), kColumns[6], 240);
+    auto* bold = makeButton("Comman08", QStringLiteral("B"), QStringLiteral("粗体 -- RTF格式按钮"), kColumns[5], kFirstRowTop);
+    auto* italic = makeButton("Comman09", QStringLiteral("I"), QStringLiteral("斜体 -- RTF格式按钮"), kColumns[6], kFirstRowTop);
     auto* underline =
-        makeButton("Comman07", QStringLiteral("__"), QStringLiteral("下划线 -- RTF格式按钮"), kColumns[7], 240);
+        makeButton("Comman07", QStringLiteral("__"), QStringLiteral("下划线 -- RTF格式按钮"), kColumns[7], kFirstRowTop);
     QFont f = bold->font();
     f.setBold(true);
     bold->setFont(f);
@@ -183,11 +211,11 @@ void RichFormatPanel::build() {
     connect(underline, &QAbstractButton::clicked, this, &RichFormatPanel::ToggleUnderline);
 
     // Baseline and colours, second row.
-    connect(makeButton("Comman01", QStringLiteral("↑"), QStringLiteral("上标 -- 选中文本的RTF格式"), kColumns[0], 600),
+    connect(makeButton("Comman01", QStringLiteral("↑"), QStringLiteral("上标 -- 选中文本的RTF格式"), kColumns[0], kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Superscript);
-    connect(makeButton("Comman02", QStringLiteral("⊕"), QStringLiteral("字体居中 -- 选中文本的RTF格式"), kColumns[1], 600),
+    connect(makeButton("Comman02", QStringLiteral("⊕"), QStringLiteral("字体居中 -- 选中文本的RTF格式"), kColumns[1], kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Baseline);
-    connect(makeButton("Comman03", QStringLiteral("↓"), QStringLiteral("下标 -- 选中文本的RTF格式"), kColumns[2], 600),
+    connect(makeButton("Comman03", QStringLiteral("↓"), QStringLiteral("下标 -- 选中文本的RTF格式"), kColumns[2], kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Subscript);
     // The face of each colour button, and the colour it gives the text.
     const struct {
@@ -203,7 +231,7 @@ void RichFormatPanel::build() {
                    {"Command10d", "黑", "黑色--RTF格式按钮", QColor(0, 0, 0), QColor(0, 0, 0)}};
     column = 3;
     for (const auto& c : colours) {
-        auto* b = makeButton(c.name, QString::fromUtf8(c.caption), QString::fromUtf8(c.tip), kColumns[column++], 600);
+        auto* b = makeButton(c.name, QString::fromUtf8(c.caption), QString::fromUtf8(c.tip), kColumns[column++], kSecondRowTop);
         const QColor text = c.face.lightness() < 100 ? Qt::white : Qt::black;
         b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid gray; }")
                              .arg(c.face.name(), text.name()));
@@ -223,6 +251,7 @@ void RichFormatPanel::build() {
     makeList("Combo拼音", QStringLiteral("拼音字母"), kPinyinItems, 120);
     makeList("Combo序号", QStringLiteral("数学序号"), kNumberItems, 1080);
     makeList("Combo符号", QStringLiteral("图形符号"), kSignItems, 2040);
+    placeTopRows();
 }
 
 void RichFormatPanel::addTarget(RichTextBox* box) {

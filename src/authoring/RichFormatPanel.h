@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QColor;
@@ -62,8 +63,13 @@ public:
     static std::pair<int, int> RaisedFormat(std::optional<double> size, std::optional<int> offset);
     static std::pair<int, int> LoweredFormat(std::optional<double> size, std::optional<int> offset);
 
+    // How far the two top rows of buttons stand below their design place, in pixels, so that
+    // the panel's title above them shows whole in its font.
+    int TopRowsOffset() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build();
@@ -71,8 +77,10 @@ private:
     QComboBox* makeList(const char* name, const QString& tip, const QString& items, int left);
     // The target when the panel may change it, else null.
     RichTextBox* editableTarget() const;
+    void placeTopRows();
 
     QVector<RichTextBox*> m_boxes;
+    std::vector<std::pair<QAbstractButton*, int>> m_topRows;  // the top rows' buttons, design top in twips
     QPointer<RichTextBox> m_target;
     bool m_editing = false;
 };

@@ -9,10 +9,11 @@ namespace KvoExamRoster {
 
 namespace {
 
-db::Rows call(const QString& sql, const db::Params& params, QString* error) {
+// One call; a failure's reason in the user's words, naming the column written when there is one.
+db::Rows call(const QString& sql, const db::Params& params, QString* error, const QString& column = QString()) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
-    if (!r.ok() && error) *error = KvoSqlKaoShi::ServerReason(r.error());
+    if (!r.ok() && error) *error = KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error(), column);
     return r;
 }
 
@@ -53,7 +54,7 @@ bool AddCategory(const QString& category, QString* error) {
 
 bool UpdateCategory(const QString& category, const QString& column, const QString& text, QString* error) {
     return call(QStringLiteral("SELECT zv_exam_category_update(?, ?, ?, ?)"),
-                {KvoSqlKu::SessionToken(), category, column, text}, error)
+                {KvoSqlKu::SessionToken(), category, column, text}, error, column)
         .ok();
 }
 
@@ -75,7 +76,7 @@ int AddExaminee(const QString& category, const QString& examinee, QString* error
 
 bool UpdateExaminee(qint64 key, const QString& column, const QString& text, QString* error) {
     return call(QStringLiteral("SELECT zv_exam_examinee_update(?, ?, ?, ?)"),
-                {KvoSqlKu::SessionToken(), key, column, text}, error)
+                {KvoSqlKu::SessionToken(), key, column, text}, error, column)
         .ok();
 }
 

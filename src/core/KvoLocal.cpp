@@ -568,28 +568,33 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
                        int* failedGroup) {
     if (failedGroup) *failedGroup = -1;
     const db::Clause range = BareCondition(filter);
-    int total = 0;
+    // Every group's questions chosen at random in one pass through the index; each group's
+    // draw then copies exactly those.
+    QVector<KvoQuestionStore::SampleGroup> asked;
     QStringList taken;  // a type named by two groups goes to the first
+    for (const MockTestGroup& g : groups) {
+        const int wanted = std::clamp(g.count, 0, 120);
+        KvoQuestionStore::SampleGroup s{{}, wanted};
+        for (const QString& t : g.types)
+            if (wanted > 0 && !taken.contains(t)) s.types << t;
+        if (wanted > 0) taken += g.types;
+        if (s.types.isEmpty()) s.count = 0;  // a group without types draws nothing
+        asked.push_back(s);
+    }
+    QVector<QVector<qint64>> chosen;
+    if (!KvoQuestionStore::Sample(db, range, asked, chosen)) return -1;
+    int total = 0;
     for (int g = 0; g < groups.size(); ++g) {
-        const int wanted = std::clamp(groups[g].count, 0, 120);
-        db::Params types;
-        if (wanted == 0) continue;
-        for (const QString& t : groups[g].types)
-            if (!taken.contains(t)) types.push_back(t);
-        taken += groups[g].types;
-        if (types.empty()) continue;
-        const db::Clause group =
-            AndCondition(range, {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(types.size()))), types});
-        // The group's questions chosen at random through the index; the draw then copies
-        // exactly those.
-        QVector<qint64> chosen;
-        if (!KvoQuestionStore::Sample(db, group, wanted, chosen)) return -1;
-        if (chosen.isEmpty()) continue;
-        if (!DrawMockTestQuestions(db, AndCondition(group, KvoQuestionStore::WithRowIds(chosen)), wanted)) {
+        if (chosen[g].isEmpty()) continue;
+        const db::Clause group = AndCondition(
+            range, {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(asked[g].types.size()))),
+                    db::Params(asked[g].types.begin(), asked[g].types.end())});
+        if (!DrawMockTestQuestions(db, AndCondition(group, KvoQuestionStore::WithRowIds(chosen[g])),
+                                   static_cast<int>(chosen[g].size()))) {
             if (failedGroup) *failedGroup = g;
             return -1;
         }
-        total += static_cast<int>(chosen.size());
+        total += static_cast<int>(chosen[g].size());
     }
     if (!markTest(db, CurrentUser.用户号.trimmed(), MockTestId)) return -1;
     return total;

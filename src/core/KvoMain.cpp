@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLockFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <memory>
@@ -116,6 +117,32 @@ bool takeInstanceLock(const QString& folder) {
     return true;
 }
 
+// Whether the database file holds every table the program reads and writes; a file without
+// one of them is not a database of this program (or has lost part of it).
+bool hasEveryTable() {
+    static const QStringList tables = {
+        QStringLiteral("总题库"), QStringLiteral("试卷库"), QStringLiteral("考题库"), QStringLiteral("用户表"),
+        QStringLiteral("列位置"), QStringLiteral("列阶段"), QStringLiteral("列类别"), QStringLiteral("列性质"),
+        QStringLiteral("列难度"), QStringLiteral("格言表"), QStringLiteral("版本表"), QStringLiteral("导出库")};
+    db::LocalDb db(DatabaseFile, DatabasePassword);
+    if (!db.isOpen()) return false;
+    const db::Rows rows = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!rows.ok()) return false;
+    QSet<QString> present;
+    for (const db::Row& r : rows) present.insert(r.at(0).toString().toLower());
+    for (const QString& table : tables)
+        if (!present.contains(table.toLower())) return false;
+    return true;
+}
+
+// Removes the compacted copy (with its journal) that a compaction cut off by the end of the
+// program left behind; a running compaction holds the database, which start-up has just read.
+void removeStaleCompactionCopy() {
+    const QString copy = ProgramFolder + CompactionCopyName;
+    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(copy + suffix)) QFile::remove(copy + suffix);
+}
+
 // A damaged database file found while the program runs ends it the way start-up does:
 // the message, and nothing more is written (the connection layer refuses every write).
 void onDatabaseDamaged(const QString& path) {
@@ -188,8 +215,9 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     // A damaged file is refused before anything reads or writes it; every page is read when
     // the last run may have been cut off in the middle of a write.
     if (db::LocalDb::isDamaged(DatabaseFile) ||
-        !db::LocalDb::checkFile(DatabaseFile, DatabasePassword, LastRunEndedUncleanly()))
+        !db::LocalDb::checkFile(DatabaseFile, DatabasePassword, LastRunEndedUncleanly()) || !hasEveryTable())
         return refuseDamaged();
+    removeStaleCompactionCopy();
     db::LocalDb::setDamageHandler(onDatabaseDamaged);
     // 5. to 8. Scores, examinee, the stand-alone user's settings.
     KvoGeShi::LoadDefaultScores();

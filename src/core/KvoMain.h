@@ -94,6 +94,8 @@ extern QString ExamPictureFolder;
 extern QString TempPictureFile1;
 extern QString TempPictureFile2;
 extern QString DatabaseFile;
+// The compacted copy that compaction writes beside the database file before it replaces it.
+inline const QString CompactionCopyName = QStringLiteral("TempOld.mdb");
 extern QString DatabasePassword;
 extern QString HelpFile;
 

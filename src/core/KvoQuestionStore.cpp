@@ -7,6 +7,7 @@
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
@@ -199,11 +200,18 @@ QuestionRecord FromRow(const db::Row& r) {
     return q;
 }
 
-bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error) {
+bool LoadRow(db::Db& db, const QString& 发表号, db::Row& out, QString* error) {
     const db::Rows rows = db.query(QStringLiteral("SELECT ") + Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
                                    {发表号});
     if (!rowRead(rows, 发表号, error)) return false;
-    out = FromRow(rows.front());
+    out = rows.front();
+    return true;
+}
+
+bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error) {
+    db::Row row;
+    if (!LoadRow(db, 发表号, row, error)) return false;
+    out = FromRow(row);
     return true;
 }
 
@@ -611,31 +619,71 @@ namespace KvoQuestionStore {
 
 namespace {
 
-// Random ids looked up in the first round, and in all before the range is read whole instead:
-// a range that takes fewer than about one id in 300 (a paper in a large bank) is read through
-// its index faster than its members are found by chance.
+// Random ids looked up in the first round, and in all before a group's range is read whole
+// instead: a group that takes fewer than about one id in 300 (a paper in a large bank) is
+// read through its index faster than its members are found by chance.
 constexpr int kProbeIds = 128;
 constexpr int kMostIds = 4096;
 // Ids in one lookup statement (the engine takes at most 999 bound values).
 constexpr int kIdsPerLookup = 400;
 
-// The whole range: every id the condition selects, then the first count places of a
-// Fisher-Yates shuffle, which is a uniform choice in a random order.
-bool sampleByScan(db::Db& db, const db::Clause& condition, int count, QVector<qint64>& out, QString* error) {
-    const db::Rows r =
-        db.query(QStringLiteral("SELECT rowid FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
+// A sampling in progress: which group a type belongs to, and what each group has so far.
+struct Groups {
+    const QVector<SampleGroup>& asked;
+    QVector<QVector<qint64>>& chosen;
+    QHash<QString, int> groupOfType;
+    int anyType = -1;  // the first group without types
+
+    Groups(const QVector<SampleGroup>& a, QVector<QVector<qint64>>& c) : asked(a), chosen(c) {
+        for (int g = 0; g < asked.size(); ++g) {
+            if (asked[g].count <= 0) continue;
+            if (asked[g].types.isEmpty() && anyType < 0) anyType = g;
+            for (const QString& t : asked[g].types)
+                if (!groupOfType.contains(t)) groupOfType.insert(t, g);
+        }
+    }
+    int groupOf(const QString& type) const { return groupOfType.value(type, anyType); }
+    // The condition with the types of the groups marked in which, for one statement.
+    db::Clause condition(const db::Clause& bare, const QVector<bool>& open) const {
+        if (anyType >= 0 && open[anyType]) return bare;
+        QStringList marks;
+        db::Params types;
+        for (auto it = groupOfType.cbegin(); it != groupOfType.cend(); ++it) {
+            if (!open[it.value()]) continue;
+            marks << QStringLiteral("?");
+            types.push_back(it.key());
+        }
+        return KvoLocal::AndCondition(bare, {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) +
+                                                 QLatin1Char(')'),
+                                             types});
+    }
+};
+
+// The whole range of the open groups: every (id, type) the condition selects, then for each
+// group the first count places of a Fisher-Yates shuffle of its ids, which is a uniform choice
+// in a random order.
+bool sampleByScan(db::Db& db, const db::Clause& condition, const Groups& groups, const QVector<bool>& open,
+                  QString* error) {
+    const db::Rows r = db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库") + KvoLocal::WhereText(condition),
+                                condition.params);
     if (!r.ok()) {
         setError(error, r.error());
         return false;
     }
-    QVector<qint64> ids;
-    ids.reserve(static_cast<qsizetype>(r.size()));
-    for (const db::Row& row : r) ids << row.at(0).toLongLong();
+    QVector<QVector<qint64>> ids(groups.asked.size());
+    for (const db::Row& row : r) {
+        const int g = groups.groupOf(row.at(1).toString());
+        if (g >= 0 && open[g]) ids[g] << row.at(0).toLongLong();
+    }
     QRandomGenerator& random = *QRandomGenerator::global();
-    const qsizetype n = std::min<qsizetype>(count, ids.size());
-    for (qsizetype i = 0; i < n; ++i) std::swap(ids[i], ids[i + static_cast<qsizetype>(random.bounded(ids.size() - i))]);
-    ids.resize(n);
-    out = std::move(ids);
+    for (int g = 0; g < ids.size(); ++g) {
+        if (!open[g]) continue;
+        QVector<qint64>& v = ids[g];
+        const qsizetype n = std::min<qsizetype>(groups.asked[g].count, v.size());
+        for (qsizetype i = 0; i < n; ++i) std::swap(v[i], v[i + static_cast<qsizetype>(random.bounded(v.size() - i))]);
+        v.resize(n);
+        groups.chosen[g] = std::move(v);
+    }
     return true;
 }
 
@@ -651,9 +699,28 @@ db::Clause WithRowIds(const QVector<qint64>& ids) {
 }
 
 bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>& out, QString* error) {
+    QVector<QVector<qint64>> chosen;
     out.clear();
-    if (count <= 0) return true;
-    const db::Rows bounds = db.query(QStringLiteral("SELECT min(rowid), max(rowid) FROM 总题库"));
+    if (!Sample(db, condition, {{{}, count}}, chosen, error)) return false;
+    out = std::move(chosen[0]);
+    return true;
+}
+
+bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& asked,
+            QVector<QVector<qint64>>& out, QString* error) {
+    out = QVector<QVector<qint64>>(asked.size());
+    Groups groups(asked, out);
+    // Groups still sampled by lookups, and those whose range is read whole.
+    QVector<bool> open(asked.size()), scan(asked.size(), false);
+    if (groups.anyType >= 0) open[groups.anyType] = true;
+    for (const int g : std::as_const(groups.groupOfType)) open[g] = true;
+    if (!open.contains(true)) return true;
+    const db::Clause bare = KvoLocal::BareCondition(condition);
+
+    // Two subqueries: min or max alone is one step down the table, both in one select would
+    // read every row.
+    const db::Rows bounds =
+        db.query(QStringLiteral("SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)"));
     if (!bounds.ok()) {
         setError(error, bounds.error());
         return false;
@@ -661,18 +728,16 @@ bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>&
     if (bounds.empty() || bounds[0].at(0).isNull()) return true;
     const qint64 lo = bounds[0].at(0).toLongLong(), hi = bounds[0].at(1).toLongLong();
     const qint64 span = hi - lo + 1;
-    if (span <= 2 * kProbeIds) return sampleByScan(db, condition, count, out, error);
+    if (span <= 2 * kProbeIds) return sampleByScan(db, groups.condition(bare, open), groups, open, error);
 
-    // Ids drawn uniformly from the span, none twice, looked up in rounds; the selected ones are
-    // kept in the order drawn. Whether the next round runs depends only on how many were
-    // selected so far, never on which: the ids kept are a uniform choice of the range.
-    const db::Clause bare = KvoLocal::BareCondition(condition);
-    const QString tail = bare.text.isEmpty() ? QString() : QStringLiteral(" AND (") + bare.text + QLatin1Char(')');
+    // Ids drawn uniformly from the span, none twice, looked up in rounds; each group keeps its
+    // selected ids in the order drawn. Whether a group goes on, or is read whole instead,
+    // depends only on how many ids were selected so far, never on which: the ids each group
+    // keeps are a uniform choice of its range.
     QRandomGenerator& random = *QRandomGenerator::global();
     QSet<qint64> tried;
-    QVector<qint64> chosen;
     int round = kProbeIds;
-    while (chosen.size() < count) {
+    for (;;) {
         QVector<qint64> ids;
         while (ids.size() < round && tried.size() < span) {
             const qint64 id = lo + static_cast<qint64>(random.bounded(static_cast<quint64>(span)));
@@ -680,29 +745,50 @@ bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>&
             tried.insert(id);
             ids << id;
         }
-        if (ids.isEmpty()) break;  // every id of the span looked at
+        if (ids.isEmpty()) break;  // every id of the span looked at: each group has all of its range
+        const db::Clause live = groups.condition(bare, open);
         db::Clause lookup = WithRowIds(ids);
-        lookup.params.insert(lookup.params.end(), bare.params.begin(), bare.params.end());
+        lookup.params.insert(lookup.params.end(), live.params.begin(), live.params.end());
+        const QString tail = live.text.isEmpty() ? QString() : QStringLiteral(" AND (") + live.text + QLatin1Char(')');
         const db::Rows r =
-            db.query(QStringLiteral("SELECT rowid FROM 总题库 WHERE ") + lookup.text + tail, lookup.params);
+            db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库 WHERE ") + lookup.text + tail, lookup.params);
         if (!r.ok()) {
             setError(error, r.error());
             return false;
         }
-        QSet<qint64> selected;
-        for (const db::Row& row : r) selected.insert(row.at(0).toLongLong());
-        for (const qint64 id : std::as_const(ids))
-            if (selected.contains(id) && chosen.size() < count) chosen << id;
-        if (chosen.size() >= count) break;
-        // The ids still needed at the share selected so far; a share too small for the ids
-        // allowed, or no selected id at all, hands over to reading the range whole.
-        const qint64 needed =
-            chosen.isEmpty() ? kMostIds + 1 : (qint64(count) - chosen.size()) * tried.size() / chosen.size() + 16;
-        if (tried.size() + needed > kMostIds) return sampleByScan(db, condition, count, out, error);
+        QHash<qint64, int> selected;
+        for (const db::Row& row : r) selected.insert(row.at(0).toLongLong(), groups.groupOf(row.at(1).toString()));
+        for (const qint64 id : std::as_const(ids)) {
+            const int g = selected.value(id, -1);
+            if (g >= 0 && open[g] && out[g].size() < asked[g].count) out[g] << id;
+        }
+        // Each unfinished group: the ids still needed at the share selected so far. One that
+        // would need more than allowed, or found none at all, is read whole afterwards.
+        qint64 needed = 0;
+        bool going = false;
+        for (int g = 0; g < asked.size(); ++g) {
+            if (!open[g]) continue;
+            if (out[g].size() >= asked[g].count) {
+                open[g] = false;
+                continue;
+            }
+            const qint64 more =
+                out[g].isEmpty() ? kMostIds + 1
+                                 : (qint64(asked[g].count) - out[g].size()) * tried.size() / out[g].size() + 16;
+            if (tried.size() + more > kMostIds) {
+                open[g] = false;
+                scan[g] = true;
+                out[g].clear();
+                continue;
+            }
+            needed = std::max(needed, more);
+            going = true;
+        }
+        if (!going) break;
         round = static_cast<int>(std::min<qint64>(needed + needed / 4, kIdsPerLookup));
     }
-    out = std::move(chosen);
-    return true;
+    if (!scan.contains(true)) return true;
+    return sampleByScan(db, groups.condition(bare, scan), groups, scan, error);
 }
 
 }  // namespace KvoQuestionStore

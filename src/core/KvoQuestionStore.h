@@ -36,6 +36,8 @@ QuestionRecord FromRow(const db::Row& row);
 // or cannot be read.
 bool Load(const QString& 发表号, QuestionRecord& out, QString* error = nullptr);
 bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error = nullptr);
+// The same question's row as stored (the columns of Columns()), Null values told apart.
+bool LoadRow(db::Db& db, const QString& 发表号, db::Row& out, QString* error = nullptr);
 
 // Whether a question with this number exists; false also on failure (with the reason).
 bool Exists(db::Db& db, const QString& 发表号, QString* error = nullptr);
@@ -152,6 +154,16 @@ int AnyIn(db::Db& db, const db::Clause& condition, QString* error = nullptr);
 // narrow for that (a paper, say) is read whole through its index and shuffled. Either way
 // every selected question is equally likely. False, with the reason, on failure.
 bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>& out, QString* error = nullptr);
+// The same for several groups of question types at once, in one pass of lookups: out[g] gets
+// up to groups[g].count of the questions that condition selects and whose 性质 is one of the
+// group's (a type named by two groups goes to the first; a group without types takes any
+// question), each group a uniform choice of its own questions.
+struct SampleGroup {
+    QStringList types;
+    int count = 0;
+};
+bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
+            QVector<QVector<qint64>>& out, QString* error = nullptr);
 // "rowid IN (?, ...)" of the ids, for a statement on 总题库 after Sample.
 db::Clause WithRowIds(const QVector<qint64>& ids);
 // Adds 1 to 答题数, and to 答对数 when right, of the one question, on the caller's connection and

@@ -23,26 +23,25 @@ void ResetExamCategory() { CurrentExamCategory = ExamCategory(); }
 void ResetExaminee() { CurrentExaminee = Examinee(); }
 
 QString ServerReason(const QString& error) {
-    QString reason = error.section(QLatin1Char('\n'), 0, 0).trimmed();
-    reason.remove(QRegularExpression(QStringLiteral("^(ERROR|错误):\\s*")));
-    return reason;
+    if (error.trimmed().isEmpty()) return {};
+    return KvoSqlKu::ServerErrorText(QString(), error);
 }
 
-void ShowRemoteFailure(const QString& error) {
-    const QString reason = ServerReason(error);
+void ShowRemoteFailure(const QString& error, const QString& sqlState) {
+    const QString reason = error.trimmed().isEmpty() ? QString() : KvoSqlKu::ServerErrorText(sqlState, error);
     Prompts::message(reason.isEmpty() ? KvoSqlKu::RemoteErrorText
                                       : KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + reason);
 }
 
 namespace {
 
-void showFailure(const QString& error) { ShowRemoteFailure(error); }
+void showFailure(const QString& error, const QString& sqlState = QString()) { ShowRemoteFailure(error, sqlState); }
 
 // One call on a connection of its own; a failure is shown and answers a failed Rows.
 db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
-    if (!r.ok() && show) showFailure(r.error());
+    if (!r.ok() && show) showFailure(r.error(), db.lastSqlState());
     return r;
 }
 

@@ -74,7 +74,7 @@ bool DeleteExamineeQuestions(const QString& examinee, const QString& category);
 // New passwords for every examinee of the category, answered once in passwords (id, password)
 // for showing and printing; the number of examinees, -1 on failure.
 // RemoteErrorText once, with the server's own reason when the failure gave one.
-void ShowRemoteFailure(const QString& error);
+void ShowRemoteFailure(const QString& error, const QString& sqlState = QString());
 int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords = nullptr);
 // The same on the caller's connection with the session's token, for a worker thread: it shows
 // nothing and touches no shared record (the failure's reason in error); progress hears how many
@@ -137,7 +137,7 @@ bool HandInExam(QString* report, float* percent = nullptr, QString* error = null
 // The report of a handed-in exam; empty on failure.
 QString ExamReport();
 
-// The server's reason in a failure text (without libpq's prefix and context).
+// The server's reason in a failure text, in the user's words (KvoSqlKu::ServerErrorText).
 QString ServerReason(const QString& error);
 
 }  // namespace KvoSqlKaoShi

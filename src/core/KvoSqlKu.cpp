@@ -36,6 +36,93 @@ bool DropRefusedSession(const QString& sqlState) {
     RemoteLoggedIn = false;
     return true;
 }
+bool EndSession(const QString& token) {
+    if (token.isEmpty()) return false;
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    return db.isOpen() && db.query(QStringLiteral("SELECT zv_logout(?)"), {token}).scalar().toBool();
+}
+
+void Logout() {
+    if (!RemoteLoggedIn) return;
+    const QString token = SessionToken();
+    RemoteLoggedIn = false;
+    EndSession(token);
+}
+
+namespace {
+
+// The kind of value a server type takes, as the user types it.
+QString valueKind(const QString& type) {
+    const QString t = type.trimmed().toLower();
+    static const QRegularExpression varchar(QStringLiteral("^(?:character varying|varchar|character|char)\\((\\d+)\\)"));
+    const QRegularExpressionMatch m = varchar.match(t);
+    if (m.hasMatch()) return QStringLiteral("不超过%1个字符的文字").arg(m.captured(1));
+    if (t == QLatin1String("boolean")) return QStringLiteral("是或否（true/false，或1/0）");
+    if (t == QLatin1String("smallint")) return QStringLiteral("-32768到32767之间的整数");
+    if (t == QLatin1String("integer")) return QStringLiteral("整数");
+    if (t == QLatin1String("bigint")) return QStringLiteral("整数");
+    if (t == QLatin1String("real") || t == QLatin1String("double precision") || t.startsWith(QLatin1String("numeric")))
+        return QStringLiteral("数字（如 12 或 0.5）");
+    if (t.startsWith(QLatin1String("timestamp")))
+        return QStringLiteral("日期时间（如 2026-12-31 或 2026-12-31 08:30:00）");
+    if (t == QLatin1String("date")) return QStringLiteral("日期（如 2026-12-31）");
+    if (t == QLatin1String("text") || t == QLatin1String("citext")) return QStringLiteral("文字");
+    return {};
+}
+
+}  // namespace
+
+QString ServerErrorText(const QString& sqlState, const QString& serverText, const QString& column) {
+    // The technical text: the server's first line without its severity word.
+    QString technical = serverText.section(QLatin1Char('\n'), 0, 0).trimmed();
+    technical.remove(QRegularExpression(QStringLiteral("^(ERROR|FATAL|错误|致命错误):\\s*")));
+    // The server's functions refuse with a reason of their own, written for the user in Chinese;
+    // the engine's own texts are English.
+    if (!technical.isEmpty() && technical.at(0).unicode() > 0x7f) return technical;
+    const QString breaks = QStringLiteral("\r\n\r\n");
+    const QString klass = sqlState.left(2);
+    if (klass != QLatin1String("22") && klass != QLatin1String("23")) {
+        if (sqlState == SessionRefusedState) return QStringLiteral("远程登录已失效，请重新登录。");
+        return technical.isEmpty() ? QStringLiteral("服务器未能完成此操作。")
+                                   : QStringLiteral("服务器未能完成此操作。") + breaks + technical;
+    }
+    // The column: the caller's, else the one the server's text names.
+    QString name = column.trimmed();
+    if (name.isEmpty()) {
+        static const QRegularExpression named(QStringLiteral("column \"([^\"]+)\"|Key \\(([^)=]+)\\)="));
+        const QRegularExpressionMatch m = named.match(serverText);
+        if (m.hasMatch()) name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    }
+    const QString where = name.isEmpty() ? QStringLiteral("输入的值") : QStringLiteral("【") + name + QStringLiteral("】的值");
+    // The kind of value: the type the server names ("for type boolean", "character varying(20)").
+    static const QRegularExpression typed(
+        QStringLiteral("(?:for type|type) ((?:character varying|timestamp without time zone|timestamp with time zone|"
+                       "double precision|[a-z]+)(?:\\(\\d+\\))?)"));
+    QString kind = valueKind(typed.match(serverText).captured(1));
+    if (kind.isEmpty()) {
+        static const QRegularExpression ranged(QStringLiteral("^(smallint|integer|bigint|real|double precision) out of range"));
+        kind = valueKind(ranged.match(technical).captured(1));
+    }
+    const QString takes = kind.isEmpty() ? QString() : QStringLiteral("此列应填写") + kind + QStringLiteral("。");
+    QString text;
+    if (sqlState == QLatin1String("22001"))
+        text = where + QStringLiteral("太长。") + takes;
+    else if (sqlState == QLatin1String("22003"))
+        text = where + QStringLiteral("超出了允许的范围。") + takes;
+    else if (klass == QLatin1String("22"))
+        text = where + QStringLiteral("无效。") + takes;
+    else if (sqlState == QLatin1String("23505"))
+        text = where + QStringLiteral("已经存在，不能重复。");
+    else if (sqlState == QLatin1String("23502"))
+        text = (name.isEmpty() ? QStringLiteral("必填的一项") : QStringLiteral("【") + name + QStringLiteral("】")) +
+               QStringLiteral("不能为空。");
+    else if (sqlState == QLatin1String("23503"))
+        text = where + QStringLiteral("在关联的数据中不存在。");
+    else
+        text = where + QStringLiteral("不符合数据库的规定。") + takes;
+    return technical.isEmpty() ? text : text + breaks + technical;
+}
+
 QDateTime ServerTime;
 QString RemoteErrorText;
 float RemoteProgramVersion = 0.0f;

@@ -33,6 +33,19 @@ inline const QString SessionRefusedState = QStringLiteral("28000");
 // After a failed call made with the session token: when the server refused the token itself,
 // the program is no longer remotely logged in. True when it dropped the session.
 bool DropRefusedSession(const QString& sqlState);
+// Ends the server's session of a token (zv_logout), on a connection of its own; a failure is
+// ignored (the session then lapses on the server). True when the server ended it.
+bool EndSession(const QString& token);
+// Ends the running session on the server, then the program is no longer remotely logged in:
+// when the program ends and when another user logs in.
+void Logout();
+
+// The user's text for a failed server call, in Chinese: the server's own refusals (its
+// functions give their reasons in Chinese) as they stand; an invalid value (SQLSTATE class 22)
+// or a violated constraint (class 23) said with the column and the kind of value it takes,
+// then the server's technical text. column: the column the call wrote, when the caller knows
+// it (else the one the server names, if any).
+QString ServerErrorText(const QString& sqlState, const QString& serverText, const QString& column = QString());
 extern QDateTime ServerTime;
 extern QString RemoteErrorText;
 

@@ -13,6 +13,14 @@
 
 namespace KvoTextRTF {
 
+QFont QuestionTextFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(10.5);
+    return f;
+}
+
 namespace {
 
 using KvoJiaMiStr::TrimSpaces;
@@ -152,32 +160,38 @@ QString DecodeTextFile(const QByteArray& bytes, QString* error) {
         return {};
     }
     const QString text = fromUtf16Le(utf16);
-    // Every line, however it ended, followed by CR LF: a CR or an LF alone takes one character
-    // more. A file with CR LF throughout is returned as it was read.
+    // Every line, however it ended, followed by CR LF. Read from the start, CR LF is one line
+    // end, and so is LF CR; a CR or an LF alone is one too. A file with CR LF throughout is
+    // returned as it was read.
     const QChar* s = text.constData();
     const qsizetype n = text.size();
-    qsizetype lone = 0;
+    // The length of the line end at i: 2 for a pair, 1 for a lone CR or LF, 0 for no line end.
+    const auto lineEnd = [s, n](qsizetype i) -> int {
+        const QChar c = s[i];
+        if (c != u'\r' && c != u'\n') return 0;
+        const QChar next = i + 1 < n ? s[i + 1] : QChar();
+        return (c == u'\r' && next == u'\n') || (c == u'\n' && next == u'\r') ? 2 : 1;
+    };
+    qsizetype lone = 0, lfCr = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] == u'\r') {
-            if (i + 1 < n && s[i + 1] == u'\n') ++i;
-            else ++lone;
-        } else if (s[i] == u'\n') {
-            ++lone;
-        }
+        const int end = lineEnd(i);
+        if (end == 1) ++lone;
+        else if (end == 2 && s[i] == u'\n') ++lfCr;
+        if (end == 2) ++i;
     }
     const bool closed = n == 0 || s[n - 1] == u'\r' || s[n - 1] == u'\n';
-    if (lone == 0 && closed) return text;
+    if (lone == 0 && lfCr == 0 && closed) return text;
     QString out(n + lone + (closed ? 0 : 2), Qt::Uninitialized);
     QChar* d = out.data();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = s[i];
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-            *d++ = u'\r';
-            *d++ = u'\n';
-        } else {
-            *d++ = c;
+        const int end = lineEnd(i);
+        if (end == 0) {
+            *d++ = s[i];
+            continue;
         }
+        if (end == 2) ++i;
+        *d++ = u'\r';
+        *d++ = u'\n';
     }
     if (!closed) {
         *d++ = u'\r';

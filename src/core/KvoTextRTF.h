@@ -7,10 +7,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QStringView>
 
 namespace KvoTextRTF {
+
+// The font of question texts as they are written: what the question editor gives typed text
+// and what imported questions are stored in. 宋体 (with the CJK fonts that stand in for it
+// where it is not installed), 10.5 points.
+QFont QuestionTextFont();
 
 // The text without tabs, line feeds, carriage returns, full-width spaces and spaces, so a
 // caller can see whether a box holds anything.
@@ -33,7 +39,7 @@ QString GetFileExtension(const QString& path);
 inline constexpr qint64 MaxTextFileBytes = 16 * 1024 * 1024;
 
 // Reads a whole text file: GB18030 (which holds GBK), or UTF-8 when the file begins with the
-// UTF-8 byte order mark. CR LF, a lone CR and a lone LF each end a line; the result holds
+// UTF-8 byte order mark. CR LF, LF CR, a lone CR and a lone LF each end a line; the result holds
 // every line followed by CR LF. An empty file gives the empty text.
 // A file that is missing, unreadable, larger than MaxTextFileBytes, holds a NUL or a byte
 // sequence that does not decode gives the empty text and, in error, why (with the line).

@@ -176,14 +176,30 @@ void FrmKsDengLu::adminDoor(const QString& window, bool allowed, const QString& 
         return;
     }
     WindowRegistry::Open(window, this);
+    // The category window may have added or removed categories: the list shows them now.
+    if (window == QStringLiteral("FrmKsLeibie")) loadCategories(true);
 }
 
-void FrmKsDengLu::loadCategories() {
+void FrmKsDengLu::loadCategories(bool keepChoice) {
+    const QString chosen = keepChoice ? m_category->currentText() : QString();
     QStringList categories;
     const bool ok = KvoSqlKaoShi::ListExamCategories(categories);
     m_category->clear();
     m_category->addItems(categories);
     m_category->setCurrentIndex(-1);
+    if (!chosen.isEmpty()) {
+        const int kept = m_category->findText(chosen);
+        if (kept >= 0) {
+            m_category->setCurrentIndex(kept);
+            return;
+        }
+        // The chosen category is gone: nothing of it stays chosen.
+        m_examinee->clear();
+        m_examinee->setEnabled(false);
+        m_password->setEnabled(false);
+        m_extract->setEnabled(false);
+        resetAfterExaminee();
+    }
     if (ok && categories.size() == 1) {
         m_category->setCurrentIndex(0);
         CategoryChosen();

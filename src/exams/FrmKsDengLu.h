@@ -29,7 +29,9 @@ public slots:
 
 private:
     void buildControls();
-    void loadCategories();
+    // Fills the category list from the server; keepChoice keeps the chosen category when it is
+    // still there.
+    void loadCategories(bool keepChoice = false);
     void resetAfterExaminee();
     void adminDoor(const QString& window, bool allowed, const QString& refusal);
     // Says why the server refused a password check.

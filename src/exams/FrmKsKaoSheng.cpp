@@ -221,7 +221,18 @@ void FrmKsKaoSheng::AddExaminee() {
     }
     QString error;
     switch (KvoExamRoster::AddExaminee(category, id, &error)) {
-    case 1: Prompts::message(QStringLiteral("已经顺利添加该考生ID号！")); break;
+    case 1:
+        Prompts::message(QStringLiteral("已经顺利添加该考生ID号！"));
+        // The grid shows the new examinee at once, as its current row.
+        Reread();
+        for (int r = 0; r < m_grid->rowCount(); ++r) {
+            if (m_grid->cellText(r, kCategoryColumn).compare(category, Qt::CaseInsensitive) == 0 &&
+                m_grid->cellText(r, kExamineeColumn).compare(id, Qt::CaseInsensitive) == 0) {
+                m_grid->setCurrentRow(r);
+                break;
+            }
+        }
+        break;
     case 0: Prompts::message(QStringLiteral("该考生已经存在，不用重复添加！")); break;
     default: Prompts::message(KvoSqlKu::RemoteErrorText + kLineBreaks + error); break;
     }

@@ -39,7 +39,6 @@ constexpr std::size_t kFirstCode = 3;
 
 const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
 
-void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
 
 // Administrators and users of level 8 and up see a question's number and paper and may open
 // the hidden frame.
@@ -101,7 +100,10 @@ void TestSheet::buildControls(QWidget* window) {
     m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
     WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
     m_textHuiDa->hide();
-    m_butHuiDa = WindowServices::MakeButton(window, QStringLiteral("ButHuiDa"), QStringLiteral("提 交 回 答"), QString());
+    // The design caption, shown until the first question sets "提交此回答".
+    m_butHuiDa = WindowServices::MakeButton(window, QStringLiteral("ButHuiDa"),
+                                            m_host.remoteLabels ? QStringLiteral(" 回  答 ") : QStringLiteral("提 交 回 答"),
+                                            QString());
     WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
     m_butHuiDa->hide();
     connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
@@ -352,11 +354,11 @@ void TestSheet::LayoutQuestion(int type, bool hasPicture) {
 
 void TestSheet::layoutAnswerControls(int type) {
     for (int i = 0; i < 5; ++i) m_question->tick(i)->raise();
-    moveTo(m_textHuiDa, 8280, 1800);
+    WindowServices::Move(m_textHuiDa, 1800, 8280);
     if (Answering()) {
         const bool typed = type >= KvoGeShi::FillIn;
         m_textHuiDa->setVisible(typed);
-        moveTo(m_butHuiDa, 8280, typed ? 5160 : 11880);
+        WindowServices::Move(m_butHuiDa, typed ? 5160 : 11880, 8280);
         SetBackColor(m_butHuiDa, BackColor(m_cmdNext));
         m_butHuiDa->setText(QStringLiteral("提交此回答"));
         // Shown for the answers that ticks alone do not always submit.
@@ -367,7 +369,7 @@ void TestSheet::layoutAnswerControls(int type) {
         m_cmdNext->hide();
         m_cmdBiaoJi->hide();
         m_textHuiDa->hide();
-        moveTo(m_butHuiDa, 8580, 11880);
+        WindowServices::Move(m_butHuiDa, 11880, 8580);
         m_butHuiDa->show();
         const ExamSheetRow* row = Current();
         const bool right = row && KvoAnswerRules::IsRightAnswer(type, row->exam.考试回答, row->question.答案);

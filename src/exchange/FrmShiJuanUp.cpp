@@ -12,6 +12,7 @@
 #include "widgets/WindowServices.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QPushButton>
 
 using namespace ExchangeUi;
@@ -57,6 +58,8 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
     QWidget* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("picButtons"));
     Place(bar, 0, 10265, 15240, 430);
+    m_buttonBar = bar;
+    m_grid->resize(m_grid->width(), gridHeight());
     AddLabel(bar, QStringLiteral("LabelTiShi"), QStringLiteral("注意：无版权争议时，才可上传（投稿）到服务器。"), 120, 60, 5600, 300);
     m_upload = AddButton(bar, QStringLiteral("Com上传数据"), QStringLiteral("上 传 选 中 试 卷 内 的 试 题"), 5880, 0, 5400, 420);
     m_upload->setFont(SongTi(12, true));
@@ -161,19 +164,22 @@ void FrmShiJuanUp::UploadSelectedPaper() {
 }
 
 int FrmShiJuanUp::renumberAndSend(const QString& paper, const QString& taken, int& pictures) {
-    QSet<QString> refused;
-    QString number = taken;
+    // The local question keeps its number until the server has taken it under a new one.
+    QSet<QString> refused{taken};
     for (int attempt = 1; attempt < 32; ++attempt) {
-        refused.insert(number);
         const QString candidate = KvoMyShangXia::ProposeQuestionNumber(paper, refused);
         if (candidate.isEmpty()) break;
-        if (!KvoMyShangXia::RenumberLocalQuestion(number, candidate)) {
-            Prompts::message(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + number);
+        const int code = KvoMyShangXia::UploadQuestionAs(paper, taken, candidate, pictures);
+        if (code == KvoMyShangXia::QuestionNumberTaken) {
+            refused.insert(candidate);
+            continue;
+        }
+        if (code != KvoMyShangXia::QuestionNew && code != KvoMyShangXia::QuestionUpdated) return code;
+        if (!KvoMyShangXia::RenumberLocalQuestion(taken, candidate)) {
+            Prompts::message(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
             return KvoMyShangXia::QuestionMissing;
         }
-        number = candidate;
-        const int code = KvoMyShangXia::UploadQuestion(paper, number, pictures);
-        if (code != KvoMyShangXia::QuestionNumberTaken) return code;
+        return code;
     }
     return KvoMyShangXia::QuestionMissing;
 }
@@ -210,6 +216,15 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return Tell(hourglass, kNetworkError, kBreakTitle);
     }
 
+    // The server holds the paper row now: a run that ends early still shows the user's paper
+    // count as it is (a completed run reads the user again and redraws it below).
+    struct QuotaRedraw {
+        FrmShiJuanUp* window;
+        bool pending = true;
+        ~QuotaRedraw() {
+            if (pending) window->ShowUploadQuota();
+        }
+    } quotaRedraw{this};
     QStringList numbers;
     if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why))
         return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
@@ -278,9 +293,19 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     if (stopped) return counters();
     counters();
     m_frame->showTotal(n);
+    quotaRedraw.pending = false;
     KvoMyShangXia::FinishUpload(paper);
     KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
     ShowUploadQuota();
+}
+
+int FrmShiJuanUp::gridHeight() const {
+    return qMax(0, height() - WindowServices::TwipsToPixels(900) - m_buttonBar->height());
+}
+
+void FrmShiJuanUp::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_grid->resize(m_grid->width(), gridHeight());
 }
 
 void FrmShiJuanUp::changeEvent(QEvent* event) {

@@ -21,15 +21,19 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The grid's height: the inner height less 900 twips and the button bar.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int gridHeight() const;
     void runUpload(const QString& paper, bool found);
-    // Gives a question whose number the server holds for another question a new local number
-    // and sends it again, until the server takes it. The QuestionUploadCode of the last try;
-    // pictures as UploadQuestion gives it.
+    // Sends a question whose number the server holds for another question under new numbers
+    // until the server takes one, and only then gives the local question that number. The
+    // QuestionUploadCode of the last try; pictures as UploadQuestion gives it.
     int renumberAndSend(const QString& paper, const QString& taken, int& pictures);
 
     DataGrid* m_grid;
+    QWidget* m_buttonBar;
     QLabel* m_held;
     QLabel* m_left;
     QLabel* m_user;

@@ -21,9 +21,10 @@ FrmYcUserMM::FrmYcUserMM(QWidget* parent) : QDialog(parent) {
     top->setFont(SongTi(18, true));
     top->setAlignment(Qt::AlignCenter);
     AddLabel(this, QStringLiteral("Label1"), QStringLiteral("用户号"), 480, 900, 1000, 380);
-    m_user = AddEdit(this, QStringLiteral("TextUser"), 8, 1560, 840, 2400, 420);
+    // The boxes take what is typed; the length checks of the click decide.
+    m_user = AddEdit(this, QStringLiteral("TextUser"), 32767, 1560, 840, 2400, 420);
     AddLabel(this, QStringLiteral("Label2"), QStringLiteral("旧密码"), 480, 1500, 1000, 380);
-    m_old = AddEdit(this, QStringLiteral("TextMiMa"), 20, 1560, 1440, 2400, 420);
+    m_old = AddEdit(this, QStringLiteral("TextMiMa"), 32767, 1560, 1440, 2400, 420);
     m_old->setEchoMode(QLineEdit::Password);
     AddLabel(this, QStringLiteral("Label3"), QStringLiteral("新密码"), 480, 2100, 1000, 380);
     m_new1 = AddEdit(this, QStringLiteral("TextNew1"), 32767, 1560, 2040, 2400, 420);

@@ -93,7 +93,7 @@ int remoteInt(const QString& sql, const db::Params& params, int fallback, QStrin
     if (!db.ok()) return fallback;
     const db::Rows r = ask(*db, sql, params);
     if (!r.ok() || r.empty()) {
-        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error()));
         return fallback;
     }
     return r.scalar().toInt(fallback);
@@ -206,9 +206,10 @@ QString questionRowSql() {
 }
 
 // Reads one local question into the batch: its parameters appended to params, or a code
-// answered here (QuestionMissing, QuestionRefused). False on a failed read.
+// answered here (QuestionMissing, QuestionRefused). False on a failed read. sendAs: the number
+// under which it is sent, when not its own.
 bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params, qint64& pictureBytes,
-                  QString* error) {
+                  QString* error, const QString& sendAs = QString()) {
     const db::Rows r = KvoQuestionStore::LoadForUpload(local, 发表号);
     if (!r.ok()) {
         setError(error, r.error());
@@ -231,7 +232,7 @@ bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& 
     if (!blankFormat(q["图片2"])) ++out.pictures;
     pictureBytes += size1 + size2;
     auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
-    const db::Params values = {发表号, q["用户号"], q["表情号"], q["信誉度"], dateValue(q["发表日期"]), dateValue(q["修改日期"]),
+    const db::Params values = {sendAs.isEmpty() ? 发表号 : sendAs, q["用户号"], q["表情号"], q["信誉度"], dateValue(q["发表日期"]), dateValue(q["修改日期"]),
                                q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"], q["排序"], q["近关联"], q["问题"],
                                q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"], q["选D"], q["选E"],
                                q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"], q["得分数"]};
@@ -261,7 +262,8 @@ struct Batch {
     QStringList rows;  // one row constructor per question sent
 };
 
-bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error) {
+bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error,
+               const QString& sendAs = QString()) {
     batch = {};
     batch.params = {KvoSqlKu::SessionToken(), paper};
     Local local;
@@ -274,7 +276,7 @@ bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch
          ++i) {
         QuestionResult result;
         const std::size_t before = batch.params.size();
-        if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error)) return false;
+        if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error, sendAs)) return false;
         if (batch.params.size() > before) batch.rows << questionRowSql();
         batch.results << result;
     }
@@ -312,17 +314,26 @@ bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error) {
 
 }  // namespace
 
-int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
-                        QString* error) {
+namespace {
+
+int sendQuestions(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
+                  QString* error, const QString& sendAs) {
     results.clear();
     Batch batch;
-    if (!readBatch(paper, numbers, from, batch, error)) return -1;
+    if (!readBatch(paper, numbers, from, batch, error, sendAs)) return -1;
     if (!batch.rows.isEmpty()) {
         Remote remote(error);
         if (!remote.ok() || !sendBatch(*remote, batch, error) || !receiveBatch(*remote, batch, error)) return -1;
     }
     results = batch.results;
     return static_cast<int>(results.size());
+}
+
+}  // namespace
+
+int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
+                        QString* error) {
+    return sendQuestions(paper, numbers, from, results, error, QString());
 }
 
 struct QuestionUploader::State {
@@ -376,9 +387,13 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
 }
 
 int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
+    return UploadQuestionAs(paper, 发表号, QString(), pictures, error);
+}
+
+int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures, QString* error) {
     QVector<QuestionResult> results;
     pictures = 0;
-    if (UploadQuestionBatch(paper, {发表号}, 0, results, error) != 1) return QuestionFailed;
+    if (sendQuestions(paper, {发表号}, 0, results, error, sendAs) != 1) return QuestionFailed;
     pictures = results[0].pictures;
     return results[0].code;
 }

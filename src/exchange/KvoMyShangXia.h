@@ -58,6 +58,10 @@ constexpr qint64 MaxPictureBytes = 20971520;
 // Sends one local question into the remote paper under its number. pictures receives the
 // number of picture formats set (0 to 2).
 int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error = nullptr);
+// Sends the local question 发表号 into the remote paper under the number sendAs (its own when
+// empty); the local question keeps its number.
+int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures,
+                     QString* error = nullptr);
 
 // A batch holds at most this many questions, and stops taking more once its pictures pass
 // kBatchPictureBytes (a question with two large pictures travels alone).

@@ -88,7 +88,7 @@ int Save(const RemoteAccountRecord& a, const QString& newPassword, QString* erro
          stampValue(a.加入日期), stampValue(a.修改日期), optionalValue(a.排序), optionalValue(a.资金数),
          optionalValue(a.虚拟金)});
     if (!r.ok() || r.size() != 1) {
-        if (error) *error = r.ok() ? QStringLiteral("no answer") : r.error();
+        if (error) *error = r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error());
         KvoSqlKu::DropRefusedSession(db.lastSqlState());
         return -1;
     }

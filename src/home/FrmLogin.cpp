@@ -391,9 +391,11 @@ void FrmLogin::mousePressEvent(QMouseEvent* event) {
 }
 
 void FrmLogin::closeEvent(QCloseEvent* event) {
-    // Closing the home window unloads every other window; the program then ends.
+    // Closing the home window unloads every other window; the program then ends, and its
+    // remote session with it.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible()) w->close();
+    KvoSqlKu::Logout();
     event->accept();
 }
 

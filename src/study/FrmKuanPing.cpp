@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <cmath>
 
-using KvoSetWeiZhi::LastLayout;
 using KvoSetWeiZhi::TwipsToPixels;
 
 using WindowServices::MakeButton;
@@ -73,15 +72,20 @@ constexpr int kCaptionTwips = 450;
 const QString kEndOfBankText = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
 const QString kRightCaption = QStringLiteral("你真棒！ =>  下一题");
 const QString kWrongCaption = QStringLiteral("回答错误！ ==>  下一题");
-const QString kEditTip = QStringLiteral("跳转 -- 修改此试题，等效于 F10 键。");
+const QString kEditTip = QStringLiteral("跳转 -- 修改此试题，等效于 F10 键。");  // as the table gives it
 const QString kEditorName = QStringLiteral("FrmTianJia");
 
-// Places a control by twips: top, left, width, height as the layout tables give them.
-void place(QWidget* w, int top, int left, int width, int height) {
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-void moveTo(QWidget* w, int top, int left) { w->move(TwipsToPixels(left), TwipsToPixels(top)); }
-void setTop(QWidget* w, int top) { w->move(w->x(), TwipsToPixels(top)); }
+using WindowServices::ControlSpec;
+using WindowServices::Move;
+using WindowServices::SetTop;
+
+// lblLabels(n) by what each shows: the row's values, the names of its five codes and the
+// position.
+enum Label : std::size_t {
+    kOwner = 0, kFace = 1, kLevel = 2, kPositionName = 3, kStageName = 4, kCategoryName = 5, kTypeName = 6,
+    kDifficultyName = 7, kOrder = 8, kId = 9, kPaper = 10, kNumber = 11, kRightAnswers = 12, kAnswers = 13,
+    kScore = 14, kPicture = 17, kKey = 18, kPicture2 = 20, kCoins = 21,
+};
 int twipsOf(int pixels) { return pixels * kTwips; }
 
 QString textOf(const db::Row& row, const char* column) {
@@ -257,72 +261,63 @@ void FrmKuanPing::buildControls() {
     m_frameHuiDa->installEventFilter(this);
     connect(m_butHuiDa, &QPushButton::clicked, this, &FrmKuanPing::SubmitStudyAnswer);
 
-    // Position, navigation, counts, names, countdown.
-    m_butNum = MakeButton(this, QStringLiteral("dcButNum"), QStringLiteral("0000"),
-                          QStringLiteral("顺序号 -- 点此可显示下一题"));
+    // Position, navigation, counts, names, countdown. The layout of each question places them;
+    // the table gives their sizes.
+    m_butNum = MakeButton(this, {"dcButNum", "0000", "顺序号 -- 点此可显示下一题"});
     connect(m_butNum, &QPushButton::clicked, this, &FrmKuanPing::MoveNext);
     struct Nav {
         QPushButton** button;
-        const char* name;
-        const char* tip;
+        ControlSpec spec;
         bool forward, toEnd;
         void (FrmKuanPing::*slot)();
     };
     const Nav navs[] = {
-        {&m_cmdFirst, "cmdFirst", "第一题", false, true, &FrmKuanPing::MoveFirst},
-        {&m_cmdPrevious, "cmdPrevious", "上一题 PageUp", false, false, &FrmKuanPing::MovePrevious},
-        {&m_cmdNext, "cmdNext", "下一题 PageDown", true, false, &FrmKuanPing::MoveNext},
-        {&m_cmdLast, "cmdLast", "最末题", true, true, &FrmKuanPing::MoveLast},
+        {&m_cmdFirst, {"cmdFirst", nullptr, "第一题", {0, 0, 960, 450}}, false, true, &FrmKuanPing::MoveFirst},
+        {&m_cmdPrevious, {"cmdPrevious", nullptr, "上一题 PageUp", {0, 0, 960, 450}}, false, false, &FrmKuanPing::MovePrevious},
+        {&m_cmdNext, {"cmdNext", nullptr, "下一题 PageDown", {0, 0, 960, 450}}, true, false, &FrmKuanPing::MoveNext},
+        {&m_cmdLast, {"cmdLast", nullptr, "最末题", {0, 0, 960, 450}}, true, true, &FrmKuanPing::MoveLast},
     };
     for (const Nav& n : navs) {
-        *n.button = MakeButton(this, QString::fromUtf8(n.name), QString(), QString::fromUtf8(n.tip));
+        *n.button = MakeButton(this, n.spec);
         (*n.button)->setIcon(navigationIcon(n.forward, n.toEnd));
         (*n.button)->setIconSize(QSize(32, 24));
-        (*n.button)->resize(TwipsToPixels(960), TwipsToPixels(450));
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
-    m_textJiLu = new QLineEdit(this);
-    m_textJiLu->setObjectName(QStringLiteral("TextJiLu"));
-    m_textJiLu->setToolTip(QStringLiteral("当前位置"));
+    m_textJiLu = WindowServices::AddControl<QLineEdit>(this, {"TextJiLu", nullptr, "当前位置", {0, 0, 960, 390}});
     m_textJiLu->setAlignment(Qt::AlignRight);
-    m_textJiLu->resize(TwipsToPixels(960), TwipsToPixels(390));
     m_textJiLu->installEventFilter(this);
-    m_labJiLu = MakeLabel(this, QStringLiteral("LabJiLu"), QStringLiteral("/0000"),
-                          QStringLiteral("总题数 -- 跳转到下一题"));
-    m_labJiLu->resize(TwipsToPixels(1320), TwipsToPixels(360));
+    m_labJiLu = WindowServices::AddControl<QLabel>(this, {"LabJiLu", "/0000", "总题数 -- 跳转到下一题", {0, 0, 1320, 360}});
     m_labJiLu->setCursor(Qt::PointingHandCursor);
     m_labJiLu->installEventFilter(this);
-    m_labJiShi = MakeLabel(this, QStringLiteral("LabJiShi"), QStringLiteral("秒数"),
-                           QStringLiteral("竞赛用计时秒数，点击可暂停"));
-    m_labJiShi->setFont(songFont(14, true));
+    m_labJiShi = WindowServices::AddControl<QLabel>(
+        this, {"LabJiShi", "秒数", "竞赛用计时秒数，点击可暂停", {0, 0, 1680, 450}, {14, true}});
     m_labJiShi->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
-    m_labJiShi->resize(TwipsToPixels(1680), TwipsToPixels(450));
     m_labJiShi->setCursor(Qt::PointingHandCursor);
     m_labJiShi->installEventFilter(this);
 
-    // Labels bound to the current row and the names looked up for its codes.
-    auto bound = [this](int index, QWidget* parent, const QString& tip = {}) {
-        QLabel* l = MakeLabel(parent, QStringLiteral("lblLabels(%1)").arg(index), QString(), tip);
-        m_lbl[static_cast<std::size_t>(index)] = l;
-        l->installEventFilter(this);
-        return l;
+    // The counts, the score and the names of the codes; a click on any of them reaches the
+    // window (see eventFilter). Labels without a member show the row's values.
+    struct Shown {
+        QLabel** label;
+        ControlSpec spec;
+        Qt::Alignment alignment;
     };
-    QLabel* correct = bound(12, this);
-    correct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    correct->resize(TwipsToPixels(810), TwipsToPixels(330));
-    m_labelXieGang = MakeLabel(this, QStringLiteral("LabelXieGang"), QStringLiteral("/"));
-    m_labelXieGang->resize(TwipsToPixels(240), TwipsToPixels(330));
-    bound(13, this)->resize(TwipsToPixels(1320), TwipsToPixels(330));
-    m_labelBenTi = MakeLabel(this, QStringLiteral("LabelBenTi"), QStringLiteral("本题："));
-    m_labelBenTi->resize(TwipsToPixels(720), TwipsToPixels(330));
-    QLabel* score = bound(14, this);
-    score->setAlignment(Qt::AlignCenter);
-    score->resize(TwipsToPixels(720), TwipsToPixels(330));
-    m_labelFenShu = MakeLabel(this, QStringLiteral("LabelFenShu"), QStringLiteral("分"));
-    m_labelFenShu->resize(TwipsToPixels(360), TwipsToPixels(330));
-    bound(5, this, QStringLiteral("类别"))->resize(TwipsToPixels(2760), TwipsToPixels(330));
-    bound(6, this, QStringLiteral("题型"))->resize(TwipsToPixels(3840), TwipsToPixels(330));
-    for (QLabel* l : {m_labelXieGang, m_labelBenTi, m_labelFenShu}) l->installEventFilter(this);
+    const auto labelOf = [this](Label index) { return &m_lbl[index]; };
+    const Shown counts[] = {
+        {labelOf(kRightAnswers), {"lblLabels(12)", nullptr, nullptr, {0, 0, 810, 330}}, Qt::AlignRight | Qt::AlignVCenter},
+        {&m_labelXieGang, {"LabelXieGang", "/", nullptr, {0, 0, 240, 330}}, {}},
+        {labelOf(kAnswers), {"lblLabels(13)", nullptr, nullptr, {0, 0, 1320, 330}}, {}},
+        {&m_labelBenTi, {"LabelBenTi", "本题：", nullptr, {0, 0, 720, 330}}, {}},
+        {labelOf(kScore), {"lblLabels(14)", nullptr, nullptr, {0, 0, 720, 330}}, Qt::AlignCenter},
+        {&m_labelFenShu, {"LabelFenShu", "分", nullptr, {0, 0, 360, 330}}, {}},
+        {labelOf(kCategoryName), {"lblLabels(5)", nullptr, "类别", {0, 0, 2760, 330}}, {}},
+        {labelOf(kTypeName), {"lblLabels(6)", nullptr, "题型", {0, 0, 3840, 330}}, {}},
+    };
+    for (const Shown& c : counts) {
+        *c.label = WindowServices::AddControl<QLabel>(this, c.spec);
+        if (c.alignment) (*c.label)->setAlignment(c.alignment);
+        (*c.label)->installEventFilter(this);
+    }
 
     m_lineA = new QFrame(this);
     m_lineA->setObjectName(QStringLiteral("LineA"));
@@ -349,85 +344,72 @@ void FrmKuanPing::buildControls() {
     m_pic2->setLabelFont(songFont(12));
     m_pic2->hide();
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmKuanPing::placeAnswerPicture);
-    const char* hints[] = {"如何缩放图片： （支持动画）", "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　",
-                           "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。",
-                           "3、图片右上角的减号按钮，可缩小图片至默认位置。"};
+    const ControlSpec hints[] = {
+        {"LabelGaoZhi(0)", "如何缩放图片： （支持动画）", nullptr, {4800, 960, 5280, 540}, {10.5, true}},
+        {"LabelGaoZhi(1)", "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　", nullptr, {4800, 1560, 5280, 540}, {9}},
+        {"LabelGaoZhi(2)", "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。", nullptr, {4800, 2160, 5280, 540}, {9}},
+        {"LabelGaoZhi(3)", "3、图片右上角的减号按钮，可缩小图片至默认位置。", nullptr, {4800, 2760, 5280, 540}, {9}},
+    };
     for (int i = 0; i < 4; ++i) {
-        QLabel* hint = MakeLabel(m_frameDaAn, QStringLiteral("LabelGaoZhi(%1)").arg(i), QString::fromUtf8(hints[i]));
-        hint->setFont(songFont(i == 0 ? 10.5 : 9, i == 0));
+        QLabel* hint = WindowServices::AddControl<QLabel>(m_frameDaAn, hints[i]);
         hint->setWordWrap(true);
-        place(hint, 960 + 600 * i, 4800, 5280, 540);
         hint->installEventFilter(this);
         m_gaoZhi[static_cast<std::size_t>(i)] = hint;
     }
-    m_butEdit = MakeButton(m_frameDaAn, QStringLiteral("dcButEdit"), QStringLiteral("编辑此题"), kEditTip);
-    connect(m_butEdit, &QPushButton::clicked, this, &FrmKuanPing::editQuestion);
-    m_butClose = MakeButton(m_frameDaAn, QStringLiteral("dcButClose"), QStringLiteral("隐 藏 "),
-                            QStringLiteral("隐藏后，点击‘问题’或‘选项’可再次显示。"));
-    connect(m_butClose, &QPushButton::clicked, this, [this] {
-        m_frameDaAn->hide();
-        FocusStudyButton();
-    });
-    m_butLeft = MakeButton(m_frameDaAn, QStringLiteral("dcButLeft"), QStringLiteral("左 移"),
-                           QStringLiteral("向左移动此信息"));
-    connect(m_butLeft, &QPushButton::clicked, this, [this] { moveSolutionFrame(false); });
-    m_butRight = MakeButton(m_frameDaAn, QStringLiteral("dcButRight"), QStringLiteral("右 移"),
-                            QStringLiteral("向右移动此信息"));
-    connect(m_butRight, &QPushButton::clicked, this, [this] { moveSolutionFrame(true); });
-    m_butNext = MakeButton(m_frameDaAn, QStringLiteral("dcButNext"), QStringLiteral("下 一 题"),
-                           QStringLiteral("转到下一题 PageDown"));
-    connect(m_butNext, &QPushButton::clicked, this, [this] {
-        m_timerMiao->stop();
-        MoveNext();
-    });
-    for (QPushButton* b : {m_butEdit, m_butClose, m_butLeft, m_butRight, m_butNext}) b->setFont(songFont(12));
-    place(m_butEdit, 9000, 360, 1320, 480);
-    place(m_butClose, 9000, 1800, 1320, 480);
-    place(m_butLeft, 9600, 360, 1320, 480);
-    place(m_butRight, 9600, 1800, 1320, 480);
-    place(m_butNext, 9480, 6960, 2880, 600);
+    // The solution's buttons; LayoutSolutionFrame moves them up when there is no picture.
+    struct Command {
+        QPushButton** button;
+        ControlSpec spec;
+        void (FrmKuanPing::*slot)();
+    };
+    const Command commands[] = {
+        {&m_butEdit, {"dcButEdit", "编辑此题", "跳转 -- 修改此试题，等效于 F10 键。", {360, 9000, 1320, 480}, {12}},
+         &FrmKuanPing::editQuestion},
+        {&m_butClose, {"dcButClose", "隐 藏 ", "隐藏后，点击‘问题’或‘选项’可再次显示。", {1800, 9000, 1320, 480}, {12}},
+         &FrmKuanPing::hideSolution},
+        {&m_butLeft, {"dcButLeft", "左 移", "向左移动此信息", {360, 9600, 1320, 480}, {12}}, &FrmKuanPing::moveSolutionLeft},
+        {&m_butRight, {"dcButRight", "右 移", "向右移动此信息", {1800, 9600, 1320, 480}, {12}}, &FrmKuanPing::moveSolutionRight},
+        {&m_butNext, {"dcButNext", "下 一 题", "转到下一题 PageDown", {6960, 9480, 2880, 600}, {12}}, &FrmKuanPing::nextFromSolution},
+    };
+    for (const Command& c : commands) {
+        *c.button = MakeButton(m_frameDaAn, c.spec);
+        connect(*c.button, &QPushButton::clicked, this, c.slot);
+    }
 
-    m_labelDi = MakeLabel(m_frameDaAn, QStringLiteral("LabelDi"), QStringLiteral("第"));
-    m_labelTi = MakeLabel(m_frameDaAn, QStringLiteral("LabelTi"), QStringLiteral("题"));
-    QLabel* number = bound(11, m_frameDaAn, QStringLiteral("顺序号"));
-    number->setAlignment(Qt::AlignCenter);
-    number->setFont(songFont(10.5, true));
-    const QFont small = songFont(9);
-    for (QLabel* l : {m_labelDi, m_labelTi}) {
-        l->setFont(songFont(10.5, true));
+    // The heading rows: the position, the names of three codes and, in grey, the values only an
+    // administrator sees; the key at the bottom.
+    const auto frameLabel = [this](const ControlSpec& spec) {
+        QLabel* l = WindowServices::AddControl<QLabel>(m_frameDaAn, spec);
         l->installEventFilter(this);
+        return l;
+    };
+    m_labelDi = frameLabel({"LabelDi", "第", nullptr, {240, 300, 300, 270}, {10.5, true}});
+    m_labelTi = frameLabel({"LabelTi", "题", nullptr, {1380, 300, 300, 270}, {10.5, true}});
+    m_lbl[kNumber] = frameLabel({"lblLabels(11)", nullptr, "顺序号", {540, 300, 840, 270}, {10.5, true}});
+    m_lbl[kNumber]->setAlignment(Qt::AlignCenter);
+    const struct {
+        Label index;
+        ControlSpec spec;
+        bool grey;
+    } headings[] = {
+        {kPositionName, {"lblLabels(3)", nullptr, nullptr, {1920, 330, 2400, 255}, {9}}, false},
+        {kStageName, {"lblLabels(4)", nullptr, nullptr, {4380, 330, 2400, 255}, {9}}, false},
+        {kDifficultyName, {"lblLabels(7)", nullptr, nullptr, {6840, 330, 2400, 255}, {9}}, false},
+        {kOwner, {"lblLabels(0)", nullptr, nullptr, {240, 570, 1560, 255}, {9}}, true},
+        {kId, {"lblLabels(9)", nullptr, nullptr, {1920, 570, 3840, 255}, {9}}, true},
+        {kPaper, {"lblLabels(10)", nullptr, nullptr, {5880, 570, 3960, 255}, {9}}, true},
+    };
+    for (const auto& h : headings) {
+        m_lbl[h.index] = frameLabel(h.spec);
+        if (h.grey) m_lbl[h.index]->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     }
-    place(m_labelDi, 300, 240, 300, 270);
-    place(number, 300, 540, 840, 270);
-    place(m_labelTi, 300, 1380, 300, 270);
-    const int nameLefts[] = {1920, 4380, 6840};
-    const int names[] = {3, 4, 7};
-    for (int k = 0; k < 3; ++k) {
-        QLabel* l = bound(names[k], m_frameDaAn);
-        l->setFont(small);
-        place(l, 330, nameLefts[k], 2400, 255);
-    }
-    const int adminLefts[] = {240, 1920, 5880};
-    const int adminWidths[] = {1560, 3840, 3960};
-    const int admins[] = {0, 9, 10};
-    for (int k = 0; k < 3; ++k) {
-        QLabel* l = bound(admins[k], m_frameDaAn);
-        l->setFont(small);
-        l->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
-        place(l, 570, adminLefts[k], adminWidths[k], 255);
-    }
-    m_labMyDaAn = MakeLabel(m_frameDaAn, QStringLiteral("LabMyDaAn"), QStringLiteral("正确答案:"));
-    m_labMyDaAn->setFont(songFont(12));
-    m_labMyDaAn->installEventFilter(this);
-    place(m_labMyDaAn, 9060, 3360, 1200, 360);
-    QLabel* key = bound(18, m_frameDaAn, QStringLiteral("正确答案"));
-    key->setFont(songFont(12, true));
-    key->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
-    place(key, 9060, 4560, 2280, 360);
+    m_labMyDaAn = frameLabel({"LabMyDaAn", "正确答案:", nullptr, {3360, 9060, 1200, 360}, {12}});
+    m_lbl[kKey] = frameLabel({"lblLabels(18)", nullptr, "正确答案", {4560, 9060, 2280, 360}, {12, true}});
+    m_lbl[kKey]->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
     auto* fixedLine = new QFrame(m_frameDaAn);
     fixedLine->setFrameShape(QFrame::HLine);
     fixedLine->setFrameShadow(QFrame::Sunken);
-    place(fixedLine, 840 - 30, 120, 10000, 30);
+    WindowServices::Place(fixedLine, 120, 840 - 30, 10000, 30);
     fixedLine->lower();
 
     // The hidden controls of the row: the codes and the values that are never shown.
@@ -437,7 +419,11 @@ void FrmKuanPing::buildControls() {
         t->hide();
         m_txt[static_cast<std::size_t>(i)] = t;
     }
-    for (int i : {1, 2, 8, 17, 20, 21}) bound(i, m_frameDaAn)->hide();
+    for (Label i : {kFace, kLevel, kOrder, kPicture, kPicture2, kCoins}) {
+        m_lbl[i] = frameLabel({nullptr});
+        m_lbl[i]->setObjectName(QStringLiteral("lblLabels(%1)").arg(int(i)));
+        m_lbl[i]->hide();
+    }
 
     m_timerMiao = new QTimer(m_frameDaAn);
     m_timerMiao->setObjectName(QStringLiteral("TimerMiao"));
@@ -459,7 +445,7 @@ int FrmKuanPing::Position() const {
 void FrmKuanPing::showPosition() {
     const QString position = QString::number(Position());
     m_textJiLu->setText(position);
-    m_lbl[11]->setText(position);
+    m_lbl[kNumber]->setText(position);
     m_butNum->setText(position);
 }
 
@@ -487,16 +473,17 @@ void FrmKuanPing::ShowStudyQuestion() {
 
     // The row's values into the labels that show them.
     const struct {
-        int index;
+        Label index;
         const char* column;
-    } boundLabels[] = {{0, "用户号"},  {1, "表情号"},  {2, "信誉度"},  {8, "排序"},   {9, "发表号"},
-                       {10, "试卷号"}, {12, "答对数"}, {13, "答题数"}, {14, "得分数"}, {17, "图片"},
-                       {18, "答案"},   {20, "图片2"},  {21, "虚拟金"}};
-    for (const auto& b : boundLabels) m_lbl[static_cast<std::size_t>(b.index)]->setText(textOf(row, b.column));
+    } boundLabels[] = {{kOwner, "用户号"},   {kFace, "表情号"},   {kLevel, "信誉度"},  {kOrder, "排序"},
+                       {kId, "发表号"},      {kPaper, "试卷号"},  {kRightAnswers, "答对数"}, {kAnswers, "答题数"},
+                       {kScore, "得分数"},   {kPicture, "图片"},  {kKey, "答案"},     {kPicture2, "图片2"},
+                       {kCoins, "虚拟金"}};
+    for (const auto& b : boundLabels) m_lbl[b.index]->setText(textOf(row, b.column));
     // A question answered in this view keeps the counts it showed before.
     if (const auto it = m_shownCounts.constFind(m_question.发表号); it != m_shownCounts.constEnd()) {
-        m_lbl[12]->setText(it->first);
-        m_lbl[13]->setText(it->second);
+        m_lbl[kRightAnswers]->setText(it->first);
+        m_lbl[kAnswers]->setText(it->second);
     }
     const QString* codes[] = {&m_question.位置, &m_question.阶段, &m_question.类别, &m_question.性质, &m_question.难度};
     for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(*codes[i]);
@@ -514,7 +501,7 @@ void FrmKuanPing::ShowStudyQuestion() {
 
     // 5. The names of the five codes.
     const auto names = QuestionSheet::ClassificationNames(m_question);
-    for (int i = 0; i < 5; ++i) m_lbl[static_cast<std::size_t>(i + 3)]->setText(names[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < 5; ++i) m_lbl[kPositionName + i]->setText(names[i]);
 
     // 8-9. Typed answer, the answer frame in front.
     m_textHuiDa->clear();
@@ -524,7 +511,7 @@ void FrmKuanPing::ShowStudyQuestion() {
     // 11-12. The edit button, and owner, number and paper for administrators.
     refreshEditButton();
     const bool admin = KvoMain::IsAdministrator(KvoMain::CurrentUser.用户号) || KvoMain::CurrentUser.信誉度 >= 8;
-    for (int i : {0, 9, 10}) m_lbl[static_cast<std::size_t>(i)]->setVisible(admin);
+    for (Label i : {kOwner, kId, kPaper}) m_lbl[i]->setVisible(admin);
 
     // 13. The countdown restarts (only where its label is shown).
     if (!m_labJiShi->isHidden()) {
@@ -558,49 +545,48 @@ void FrmKuanPing::LayoutStudyControls(int type) {
     // A change of size makes the picture raise PvnShowOk, which places it.
     QuestionSheet::PlacePicture(m_pic2, L.AnswerPicture);
 
-    place(m_frameDaAn, L.SolutionFrame.Top, L.SolutionFrame.Left, L.SolutionFrame.Width, L.SolutionFrame.Height);
+    m_frameDaAn->setGeometry(KvoSetWeiZhi::PixelRect(L.SolutionFrame));
     m_frameDaAn->hide();
-    moveTo(m_frameHuiDa, L.AnswerFrame.Top, L.AnswerFrame.Left);
+    Move(m_frameHuiDa, L.AnswerFrame.Left, L.AnswerFrame.Top);
     m_frameHuiDa->resize(TwipsToPixels(L.AnswerFrame.Width), m_frameHuiDa->height());
     m_butNum->setGeometry(KvoSetWeiZhi::PixelRect(L.NumberButton));
     m_butNum->setVisible(L.NumberButton.Visible);
     const auto& s = L.StatusLabels;
-    moveTo(m_lbl[12], s.CountsTop, s.CorrectLeft);
-    moveTo(m_labelXieGang, s.CountsTop, s.SlashLeft);
-    moveTo(m_lbl[13], s.CountsTop, s.AnsweredLeft);
-    moveTo(m_labelBenTi, s.ScoreTop, s.ScoreCaptionLeft);
-    moveTo(m_lbl[14], s.ScoreTop, s.ScoreLeft);
-    moveTo(m_labelFenShu, s.ScoreTop, s.PointsLeft);
-    moveTo(m_lbl[5], L.NameLabels.CategoryTop, L.NameLabels.CategoryLeft);
-    moveTo(m_lbl[6], L.NameLabels.TypeTop, L.NameLabels.TypeLeft);
+    Move(m_lbl[kRightAnswers], s.CorrectLeft, s.CountsTop);
+    Move(m_labelXieGang, s.SlashLeft, s.CountsTop);
+    Move(m_lbl[kAnswers], s.AnsweredLeft, s.CountsTop);
+    Move(m_labelBenTi, s.ScoreCaptionLeft, s.ScoreTop);
+    Move(m_lbl[kScore], s.ScoreLeft, s.ScoreTop);
+    Move(m_labelFenShu, s.PointsLeft, s.ScoreTop);
+    Move(m_lbl[kCategoryName], L.NameLabels.CategoryLeft, L.NameLabels.CategoryTop);
+    Move(m_lbl[kTypeName], L.NameLabels.TypeLeft, L.NameLabels.TypeTop);
     // Beside a large picture the type's name starts near the right edge: it ends there.
-    m_lbl[6]->resize(std::min(TwipsToPixels(3840), width() - m_lbl[6]->x()), m_lbl[6]->height());
+    m_lbl[kTypeName]->resize(std::min(TwipsToPixels(3840), width() - m_lbl[kTypeName]->x()), m_lbl[kTypeName]->height());
     QuestionSheet::PlaceLine(m_lineA, L.LineA);
     const auto& nav = L.NavigationRow;
-    moveTo(m_cmdFirst, nav.Top, nav.FirstLeft);
-    moveTo(m_cmdPrevious, nav.Top, nav.PreviousLeft);
-    moveTo(m_cmdNext, nav.Top, nav.NextLeft);
-    moveTo(m_cmdLast, nav.Top, nav.LastLeft);
-    moveTo(m_textJiLu, L.PositionBox.BoxTop, L.PositionBox.BoxLeft);
-    moveTo(m_labJiLu, L.PositionBox.CountTop, L.PositionBox.CountLeft);
+    Move(m_cmdFirst, nav.FirstLeft, nav.Top);
+    Move(m_cmdPrevious, nav.PreviousLeft, nav.Top);
+    Move(m_cmdNext, nav.NextLeft, nav.Top);
+    Move(m_cmdLast, nav.LastLeft, nav.Top);
+    Move(m_textJiLu, L.PositionBox.BoxLeft, L.PositionBox.BoxTop);
+    Move(m_labJiLu, L.PositionBox.CountLeft, L.PositionBox.CountTop);
     m_gifOkErr->hide();
-    place(m_gifOkErr, L.OkErrorAnimation.Top, L.OkErrorAnimation.Left, L.OkErrorAnimation.Width,
-          L.OkErrorAnimation.Height);
+    m_gifOkErr->setGeometry(KvoSetWeiZhi::PixelRect(L.OkErrorAnimation));
     m_gifOkErr->lower();
-    moveTo(m_labJiShi, nav.Top - 30, nav.LastLeft + 1800);
+    Move(m_labJiShi, nav.LastLeft + 1800, nav.Top - 30);
 
     // The answer frame: the submit button for several ticks, or the box for a typed answer.
     if (type < KvoGeShi::FillIn) {
         m_frameHuiDa->setTitle(QStringLiteral(" 选择多个选项后，提交答案 "));
         m_textHuiDa->hide();
-        setTop(m_butHuiDa, 720);
+        SetTop(m_butHuiDa, 720);
         m_frameHuiDa->hide();
         m_frameHuiDa->lower();
         m_frameHuiDa->resize(m_frameHuiDa->width(), TwipsToPixels(1860));
     } else {
         m_frameHuiDa->setTitle(QStringLiteral(" 请在文本框中输入你的回答 "));
         m_textHuiDa->show();
-        setTop(m_butHuiDa, 1380);
+        SetTop(m_butHuiDa, 1380);
         m_frameHuiDa->show();
         m_frameHuiDa->raise();
         m_frameHuiDa->resize(m_frameHuiDa->width(), TwipsToPixels(L.AnswerFrame.Height));
@@ -622,11 +608,11 @@ void FrmKuanPing::placeQuestionPicture() {
 
 void FrmKuanPing::placeAnswerPicture() {
     m_pic2->raise();
-    const auto& p = LastLayout().AnswerPicture;
+    const auto& p = shownLayout().AnswerPicture;
     if (m_pic2->Gfd() < KvoPicGif::ZoomLarge)
-        moveTo(m_pic2, p.Top, p.Left);
+        Move(m_pic2, p.Left, p.Top);
     else
-        moveTo(m_pic2, p.LargeTop, p.LargeLeft);
+        Move(m_pic2, p.LargeLeft, p.LargeTop);
     FocusStudyButton();
 }
 
@@ -810,7 +796,7 @@ void FrmKuanPing::DropAnswerFrame(QWidget* target, const QPoint& at) {
         left = twipsOf(target->x()) + x - m_dragOffsetX;
         top = twipsOf(target->y()) + y - m_dragOffsetY;
     }
-    moveTo(m_frameHuiDa, top, left);
+    Move(m_frameHuiDa, left, top);
     ClampAnswerFrame();
 }
 
@@ -824,12 +810,24 @@ void FrmKuanPing::ClampAnswerFrame() {
     if (left > maxLeft) left = maxLeft;
     if (top < 0) top = 0;
     if (top > maxTop) top = maxTop;
-    moveTo(m_frameHuiDa, top, left);
+    Move(m_frameHuiDa, left, top);
+}
+
+const KvoSetWeiZhi::QuestionLayout& FrmKuanPing::shownLayout() const { return m_sheet->layout(); }
+
+void FrmKuanPing::hideSolution() {
+    m_frameDaAn->hide();
+    FocusStudyButton();
+}
+
+void FrmKuanPing::nextFromSolution() {
+    m_timerMiao->stop();
+    MoveNext();
 }
 
 void FrmKuanPing::moveSolutionFrame(bool right) {
     const double designWidth = KvoSetWeiZhi::DesignWidth();
-    const double frameWidth = LastLayout().SolutionFrame.Width;
+    const double frameWidth = shownLayout().SolutionFrame.Width;
     double left = 0;
     if (designWidth >= 21000)
         left = designWidth * (right ? 0.75 : 0.25) - frameWidth / 2;
@@ -894,7 +892,7 @@ void FrmKuanPing::toggleChoice(int choice) {
 
 void FrmKuanPing::questionClicked() {
     if (m_answered) {
-        m_frameDaAn->move(TwipsToPixels(LastLayout().SolutionFrame.Left), m_frameDaAn->y());
+        m_frameDaAn->move(TwipsToPixels(shownLayout().SolutionFrame.Left), m_frameDaAn->y());
         if (m_solutionShown) {
             m_frameDaAn->show();
             m_frameDaAn->raise();
@@ -926,7 +924,7 @@ void FrmKuanPing::SubmitStudyAnswer() {
 
     const int t = shownType();
     if (t >= KvoGeShi::FillIn) m_solutionShown = true;
-    const KvoSetWeiZhi::QuestionLayout& L = LastLayout();
+    const KvoSetWeiZhi::QuestionLayout& L = shownLayout();
 
     // The answer picture, when the question has one.
     const QString answerFormat = m_question.图片2;
@@ -986,7 +984,7 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
     m_butNext->setPalette(pal);
 
     // The counts shown stay those read when the view opened.
-    if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, {m_lbl[12]->text(), m_lbl[13]->text()});
+    if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, {m_lbl[kRightAnswers]->text(), m_lbl[kAnswers]->text()});
     if (!KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, QStringLiteral("总题库"),
                                   m_question.发表号, right))
         KvoMain::ReportFailedWrite();
@@ -996,15 +994,15 @@ void FrmKuanPing::LayoutSolutionFrame(bool withPicture) {
     m_pic2->setVisible(withPicture);
     for (QLabel* hint : m_gaoZhi) hint->setVisible(withPicture);
     const int shift = withPicture ? 0 : 3270;
-    const auto& f = LastLayout().SolutionFrame;
+    const auto& f = shownLayout().SolutionFrame;
     m_frameDaAn->setGeometry(m_frameDaAn->x(), TwipsToPixels(f.Top + shift), m_frameDaAn->width(),
                              TwipsToPixels(f.Height - shift));
-    setTop(m_rich[6], withPicture ? 4110 : 840);
-    for (QWidget* w : {static_cast<QWidget*>(m_butEdit), static_cast<QWidget*>(m_butClose)}) setTop(w, 9000 - shift);
-    for (QWidget* w : {static_cast<QWidget*>(m_butLeft), static_cast<QWidget*>(m_butRight)}) setTop(w, 9600 - shift);
-    setTop(m_labMyDaAn, 9060 - shift);
-    setTop(m_lbl[18], 9060 - shift);
-    setTop(m_butNext, 9480 - shift);
+    SetTop(m_rich[6], withPicture ? 4110 : 840);
+    for (QWidget* w : {static_cast<QWidget*>(m_butEdit), static_cast<QWidget*>(m_butClose)}) SetTop(w, 9000 - shift);
+    for (QWidget* w : {static_cast<QWidget*>(m_butLeft), static_cast<QWidget*>(m_butRight)}) SetTop(w, 9600 - shift);
+    SetTop(m_labMyDaAn, 9060 - shift);
+    SetTop(m_lbl[kKey], 9060 - shift);
+    SetTop(m_butNext, 9480 - shift);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,6 +31,9 @@ class QTimer;
 class QuestionSheet;
 class RichTextBox;
 
+namespace KvoSetWeiZhi {
+struct QuestionLayout;
+}
 namespace WindowServices {
 class KeyPreview;
 }
@@ -117,6 +120,13 @@ private:
     void toggleCountdown();
     void editQuestion();
     void moveSolutionFrame(bool right);
+    void moveSolutionLeft() { moveSolutionFrame(false); }
+    void moveSolutionRight() { moveSolutionFrame(true); }
+    void hideSolution();
+    // The solution's next button: the countdown stops before the move.
+    void nextFromSolution();
+    // The layout of the question shown, as the sheet applied it.
+    const KvoSetWeiZhi::QuestionLayout& shownLayout() const;
     void extractPicture(const QString& file, int mode);
     void placeQuestionPicture();
     void placeAnswerPicture();

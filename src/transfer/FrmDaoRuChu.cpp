@@ -73,7 +73,9 @@ FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
 
 FrmDaoRuChu::~FrmDaoRuChu() = default;
 
-QString FrmDaoRuChu::DefaultImportFile() { return documentsFile(QStringLiteral("TK100A.txt")); }
+// The example of the question text format that the program folder ships: a file that exists,
+// with one question of every type the import makes.
+QString FrmDaoRuChu::DefaultImportFile() { return KvoMain::ProgramFolder + QStringLiteral("TK100A.txt"); }
 QString FrmDaoRuChu::DefaultExportFile() { return documentsFile(QStringLiteral("TK100B.rtf")); }
 
 void FrmDaoRuChu::buildControls() {
@@ -382,9 +384,9 @@ void FrmDaoRuChu::SetTransferList(int k, const QString& name) {
 }
 
 void FrmDaoRuChu::chooseFile() {
-    // One dialog for both modes: it starts in the documents folder, then where the last
-    // choice was made.
-    if (m_dialogPath.isEmpty()) m_dialogPath = QFileInfo(DefaultImportFile()).absolutePath();
+    // One dialog for both modes: it starts in the documents folder, where the user's own files
+    // are, then where the last choice was made.
+    if (m_dialogPath.isEmpty()) m_dialogPath = QFileInfo(DefaultExportFile()).absolutePath();
     QString name;
     if (m_optionDaoRu->isChecked()) {
         name = KvoJiaMiStr::TrimSpaces(Prompts::openFile(QStringLiteral("加载文件 --- 提取文本文件的内容"), m_dialogPath,
@@ -472,10 +474,15 @@ void FrmDaoRuChu::RunTransfer() {
         o.withAnswers = m_checkGeShi->isChecked();
         o.countText = m_combo题数->currentText();
         o.shareText = m_combo比例->currentText();
-        QuestionRecord last;
+        KvoDaoRuChu::ExportedQuestion last;
         int exported = 0;
         KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported, busyPointer());
-        if (exported > 0) showQuestion(last);
+        if (exported > 0) {
+            showQuestion(last.question);
+            // The field boxes as the row holds them: a column without a value shows its default.
+            for (auto it = last.fields.cbegin(); it != last.fields.cend(); ++it)
+                if (QLineEdit* box = m_field.value(it.key())) box->setText(it.value());
+        }
         return;
     }
     KvoDaoRuChu::ImportOptions o;

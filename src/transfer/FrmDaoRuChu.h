@@ -29,7 +29,8 @@ public:
     explicit FrmDaoRuChu(QWidget* parent = nullptr);
     ~FrmDaoRuChu() override;
 
-    // The default files of the two modes, in the user's documents folder.
+    // The default files of the two modes: the program folder's example of the question text
+    // format (import), a file in the user's documents folder (export).
     static QString DefaultImportFile();
     static QString DefaultExportFile();
 

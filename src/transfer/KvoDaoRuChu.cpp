@@ -15,6 +15,7 @@
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -106,6 +107,12 @@ bool ask(const QString& text, const QString& title) {
     return quietly([&] { return Prompts::askYesNo(text, title); });
 }
 
+// Why an import into a database that cannot be written saves nothing.
+QString unwritableText() {
+    return QStringLiteral("本地数据库不能写入，无法导入试题！") + kTwoBreaks + QStringLiteral("请检查《") +
+           QDir::toNativeSeparators(KvoMain::DatabaseFile) + QStringLiteral("》文件和程序目录是否可以写入。");
+}
+
 constexpr int kMaxNumberTries = 200;
 constexpr int kMaxQuestionSequence = 9999;
 
@@ -147,7 +154,7 @@ namespace {
 // What every question of one import run shares, read once on the caller's thread so that the
 // questions can be built on other threads.
 struct ImportContext {
-    QFont font = QGuiApplication::font();
+    QFont font = KvoTextRTF::QuestionTextFont();  // as the question editor writes typed text
     QDate today = Clock::today();
     QString user = CurrentUser.用户号;
     QString paper = TrimSpaces(CurrentPaper.编号);
@@ -299,6 +306,11 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
             QStringLiteral("文件不存在！"));
         return result;
     }
+    // A database that cannot be written would fail every question one by one: refused at once.
+    if (!KvoMain::ProgramFolderWritable()) {
+        say(unwritableText(), QStringLiteral("存储异常？"));
+        return result;
+    }
     pointer.set(true);
     const QString formatText = QStringLiteral("数据文件错误，无法读取试卷！");
     const QString formatTitle = QStringLiteral("格式错误！");
@@ -351,6 +363,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     });
     ImportNumbers numbers(db);
     int total = CurrentPaper.总题数;
+    bool unwritable = false;
     for (int i = 1; i <= n; ++i) {
         QuestionRecord q = built.take(i - 1);
         q.排序 = (total + 1) * 10;
@@ -370,14 +383,20 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         QString error;
         if (!KvoQuestionStore::Insert(db, q, &error)) {
             if (!db.inTransaction()) break;  // the error ended the whole transaction: said below
+            // The database cannot be written any more (its folder or file turned read-only, the
+            // disk is full): no further question could be saved, said once below.
+            if (!KvoMain::ProgramFolderWritable()) {
+                unwritable = true;
+                break;
+            }
             failQuestion(i, error);
             continue;
         }
         ++total;
         ++result.saved;
     }
-    if (!db.inTransaction() || !tx.commit()) {
-        const QString why = db.lastError();
+    if (unwritable || !db.inTransaction() || !tx.commit()) {
+        const QString why = unwritable ? unwritableText() : db.lastError();
         result.failed = n;
         result.saved = 0;
         say(QStringLiteral("保存导入的试题时出错，没有导入任何试题！") + kTwoBreaks + why,
@@ -385,6 +404,9 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         return result;
     }
     CurrentPaper.总题数 += result.saved;
+    // The paper's stored counts follow at once, so that what shows the paper next (the export's
+    // confirmation, the paper lists) counts the new questions.
+    KvoLocal::RecountPaper(context.paper);
     pointer.set(false);
     if (result.failed == 0)
         say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"), QStringLiteral("O K !"));
@@ -470,6 +492,8 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
                                 QStringLiteral("D、 "), QStringLiteral("E、 ")};
     const QString eight(QChar(8));
     const bool choices = b >= 1 && b <= 13;
+    // A true/false question has its two lines A and B only, whatever stands in 选C to 选E.
+    const int choiceLines = b == KvoGeShi::TrueFalse ? 2 : 5;
     const Rendered question = render(q.问题, !txt);
     const Rendered explanation = o.withExplanations ? render(q.解答, !txt) : Rendered();
     const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
@@ -479,7 +503,7 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
         if (o.numbered) t += number;
         t += NormalizeExportText(question.plain) + tag + kCrLf;
         if (choices) {
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < choiceLines; ++i) {
                 const QString choice = NormalizeExportText(StoredToPlainText(q.choice(i)));
                 if (i < 2 || choice > eight) t += letters[i] + choice + kCrLf;
             }
@@ -491,7 +515,7 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
     const QString label = o.numbered ? kCrLf + number + tag : QStringLiteral(" ") + kCrLf + tag;
     t = ConvertToRtfFragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
     if (choices) {
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < choiceLines; ++i) {
             const Rendered choice = render(q.choice(i), true);
             if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
             t += labelFragment(letters[i]) + choice.rtf;
@@ -500,6 +524,27 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
     if (o.withAnswers) t += labelFragment(QStringLiteral("答案： ")) + PlainTextToRtf(TrimSpaces(q.答案));
     if (hasExplanation) t += labelFragment(QStringLiteral("解答： ")) + explanation.rtf;
     return t;
+}
+
+QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
+    QHash<QString, QString> out;
+    // A value is shown when it is set (not Null) and, where asked, above blank: it sorts after
+    // a single blank, so it is neither empty nor one blank nor led by a control character.
+    const auto put = [&](const char16_t* column, const QString& byDefault, bool needsAboveBlank, bool trim = true) {
+        const QString name = QString::fromUtf16(column);
+        const db::Value& v = row.value(name);
+        const QString text = v.toString();
+        const bool shown = !v.isNull() && (!needsAboveBlank || text > QStringLiteral(" "));
+        out.insert(name, !shown ? byDefault : trim ? TrimSpaces(text) : text);
+    };
+    put(u"用户号", {}, true);
+    put(u"表情号", QStringLiteral("100"), false);
+    put(u"信誉度", QStringLiteral("1"), false);
+    put(u"排序", QStringLiteral("0"), false);
+    put(u"发表号", {}, true, false);
+    for (const char16_t* column : {u"答题秒数", u"修改数", u"答题数", u"答对数", u"得分数", u"上传数", u"下载数", u"虚拟金"})
+        put(column, {}, false);
+    return out;
 }
 
 bool ClearExportTable(db::Db& db, QString* error) {
@@ -523,7 +568,7 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
 }
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
-                          QuestionRecord* last, int* exported, const BusyPointer& busy) {
+                          ExportedQuestion* last, int* exported, const BusyPointer& busy) {
     BusyScope pointer(busy);
     const QString paper = TrimSpaces(rawPaper);
     const QString path = TrimSpaces(rawPath);
@@ -580,18 +625,24 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         return false;
     }
     int position = 0;
+    db::Row lastRow;
     for (const db::Row& row : rows) {
         ++position;
         const QString id = row.value(QStringLiteral("发表号")).toString();
-        QuestionRecord q;
-        if (!KvoQuestionStore::Load(db, id.trimmed(), q)) {
+        db::Row stored;
+        if (!KvoQuestionStore::LoadRow(db, id.trimmed(), stored)) {
             say(QStringLiteral("第 ") + QString::number(position) + QStringLiteral(" 道试题，发表号 = ") +
                 id.trimmed() + QStringLiteral("， Error !"));
             return false;
         }
+        const QuestionRecord q = KvoQuestionStore::FromRow(stored);
         text += FormatExportQuestion(q, position, kind, options);
-        if (last) *last = std::move(q);
+        if (last) {
+            last->question = q;
+            lastRow = std::move(stored);
+        }
     }
+    if (last && position > 0) last->fields = ExportFieldTexts(lastRow);
     if (kind == QStringLiteral("RTF")) text += u'}';
     if (exported) *exported = position;
     pointer.set(false);

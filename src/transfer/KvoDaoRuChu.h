@@ -13,6 +13,7 @@
 #include "core/db/Db.h"
 #include "transfer/KvoTextImport.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -116,6 +117,18 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
 // The RTF of a plain text with its closing paragraph mark removed.
 QString ConvertToRtfFragment(const QString& text);
 
+// What the window's field boxes show for a question row the export loaded, by column name
+// (用户号, 表情号, 信誉度, 排序, 发表号, 答题秒数, 修改数, 答题数, 答对数, 得分数, 上传数, 下载数, 虚拟金):
+// the value (trimmed, but 发表号 as stored), or for a column without a value (Null; 用户号 and 发表号 also blank)
+// "100" for 表情号, "1" for 信誉度, "0" for 排序 and the empty text for the others.
+QHash<QString, QString> ExportFieldTexts(const db::Row& row);
+
+// The last question an export loaded, as the window shows it.
+struct ExportedQuestion {
+    QuestionRecord question;
+    QHash<QString, QString> fields;  // ExportFieldTexts of its row
+};
+
 // 导出库 emptied; the chosen questions copied into it (at most count, in the where's order).
 bool ClearExportTable(db::Db& db, QString* error = nullptr);
 bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error = nullptr);
@@ -125,6 +138,6 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
 // false when the user declines, a question cannot be read or a database step fails. last, when
 // given, receives the last question exported.
 bool ExportPaperQuestions(const QString& paper, const QString& path, const ExportOptions& options,
-                          QuestionRecord* last = nullptr, int* exported = nullptr, const BusyPointer& busy = {});
+                          ExportedQuestion* last = nullptr, int* exported = nullptr, const BusyPointer& busy = {});
 
 }  // namespace KvoDaoRuChu

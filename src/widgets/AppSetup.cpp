@@ -23,9 +23,13 @@ bool LoadQtTranslation(QCoreApplication& app) {
 
 void SetUpFonts() {
     const QString emoji = QStringLiteral("Noto Color Emoji");
+    // A family that is not installed is drawn in its first substitute: a text font comes first,
+    // the emoji font last, or digits (which the emoji font holds too) come out as grey emoji.
     QFont::insertSubstitutions(QStringLiteral("宋体"),
                                {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"), emoji});
-    for (const char* family : {"Noto Serif CJK SC", "Noto Sans CJK SC", "Times New Roman", "Liberation Serif"})
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("Noto Serif CJK SC"), emoji});
+    for (const char* family : {"Noto Serif CJK SC", "Noto Sans CJK SC", "Liberation Serif"})
         QFont::insertSubstitution(QString::fromUtf8(family), emoji);
 }
 

@@ -16,8 +16,8 @@ QString ProgramTitle();
 // False when the translation is not installed; the program runs on with Qt's English texts.
 bool LoadQtTranslation(QCoreApplication& app);
 
-// Font substitutions: 宋体 is drawn with a Noto CJK font, and emoji fall back to Noto Color
-// Emoji where the chosen font has no glyph.
+// Font substitutions: 宋体 is drawn with a Noto CJK font, Times New Roman with Liberation Serif,
+// and emoji fall back to Noto Color Emoji where the chosen font has no glyph.
 void SetUpFonts();
 
 // The whole set-up. The application's display name is left unset on purpose: Qt appends a set

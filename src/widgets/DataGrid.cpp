@@ -1,9 +1,14 @@
 #include "widgets/DataGrid.h"
 
+#include <algorithm>
+
 #include "core/Twips.h"
 #include "core/db/Recordset.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <memory>
 
@@ -141,8 +146,29 @@ void DataGrid::applyColumns() {
     const auto& cols = model_->columns();
     for (int i = 0; i < cols.size(); ++i) {
         setColumnHidden(i, !cols[i].visible);
-        setColumnWidth(i, Twips::TwipsToPixels(cols[i].widthTwips));
+        // The design width, or wider where the header's font needs more for the whole caption.
+        setColumnWidth(i, std::max(Twips::TwipsToPixels(cols[i].widthTwips), captionWidth(i)));
     }
+}
+
+void DataGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // A new font or style measures the captions anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) applyColumns();
+}
+
+int DataGrid::captionWidth(int position) const {
+    // As the header measures a section for its contents (in bold, as it may draw the caption).
+    const QHeaderView* header = horizontalHeader();
+    QFont font = header->font();
+    font.setBold(true);
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.fontMetrics = QFontMetrics(font);
+    opt.section = position;
+    opt.orientation = Qt::Horizontal;
+    opt.text = model_->headerData(position, Qt::Horizontal, Qt::DisplayRole).toString();
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
 }
 
 void DataGrid::setRows(db::Rows rows) {

@@ -100,11 +100,17 @@ public:
     void removeRow(int row);
     // Writes the cell being edited, if any, as leaving it would. False when the write was refused.
     bool commitEdit();
+    // The width in pixels the header needs to show a column's caption whole; a column is never
+    // narrower than that.
+    int captionWidth(int position) const;
 
 signals:
     void currentRowChanged(int row);
     // An edit that the writer refused; the cell keeps its old value.
     void writeFailed(const QString& error);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyColumns();

@@ -181,9 +181,12 @@ const KvoSetWeiZhi::QuestionLayout& QuestionSheet::showQuestion(const QuestionRe
     clearTicks();
     // Every layout shows the picture of a question that has one: it decodes meanwhile.
     if (hasPicture) preparePicture(q);
-    setTexts(q);
+    // The boxes take their places before their texts, emptied first, so that each text is laid
+    // out once, at the width it is shown with.
+    for (RichTextBox* box : m_boxes) box->clearBeforeLoad();
     const int type = q.type();
     applyLayout(type, hasPicture);
+    setTexts(q);
     showPicture(q);
     if (m_options.hideEmptyChoices && (KvoGeShi::IsSingleChoice(type) || KvoGeShi::IsMultipleChoice(type))) {
         for (int i = 2; i < 5; ++i) {

@@ -95,16 +95,20 @@ int RichTextBox::TextLength() const {
     return static_cast<int>(Text().size());
 }
 
-void RichTextBox::beginLoad() {
+void RichTextBox::beginLoad(const QString& plainText) {
     loading_ = true;
-    // Laid out while loading with the mode that costs the same for any text; endLoad picks
-    // the mode the text needs.
-    setWordWrapMode(QTextOption::WrapAnywhere);
+    // The old text goes first, so that a change of mode does not lay it out again.
+    document()->clear();
+    setWordWrapMode(hasVeryLongWord(plainText) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void RichTextBox::clearBeforeLoad() {
+    loading_ = true;
+    document()->clear();
+    loading_ = false;
 }
 
 void RichTextBox::endLoad() {
-    setWordWrapMode(hasVeryLongWord(document()->toPlainText()) ? QTextOption::WrapAnywhere
-                                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextCursor cursor(document());
     setTextCursor(cursor);
     loading_ = false;
@@ -112,7 +116,7 @@ void RichTextBox::endLoad() {
 }
 
 void RichTextBox::setText(const QString& text) {
-    beginLoad();
+    beginLoad(text);
     // QTextDocument::setPlainText clears the undo history and takes CR LF, CR and LF as breaks.
     document()->setPlainText(text);
     endLoad();
@@ -125,10 +129,15 @@ QString RichTextBox::TextRTF() const {
 
 // A load is not undoable: undo must not bring back what the box held before.
 void RichTextBox::loadRtf(const std::function<void(QTextDocument&)>& read) {
-    beginLoad();
+    // The wrap mode depends on the plain text, which a read into a document without a layout
+    // gives for a fraction of what laying the text out costs.
+    QTextDocument probe;
+    probe.setDefaultFont(document()->defaultFont());
+    read(probe);
     QTextDocument* doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    beginLoad(probe.toPlainText());
     read(*doc);
     doc->setUndoRedoEnabled(undo);
     endLoad();
@@ -515,23 +524,52 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
     QTextEdit::inputMethodEvent(event);
 }
 
+std::unique_ptr<QMimeData> RichTextBox::ReadPastedData(const QMimeData* source, bool rich) {
+    auto copy = std::make_unique<QMimeData>();
+    if (source == nullptr) return copy;
+    // The clipboard's owner answers each read of its data while the read waits; an owner that
+    // answers once and then quits, or changes what it offers, leaves later reads empty or
+    // different. So its formats and each text are read once, here, and only this copy is
+    // inserted.
+    const QStringList formats = source->formats();
+    const auto offers = [&formats](const char* format) {
+        return formats.contains(QLatin1String(format), Qt::CaseInsensitive);
+    };
+    if (rich && offers("text/html")) {
+        const QString html = source->html();
+        if (!html.trimmed().isEmpty()) copy->setHtml(html);
+    }
+    if (offers("text/plain") || offers("text/plain;charset=utf-8")) {
+        const QString text = source->text();
+        if (!text.isEmpty()) copy->setText(text);
+    }
+    return copy;
+}
+
+bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const {
+    if (source == nullptr) return false;
+    const QStringList formats = source->formats();
+    for (const char* format : {"text/plain", "text/plain;charset=utf-8"})
+        if (formats.contains(QLatin1String(format), Qt::CaseInsensitive)) return true;
+    return acceptRichText() && formats.contains(QStringLiteral("text/html"), Qt::CaseInsensitive);
+}
+
 void RichTextBox::insertFromMimeData(const QMimeData* source) {
-    if (maxLength_ <= 0 || source == nullptr) {
-        QTextEdit::insertFromMimeData(source);
+    if (source == nullptr || isReadOnly()) return;
+    // Rich content that cannot be read leaves the plain text; neither leaves nothing to insert.
+    const std::unique_ptr<QMimeData> data = ReadPastedData(source, acceptRichText());
+    if (!data->hasHtml() && !data->hasText()) return;
+    if (maxLength_ <= 0) {
+        QTextEdit::insertFromMimeData(data.get());
         return;
     }
-    QString plain;
-    if (source->hasHtml() && acceptRichText())
-        plain = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
-    else if (source->hasText())
-        plain = source->text();
-    else
-        return;
+    const QString plain =
+        data->hasHtml() ? QTextDocumentFragment::fromHtml(data->html()).toPlainText() : data->text();
     QTextCursor cursor = textCursor();
     const int room = std::max(roomFor(cursor), 0);
     const int length = plainLength(QString(plain).replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n'), u'\n');
     if (length <= room) {
-        QTextEdit::insertFromMimeData(source);
+        QTextEdit::insertFromMimeData(data.get());
         return;
     }
     // Too long: as much of the plain text as fits.

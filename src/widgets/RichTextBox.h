@@ -13,8 +13,10 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QMimeData;
 class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
@@ -36,6 +38,9 @@ public:
     // Setting a value that does not begin with "{\rtf" sets it as plain text (see setText).
     QString TextRTF() const;
     void setTextRTF(const QString& rtf);
+    // Empties the box without a Change: a new text is about to be set, and the box is to be
+    // placed or sized first without laying out the old one again.
+    void clearBeforeLoad();
 
     // Replaces the content with a file's: an RTF file as RTF, any other as text in the ANSI
     // code page (GBK). False, with the content left as it was, when the file cannot be read.
@@ -95,6 +100,11 @@ public:
     // No background of its own: what lies behind shows through.
     void setTransparent(bool transparent);
 
+    // What a paste or a drop may insert, read from source once: its plain text and, with rich,
+    // its HTML, each only when offered, readable and not empty. Text boxes insert this copy
+    // and never read the source again.
+    static std::unique_ptr<QMimeData> ReadPastedData(const QMimeData* source, bool rich);
+
 signals:
     void Change();     // after every change of the content
     void Click();      // a left click without a drag
@@ -104,6 +114,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,7 +133,10 @@ private:
     std::optional<T> uniform(Get get) const;
 
     void loadRtf(const std::function<void(QTextDocument&)>& read);
-    void beginLoad();
+    // A load starts on an empty document with the wrap mode the new text needs (see
+    // hasVeryLongWord), so that the box lays the new text out once: changing the mode or the
+    // text afterwards lays the whole text out again.
+    void beginLoad(const QString& plainText);
     void endLoad();
     int roomFor(const QTextCursor& cursor) const;
 

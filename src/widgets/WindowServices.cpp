@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QScreen>
 
@@ -21,6 +22,10 @@ QSize g_screenOverride;  // invalid: the real screen
 void Place(QWidget* control, int left, int top, int width, int height) {
     control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
+
+void Move(QWidget* control, int left, int top) { control->move(TwipsToPixels(left), TwipsToPixels(top)); }
+
+void SetTop(QWidget* control, int top) { control->move(control->x(), TwipsToPixels(top)); }
 
 void Place(QWidget* control, const TwipsRect& place) {
     Place(control, place.left, place.top, place.width, place.height);
@@ -161,6 +166,26 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return false;
+}
+
+void ShrinkTextToFit(QLineEdit* box, double minimumPoints) {
+    if (!box) return;
+    const QFont base = box->font();
+    const auto fit = [box, base, minimumPoints] {
+        const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+        constexpr int kInnerMargin = 2;  // QLineEdit's own margin on each side of the text
+        const QMargins margins = box->textMargins();
+        const int room = box->width() - 2 * frame - 2 * kInnerMargin - margins.left() - margins.right();
+        QFont f = base;
+        for (double points = base.pointSizeF(); points >= minimumPoints; points -= 0.5) {
+            f.setPointSizeF(points);
+            if (QFontMetrics(f).horizontalAdvance(box->text()) <= room) break;
+        }
+        box->setFont(f);
+        box->setCursorPosition(0);  // the text from its start, never scrolled to its end
+    };
+    QObject::connect(box, &QLineEdit::textChanged, box, fit);
+    fit();
 }
 
 }  // namespace WindowServices

@@ -12,6 +12,7 @@
 
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QString;
 class QWidget;
@@ -25,6 +26,11 @@ int PixelsToTwips(int pixels);
 // Places a control by its documented left, top, width and height in twips.
 void Place(QWidget* control, int left, int top, int width, int height);
 
+// Moves a control to a documented left and top in twips, keeping its size.
+void Move(QWidget* control, int left, int top);
+// Moves a control to a documented top in twips, keeping its left and size.
+void SetTop(QWidget* control, int top);
+
 // A documented place: left, top, width and height in twips.
 struct TwipsRect {
     int left = 0;
@@ -37,17 +43,21 @@ void Place(QWidget* control, const TwipsRect& place);
 // A control's font as a window's table gives it: the window's typeface at this size and
 // weight; no size keeps the font the control inherits.
 struct ControlFont {
-    double points = 0;
-    bool bold = false;
+    constexpr ControlFont(double points_ = 0, bool bold_ = false) : points(points_), bold(bold_) {}
+    double points;
+    bool bold;
 };
 
 // One row of a window's table of controls: the documented name, caption and tip (none when
-// empty or null), the place in twips and the font. A window builds its controls from such
+// null or empty), the place in twips and the font. A window builds its controls from such
 // tables instead of one call per control.
 struct ControlSpec {
-    const char* name = nullptr;
-    const char* caption = nullptr;
-    const char* tip = nullptr;
+    constexpr ControlSpec(const char* name_ = nullptr, const char* caption_ = nullptr, const char* tip_ = nullptr,
+                          TwipsRect place_ = {}, ControlFont font_ = {})
+        : name(name_), caption(caption_), tip(tip_), place(place_), font(font_) {}
+    const char* name;
+    const char* caption;
+    const char* tip;
     TwipsRect place;
     ControlFont font;
 };
@@ -81,6 +91,10 @@ void SetScreenSize(const QSize& pixels);
 
 // The system's beep.
 void Beep();
+
+// Keeps a line box's whole text in view: a text wider than the box is shown in a smaller
+// size, in half points down to minimumPoints; a text that fits takes the box's own size again.
+void ShrinkTextToFit(QLineEdit* box, double minimumPoints);
 
 // Lets the window's background show through a rich-text box (or any scroll area or widget):
 // no frame, no painted background of its own.

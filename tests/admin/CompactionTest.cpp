@@ -104,10 +104,12 @@ TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
     qint64 size = QFileInfo(file_).size();
     for (const auto& m : methods) {
         SCOPED_TRACE(m.name);
-        // A leftover copy of an earlier failed run is no obstacle.
+        // A leftover copy of an earlier failed run, with its journal, is no obstacle and goes.
         ASSERT_TRUE(WriteFileBytes(copy_, "not a database"));
+        ASSERT_TRUE(WriteFileBytes(copy_ + QStringLiteral("-journal"), "its journal"));
         EXPECT_EQ(m.compact(file_, TempProgramFolder::key(), 15000), QString());
         EXPECT_FALSE(QFileInfo::exists(copy_));
+        EXPECT_FALSE(QFileInfo::exists(copy_ + QStringLiteral("-journal")));
         const qint64 after = QFileInfo(file_).size();
         EXPECT_LE(after, size);
         size = after;

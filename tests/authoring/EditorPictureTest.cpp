@@ -120,6 +120,22 @@ TEST_F(EditorPictureTest, TheExplanationPictureHasItsOwnColumnsAndMessage) {
     EXPECT_EQ(storedPicture(2).first, "gif");
 }
 
+TEST_F(EditorPictureTest, TheTypeErrorHasItsTitleAndBothControlsTheEditorsFont) {
+    addQuestion(1, 2);
+    open();
+    click("CommXianShi");  // the explanation panel, with the explanation picture's button
+    for (const int slot : {2, 1}) {
+        SCOPED_TRACE(slot);
+        prompts().clear();
+        load(file("x.bmp", image("BMP")), slot);
+        ASSERT_EQ(texts().size(), 1);
+        EXPECT_EQ(prompts().last().title, "文件类型有误？");
+        const QFont f = pic(slot)->labelFont();
+        EXPECT_EQ(f.families().value(0), "新宋体");
+        EXPECT_DOUBLE_EQ(f.pointSizeF(), 15.0);
+    }
+}
+
 TEST_F(EditorPictureTest, AFailedSaveKeepsTheStoredPicture) {
     addQuestion(1, 2);
     open();

@@ -1,4 +1,9 @@
 #include "EditorFixture.h"
+#include "StoredTextFont.h"
+
+#include "core/KvoTextRTF.h"
+
+#include <QKeyEvent>
 
 namespace {
 
@@ -44,6 +49,24 @@ TEST_F(EditorSaveTest, EditAndSaveWritesTheQuestionAndLeavesTheCounters) {
     // The window stays on the saved question, now placed by its new order.
     EXPECT_EQ(shownId(), id(3));
     EXPECT_EQ(position(), "2");
+}
+
+TEST_F(EditorSaveTest, TypedTextIsStoredInTheFontOfQuestionTexts) {
+    addQuestion(1, 2);
+    open();
+    click("cmdEdit");
+    RichTextBox* box = rich(1);
+    box->setText(QString());
+    box->setFocus();
+    for (const QChar ch : QStringLiteral("键入的问题")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+    }
+    click("cmdUpdate");
+    ASSERT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+    const QFont f = StoredTextFont(stored(id(1), "问题"));
+    EXPECT_EQ(f.family(), KvoTextRTF::QuestionTextFont().family());
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), KvoTextRTF::QuestionTextFont().pointSizeF());
 }
 
 TEST_F(EditorSaveTest, OrderAndSecondsAreKeptInTheirRanges) {

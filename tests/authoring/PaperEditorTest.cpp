@@ -1,6 +1,9 @@
 // The paper editor through its controls: opening, adding and saving, navigation and Go, the
 // pickers, the rights, making a paper current and counting the stand-alone user's items.
+#include "LeavingClipboardOwner.h"
 #include "PaperEditorFixture.h"
+
+#include <QClipboard>
 
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
@@ -322,4 +325,20 @@ TEST_F(PaperEditorTest, StandaloneItemsEnableTheHandOverForARegisteredUser) {
     window();
     EXPECT_FALSE(enabled("dcBut单机试题"));
     EXPECT_EQ(window().StandaloneQuestionCount(), 0);
+}
+
+TEST_F(PaperEditorTest, PastingTheNameFromAClipboardOwnerThatQuitsKeepsTheNewPaper) {
+    window();  // an empty table: the window opens adding a new paper
+    RichTextBox* name = textBox(2);
+    name->setText(QString());
+    name->setFocus();
+    // The owner answers one read and quits.
+    auto* owner = new LeavingClipboardOwner({{"text/html", "<p>粘贴来的试卷名称</p>"}, {"text/plain", "粘贴来的试卷名称"}}, 1);
+    QGuiApplication::clipboard()->setMimeData(owner);  // the clipboard owns it from here
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->Text(), "粘贴来的试卷名称");
+    EXPECT_LE(owner->formatReads, 1);
+    QGuiApplication::clipboard()->clear();
+    click("cmdUpdate");
+    EXPECT_EQ(scalar("SELECT 名称 FROM 试卷库").toString(), "粘贴来的试卷名称");
 }

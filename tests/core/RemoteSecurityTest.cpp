@@ -100,6 +100,7 @@ TEST_F(RemoteSecurityTest, EveryDirectStatementOnEveryTableIsRefused) {
         "SELECT * FROM zv_session_user(repeat('0', 64))",
         "SELECT zv_hash_password('x')",
         "SELECT zv_audit_write('a', 'b', 'c', 'd', 'e', 'f')",
+        "SELECT zv_create_account('mine', 'Secret1', 9)",  // the operator's, as the owner only
         "CREATE FUNCTION public.f() RETURNS int LANGUAGE sql AS 'SELECT 1'",
     };
     for (const char* sql : others) {
@@ -157,6 +158,28 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
               0);
     EXPECT_EQ(pvn.query("SELECT zv_logout(?)", {alice2}).scalar().toInt(), 1);
     EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {alice2}).ok());
+}
+
+// The operator's call for an account: a new account logs in, its password kept as a bcrypt
+// hash; calling it again sets a new password and level and ends the open sessions; bad ids,
+// passwords and levels are refused with nothing written.
+TEST_F(RemoteSecurityTest, TheOwnersAccountCallCreatesAndResetsAccounts) {
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 用户表 WHERE 用户号 = 'Carol'"));
+    EXPECT_EQ(ownerValue("SELECT zv_create_account(' Carol ', 'Secret9', 3)").toInt(), 1);
+    EXPECT_EQ(ownerValue("SELECT (密码 LIKE '$2a$10$%')::int || '/' || 信誉度 FROM 用户表 WHERE 用户号 = 'Carol'").toString(),
+              "1/3");
+    const QString token = login("carol", "Secret9");
+    ASSERT_EQ(token.size(), 64);
+    EXPECT_EQ(ownerValue("SELECT zv_create_account('carol', 'Other99', 5)").toInt(), 0);
+    db::RemoteDb pvn(PgFixture::conninfo());
+    EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {token}).ok());
+    EXPECT_TRUE(login("Carol", "Secret9").isEmpty());
+    const QString again = login("Carol", "Other99");
+    EXPECT_EQ(pvn.query("SELECT 信誉度 FROM zv_user_read(?)", {again}).scalar().toInt(), 5);
+    for (const char* bad : {"SELECT zv_create_account('ab', 'Secret9', 3)", "SELECT zv_create_account('Dave', 'abcd', 3)",
+                            "SELECT zv_create_account('Dave', 'Secret9', 10)", "SELECT zv_create_account(NULL, 'Secret9')"})
+        EXPECT_FALSE(PgFixture::adminExec(bad)) << bad;
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM 用户表 WHERE 用户号 IN ('ab', 'Dave')").toInt(), 0);
 }
 
 TEST_F(RemoteSecurityTest, TheProgramDropsASessionTheServerNoLongerKnows) {

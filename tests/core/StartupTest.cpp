@@ -154,7 +154,7 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
     };
     const QByteArray sound = fileBytes();
     ASSERT_GT(sound.size(), 8192);
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"cut short", [&](StartupTest& t) { t.writeBytes(sound.left(sound.size() / 2)); }, true},
         {"cut short by one page", [&](StartupTest& t) { t.writeBytes(sound.left(sound.size() - 1024)); }, true},
         {"garbage appended", [&](StartupTest& t) { t.writeBytes(sound + QByteArray(2048, '\x5a')); }, true},
@@ -181,6 +181,16 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
          },
          true},
     };
+    // A file without any one of the program's tables.
+    for (const char* table : {"总题库", "试卷库", "考题库", "用户表", "列位置", "列阶段", "列类别", "列性质", "列难度",
+                              "格言表", "版本表", "导出库"})
+        cases.push_back({table,
+                         [&sound, table](StartupTest& t) {
+                             t.writeBytes(sound);
+                             db::LocalDb db(t.folder_.databaseFile(), TempProgramFolder::key());
+                             ASSERT_EQ(db.exec(QStringLiteral("DROP TABLE ") + QString::fromUtf8(table)), 0);
+                         },
+                         true});
     for (const Case& c : cases) {
         for (const bool unclean : {true, false}) {
             if (!unclean && !c.seenOnCleanStart) continue;
@@ -206,6 +216,27 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
     Prompts::ScopedScript prompts;
     EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
     EXPECT_EQ(prompts->count(), 0);
+}
+
+TEST_F(StartupTest, ATableOfItsOwnBesideTheProgramsIsNoObstacle) {
+    {
+        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE 备忘 (x TEXT)")), 0);
+    }
+    Prompts::ScopedScript prompts;
+    EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    EXPECT_EQ(prompts->count(), 0);
+}
+
+TEST_F(StartupTest, AStaleCompactionCopyIsRemovedAtStartUp) {
+    const QString copy = folder_.path() + KvoMain::CompactionCopyName;
+    ASSERT_TRUE(WriteFileBytes(copy, "a copy cut off by the end of a run"));
+    ASSERT_TRUE(WriteFileBytes(copy + QStringLiteral("-journal"), "its journal"));
+    Prompts::ScopedScript prompts;
+    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
+    EXPECT_TRUE(QFileInfo::exists(folder_.databaseFile()));
 }
 
 // Damage met while the program runs ends it the same way: the message once, and no write

@@ -92,6 +92,9 @@ TEST_F(TextFileTest, ReadTextFileEndsEveryLineWithCrLf) {
         {"a\r\nb", u"a\r\nb\r\n"_qs},
         {"a\nb\n", u"a\r\nb\r\n"_qs},  // LF-only files read like CR LF ones
         {"a\rb", u"a\r\nb\r\n"_qs},
+        {"a\n\rb\n\r", u"a\r\nb\r\n"_qs},              // LF CR is one line end, like CR LF
+        {"a\n\r\n\rb", u"a\r\n\r\nb\r\n"_qs},        // two of them: one empty line
+        {"a\n\r\nb", u"a\r\n\r\nb\r\n"_qs},           // LF CR, then an LF alone
         {"", u""_qs},
         {gb(u"中文\r\n题库"_qs), u"中文\r\n题库\r\n"_qs},
         {"\xEF\xBB\xBF" + u"中文\n"_qs.toUtf8(), u"中文\r\n"_qs},

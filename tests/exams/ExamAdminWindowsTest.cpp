@@ -14,6 +14,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
+#include "widgets/WindowRegistry.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -124,6 +125,30 @@ TEST_F(ExamAdminWindowsTest, AnEditTheServerRefusesLeavesTheStoredValueShown) {
         EXPECT_EQ(server(QStringLiteral("SELECT %1::text FROM 考类表 WHERE 考类 = '考试A'").arg(c.field)), c.stored);
     }
     EXPECT_EQ(server("SELECT count(*) FROM 考生表"), "4");
+}
+
+// A value the server cannot take is said in Chinese, naming the column and what it takes,
+// the server's technical text after it; the grid keeps the stored value.
+TEST_F(ExamAdminWindowsTest, AValueTheServerCannotTakeIsSaidInChineseWithItsColumn) {
+    openWindow<FrmKsLeibie>();
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {"现用否", "30", "【现用否】的值无效。此列应填写是或否（true/false，或1/0）。\r\n\r\ninvalid input syntax for type boolean: \"30\""},
+        {"有效日", "明天", "【有效日】的值无效。此列应填写日期时间"},
+        {"总题数", "99999999999", "【总题数】的值超出了允许的范围。此列应填写整数。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString stored = text(0, c.field);
+        prompts().clear();
+        editCell(0, c.field, c.typed);
+        ASSERT_EQ(prompts().count(), 1);
+        EXPECT_TRUE(prompts().last().text.startsWith(QString::fromUtf8(c.said))) << prompts().last().text.toStdString();
+        EXPECT_EQ(text(0, c.field), stored);
+    }
 }
 
 TEST_F(ExamAdminWindowsTest, AddingAndDeletingCategoriesKeepsTheExaminees) {
@@ -287,6 +312,33 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
     for (const db::Row& r : rows) EXPECT_EQ(r.value("密码").toString(), "");
 }
 
+// The sign-in window reads its category list again when the category window closes: a
+// category added there is offered at once, and the category chosen before stays chosen.
+TEST_F(ExamAdminWindowsTest, TheSignInListsACategoryAddedInTheCategoryWindow) {
+    WindowRegistry::Register(QStringLiteral("FrmKsLeibie"), [](QWidget*) {
+        // What the category window sends for a new category open for ten days.
+        EXPECT_TRUE(KvoExamRoster::AddCategory(QStringLiteral("考试N")));
+        EXPECT_TRUE(KvoExamRoster::UpdateCategory(QStringLiteral("考试N"), QStringLiteral("有效日"),
+                                                  QDate::currentDate().addDays(10).toString(Qt::ISODate)));
+    });
+    openWindow<FrmKsDengLu>();
+    auto* categories = child<QComboBox>("Combo考类");
+    const auto items = [categories] {
+        QStringList out;
+        for (int i = 0; i < categories->count(); ++i) out << categories->itemText(i);
+        return out;
+    };
+    ASSERT_EQ(items(), (QStringList{"考试B", "考试A"}));
+    categories->setCurrentIndex(1);
+    emit categories->activated(1);
+    click("dcBut考类");
+    WindowRegistry::Unregister(QStringLiteral("FrmKsLeibie"));
+    EXPECT_EQ(items(), (QStringList{"考试N", "考试B", "考试A"}));
+    EXPECT_EQ(categories->currentText(), "考试A");
+    EXPECT_GT(child<QComboBox>("Combo考试人")->count(), 0);
+    EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+}
+
 // ---- the examinee window ----
 
 TEST_F(ExamAdminWindowsTest, ExamineeGridListsEveryCategoryAndAddsSanitisedExaminees) {
@@ -307,12 +359,17 @@ TEST_F(ExamAdminWindowsTest, ExamineeGridListsEveryCategoryAndAddsSanitisedExami
     EXPECT_EQ(server("SELECT concat_ws('/', 密码 IS NULL, 考试分钟, 考类排名, 总题数, 考毕否, "
                      "有效日::date - 设置日::date) FROM 考生表 WHERE 考试人 = 'E04'"),
               "t/90/990000/70/f/20");
-    EXPECT_EQ(grid()->rowCount(), 4);  // shown after the next re-read
+    // The grid reads the rows again and shows the new examinee as the current row.
+    ASSERT_EQ(grid()->rowCount(), 5);
+    EXPECT_EQ(text(grid()->currentRow(), "考类") + text(grid()->currentRow(), "考试人"), "考试AE04");
+    EXPECT_EQ(position(), QStringLiteral("第 %1 条记录").arg(grid()->currentRow() + 1));
     click("Command添加考生");
     EXPECT_EQ(prompts().last().text, "该考生已经存在，不用重复添加！");
     combo->setCurrentIndex(1);
     click("Command添加考生");
     EXPECT_EQ(prompts().last().text, "已经顺利添加该考生ID号！");
+    EXPECT_EQ(grid()->rowCount(), 6);
+    EXPECT_EQ(text(grid()->currentRow(), "考类") + text(grid()->currentRow(), "考试人"), "考试BE04");
     type("Text考生", " ' ");
     click("Command添加考生");
     EXPECT_EQ(prompts().last().text, "考生不能为空！");

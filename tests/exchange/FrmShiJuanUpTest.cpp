@@ -7,6 +7,7 @@
 #include "exchange/FrmShiJuanUp.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
+#include "widgets/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -16,8 +17,20 @@
 
 namespace {
 
+// Removes the fault that breakInserts puts into the server's 总题库.
+const char* const kMendInserts = "DROP TRIGGER IF EXISTS test_break ON 总题库; DROP FUNCTION IF EXISTS test_break();";
+
 class FrmShiJuanUpTest : public WithServer<PaperExchangeFixture> {
 protected:
+    // The server fails every insert into 总题库 for which the condition on NEW holds.
+    static bool breakInserts(const char* condition) {
+        return PgFixture::adminExec(QString::fromUtf8(kMendInserts) +
+                                    QStringLiteral("CREATE FUNCTION test_break() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                                                   " IF %1 THEN RAISE EXCEPTION 'broken'; END IF; RETURN NEW; END $$;"
+                                                   "CREATE TRIGGER test_break BEFORE INSERT ON 总题库 FOR EACH ROW EXECUTE "
+                                                   "FUNCTION test_break();")
+                                        .arg(QString::fromUtf8(condition)));
+    }
     static void select(FrmShiJuanUp& w, const QString& paper) {
         auto* grid = find<DataGrid>(&w, "grdDataGrid");
         for (int r = 0; r < grid->rowCount(); ++r)
@@ -147,6 +160,63 @@ TEST_F(FrmShiJuanUpTest, AQuestionNumberHeldByAnotherUserIsRenumberedLocallyWith
     EXPECT_EQ(server("SELECT 用户号 || 试卷号 FROM 总题库 WHERE 发表号 = 'BobPaper010031'"), "BobBobPaper01");
 }
 
+// No number can be reserved for the first question: its own and the 31 numbers proposed for
+// it are all held on the server by another user's questions. It is reported with its own
+// number and counted as failed, the next questions follow, and the local question keeps its
+// number (it is renamed only once the server has taken a new one).
+TEST_F(FrmShiJuanUpTest, AQuestionForWhichNoNumberCanBeReservedKeepsItsLocalNumber) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 试卷库 (编号, 用户号, 信誉度) VALUES ('AliPaper01', 'Alice', 5);"
+        "INSERT INTO 总题库 (发表号, 试卷号, 用户号, 问题) SELECT 'BobPaper01' || lpad(n::text, 4, '0'), 'AliPaper01', "
+        "'Alice', 'Alice的题' FROM generate_series(1, 1) n UNION ALL SELECT 'BobPaper01' || lpad(n::text, 4, '0'), "
+        "'AliPaper01', 'Alice', 'Alice的题' FROM generate_series(31, 61) n;"));
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    FrmShiJuanUp w;
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
+                                  "上传单个试题时，本地无此试题，可能已被别人删除了！ -- BobPaper010001"}));
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 29");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 1");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 30");
+    EXPECT_EQ(scalar("SELECT 问题 FROM 总题库 WHERE 发表号 = 'BobPaper010001'").toString(), "问题1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 发表号 > 'BobPaper010030'").toInt(), 0);
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "29");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 用户号 = 'Alice'"), "32");
+}
+
+// A run that ends after the server took the paper row still shows the user's paper count as
+// it now is.
+TEST_F(FrmShiJuanUpTest, TheQuotaLineCountsAPaperSentByARunThatEndedEarly) {
+    ASSERT_TRUE(breakInserts("true"));
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    FrmShiJuanUp w;
+    EXPECT_EQ(text(&w, "LabelS1"), "0");
+    click(&w, "Com上传数据");
+    ASSERT_TRUE(PgFixture::adminExec(kMendInserts));
+    EXPECT_EQ(said().last(), "出现网络连接错误或未知错误！中断上传操作！");
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新上传试卷数为： 1");
+    EXPECT_EQ(text(&w, "LabelS1"), "1");
+    EXPECT_EQ(text(&w, "LabelS2"), "29");
+}
+
+// The grid reaches down to the inner height less 900 twips and the button bar.
+TEST_F(FrmShiJuanUpTest, TheGridEndsNineHundredTwipsAboveTheButtonBar) {
+    loginAs("Bob", "Secret2");
+    FrmShiJuanUp w;
+    auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    auto* bar = find<QWidget>(&w, "picButtons");
+    const int expected = w.height() - WindowServices::TwipsToPixels(900) - bar->height();
+    EXPECT_EQ(expected, WindowServices::TwipsToPixels(10695) - 60 - WindowServices::TwipsToPixels(430));
+    EXPECT_EQ(grid->height(), expected);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(grid->height(), expected);
+    EXPECT_EQ(grid->y(), WindowServices::TwipsToPixels(765));
+}
+
 // The server refuses two questions of the first batch (pictures over its limit, lowered
 // here): they are reported in order and counted as errors, the rest of the batch is kept.
 TEST_F(FrmShiJuanUpTest, AQuestionRefusedInABatchIsReportedAndTheOthersAreKept) {
@@ -174,11 +244,7 @@ TEST_F(FrmShiJuanUpTest, AQuestionRefusedInABatchIsReportedAndTheOthersAreKept) 
 // nothing of the second does, the run stops with the network message and counts what was
 // kept. A later run sends the whole paper.
 TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
-    const char* drop = "DROP TRIGGER IF EXISTS test_break ON 总题库; DROP FUNCTION IF EXISTS test_break();";
-    ASSERT_TRUE(PgFixture::adminExec(QString::fromUtf8(drop) + QStringLiteral(
-        "CREATE FUNCTION test_break() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-        " IF NEW.发表号 = 'BobPaper010060' THEN RAISE EXCEPTION 'broken'; END IF; RETURN NEW; END $$;"
-        "CREATE TRIGGER test_break BEFORE INSERT ON 总题库 FOR EACH ROW EXECUTE FUNCTION test_break();")));
+    ASSERT_TRUE(breakInserts("NEW.发表号 = 'BobPaper010060'"));
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 80);
     FrmShiJuanUp w;
@@ -191,7 +257,7 @@ TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
     EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "50");
     EXPECT_EQ(server("SELECT max(发表号) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "BobPaper010050");
 
-    ASSERT_TRUE(PgFixture::adminExec(drop));
+    ASSERT_TRUE(PgFixture::adminExec(kMendInserts));
     prompts().clear();
     click(&w, "Com上传数据");
     EXPECT_EQ(prompts().count(), 2) << said().join('|').toStdString();

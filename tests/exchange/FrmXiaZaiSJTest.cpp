@@ -1,5 +1,6 @@
 // The remote paper library on the real server: the list and its rights, the cool-down, the
 // charged download into the local database, its refusals, and the moderation buttons.
+#include "CaptionFit.h"
 #include "PaperExchangeFixture.h"
 
 #include "exchange/FrmXiaZaiSJ.h"
@@ -127,6 +128,23 @@ TEST_F(FrmXiaZaiSJTest, MovesToTheTopOfALowScreenWhenActivated) {
     QApplication::setActiveWindow(&w);
     QApplication::processEvents();
     EXPECT_EQ(w.y(), 0);
+    WindowServices::SetScreenSize(QSize());
+}
+
+// Every shown column's caption is whole in the header's font, the columns need no sideways
+// scrolling, and the window fits each screen it is shown on.
+TEST_F(FrmXiaZaiSJTest, EveryColumnCaptionIsWholeOnTheThreeScreens) {
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 800), QSize(1366, 768)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        WindowServices::SetScreenSize(screen);
+        FrmXiaZaiSJ w;
+        w.show();
+        auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        EXPECT_EQ(CaptionFit::check(grid->horizontalHeader()), "");
+        EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+        EXPECT_LE(w.frameGeometry().width(), screen.width());
+        EXPECT_LE(w.height(), screen.height());
+    }
     WindowServices::SetScreenSize(QSize());
 }
 

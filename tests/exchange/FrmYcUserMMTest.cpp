@@ -5,6 +5,7 @@
 
 
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -38,6 +39,40 @@ TEST_F(FrmYcUserMMTest, OnlyABuiltInAdministratorAtLevelEightMayUseIt) {
         EXPECT_EQ(find<QLineEdit>(&w, "TextUser")->isEnabled(), c.usable);
         EXPECT_EQ(text(&w, "TextUser"), c.id);
         EXPECT_EQ(text(&w, "TextNew1"), "TextNew1");  // the design texts stay
+    }
+}
+
+// The id and old-password boxes take whatever is typed or pasted; the length messages decide,
+// so a 9-character id is refused rather than silently sent as another 8-character id.
+TEST_F(FrmYcUserMMTest, OverLongIdOrOldPasswordIsTakenWholeAndRefusedByItsMessage) {
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"TextUser", "Abcdefghi", "要求用户名由3-8位汉字、数字或字母组成，请重新输入。"},
+        {"TextUser", "张三李四王五赵六钱", "要求用户名由3-8位汉字、数字或字母组成，请重新输入。"},
+        {"TextMiMa", "Secret1234567890abcde", "必须输入原始密码！要求密码由5-20位字符组成，严格区分大小写。"},
+    };
+    KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
+    KvoMain::CurrentUser.信誉度 = 9;
+    for (const Case& c : cases) {
+        FrmYcUserMM w;
+        prompts().clear();
+        fill(&w, "Alice", "Secret1", "Abcde1", "Abcde1");
+        auto* box = find<QLineEdit>(&w, QString::fromUtf8(c.box));
+        const QString typed = QString::fromUtf8(c.typed);
+        box->clear();
+        if (typed.toLatin1() == c.typed) {  // key by key (Qt's test keys are ASCII only)
+            QTest::keyClicks(box, typed);
+            EXPECT_EQ(box->text(), typed);
+            box->clear();
+        }
+        box->insert(QString::fromUtf8(c.typed));  // as a paste inserts it
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));
+        click(&w, "CmdXiuGaiMM");
+        EXPECT_EQ(said(), QStringList{QString::fromUtf8(c.message)}) << c.typed;
     }
 }
 

@@ -51,6 +51,34 @@ TEST_F(FrmYcZhuCeServerTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndClo
     EXPECT_EQ(scalar("SELECT 信誉度 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 7);
 }
 
+// Another user logging in ends the session of the one before on the server; the same user
+// logging in again goes on with the new token only.
+TEST_F(FrmYcZhuCeServerTest, ALoginOfAnotherUserLogsTheUserBeforeOut) {
+    const auto live = [](const char* id) {
+        return serverValue(QStringLiteral("SELECT count(*) FROM zv_live_session WHERE 用户号 = '%1'").arg(id)).toInt();
+    };
+    const auto login = [this](const char* id, const char* password) {
+        FrmYcZhuCe w;
+        type(&w, "Text用户", id);
+        type(&w, "Text密码", password);
+        click(&w, "dcBut注册");
+        EXPECT_EQ(w.result(), QDialog::Accepted) << said().join('|').toStdString();
+        return KvoSqlKu::SessionToken();
+    };
+    const QString alice = login("Alice", "Secret1");
+    ASSERT_EQ(live("Alice"), 1);
+    const QString bob = login("Bob", "Secret2");
+    EXPECT_NE(bob, alice);
+    EXPECT_EQ(live("Alice"), 0);
+    EXPECT_EQ(serverValue("SELECT count(*) FROM zv_session WHERE 用户号 = 'Alice'").toInt(), 0);
+    EXPECT_EQ(live("Bob"), 1);
+    EXPECT_EQ(KvoMain::CurrentUser.用户号, "Bob");
+    const QString bobAgain = login("Bob", "Secret2");
+    EXPECT_EQ(live("Bob"), 1);
+    EXPECT_TRUE(KvoYongHu::ReloadRemoteUser("Bob"));
+    EXPECT_EQ(KvoSqlKu::SessionToken(), bobAgain);
+}
+
 TEST_F(FrmYcZhuCeServerTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
     struct Case {
         const char* id;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -27,6 +28,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QApplication::processEvents();
         EXPECT_TRUE(w.grab().save(dir_ + "/" + name + ".png"));
+        // The whole screen as well, where there is one: the window as placed on it.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && QGuiApplication::platformName() == u"xcb") {
+            EXPECT_TRUE(screen->grabWindow(0).save(dir_ + "/" + name + "-screen.png"));
+        }
     }
     QString dir_;
 };

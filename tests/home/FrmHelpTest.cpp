@@ -45,6 +45,25 @@ TEST_F(FrmHelpWindow, TheProgramsHelpFileReplacesTheMissingFileText) {
     EXPECT_TRUE(box(w)->isReadOnly());
 }
 
+TEST_F(FrmHelpWindow, TheHelpGivesTheQuestionTextFormatWithTheShippedExample) {
+    installHelpFile();
+    FrmHelp w;
+    const QString shown = box(w)->Text();
+    for (const char* rule : {"导入试题的文本格式", "答案：", "解答：", "判断题", "单选题", "多选题", "填空题", "知识题",
+                             "《TK100A.txt》"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(rule))) << rule;
+    // The example file of the program folder stands in the help line by line.
+    QFile example(TempProgramFolder::sourceDir() + QStringLiteral("/data/TK100A.txt"));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(example.readAll()).remove(QChar(0xFEFF));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 20);
+    QString expected = lines.join(QStringLiteral("\r\n"));
+    QString compact = shown;
+    compact.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n"));
+    EXPECT_TRUE(compact.contains(expected)) << compact.toStdString();
+}
+
 TEST_F(FrmHelpWindow, AnUnreadableFileLeavesTheMissingFileText) {
     QFile f(folder_.path() + QStringLiteral("PVN帮助.RTF"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -3,6 +3,8 @@
 // remote doors, the administrators' hidden doors, the web site and the F1 key.
 #include "HomeFixture.h"
 #include "PgFixture.h"
+#include "core/KvoYongHu.h"
+#include "core/db/RemoteDb.h"
 #include "home/HomeWindows.h"
 
 #include <QDesktopServices>
@@ -291,4 +293,21 @@ TEST_F(FrmLoginDoors, HiddenDoorsOpenOnlyForTheAdministratorsOfTheSettings) {
         EXPECT_EQ(opened_, expected) << c.user << " " << c.level << " " << c.label;
     }
     EXPECT_EQ(prompts_->count(), 0);
+}
+
+// Closing the home window ends the program, and the remote session with it on the server.
+TEST_F(FrmLoginDoors, ClosingTheHomeWindowLogsTheRemoteUserOut) {
+    ZV_REQUIRE_PG();
+    ASSERT_TRUE(PgFixture::adminExec(
+        "DELETE FROM zv_session; DELETE FROM 用户表 WHERE 用户号 = 'Leaver';"
+        "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('Leaver', zv_hash_password('Secret1'), 3);"));
+    useServer(PgFixture::conninfo());
+    home();
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser(QStringLiteral("Leaver"), QStringLiteral("Secret1")), 1);
+    KvoSqlKu::RemoteLoggedIn = true;
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    ASSERT_EQ(owner.query("SELECT count(*) FROM zv_session WHERE 用户号 = 'Leaver'").scalar().toInt(), 1);
+    home().close();
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+    EXPECT_EQ(owner.query("SELECT count(*) FROM zv_session WHERE 用户号 = 'Leaver'").scalar().toInt(), 0);
 }

@@ -1,12 +1,16 @@
 // The rich-text box: plain and RTF content, selection formatting, the length limit,
 // read-only mode and its notifications.
+#include "LeavingClipboardOwner.h"
 #include "RtfTestUtil.h"
 #include "rtf/RtfFormat.h"
+#include "widgets/PlainTextBox.h"
 #include "widgets/RichTextBox.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHash>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -456,4 +460,59 @@ TEST(RichTextBox, OffsetsBeyondWhatRtfCarriesAreKeptAtTheLimit) {
         select(target, 0, 1);
         EXPECT_EQ(target.SelCharOffset(), kept) << asked;
     }
+}
+
+using LeavingOwner = LeavingClipboardOwner;
+
+TEST(RichTextBox, PasteReadsTheClipboardOnceAndTakesThePlainTextWhenTheRichCannotBeRead) {
+    const QString html = u"text/html"_qs, plain = u"text/plain"_qs;
+    struct Case {
+        const char* name;
+        bool rich;
+        int maxLength;
+        QHash<QString, QString> offered;
+        int answers;
+        QString pasted;
+        bool bold;
+    };
+    const Case cases[] = {
+        // A name box of a new paper (plain, at most 50): the owner answers once and quits.
+        {"plain box, owner leaves", false, 50, {{html, u"<b>试卷甲</b>"_qs}, {plain, u"试卷甲"_qs}}, 1, u"试卷甲"_qs, false},
+        {"rich box, owner leaves", true, 0, {{html, u"<b>粗体</b>"_qs}, {plain, u"粗体"_qs}}, 1, u"粗体"_qs, true},
+        {"rich box with a limit, owner leaves", true, 3, {{html, u"<b>粗体字很长</b>"_qs}, {plain, u"x"_qs}}, 1,
+         u"粗体字"_qs, false},
+        {"rich content unreadable", true, 0, {{html, QString()}, {plain, u"纯文本"_qs}}, 9, u"纯文本"_qs, false},
+        {"owner gone before the read", true, 50, {{html, u"<b>x</b>"_qs}, {plain, u"x"_qs}}, 0, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichTextBox box;
+        box.show();
+        box.setAcceptRichText(c.rich);
+        box.setMaxLength(c.maxLength);
+        auto* owner = new LeavingOwner(c.offered, c.answers);
+        QApplication::clipboard()->setMimeData(owner);  // the clipboard owns it from here
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box.Text(), c.pasted);
+        EXPECT_LE(owner->formatReads, 1);
+        EXPECT_LE(owner->reads, 2) << "each offered text is read at most once";
+        if (c.bold) {
+            QTextCursor cursor(box.document());
+            cursor.movePosition(QTextCursor::NextCharacter);
+            EXPECT_GE(cursor.charFormat().fontWeight(), QFont::Bold);
+        }
+        QApplication::clipboard()->clear();
+    }
+}
+
+TEST(RichTextBox, APlainTextBoxPastesWhatTheClipboardAnsweredOnce) {
+    PlainTextBox box;
+    box.show();
+    auto* owner = new LeavingOwner({{u"text/html"_qs, u"<b>SELECT</b>"_qs}, {u"text/plain"_qs, u"SELECT 1"_qs}}, 1);
+    QApplication::clipboard()->setMimeData(owner);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.toPlainText(), u"SELECT 1"_qs);
+    EXPECT_LE(owner->formatReads, 1);
+    EXPECT_EQ(owner->reads, 1);
+    QApplication::clipboard()->clear();
 }

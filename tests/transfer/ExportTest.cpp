@@ -235,3 +235,17 @@ TEST_F(ExportTest, NullTextsAreWrittenEmptyAndFailuresAreReported) {
                                                      u"读取本地数据库中的试题时，出现错误!"_qs}));
     EXPECT_FALSE(QFile::exists(file(u"fail.txt"_qs)));
 }
+
+TEST_F(ExportTest, ATrueFalseQuestionHasTheLinesAAndBOnly) {
+    // Text left in 选C to 选E (from an earlier type of the question) never becomes a line.
+    addQuestions({{1, u"对吗"_qs, {u"对"_qs, u"错"_qs, u"丙"_qs, u"丁"_qs, u"戊"_qs}, u"A"_qs, {}}});
+    EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n"
+                                     " \r\n001、 对吗 [判断题]\r\nA、 对\r\nB、 错\r\n答案： A\r\n\r\n"_qs);
+    const QString path = file(u"tf.rtf"_qs);
+    ASSERT_TRUE(ExportPaperQuestions(paper(), path, inOrder()));
+    QTextDocument doc;
+    RtfReader::readBytes(readBytes(path), doc);
+    const QString text = doc.toPlainText();
+    EXPECT_TRUE(text.contains(u"B、 错"_qs)) << text.toStdString();
+    for (const QString& absent : {u"C、"_qs, u"丙"_qs, u"戊"_qs}) EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
+}

@@ -2,6 +2,7 @@
 // file-name guard, the classification drop-downs, and runs of both modes through its button.
 #include "SampleFiles.h"
 #include "TransferFixture.h"
+#include "core/KvoJiaMiStr.h"
 #include "transfer/FrmDaoRuChu.h"
 #include "transfer/TransferWindows.h"
 #include "widgets/RichTextBox.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,8 +165,64 @@ TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"gone.txt"_qs));
     click(u"dcBut执行"_qs);
     EXPECT_EQ(prompts_->texts(), QStringList({u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs}));
-    // The reload reads the paper's stored count: the import does not recount the paper.
-    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
+    // The reload reads the paper's stored count, which the import recounted: the 5 questions it
+    // holds (the 35 of the set-up were never stored questions).
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
+}
+
+TEST_F(FrmDaoRuChuTest, TheDefaultFileIsTheShippedExampleOfEveryType) {
+    // The program folder holds the example the build lays out beside the program.
+    ASSERT_TRUE(QFile::copy(TempProgramFolder::sourceDir() + u"/data/TK100A.txt"_qs, FrmDaoRuChu::DefaultImportFile()));
+    run(u"UPDATE 试卷库 SET 总题数 = 0"_qs);
+    ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+    open();
+    EXPECT_EQ(KvoJiaMiStr::TrimSpaces(text(u"TxtWenJian"_qs)), FrmDaoRuChu::DefaultImportFile());
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(prompts_->last().text, u"已成功导入 5 道试题！"_qs);
+    EXPECT_EQ(column(u"SELECT 性质 || ' ' || 答案 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1 A"_qs, u"2 B"_qs, u"8 AC"_qs, u"14 100"_qs, u"0 E"_qs}));
+    // The chooser opens in the user's documents folder, not in the program folder.
+    prompts_->choose(QString());
+    click(u"ComWenJian"_qs);
+    EXPECT_EQ(prompts_->last().path, QFileInfo(FrmDaoRuChu::DefaultExportFile()).absolutePath());
+}
+
+TEST_F(FrmDaoRuChuTest, TheExportRightAfterAnImportOffersTheImportedQuestions) {
+    run(u"UPDATE 试卷库 SET 总题数 = 0"_qs);
+    ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+    open();
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
+    click(u"dcBut执行"_qs);
+    ASSERT_EQ(prompts_->last().text, u"已成功导入 5 道试题！"_qs);
+    prompts_->clear();
+    click(u"OptionDaoChu"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"导出.txt"_qs));
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(prompts_->texts().first(),
+              u"按你的设置，将导出 60 道单选题；40 道其它题。\r\n\r\n有 5 道试题可供选择。请确认：是否继续导出？ "_qs);
+    // The knowledge item is not exported.
+    EXPECT_EQ(prompts_->last().text, u"成功导出了 4 道试题。 OK ！"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
+}
+
+TEST_F(FrmDaoRuChuTest, AfterAnExportTheFieldsShowTheDefaultsOfColumnsWithoutAValue) {
+    run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 用户号, 问题, 选A, 选B, 选C, 选D, 选E, 答案, 解答,"
+        " 表情号, 信誉度, 答题秒数, 修改数, 得分数) VALUES (?, ?, '1', 10, '  ', '对吗', '对', '错', '', '', '', 'A', '',"
+        " NULL, NULL, NULL, NULL, 1.5)"_qs,
+        {paper() + u"0001"_qs, paper()});
+    open();
+    click(u"OptionDaoChu"_qs);
+    get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"导出.txt"_qs));
+    click(u"dcBut执行"_qs);
+    ASSERT_EQ(prompts_->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
+    const struct {
+        const char* box;
+        QString shown;
+    } want[] = {{"txtBiaoQing", u"100"_qs}, {"txtXinYu", u"1"_qs},       {"txtMiaoShu", QString()},
+                {"txtUser", QString()},     {"txtXiuGaiShu", QString()}, {"txtDeFenShu", u"1.5"_qs},
+                {"txtShunXu", u"10"_qs},    {"txtFaBiaoID", paper() + u"0001"_qs}};
+    for (const auto& w : want) EXPECT_EQ(text(QString::fromLatin1(w.box)), w.shown) << w.box;
 }
 
 TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {

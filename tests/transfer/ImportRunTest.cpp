@@ -1,7 +1,13 @@
 // The import run on a real database file: what it saves for each question, its refusals with
 // their messages, a question that fails among others, the limits and the options.
+#include "ReadOnlyFolder.h"
 #include "SampleFiles.h"
+#include "StoredTextFont.h"
 #include "TransferFixture.h"
+
+#include <QDir>
+
+#include <memory>
 
 using namespace KvoDaoRuChu;
 
@@ -277,4 +283,94 @@ TEST_F(ImportRunTest, TheBusyPointerShowsWhileTheRunsWorkAndNeverOverAPrompt) {
     ExportPaperQuestions(paper(), file(u"out.txt"_qs), o, nullptr, nullptr, log.pointer());
     EXPECT_EQ(log.log, u"P+-P"_qs);  // asks, works, tells the count
     Prompts::setService(&previous);
+}
+
+TEST_F(ImportRunTest, AFileWithLfCrLineEndsImportsLikeOneWithCrLf) {
+    // LF CR is one line end: no empty line between the lines of a question splits it.
+    QString lfCr = SampleQuestionFile();
+    lfCr.replace(u"\r\n"_qs, u"\n\r"_qs);
+    const ImportResult r = RunImport(writeFile(u"lfcr.txt"_qs, lfCr), codes());
+    EXPECT_EQ(r.blocks, 5);
+    EXPECT_EQ(r.saved, 5);
+    EXPECT_EQ(column(u"SELECT 性质 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1"_qs, u"2"_qs, u"8"_qs, u"14"_qs, u"0"_qs}));
+    EXPECT_EQ(column(u"SELECT 答案 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"A"_qs, u"B"_qs, u"AC"_qs, u"2"_qs, u"E"_qs}));
+}
+
+TEST_F(ImportRunTest, AnImportRecountsThePaperItsQuestionsWentInto) {
+    run(u"UPDATE 试卷库 SET 总题数 = 0"_qs);
+    ASSERT_EQ(RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes()).saved, 5);
+    EXPECT_EQ(scalar(u"SELECT 总题数 || ' ' || 知识题数 || ' ' || 判断题数 || ' ' || 单选题数 || ' ' || 多选题数 || ' ' || "
+                     "填空题数 FROM 试卷库 WHERE 编号 = ?"_qs,
+                     {paper()})
+                  .toString(),
+              u"5 1 1 1 1 1"_qs);
+}
+
+namespace {
+
+// Answers like the scripted prompts and makes the program folder read-only when the user
+// confirms the import, as if it turned read-only while the questions were being saved.
+class ReadOnlyOnConfirm final : public Prompts::Service {
+public:
+    explicit ReadOnlyOnConfirm(QString folder) : folder_(std::move(folder)) {}
+    Prompts::Answer message(const QString& t, const QString& title, Prompts::Icon i, Prompts::Buttons b) override {
+        if (b == Prompts::Buttons::YesNo && !readOnly) readOnly = std::make_unique<ReadOnlyFolder>(folder_);
+        return script.message(t, title, i, b);
+    }
+    std::optional<QString> input(const QString& p, const QString& t, const QString& i) override { return script.input(p, t, i); }
+    QString openFile(const QString& t, const QString& d, const QString& f) override { return script.openFile(t, d, f); }
+    QString saveFile(const QString& t, const QString& p, const QString& f) override { return script.saveFile(t, p, f); }
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    Prompts::ScriptedPrompts script;
+
+private:
+    QString folder_;
+};
+
+}  // namespace
+
+TEST_F(ImportRunTest, ADatabaseThatCannotBeWrittenIsSaidOnceNotForEveryQuestion) {
+    const QString source = writeFile(u"many.txt"_qs, blocks(40));
+    const QString folder = QDir(folder_.path()).absolutePath();
+    // Read-only before the run: refused before the confirmation, with one message.
+    {
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.ok()) GTEST_SKIP() << "this machine cannot make a folder read-only";
+        const ImportResult r = RunImport(source, codes());
+        EXPECT_FALSE(r.ran);
+        ASSERT_EQ(prompts_->count(), 1);
+        EXPECT_TRUE(prompts_->last().text.startsWith(u"本地数据库不能写入，无法导入试题！"_qs))
+            << prompts_->last().text.toStdString();
+        EXPECT_EQ(prompts_->last().title, u"存储异常？"_qs);
+    }
+    EXPECT_EQ(paperQuestions(), 0);
+    // Read-only from the confirmation on: the first question that cannot be saved ends the run,
+    // with one message after the confirmation.
+    ReadOnlyOnConfirm service(folder);
+    Prompts::Service& previous = Prompts::service();
+    Prompts::setService(&service);
+    const ImportResult r = RunImport(source, codes());
+    service.readOnly.reset();
+    Prompts::setService(&previous);
+    EXPECT_EQ(r.saved, 0);
+    const QStringList t = service.script.texts();
+    ASSERT_EQ(t.size(), 2) << t.join(u" | "_qs).toStdString();
+    EXPECT_TRUE(t[1].startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n本地数据库不能写入"_qs)) << t[1].toStdString();
+    EXPECT_EQ(paperQuestions(), 0);
+}
+
+TEST_F(ImportRunTest, ImportedTextsAreInTheFontTheEditorWrites) {
+    ASSERT_EQ(RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes()).saved, 5);
+    const QFont editor = KvoTextRTF::QuestionTextFont();
+    for (const QuestionRecord& q : questionsOf()) {
+        SCOPED_TRACE(q.发表号.toStdString());
+        for (const QString& text : {q.问题, q.选A, q.解答}) {
+            if (RtfPlainText(text).trimmed().isEmpty()) continue;
+            const QFont f = StoredTextFont(text);
+            EXPECT_EQ(f.family(), editor.family());
+            EXPECT_DOUBLE_EQ(f.pointSizeF(), editor.pointSizeF());
+        }
+    }
 }

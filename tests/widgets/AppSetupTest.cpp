@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -81,6 +83,19 @@ TEST_F(AppSetupTest, EmojiAreDrawnInColourNotAsBoxes) {
         }
     // A missing glyph draws a grey box outline; the emoji font draws a yellow face.
     EXPECT_GT(coloured, 200);
+}
+
+TEST_F(AppSetupTest, DigitsAreDrawnInTheTextFontNotAsGreyEmoji) {
+    // The emoji font holds the digits too (for keycaps): as the font of a text it draws them
+    // grey and as wide as they are tall.
+    for (const char* family : {"Times New Roman", "宋体", "Liberation Serif", "Noto Serif CJK SC"}) {
+        SCOPED_TRACE(family);
+        QFont font(QString::fromUtf8(family));
+        font.setPixelSize(40);
+        const QFontInfo info(font);
+        EXPECT_NE(info.family(), QStringLiteral("Noto Color Emoji"));
+        EXPECT_LT(QFontMetrics(font).horizontalAdvance(QStringLiteral("0123456789")), 10 * 40 * 3 / 4);
+    }
 }
 
 }  // namespace

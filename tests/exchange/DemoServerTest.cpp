@@ -1,0 +1,106 @@
+// The demo server as a new user meets it: the accounts the README names log in with the
+// passwords it gives, the classification lists come down, the library holds a paper, and an
+// examinee of the demo category signs in with its question set, all through the program's
+// own calls. The demo data is loaded into the test database as scripts/pg loads it.
+#include "ExchangeFixture.h"
+#include "TempProgramFolder.h"
+#include "core/KvoSqlKaoShi.h"
+#include "exchange/KvoMyShangXia.h"
+#include "exchange/KvoTongBu.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+
+namespace {
+
+class DemoServerFixture : public ExchangeFixture {
+protected:
+    // A server as `scripts/pg start --demo-data` leaves it: the administrators held, then the demo.
+    void useServer() override {
+        QFile demo(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(PgFixture::adminExec(
+            QStringLiteral("DELETE FROM zv_exam_session; DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM 考类表;"
+                           "DELETE FROM zv_purchase; DELETE FROM zv_upload_sent; DELETE FROM 总题库; DELETE FROM 试卷库;"
+                           "DELETE FROM 列位置; DELETE FROM 列阶段; DELETE FROM 列类别; DELETE FROM 列性质; DELETE FROM 列难度;"
+                           "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_admin; DELETE FROM 用户表;"
+                           "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
+                .arg(KvoMain::SuperAdminId(), KvoMain::AdminId()) +
+            QString::fromUtf8(demo.readAll())));
+        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::PrimaryRemoteString = PgFixture::conninfo();
+        KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();
+    }
+
+    // The README's demo accounts: account -> password, from its table of rows "| `id` | `password` | ...".
+    static QMap<QString, QString> readmeAccounts() {
+        QFile readme(QStringLiteral(ZORVIK_SOURCE_DIR "/README.md"));
+        EXPECT_TRUE(readme.open(QIODevice::ReadOnly));
+        QMap<QString, QString> out;
+        const QRegularExpression row(QStringLiteral("^\\| ((?:`[^`]+`(?:, )?)+) \\| `([^`]+)` \\|"),
+                                     QRegularExpression::MultilineOption);
+        for (auto m = row.globalMatch(QString::fromUtf8(readme.readAll())); m.hasNext();) {
+            const QRegularExpressionMatch x = m.next();
+            for (const QString& id : x.captured(1).split(QStringLiteral(", ")))
+                out.insert(id.mid(1, id.size() - 2), x.captured(2));
+        }
+        return out;
+    }
+};
+
+using DemoServerTest = WithServer<DemoServerFixture>;
+
+TEST_F(DemoServerTest, TheReadmesAccountsLogInAndTheDemoExamineeSignsIn) {
+    const QMap<QString, QString> accounts = readmeAccounts();
+    ASSERT_TRUE(accounts.contains("demo")) << QStringList(accounts.keys()).join(',').toStdString();
+    const struct {
+        QString id;
+        int level;
+    } users[] = {{QStringLiteral("demo"), 3}, {KvoMain::SuperAdminId(), 9}, {KvoMain::AdminId(), 9}};
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.id.toStdString());
+        ASSERT_TRUE(accounts.contains(u.id));
+        ASSERT_GT(KvoYongHu::LoginRemoteUser(u.id, accounts[u.id]), 0);
+        KvoSqlKu::RemoteLoggedIn = true;
+        KvoYongHu::AdoptRemoteUser();
+        EXPECT_EQ(KvoMain::CurrentUser.信誉度, u.level);
+    }
+    // Stored as bcrypt hashes, like every other account.
+    EXPECT_EQ(serverValue("SELECT count(*) FROM 用户表 WHERE 密码 LIKE '$2a$10$%' AND length(密码) = 60").toInt(), 3);
+
+    // The ordinary user: the lists come down filled, the library shows the demo paper.
+    ASSERT_GT(KvoYongHu::LoginRemoteUser(QStringLiteral("demo"), accounts["demo"]), 0);
+    KvoSqlKu::RemoteLoggedIn = true;
+    KvoYongHu::AdoptRemoteUser();
+    ASSERT_TRUE(KvoTongBu::SyncClassificationLists());
+    EXPECT_EQ(scalar("SELECT 名称 FROM 列类别 WHERE 编号 = '06'").toString(), "综合知识");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 列性质").toInt(), 16);
+    const db::Rows library = KvoMyShangXia::RemotePaperList(QString(), false);
+    ASSERT_TRUE(library.ok()) << library.error().toStdString();
+    QStringList papers;
+    for (const db::Row& r : library) papers << r["编号"].toString();
+    EXPECT_TRUE(papers.contains("ZVDEMOSRV01")) << papers.join(',').toStdString();
+
+    // The demo category and its examinees, open for a sign-in with the README's exam password.
+    QStringList categories, examinees;
+    ASSERT_TRUE(KvoSqlKaoShi::ListExamCategories(categories));
+    EXPECT_TRUE(categories.contains("演示考试")) << categories.join(',').toStdString();
+    ASSERT_TRUE(KvoSqlKaoShi::ListExaminees(QStringLiteral("演示考试"), examinees));
+    EXPECT_EQ(examinees, (QStringList{"ks01", "ks02", "ks03"}));
+    ASSERT_TRUE(accounts.contains("ks01"));
+    const KvoSqlKaoShi::SignInAnswer identity =
+        KvoSqlKaoShi::CheckExamIdentity(QStringLiteral("演示考试"), QStringLiteral("ks01"), accounts["ks01"]);
+    ASSERT_EQ(identity.code, 1);
+    const KvoSqlKaoShi::SignInAnswer signedIn =
+        KvoSqlKaoShi::SignInExaminee(QStringLiteral("演示考试"), QStringLiteral("ks01"), accounts["ks01"], identity.姓名,
+                                     identity.部门, identity.电话);
+    ASSERT_EQ(signedIn.code, 1);
+    EXPECT_FALSE(KvoSqlKaoShi::ExamToken.isEmpty());
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.总题数, 8);
+    EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.总分钟数, 15);
+    EXPECT_EQ(serverValue("SELECT count(*) FROM 考题库 WHERE 考类 = '演示考试' AND 考试人 = 'ks01'").toInt(), 8);
+    EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+}
+
+}  // namespace
