@@ -2,8 +2,13 @@
 // several timings of the work on n and on 2n, taken in turn. Doubling linear work doubles the
 // time, quadratic work quadruples it; tests require no more than three times. The timings are
 // of the processor time of the calling thread, which a busy machine hardly changes (waiting
-// for a processor is not counted), not of the wall clock.
+// for a processor is not counted), not of the wall clock. Two things a busy machine still
+// changes are kept out: fresh pages from the kernel (freed memory stays in the heap, so only the
+// first repetition pays for it) and a sibling core slowing one timing (five repetitions each,
+// taken in turn, and the best of each kept).
 #pragma once
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <ctime>
@@ -25,7 +30,13 @@ struct DoublingTimes {
 
 // run(size) does the work once on `size` and answers the processor seconds it measured itself
 // (with threadCpuSeconds, so that what it prepares and checks stays outside).
-inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, int repetitions = 3) {
+inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, int repetitions = 5) {
+    static const bool heapKept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    (void)heapKept;
     DoublingTimes best;
     for (int i = 0; i < repetitions; ++i) {
         best.once = std::min(best.once, run(n));
