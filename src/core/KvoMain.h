@@ -13,6 +13,8 @@
 
 #include <functional>
 
+struct PaperRecord;
+
 namespace KvoMain {
 
 // The date that marks "not set" in the shared records.
@@ -51,21 +53,8 @@ struct RemoteUserRecord {
     QDateTime 登录日期 = DateTimeNotSet();
 };
 
-// One 试卷库 row.
-struct PaperRecord {
-    int 排序 = 0;
-    QString 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 位关联, 备注;
-    int 总题数 = 0, 知识题数 = 0, 判断题数 = 0, 单选题数 = 0, 多选题数 = 0, 填空题数 = 0, 解答题数 = 0, 未审题数 = 0,
-        图片题数 = 0;
-    bool 修改否 = false;
-    int 信誉度 = 0;
-    int 虚拟金 = 0;
-    int 上传数 = 0, 下载数 = 0;
-    QDate 新建日期 = DateNotSet();
-    QDate 修改日期 = DateNotSet();
-    QString 审核员;
-    QDate 审核日期 = DateNotSet();
-};
+// One 试卷库 row (core/PaperRecord.h, beside its store).
+using PaperRecord = ::PaperRecord;
 
 // One classification list: parallel arrays, indices 0 to count - 1, count at least 1 once loaded.
 struct ClassificationList {
@@ -177,3 +166,6 @@ bool ProgramFolderWritable();
 bool OpenDocument(const QString& target);
 
 }  // namespace KvoMain
+
+// The record of CurrentPaper, for every user of this header.
+#include "core/PaperRecord.h"

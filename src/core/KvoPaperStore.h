@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/KvoMain.h"
+#include "core/PaperRecord.h"
 #include "core/db/Db.h"
 
 #include <QString>
