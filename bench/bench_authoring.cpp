@@ -91,8 +91,8 @@ class BigPaper {
 public:
     BigPaper() {
         db::LocalDb db;
-        if (!db.open(folder_.databaseFile(), TempProgramFolder::key())) {
-            error_ = db.lastError();
+        if (!db.open(m_folder.databaseFile(), TempProgramFolder::key())) {
+            m_error = db.lastError();
             return;
         }
         db::Transaction tx(db);
@@ -109,21 +109,21 @@ public:
                          bench::richText(i + 1, 200), bench::richText(i + 2, 200), bench::richText(i + 3, 1024),
                          bench::plainText(i, 120), i % 20 ? db::Value() : db::Value("jpg"),
                          i % 20 ? db::Value() : db::Value(picture)}) != 1) {
-                error_ = db.lastError();
+                m_error = db.lastError();
                 return;
             }
         }
         db.exec(QStringLiteral("CREATE TABLE 原题 AS SELECT * FROM 总题库 WHERE 试卷号 = ?"), {kPaper});
         db.exec(QStringLiteral("CREATE TABLE 原卷 AS SELECT * FROM 试卷库 WHERE 编号 = ?"), {kPaper});
-        if (!tx.commit()) error_ = db.lastError();
+        if (!tx.commit()) m_error = db.lastError();
     }
-    const QString& error() const { return error_; }
-    QString folder() const { return folder_.path(); }
-    QString databaseFile() const { return folder_.databaseFile(); }
+    const QString& error() const { return m_error; }
+    QString folder() const { return m_folder.path(); }
+    QString databaseFile() const { return m_folder.databaseFile(); }
 
 private:
-    TempProgramFolder folder_;
-    QString error_;
+    TempProgramFolder m_folder;
+    QString m_error;
 };
 
 BigPaper& bigPaper() {

@@ -40,34 +40,34 @@ const QString kOrder = QStringLiteral("排序, 发表号");
 class BigPaper {
 public:
     explicit BigPaper(const bench::Bank& bank)
-        : bank_(bank), db_(bank.databaseFile(), TempProgramFolder::key()),
-          dealt_(kPaperQuestions - bank.questions() / bank.papers()) {
-        paper_ = bank.paperId(2);  // questions 10k + 1 belong to other papers
-        db::Transaction tx(db_);
-        for (int k = 0; k < dealt_; ++k)
-            if (db_.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {paper_, bank.questionId(index(k))}) != 1)
+        : m_bank(bank), m_db(bank.databaseFile(), TempProgramFolder::key()),
+          m_dealt(kPaperQuestions - bank.questions() / bank.papers()) {
+        m_paper = bank.paperId(2);  // questions 10k + 1 belong to other papers
+        db::Transaction tx(m_db);
+        for (int k = 0; k < m_dealt; ++k)
+            if (m_db.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {m_paper, bank.questionId(index(k))}) != 1)
                 return;
-        ok_ = tx.commit();
+        m_ok = tx.commit();
     }
     ~BigPaper() {
-        db::Transaction tx(db_);
-        for (int k = 0; k < dealt_; ++k) {
+        db::Transaction tx(m_db);
+        for (int k = 0; k < m_dealt; ++k) {
             const int i = index(k);
-            db_.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {bank_.paperId(bank_.paperOf(i)), bank_.questionId(i)});
+            m_db.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {m_bank.paperId(m_bank.paperOf(i)), m_bank.questionId(i)});
         }
         tx.commit();
     }
     static int index(int k) { return k * 10 + 1; }
-    bool ok() const { return ok_; }
-    const QString& paper() const { return paper_; }
-    db::LocalDb& db() { return db_; }
+    bool ok() const { return m_ok; }
+    const QString& paper() const { return m_paper; }
+    db::LocalDb& db() { return m_db; }
 
 private:
-    const bench::Bank& bank_;
-    db::LocalDb db_;
-    int dealt_;
-    QString paper_;
-    bool ok_ = false;
+    const bench::Bank& m_bank;
+    db::LocalDb m_db;
+    int m_dealt;
+    QString m_paper;
+    bool m_ok = false;
 };
 
 // The program state the home window leaves before it opens the editor on the current paper.

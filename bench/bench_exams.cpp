@@ -43,27 +43,27 @@ const char kRawSheet[] =
 // bank is as it was made: no test, the counters of the drawn questions back.
 class DrawnTest {
 public:
-    explicit DrawnTest(benchmark::State& state) : bank_(bench::bank()) {
-        if (bench::skipOnError(state, bank_.error())) return;
+    explicit DrawnTest(benchmark::State& state) : m_bank(bench::bank()) {
+        if (bench::skipOnError(state, m_bank.error())) return;
         if (!bench::require(state, draw(), "cannot draw the test")) return;
-        raw_ = bench::openRaw(bank_.databaseFile());
-        ok_ = bench::require(state, raw_ != nullptr, "cannot open the bank through sqlite3");
+        m_raw = bench::openRaw(m_bank.databaseFile());
+        m_ok = bench::require(state, m_raw != nullptr, "cannot open the bank through sqlite3");
     }
     ~DrawnTest() {
-        if (!drawn_) return;
-        db::LocalDb db(bank_.databaseFile(), TempProgramFolder::key());
+        if (!m_drawn) return;
+        db::LocalDb db(m_bank.databaseFile(), TempProgramFolder::key());
         db::Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 考试人 = ?"), {kUser});
         db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = ?"), {kUser});
-        for (const db::Row& r : counters_)
+        for (const db::Row& r : m_counters)
             db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = ?, 答对数 = ? WHERE 发表号 = ?"), {r.at(1), r.at(2), r.at(0)});
         tx.commit();
     }
     DrawnTest(const DrawnTest&) = delete;
     DrawnTest& operator=(const DrawnTest&) = delete;
 
-    bool ok() const { return ok_; }
-    sqlite3* raw() const { return raw_.get(); }
+    bool ok() const { return m_ok; }
+    sqlite3* raw() const { return m_raw.get(); }
     // The mock-test window on the test, shown.
     static std::unique_ptr<FrmKaoShi> openWindow() {
         auto window = std::make_unique<FrmKaoShi>();
@@ -74,10 +74,10 @@ public:
 
 private:
     bool draw() {
-        KvoMain::SetProgramFolder(bank_.folder());
+        KvoMain::SetProgramFolder(m_bank.folder());
         KvoMain::ResetCurrentUser();
         KvoLocal::LoadAllClassificationLists();
-        db::LocalDb db(bank_.databaseFile(), TempProgramFolder::key());
+        db::LocalDb db(m_bank.databaseFile(), TempProgramFolder::key());
         if (!db.isOpen()) return false;
         db::Transaction tx(db);
         KvoLocal::ClearMockTest(db);
@@ -88,18 +88,18 @@ private:
                     {kUser}) < 0 ||
             !tx.commit())
             return false;
-        drawn_ = true;
-        counters_ = db.query(QStringLiteral("SELECT q.发表号, q.答题数, q.答对数 FROM 考题库 k JOIN 总题库 q"
+        m_drawn = true;
+        m_counters = db.query(QStringLiteral("SELECT q.发表号, q.答题数, q.答对数 FROM 考题库 k JOIN 总题库 q"
                                             " ON q.发表号 = k.发表号 WHERE k.考试人 = ?"),
                              {kUser});
-        return counters_.ok() && KvoYongHu::LoadUserSettings(kUser);
+        return m_counters.ok() && KvoYongHu::LoadUserSettings(kUser);
     }
 
-    const bench::Bank& bank_;
-    bench::RawDb raw_;
-    db::Rows counters_;
-    bool drawn_ = false;
-    bool ok_ = false;
+    const bench::Bank& m_bank;
+    bench::RawDb m_raw;
+    db::Rows m_counters;
+    bool m_drawn = false;
+    bool m_ok = false;
 };
 
 bool rawReadSheet(sqlite3* h, const char* sql, int expectedRows) {

@@ -40,8 +40,8 @@ bool Pair::runBoth(const std::function<bool()>& programSide, const std::function
 }
 
 void Pair::add(double programSeconds, double rawSeconds) {
-    program_.push_back(programSeconds);
-    raw_.push_back(rawSeconds);
+    m_program.push_back(programSeconds);
+    m_raw.push_back(rawSeconds);
 }
 
 void Pair::record(benchmark::State& state, double programSeconds, double rawSeconds) {
@@ -49,8 +49,8 @@ void Pair::record(benchmark::State& state, double programSeconds, double rawSeco
     add(programSeconds, rawSeconds);
 }
 
-double Pair::programMean() const { return mean(program_); }
-double Pair::rawMean() const { return mean(raw_); }
+double Pair::programMean() const { return mean(m_program); }
+double Pair::rawMean() const { return mean(m_raw); }
 
 void Pair::report(benchmark::State& state, benchmark::TimeUnit unit, const std::string& rawName) const {
     if (runs() == 0) return;
@@ -148,10 +148,10 @@ PeakMemory::PeakMemory() {
         std::fputs("5", f);
         std::fclose(f);
     }
-    startKiB_ = statusKiB("VmRSS");
+    m_startKiB = statusKiB("VmRSS");
 }
 
-double PeakMemory::riseMiB() const { return static_cast<double>(statusKiB("VmHWM") - startKiB_) / 1024.0; }
+double PeakMemory::riseMiB() const { return static_cast<double>(statusKiB("VmHWM") - m_startKiB) / 1024.0; }
 
 // ---- generated texts ----------------------------------------------------------------------
 
@@ -254,11 +254,11 @@ const char kPaperSql[] =
 
 }  // namespace
 
-Bank::Bank(const BankShape& plan) : plan_(plan), folder_(true) {
-    if (plan_.questions < 0 || plan_.papers < 1 || plan_.papers > kMostPapers)
-        error_ = QStringLiteral("a bank holds 1 to %1 papers").arg(kMostPapers);
-    else if (!folder_.ok())
-        error_ = QStringLiteral("cannot make the program folder");
+Bank::Bank(const BankShape& plan) : m_plan(plan), m_folder(true) {
+    if (m_plan.questions < 0 || m_plan.papers < 1 || m_plan.papers > kMostPapers)
+        m_error = QStringLiteral("a bank holds 1 to %1 papers").arg(kMostPapers);
+    else if (!m_folder.ok())
+        m_error = QStringLiteral("cannot make the program folder");
     else if (!useCache())
         fill();
 }
@@ -272,7 +272,7 @@ bool Bank::useCache() {
     const QString root = cacheRoot();
     if (root.isEmpty()) return false;
     // The name holds everything that shapes the rows; "v1" changes when the generator does.
-    const BankShape& p = plan_;
+    const BankShape& p = m_plan;
     const QString name = QStringLiteral("v1-%1q-%2p-%3-%4-%5-%6-%7-%8")
                              .arg(p.questions)
                              .arg(p.papers)
@@ -285,18 +285,18 @@ bool Bank::useCache() {
     const QString dir = root + QLatin1Char('/') + name + QLatin1Char('/');
     // The mark is written last: a bank whose making was cut short is made again.
     const QString mark = dir + QStringLiteral("complete");
-    cached_ = dir;
+    m_cached = dir;
     if (QFileInfo::exists(mark)) return true;
     QDir(dir).removeRecursively();
-    if (!QDir().mkpath(dir + QStringLiteral("TkPicS")) || !QFile::copy(folder_.databaseFile(), databaseFile())) {
-        cached_.clear();
+    if (!QDir().mkpath(dir + QStringLiteral("TkPicS")) || !QFile::copy(m_folder.databaseFile(), databaseFile())) {
+        m_cached.clear();
         return false;
     }
     QFile(databaseFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     std::fprintf(stderr, "making the bank of %d questions in %s\n", p.questions, qPrintable(dir));
-    if (!fill()) return true;  // error_ says why
+    if (!fill()) return true;  // m_error says why
     QFile done(mark);
-    if (!done.open(QIODevice::WriteOnly)) error_ = QStringLiteral("cannot mark the kept bank as made: ") + mark;
+    if (!done.open(QIODevice::WriteOnly)) m_error = QStringLiteral("cannot mark the kept bank as made: ") + mark;
     return true;
 }
 
@@ -312,8 +312,8 @@ QString Bank::paperId(int p) const {
 }
 
 QString Bank::questionId(int i) const {
-    const int perPaper = (plan_.questions + plan_.papers - 1) / plan_.papers;
-    return paperId(paperOf(i)) + QStringLiteral("%1").arg(i / plan_.papers + 1, widthFor(perPaper + 1, 4), 10,
+    const int perPaper = (m_plan.questions + m_plan.papers - 1) / m_plan.papers;
+    return paperId(paperOf(i)) + QStringLiteral("%1").arg(i / m_plan.papers + 1, widthFor(perPaper + 1, 4), 10,
                                                           QLatin1Char('0'));
 }
 
@@ -321,7 +321,7 @@ bool Bank::fill() {
     db::LocalDb db(databaseFile(), TempProgramFolder::key());
     db::Transaction tx(db);
     if (!tx.active()) {
-        error_ = QStringLiteral("cannot open the bank's database: ") + db.lastError();
+        m_error = QStringLiteral("cannot open the bank's database: ") + db.lastError();
         return false;
     }
     // A paper has one classification; its questions share it.
@@ -329,18 +329,18 @@ bool Bank::fill() {
     auto stage = [&](int p) { return stageCodes()[(p / 3) % stageCodes().size()]; };
     auto category = [&](int p) { return categoryCodes()[(p / 7) % categoryCodes().size()]; };
 
-    std::vector<PaperCounts> counts(static_cast<std::size_t>(plan_.papers));
+    std::vector<PaperCounts> counts(static_cast<std::size_t>(m_plan.papers));
     const QString questionSql = QString::fromUtf8(kQuestionSql);
     const QString published = QStringLiteral("2024-03-05"), modified = QStringLiteral("2024-03-05 10:30:00");
-    std::mt19937 rng(plan_.seed);
+    std::mt19937 rng(m_plan.seed);
     std::uniform_real_distribution<double> unit(0, 1);
-    for (int i = 0; i < plan_.questions; ++i) {
+    for (int i = 0; i < m_plan.questions; ++i) {
         const int p = paperOf(i);
-        const auto s = plan_.seed + static_cast<quint32>(i) * 16;
+        const auto s = m_plan.seed + static_cast<quint32>(i) * 16;
         const int kind = static_cast<int>(rng() % 16);
         const int credit = static_cast<int>(3 + rng() % 5);
-        const bool picture1 = plan_.pictures && rng() % 20 == 0;
-        const bool picture2 = plan_.pictures && rng() % 30 == 0;
+        const bool picture1 = m_plan.pictures && rng() % 20 == 0;
+        const bool picture2 = m_plan.pictures && rng() % 30 == 0;
         const db::Params row = {kOwner,
                                 i % 8,
                                 credit,
@@ -351,20 +351,20 @@ bool Bank::fill() {
                                 category(p),
                                 QString::number(kind),
                                 QString::number(rng() % 10),
-                                10 * (i / plan_.papers + 1),
+                                10 * (i / m_plan.papers + 1),
                                 questionId(i),
                                 paperId(p),
                                 QString(),
-                                richText(s, plan_.questionBytes),
-                                plainText(s, plan_.plainChars),
+                                richText(s, m_plan.questionBytes),
+                                plainText(s, m_plan.plainChars),
                                 picture1 ? db::Value("jpg") : db::Value(),
-                                richText(s + 1, plan_.choiceBytes),
-                                richText(s + 2, plan_.choiceBytes),
-                                richText(s + 3, plan_.choiceBytes),
-                                richText(s + 4, plan_.choiceBytes),
+                                richText(s + 1, m_plan.choiceBytes),
+                                richText(s + 2, m_plan.choiceBytes),
+                                richText(s + 3, m_plan.choiceBytes),
+                                richText(s + 4, m_plan.choiceBytes),
                                 answerTexts()[i % answerTexts().size()],
                                 picture2 ? db::Value("png") : db::Value(),
-                                richText(s + 5, plan_.solutionBytes),
+                                richText(s + 5, m_plan.solutionBytes),
                                 60 + 30 * (i % 2),
                                 i % 3,
                                 i % 50,
@@ -372,13 +372,13 @@ bool Bank::fill() {
                                 1.0 + i % 5,
                                 unit(rng)};
         if (db.exec(questionSql, row) != 1) {
-            error_ = QStringLiteral("filling 总题库 failed: ") + db.lastError();
+            m_error = QStringLiteral("filling 总题库 failed: ") + db.lastError();
             return false;
         }
         counts[static_cast<std::size_t>(p)].add(kind, credit, picture1 || picture2);
     }
     const QString paperSql = QString::fromUtf8(kPaperSql);
-    for (int p = 0; p < plan_.papers; ++p) {
+    for (int p = 0; p < m_plan.papers; ++p) {
         const PaperCounts& c = counts[static_cast<std::size_t>(p)];
         const db::Params row = {p,           paperId(p),  QStringLiteral("第%1套综合练习").arg(p + 1),
                                 kOwner,      region(p),   stage(p),
@@ -387,12 +387,12 @@ bool Bank::fill() {
                                 c.blank,     c.worked,    c.unreviewed,
                                 c.pictured};
         if (db.exec(paperSql, row) != 1) {
-            error_ = QStringLiteral("filling 试卷库 failed: ") + db.lastError();
+            m_error = QStringLiteral("filling 试卷库 failed: ") + db.lastError();
             return false;
         }
     }
     if (!tx.commit()) {
-        error_ = QStringLiteral("commit failed: ") + db.lastError();
+        m_error = QStringLiteral("commit failed: ") + db.lastError();
         return false;
     }
     return true;

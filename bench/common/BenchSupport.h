@@ -75,15 +75,15 @@ public:
     // add() plus the iteration time of a manual-time benchmark, which is the program's side.
     void record(benchmark::State& state, double programSeconds, double rawSeconds);
 
-    int runs() const { return static_cast<int>(program_.size()); }
-    const std::vector<double>& programTimes() const { return program_; }
-    const std::vector<double>& rawTimes() const { return raw_; }
+    int runs() const { return static_cast<int>(m_program.size()); }
+    const std::vector<double>& programTimes() const { return m_program; }
+    const std::vector<double>& rawTimes() const { return m_raw; }
     double programMean() const;
     double rawMean() const;
     // The program's total over the raw total.
     double meanRatio() const { return ratio(programMean(), rawMean()); }
-    double programMedian() const { return median(program_); }
-    double rawMedian() const { return median(raw_); }
+    double programMedian() const { return median(m_program); }
+    double rawMedian() const { return median(m_raw); }
     double medianRatio() const { return ratio(programMedian(), rawMedian()); }
 
     // Sets the counters <rawName>_<unit> (the raw side's mean, e.g. raw_ms) and ratio
@@ -93,7 +93,7 @@ public:
     void reportMedians(benchmark::State& state, benchmark::TimeUnit unit, const std::string& rawName = "raw") const;
 
 private:
-    std::vector<double> program_, raw_;
+    std::vector<double> m_program, m_raw;
 };
 
 // One side of a paired benchmark: does the work once and returns the seconds it measured, or a
@@ -129,10 +129,10 @@ public:
     PeakMemory();
     // How far the peak rose above the resident size at the start, in MiB.
     double riseMiB() const;
-    long startKiB() const { return startKiB_; }
+    long startKiB() const { return m_startKiB; }
 
 private:
-    long startKiB_;
+    long m_startKiB;
 };
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when unreadable.
@@ -187,22 +187,22 @@ public:
     Bank& operator=(const Bank&) = delete;
 
     // Empty when the bank was made; otherwise what failed (the benchmark should skip).
-    const QString& error() const { return error_; }
-    bool ok() const { return error_.isEmpty(); }
-    const BankShape& plan() const { return plan_; }
+    const QString& error() const { return m_error; }
+    bool ok() const { return m_error.isEmpty(); }
+    const BankShape& plan() const { return m_plan; }
 
     // The program folder, with a trailing "/": what KvoMain::Main and SetProgramFolder take.
-    QString folder() const { return cached_.isEmpty() ? folder_.path() : cached_; }
+    QString folder() const { return m_cached.isEmpty() ? m_folder.path() : m_cached; }
     QString databaseFile() const { return folder() + QStringLiteral("PvnRiRe100.mdb"); }
-    int questions() const { return plan_.questions; }
-    int papers() const { return plan_.papers; }
+    int questions() const { return m_plan.questions; }
+    int papers() const { return m_plan.papers; }
 
     // 编号 of paper p (0 <= p < papers) and 发表号 of question i (0 <= i < questions), shaped
     // as the program numbers them ("单机用户K154" + hour + "01".."99", then "0001".."9999"),
     // and the paper question i belongs to.
     QString paperId(int p) const;
     QString questionId(int i) const;
-    int paperOf(int i) const { return i % plan_.papers; }
+    int paperOf(int i) const { return i % m_plan.papers; }
 
 private:
     bool fill();
@@ -210,10 +210,10 @@ private:
     // no cache folder to keep it in.
     bool useCache();
 
-    BankShape plan_;
-    TempProgramFolder folder_;
-    QString cached_;  // the kept bank's folder, with a trailing "/", when one is used
-    QString error_;
+    BankShape m_plan;
+    TempProgramFolder m_folder;
+    QString m_cached;  // the kept bank's folder, with a trailing "/", when one is used
+    QString m_error;
 };
 
 // The bank of the plan, made on first use (the default one takes some 12 s and 540 MB of disk;

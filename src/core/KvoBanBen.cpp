@@ -16,16 +16,16 @@ class CipherRandom {
 public:
     explicit CipherRandom(int seed) {
         const quint32 s = static_cast<quint32>(seed < 0 ? -static_cast<qint64>(seed) : seed);
-        state_ = (s * 2654435761u ^ 0x5DEECEu) & 0xFFFFFFu;
+        m_state = (s * 2654435761u ^ 0x5DEECEu) & 0xFFFFFFu;
         next();  // the value of the seeding step is discarded
     }
     float next() {
-        state_ = (state_ * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-        return static_cast<float>(state_) / 16777216.0f;
+        m_state = (m_state * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+        return static_cast<float>(m_state) / 16777216.0f;
     }
 
 private:
-    quint32 state_;
+    quint32 m_state;
 };
 
 QString textOf(const db::Row& row, const char* column) {

@@ -105,105 +105,105 @@ Cursor::~Cursor() { close(); }
 QString Cursor::selectKeys(bool backwards) const {
     // The random order maps its positions onto the narrowest index of the table; the other
     // orders end with the rowid so that the order of the keys is total.
-    if (backwards) return KvoQuestionStore::KeysSelect(whereOf(plan_.filter), QStringLiteral("随机数 DESC, rowid DESC"));
-    QString order = plan_.shuffled ? QStringLiteral("随机数, rowid")
-                                   : (plan_.orderBy.trimmed().isEmpty() ? QStringLiteral("rowid")
-                                                                        : plan_.orderBy + QStringLiteral(", rowid"));
-    return KvoQuestionStore::KeysSelect(whereOf(plan_.filter), order);
+    if (backwards) return KvoQuestionStore::KeysSelect(whereOf(m_plan.filter), QStringLiteral("随机数 DESC, rowid DESC"));
+    QString order = m_plan.shuffled ? QStringLiteral("随机数, rowid")
+                                   : (m_plan.orderBy.trimmed().isEmpty() ? QStringLiteral("rowid")
+                                                                        : m_plan.orderBy + QStringLiteral(", rowid"));
+    return KvoQuestionStore::KeysSelect(whereOf(m_plan.filter), order);
 }
 
 bool Cursor::open(const Plan& plan) {
     close();
-    plan_ = plan;
+    m_plan = plan;
     // An order left to chance reads differently each time: the cursor gives it its own.
-    if (plan_.orderBy.contains(QStringLiteral("random("), Qt::CaseInsensitive)) plan_.shuffled = true;
-    stop_ = false;
-    released_ = false;
-    done_ = false;
-    loaded_ = 0;
-    error_.clear();
-    workerError_.clear();
-    db_ = KvoBiaoZhun::OpenLocal();
-    if (!db_.isOpen()) {
-        error_ = db_.lastError();
-        db_.close();
+    if (m_plan.orderBy.contains(QStringLiteral("random("), Qt::CaseInsensitive)) m_plan.shuffled = true;
+    m_stop = false;
+    m_released = false;
+    m_done = false;
+    m_loaded = 0;
+    m_error.clear();
+    m_workerError.clear();
+    m_db = KvoBiaoZhun::OpenLocal();
+    if (!m_db.isOpen()) {
+        m_error = m_db.lastError();
+        m_db.close();
         return false;
     }
-    count_ = plan_.count;
-    if (count_ < 0) {
+    m_count = m_plan.count;
+    if (m_count < 0) {
         const db::Rows r =
-            db_.query(KvoQuestionStore::CountSelect(whereOf(plan_.filter)), plan_.filter.params);
+            m_db.query(KvoQuestionStore::CountSelect(whereOf(m_plan.filter)), m_plan.filter.params);
         if (!r.ok() || r.size() != 1) {
-            error_ = r.ok() ? QStringLiteral("no count") : r.error();
-            db_.close();
+            m_error = r.ok() ? QStringLiteral("no count") : r.error();
+            m_db.close();
             return false;
         }
-        count_ = static_cast<int>(r.scalar().toLongLong());
+        m_count = static_cast<int>(r.scalar().toLongLong());
     }
-    pos_ = count_ > 0 ? 0 : -1;
-    if (count_ <= 0) {
-        count_ = 0;
-        done_ = true;
+    m_pos = m_count > 0 ? 0 : -1;
+    if (m_count <= 0) {
+        m_count = 0;
+        m_done = true;
         return true;
     }
-    keys_.assign(static_cast<std::size_t>(count_), 0);
-    if (plan_.shuffled) {
-        halfBits_ = 0;
-        while ((quint64{1} << (2 * halfBits_)) < static_cast<quint64>(count_)) ++halfBits_;
-        domain_ = quint64{1} << (2 * halfBits_);
-        for (quint64& k : roundKeys_) k = QRandomGenerator::system()->generate64();
-        upFront_ = 0;
+    m_keys.assign(static_cast<std::size_t>(m_count), 0);
+    if (m_plan.shuffled) {
+        m_halfBits = 0;
+        while ((quint64{1} << (2 * m_halfBits)) < static_cast<quint64>(m_count)) ++m_halfBits;
+        m_domain = quint64{1} << (2 * m_halfBits);
+        for (quint64& k : m_roundKeys) k = QRandomGenerator::system()->generate64();
+        m_upFront = 0;
     } else {
         // The first keys of the order, so that the first questions show at once.
-        db::Params params = plan_.filter.params;
+        db::Params params = m_plan.filter.params;
         params.push_back(kFirstKeys);
-        const db::Rows r = db_.query(selectKeys() + QStringLiteral(" LIMIT ?"), params);
+        const db::Rows r = m_db.query(selectKeys() + QStringLiteral(" LIMIT ?"), params);
         if (!r.ok()) {
-            error_ = r.error();
-            db_.close();
+            m_error = r.error();
+            m_db.close();
             return false;
         }
-        upFront_ = std::min(static_cast<int>(r.size()), count_);
-        for (int i = 0; i < upFront_; ++i) keys_[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)].at(0).toLongLong();
-        loaded_ = upFront_;
-        if (upFront_ < kFirstKeys) {
+        m_upFront = std::min(static_cast<int>(r.size()), m_count);
+        for (int i = 0; i < m_upFront; ++i) m_keys[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)].at(0).toLongLong();
+        m_loaded = m_upFront;
+        if (m_upFront < kFirstKeys) {
             // All of the range: nothing left for a worker.
-            done_ = true;
+            m_done = true;
             return true;
         }
     }
     // The worker's connection is opened here, on the window's thread, and only used by the
     // worker until it is joined.
-    worker_ = KvoBiaoZhun::OpenLocal();
-    if (!worker_.isOpen()) {
-        error_ = worker_.lastError();
+    m_worker = KvoBiaoZhun::OpenLocal();
+    if (!m_worker.isOpen()) {
+        m_error = m_worker.lastError();
         close();
         return false;
     }
-    thread_ = std::thread(&Cursor::readInBackground, this);
+    m_thread = std::thread(&Cursor::readInBackground, this);
     return true;
 }
 
 void Cursor::close() {
-    stop_ = true;
+    m_stop = true;
     releaseHold();
-    if (thread_.joinable()) thread_.join();
-    worker_.close();
-    db_.close();
-    std::vector<qint64>().swap(keys_);
-    cache_.clear();
-    lru_.clear();
-    count_ = 0;
-    pos_ = -1;
-    upFront_ = 0;
-    loaded_ = 0;
+    if (m_thread.joinable()) m_thread.join();
+    m_worker.close();
+    m_db.close();
+    std::vector<qint64>().swap(m_keys);
+    m_cache.clear();
+    m_lru.clear();
+    m_count = 0;
+    m_pos = -1;
+    m_upFront = 0;
+    m_loaded = 0;
 }
 
 void Cursor::releaseHold() {
     {
         // Under the lock: the worker cannot miss it between its check and its wait.
         std::lock_guard<std::mutex> lock(holdMutex);
-        released_ = true;
+        m_released = true;
     }
     holdChanged.notify_all();
 }
@@ -211,19 +211,19 @@ void Cursor::releaseHold() {
 void Cursor::readInBackground() {
     {
         std::unique_lock<std::mutex> lock(holdMutex);
-        holdChanged.wait(lock, [this] { return !backgroundHeld || released_.load(); });
+        holdChanged.wait(lock, [this] { return !backgroundHeld || m_released.load(); });
     }
     // One statement over the index (about a second for a million keys): it reads one snapshot
     // of the order; a write of the view meanwhile (an answer counted) waits for it within the
     // busy timeout.
-    sqlite3* h = worker_.handle();
+    sqlite3* h = m_worker.handle();
     const QByteArray sql = selectKeys().toUtf8();
     sqlite3_stmt* st = nullptr;
     std::vector<QByteArray> keep;
     int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-    if (rc == SQLITE_OK && !bindRaw(st, plan_.filter.params, keep)) rc = SQLITE_MISUSE;
+    if (rc == SQLITE_OK && !bindRaw(st, m_plan.filter.params, keep)) rc = SQLITE_MISUSE;
     int n = 0;
-    while (rc == SQLITE_OK && !stop_.load(std::memory_order_relaxed)) {
+    while (rc == SQLITE_OK && !m_stop.load(std::memory_order_relaxed)) {
         const int step = sqlite3_step(st);
         if (step == SQLITE_DONE) break;
         if (step != SQLITE_ROW) {
@@ -231,74 +231,74 @@ void Cursor::readInBackground() {
             break;
         }
         // More rows than were counted: the range grew since; the count stays as shown.
-        if (n >= count_) break;
-        if (n >= upFront_) keys_[static_cast<std::size_t>(n)] = sqlite3_column_int64(st, 0);
+        if (n >= m_count) break;
+        if (n >= m_upFront) m_keys[static_cast<std::size_t>(n)] = sqlite3_column_int64(st, 0);
         ++n;
-        if ((n & 1023) == 0) loaded_.store(n, std::memory_order_release);
+        if ((n & 1023) == 0) m_loaded.store(n, std::memory_order_release);
     }
-    if (rc != SQLITE_OK) workerError_ = QString::fromUtf8(sqlite3_errmsg(h));
+    if (rc != SQLITE_OK) m_workerError = QString::fromUtf8(sqlite3_errmsg(h));
     sqlite3_finalize(st);
-    loaded_.store(std::max(n, upFront_), std::memory_order_release);
-    done_.store(true, std::memory_order_release);
+    m_loaded.store(std::max(n, m_upFront), std::memory_order_release);
+    m_done.store(true, std::memory_order_release);
 }
 
 void Cursor::waitForKeys() {
     releaseHold();
-    if (thread_.joinable()) thread_.join();
-    if (!workerError_.isEmpty()) error_ = workerError_;
+    if (m_thread.joinable()) m_thread.join();
+    if (!m_workerError.isEmpty()) m_error = m_workerError;
 }
 
 quint64 Cursor::permute(quint64 position) const {
     // A balanced Feistel network is a bijection of [0, domain); walking its cycle until the
     // value falls below count keeps it a bijection of [0, count).
-    const quint64 mask = (quint64{1} << halfBits_) - 1;
+    const quint64 mask = (quint64{1} << m_halfBits) - 1;
     quint64 x = position;
     do {
-        quint64 left = x >> halfBits_, right = x & mask;
-        for (const quint64 k : roundKeys_) {
+        quint64 left = x >> m_halfBits, right = x & mask;
+        for (const quint64 k : m_roundKeys) {
             const quint64 next = left ^ (mix(right ^ k) & mask);
             left = right;
             right = next;
         }
-        x = (left << halfBits_) | right;
-    } while (x >= static_cast<quint64>(count_));
+        x = (left << m_halfBits) | right;
+    } while (x >= static_cast<quint64>(m_count));
     return x;
 }
 
 qint64 Cursor::keyAt(int position) {
-    const int index = plan_.shuffled ? static_cast<int>(permute(static_cast<quint64>(position))) : position;
-    if (index < loaded_.load(std::memory_order_acquire)) return keys_[static_cast<std::size_t>(index)];
-    if (done_.load(std::memory_order_acquire)) return 0;  // fewer rows than were counted
-    if (!plan_.shuffled) {
+    const int index = m_plan.shuffled ? static_cast<int>(permute(static_cast<quint64>(position))) : position;
+    if (index < m_loaded.load(std::memory_order_acquire)) return m_keys[static_cast<std::size_t>(index)];
+    if (m_done.load(std::memory_order_acquire)) return 0;  // fewer rows than were counted
+    if (!m_plan.shuffled) {
         // An order the view may change as it writes answers (难点) is read once, by the worker:
         // a jump past its progress waits for it.
         waitForKeys();
-        return index < loaded_.load() ? keys_[static_cast<std::size_t>(index)] : 0;
+        return index < m_loaded.load() ? m_keys[static_cast<std::size_t>(index)] : 0;
     }
     // The index order of the random study is one the view never writes: the key alone, counted
     // from the nearer end of the index.
-    db::Params params = plan_.filter.params;
-    const bool fromEnd = index >= count_ / 2;
-    params.push_back(fromEnd ? count_ - 1 - index : index);
-    const db::Rows r = db_.query(selectKeys(fromEnd) + QStringLiteral(" LIMIT 1 OFFSET ?"), params);
-    if (!r.ok()) error_ = r.error();
+    db::Params params = m_plan.filter.params;
+    const bool fromEnd = index >= m_count / 2;
+    params.push_back(fromEnd ? m_count - 1 - index : index);
+    const db::Rows r = m_db.query(selectKeys(fromEnd) + QStringLiteral(" LIMIT 1 OFFSET ?"), params);
+    if (!r.ok()) m_error = r.error();
     return r.ok() && r.size() == 1 ? r.scalar().toLongLong() : 0;
 }
 
 bool Cursor::moveTo(int position) {
-    if (count_ == 0) {
-        pos_ = position < 0 ? -1 : 0;
+    if (m_count == 0) {
+        m_pos = position < 0 ? -1 : 0;
         return false;
     }
     if (position < 0) {
-        pos_ = -1;
+        m_pos = -1;
         return false;
     }
-    if (position >= count_) {
-        pos_ = count_;
+    if (position >= m_count) {
+        m_pos = m_count;
         return false;
     }
-    pos_ = position;
+    m_pos = position;
     return true;
 }
 
@@ -307,27 +307,27 @@ bool Cursor::fetchAround(int position) {
     QHash<qint64, QList<int>> wanted;
     db::Params keys;
     auto want = [&](int p, bool mustRead) {
-        if (p < 0 || p >= count_ || (p != position && cache_.contains(p))) return;
+        if (p < 0 || p >= m_count || (p != position && m_cache.contains(p))) return;
         qint64 key = 0;
         if (mustRead) {
             key = keyAt(p);
         } else {
-            const int index = plan_.shuffled ? static_cast<int>(permute(static_cast<quint64>(p))) : p;
-            if (index >= loaded_.load(std::memory_order_acquire)) return;
-            key = keys_[static_cast<std::size_t>(index)];
+            const int index = m_plan.shuffled ? static_cast<int>(permute(static_cast<quint64>(p))) : p;
+            if (index >= m_loaded.load(std::memory_order_acquire)) return;
+            key = m_keys[static_cast<std::size_t>(index)];
         }
         if (key == 0) return;
         if (!wanted.contains(key)) keys.push_back(key);
         wanted[key].push_back(p);
     };
     want(position, true);
-    if (keys.empty()) return error_.isEmpty();
+    if (keys.empty()) return m_error.isEmpty();
     for (int p = position + 1; p < position + kPageRows; ++p) want(p, false);
     for (int p = position - 1; p >= position - kPageRows / 4; --p) want(p, false);
     db::Rows r =
-        db_.query(KvoQuestionStore::RowsWithIds(plan_.columns, kRowidAlias, static_cast<int>(keys.size())), keys);
+        m_db.query(KvoQuestionStore::RowsWithIds(m_plan.columns, kRowidAlias, static_cast<int>(keys.size())), keys);
     if (!r.ok()) {
-        error_ = r.error();
+        m_error = r.error();
         return false;
     }
     QStringList names = r.columns()->names();
@@ -339,26 +339,26 @@ bool Cursor::fetchAround(int position) {
         std::vector<db::Value> values = std::move(row.values());
         values.pop_back();
         for (const int p : it.value()) {
-            cache_.insert(p, db::Row(cols, values));
-            lru_.push_back(p);
+            m_cache.insert(p, db::Row(cols, values));
+            m_lru.push_back(p);
         }
     }
-    while (cache_.size() > kCacheRows && !lru_.empty()) {
-        const int old = lru_.front();
-        lru_.pop_front();
-        if (old != position) cache_.remove(old);
+    while (m_cache.size() > kCacheRows && !m_lru.empty()) {
+        const int old = m_lru.front();
+        m_lru.pop_front();
+        if (old != position) m_cache.remove(old);
     }
     return true;
 }
 
 const db::Row& Cursor::current() {
-    if (!db_.isOpen() || pos_ < 0 || pos_ >= count_) return empty_;
-    auto it = cache_.constFind(pos_);
-    if (it == cache_.constEnd()) {
-        if (!fetchAround(pos_)) return empty_;
-        it = cache_.constFind(pos_);
+    if (!m_db.isOpen() || m_pos < 0 || m_pos >= m_count) return m_empty;
+    auto it = m_cache.constFind(m_pos);
+    if (it == m_cache.constEnd()) {
+        if (!fetchAround(m_pos)) return m_empty;
+        it = m_cache.constFind(m_pos);
         // A row deleted since the keys were read reads as empty.
-        if (it == cache_.constEnd()) return empty_;
+        if (it == m_cache.constEnd()) return m_empty;
     }
     return it.value();
 }

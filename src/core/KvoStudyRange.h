@@ -72,28 +72,28 @@ public:
     // (lastError() says why); an empty range opens with count() 0.
     bool open(const Plan& plan);
     void close();
-    bool isOpen() const { return db_.isOpen(); }
+    bool isOpen() const { return m_db.isOpen(); }
 
-    int count() const { return count_; }
-    int position() const { return pos_; }  // 0-based; -1 before the first row, count() after the last
-    bool bof() const { return pos_ < 0 || count_ == 0; }
-    bool eof() const { return pos_ >= count_ || count_ == 0; }
+    int count() const { return m_count; }
+    int position() const { return m_pos; }  // 0-based; -1 before the first row, count() after the last
+    bool bof() const { return m_pos < 0 || m_count == 0; }
+    bool eof() const { return m_pos >= m_count || m_count == 0; }
     bool moveFirst() { return moveTo(0); }
-    bool moveLast() { return moveTo(count_ - 1); }
-    bool moveNext() { return moveTo(pos_ + 1); }
-    bool movePrevious() { return moveTo(pos_ - 1); }
+    bool moveLast() { return moveTo(m_count - 1); }
+    bool moveNext() { return moveTo(m_pos + 1); }
+    bool movePrevious() { return moveTo(m_pos - 1); }
     bool moveTo(int position);
 
     // The current row (empty at BOF/EOF, when it cannot be read, or when it was deleted since
     // the keys were read).
     const db::Row& current();
-    QString lastError() const { return error_; }
+    QString lastError() const { return m_error; }
     // The connection rows are read through (pictures of the question shown, too).
-    db::LocalDb& connection() { return db_; }
+    db::LocalDb& connection() { return m_db; }
 
     // Keys the worker has read so far; whether it is done.
-    int keysRead() const { return loaded_.load(std::memory_order_acquire); }
-    bool allKeysRead() const { return done_.load(std::memory_order_acquire); }
+    int keysRead() const { return m_loaded.load(std::memory_order_acquire); }
+    bool allKeysRead() const { return m_done.load(std::memory_order_acquire); }
 
     // How many keys are read before the first row shows.
     static constexpr int kFirstKeys = 64;
@@ -117,27 +117,27 @@ private:
     quint64 permute(quint64 position) const;
     bool fetchAround(int position);
 
-    Plan plan_;
-    db::LocalDb db_;
-    db::LocalDb worker_;  // used only by the worker thread while it runs
-    std::thread thread_;
-    std::vector<qint64> keys_;  // by position in the index order; read up to loaded_
-    int upFront_ = 0;           // keys read before the worker started
-    std::atomic<int> loaded_{0};
-    std::atomic<bool> done_{false};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> released_{false};  // the worker may start although reading is held
-    QString workerError_;  // set by the worker before done_
-    int count_ = 0;
-    int pos_ = -1;
+    Plan m_plan;
+    db::LocalDb m_db;
+    db::LocalDb m_worker;  // used only by the worker thread while it runs
+    std::thread m_thread;
+    std::vector<qint64> m_keys;  // by position in the index order; read up to m_loaded
+    int m_upFront = 0;           // keys read before the worker started
+    std::atomic<int> m_loaded{0};
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};  // the worker may start although reading is held
+    QString m_workerError;  // set by the worker before m_done
+    int m_count = 0;
+    int m_pos = -1;
     // The permutation: its domain (a power of four), its half width in bits and round keys.
-    quint64 domain_ = 0;
-    int halfBits_ = 0;
-    std::array<quint64, 6> roundKeys_{};
-    QHash<int, db::Row> cache_;
-    std::list<int> lru_;
-    db::Row empty_;
-    QString error_;
+    quint64 m_domain = 0;
+    int m_halfBits = 0;
+    std::array<quint64, 6> m_roundKeys{};
+    QHash<int, db::Row> m_cache;
+    std::list<int> m_lru;
+    db::Row m_empty;
+    QString m_error;
 };
 
 }  // namespace KvoStudyRange

@@ -42,21 +42,21 @@ QString saveFile(const QString& title, const QString& path, const QString& filte
 
 void ScriptedPrompts::record(Kind kind, const QString& text, const QString& title, Icon icon, Buttons buttons,
                              const QString& path) {
-    records_.push_back({kind, text, title, icon, buttons, path, QPointer<QObject>(owner())});
+    m_records.push_back({kind, text, title, icon, buttons, path, QPointer<QObject>(owner())});
 }
 
 Answer ScriptedPrompts::message(const QString& text, const QString& title, Icon icon, Buttons buttons) {
     record(Kind::Message, text, title, icon, buttons, QString());
-    if (whileOpen_) {
+    if (m_whileOpen) {
         // The action may show prompts of its own: those do not run it again.
-        auto action = std::exchange(whileOpen_, nullptr);
-        const Record shown = records_.back();
+        auto action = std::exchange(m_whileOpen, nullptr);
+        const Record shown = m_records.back();
         action(shown);
-        if (!whileOpen_) whileOpen_ = std::move(action);
+        if (!m_whileOpen) m_whileOpen = std::move(action);
     }
-    if (!answers_.empty()) {
-        const Answer a = answers_.front();
-        answers_.pop_front();
+    if (!m_answers.empty()) {
+        const Answer a = m_answers.front();
+        m_answers.pop_front();
         return a;
     }
     switch (buttons) {
@@ -69,45 +69,45 @@ Answer ScriptedPrompts::message(const QString& text, const QString& title, Icon 
 
 std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QString& title, const QString&) {
     record(Kind::Input, prompt, title, Icon::None, Buttons::OkCancel, QString());
-    if (inputs_.empty()) return std::nullopt;
-    const bool typed = inputs_.front().has_value();
-    const QString text = typed ? *inputs_.front() : QString();
-    inputs_.pop_front();
+    if (m_inputs.empty()) return std::nullopt;
+    const bool typed = m_inputs.front().has_value();
+    const QString text = typed ? *m_inputs.front() : QString();
+    m_inputs.pop_front();
     if (!typed) return std::nullopt;
     return text;
 }
 
 QString ScriptedPrompts::openFile(const QString& title, const QString& dir, const QString&) {
     record(Kind::OpenFile, QString(), title, Icon::None, Buttons::OkCancel, dir);
-    if (paths_.empty()) return {};
-    QString p = paths_.front();
-    paths_.pop_front();
+    if (m_paths.empty()) return {};
+    QString p = m_paths.front();
+    m_paths.pop_front();
     return p;
 }
 
 QString ScriptedPrompts::saveFile(const QString& title, const QString& path, const QString&) {
     record(Kind::SaveFile, QString(), title, Icon::None, Buttons::OkCancel, path);
-    if (paths_.empty()) return {};
-    QString p = paths_.front();
-    paths_.pop_front();
+    if (m_paths.empty()) return {};
+    QString p = m_paths.front();
+    m_paths.pop_front();
     return p;
 }
 
 QStringList ScriptedPrompts::texts() const {
     QStringList out;
-    for (const auto& r : records_) out << r.text;
+    for (const auto& r : m_records) out << r.text;
     return out;
 }
 
 void ScriptedPrompts::clear() {
-    records_.clear();
-    whileOpen_ = nullptr;
-    answers_.clear();
-    inputs_.clear();
-    paths_.clear();
+    m_records.clear();
+    m_whileOpen = nullptr;
+    m_answers.clear();
+    m_inputs.clear();
+    m_paths.clear();
 }
 
-ScopedScript::ScopedScript() : previous_(g_service) { setService(&script_); }
-ScopedScript::~ScopedScript() { setService(previous_); }
+ScopedScript::ScopedScript() : m_previous(g_service) { setService(&m_script); }
+ScopedScript::~ScopedScript() { setService(m_previous); }
 
 }  // namespace Prompts

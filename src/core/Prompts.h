@@ -76,29 +76,29 @@ public:
 
     // Replies are taken in order; without one, a message answers Yes or Ok, an input cancels
     // and a file chooser returns an empty path.
-    void answer(Answer a) { answers_.push_back(a); }
-    void type(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
-    void choose(const QString& path) { paths_.push_back(path); }
+    void answer(Answer a) { m_answers.push_back(a); }
+    void type(std::optional<QString> text) { m_inputs.push_back(std::move(text)); }
+    void choose(const QString& path) { m_paths.push_back(path); }
 
-    const std::vector<Record>& records() const { return records_; }
+    const std::vector<Record>& records() const { return m_records; }
     QStringList texts() const;
-    int count() const { return static_cast<int>(records_.size()); }
-    const Record& last() const { return records_.back(); }
+    int count() const { return static_cast<int>(m_records.size()); }
+    const Record& last() const { return m_records.back(); }
     void clear();
 
     // Runs while a message is "open", before it is answered: a test acts here as the user or a
     // timer could while the box waits.
-    void whileOpen(std::function<void(const Record&)> action) { whileOpen_ = std::move(action); }
+    void whileOpen(std::function<void(const Record&)> action) { m_whileOpen = std::move(action); }
 
 private:
     void record(Kind kind, const QString& text, const QString& title, Icon icon, Buttons buttons,
                 const QString& path);
 
-    std::vector<Record> records_;
-    std::function<void(const Record&)> whileOpen_;
-    std::deque<Answer> answers_;
-    std::deque<std::optional<QString>> inputs_;
-    std::deque<QString> paths_;
+    std::vector<Record> m_records;
+    std::function<void(const Record&)> m_whileOpen;
+    std::deque<Answer> m_answers;
+    std::deque<std::optional<QString>> m_inputs;
+    std::deque<QString> m_paths;
 };
 
 // Installs a fresh ScriptedPrompts for the life of a scope and restores the previous service.
@@ -108,12 +108,12 @@ public:
     ~ScopedScript();
     ScopedScript(const ScopedScript&) = delete;
     ScopedScript& operator=(const ScopedScript&) = delete;
-    ScriptedPrompts* operator->() { return &script_; }
-    ScriptedPrompts& operator*() { return script_; }
+    ScriptedPrompts* operator->() { return &m_script; }
+    ScriptedPrompts& operator*() { return m_script; }
 
 private:
-    ScriptedPrompts script_;
-    Service* previous_;
+    ScriptedPrompts m_script;
+    Service* m_previous;
 };
 
 }  // namespace Prompts

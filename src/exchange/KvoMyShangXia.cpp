@@ -43,28 +43,28 @@ public:
             setError(error, QStringLiteral("没有远程登录。"));
             return;
         }
-        db::RemoteDb* db = &own_;
+        db::RemoteDb* db = &m_own;
         if (g_shared) {
             db = &g_shared->remote;
             if (db->isOpen() && g_shared->remoteText != KvoBiaoZhun::RemoteConnectionString) db->close();
             if (db->isOpen()) {
-                db_ = db;
+                m_db = db;
                 return;
             }
             g_shared->remoteText = KvoBiaoZhun::RemoteConnectionString;
         }
         if (db->open(KvoBiaoZhun::RemoteConnectionString, timeoutSec))
-            db_ = db;
+            m_db = db;
         else
             setError(error, db->lastError());
     }
-    bool ok() const { return db_ != nullptr; }
-    db::RemoteDb& operator*() { return *db_; }
-    db::RemoteDb* operator->() { return db_; }
+    bool ok() const { return m_db != nullptr; }
+    db::RemoteDb& operator*() { return *m_db; }
+    db::RemoteDb* operator->() { return m_db; }
 
 private:
-    db::RemoteDb own_;
-    db::RemoteDb* db_ = nullptr;
+    db::RemoteDb m_own;
+    db::RemoteDb* m_db = nullptr;
 };
 
 // The local database: the shared connection, or one of its own.
@@ -73,18 +73,18 @@ public:
     Local() {
         if (g_shared) {
             if (!g_shared->local.isOpen()) g_shared->local = KvoBiaoZhun::OpenLocal();
-            db_ = &g_shared->local;
+            m_db = &g_shared->local;
         } else {
-            own_ = KvoBiaoZhun::OpenLocal();
-            db_ = &own_;
+            m_own = KvoBiaoZhun::OpenLocal();
+            m_db = &m_own;
         }
     }
-    db::LocalDb& operator*() { return *db_; }
-    db::LocalDb* operator->() { return db_; }
+    db::LocalDb& operator*() { return *m_db; }
+    db::LocalDb* operator->() { return m_db; }
 
 private:
-    db::LocalDb own_;
-    db::LocalDb* db_;
+    db::LocalDb m_own;
+    db::LocalDb* m_db;
 };
 
 // One integer answer of a server function; fallback on failure, with the reason.

@@ -43,20 +43,20 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 class Converters {
 public:
     ~Converters() {
-        for (const auto& [name, cd] : open_)
+        for (const auto& [name, cd] : m_open)
             if (cd != kNoConverter) iconv_close(cd);
     }
 
     iconv_t get(const char* to, const char* from) {
-        for (const auto& [key, cd] : open_)
+        for (const auto& [key, cd] : m_open)
             if (std::strcmp(key.first, to) == 0 && std::strcmp(key.second, from) == 0) return cd;
         const iconv_t cd = iconv_open(to, from);
-        open_.push_back({{to, from}, cd});
+        m_open.push_back({{to, from}, cd});
         return cd;
     }
 
 private:
-    std::vector<std::pair<std::pair<const char*, const char*>, iconv_t>> open_;
+    std::vector<std::pair<std::pair<const char*, const char*>, iconv_t>> m_open;
 };
 
 Converters& converters() {

@@ -183,57 +183,57 @@ quint8 alignOf(Qt::Alignment a) {
 class Parser {
 public:
     Parser(QStringView src, bool rawBytes, QTextCursor& cursor)
-        : p_(src.data()), end_(src.data() + src.size()), rawBytes_(rawBytes), cur_(cursor) {
-        defaultPointSize_ = cursor.document()->defaultFont().pointSizeF();
-        if (defaultPointSize_ <= 0) defaultPointSize_ = 12;
-        blockAlign_ = alignOf(cursor.blockFormat().alignment());
-        paraHasText_ = cursor.block().length() > 1;
-        stack_.reserve(64);
+        : m_p(src.data()), m_end(src.data() + src.size()), m_rawBytes(rawBytes), m_cur(cursor) {
+        m_defaultPointSize = cursor.document()->defaultFont().pointSizeF();
+        if (m_defaultPointSize <= 0) m_defaultPointSize = 12;
+        m_blockAlign = alignOf(cursor.blockFormat().alignment());
+        m_paraHasText = cursor.block().length() > 1;
+        m_stack.reserve(64);
     }
 
     void run() {
-        while (p_ < end_ && !done_) {
-            const char16_t u = p_->unicode();
+        while (m_p < m_end && !m_done) {
+            const char16_t u = m_p->unicode();
             switch (u) {
             case '\\':
-                ++p_;
+                ++m_p;
                 controlWord();
                 break;
             case '{':
-                ++p_;
+                ++m_p;
                 openGroup();
                 break;
             case '}':
-                ++p_;
+                ++m_p;
                 closeGroup();
                 break;
             case '\r':
             case '\n':
-                ++p_;
+                ++m_p;
                 break;
             default:
-                if (rawBytes_ && u >= 0x80 && u <= 0xFF) {
-                    ++p_;
+                if (m_rawBytes && u >= 0x80 && u <= 0xFF) {
+                    ++m_p;
                     byteChar(static_cast<char>(u));
-                } else if (st_.dest == Dest::Text && skip_ == 0 && bytes_.isEmpty() && !st_.chr.hidden
-                           && !st_.chr.hasDb() && isPlain(u)) {
-                    const QChar* start = p_++;
-                    while (p_ < end_ && isPlain(p_->unicode())) ++p_;
-                    ensureRun(st_.chr);
-                    run_.append(start, p_ - start);
+                } else if (m_st.dest == Dest::Text && m_skip == 0 && m_bytes.isEmpty() && !m_st.chr.hidden
+                           && !m_st.chr.hasDb() && isPlain(u)) {
+                    const QChar* start = m_p++;
+                    while (m_p < m_end && isPlain(m_p->unicode())) ++m_p;
+                    ensureRun(m_st.chr);
+                    m_run.append(start, m_p - start);
                 } else {
-                    ++p_;
+                    ++m_p;
                     textChar(u);
                 }
             }
         }
-        if (!done_) finishDocument();
+        if (!m_done) finishDocument();
     }
 
 private:
     bool isPlain(char16_t u) const {
         if (u < 0x80) return u >= 0x20 && u != '\\' && u != '{' && u != '}' && u != 0x7F;
-        if (rawBytes_ && u <= 0xFF) return false;
+        if (m_rawBytes && u <= 0xFF) return false;
         return u != 0x2029 && !isDroppedChar(u);
     }
 
@@ -241,73 +241,73 @@ private:
 
     void openGroup() {
         flushBytes();
-        skip_ = 0;
-        if (stack_.size() >= kMaxDepth) {
-            ++excessDepth_;
+        m_skip = 0;
+        if (m_stack.size() >= kMaxDepth) {
+            ++m_excessDepth;
             return;
         }
-        stack_.push_back(st_);
+        m_stack.push_back(m_st);
     }
 
     void closeGroup() {
         flushBytes();
-        skip_ = 0;
-        if (excessDepth_ > 0) {
-            --excessDepth_;
+        m_skip = 0;
+        if (m_excessDepth > 0) {
+            --m_excessDepth;
             return;
         }
-        if (stack_.empty()) return;  // a stray brace before any group
-        if (st_.dest == Dest::FontTable) commitFontName();
-        if (stack_.size() == 1) {
+        if (m_stack.empty()) return;  // a stray brace before any group
+        if (m_st.dest == Dest::FontTable) commitFontName();
+        if (m_stack.size() == 1) {
             // The document's own group closes: what follows it is not part of the document.
             finishDocument();
-            done_ = true;
+            m_done = true;
             return;
         }
-        st_ = stack_.back();
-        stack_.pop_back();
+        m_st = m_stack.back();
+        m_stack.pop_back();
     }
 
     void finishDocument() {
         flushBytes();
-        if (st_.dest == Dest::FontTable) commitFontName();
+        if (m_st.dest == Dest::FontTable) commitFontName();
         flushRun();
-        if (!needBlock_) endParagraph();
+        if (!m_needBlock) endParagraph();
     }
 
     // ---- control words
 
     void controlWord() {
-        if (p_ >= end_) return;
-        const char16_t first = p_->unicode();
+        if (m_p >= m_end) return;
+        const char16_t first = m_p->unicode();
         if (!isAsciiLetter(first)) {
-            ++p_;
+            ++m_p;
             controlSymbol(first);
             return;
         }
         char name[33];
         size_t length = 0;
         bool overlong = false;
-        while (p_ < end_ && isAsciiLetter(p_->unicode())) {
+        while (m_p < m_end && isAsciiLetter(m_p->unicode())) {
             if (length < 32)
-                name[length++] = static_cast<char>(p_->unicode());
+                name[length++] = static_cast<char>(m_p->unicode());
             else
                 overlong = true;
-            ++p_;
+            ++m_p;
         }
         bool hasParam = false;
         bool negative = false;
         qint64 value = 0;
-        if (p_ + 1 < end_ && p_->unicode() == '-' && isDigit(p_[1].unicode())) {
+        if (m_p + 1 < m_end && m_p->unicode() == '-' && isDigit(m_p[1].unicode())) {
             negative = true;
-            ++p_;
+            ++m_p;
         }
-        while (p_ < end_ && isDigit(p_->unicode())) {
+        while (m_p < m_end && isDigit(m_p->unicode())) {
             hasParam = true;
-            if (value < 10'000'000'000LL) value = value * 10 + (p_->unicode() - '0');
-            ++p_;
+            if (value < 10'000'000'000LL) value = value * 10 + (m_p->unicode() - '0');
+            ++m_p;
         }
-        if (p_ < end_ && p_->unicode() == ' ') ++p_;
+        if (m_p < m_end && m_p->unicode() == ' ') ++m_p;
         if (negative) value = -value;
         const int param = static_cast<int>(std::clamp<qint64>(value, -2147483647LL, 2147483647LL));
         const Kw kw = overlong ? Kw::Unknown : lookup(std::string_view(name, length));
@@ -324,24 +324,24 @@ private:
         if (u == '\'') {
             int byte = 0;
             int digits = 0;
-            while (digits < 2 && p_ < end_) {
-                const int h = hexValue(p_->unicode());
+            while (digits < 2 && m_p < m_end) {
+                const int h = hexValue(m_p->unicode());
                 if (h < 0) break;
                 byte = byte * 16 + h;
                 ++digits;
-                ++p_;
+                ++m_p;
             }
             if (digits == 2) byteChar(static_cast<char>(byte));
             return;
         }
         if (u == '*') {
             flushBytes();
-            st_.dest = Dest::Skip;
+            m_st.dest = Dest::Skip;
             return;
         }
         flushBytes();
-        if (skip_ > 0) {
-            --skip_;
+        if (m_skip > 0) {
+            --m_skip;
             return;
         }
         switch (u) {
@@ -361,66 +361,66 @@ private:
         flushBytes();
         if (kw == Kw::Bin) {
             // Binary data follows whatever happens to the word itself.
-            const qint64 n = std::min<qint64>(std::max(param, 0), end_ - p_);
-            p_ += n;
+            const qint64 n = std::min<qint64>(std::max(param, 0), m_end - m_p);
+            m_p += n;
         }
-        if (skip_ > 0) {
-            --skip_;
+        if (m_skip > 0) {
+            --m_skip;
             return;
         }
-        CharState& c = st_.chr;
+        CharState& c = m_st.chr;
         const bool on = !hasParam || param != 0;
         switch (kw) {
         case Kw::Unknown:
         case Kw::Rtf:
         case Kw::Bin: break;
-        case Kw::Ansi: docCodePage_ = 1252; break;
+        case Kw::Ansi: m_docCodePage = 1252; break;
         case Kw::AnsiCpg:
-            if (param > 0) docCodePage_ = param;
+            if (param > 0) m_docCodePage = param;
             break;
-        case Kw::Mac: docCodePage_ = 10000; break;
-        case Kw::Pc: docCodePage_ = 437; break;
-        case Kw::Pca: docCodePage_ = 850; break;
+        case Kw::Mac: m_docCodePage = 10000; break;
+        case Kw::Pc: m_docCodePage = 437; break;
+        case Kw::Pca: m_docCodePage = 850; break;
         case Kw::Deff:
-            defaultFont_ = param;
+            m_defaultFont = param;
             if (c.font < 0) c.font = param;
             break;
         case Kw::FontTbl:
             flushRun();  // text so far shows in the fonts it was written in
-            st_.dest = Dest::FontTable;
-            fontEntry_ = -1;
-            fontName_.clear();
+            m_st.dest = Dest::FontTable;
+            m_fontEntry = -1;
+            m_fontName.clear();
             break;
         case Kw::ColorTbl:
             flushRun();
-            st_.dest = Dest::ColorTable;
-            colors_.clear();
-            pendingColor_ = ColorEntry{};
-            formatValid_ = false;
+            m_st.dest = Dest::ColorTable;
+            m_colors.clear();
+            m_pendingColor = ColorEntry{};
+            m_formatValid = false;
             break;
         case Kw::Red:
         case Kw::Green:
         case Kw::Blue:
-            if (st_.dest == Dest::ColorTable) setColorComponent(kw, param);
+            if (m_st.dest == Dest::ColorTable) setColorComponent(kw, param);
             break;
         case Kw::F:
-            if (st_.dest == Dest::FontTable) {
+            if (m_st.dest == Dest::FontTable) {
                 // A later font table (documents joined into one) redefines the numbers.
                 commitFontName();
-                fontEntry_ = param;
-                fonts_[param] = FontEntry{};
+                m_fontEntry = param;
+                m_fonts[param] = FontEntry{};
             } else {
                 c.font = param;
             }
             break;
         case Kw::FCharset:
-            if (st_.dest == Dest::FontTable && fontEntry_ != -1) {
-                FontEntry& e = fonts_[fontEntry_];
+            if (m_st.dest == Dest::FontTable && m_fontEntry != -1) {
+                FontEntry& e = m_fonts[m_fontEntry];
                 if (e.codePage == 0) e.codePage = RtfCodec::codePageOfCharset(param);
             }
             break;
         case Kw::Cpg:
-            if (st_.dest == Dest::FontTable && fontEntry_ != -1 && param > 0) fonts_[fontEntry_].codePage = param;
+            if (m_st.dest == Dest::FontTable && m_fontEntry != -1 && param > 0) m_fonts[m_fontEntry].codePage = param;
             break;
         case Kw::Fs: c.halfPoints = !hasParam ? 24 : std::clamp(param, 0, kMaxHalfPoints); break;
         case Kw::Cf: c.color = std::max(param, 0); break;
@@ -437,28 +437,28 @@ private:
         case Kw::NoSuperSub: c.vAlign = 0; break;
         case Kw::Plain:
             c = CharState{};
-            c.font = defaultFont_;
-            st_.dbch = false;
+            c.font = m_defaultFont;
+            m_st.dbch = false;
             break;
-        case Kw::Dbch: st_.dbch = true; break;
-        case Kw::OtherCh: st_.dbch = false; break;
+        case Kw::Dbch: m_st.dbch = true; break;
+        case Kw::OtherCh: m_st.dbch = false; break;
         case Kw::Af:
-            if (st_.dbch) c.dbFont = param;
+            if (m_st.dbch) c.dbFont = param;
             break;
         case Kw::Afs:
-            if (st_.dbch) c.dbHalfPoints = !hasParam ? 24 : std::clamp(param, 1, kMaxHalfPoints);
+            if (m_st.dbch) c.dbHalfPoints = !hasParam ? 24 : std::clamp(param, 1, kMaxHalfPoints);
             break;
         case Kw::Ab:
-            if (st_.dbch) c.dbBold = on ? 1 : 0;
+            if (m_st.dbch) c.dbBold = on ? 1 : 0;
             break;
         case Kw::Ai:
-            if (st_.dbch) c.dbItalic = on ? 1 : 0;
+            if (m_st.dbch) c.dbItalic = on ? 1 : 0;
             break;
-        case Kw::Pard: st_.align = AlignLeftPara; break;
-        case Kw::Ql: st_.align = AlignLeftPara; break;
-        case Kw::Qc: st_.align = AlignCenterPara; break;
-        case Kw::Qr: st_.align = AlignRightPara; break;
-        case Kw::Qj: st_.align = AlignJustifyPara; break;
+        case Kw::Pard: m_st.align = AlignLeftPara; break;
+        case Kw::Ql: m_st.align = AlignLeftPara; break;
+        case Kw::Qc: m_st.align = AlignCenterPara; break;
+        case Kw::Qr: m_st.align = AlignRightPara; break;
+        case Kw::Qj: m_st.align = AlignJustifyPara; break;
         case Kw::Par: paragraph(); break;
         case Kw::Line: emitChar(QChar::LineSeparator); break;
         case Kw::Tab: emitChar('\t'); break;
@@ -466,11 +466,11 @@ private:
             int code = param;
             if (code < 0) code += 65536;
             emitChar(code >= 0 && code <= 0xFFFF ? static_cast<char16_t>(code) : char16_t(QChar::ReplacementCharacter));
-            skip_ = st_.uc;
+            m_skip = m_st.uc;
             break;
         }
-        case Kw::Uc: st_.uc = !hasParam ? 1 : std::clamp(param, 0, 64); break;
-        case Kw::SkipDest: st_.dest = Dest::Skip; break;
+        case Kw::Uc: m_st.uc = !hasParam ? 1 : std::clamp(param, 0, 64); break;
+        case Kw::SkipDest: m_st.dest = Dest::Skip; break;
         case Kw::Emdash: emitChar(0x2014); break;
         case Kw::Endash: emitChar(0x2013); break;
         case Kw::Emspace: emitChar(0x2003); break;
@@ -492,45 +492,45 @@ private:
 
     void setColorComponent(Kw kw, int value) {
         const int v = std::clamp(value, 0, 255);
-        QColor c = QColor::fromRgb(pendingColor_.rgb);
+        QColor c = QColor::fromRgb(m_pendingColor.rgb);
         if (kw == Kw::Red) c.setRed(v);
         if (kw == Kw::Green) c.setGreen(v);
         if (kw == Kw::Blue) c.setBlue(v);
-        pendingColor_.rgb = c.rgb();
-        pendingColor_.isAuto = false;
+        m_pendingColor.rgb = c.rgb();
+        m_pendingColor.isAuto = false;
     }
 
     void commitColor() {
-        if (colors_.size() < kMaxColors) colors_.push_back(pendingColor_);
-        pendingColor_ = ColorEntry{};
-        formatValid_ = false;
+        if (m_colors.size() < kMaxColors) m_colors.push_back(m_pendingColor);
+        m_pendingColor = ColorEntry{};
+        m_formatValid = false;
     }
 
     void commitFontName() {
-        if (fontEntry_ != -1 && !fontName_.isEmpty()) {
-            FontEntry& e = fonts_[fontEntry_];
-            if (e.name.isEmpty()) e.name = fontName_.trimmed();
-            formatValid_ = false;
+        if (m_fontEntry != -1 && !m_fontName.isEmpty()) {
+            FontEntry& e = m_fonts[m_fontEntry];
+            if (e.name.isEmpty()) e.name = m_fontName.trimmed();
+            m_formatValid = false;
         }
-        fontName_.clear();
+        m_fontName.clear();
     }
 
     // ---- text
 
     // A character of the document's source text (not an escape).
     void textChar(char16_t u) {
-        if (skip_ > 0) {
-            --skip_;
+        if (m_skip > 0) {
+            --m_skip;
             return;
         }
         flushBytes();
-        switch (st_.dest) {
+        switch (m_st.dest) {
         case Dest::Text: putChar(u); break;
         case Dest::FontTable:
             if (u == ';') {
                 commitFontName();
             } else if (u >= 0x20) {
-                fontName_.append(QChar(u));
+                m_fontName.append(QChar(u));
             }
             break;
         case Dest::ColorTable:
@@ -542,56 +542,56 @@ private:
 
     // A character stated by an escape or control word: never a table separator.
     void emitChar(char16_t u) {
-        if (st_.dest == Dest::Text)
+        if (m_st.dest == Dest::Text)
             putChar(u);
-        else if (st_.dest == Dest::FontTable && u >= 0x20)
-            fontName_.append(QChar(u));
+        else if (m_st.dest == Dest::FontTable && u >= 0x20)
+            m_fontName.append(QChar(u));
     }
 
     void putChar(char16_t u) {
-        if (st_.chr.hidden) return;
+        if (m_st.chr.hidden) return;
         if (u == 0x2029) {
             paragraph();
             return;
         }
         if (u != '\t' && isDroppedChar(u)) return;
-        if (st_.chr.hasDb()) {
+        if (m_st.chr.hasDb()) {
             // Blanks and punctuation go with the script of the character before them.
-            if (!isNeutral(u)) lastWide_ = isWide(u);
-            ensureRun(st_.chr.forChar(lastWide_));
+            if (!isNeutral(u)) m_lastWide = isWide(u);
+            ensureRun(m_st.chr.forChar(m_lastWide));
         } else
-            ensureRun(st_.chr);
-        run_.append(QChar(u));
+            ensureRun(m_st.chr);
+        m_run.append(QChar(u));
     }
 
     void byteChar(char byte) {
-        if (skip_ > 0) {
-            --skip_;
+        if (m_skip > 0) {
+            --m_skip;
             return;
         }
-        if (st_.dest == Dest::Skip || st_.dest == Dest::ColorTable) return;
-        if (st_.dest == Dest::Text && st_.chr.hidden) return;
+        if (m_st.dest == Dest::Skip || m_st.dest == Dest::ColorTable) return;
+        if (m_st.dest == Dest::Text && m_st.chr.hidden) return;
         const int cp = codePageNow();
-        if (!bytes_.isEmpty() && cp != bytesCodePage_) flushBytes();
-        bytesCodePage_ = cp;
-        bytes_.append(byte);
+        if (!m_bytes.isEmpty() && cp != m_bytesCodePage) flushBytes();
+        m_bytesCodePage = cp;
+        m_bytes.append(byte);
     }
 
     int codePageNow() const {
-        const int font = st_.dest == Dest::FontTable ? fontEntry_ : st_.chr.font;
+        const int font = m_st.dest == Dest::FontTable ? m_fontEntry : m_st.chr.font;
         if (font != -1) {
-            const auto it = fonts_.find(font);
-            if (it != fonts_.end() && it->second.codePage > 0) return it->second.codePage;
+            const auto it = m_fonts.find(font);
+            if (it != m_fonts.end() && it->second.codePage > 0) return it->second.codePage;
         }
-        return docCodePage_;
+        return m_docCodePage;
     }
 
     void flushBytes() {
-        if (bytes_.isEmpty()) return;
-        const QString text = RtfCodec::decode(bytesCodePage_, bytes_);
-        bytes_.clear();
-        if (st_.dest == Dest::FontTable) {
-            fontName_ += text;
+        if (m_bytes.isEmpty()) return;
+        const QString text = RtfCodec::decode(m_bytesCodePage, m_bytes);
+        m_bytes.clear();
+        if (m_st.dest == Dest::FontTable) {
+            m_fontName += text;
             return;
         }
         for (QChar ch : text) putChar(ch.unicode());
@@ -600,56 +600,56 @@ private:
     // ---- output
 
     void ensureRun(const CharState& state) {
-        if (needBlock_) newBlock();
-        if (!runValid_ || !(runState_ == state)) {
+        if (m_needBlock) newBlock();
+        if (!m_runValid || !(m_runState == state)) {
             flushRun();
-            runState_ = state;
-            runValid_ = true;
+            m_runState = state;
+            m_runValid = true;
         }
-        paraHasText_ = true;
+        m_paraHasText = true;
     }
 
     void flushRun() {
-        if (run_.isEmpty()) return;
-        cur_.insertText(run_, formatOf(runState_));
-        run_.resize(0);
+        if (m_run.isEmpty()) return;
+        m_cur.insertText(m_run, formatOf(m_runState));
+        m_run.resize(0);
     }
 
     void paragraph() {
-        if (st_.dest != Dest::Text) return;
-        if (needBlock_) newBlock();
+        if (m_st.dest != Dest::Text) return;
+        if (m_needBlock) newBlock();
         flushRun();
         endParagraph();
-        needBlock_ = true;
+        m_needBlock = true;
     }
 
     void newBlock() {
         flushRun();
-        cur_.insertBlock();
-        needBlock_ = false;
-        paraHasText_ = false;
+        m_cur.insertBlock();
+        m_needBlock = false;
+        m_paraHasText = false;
     }
 
     // Paragraph properties are those in force at the paragraph mark; an empty paragraph also
     // takes the character format there, which sets its height.
     void endParagraph() {
-        if (st_.align != blockAlign_) {
-            QTextBlockFormat bf = cur_.blockFormat();
-            bf.setAlignment(qtAlignment(st_.align));
-            cur_.setBlockFormat(bf);
-            blockAlign_ = st_.align;
+        if (m_st.align != m_blockAlign) {
+            QTextBlockFormat bf = m_cur.blockFormat();
+            bf.setAlignment(qtAlignment(m_st.align));
+            m_cur.setBlockFormat(bf);
+            m_blockAlign = m_st.align;
         }
-        if (!paraHasText_) cur_.setBlockCharFormat(formatOf(st_.chr.forChar(false)));
+        if (!m_paraHasText) m_cur.setBlockCharFormat(formatOf(m_st.chr.forChar(false)));
     }
 
     const QTextCharFormat& formatOf(const CharState& s) {
-        if (formatValid_ && formatState_ == s) return format_;
+        if (m_formatValid && m_formatState == s) return m_format;
         QTextCharFormat f;
         if (s.font != -1) {
-            const auto it = fonts_.find(s.font);
-            if (it != fonts_.end() && !it->second.name.isEmpty()) f.setFontFamilies({it->second.name});
+            const auto it = m_fonts.find(s.font);
+            if (it != m_fonts.end() && !it->second.name.isEmpty()) f.setFontFamilies({it->second.name});
         }
-        qreal size = defaultPointSize_;
+        qreal size = m_defaultPointSize;
         if (s.halfPoints > 0) {
             size = s.halfPoints / 2.0;
             f.setFontPointSize(size);
@@ -657,51 +657,51 @@ private:
         f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(s.italic);
         f.setFontUnderline(s.underline);
-        if (s.color > 0 && static_cast<size_t>(s.color) < colors_.size() && !colors_[s.color].isAuto)
-            f.setForeground(QColor::fromRgb(colors_[s.color].rgb));
+        if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].isAuto)
+            f.setForeground(QColor::fromRgb(m_colors[s.color].rgb));
         if (s.vAlign == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         if (s.vAlign == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         if (s.offset != 0) RtfFormat::setOffsetTwips(f, s.offset, size);
-        format_ = f;
-        formatState_ = s;
-        formatValid_ = true;
-        return format_;
+        m_format = f;
+        m_formatState = s;
+        m_formatValid = true;
+        return m_format;
     }
 
-    const QChar* p_;
-    const QChar* end_;
-    const bool rawBytes_;
-    QTextCursor& cur_;
-    bool done_ = false;
+    const QChar* m_p;
+    const QChar* m_end;
+    const bool m_rawBytes;
+    QTextCursor& m_cur;
+    bool m_done = false;
 
-    State st_;
-    std::vector<State> stack_;
-    size_t excessDepth_ = 0;
-    int skip_ = 0;
+    State m_st;
+    std::vector<State> m_stack;
+    size_t m_excessDepth = 0;
+    int m_skip = 0;
 
-    int docCodePage_ = 1252;
-    int defaultFont_ = -1;
-    std::unordered_map<int, FontEntry> fonts_;
-    int fontEntry_ = -1;
-    QString fontName_;
-    std::vector<ColorEntry> colors_;
-    ColorEntry pendingColor_;
+    int m_docCodePage = 1252;
+    int m_defaultFont = -1;
+    std::unordered_map<int, FontEntry> m_fonts;
+    int m_fontEntry = -1;
+    QString m_fontName;
+    std::vector<ColorEntry> m_colors;
+    ColorEntry m_pendingColor;
 
-    QByteArray bytes_;
-    int bytesCodePage_ = 1252;
+    QByteArray m_bytes;
+    int m_bytesCodePage = 1252;
 
-    QString run_;
-    CharState runState_;
-    bool runValid_ = false;
-    bool needBlock_ = false;
-    bool paraHasText_ = false;
-    bool lastWide_ = false;
-    quint8 blockAlign_ = AlignLeftPara;
-    qreal defaultPointSize_ = 12;
+    QString m_run;
+    CharState m_runState;
+    bool m_runValid = false;
+    bool m_needBlock = false;
+    bool m_paraHasText = false;
+    bool m_lastWide = false;
+    quint8 m_blockAlign = AlignLeftPara;
+    qreal m_defaultPointSize = 12;
 
-    QTextCharFormat format_;
-    CharState formatState_;
-    bool formatValid_ = false;
+    QTextCharFormat m_format;
+    CharState m_formatState;
+    bool m_formatValid = false;
 };
 
 void parseInto(QStringView rtf, bool rawBytes, QTextCursor& cursor) {

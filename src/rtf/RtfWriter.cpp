@@ -54,20 +54,20 @@ constexpr char kHex[] = "0123456789abcdef";
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& doc) : doc_(&doc), defaultFont_(doc.defaultFont()) {}
+    explicit Writer(const QTextDocument& doc) : m_doc(&doc), m_defaultFont(doc.defaultFont()) {}
     // For runPlain only: no document.
-    explicit Writer(const QFont& font) : defaultFont_(font) {}
+    explicit Writer(const QFont& font) : m_defaultFont(font) {}
 
     // What run() writes for a document that holds the plain text in the default font: the
     // text's paragraphs split where QTextDocument::setPlainText splits them, every run in the
     // default format, without building the document.
     QString runPlain(QStringView text) {
-        addFont(defaultFont_.family());
-        out_.reserve(text.size() * 2 + 256);
-        out_ += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
-        writeFontName(fonts_[0]);
-        out_ += u";}}\r\n{\\colortbl ;}\r\n\\uc1\\pard\\plain";
-        needDelimiter_ = true;
+        addFont(m_defaultFont.family());
+        m_out.reserve(text.size() * 2 + 256);
+        m_out += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
+        writeFontName(m_fonts[0]);
+        m_out += u";}}\r\n{\\colortbl ;}\r\n\\uc1\\pard\\plain";
+        m_needDelimiter = true;
         const QTextCharFormat plain;
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
@@ -77,42 +77,42 @@ public:
                 continue;
             writeFormat(plain);
             writeText(text.mid(start, i - start).toString());
-            out_ += u"\\par\r\n";
-            needDelimiter_ = false;
+            m_out += u"\\par\r\n";
+            m_needDelimiter = false;
             if (!end && u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             start = i + 1;
         }
-        out_ += u'}';
-        return out_;
+        m_out += u'}';
+        return m_out;
     }
 
     QString run() {
         collectTables();
-        out_.reserve(doc_->characterCount() * 2 + 256);
-        out_ += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
-        for (qsizetype i = 0; i < fonts_.size(); ++i) {
-            out_ += u"{\\f";
-            out_ += QString::number(i);
-            out_ += u"\\fnil\\fcharset134 ";
-            writeFontName(fonts_[i]);
-            out_ += u";}";
+        m_out.reserve(m_doc->characterCount() * 2 + 256);
+        m_out += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
+        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+            m_out += u"{\\f";
+            m_out += QString::number(i);
+            m_out += u"\\fnil\\fcharset134 ";
+            writeFontName(m_fonts[i]);
+            m_out += u";}";
         }
-        out_ += u"}\r\n{\\colortbl ;";
-        for (QRgb rgb : colors_) {
+        m_out += u"}\r\n{\\colortbl ;";
+        for (QRgb rgb : m_colors) {
             append(u"\\red", qRed(rgb));
             append(u"\\green", qGreen(rgb));
             append(u"\\blue", qBlue(rgb));
-            out_ += u';';
+            m_out += u';';
         }
-        out_ += u"}\r\n\\uc1\\pard\\plain";
-        needDelimiter_ = true;
+        m_out += u"}\r\n\\uc1\\pard\\plain";
+        m_needDelimiter = true;
 
-        for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
             const Align align = alignOf(block.blockFormat().alignment());
-            if (align != align_) {
+            if (align != m_align) {
                 static const char16_t* const words[] = {u"\\ql", u"\\qc", u"\\qr", u"\\qj"};
                 word(words[align]);
-                align_ = align;
+                m_align = align;
             }
             if (block.length() <= 1) {
                 writeFormat(block.charFormat());
@@ -124,17 +124,17 @@ public:
                     writeText(fragment.text());
                 }
             }
-            out_ += u"\\par\r\n";
-            needDelimiter_ = false;
+            m_out += u"\\par\r\n";
+            m_needDelimiter = false;
         }
-        out_ += u'}';
-        return out_;
+        m_out += u'}';
+        return m_out;
     }
 
 private:
     void collectTables() {
-        addFont(defaultFont_.family());
-        for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+        addFont(m_defaultFont.family());
+        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
             if (block.length() <= 1) {
                 collect(block.charFormat());
                 continue;
@@ -145,22 +145,22 @@ private:
     }
 
     void collect(const QTextCharFormat& f) {
-        addFont(RtfFormat::effectiveFamily(f, defaultFont_));
+        addFont(RtfFormat::effectiveFamily(f, m_defaultFont));
         if (hasColor(f)) {
             const QRgb rgb = f.foreground().color().rgb() & 0xFFFFFF;
-            if (!colorIndex_.contains(rgb)) {
-                colors_.append(rgb);
-                colorIndex_.insert(rgb, static_cast<int>(colors_.size()));
+            if (!m_colorIndex.contains(rgb)) {
+                m_colors.append(rgb);
+                m_colorIndex.insert(rgb, static_cast<int>(m_colors.size()));
             }
         }
     }
 
     int addFont(const QString& family) {
-        const auto it = fontIndex_.constFind(family);
-        if (it != fontIndex_.constEnd()) return *it;
-        const int index = static_cast<int>(fonts_.size());
-        fonts_.append(family);
-        fontIndex_.insert(family, index);
+        const auto it = m_fontIndex.constFind(family);
+        if (it != m_fontIndex.constEnd()) return *it;
+        const int index = static_cast<int>(m_fonts.size());
+        m_fonts.append(family);
+        m_fontIndex.insert(family, index);
         return index;
     }
 
@@ -168,7 +168,7 @@ private:
         for (QChar ch : name) {
             const char16_t u = ch.unicode();
             if (u >= 0x20 && u < 0x80 && u != '\\' && u != '{' && u != '}' && u != ';') {
-                out_ += ch;
+                m_out += ch;
                 continue;
             }
             if (u < 0x20) continue;
@@ -179,7 +179,7 @@ private:
             const quint16 code = RtfCodec::gbkCode(u);
             if (code == 0) {
                 append(u"\\u", static_cast<qint16>(u));
-                out_ += u'?';
+                m_out += u'?';
                 continue;
             }
             byteEscape(static_cast<char>(code >> 8));
@@ -190,12 +190,12 @@ private:
     void byteEscape(char b) {
         const auto v = static_cast<unsigned char>(b);
         const char16_t escaped[4] = {u'\\', u'\'', char16_t(kHex[v >> 4]), char16_t(kHex[v & 15])};
-        out_.append(reinterpret_cast<const QChar*>(escaped), 4);
+        m_out.append(reinterpret_cast<const QChar*>(escaped), 4);
     }
 
     // A control word and its value, written without a temporary string.
     void append(QStringView w, int value) {
-        out_ += w;
+        m_out += w;
         char16_t digits[12];
         qsizetype n = 0;
         unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -204,43 +204,43 @@ private:
             magnitude /= 10;
         } while (magnitude != 0);
         if (value < 0) digits[11 - n++] = u'-';
-        out_.append(reinterpret_cast<const QChar*>(digits + 12 - n), n);
+        m_out.append(reinterpret_cast<const QChar*>(digits + 12 - n), n);
     }
 
     void word(QStringView w) {
-        out_ += w;
-        needDelimiter_ = true;
+        m_out += w;
+        m_needDelimiter = true;
     }
 
     void word(QStringView w, int value) {
         append(w, value);
-        needDelimiter_ = true;
+        m_needDelimiter = true;
     }
 
     void writeFormat(const QTextCharFormat& f) {
-        const int font = fontIndex_.value(RtfFormat::effectiveFamily(f, defaultFont_));
-        const int halfPoints = std::clamp(qRound(RtfFormat::effectivePointSize(f, defaultFont_) * 2), 1, 3276);
-        const int color = hasColor(f) ? colorIndex_.value(f.foreground().color().rgb() & 0xFFFFFF) : 0;
-        const bool bold = RtfFormat::effectiveBold(f, defaultFont_);
-        const bool italic = RtfFormat::effectiveItalic(f, defaultFont_);
-        const bool underline = RtfFormat::effectiveUnderline(f, defaultFont_);
+        const int font = m_fontIndex.value(RtfFormat::effectiveFamily(f, m_defaultFont));
+        const int halfPoints = std::clamp(qRound(RtfFormat::effectivePointSize(f, m_defaultFont) * 2), 1, 3276);
+        const int color = hasColor(f) ? m_colorIndex.value(f.foreground().color().rgb() & 0xFFFFFF) : 0;
+        const bool bold = RtfFormat::effectiveBold(f, m_defaultFont);
+        const bool italic = RtfFormat::effectiveItalic(f, m_defaultFont);
+        const bool underline = RtfFormat::effectiveUnderline(f, m_defaultFont);
         const int vAlign = vAlignOf(f);
         const int offset = RtfFormat::offsetTwips(f);
 
-        if (font != w_.font) word(u"\\f", font);
-        if (halfPoints != w_.halfPoints) word(u"\\fs", halfPoints);
-        if (color != w_.color) word(u"\\cf", color);
-        if (bold != w_.bold) word(bold ? u"\\b" : u"\\b0");
-        if (italic != w_.italic) word(italic ? u"\\i" : u"\\i0");
-        if (underline != w_.underline) word(underline ? u"\\ul" : u"\\ulnone");
-        if (vAlign != w_.vAlign) word(vAlign == 1 ? u"\\super" : vAlign == 2 ? u"\\sub" : u"\\nosupersub");
-        if (offset != w_.offset) {
+        if (font != m_w.font) word(u"\\f", font);
+        if (halfPoints != m_w.halfPoints) word(u"\\fs", halfPoints);
+        if (color != m_w.color) word(u"\\cf", color);
+        if (bold != m_w.bold) word(bold ? u"\\b" : u"\\b0");
+        if (italic != m_w.italic) word(italic ? u"\\i" : u"\\i0");
+        if (underline != m_w.underline) word(underline ? u"\\ul" : u"\\ulnone");
+        if (vAlign != m_w.vAlign) word(vAlign == 1 ? u"\\super" : vAlign == 2 ? u"\\sub" : u"\\nosupersub");
+        if (offset != m_w.offset) {
             // \up and \dn count half-points (10 twips); the exact twips follow when they differ.
             const int halfPointsOffset = (std::abs(offset) + 5) / 10;
             word(offset >= 0 ? u"\\up" : u"\\dn", halfPointsOffset);
             if (halfPointsOffset * 10 != std::abs(offset)) word(u"\\zvoffset", offset);
         }
-        w_ = Written{font, halfPoints, color, offset, vAlign, bold, italic, underline};
+        m_w = Written{font, halfPoints, color, offset, vAlign, bold, italic, underline};
     }
 
     void writeText(const QString& text) {
@@ -250,16 +250,16 @@ private:
             case '\\':
             case '{':
             case '}':
-                out_ += u'\\';
-                out_ += ch;
-                needDelimiter_ = false;
+                m_out += u'\\';
+                m_out += ch;
+                m_needDelimiter = false;
                 continue;
             case '\t': word(u"\\tab"); continue;
             case QChar::LineSeparator: word(u"\\line"); continue;
             case QChar::ParagraphSeparator: word(u"\\par"); continue;
             case QChar::Nbsp:
-                out_ += u"\\~";
-                needDelimiter_ = false;
+                m_out += u"\\~";
+                m_needDelimiter = false;
                 continue;
             case 0xFFFC:  // embedded objects are not written
             case 0xFDD0:
@@ -268,41 +268,41 @@ private:
             }
             if (u < 0x20) continue;
             if (u < 0x80) {
-                if (needDelimiter_ && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                if (m_needDelimiter && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
                                        || u == ' ' || u == '-'))
-                    out_ += u' ';
-                out_ += ch;
-                needDelimiter_ = false;
+                    m_out += u' ';
+                m_out += ch;
+                m_needDelimiter = false;
                 continue;
             }
             const quint16 fallback = RtfCodec::gbkCode(u);
             const int count = fallback == 0 ? 1 : 2;
-            if (count != uc_) {
+            if (count != m_uc) {
                 word(u"\\uc", count);
-                uc_ = count;
+                m_uc = count;
             }
             word(u"\\u", static_cast<qint16>(u));
             if (fallback == 0) {
-                out_ += u'?';
+                m_out += u'?';
             } else {
                 byteEscape(static_cast<char>(fallback >> 8));
                 byteEscape(static_cast<char>(fallback & 0xFF));
             }
-            needDelimiter_ = false;
+            m_needDelimiter = false;
         }
     }
 
-    const QTextDocument* doc_ = nullptr;
-    const QFont defaultFont_;
-    QStringList fonts_;
-    QHash<QString, int> fontIndex_;
-    QList<QRgb> colors_;
-    QHash<QRgb, int> colorIndex_;
-    QString out_;
-    Written w_;
-    Align align_ = AlignLeftPara;
-    int uc_ = 1;
-    bool needDelimiter_ = false;
+    const QTextDocument* m_doc = nullptr;
+    const QFont m_defaultFont;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    QList<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+    QString m_out;
+    Written m_w;
+    Align m_align = AlignLeftPara;
+    int m_uc = 1;
+    bool m_needDelimiter = false;
 };
 
 }  // namespace

@@ -68,24 +68,24 @@ void setError(QString* error, const QString& text) {
 // or a message of the run.
 class BusyScope {
 public:
-    explicit BusyScope(const BusyPointer& show) : show_(show), outer_(current) { current = this; }
+    explicit BusyScope(const BusyPointer& show) : m_show(show), m_outer(current) { current = this; }
     ~BusyScope() {
         set(false);
-        current = outer_;
+        current = m_outer;
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
     void set(bool on) {
-        if (show_ && on != on_) show_(on);
-        on_ = on;
+        if (m_show && on != m_on) m_show(on);
+        m_on = on;
     }
-    bool on() const { return on_; }
+    bool on() const { return m_on; }
     static inline BusyScope* current = nullptr;
 
 private:
-    const BusyPointer& show_;
-    BusyScope* outer_;
-    bool on_ = false;
+    const BusyPointer& m_show;
+    BusyScope* m_outer;
+    bool m_on = false;
 };
 
 // Runs f (which may ask or tell the user something) with the ordinary pointer.
@@ -208,7 +208,7 @@ public:
     QuestionBuilder(const QStringList& blocks, const Build& build) {
         for (qsizetype from = 0; from < blocks.size(); from += kChunk) {
             const QStringList chunk = blocks.mid(from, kChunk);
-            chunks_.push_back(QtConcurrent::run([chunk, build] {
+            m_chunks.push_back(QtConcurrent::run([chunk, build] {
                 QList<QuestionRecord> built;
                 built.reserve(chunk.size());
                 for (const QString& block : chunk) built.push_back(build(block));
@@ -218,18 +218,18 @@ public:
     }
     // Chunks not yet started are dropped; the running ones are waited for (they use build).
     ~QuestionBuilder() {
-        for (auto& f : chunks_) f.cancel();
-        for (auto& f : chunks_) f.waitForFinished();
+        for (auto& f : m_chunks) f.cancel();
+        for (auto& f : m_chunks) f.waitForFinished();
     }
     QuestionBuilder(const QuestionBuilder&) = delete;
     QuestionBuilder& operator=(const QuestionBuilder&) = delete;
 
     // The question of block i (from 0), waiting for it when it is not built yet.
-    QuestionRecord take(qsizetype i) { return chunks_[size_t(i / kChunk)].result().at(i % kChunk); }
+    QuestionRecord take(qsizetype i) { return m_chunks[size_t(i / kChunk)].result().at(i % kChunk); }
 
 private:
     static constexpr qsizetype kChunk = 8;
-    std::vector<QFuture<QList<QuestionRecord>>> chunks_;
+    std::vector<QFuture<QList<QuestionRecord>>> m_chunks;
 };
 
 }  // namespace
@@ -243,7 +243,7 @@ QString ImportNumbers::unique() {
     for (int tries = 0; tries < kMaxNumberTries; ++tries) {
         const QString id = KvoLieBiao5ID::NewUniqueNumber(CurrentUser.用户号);
         QString error;
-        const bool taken = KvoQuestionStore::Exists(db_, id, &error);
+        const bool taken = KvoQuestionStore::Exists(m_db, id, &error);
         if (!error.isEmpty()) return {};
         if (!taken) return id;
     }
@@ -254,28 +254,28 @@ QString ImportNumbers::next() {
     const QString paper = TrimSpaces(CurrentUser.试卷号);
     if (paper.size() < 9 || paper.size() > 16) {
         // No four-digit numbers for such a paper: the short or the unique form.
-        const QString id = KvoLieBiao5ID::NewQuestionNumber(db_, CurrentUser.用户号, paper);
+        const QString id = KvoLieBiao5ID::NewQuestionNumber(m_db, CurrentUser.用户号, paper);
         QString error;
-        if (!id.trimmed().isEmpty() && !KvoQuestionStore::Exists(db_, id, &error) && error.isEmpty()) return id;
+        if (!id.trimmed().isEmpty() && !KvoQuestionStore::Exists(m_db, id, &error) && error.isEmpty()) return id;
         return unique();
     }
-    if (paperFull_) return unique();
-    if (sequence_ < 0) {
-        const int count = KvoLieBiao5ID::CountRowsOrWarn(db_, KvoQuestionStore::InPaper(paper));
+    if (m_paperFull) return unique();
+    if (m_sequence < 0) {
+        const int count = KvoLieBiao5ID::CountRowsOrWarn(m_db, KvoQuestionStore::InPaper(paper));
         if (count < 0) return {};
-        sequence_ = count + 1;
+        m_sequence = count + 1;
     }
-    for (; sequence_ <= kMaxQuestionSequence; ++sequence_) {
-        const QString id = paper + QStringLiteral("%1").arg(sequence_, 4, 10, QLatin1Char('0'));
+    for (; m_sequence <= kMaxQuestionSequence; ++m_sequence) {
+        const QString id = paper + QStringLiteral("%1").arg(m_sequence, 4, 10, QLatin1Char('0'));
         QString error;
-        const bool taken = KvoQuestionStore::Exists(db_, id, &error);
+        const bool taken = KvoQuestionStore::Exists(m_db, id, &error);
         if (!error.isEmpty()) return {};
         if (!taken) {
-            ++sequence_;
+            ++m_sequence;
             return id;
         }
     }
-    paperFull_ = true;
+    m_paperFull = true;
     say(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
         Prompts::Icon::Warning);
     return unique();

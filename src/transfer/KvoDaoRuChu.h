@@ -67,15 +67,15 @@ QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& 
 // failed. Each search is bounded.
 class ImportNumbers {
 public:
-    explicit ImportNumbers(db::Db& db) : db_(db) {}
+    explicit ImportNumbers(db::Db& db) : m_db(db) {}
     // A number no question of 总题库 has; "" when none turns up or a read fails.
     QString next();
 
 private:
     QString unique();
-    db::Db& db_;
-    int sequence_ = -1;  // the next four-digit number to try; -1 before the first
-    bool paperFull_ = false;
+    db::Db& m_db;
+    int m_sequence = -1;  // the next four-digit number to try; -1 before the first
+    bool m_paperFull = false;
 };
 
 // What an import run did.

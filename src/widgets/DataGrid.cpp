@@ -14,77 +14,77 @@
 
 void DataGridModel::setColumns(QVector<GridColumn> columns) {
     beginResetModel();
-    columns_ = std::move(columns);
+    m_columns = std::move(columns);
     endResetModel();
 }
 
 void DataGridModel::setRows(db::Rows rows) {
     beginResetModel();
-    rows_ = std::move(rows);
-    recordset_ = nullptr;
-    edited_.clear();
+    m_rows = std::move(rows);
+    m_recordset = nullptr;
+    m_edited.clear();
     endResetModel();
 }
 
 void DataGridModel::setRecordset(db::Recordset* recordset) {
     beginResetModel();
-    rows_ = db::Rows();
-    recordset_ = recordset;
-    edited_.clear();
+    m_rows = db::Rows();
+    m_recordset = recordset;
+    m_edited.clear();
     endResetModel();
 }
 
 void DataGridModel::clear() { setRows(db::Rows()); }
 
 void DataGridModel::setLocked(int position, bool locked) {
-    if (position < 0 || position >= columns_.size()) return;
-    columns_[position].locked = locked;
+    if (position < 0 || position >= m_columns.size()) return;
+    m_columns[position].locked = locked;
 }
 
 int DataGridModel::appendRow(db::Row row) {
-    if (recordset_) return -1;
-    const int at = static_cast<int>(rows_.size());
+    if (m_recordset) return -1;
+    const int at = static_cast<int>(m_rows.size());
     beginInsertRows({}, at, at);
-    rows_.rows().push_back(std::move(row));
+    m_rows.rows().push_back(std::move(row));
     endInsertRows();
     return at;
 }
 
 void DataGridModel::removeRow(int row) {
-    if (recordset_ || row < 0 || row >= static_cast<int>(rows_.size())) return;
+    if (m_recordset || row < 0 || row >= static_cast<int>(m_rows.size())) return;
     beginRemoveRows({}, row, row);
-    rows_.rows().erase(rows_.rows().begin() + row);
+    m_rows.rows().erase(m_rows.rows().begin() + row);
     QHash<QPair<int, int>, QString> kept;
-    for (auto e = edited_.cbegin(); e != edited_.cend(); ++e) {
+    for (auto e = m_edited.cbegin(); e != m_edited.cend(); ++e) {
         if (e.key().first < row) kept.insert(e.key(), e.value());
         else if (e.key().first > row) kept.insert({e.key().first - 1, e.key().second}, e.value());
     }
-    edited_ = std::move(kept);
+    m_edited = std::move(kept);
     endRemoveRows();
 }
 
 int DataGridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    if (recordset_) return recordset_->isOpen() ? recordset_->count() : 0;
-    return static_cast<int>(rows_.size());
+    if (m_recordset) return m_recordset->isOpen() ? m_recordset->count() : 0;
+    return static_cast<int>(m_rows.size());
 }
 
-int DataGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_.size(); }
+int DataGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns.size(); }
 
 db::Value DataGridModel::value(int row, const QString& field) const {
     if (row < 0 || row >= rowCount()) return {};
-    if (recordset_) {
-        if (!recordset_->moveTo(row)) return {};
-        return recordset_->value(field);
+    if (m_recordset) {
+        if (!m_recordset->moveTo(row)) return {};
+        return m_recordset->value(field);
     }
-    return rows_[static_cast<std::size_t>(row)].value(field);
+    return m_rows[static_cast<std::size_t>(row)].value(field);
 }
 
 QString DataGridModel::text(int row, int position) const {
-    if (position < 0 || position >= columns_.size() || row < 0 || row >= rowCount()) return {};
-    const auto e = edited_.find({row, position});
-    if (e != edited_.end()) return *e;
-    QString t = value(row, columns_[position].field).toString();
+    if (position < 0 || position >= m_columns.size() || row < 0 || row >= rowCount()) return {};
+    const auto e = m_edited.find({row, position});
+    if (e != m_edited.end()) return *e;
+    QString t = value(row, m_columns[position].field).toString();
     // A date without a time shows as the date alone.
     if (t.size() == 19 && t.endsWith(QStringLiteral(" 00:00:00")) && t.at(4) == QLatin1Char('-')) t.chop(9);
     return t;
@@ -94,20 +94,20 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole) return text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(columns_[index.column()].alignment | Qt::AlignVCenter);
+        return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
     return {};
 }
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal) return section < columns_.size() ? columns_[section].caption : QVariant();
+    if (orientation == Qt::Horizontal) return section < m_columns.size() ? m_columns[section].caption : QVariant();
     return {};
 }
 
 Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (!columns_[index.column()].locked && writer_) f |= Qt::ItemIsEditable;
+    if (!m_columns[index.column()].locked && m_writer) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -115,18 +115,18 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
     if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable)) return false;
     const QString typed = value.toString();
     if (typed == text(index.row(), index.column())) return true;
-    writeError_.clear();
-    if (!writer_(index.row(), columns_[index.column()].field, typed, &writeError_)) {
-        emit writeFailed(writeError_);
+    m_writeError.clear();
+    if (!m_writer(index.row(), m_columns[index.column()].field, typed, &m_writeError)) {
+        emit writeFailed(m_writeError);
         return false;
     }
-    edited_.insert({index.row(), index.column()}, typed);
+    m_edited.insert({index.row(), index.column()}, typed);
     emit dataChanged(index, index);
     return true;
 }
 
-DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridModel(this)) {
-    setModel(model_);
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridModel(this)) {
+    setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -134,16 +134,16 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridMod
     verticalHeader()->setDefaultSectionSize(20);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex&) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
-    connect(model_, &DataGridModel::writeFailed, this, &DataGrid::writeFailed);
+    connect(m_model, &DataGridModel::writeFailed, this, &DataGrid::writeFailed);
 }
 
 void DataGrid::setColumns(const QVector<GridColumn>& columns) {
-    model_->setColumns(columns);
+    m_model->setColumns(columns);
     applyColumns();
 }
 
 void DataGrid::applyColumns() {
-    const auto& cols = model_->columns();
+    const auto& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
         setColumnHidden(i, !cols[i].visible);
         // The design width, or wider where the header's font needs more for the whole caption.
@@ -167,24 +167,24 @@ int DataGrid::captionWidth(int position) const {
     opt.fontMetrics = QFontMetrics(font);
     opt.section = position;
     opt.orientation = Qt::Horizontal;
-    opt.text = model_->headerData(position, Qt::Horizontal, Qt::DisplayRole).toString();
+    opt.text = m_model->headerData(position, Qt::Horizontal, Qt::DisplayRole).toString();
     return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
 }
 
 void DataGrid::setRows(db::Rows rows) {
-    model_->setRows(std::move(rows));
+    m_model->setRows(std::move(rows));
     applyColumns();
     setCurrentRow(rowCount() > 0 ? 0 : -1);
 }
 
 void DataGrid::setRecordset(db::Recordset* recordset) {
-    model_->setRecordset(recordset);
+    m_model->setRecordset(recordset);
     applyColumns();
     setCurrentRow(rowCount() > 0 ? 0 : -1);
 }
 
 void DataGrid::clear() {
-    model_->clear();
+    m_model->clear();
     emit currentRowChanged(-1);
 }
 
@@ -199,25 +199,25 @@ void DataGrid::setCurrentRow(int row) {
         return;
     }
     int column = 0;
-    while (column < model_->columnCount() - 1 && isColumnHidden(column)) ++column;
-    setCurrentIndex(model_->index(row, column));
+    while (column < m_model->columnCount() - 1 && isColumnHidden(column)) ++column;
+    setCurrentIndex(m_model->index(row, column));
 }
 
-QString DataGrid::cellText(int position) const { return model_->text(currentRow(), position); }
+QString DataGrid::cellText(int position) const { return m_model->text(currentRow(), position); }
 
-void DataGrid::setColumnLocked(int position, bool locked) { model_->setLocked(position, locked); }
+void DataGrid::setColumnLocked(int position, bool locked) { m_model->setLocked(position, locked); }
 
 int DataGrid::appendEmptyRow() {
     QStringList fields;
-    for (const GridColumn& c : model_->columns()) fields << c.field;
-    const int row = model_->appendRow(
+    for (const GridColumn& c : m_model->columns()) fields << c.field;
+    const int row = m_model->appendRow(
         db::Row(std::make_shared<const db::Columns>(fields), std::vector<db::Value>(static_cast<std::size_t>(fields.size()))));
     if (row >= 0) setCurrentRow(row);
     return row;
 }
 
 void DataGrid::removeRow(int row) {
-    model_->removeRow(row);
+    m_model->removeRow(row);
     setCurrentRow(qMin(row, rowCount() - 1));
     emit currentRowChanged(currentRow());
 }
@@ -227,7 +227,7 @@ bool DataGrid::commitEdit() {
     QWidget* editor = indexWidget(currentIndex());
     if (!editor) return true;
     bool refused = false;
-    const auto watch = connect(model_, &DataGridModel::writeFailed, this, [&refused] { refused = true; });
+    const auto watch = connect(m_model, &DataGridModel::writeFailed, this, [&refused] { refused = true; });
     commitData(editor);
     disconnect(watch);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -235,6 +235,6 @@ bool DataGrid::commitEdit() {
 }
 
 bool DataGrid::isColumnLocked(int position) const {
-    const auto& cols = model_->columns();
+    const auto& cols = m_model->columns();
     return position < 0 || position >= cols.size() || cols[position].locked;
 }

@@ -35,7 +35,7 @@ public:
 
     explicit DataGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     void setColumns(QVector<GridColumn> columns);
-    const QVector<GridColumn>& columns() const { return columns_; }
+    const QVector<GridColumn>& columns() const { return m_columns; }
     void setRows(db::Rows rows);
     void setRecordset(db::Recordset* recordset);
     void clear();
@@ -44,9 +44,9 @@ public:
     // the removal of a deleted row; the cells edited since keep their places.
     int appendRow(db::Row row);
     void removeRow(int row);
-    void setWriter(Writer writer) { writer_ = std::move(writer); }
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     QString text(int row, int position) const;
-    QString lastWriteError() const { return writeError_; }
+    QString lastWriteError() const { return m_writeError; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -61,12 +61,12 @@ signals:
 private:
     db::Value value(int row, const QString& field) const;
 
-    QVector<GridColumn> columns_;
-    db::Rows rows_;
-    db::Recordset* recordset_ = nullptr;
-    QHash<QPair<int, int>, QString> edited_;  // cells written back since the rows were set
-    Writer writer_;
-    QString writeError_;
+    QVector<GridColumn> m_columns;
+    db::Rows m_rows;
+    db::Recordset* m_recordset = nullptr;
+    QHash<QPair<int, int>, QString> m_edited;  // cells written back since the rows were set
+    Writer m_writer;
+    QString m_writeError;
 };
 
 class DataGrid final : public QTableView {
@@ -83,17 +83,17 @@ public:
     // Clears the data source: the grid is empty.
     void clear();
 
-    int rowCount() const { return model_->rowCount(); }
+    int rowCount() const { return m_model->rowCount(); }
     // The current row, -1 when there is none.
     int currentRow() const;
     void setCurrentRow(int row);
     // The text of the column at position in the current row; empty without a current row.
     QString cellText(int position) const;
-    QString cellText(int row, int position) const { return model_->text(row, position); }
+    QString cellText(int row, int position) const { return m_model->text(row, position); }
     void setColumnLocked(int position, bool locked);
     bool isColumnLocked(int position) const;
-    void setWriter(DataGridModel::Writer writer) { model_->setWriter(std::move(writer)); }
-    DataGridModel* gridModel() const { return model_; }
+    void setWriter(DataGridModel::Writer writer) { m_model->setWriter(std::move(writer)); }
+    DataGridModel* gridModel() const { return m_model; }
     // Adds an empty row of the current columns at the end and makes it current (function rows).
     int appendEmptyRow();
     // Removes a row; the next row becomes current, the last one when it was the last.
@@ -114,5 +114,5 @@ protected:
 
 private:
     void applyColumns();
-    DataGridModel* model_;
+    DataGridModel* m_model;
 };

@@ -81,7 +81,7 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultFont(font());
     connect(this, &QTextEdit::textChanged, this, [this] {
-        if (!loading_) emit Change();
+        if (!m_loading) emit Change();
     });
 }
 
@@ -96,22 +96,22 @@ int RichTextBox::TextLength() const {
 }
 
 void RichTextBox::beginLoad(const QString& plainText) {
-    loading_ = true;
+    m_loading = true;
     // The old text goes first, so that a change of mode does not lay it out again.
     document()->clear();
     setWordWrapMode(hasVeryLongWord(plainText) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void RichTextBox::clearBeforeLoad() {
-    loading_ = true;
+    m_loading = true;
     document()->clear();
-    loading_ = false;
+    m_loading = false;
 }
 
 void RichTextBox::endLoad() {
     QTextCursor cursor(document());
     setTextCursor(cursor);
-    loading_ = false;
+    m_loading = false;
     emit Change();
 }
 
@@ -458,11 +458,11 @@ void RichTextBox::setFontSize(double points) {
 // ---- limits and modes
 
 int RichTextBox::MaxLength() const {
-    return maxLength_;
+    return m_maxLength;
 }
 
 void RichTextBox::setMaxLength(int length) {
-    maxLength_ = std::max(length, 0);
+    m_maxLength = std::max(length, 0);
 }
 
 bool RichTextBox::Locked() const {
@@ -486,13 +486,13 @@ int RichTextBox::roomFor(const QTextCursor& cursor) const {
     // In Text() a paragraph break and a line break are both CR LF.
     const QString selection = cursor.selectedText();
     const int selected = plainLength(selection, QChar::ParagraphSeparator) + static_cast<int>(selection.count(QChar::LineSeparator));
-    return maxLength_ - (TextLength() - selected);
+    return m_maxLength - (TextLength() - selected);
 }
 
 // ---- events
 
 void RichTextBox::keyPressEvent(QKeyEvent* event) {
-    if (maxLength_ > 0 && !isReadOnly()) {
+    if (m_maxLength > 0 && !isReadOnly()) {
         int adding = 0;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             adding = 2;
@@ -510,7 +510,7 @@ void RichTextBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void RichTextBox::inputMethodEvent(QInputMethodEvent* event) {
-    if (maxLength_ > 0 && !isReadOnly() && !event->commitString().isEmpty()) {
+    if (m_maxLength > 0 && !isReadOnly() && !event->commitString().isEmpty()) {
         const int room = std::max(roomFor(textCursor()), 0);
         const QString commit = fitting(event->commitString(), room);
         if (commit.size() != event->commitString().size()) {
@@ -559,7 +559,7 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
     // Rich content that cannot be read leaves the plain text; neither leaves nothing to insert.
     const std::unique_ptr<QMimeData> data = ReadPastedData(source, acceptRichText());
     if (!data->hasHtml() && !data->hasText()) return;
-    if (maxLength_ <= 0) {
+    if (m_maxLength <= 0) {
         QTextEdit::insertFromMimeData(data.get());
         return;
     }
@@ -578,17 +578,17 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
 }
 
 void RichTextBox::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    pressPos_ = event->position().toPoint();
+    m_pressed = event->button() == Qt::LeftButton;
+    m_pressPos = event->position().toPoint();
     QTextEdit::mousePressEvent(event);
 }
 
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {
     QTextEdit::mouseReleaseEvent(event);
-    if (pressed_ && event->button() == Qt::LeftButton
-        && (event->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance())
+    if (m_pressed && event->button() == Qt::LeftButton
+        && (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
         emit Click();
-    pressed_ = false;
+    m_pressed = false;
 }
 
 void RichTextBox::focusInEvent(QFocusEvent* event) {

@@ -140,8 +140,8 @@ private:
     void endLoad();
     int roomFor(const QTextCursor& cursor) const;
 
-    int maxLength_ = 0;
-    bool loading_ = false;
-    QPoint pressPos_;
-    bool pressed_ = false;
+    int m_maxLength = 0;
+    bool m_loading = false;
+    QPoint m_pressPos;
+    bool m_pressed = false;
 };

@@ -43,7 +43,7 @@ void Place(QWidget* control, const TwipsRect& place);
 // A control's font as a window's table gives it: the window's typeface at this size and
 // weight; no size keeps the font the control inherits.
 struct ControlFont {
-    constexpr ControlFont(double points_ = 0, bool bold_ = false) : points(points_), bold(bold_) {}
+    constexpr ControlFont(double m_points = 0, bool m_bold = false) : points(m_points), bold(m_bold) {}
     double points;
     bool bold;
 };
@@ -52,9 +52,9 @@ struct ControlFont {
 // null or empty), the place in twips and the font. A window builds its controls from such
 // tables instead of one call per control.
 struct ControlSpec {
-    constexpr ControlSpec(const char* name_ = nullptr, const char* caption_ = nullptr, const char* tip_ = nullptr,
-                          TwipsRect place_ = {}, ControlFont font_ = {})
-        : name(name_), caption(caption_), tip(tip_), place(place_), font(font_) {}
+    constexpr ControlSpec(const char* m_name = nullptr, const char* m_caption = nullptr, const char* m_tip = nullptr,
+                          TwipsRect m_place = {}, ControlFont m_font = {})
+        : name(m_name), caption(m_caption), tip(m_tip), place(m_place), font(m_font) {}
     const char* name;
     const char* caption;
     const char* tip;

@@ -48,7 +48,7 @@ TEST_F(AdminWindowsTest, EachDoorOpensItsWindowModally) {
 
 // The compact door is used with the home window open beneath: it holds no connection of its own.
 TEST_F(AdminWindowsTest, CompactionRunsWithTheHomeWindowOpen) {
-    db_.close();
+    m_db.close();
     FrmLogin::SetOnlineProbe([] { return false; });
     {
         FrmLogin home;

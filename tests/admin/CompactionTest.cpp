@@ -30,8 +30,8 @@ class CompactionTest : public AdminFixture {
 protected:
     void SetUp() override {
         AdminFixture::SetUp();
-        file_ = folder_.databaseFile();
-        copy_ = folder_.path() + KvoSuoJian::TempFileName;
+        m_file = m_folder.databaseFile();
+        m_copy = m_folder.path() + KvoSuoJian::TempFileName;
     }
     void TearDown() override {
         KvoSuoJian::SetAfterCopyHook({});
@@ -83,89 +83,89 @@ protected:
     // The file as a fresh connection with the key finds it: its contents, and whether it is whole.
     Snapshot reopened() {
         db::LocalDb db;
-        EXPECT_TRUE(db.open(file_, TempProgramFolder::key())) << db.lastError().toStdString();
+        EXPECT_TRUE(db.open(m_file, TempProgramFolder::key())) << db.lastError().toStdString();
         if (!db.isOpen()) return {};
         EXPECT_EQ(db.query(QStringLiteral("PRAGMA integrity_check")).scalar().toString(), QStringLiteral("ok"));
         return snapshot(db);
     }
 
-    QString file_, copy_;
+    QString m_file, m_copy;
 };
 
 TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
     fillBank();
-    const Snapshot before = snapshot(db_);
-    const int pageSize = db_.query(QStringLiteral("PRAGMA page_size")).scalar().toInt();
-    db_.close();
+    const Snapshot before = snapshot(m_db);
+    const int pageSize = m_db.query(QStringLiteral("PRAGMA page_size")).scalar().toInt();
+    m_db.close();
     const struct {
         const char* name;
         Method compact;
     } methods[] = {{"copy", KvoSuoJian::CompactByCopy}, {"in place", KvoSuoJian::CompactInPlace}};
-    qint64 size = QFileInfo(file_).size();
+    qint64 size = QFileInfo(m_file).size();
     for (const auto& m : methods) {
         SCOPED_TRACE(m.name);
         // A leftover copy of an earlier failed run, with its journal, is no obstacle and goes.
-        ASSERT_TRUE(WriteFileBytes(copy_, "not a database"));
-        ASSERT_TRUE(WriteFileBytes(copy_ + QStringLiteral("-journal"), "its journal"));
-        EXPECT_EQ(m.compact(file_, TempProgramFolder::key(), 15000), QString());
-        EXPECT_FALSE(QFileInfo::exists(copy_));
-        EXPECT_FALSE(QFileInfo::exists(copy_ + QStringLiteral("-journal")));
-        const qint64 after = QFileInfo(file_).size();
+        ASSERT_TRUE(WriteFileBytes(m_copy, "not a database"));
+        ASSERT_TRUE(WriteFileBytes(m_copy + QStringLiteral("-journal"), "its journal"));
+        EXPECT_EQ(m.compact(m_file, TempProgramFolder::key(), 15000), QString());
+        EXPECT_FALSE(QFileInfo::exists(m_copy));
+        EXPECT_FALSE(QFileInfo::exists(m_copy + QStringLiteral("-journal")));
+        const qint64 after = QFileInfo(m_file).size();
         EXPECT_LE(after, size);
         size = after;
         EXPECT_EQ(reopened(), before);
-        db::LocalDb db(file_, TempProgramFolder::key());
+        db::LocalDb db(m_file, TempProgramFolder::key());
         EXPECT_EQ(db.query(QStringLiteral("PRAGMA page_size")).scalar().toInt(), pageSize) << "the page size is kept";
         db.close();
         // Still the key's file: the copy kept the encryption.
         db::LocalDb wrongKey;
-        EXPECT_FALSE(wrongKey.open(file_, QStringLiteral("not the key")));
+        EXPECT_FALSE(wrongKey.open(m_file, QStringLiteral("not the key")));
     }
 }
 
 TEST_F(CompactionTest, AFileWithAWriteAheadLogIsCompactedWithItsLoggedRows) {
     for (const Method compact : {KvoSuoJian::CompactByCopy, KvoSuoJian::CompactInPlace}) {
-        ASSERT_TRUE(db_.open(file_, TempProgramFolder::key()));
-        ASSERT_EQ(db_.query(QStringLiteral("PRAGMA journal_mode = WAL")).scalar().toString(), QStringLiteral("wal"));
+        ASSERT_TRUE(m_db.open(m_file, TempProgramFolder::key()));
+        ASSERT_EQ(m_db.query(QStringLiteral("PRAGMA journal_mode = WAL")).scalar().toString(), QStringLiteral("wal"));
         run(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
         run(QStringLiteral("DELETE FROM 格言表"));
         run(QStringLiteral("INSERT INTO 格言表 (编号, 格言) VALUES (1, '只在日志里')"));
-        const Snapshot before = snapshot(db_);
-        db::LocalDb reader(file_, TempProgramFolder::key());  // an idle connection keeps the log
-        db_.close();
-        ASSERT_TRUE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
-        EXPECT_FALSE(compact(file_, TempProgramFolder::key(), 200).isEmpty()) << "refused while another has it open";
+        const Snapshot before = snapshot(m_db);
+        db::LocalDb reader(m_file, TempProgramFolder::key());  // an idle connection keeps the log
+        m_db.close();
+        ASSERT_TRUE(QFileInfo::exists(m_file + QStringLiteral("-wal")));
+        EXPECT_FALSE(compact(m_file, TempProgramFolder::key(), 200).isEmpty()) << "refused while another has it open";
         reader.close();
-        EXPECT_EQ(compact(file_, TempProgramFolder::key(), 200), QString());
-        EXPECT_FALSE(QFileInfo::exists(file_ + QStringLiteral("-wal")));
+        EXPECT_EQ(compact(m_file, TempProgramFolder::key(), 200), QString());
+        EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral("-wal")));
         EXPECT_EQ(reopened(), before);
     }
 }
 
 TEST_F(CompactionTest, TheCopyShrinksAFileWithFreePagesAndKeepsItsAccessRights) {
     fillBank();
-    db_.close();
-    const qint64 before = QFileInfo(file_).size();
-    const auto rights = QFile::permissions(file_);
-    ASSERT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), QString());
-    EXPECT_LT(QFileInfo(file_).size(), before * 0.95);
-    EXPECT_EQ(QFile::permissions(file_), rights);
+    m_db.close();
+    const qint64 before = QFileInfo(m_file).size();
+    const auto rights = QFile::permissions(m_file);
+    ASSERT_EQ(KvoSuoJian::CompactByCopy(m_file, TempProgramFolder::key()), QString());
+    EXPECT_LT(QFileInfo(m_file).size(), before * 0.95);
+    EXPECT_EQ(QFile::permissions(m_file), rights);
 }
 
 TEST_F(CompactionTest, AMissingFileIsReportedAndNothingIsMade) {
-    db_.close();
-    ASSERT_TRUE(QFile::remove(file_));
-    EXPECT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), KvoSuoJian::MissingFileText);
-    EXPECT_EQ(KvoSuoJian::CompactInPlace(file_, TempProgramFolder::key()), KvoSuoJian::MissingFileText);
-    EXPECT_FALSE(QFileInfo::exists(copy_));
-    EXPECT_FALSE(QFileInfo::exists(file_));
+    m_db.close();
+    ASSERT_TRUE(QFile::remove(m_file));
+    EXPECT_EQ(KvoSuoJian::CompactByCopy(m_file, TempProgramFolder::key()), KvoSuoJian::MissingFileText);
+    EXPECT_EQ(KvoSuoJian::CompactInPlace(m_file, TempProgramFolder::key()), KvoSuoJian::MissingFileText);
+    EXPECT_FALSE(QFileInfo::exists(m_copy));
+    EXPECT_FALSE(QFileInfo::exists(m_file));
 }
 
 // Every way the copy can go wrong after it was written: the original stays whole and in use.
 TEST_F(CompactionTest, AFailureAfterTheCopyLeavesTheOriginalWhole) {
     fillBank();
-    const Snapshot before = snapshot(db_);
-    db_.close();
+    const Snapshot before = snapshot(m_db);
+    m_db.close();
     std::unique_ptr<ReadOnlyFolder> readOnly;
     const struct {
         const char* name;
@@ -189,7 +189,7 @@ TEST_F(CompactionTest, AFailureAfterTheCopyLeavesTheOriginalWhole) {
         {"copy gone", [](const QString& copy) { ASSERT_TRUE(QFile::remove(copy)); }},
         {"folder read-only",
          [&readOnly, this](const QString&) {
-             readOnly = std::make_unique<ReadOnlyFolder>(QDir(folder_.path()).absolutePath());
+             readOnly = std::make_unique<ReadOnlyFolder>(QDir(m_folder.path()).absolutePath());
              if (!readOnly->ok()) GTEST_SKIP() << "cannot make a folder read-only here";
          },
          true},
@@ -197,18 +197,18 @@ TEST_F(CompactionTest, AFailureAfterTheCopyLeavesTheOriginalWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KvoSuoJian::SetAfterCopyHook(c.spoil);
-        const QString error = KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key());
+        const QString error = KvoSuoJian::CompactByCopy(m_file, TempProgramFolder::key());
         readOnly.reset();
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(reopened(), before);
         // The spoilt copy is removed (in a read-only folder: by the next run).
         if (!c.folderLocked) {
-            EXPECT_FALSE(QFileInfo::exists(copy_));
+            EXPECT_FALSE(QFileInfo::exists(m_copy));
         }
     }
     KvoSuoJian::SetAfterCopyHook({});
-    EXPECT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), QString());
-    EXPECT_FALSE(QFileInfo::exists(copy_));
+    EXPECT_EQ(KvoSuoJian::CompactByCopy(m_file, TempProgramFolder::key()), QString());
+    EXPECT_FALSE(QFileInfo::exists(m_copy));
     EXPECT_EQ(reopened(), before);
 }
 
@@ -217,39 +217,39 @@ TEST_F(CompactionTest, TheFileIsHeldExclusivelyWhileItIsCopied) {
     KvoSuoJian::SetAfterCopyHook([&](const QString&) {
         db::LocalDb other;
         // A connection that cannot even open the file, or opens it and cannot read or write.
-        if (!other.open(file_, TempProgramFolder::key(), 200)) {
+        if (!other.open(m_file, TempProgramFolder::key(), 200)) {
             otherRead = otherWrote = false;
             return;
         }
         otherRead = other.query(QStringLiteral("SELECT count(*) FROM 总题库")).ok();
         otherWrote = other.exec(QStringLiteral("DELETE FROM 总题库")) >= 0;
     });
-    db_.close();
-    EXPECT_EQ(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key()), QString());
+    m_db.close();
+    EXPECT_EQ(KvoSuoJian::CompactByCopy(m_file, TempProgramFolder::key()), QString());
     EXPECT_FALSE(otherRead);
     EXPECT_FALSE(otherWrote);
 }
 
 TEST_F(CompactionTest, AFileInUseIsNotCompacted) {
-    const Snapshot before = snapshot(db_);
+    const Snapshot before = snapshot(m_db);
     // The test's own connection holds a write transaction.
     run(QStringLiteral("BEGIN IMMEDIATE"));
     run(QStringLiteral("UPDATE 总题库 SET 得分数 = 9"));
-    EXPECT_FALSE(KvoSuoJian::CompactByCopy(file_, TempProgramFolder::key(), 200).isEmpty());
-    EXPECT_FALSE(KvoSuoJian::CompactInPlace(file_, TempProgramFolder::key(), 200).isEmpty());
+    EXPECT_FALSE(KvoSuoJian::CompactByCopy(m_file, TempProgramFolder::key(), 200).isEmpty());
+    EXPECT_FALSE(KvoSuoJian::CompactInPlace(m_file, TempProgramFolder::key(), 200).isEmpty());
     run(QStringLiteral("ROLLBACK"));
-    db_.close();
+    m_db.close();
     EXPECT_EQ(reopened(), before);
-    EXPECT_FALSE(QFileInfo::exists(copy_));
+    EXPECT_FALSE(QFileInfo::exists(m_copy));
 }
 
 // ---- the window --------------------------------------------------------------------------
 
 TEST_F(CompactionTest, WindowRunsBothMethodsOneAfterTheOther) {
-    db_.close();
+    m_db.close();
     auto& w = open<FrmSuoJian>();
     EXPECT_EQ(w.windowTitle(), QStringLiteral(" 优 化 数 据 库"));
-    EXPECT_EQ(w.databaseFile(), file_);
+    EXPECT_EQ(w.databaseFile(), m_file);
     click(QStringLiteral("dcButYa01"));
     click(QStringLiteral("dcButYa02"));
     ASSERT_EQ(prompts().count(), 2);
@@ -260,9 +260,9 @@ TEST_F(CompactionTest, WindowRunsBothMethodsOneAfterTheOther) {
 }
 
 TEST_F(CompactionTest, WindowShowsOneFailureMessageAndNeverTheReason) {
-    db_.close();
+    m_db.close();
     open<FrmSuoJian>();
-    ASSERT_TRUE(QFile::remove(file_));
+    ASSERT_TRUE(QFile::remove(m_file));
     for (const char* button : {"dcButYa01", "dcButYa02"}) {
         prompts().clear();
         click(QString::fromLatin1(button));
@@ -279,8 +279,8 @@ TEST_F(CompactionTest, WindowShowsOneFailureMessageAndNeverTheReason) {
 // reach the window in order, end at the whole, and the file keeps every row.
 TEST_F(CompactionTest, WindowCompactsOnAWorkerAndShowsHowFarItIs) {
     fillBank();
-    const Snapshot before = snapshot(db_);
-    db_.close();
+    const Snapshot before = snapshot(m_db);
+    m_db.close();
     auto& w = open<FrmSuoJian>();
     for (const char* button : {"dcButYa01", "dcButYa02"}) {
         SCOPED_TRACE(button);
@@ -318,10 +318,10 @@ TEST_F(CompactionTest, WindowCompactsOnAWorkerAndShowsHowFarItIs) {
 }
 
 TEST_F(CompactionTest, WindowAddsOneSeparatorToTheProgramFolder) {
-    for (const QString& folder : {folder_.path(), folder_.path().chopped(1)}) {
+    for (const QString& folder : {m_folder.path(), m_folder.path().chopped(1)}) {
         KvoMain::ProgramFolder = folder;
         auto& w = open<FrmSuoJian>();
-        EXPECT_EQ(w.databaseFile(), folder_.path() + QStringLiteral("PvnRiRe100.mdb"));
+        EXPECT_EQ(w.databaseFile(), m_folder.path() + QStringLiteral("PvnRiRe100.mdb"));
     }
 }
 

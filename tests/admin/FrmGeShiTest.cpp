@@ -15,18 +15,18 @@ class FrmGeShiTest : public AdminFixture {
 protected:
     QString storedHeader() { return scalar(QStringLiteral("SELECT 格式串 FROM 版本表 WHERE 软件ID = 'PvnRiRe100'")).toString(); }
     RichTextBox* rich() { return control<RichTextBox>(QStringLiteral("RtxtBox1")); }
-    QString original_;
+    QString m_original;
     void SetUp() override {
         AdminFixture::SetUp();
         signInAsTopAdministrator();
-        original_ = storedHeader();
+        m_original = storedHeader();
         open<FrmGeShi>();
     }
 };
 
 TEST_F(FrmGeShiTest, OpensWithTheDesignContents) {
-    EXPECT_EQ(window_->windowTitle(), QStringLiteral(" 测试并设置：导出RTF试题时，所用标题的格式串"));
-    EXPECT_EQ(window_->size(), QSize(1016, 706));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral(" 测试并设置：导出RTF试题时，所用标题的格式串"));
+    EXPECT_EQ(m_window->size(), QSize(1016, 706));
     EXPECT_EQ(rich()->Text(), QStringLiteral("RtxtBox1"));
     EXPECT_EQ(rich()->FontName(), QStringLiteral("Times New Roman"));
     EXPECT_DOUBLE_EQ(rich()->FontSize(), 20.5);
@@ -73,11 +73,11 @@ TEST_F(FrmGeShiTest, WriteNeedsTheExactAccessCodeAndAYes) {
         if (c.written) {
             EXPECT_EQ(prompts().last().text, QStringLiteral("写入[Psys格式串] OK！"));
         }
-        EXPECT_EQ(storedHeader(), c.written ? kHeader : original_);
+        EXPECT_EQ(storedHeader(), c.written ? kHeader : m_original);
     }
     // The copy in memory keeps the header of the start: the load shows the old one.
     click(QStringLiteral("dcBut01"));
-    EXPECT_EQ(text("TextBox1"), original_);
+    EXPECT_EQ(text("TextBox1"), m_original);
 }
 
 TEST_F(FrmGeShiTest, HeaderWithUnbalancedBracesIsRefused) {
@@ -94,7 +94,7 @@ TEST_F(FrmGeShiTest, HeaderWithUnbalancedBracesIsRefused) {
         click(QStringLiteral("dcBut04"));
         ASSERT_EQ(prompts().count(), 2);
         EXPECT_TRUE(prompts().last().text.startsWith(QStringLiteral("格式串中的花括号")));
-        EXPECT_EQ(storedHeader(), original_);
+        EXPECT_EQ(storedHeader(), m_original);
     }
     // Escaped braces inside a balanced header are text and do not count.
     prompts().clear();
@@ -112,7 +112,7 @@ TEST_F(FrmGeShiTest, AFailedWriteIsReported) {
     click(QStringLiteral("dcBut04"));
     ASSERT_EQ(prompts().count(), 3);
     EXPECT_EQ(prompts().last().text, QStringLiteral("写入[Psys格式串]时出错，数据库中的格式串没有改变！"));
-    EXPECT_EQ(storedHeader(), original_);
+    EXPECT_EQ(storedHeader(), m_original);
 }
 
 TEST_F(FrmGeShiTest, ConversionsBothWaysUpdateTheCounts) {

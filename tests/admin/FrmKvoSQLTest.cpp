@@ -23,7 +23,7 @@ protected:
                 {QStringLiteral("Q%1").arg(i), i <= 3 ? "5" : "1", QStringLiteral("问题%1").arg(i)});
         run(QStringLiteral("UPDATE 总题库 SET 问题 = NULL WHERE 发表号 = 'Q3'"));
     }
-    FrmKvoSQL& window() { return static_cast<FrmKvoSQL&>(*window_); }
+    FrmKvoSQL& window() { return static_cast<FrmKvoSQL&>(*m_window); }
     void typeCode(const QString& code) { type(QStringLiteral("TextMm"), code); }
     void read(const QString& table, const QString& field, const QString& condition) {
         type(QStringLiteral("ComboBiao"), table);
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(FrmKvoSQLTest, LoadsOnTheLocalDatabase) {
     open<FrmKvoSQL>();
-    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Kvo 专用数据库管理界面"));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Kvo 专用数据库管理界面"));
     EXPECT_EQ(window().chosenConnection(), KvoBiaoZhun::LocalConnectionString);
     EXPECT_EQ(text("ComboCnn"), QStringLiteral("本地链接串"));
     EXPECT_EQ(text("ComboBiao"), QStringLiteral("总题库"));

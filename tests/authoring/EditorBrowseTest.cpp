@@ -119,7 +119,7 @@ TEST_F(EditorBrowseTest, WindowSitsAtTheTopOnSmallScreensOnly) {
     WindowServices::SetScreenSize(QSize(1366, 768));
     open();
     EXPECT_EQ(window()->y(), 0);
-    window_.reset();
+    m_window.reset();
     WindowServices::SetScreenSize(QSize(1920, 1080));
     open();
     EXPECT_GT(window()->y(), 0);

@@ -37,14 +37,14 @@ protected:
         QObject::connect(watch, &QTimer::timeout, watch, [this, watch] {
             auto* editor = qobject_cast<FrmTianJia*>(QApplication::activeModalWidget());
             if (!editor) return;
-            shown_ = editor->ShownRecord().发表号;
-            title_ = editor->windowTitle();
+            m_shown = editor->ShownRecord().发表号;
+            m_title = editor->windowTitle();
             editor->done(QDialog::Rejected);
             watch->deleteLater();
         });
         watch->start(10);
     }
-    QString shown_, title_;
+    QString m_shown, m_title;
 };
 
 TEST_F(EditorDoorsTest, TheHomeWindowOpensTheEditorOnTheCurrentPaper) {
@@ -52,8 +52,8 @@ TEST_F(EditorDoorsTest, TheHomeWindowOpensTheEditorOnTheCurrentPaper) {
     ASSERT_TRUE(control<QPushButton>("dcBut录入试题")->isEnabled());
     closeEditorWhenShown();
     click(QStringLiteral("dcBut录入试题"));
-    EXPECT_EQ(title_, "  《门卷》");
-    EXPECT_EQ(shown_, "P000000010001");
+    EXPECT_EQ(m_title, "  《门卷》");
+    EXPECT_EQ(m_shown, "P000000010001");
     EXPECT_TRUE(KvoMain::EditQuestionId.isEmpty());
 }
 
@@ -73,8 +73,8 @@ TEST_F(EditorDoorsTest, TheStudyViewHandsTheQuestionItShowsToTheEditor) {
     });
     start->start(10);
     FrmKuanPing::Run(&home());
-    EXPECT_EQ(shown_, "P000000010002");
-    EXPECT_EQ(title_, "  管理【单条试题记录】");
+    EXPECT_EQ(m_shown, "P000000010002");
+    EXPECT_EQ(m_title, "  管理【单条试题记录】");
     EXPECT_TRUE(KvoMain::EditQuestionId.isEmpty());
 }
 

@@ -19,10 +19,10 @@ class EditorPictureTest : public EditorFixture {
 protected:
     void SetUp() override {
         EditorFixture::SetUp();
-        ASSERT_TRUE(files_.isValid());
+        ASSERT_TRUE(m_files.isValid());
     }
     QString file(const QString& name, const QByteArray& bytes) {
-        const QString path = files_.filePath(name);
+        const QString path = m_files.filePath(name);
         EXPECT_TRUE(WriteFileBytes(path, bytes)) << path.toStdString();
         return path;
     }
@@ -39,7 +39,7 @@ protected:
         return {r[0].at(0).toString(), r[0].at(1).toBytes()};
     }
     KvoPicGif* pic(int n) { return child<KvoPicGif>(QStringLiteral("KvoPicGif%1").arg(n)); }
-    QTemporaryDir files_;
+    QTemporaryDir m_files;
 };
 
 TEST_F(EditorPictureTest, EachFormatIsStoredByWhatTheFileHolds) {
@@ -69,7 +69,7 @@ TEST_F(EditorPictureTest, EachFormatIsStoredByWhatTheFileHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         run("UPDATE 总题库 SET 图片 = '', 位图 = NULL WHERE 发表号 = ?", {id(1)});
-        window_.reset();
+        m_window.reset();
         open();
         prompts().clear();
         load(file(c.name, c.bytes));
@@ -101,7 +101,7 @@ TEST_F(EditorPictureTest, AFlashPictureShowsTheNoticeWhenLoadedAndWhenShownAgain
     EXPECT_EQ(storedPicture(), std::make_pair(QStringLiteral("swf"), swf));
     EXPECT_TRUE(flashShown());
     // The stored question opened afresh shows the notice again.
-    window_.reset();
+    m_window.reset();
     open();
     EXPECT_EQ(txt(15)->text(), "swf");
     EXPECT_TRUE(flashShown());
@@ -166,7 +166,7 @@ TEST_F(EditorPictureTest, RightsComeBeforeAnyDialog) {
     EXPECT_EQ(fileChoosers(), 0);
     // On the user's own question the chooser opens in the user's pictures (or home) folder.
     run("UPDATE 总题库 SET 用户号 = ? WHERE 发表号 = ?", {kAuthor, id(1)});
-    window_.reset();
+    m_window.reset();
     open();
     child<QCheckBox>("CheckPic")->setChecked(true);
     prompts().clear();
@@ -177,7 +177,7 @@ TEST_F(EditorPictureTest, RightsComeBeforeAnyDialog) {
     EXPECT_TRUE(QFileInfo(chooser.path).isDir()) << chooser.path.toStdString();
     EXPECT_TRUE(chooser.path == QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) ||
                 chooser.path == QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
-    window_.reset();
+    m_window.reset();
     run("UPDATE 总题库 SET 用户号 = '别人' WHERE 发表号 = ?", {id(1)});
     open();
     prompts().clear();

@@ -44,7 +44,7 @@ TEST_F(EditorRulesTest, EachTypeShowsItsChoicesAnswerListAndKey) {
         EXPECT_EQ(stored(id(1), "答案"), QString::fromUtf8(c.stored));
         click("cmdUpdate");
         EXPECT_EQ(stored(id(1), "答案"), KvoTiXing::SavedKey(c.type, QString::fromUtf8(c.shown)));
-        window_.reset();
+        m_window.reset();
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(EditorSaveTest, RefusedSavesSayWhyAndKeepTheMode) {
         EXPECT_TRUE(texts()[0].contains(c.message)) << texts()[0].toStdString();
         EXPECT_EQ(editor().IsEditing(), c.stillEditing);
         EXPECT_NE(stored(id(1), "问TXT"), "新问题");
-        window_.reset();
+        m_window.reset();
         KvoMain::CurrentUser.信誉度 = 5;
         dropFailures();
     }

@@ -12,10 +12,10 @@ namespace {
 class EditorScreenshotTest : public EditorFixture {
 protected:
     void SetUp() override {
-        dir_ = qEnvironmentVariable("ZORVIK_EDITOR_SHOTS");
-        if (dir_.isEmpty()) GTEST_SKIP() << "set ZORVIK_EDITOR_SHOTS to a folder to write the screenshots";
+        m_dir = qEnvironmentVariable("ZORVIK_EDITOR_SHOTS");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_EDITOR_SHOTS to a folder to write the screenshots";
         EditorFixture::SetUp();
-        QDir().mkpath(dir_);
+        QDir().mkpath(m_dir);
     }
     // A diagram-like picture.
     static QByteArray diagram() {
@@ -34,11 +34,11 @@ protected:
     void shoot(const QString& name) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
         QApplication::processEvents();
-        window()->grab().save(dir_ + QLatin1Char('/') + name + QStringLiteral(".png"));
+        window()->grab().save(m_dir + QLatin1Char('/') + name + QStringLiteral(".png"));
         if (QScreen* s = QGuiApplication::primaryScreen())
-            s->grabWindow(0).save(dir_ + QLatin1Char('/') + name + QStringLiteral("-screen.png"));
+            s->grabWindow(0).save(m_dir + QLatin1Char('/') + name + QStringLiteral("-screen.png"));
     }
-    QString dir_;
+    QString m_dir;
 };
 
 TEST_F(EditorScreenshotTest, FiveChoicePictureQuestionAt1280x800) {

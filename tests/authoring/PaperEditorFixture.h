@@ -60,11 +60,11 @@ protected:
     }
 
     FrmShiJuanEdit& window() {
-        if (!window_) {
+        if (!m_window) {
             openWindow<FrmShiJuanEdit>();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         }
-        return static_cast<FrmShiJuanEdit&>(*window_);
+        return static_cast<FrmShiJuanEdit&>(*m_window);
     }
     template <typename T = QWidget>
     T* control(const QString& name) {
@@ -107,5 +107,5 @@ protected:
     }
     bool visible(const QString& name) { return control(name)->isVisible(); }
     bool enabled(const QString& name) { return control(name)->isEnabled(); }
-    QStringList promptTexts() { return prompts_->texts(); }
+    QStringList promptTexts() { return m_prompts->texts(); }
 };

@@ -14,15 +14,15 @@ namespace {
 class PaperEditorScreenshotTest : public PaperEditorFixture {
 protected:
     void SetUp() override {
-        dir_ = qEnvironmentVariable("ZORVIK_AUTHORING_SHOTS");
-        if (dir_.isEmpty()) GTEST_SKIP() << "set ZORVIK_AUTHORING_SHOTS to a folder to write the screenshots";
+        m_dir = qEnvironmentVariable("ZORVIK_AUTHORING_SHOTS");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_AUTHORING_SHOTS to a folder to write the screenshots";
         PaperEditorFixture::SetUp();
-        QDir().mkpath(dir_);
+        QDir().mkpath(m_dir);
     }
     void shoot(const QString& name) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
         QApplication::processEvents();
-        const QString file = dir_ + QLatin1Char('/') + name;
+        const QString file = m_dir + QLatin1Char('/') + name;
         ASSERT_TRUE(window().grab().save(file + QStringLiteral(".png"))) << file.toStdString();
         QScreen* screen = QGuiApplication::primaryScreen();
         if (screen && QGuiApplication::platformName() == u"xcb") {
@@ -30,7 +30,7 @@ protected:
         }
         EXPECT_GT(QFileInfo(file + QStringLiteral(".png")).size(), 10000);
     }
-    QString dir_;
+    QString m_dir;
 };
 
 }  // namespace

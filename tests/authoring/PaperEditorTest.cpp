@@ -72,7 +72,7 @@ TEST_F(PaperEditorTest, AnEmptyTableOpensAddingWithTheNewPaperDefaults) {
 
 TEST_F(PaperEditorTest, NewPaperLevelIsTheUsersCappedAtSix) {
     for (const auto& [level, shown] : {std::pair{3, "3"}, {6, "6"}, {8, "6"}}) {
-        window_.reset();
+        m_window.reset();
         user("abc", level);
         window();
         EXPECT_EQ(field(19), shown) << level;
@@ -89,7 +89,7 @@ TEST_F(PaperEditorTest, OpensOnThePaperAskedForAndEmptiesTheHandOverValues) {
         QString number;
     } cases[] = {{"", 1, "P2"}, {" ", 1, "P2"}, {"P3", 3, "P3"}, {"P1", 2, "P1"}, {"none", 3, "P3"}};
     for (const auto& c : cases) {
-        window_.reset();
+        m_window.reset();
         KvoMain::EditPaperId = c.wanted;
         KvoMain::OpenMode = "x";
         window();
@@ -151,7 +151,7 @@ TEST_F(PaperEditorTest, SaveChecksNumberAndNameAndConvertsTheOrder) {
     EXPECT_EQ(scalar("SELECT 名称 FROM 试卷库").toString(), "一套试卷名称");
     const std::pair<QString, int> orders[] = {{"12.5", 12}, {"13.5", 14}, {"abc", 0}, {"", 0}, {"-7", -7}, {"8分", 8}};
     for (const auto& [typed, stored] : orders) {
-        prompts_->clear();
+        m_prompts->clear();
         typeName(" 五个字名称 ");
         setField(0, typed);
         click("cmdUpdate");
@@ -168,8 +168,8 @@ TEST_F(PaperEditorTest, SaveChecksNumberAndNameAndConvertsTheOrder) {
     // A number shorter than eight characters cannot be saved.
     run("DELETE FROM 试卷库");
     addPaper("short", "一套试卷名称");
-    window_.reset();
-    prompts_->clear();
+    m_window.reset();
+    m_prompts->clear();
     window();
     click("cmdUpdate");
     EXPECT_EQ(promptTexts(), QStringList({"自动生成的试卷编号至少需要八个字符！"}));
@@ -181,7 +181,7 @@ TEST_F(PaperEditorTest, AFailedSaveSaysWhyAndKeepsTheNewPaperOpen) {
     const QString number = field(1);
     typeName("要保存的试卷");
     click("cmdUpdate");
-    ASSERT_EQ(prompts_->count(), 1);
+    ASSERT_EQ(m_prompts->count(), 1);
     EXPECT_TRUE(promptTexts()[0].startsWith("存储当前试卷数据时，出现未知错误！"));
     EXPECT_TRUE(promptTexts()[0].contains("磁盘已满")) << promptTexts()[0].toStdString();
     EXPECT_TRUE(window().isVisible());
@@ -190,23 +190,23 @@ TEST_F(PaperEditorTest, AFailedSaveSaysWhyAndKeepsTheNewPaperOpen) {
     EXPECT_EQ(field(1), number);
     // Once the cause is gone the same paper is saved.
     dropFailures();
-    prompts_->clear();
+    m_prompts->clear();
     click("cmdUpdate");
     EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
     EXPECT_EQ(scalar("SELECT 编号 FROM 试卷库").toString(), number);
 
     // A value out of its column's range, and a box that holds no date.
-    prompts_->clear();
+    m_prompts->clear();
     setField(19, "300");
     click("cmdUpdate");
-    ASSERT_EQ(prompts_->count(), 1);
+    ASSERT_EQ(m_prompts->count(), 1);
     EXPECT_TRUE(promptTexts()[0].startsWith("存储当前试卷数据时，出现未知错误！"));
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(field(19), "300");
     click("cmdCancel");
     setField(26, "2026-02-30");
     click("cmdUpdate");
-    EXPECT_EQ(prompts_->count(), 2);
+    EXPECT_EQ(m_prompts->count(), 2);
     EXPECT_EQ(scalar("SELECT 新建日期 FROM 试卷库").toString(), "2026-03-02");
 }
 
@@ -257,7 +257,7 @@ TEST_F(PaperEditorTest, PickersShowNamesAndStoreTheFirstCodeOfAName) {
               QStringList({"0103", "", "0102", "", "5"}));
     // Two entries with one name: the first one's code.
     KvoMain::DifficultyList.名称[3] = KvoMain::DifficultyList.名称[2];
-    window_.reset();
+    m_window.reset();
     window();
     pick(5, KvoMain::DifficultyList.名称[2]);
     EXPECT_EQ(field(8), KvoMain::DifficultyList.编号[2]);
@@ -276,7 +276,7 @@ TEST_F(PaperEditorTest, RightsFollowTheOwnerAndTheLevel) {
                  {KvoMain::SuperAdminId(), 1, true, false, true},
                  {"abc", 7, false, true, false}};
     for (const auto& c : cases) {
-        window_.reset();
+        m_window.reset();
         user(c.id, c.level);
         window();
         EXPECT_EQ(enabled("cmdUpdate"), c.editOther) << c.id.toStdString() << c.level;
@@ -301,7 +301,7 @@ TEST_F(PaperEditorTest, DefaultPaperIsStoredForTheUserAndClosesTheWindow) {
     EXPECT_EQ(CurrentPaper.名称, "第二套试卷名称");
     EXPECT_TRUE(promptTexts().isEmpty());
     // A user without a row of its own.
-    window_.reset();
+    m_window.reset();
     user("nobody", 5);
     window();
     click("Com默认ID");
@@ -316,11 +316,11 @@ TEST_F(PaperEditorTest, StandaloneItemsEnableTheHandOverForARegisteredUser) {
     EXPECT_FALSE(enabled("dcBut单机试题"));
     EXPECT_EQ(window().StandalonePaperCount(), 0);
     addQuestion("单机用户Q1", "P1", 0, "单机用户");
-    window_.reset();
+    m_window.reset();
     window();
     EXPECT_TRUE(enabled("dcBut单机试题"));
     EXPECT_EQ(window().StandaloneQuestionCount(), 1);
-    window_.reset();
+    m_window.reset();
     user(KvoMain::StandaloneUserId, 1);
     window();
     EXPECT_FALSE(enabled("dcBut单机试题"));

@@ -21,19 +21,19 @@ TEST_F(PaperOperationsTest, DeleteAsksThreeTimesAndStopsAtAnyNo) {
     addPaper(kPaper);
     addQuestion("Q1", kPaper);
     for (int no = 0; no < 3; ++no) {
-        window_.reset();
-        prompts_->clear();
-        for (int i = 0; i < no; ++i) prompts_->answer(Answer::Yes);
-        prompts_->answer(Answer::No);
+        m_window.reset();
+        m_prompts->clear();
+        for (int i = 0; i < no; ++i) m_prompts->answer(Answer::Yes);
+        m_prompts->answer(Answer::No);
         window();
         click("cmdDelete");
-        EXPECT_EQ(prompts_->count(), no + 1);
+        EXPECT_EQ(m_prompts->count(), no + 1);
         EXPECT_TRUE(window().isVisible());
         EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 1);
         EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 1);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
-    const auto& r = prompts_->records();
+    const auto& r = m_prompts->records();
     EXPECT_EQ(r[0].text, "请谨慎操作 -- 确定要删除当前试卷及其关联的所有试题吗？");
     EXPECT_EQ(r[0].title, "删除试卷！");
     EXPECT_EQ(r[1].title, "第二次确认！");
@@ -114,7 +114,7 @@ TEST_F(PaperOperationsTest, ALargePaperIsDeletedWithItsProgressShownAndAllOrNoth
     EXPECT_EQ(done.last(), 1000);
     // Without the failure: every chunk is reported, up to the whole paper.
     dropFailures();
-    window_.reset();
+    m_window.reset();
     progressed.clear();
     QSignalSpy finished(&LongWork::reports(), &LongWork::Reports::finished);
     window();
@@ -162,19 +162,19 @@ TEST_F(PaperOperationsTest, RenumberGivesStepsOfTenInOrderAndReportsTheCount) {
     addQuestion("X1", "emptyK1PD0", 1);
     window();
     click("CommYouHua");
-    ASSERT_EQ(prompts_->count(), 2);
-    EXPECT_EQ(prompts_->records()[0].title, "优化顺序号");
-    EXPECT_EQ(prompts_->records()[0].text,
+    ASSERT_EQ(m_prompts->count(), 2);
+    EXPECT_EQ(m_prompts->records()[0].title, "优化顺序号");
+    EXPECT_EQ(m_prompts->records()[0].text,
               "是否将本试卷内所有试题的顺序号进行优化处理？\r\n\r\n即：顺序号以10为间隔规整排列，此后在试题修改时可内插顺序号。");
     EXPECT_EQ(promptTexts().last(), "已经成功优化 3 道试题，此后在试题修改时可内插顺序号。");
     EXPECT_EQ(column("SELECT 发表号 || ':' || 排序 FROM 总题库 ORDER BY 发表号"),
               QStringList({"Q0:30", "Q1:10", "Q2:20", "X1:1"}));
     EXPECT_TRUE(window().isVisible());
     // No: nothing. A paper without questions: 0.
-    prompts_->clear();
-    prompts_->answer(Answer::No);
+    m_prompts->clear();
+    m_prompts->answer(Answer::No);
     click("CommYouHua");
-    EXPECT_EQ(prompts_->count(), 1);
+    EXPECT_EQ(m_prompts->count(), 1);
     click("cmdNext");
     click("CommYouHua");
     EXPECT_EQ(promptTexts().last(), "已经成功优化 0 道试题，此后在试题修改时可内插顺序号。");
@@ -199,17 +199,17 @@ TEST_F(PaperOperationsTest, CodeCopyNeedsLevelSixAndTwoYeses) {
     window();
     click("ComGuiYiHua(3)");
     EXPECT_EQ(promptTexts(), QStringList({"权力不足！无法操作。"}));
-    window_.reset();
-    prompts_->clear();
+    m_window.reset();
+    m_prompts->clear();
     user("abc", 8);
     window();
     // A No to the second question changes nothing.
-    prompts_->answer(Answer::Yes);
-    prompts_->answer(Answer::No);
+    m_prompts->answer(Answer::Yes);
+    m_prompts->answer(Answer::No);
     click("ComGuiYiHua(3)");
-    EXPECT_EQ(prompts_->count(), 2);
-    EXPECT_EQ(prompts_->records()[1].text, "再次回答：是否要将该试卷内所有试题的参数归一化？");
-    EXPECT_EQ(prompts_->records()[1].title, "是否将参数归一化？");
+    EXPECT_EQ(m_prompts->count(), 2);
+    EXPECT_EQ(m_prompts->records()[1].text, "再次回答：是否要将该试卷内所有试题的参数归一化？");
+    EXPECT_EQ(m_prompts->records()[1].title, "是否将参数归一化？");
     EXPECT_EQ(column("SELECT 类别 FROM 总题库 ORDER BY 发表号"), QStringList({"x", "x", "x"}));
     // The code as it stands on the screen, saved or not; an empty code copies as empty.
     pick(3, "语文");
@@ -227,15 +227,15 @@ TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
     addQuestion("单机用户K1PD010001", "单机用户K1PD01", 0, "单机用户");
     addQuestion("单机用户K1PD010002", "单机用户K1PD01", 0, "单机用户");
     window();
-    prompts_->answer(Answer::Yes);
-    prompts_->answer(Answer::No);
+    m_prompts->answer(Answer::Yes);
+    m_prompts->answer(Answer::No);
     click("dcBut单机试题");
-    EXPECT_EQ(prompts_->count(), 2);
-    EXPECT_EQ(prompts_->records()[0].text, "要把本地[单机用户]的所有试题，都划归给注册用户[abc]吗？");
-    EXPECT_EQ(prompts_->records()[0].title, "单机试题归属?");
-    EXPECT_EQ(prompts_->records()[1].title, "再次确定：");
+    EXPECT_EQ(m_prompts->count(), 2);
+    EXPECT_EQ(m_prompts->records()[0].text, "要把本地[单机用户]的所有试题，都划归给注册用户[abc]吗？");
+    EXPECT_EQ(m_prompts->records()[0].title, "单机试题归属?");
+    EXPECT_EQ(m_prompts->records()[1].title, "再次确定：");
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 用户号 = '单机用户'").toInt(), 2);
-    prompts_->clear();
+    m_prompts->clear();
     click("dcBut单机试题");
     EXPECT_EQ(promptTexts().last(),
               "单机用户的试卷数为：1 套；　　试题数为：2 道\r\n\r\n改变试卷权属：1 -- True ；　改变试题权属：2 -- True");
@@ -248,7 +248,7 @@ TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
     click("cmdNext");
     EXPECT_EQ(field(1), "abcK1PD01");
     EXPECT_EQ(field(3), "abc");
-    prompts_->clear();
+    m_prompts->clear();
     click("cmdUpdate");
     EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
     // A failure changes nothing and reports -1 and False.

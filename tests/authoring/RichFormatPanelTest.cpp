@@ -23,28 +23,28 @@ namespace {
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_ = std::make_unique<QWidget>();
-        window_->resize(900, 500);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 500);
         for (int i = 0; i < 3; ++i) {
-            auto* b = new RichTextBox(window_.get());
+            auto* b = new RichTextBox(m_window.get());
             b->setObjectName(QStringLiteral("RichTextBox%1").arg(i + 1));
             b->setGeometry(10, 10 + i * 110, 400, 100);
             b->setMaxLength(i == 1 ? 100 : 500);
             b->setFontName(RichFormatPanel::FaceName);
             b->setFontSize(20);
-            boxes_ << b;
+            m_boxes << b;
         }
-        field_ = new QLineEdit(window_.get());
-        field_->setObjectName(QStringLiteral("txtFields"));
-        field_->setGeometry(10, 350, 200, 24);
-        panel_ = new RichFormatPanel(window_.get());
-        panel_->move(450, 10);
-        for (RichTextBox* b : boxes_) panel_->addTarget(b);
-        panel_->addFieldBox(field_);
-        panel_->setEditing(true);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        QApplication::setActiveWindow(window_.get());
+        m_field = new QLineEdit(m_window.get());
+        m_field->setObjectName(QStringLiteral("txtFields"));
+        m_field->setGeometry(10, 350, 200, 24);
+        m_panel = new RichFormatPanel(m_window.get());
+        m_panel->move(450, 10);
+        for (RichTextBox* b : m_boxes) m_panel->addTarget(b);
+        m_panel->addFieldBox(m_field);
+        m_panel->setEditing(true);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        QApplication::setActiveWindow(m_window.get());
     }
 
     // Gives a box the focus as a click would.
@@ -53,13 +53,13 @@ protected:
         QApplication::processEvents();
     }
     void click(const char* name) {
-        auto* b = panel_->findChild<QPushButton*>(QString::fromUtf8(name));
+        auto* b = m_panel->findChild<QPushButton*>(QString::fromUtf8(name));
         ASSERT_NE(b, nullptr) << name;
         QTest::mouseClick(b, Qt::LeftButton);
         QApplication::processEvents();
     }
     void pick(const char* list, const QString& item) {
-        auto* c = panel_->findChild<QComboBox*>(QString::fromUtf8(list));
+        auto* c = m_panel->findChild<QComboBox*>(QString::fromUtf8(list));
         ASSERT_NE(c, nullptr) << list;
         const int i = c->findText(item);
         ASSERT_GE(i, 0) << item.toStdString();
@@ -70,7 +70,7 @@ protected:
     }
     // Edits box i: sets its text and selects a range, then leaves it for the panel.
     RichTextBox* edit(int i, const QString& text, int start, int length) {
-        RichTextBox* b = boxes_[i];
+        RichTextBox* b = m_boxes[i];
         b->setText(text);
         focus(b);
         b->setSelStart(start);
@@ -86,20 +86,20 @@ protected:
         return copy;
     }
 
-    Prompts::ScopedScript prompts_;
-    std::unique_ptr<QWidget> window_;
-    QVector<RichTextBox*> boxes_;
-    QLineEdit* field_ = nullptr;
-    RichFormatPanel* panel_ = nullptr;
+    Prompts::ScopedScript m_prompts;
+    std::unique_ptr<QWidget> m_window;
+    QVector<RichTextBox*> m_boxes;
+    QLineEdit* m_field = nullptr;
+    RichFormatPanel* m_panel = nullptr;
 };
 
 }  // namespace
 
 TEST_F(PanelTest, HasEveryButtonAndListOfTheGrid) {
-    EXPECT_EQ(panel_->objectName(), QStringLiteral("Frame8"));
-    EXPECT_EQ(panel_->title(), QStringLiteral("编辑Rich文本"));
-    EXPECT_EQ(panel_->findChildren<QPushButton*>().size(), 16 + 53);
-    const auto lists = panel_->findChildren<QComboBox*>();
+    EXPECT_EQ(m_panel->objectName(), QStringLiteral("Frame8"));
+    EXPECT_EQ(m_panel->title(), QStringLiteral("编辑Rich文本"));
+    EXPECT_EQ(m_panel->findChildren<QPushButton*>().size(), 16 + 53);
+    const auto lists = m_panel->findChildren<QComboBox*>();
     ASSERT_EQ(lists.size(), 3);
     QMap<QString, int> counts;
     for (QComboBox* c : lists) {
@@ -108,14 +108,14 @@ TEST_F(PanelTest, HasEveryButtonAndListOfTheGrid) {
         EXPECT_FALSE(c->isEditable());
     }
     EXPECT_EQ(counts, (QMap<QString, int>{{u"Combo符号"_qs, 54}, {u"Combo序号"_qs, 32}, {u"Combo拼音"_qs, 32}}));
-    auto* pinyin = panel_->findChild<QComboBox*>(u"Combo拼音"_qs);
+    auto* pinyin = m_panel->findChild<QComboBox*>(u"Combo拼音"_qs);
     EXPECT_EQ(pinyin->itemText(26), QString(QChar(0x0251)));
     EXPECT_EQ(pinyin->itemText(27), QString(QChar(0x1E3F)));
     EXPECT_EQ(pinyin->itemText(31), QString(QChar(0x0261)));
-    auto* beta = panel_->findChild<QPushButton*>(u"Comman42"_qs);
+    auto* beta = m_panel->findChild<QPushButton*>(u"Comman42"_qs);
     EXPECT_EQ(beta->text(), u"β"_qs);
     EXPECT_EQ(beta->toolTip(), u"贝塔：角度；系数\r\n；磁通系数"_qs);
-    EXPECT_EQ(boxes_[0]->toolTip(), u"RTF输入，可输入上标、下标、粗体、斜体等格式文本。"_qs);
+    EXPECT_EQ(m_boxes[0]->toolTip(), u"RTF输入，可输入上标、下标、粗体、斜体等格式文本。"_qs);
 }
 
 TEST_F(PanelTest, SizeButtonsSetFaceAndSizeAndKeepTheOffset) {
@@ -275,7 +275,7 @@ TEST_F(PanelTest, SymbolReplacesTheSelectionAndGivesTheWholeTextTheFace) {
     EXPECT_EQ(back->SelFontName(), RichFormatPanel::FaceName);
     EXPECT_EQ(readBack(b, 3, 2)->SelFontSize(), 14) << "sizes stay";
     EXPECT_EQ(readBack(b, 1, 1)->SelColor(), QColor(255, 0, 0)) << "the symbol takes the selection's colour";
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(PanelTest, ListsInsertThePickedItemAndKeepShowingIt) {
@@ -286,7 +286,7 @@ TEST_F(PanelTest, ListsInsertThePickedItemAndKeepShowingIt) {
     focus(b);
     pick("Combo拼音", u"ǎ"_qs);
     EXPECT_EQ(b->Text(), u"角∠③ǎ"_qs);
-    EXPECT_EQ(panel_->findChild<QComboBox*>(u"Combo序号"_qs)->currentText(), u"③"_qs);
+    EXPECT_EQ(m_panel->findChild<QComboBox*>(u"Combo序号"_qs)->currentText(), u"③"_qs);
 }
 
 TEST_F(PanelTest, AFullBoxRefusesEverySymbol) {
@@ -295,42 +295,42 @@ TEST_F(PanelTest, AFullBoxRefusesEverySymbol) {
     click("Comman11");
     pick("Combo符号", u"°"_qs);
     EXPECT_EQ(b->Text(), QString(100, u'x'));
-    ASSERT_EQ(prompts_->count(), 2);
-    EXPECT_EQ(prompts_->last().text, u"插入的字符，将超出输入控件的最大长度限制！"_qs);
-    EXPECT_EQ(prompts_->last().buttons, Prompts::Buttons::Ok);
-    EXPECT_EQ(prompts_->last().icon, Prompts::Icon::None);
-    EXPECT_TRUE(prompts_->last().title.isEmpty());
+    ASSERT_EQ(m_prompts->count(), 2);
+    EXPECT_EQ(m_prompts->last().text, u"插入的字符，将超出输入控件的最大长度限制！"_qs);
+    EXPECT_EQ(m_prompts->last().buttons, Prompts::Buttons::Ok);
+    EXPECT_EQ(m_prompts->last().icon, Prompts::Icon::None);
+    EXPECT_TRUE(m_prompts->last().title.isEmpty());
     // One below the maximum: accepted, and then full.
     b = edit(0, QString(499, u'y'), 499, 0);
     click("Comman25");
     EXPECT_EQ(b->TextLength(), 500);
     EXPECT_TRUE(b->Text().endsWith(u"√"_qs));
-    EXPECT_EQ(prompts_->count(), 2);
+    EXPECT_EQ(m_prompts->count(), 2);
 }
 
 TEST_F(PanelTest, TargetFollowsTheBoxLeftLastAndFallsBackAfterAField) {
     // Before any box had the focus: the question box.
-    EXPECT_EQ(panel_->FormatTarget(), boxes_[0]);
-    boxes_[0]->setText(u"q"_qs);
-    boxes_[1]->setText(u"c"_qs);
-    for (RichTextBox* b : boxes_) b->setSelStart(1);
+    EXPECT_EQ(m_panel->FormatTarget(), m_boxes[0]);
+    m_boxes[0]->setText(u"q"_qs);
+    m_boxes[1]->setText(u"c"_qs);
+    for (RichTextBox* b : m_boxes) b->setSelStart(1);
     // Choice box, then a plain field box, then a symbol: into the question box.
-    focus(boxes_[1]);
-    focus(field_);
+    focus(m_boxes[1]);
+    focus(m_field);
     click("Comman61");
-    EXPECT_EQ(boxes_[0]->Text(), u"qπ"_qs);
-    EXPECT_EQ(boxes_[1]->Text(), u"c"_qs);
+    EXPECT_EQ(m_boxes[0]->Text(), u"qπ"_qs);
+    EXPECT_EQ(m_boxes[1]->Text(), u"c"_qs);
     // Choice box, then another control (a list of the panel): the choice box.
-    focus(boxes_[1]);
-    focus(panel_->findChild<QComboBox*>(u"Combo序号"_qs));
+    focus(m_boxes[1]);
+    focus(m_panel->findChild<QComboBox*>(u"Combo序号"_qs));
     click("Comman64");
-    EXPECT_EQ(boxes_[1]->Text(), u"cΣ"_qs);
+    EXPECT_EQ(m_boxes[1]->Text(), u"cΣ"_qs);
 }
 
 TEST_F(PanelTest, NothingChangesInBrowseModeOrInALockedBox) {
     RichTextBox* b = edit(0, u"abc"_qs, 0, 3);
     const QString before = b->TextRTF();
-    panel_->setEditing(false);
+    m_panel->setEditing(false);
     for (const char* button : {"Comman04", "Comman01", "Comman03", "Comman02", "Comman08", "Comman09", "Comman07",
                                "Comman10", "Comman41", "Comman11"}) {
         focus(b);
@@ -340,13 +340,13 @@ TEST_F(PanelTest, NothingChangesInBrowseModeOrInALockedBox) {
     }
     pick("Combo符号", u"°"_qs);
     EXPECT_EQ(b->TextRTF(), before);
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
     // Editing, but the box is locked (a choice the type does not use) or disabled.
-    panel_->setEditing(true);
+    m_panel->setEditing(true);
     for (bool locked : {true, false}) {
         b->setLocked(locked);
         b->setEnabled(locked);
-        panel_->setFormatTarget(b);
+        m_panel->setFormatTarget(b);
         click("Comman08");
         click("Comman41");
         EXPECT_EQ(b->TextRTF(), before);

@@ -196,8 +196,8 @@ TEST_F(MockTestTransactionTest, ALockedDatabaseLeavesTheOldTestAsItWas) {
     expectOldTest();
 
     // A reader keeps its snapshot open: every step runs, but the commit cannot take the file.
-    ASSERT_GE(db_.exec("BEGIN"), 0);
-    ASSERT_TRUE(db_.query("SELECT count(*) FROM 考题库").ok());
+    ASSERT_GE(m_db.exec("BEGIN"), 0);
+    ASSERT_TRUE(m_db.query("SELECT count(*) FROM 考题库").ok());
     {
         db::LocalDb db = held(100);
         db::Transaction tx(db);
@@ -206,7 +206,7 @@ TEST_F(MockTestTransactionTest, ALockedDatabaseLeavesTheOldTestAsItWas) {
         ASSERT_EQ(KvoLocal::DrawMockTestGroups(db, {}, {{kSingle, 4}}), 4);
         EXPECT_FALSE(tx.commit());
     }
-    ASSERT_GE(db_.exec("COMMIT"), 0);
+    ASSERT_GE(m_db.exec("COMMIT"), 0);
     expectOldTest();
     expectMemoryUntouched();
 }

@@ -22,27 +22,27 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDat
 // to the local database.
 class FailingDb final : public db::Db {
 public:
-    FailingDb(db::LocalDb& inner, QString failOn) : inner_(inner), failOn_(std::move(failOn)) {}
-    bool isOpen() const override { return inner_.isOpen(); }
-    Dialect dialect() const override { return inner_.dialect(); }
-    qint64 exec(const QString& sql, const db::Params& p) override { return inner_.exec(sql, p); }
+    FailingDb(db::LocalDb& inner, QString failOn) : m_inner(inner), m_failOn(std::move(failOn)) {}
+    bool isOpen() const override { return m_inner.isOpen(); }
+    Dialect dialect() const override { return m_inner.dialect(); }
+    qint64 exec(const QString& sql, const db::Params& p) override { return m_inner.exec(sql, p); }
     db::Rows query(const QString& sql, const db::Params& p) override {
-        if (sql.contains(failOn_)) {
+        if (sql.contains(m_failOn)) {
             ++failures;
             return db::Rows::failure(QStringLiteral("injected failure"));
         }
-        return inner_.query(sql, p);
+        return m_inner.query(sql, p);
     }
-    bool begin() override { return inner_.begin(); }
-    bool commit() override { return inner_.commit(); }
-    bool rollback() override { return inner_.rollback(); }
-    bool inTransaction() const override { return inner_.inTransaction(); }
-    QString lastError() const override { return inner_.lastError(); }
+    bool begin() override { return m_inner.begin(); }
+    bool commit() override { return m_inner.commit(); }
+    bool rollback() override { return m_inner.rollback(); }
+    bool inTransaction() const override { return m_inner.inTransaction(); }
+    QString lastError() const override { return m_inner.lastError(); }
     int failures = 0;
 
 private:
-    db::LocalDb& inner_;
-    QString failOn_;
+    db::LocalDb& m_inner;
+    QString m_failOn;
 };
 
 class RecordNumbers : public ::testing::Test {

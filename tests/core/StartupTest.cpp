@@ -27,43 +27,43 @@ class StartupTest : public ::testing::Test {
 public:
     void TearDown() override {
         KvoMain::ReleaseInstanceLock();
-        QFile::remove(KvoMain::InstanceLockPath(folder_.path()));
+        QFile::remove(KvoMain::InstanceLockPath(m_folder.path()));
         db::LocalDb::clearDamaged();
     }
     // The lock a crashed run leaves behind: its process is gone.
     void leaveStaleLock() {
-        ASSERT_TRUE(WriteFileBytes(KvoMain::InstanceLockPath(folder_.path()),
+        ASSERT_TRUE(WriteFileBytes(KvoMain::InstanceLockPath(m_folder.path()),
                                    "999999\nzorvik\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
     }
-    QByteArray fileBytes() { return FileBytes(folder_.databaseFile()); }
-    void writeBytes(const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(folder_.databaseFile(), bytes)); }
+    QByteArray fileBytes() { return FileBytes(m_folder.databaseFile()); }
+    void writeBytes(const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(m_folder.databaseFile(), bytes)); }
     QString damagedMessage() const {
         return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?\r\n请检查《") +
-               QDir::toNativeSeparators(folder_.databaseFile()) + QStringLiteral("》文件，或重新安装此软件！");
+               QDir::toNativeSeparators(m_folder.databaseFile()) + QStringLiteral("》文件，或重新安装此软件！");
     }
-    TempProgramFolder folder_;
-    int shown_ = 0;
-    std::function<void()> show_ = [this] { ++shown_; };
+    TempProgramFolder m_folder;
+    int m_shown = 0;
+    std::function<void()> m_show = [this] { ++m_shown; };
 };
 
 
 TEST_F(StartupTest, NormalStartLoadsTheSharedStateAndShowsTheHomeWindow) {
     Prompts::ScopedScript prompts;
-    ASSERT_TRUE(folder_.ok());
+    ASSERT_TRUE(m_folder.ok());
     {
-        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
         ASSERT_EQ(db.exec("INSERT INTO 试卷库 (编号, 名称) VALUES ('P9', '样卷')"), 1);
         ASSERT_EQ(db.exec("UPDATE 用户表 SET 试卷号 = 'P9', 考题数 = 60, 信誉度 = 8 WHERE 用户号 = ?",
                           {KvoMain::StandaloneUserId}),
                   1);
     }
     KvoMain::CurrentUser.用户号 = "leftover";
-    EXPECT_EQ(KvoMain::Main("  " + folder_.path() + "  ", show_), KvoMain::StartResult::Started);
-    EXPECT_EQ(shown_, 1);
+    EXPECT_EQ(KvoMain::Main("  " + m_folder.path() + "  ", m_show), KvoMain::StartResult::Started);
+    EXPECT_EQ(m_shown, 1);
     EXPECT_EQ(prompts->count(), 0);
-    EXPECT_EQ(KvoMain::ProgramFolder, folder_.path());
-    EXPECT_EQ(KvoMain::TempPictureFile1, folder_.path() + "TkPicS/MyTempTu01");
-    EXPECT_EQ(KvoMain::DatabaseFile, folder_.databaseFile());
+    EXPECT_EQ(KvoMain::ProgramFolder, m_folder.path());
+    EXPECT_EQ(KvoMain::TempPictureFile1, m_folder.path() + "TkPicS/MyTempTu01");
+    EXPECT_EQ(KvoMain::DatabaseFile, m_folder.databaseFile());
     EXPECT_EQ(KvoMain::CurrentUser.用户号, KvoMain::StandaloneUserId);
     EXPECT_EQ(KvoMain::CurrentUser.考题数, 60);
     EXPECT_EQ(KvoMain::CurrentUser.信誉度, 6);  // capped while not logged in remotely
@@ -83,18 +83,18 @@ TEST_F(StartupTest, SecondCopyIsRefusedButAStaleLockIsNot) {
     Prompts::ScopedScript prompts;
     {
         // Another copy holds the lock of this program folder.
-        QLockFile other(KvoMain::InstanceLockPath(folder_.path()));
+        QLockFile other(KvoMain::InstanceLockPath(m_folder.path()));
         ASSERT_TRUE(other.tryLock(0));
-        EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::SecondCopy);
-        EXPECT_EQ(shown_, 0);
+        EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::SecondCopy);
+        EXPECT_EQ(m_shown, 0);
         ASSERT_EQ(prompts->count(), 1);
         EXPECT_EQ(prompts->last().text, QStringLiteral("Zorvik系列软件已经运行：不要同时运行多个副本！"));
     }
     // A lock left behind by a run that crashed (its process is gone) does not block a start,
     // and says that the last run did not end cleanly.
     leaveStaleLock();
-    EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
-    EXPECT_EQ(shown_, 1);
+    EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
+    EXPECT_EQ(m_shown, 1);
     EXPECT_TRUE(KvoMain::LastRunEndedUncleanly());
     // A copy in another program folder is another program.
     EXPECT_EQ(prompts->count(), 1);
@@ -103,41 +103,41 @@ TEST_F(StartupTest, SecondCopyIsRefusedButAStaleLockIsNot) {
 TEST_F(StartupTest, DatabaseWithoutItsVersionRowEndsWithoutAWindow) {
     Prompts::ScopedScript prompts;
     {
-        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
         ASSERT_EQ(db.exec("DELETE FROM 版本表"), 1);
     }
-    EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::DatabaseDamaged);
-    EXPECT_EQ(shown_, 0);
+    EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::DatabaseDamaged);
+    EXPECT_EQ(m_shown, 0);
     ASSERT_EQ(prompts->count(), 1);
     EXPECT_EQ(prompts->last().text, QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?\r\n请检查《") +
-                                        QDir::toNativeSeparators(folder_.databaseFile()) +
+                                        QDir::toNativeSeparators(m_folder.databaseFile()) +
                                         QStringLiteral("》文件，或重新安装此软件！"));
 }
 
 TEST_F(StartupTest, MissingDatabaseFileEndsTheSameWay) {
     Prompts::ScopedScript prompts;
-    QFile::remove(folder_.databaseFile());
-    EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::DatabaseDamaged);
-    EXPECT_EQ(shown_, 0);
-    EXPECT_FALSE(QFile::exists(folder_.databaseFile()));  // start-up creates no file
+    QFile::remove(m_folder.databaseFile());
+    EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::DatabaseDamaged);
+    EXPECT_EQ(m_shown, 0);
+    EXPECT_FALSE(QFile::exists(m_folder.databaseFile()));  // start-up creates no file
     ASSERT_EQ(prompts->count(), 1);
-    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(folder_.databaseFile())));
+    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(m_folder.databaseFile())));
 }
 
 TEST_F(StartupTest, TheLockLivesInTheUsersOwnRuntimeFolderOnePerProgramFolder) {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     ASSERT_FALSE(runtime.isEmpty());
-    const QString lock = KvoMain::InstanceLockPath(folder_.path());
+    const QString lock = KvoMain::InstanceLockPath(m_folder.path());
     EXPECT_EQ(QFileInfo(lock).absolutePath(), QFileInfo(runtime).absoluteFilePath());
     EXPECT_NE(QFileInfo(lock).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     // The runtime folder is the user's alone.
     EXPECT_EQ(QFileInfo(runtime).ownerId(), geteuid());
     TempProgramFolder other;
     EXPECT_NE(KvoMain::InstanceLockPath(other.path()), lock);
-    EXPECT_EQ(KvoMain::InstanceLockPath(folder_.path() + "/"), lock);
+    EXPECT_EQ(KvoMain::InstanceLockPath(m_folder.path() + "/"), lock);
     // A clean end leaves no lock behind, so the next start is a clean one.
     Prompts::ScopedScript prompts;
-    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    ASSERT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     EXPECT_FALSE(KvoMain::LastRunEndedUncleanly());
     KvoMain::ReleaseInstanceLock();
     EXPECT_FALSE(QFileInfo::exists(lock));
@@ -168,14 +168,14 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
         {"zero bytes", [&](StartupTest& t) { t.writeBytes(QByteArray()); }, true},
         {"wrong key",
          [&](StartupTest&) {
-             ASSERT_TRUE(SchemaBuilder::CreateLocalDatabase(folder_.databaseFile(), "another key",
+             ASSERT_TRUE(SchemaBuilder::CreateLocalDatabase(m_folder.databaseFile(), "another key",
                                                             TempProgramFolder::schemaDir(), true));
          },
          true},
         {"missing tables",
          [&](StartupTest& t) {
              t.writeBytes(sound);
-             db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+             db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
              ASSERT_EQ(db.exec("DROP TABLE 版本表"), 0);
              ASSERT_EQ(db.exec("DROP TABLE 用户表"), 0);
          },
@@ -187,7 +187,7 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
         cases.push_back({table,
                          [&sound, table](StartupTest& t) {
                              t.writeBytes(sound);
-                             db::LocalDb db(t.folder_.databaseFile(), TempProgramFolder::key());
+                             db::LocalDb db(t.m_folder.databaseFile(), TempProgramFolder::key());
                              ASSERT_EQ(db.exec(QStringLiteral("DROP TABLE ") + QString::fromUtf8(table)), 0);
                          },
                          true});
@@ -200,13 +200,13 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
             if (unclean) leaveStaleLock();
             const QByteArray before = fileBytes();
             Prompts::ScopedScript prompts;
-            shown_ = 0;
-            EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::DatabaseDamaged);
-            EXPECT_EQ(shown_, 0);
+            m_shown = 0;
+            EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::DatabaseDamaged);
+            EXPECT_EQ(m_shown, 0);
             ASSERT_EQ(prompts->count(), 1);
             EXPECT_EQ(prompts->last().text, damagedMessage());
             EXPECT_EQ(fileBytes(), before);
-            EXPECT_FALSE(QFileInfo::exists(folder_.databaseFile() + "-journal"));
+            EXPECT_FALSE(QFileInfo::exists(m_folder.databaseFile() + "-journal"));
             KvoMain::ReleaseInstanceLock();
         }
     }
@@ -214,49 +214,49 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
     writeBytes(sound);
     db::LocalDb::clearDamaged();
     Prompts::ScopedScript prompts;
-    EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     EXPECT_EQ(prompts->count(), 0);
 }
 
 TEST_F(StartupTest, ATableOfItsOwnBesideTheProgramsIsNoObstacle) {
     {
-        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
         ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE 备忘 (x TEXT)")), 0);
     }
     Prompts::ScopedScript prompts;
-    EXPECT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     EXPECT_EQ(prompts->count(), 0);
 }
 
 TEST_F(StartupTest, AStaleCompactionCopyIsRemovedAtStartUp) {
-    const QString copy = folder_.path() + KvoMain::CompactionCopyName;
+    const QString copy = m_folder.path() + KvoMain::CompactionCopyName;
     ASSERT_TRUE(WriteFileBytes(copy, "a copy cut off by the end of a run"));
     ASSERT_TRUE(WriteFileBytes(copy + QStringLiteral("-journal"), "its journal"));
     Prompts::ScopedScript prompts;
-    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    ASSERT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
-    EXPECT_TRUE(QFileInfo::exists(folder_.databaseFile()));
+    EXPECT_TRUE(QFileInfo::exists(m_folder.databaseFile()));
 }
 
 // Damage met while the program runs ends it the same way: the message once, and no write
 // reaches the file afterwards.
 TEST_F(StartupTest, DamageFoundLaterIsSaidOnceAndNothingIsWritten) {
     {
-        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
         ASSERT_EQ(db.exec("CREATE TABLE 填充 (x TEXT)"), 0);
         for (int i = 0; i < 40; ++i) ASSERT_EQ(db.exec("INSERT INTO 填充 VALUES (?)", {QString(400, QChar(u'填'))}), 1);
         ASSERT_EQ(db.exec("INSERT INTO 总题库 (发表号, 答题数, 答对数) VALUES ('Q1', 0, 0)"), 1);
     }
     Prompts::ScopedScript prompts;
-    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    ASSERT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     ASSERT_EQ(prompts->count(), 0);
     // The last pages (the filler's) are overwritten while the program runs.
     QByteArray bytes = fileBytes();
     bytes.replace(bytes.size() - 3072, 2048, QByteArray(2048, '\x5a'));
     writeBytes(bytes);
     EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT x FROM 填充 ORDER BY x", {}}), -1);
-    EXPECT_TRUE(db::LocalDb::isDamaged(folder_.databaseFile()));
+    EXPECT_TRUE(db::LocalDb::isDamaged(m_folder.databaseFile()));
     // What can still be read is read; nothing is written.
     EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT 发表号 FROM 总题库", {}}), 1);
     EXPECT_FALSE(KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, "总题库", "Q1", true));
@@ -268,17 +268,17 @@ TEST_F(StartupTest, DamageFoundLaterIsSaidOnceAndNothingIsWritten) {
 
 TEST_F(StartupTest, AReadOnlyProgramFolderIsSaidAtStartUpAndNotAgain) {
     {
-        db::LocalDb db(folder_.databaseFile(), TempProgramFolder::key());
+        db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
         ASSERT_EQ(db.exec("INSERT INTO 总题库 (发表号) VALUES ('Q1')"), 1);
     }
-    ReadOnlyFolder readOnly(folder_.path());
+    ReadOnlyFolder readOnly(m_folder.path());
     if (!readOnly.ok()) GTEST_SKIP() << "this machine cannot make a folder read-only";
     Prompts::ScopedScript prompts;
-    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
-    EXPECT_EQ(shown_, 1);
+    ASSERT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
+    EXPECT_EQ(m_shown, 1);
     ASSERT_EQ(prompts->count(), 1);
     EXPECT_TRUE(prompts->last().text.startsWith(QStringLiteral("程序目录或数据库文件不能写入")));
-    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(folder_.path())));
+    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(m_folder.path())));
     // The answer counts cannot be written; the user has been told already.
     ASSERT_EQ(KvoLocal::RefillRandomNumbers({}), -1);
     KvoMain::ReportFailedWrite();
@@ -287,15 +287,15 @@ TEST_F(StartupTest, AReadOnlyProgramFolderIsSaidAtStartUpAndNotAgain) {
 
 TEST_F(StartupTest, AFailedWriteIsReportedOncePerRun) {
     Prompts::ScopedScript prompts;
-    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    ASSERT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     ASSERT_EQ(prompts->count(), 0);
     KvoMain::ReportFailedWrite();
     KvoMain::ReportFailedWrite();
     ASSERT_EQ(prompts->count(), 1);
-    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(folder_.databaseFile())));
+    EXPECT_TRUE(prompts->last().text.contains(QDir::toNativeSeparators(m_folder.databaseFile())));
     // A new run says it again.
     KvoMain::ReleaseInstanceLock();
-    ASSERT_EQ(KvoMain::Main(folder_.path(), show_), KvoMain::StartResult::Started);
+    ASSERT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     KvoMain::ReportFailedWrite();
     EXPECT_EQ(prompts->count(), 2);
 }

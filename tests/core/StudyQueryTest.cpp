@@ -57,7 +57,7 @@ TEST_F(StudyQueryTest, OrdersByWordOrDigit) {
         EXPECT_EQ(KvoLocal::BuildStudyOrder(QString::fromUtf8(c.word)), QString::fromUtf8(c.clause)) << c.word;
     // Every clause is valid SQL on the question table.
     for (const char* w : {"1", "2", "3", "4", "5", "6", "7"})
-        EXPECT_TRUE(db_.query("SELECT 发表号 FROM 总题库 ORDER BY " + KvoLocal::BuildStudyOrder(w)).ok()) << w;
+        EXPECT_TRUE(m_db.query("SELECT 发表号 FROM 总题库 ORDER BY " + KvoLocal::BuildStudyOrder(w)).ok()) << w;
 }
 
 TEST_F(StudyQueryTest, RefillGivesFreshValuesToTheSelectionOnly) {

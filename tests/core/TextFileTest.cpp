@@ -22,15 +22,15 @@ QByteArray gb(const QString& s) {
 
 class TextFileTest : public ::testing::Test {
 protected:
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
     void write(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(path(name), bytes)); }
     QByteArray bytes(const QString& name) {
         QFile f(path(name));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     }
-    QTemporaryDir dir_;
-    Prompts::ScopedScript prompts_;
+    QTemporaryDir m_dir;
+    Prompts::ScopedScript m_prompts;
 };
 
 }  // namespace
@@ -136,7 +136,7 @@ TEST_F(TextFileTest, ReadTextFileRefusesWhatItCannotReadWholeAndSaysWhy) {
 TEST_F(TextFileTest, WriteTextFileWritesGb18030WithAFinalCrLf) {
     EXPECT_TRUE(WriteTextFile(u"x"_qs, path(u"new.txt"_qs)));
     EXPECT_EQ(bytes(u"new.txt"_qs), QByteArray("x\r\n"));
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
     // Characters outside GBK are written as GB18030, never as "?".
     const QString text = u(u"中\u20AC\U0001F600");
     EXPECT_TRUE(WriteTextFile(text, path(u"wide.txt"_qs)));
@@ -146,30 +146,30 @@ TEST_F(TextFileTest, WriteTextFileWritesGb18030WithAFinalCrLf) {
 
 TEST_F(TextFileTest, WriteTextFileAsksBeforeOverwritingAndKeepsTheOldFileOnNo) {
     write(u"old.txt"_qs, "old");
-    prompts_->answer(Prompts::Answer::No);
+    m_prompts->answer(Prompts::Answer::No);
     EXPECT_FALSE(WriteTextFile(u"new"_qs, path(u"old.txt"_qs)));
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text, u"要存储的文件已经存在！是否覆盖此文件？"_qs);
-    EXPECT_EQ(prompts_->last().title, u"是否覆盖？"_qs);
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text, u"要存储的文件已经存在！是否覆盖此文件？"_qs);
+    EXPECT_EQ(m_prompts->last().title, u"是否覆盖？"_qs);
     EXPECT_EQ(bytes(u"old.txt"_qs), QByteArray("old"));
-    prompts_->answer(Prompts::Answer::Yes);
+    m_prompts->answer(Prompts::Answer::Yes);
     EXPECT_TRUE(WriteTextFile(u"new"_qs, path(u"old.txt"_qs)));
     EXPECT_EQ(bytes(u"old.txt"_qs), QByteArray("new\r\n"));
 }
 
 TEST_F(TextFileTest, WriteTextFileFailuresSayWhyAndLeaveTheOldFile) {
     EXPECT_FALSE(WriteTextFile(u"x"_qs, QString()));
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
     // A lone surrogate has no GB18030 form: refused, the old file stays.
     write(u"keep.txt"_qs, "keep");
     QString text = u"ok\r\nbad "_qs;
     text += QChar(0xD800);
     EXPECT_FALSE(WriteTextFile(text, path(u"keep.txt"_qs)));
     EXPECT_EQ(bytes(u"keep.txt"_qs), QByteArray("keep"));
-    EXPECT_EQ(prompts_->last().title, u"存储异常！"_qs);
-    EXPECT_TRUE(prompts_->last().text.startsWith(u"存储格式文件时出现异常！可能无修改权限！"_qs));
-    EXPECT_TRUE(prompts_->last().text.contains(u"第 2 行"_qs));
+    EXPECT_EQ(m_prompts->last().title, u"存储异常！"_qs);
+    EXPECT_TRUE(m_prompts->last().text.startsWith(u"存储格式文件时出现异常！可能无修改权限！"_qs));
+    EXPECT_TRUE(m_prompts->last().text.contains(u"第 2 行"_qs));
     // A folder that does not exist.
     EXPECT_FALSE(WriteTextFile(u"x"_qs, path(u"no/such/dir/f.txt"_qs)));
-    EXPECT_EQ(prompts_->last().title, u"存储异常！"_qs);
+    EXPECT_EQ(m_prompts->last().title, u"存储异常！"_qs);
 }

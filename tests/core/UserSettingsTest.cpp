@@ -18,7 +18,7 @@ protected:
         KvoSqlKu::ResetRemoteState();
         addPaper("P1", "第一套");
     }
-    db::LocalDb& db() { return db_; }
+    db::LocalDb& db() { return m_db; }
     void addUserRow(const QString& id, const QString& columns, const db::Params& values) {
         db::Params p{id};
         p.insert(p.end(), values.begin(), values.end());

@@ -22,7 +22,7 @@ protected:
         LocalFixture::SetUp();
         VersionRecord = VersionRecordType();
     }
-    db::LocalDb& open() { return db_; }
+    db::LocalDb& open() { return m_db; }
 };
 
 TEST(TextCipher, RoundTripsEveryCharacterAStoredTextCanHold) {

@@ -33,7 +33,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         return w;
     }
-    FrmKaoShi& test() { return static_cast<FrmKaoShi&>(*window_); }
+    FrmKaoShi& test() { return static_cast<FrmKaoShi&>(*m_window); }
     TestSheet& sheet() { return test().Sheet(); }
 
     bool shown(const QString& name) {
@@ -66,7 +66,7 @@ protected:
         go(positionOf(id));
         EXPECT_EQ(questionId(), id);
     }
-    QStringList messages() { return prompts_->texts(); }
+    QStringList messages() { return m_prompts->texts(); }
 };
 
 TEST_F(FrmKaoShiTest, OpensADrawnTestWithItsButtonsTimeAndFirstQuestion) {
@@ -182,7 +182,7 @@ TEST_F(FrmKaoShiTest, AnAnswerThatCannotBeStoredIsReportedAndTheSheetStays) {
     EXPECT_EQ(counters("q001"), "0/0");
     // The tick stays; once the database takes it again, unticking and ticking stores it.
     dropFailures();
-    prompts_->clear();
+    m_prompts->clear();
     click("LabB");
     click("LabB");
     EXPECT_EQ(examRow("q001"), "B|0|");
@@ -213,7 +213,7 @@ TEST_F(FrmKaoShiTest, MinutesAreCountedAndTheLastOneHandsTheTestIn) {
     setUser("考试分钟 = 5, 已用分钟 = 4");
     open();
     click("LabA");  // q001 right: 1 point
-    prompts_->clear();
+    m_prompts->clear();
     for (int i = 0; i < 59; ++i) test().MyTimer_Timer();
     EXPECT_EQ(user("已用分钟"), "4");
     EXPECT_EQ(text("labTime1"), "1");
@@ -257,16 +257,16 @@ TEST_F(FrmKaoShiTest, HandingInReportsTheScoreAndShowsTheResults) {
     go(8);
     for (const char* l : {"LabA", "LabC", "LabE"}) click(l);
     click("ButHuiDa");                                    // q008 ACE of ACE: 2
-    prompts_->clear();
-    prompts_->answer(Prompts::Answer::No);
+    m_prompts->clear();
+    m_prompts->answer(Prompts::Answer::No);
     click("dcButTiJiao");
     EXPECT_EQ(messages(), QStringList({"请确认是否【提交所有回案】，完成本次模拟测试？"}));
     EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
-    prompts_->clear();
+    m_prompts->clear();
     click("dcButTiJiao");
     ASSERT_EQ(messages().size(), 2);
     EXPECT_EQ(messages()[1], "考试得分：【 3.00 分 】，总分：【 22.00 分 】。\r\n\r\n----> 百分制成绩为：【 13.64 分 】。");
-    EXPECT_EQ(prompts_->last().title, "考试成绩");
+    EXPECT_EQ(m_prompts->last().title, "考试成绩");
     EXPECT_DOUBLE_EQ(test().EarnedPoints(), 3.0);
     EXPECT_EQ(user("考题号"), "");
     EXPECT_EQ(colour(1), kCorrect);
@@ -293,7 +293,7 @@ TEST_F(FrmKaoShiTest, HandingInReportsTheScoreAndShowsTheResults) {
     EXPECT_EQ(text("ButHuiDa"), "OK! ==> 下一题");
     EXPECT_EQ(TestSheet::BackColor(child<QPushButton>("ButHuiDa")), kCorrect);
     // The score again.
-    prompts_->clear();
+    m_prompts->clear();
     click("dcButTiJiao");
     EXPECT_EQ(messages().size(), 1);
 }
@@ -319,8 +319,8 @@ TEST_F(FrmKaoShiTest, SealingKeepsTheTestAndReopeningResumesWithAnswersAndTime) 
     click("CmdBiaoJi");
     for (int i = 0; i < 60; ++i) test().MyTimer_Timer();
     for (int i = 0; i < 30; ++i) test().MyTimer_Timer();  // half a minute is not kept
-    prompts_->clear();
-    prompts_->answer(Prompts::Answer::No);
+    m_prompts->clear();
+    m_prompts->answer(Prompts::Answer::No);
     click("dcButMyExit");
     EXPECT_EQ(messages(), QStringList({"确认是否要封卷，等有时间再测试？"}));
     EXPECT_TRUE(test().isVisible());
@@ -442,7 +442,7 @@ TEST_F(FrmKaoShiTest, TheEditDoorNeedsTheEditorAndAScreenOf1240By720) {
 
     // Through the window's door: the editor opens on the question once the test window is gone.
     WindowServices::SetScreenSize(QSize(1280, 800));
-    window_.reset();
+    m_window.reset();
     QTimer::singleShot(0, [] {
         auto* w = qobject_cast<FrmKaoShi*>(QApplication::activeModalWidget());
         ASSERT_NE(w, nullptr);
@@ -469,7 +469,7 @@ TEST_F(FrmKaoShiTest, LowScreensRaiseTheWindowAndAClosingFromOutsideAsksToSeal) 
     open();
     EXPECT_LT(test().y(), 0);  // 360 twips above the top (the platform may keep its frame in view)
 
-    prompts_->answer(Prompts::Answer::No);
+    m_prompts->answer(Prompts::Answer::No);
     test().close();
     EXPECT_EQ(messages(), QStringList({"确认是否要封卷，等有时间再测试？"}));
     EXPECT_TRUE(test().isVisible());
@@ -495,7 +495,7 @@ TEST_F(FrmKaoShiTest, ATestWorthNoPointsIsReportedOutOfAHundred) {
     click("ButHuiDa");  // A of ABD: 0.5, capped at 2 when the question is worth nothing
     EXPECT_EQ(examRow("z2"), "A|0|");
     EXPECT_EQ(examRow("z1"), "A|0.5|");
-    prompts_->clear();
+    m_prompts->clear();
     test().ShowMockScore();
     EXPECT_EQ(messages(), QStringList({"考试得分：【 0.50 分 】，总分：【 100.00 分 】。\r\n\r\n----> 百分制成绩为：【 0.50 分 】。"}));
 }

@@ -393,7 +393,7 @@ protected:
         KvoSqlKu::StartSession(adminToken());
     }
     void TearDown() override { KvoSqlKu::ResetRemoteState(); }
-    Prompts::ScopedScript prompts_;
+    Prompts::ScopedScript m_prompts;
 };
 
 TEST_F(RemoteExamRecordsTest, LoadersKeepDefaultsForNullAndMinusOneAndTakeZero) {
@@ -420,10 +420,10 @@ TEST_F(RemoteExamRecordsTest, LoadersKeepDefaultsForNullAndMinusOneAndTakeZero) 
 
     EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 like '01%' and 性质 = '1') "), 40);
     EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (位置 = 'none') "), 0);
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
     EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (1=1) "), -1);
-    EXPECT_EQ(prompts_->count(), 1);  // RemoteErrorText with the server's reason
-    EXPECT_TRUE(prompts_->last().text.contains("条件串")) << prompts_->last().text.toStdString();
+    EXPECT_EQ(m_prompts->count(), 1);  // RemoteErrorText with the server's reason
+    EXPECT_TRUE(m_prompts->last().text.contains("条件串")) << m_prompts->last().text.toStdString();
 }
 
 }  // namespace

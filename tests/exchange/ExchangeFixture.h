@@ -65,7 +65,7 @@ protected:
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("sslrootcert=(\\S+)")).match(PgFixture::conninfo());
         ASSERT_TRUE(m.hasMatch());
-        ASSERT_TRUE(QFile::copy(m.captured(1), folder_.path() + KvoBiaoZhun::RootCertificateFile));
+        ASSERT_TRUE(QFile::copy(m.captured(1), m_folder.path() + KvoBiaoZhun::RootCertificateFile));
         KvoBiaoZhun::ServerPort =
             QRegularExpression(QStringLiteral("port=(\\d+)")).match(PgFixture::conninfo()).captured(1).toInt();
     }

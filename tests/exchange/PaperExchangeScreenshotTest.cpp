@@ -18,23 +18,23 @@ namespace {
 class PaperExchangeScreenshotTest : public WithServer<PaperExchangeFixture> {
 protected:
     void SetUp() override {
-        dir_ = qEnvironmentVariable("ZORVIK_EXCHANGE_SHOTS");
-        if (dir_.isEmpty()) GTEST_SKIP() << "set ZORVIK_EXCHANGE_SHOTS to a folder to write the screenshots";
+        m_dir = qEnvironmentVariable("ZORVIK_EXCHANGE_SHOTS");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_EXCHANGE_SHOTS to a folder to write the screenshots";
         WithServer<PaperExchangeFixture>::SetUp();
-        QDir().mkpath(dir_);
+        QDir().mkpath(m_dir);
     }
     void shoot(QWidget& w, const QString& name) {
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(dir_ + "/" + name + ".png"));
+        EXPECT_TRUE(w.grab().save(m_dir + "/" + name + ".png"));
         // The whole screen as well, where there is one: the window as placed on it.
         QScreen* screen = QGuiApplication::primaryScreen();
         if (screen && QGuiApplication::platformName() == u"xcb") {
-            EXPECT_TRUE(screen->grabWindow(0).save(dir_ + "/" + name + "-screen.png"));
+            EXPECT_TRUE(screen->grabWindow(0).save(m_dir + "/" + name + "-screen.png"));
         }
     }
-    QString dir_;
+    QString m_dir;
 };
 
 TEST_F(PaperExchangeScreenshotTest, UploadAndLibraryAfterARun) {

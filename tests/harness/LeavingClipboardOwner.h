@@ -11,10 +11,10 @@
 
 class LeavingClipboardOwner final : public QMimeData {
 public:
-    LeavingClipboardOwner(QHash<QString, QString> data, int answers) : data_(std::move(data)), answers_(answers) {}
+    LeavingClipboardOwner(QHash<QString, QString> data, int answers) : m_data(std::move(data)), m_answers(answers) {}
     QStringList formats() const override {
         ++formatReads;
-        return data_.keys();
+        return m_data.keys();
     }
     bool hasFormat(const QString& format) const override { return formats().contains(format); }
     mutable int formatReads = 0;
@@ -22,13 +22,13 @@ public:
 
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
-        if (!data_.contains(format)) return {};
+        if (!m_data.contains(format)) return {};
         ++reads;
-        if (answers_-- <= 0 || data_.value(format).isNull()) return {};
-        return type.id() == QMetaType::QByteArray ? QVariant(data_.value(format).toUtf8()) : QVariant(data_.value(format));
+        if (m_answers-- <= 0 || m_data.value(format).isNull()) return {};
+        return type.id() == QMetaType::QByteArray ? QVariant(m_data.value(format).toUtf8()) : QVariant(m_data.value(format));
     }
 
 private:
-    QHash<QString, QString> data_;
-    mutable int answers_;
+    QHash<QString, QString> m_data;
+    mutable int m_answers;
 };

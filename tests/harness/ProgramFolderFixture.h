@@ -15,15 +15,15 @@
 class ProgramFolderFixture : public ::testing::Test, protected TestRows {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
-        KvoMain::SetProgramFolder(folder_.path());
+        ASSERT_TRUE(m_folder.ok());
+        KvoMain::SetProgramFolder(m_folder.path());
         KvoMain::ResetSharedState();
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+        ASSERT_TRUE(m_db.open(m_folder.databaseFile(), TempProgramFolder::key())) << m_db.lastError().toStdString();
     }
     void TearDown() override {
         Clock::reset();
         KvoMain::ResetSharedState();
     }
 
-    TempProgramFolder folder_;
+    TempProgramFolder m_folder;
 };

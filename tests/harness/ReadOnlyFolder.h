@@ -10,23 +10,23 @@
 
 class ReadOnlyFolder {
 public:
-    explicit ReadOnlyFolder(const QString& path) : path_(path) {
+    explicit ReadOnlyFolder(const QString& path) : m_path(path) {
         if (geteuid() == 0)
-            ok_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+            m_ok = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
         else
-            ok_ = QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner);
+            m_ok = QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
     }
     ~ReadOnlyFolder() {
         if (geteuid() == 0)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
         else
-            QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-    bool ok() const { return ok_; }
+    bool ok() const { return m_ok; }
 
 private:
-    QString path_;
-    bool ok_ = false;
+    QString m_path;
+    bool m_ok = false;
 };

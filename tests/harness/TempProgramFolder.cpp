@@ -32,14 +32,14 @@ QString templateFile(bool withSeed, bool withDemoPaper) {
 
 TempProgramFolder::TempProgramFolder(bool withSeed, bool withDemoPaper) {
     const QString source = templateFile(withSeed, withDemoPaper);
-    ok_ = dir_.isValid() && !source.isEmpty() && QFile::copy(source, databaseFile());
-    if (ok_) {
+    m_ok = m_dir.isValid() && !source.isEmpty() && QFile::copy(source, databaseFile());
+    if (m_ok) {
         QFile(databaseFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QDir(dir_.path()).mkpath(QStringLiteral("TkPicS"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("TkPicS"));
     }
 }
 
-QString TempProgramFolder::path() const { return dir_.path() + QLatin1Char('/'); }
+QString TempProgramFolder::path() const { return m_dir.path() + QLatin1Char('/'); }
 QString TempProgramFolder::databaseFile() const { return path() + QStringLiteral("PvnRiRe100.mdb"); }
 QString TempProgramFolder::sourceDir() { return QStringLiteral(ZORVIK_SOURCE_DIR); }
 QString TempProgramFolder::schemaDir() { return sourceDir() + QStringLiteral("/src/core/schema"); }

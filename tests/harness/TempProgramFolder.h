@@ -9,7 +9,7 @@ public:
     // withSeed false gives the bare schema without any row; withDemoPaper gives the database
     // as it is shipped, with the demo paper as the stand-alone user's current paper.
     explicit TempProgramFolder(bool withSeed = true, bool withDemoPaper = false);
-    bool ok() const { return ok_; }
+    bool ok() const { return m_ok; }
     // The folder with a trailing "/".
     QString path() const;
     QString databaseFile() const;
@@ -18,6 +18,6 @@ public:
     static QString key();
 
 private:
-    QTemporaryDir dir_;
-    bool ok_ = false;
+    QTemporaryDir m_dir;
+    bool m_ok = false;
 };

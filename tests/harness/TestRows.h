@@ -19,10 +19,10 @@ struct TestFailure {
 class TestRows {
 protected:
     void run(const QString& sql, const db::Params& params = {}) {
-        ASSERT_GE(db_.exec(sql, params), 0) << sql.toStdString() << ": " << db_.lastError().toStdString();
+        ASSERT_GE(m_db.exec(sql, params), 0) << sql.toStdString() << ": " << m_db.lastError().toStdString();
     }
     db::Rows rows(const QString& sql, const db::Params& params = {}) {
-        const db::Rows r = db_.query(sql, params);
+        const db::Rows r = m_db.query(sql, params);
         EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
         return r;
     }
@@ -50,5 +50,5 @@ protected:
             run(QStringLiteral("DROP TRIGGER \"") + t + QLatin1Char('"'));
     }
 
-    db::LocalDb db_;
+    db::LocalDb m_db;
 };

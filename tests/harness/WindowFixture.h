@@ -42,14 +42,14 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 class WindowFixture : public ::testing::Test, protected TestRows {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
+        ASSERT_TRUE(m_folder.ok());
         // The scripted prompts record the window each prompt belongs to, as the program finds it.
         Prompts::setOwnerFinder(&QtPrompts::OwnerObject);
         ResetSharedState();
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key())) << db_.lastError().toStdString();
+        ASSERT_TRUE(m_db.open(m_folder.databaseFile(), TempProgramFolder::key())) << m_db.lastError().toStdString();
     }
     void TearDown() override {
-        window_.reset();
+        m_window.reset();
         Prompts::setOwnerFinder(nullptr);
         ResetSharedState();
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();  // a busy cursor a test left
@@ -58,7 +58,7 @@ protected:
     // The state start-up leaves: the program folder, the records, the lists, the hand-over
     // values, the clock, the layout level and the screen.
     void ResetSharedState() {
-        KvoMain::SetProgramFolder(folder_.path());
+        KvoMain::SetProgramFolder(m_folder.path());
         KvoMain::ResetSharedState();
         KvoLocal::LoadAllClassificationLists();
         KvoGeShi::LoadDefaultScores();
@@ -70,18 +70,18 @@ protected:
     // Makes the window (its loading steps run) and shows it offscreen.
     template <typename W>
     W& openWindow() {
-        window_.reset();
+        m_window.reset();
         auto w = std::make_unique<W>();
         W& ref = *w;
-        window_ = std::move(w);
-        window_->show();
+        m_window = std::move(w);
+        m_window->show();
         return ref;
     }
-    QWidget* window() const { return window_.get(); }
+    QWidget* window() const { return m_window.get(); }
 
     template <typename T = QWidget>
     T* child(const QString& name) const {
-        T* w = window_ ? window_->findChild<T*>(name) : nullptr;
+        T* w = m_window ? m_window->findChild<T*>(name) : nullptr;
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
@@ -115,12 +115,12 @@ protected:
     }
     // What a label, button, line, text box or drop-down list of the window shows.
     QString text(const QString& name) const {
-        if (window_) {
-            if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
-            if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
-            if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
-            if (auto* t = window_->findChild<QPlainTextEdit*>(name)) return t->toPlainText();
-            if (auto* c = window_->findChild<QComboBox*>(name)) return c->currentText();
+        if (m_window) {
+            if (auto* l = m_window->findChild<QLabel*>(name)) return l->text();
+            if (auto* b = m_window->findChild<QAbstractButton*>(name)) return b->text();
+            if (auto* e = m_window->findChild<QLineEdit*>(name)) return e->text();
+            if (auto* t = m_window->findChild<QPlainTextEdit*>(name)) return t->toPlainText();
+            if (auto* c = m_window->findChild<QComboBox*>(name)) return c->currentText();
         }
         ADD_FAILURE() << "no text control " << name.toStdString();
         return {};
@@ -128,11 +128,11 @@ protected:
     // A key pressed where the focus is (or on the window).
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) const {
         QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != window_.get()) target = window_.get();
+        if (!target || target->window() != m_window.get()) target = m_window.get();
         QTest::keyClick(target, k, mods);
     }
 
-    Prompts::ScriptedPrompts& prompts() { return *prompts_; }
+    Prompts::ScriptedPrompts& prompts() { return *m_prompts; }
     // One column of one row of a table, as text; "<none>" when there is no such row.
     QString cell(const QString& table, const QString& where, const db::Params& params, const QString& column) {
         const db::Rows r = rows(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table +
@@ -142,7 +142,7 @@ protected:
         return r[0].at(0).isNull() ? QStringLiteral("<null>") : r[0].at(0).toString();
     }
 
-    TempProgramFolder folder_;
-    Prompts::ScopedScript prompts_;
-    std::unique_ptr<QWidget> window_;
+    TempProgramFolder m_folder;
+    Prompts::ScopedScript m_prompts;
+    std::unique_ptr<QWidget> m_window;
 };

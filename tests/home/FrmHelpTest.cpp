@@ -15,7 +15,7 @@ class FrmHelpWindow : public HomeFixture {
 protected:
     void installHelpFile() {
         const QString source = TempProgramFolder::sourceDir() + QStringLiteral("/data/PVN帮助.RTF");
-        ASSERT_TRUE(QFile::copy(source, folder_.path() + QStringLiteral("PVN帮助.RTF"))) << source.toStdString();
+        ASSERT_TRUE(QFile::copy(source, m_folder.path() + QStringLiteral("PVN帮助.RTF"))) << source.toStdString();
     }
     static RichTextBox* box(FrmHelp& w) { return w.findChild<RichTextBox*>(QStringLiteral("RichTextBox1")); }
 };
@@ -65,7 +65,7 @@ TEST_F(FrmHelpWindow, TheHelpGivesTheQuestionTextFormatWithTheShippedExample) {
 }
 
 TEST_F(FrmHelpWindow, AnUnreadableFileLeavesTheMissingFileText) {
-    QFile f(folder_.path() + QStringLiteral("PVN帮助.RTF"));
+    QFile f(m_folder.path() + QStringLiteral("PVN帮助.RTF"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("this is no rich text");
     f.close();

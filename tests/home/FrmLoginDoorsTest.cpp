@@ -75,19 +75,19 @@ TEST_F(FrmLoginDoors, QuestionEditorNeedsAScreenOf1240By720) {
         bool opens;
     } cases[] = {{{1240, 720}, true}, {{1239, 720}, false}, {{1240, 719}, false}, {{1920, 1080}, true}};
     for (const Case& c : cases) {
-        opened_.clear();
-        prompts_->clear();
+        m_opened.clear();
+        m_prompts->clear();
         WindowServices::SetScreenSize(c.screen);
         click(QStringLiteral("dcBut录入试题"));
         if (c.opens) {
-            EXPECT_EQ(opened_, QStringList{QStringLiteral("FrmTianJia")}) << c.screen.width();
-            EXPECT_EQ(prompts_->count(), 0);
+            EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmTianJia")}) << c.screen.width();
+            EXPECT_EQ(m_prompts->count(), 0);
         } else {
-            EXPECT_TRUE(opened_.isEmpty()) << c.screen.width() << "x" << c.screen.height();
-            ASSERT_EQ(prompts_->count(), 1);
-            EXPECT_EQ(prompts_->last().text,
+            EXPECT_TRUE(m_opened.isEmpty()) << c.screen.width() << "x" << c.screen.height();
+            ASSERT_EQ(m_prompts->count(), 1);
+            EXPECT_EQ(m_prompts->last().text,
                       QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。\r\n\r\n请调整屏幕分辨率！"));
-            EXPECT_EQ(prompts_->last().title, QStringLiteral("注意屏幕分辨率："));
+            EXPECT_EQ(m_prompts->last().title, QStringLiteral("注意屏幕分辨率："));
         }
     }
 }
@@ -98,60 +98,60 @@ TEST_F(FrmLoginDoors, QuestionEditorNeedsAReadableCurrentPaper) {
 
     // No paper.
     click(QStringLiteral("dcBut录入试题"));
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text, kNoPaperText);
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("没有设置{当前试卷}！"));
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text, kNoPaperText);
+    EXPECT_EQ(m_prompts->last().title, QStringLiteral("没有设置{当前试卷}！"));
 
     // A paper of someone else: a notice, then the editor all the same.
-    prompts_->clear();
+    m_prompts->clear();
     KvoMain::EditQuestionId = QStringLiteral("A1");
     KvoMain::CurrentUser.试卷号 = QStringLiteral("P9");
     click(QStringLiteral("dcBut录入试题"));
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text,
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text,
               QStringLiteral("你欲查看并修改他人的已有试卷。\r\n\r\n如要新录入自己的试题，需要先创建自己的试卷。"));
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("提示:"));
-    EXPECT_EQ(opened_, QStringList{QStringLiteral("FrmTianJia")});
+    EXPECT_EQ(m_prompts->last().title, QStringLiteral("提示:"));
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmTianJia")});
     EXPECT_EQ(handedId, QString());
 
     // A paper that is gone.
-    prompts_->clear();
-    opened_.clear();
+    m_prompts->clear();
+    m_opened.clear();
     KvoMain::CurrentUser.试卷号 = QStringLiteral("P7");
     click(QStringLiteral("dcBut录入试题"));
-    EXPECT_TRUE(opened_.isEmpty());
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text, QStringLiteral("原设置的{当前试卷}无法读取，请重新设置{当前试卷}。"));
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("读{当前试卷}错误！"));
+    EXPECT_TRUE(m_opened.isEmpty());
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text, QStringLiteral("原设置的{当前试卷}无法读取，请重新设置{当前试卷}。"));
+    EXPECT_EQ(m_prompts->last().title, QStringLiteral("读{当前试卷}错误！"));
 }
 
 TEST_F(FrmLoginDoors, ImportExportNeedsAReadableCurrentPaper) {
     int seenTotal = -1;
     fakeWindow(QStringLiteral("FrmDaoRuChu"), [&seenTotal] { seenTotal = KvoMain::CurrentPaper.总题数; });
     click(QStringLiteral("dcBut导入试题"));
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("没有设置{当前试卷}！"));
-    EXPECT_TRUE(opened_.isEmpty());
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().title, QStringLiteral("没有设置{当前试卷}！"));
+    EXPECT_TRUE(m_opened.isEmpty());
 
-    prompts_->clear();
+    m_prompts->clear();
     KvoMain::CurrentUser.试卷号 = QStringLiteral("P7");
     click(QStringLiteral("dcBut导入试题"));
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("读{当前试卷}错误！"));
-    EXPECT_TRUE(opened_.isEmpty());
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().title, QStringLiteral("读{当前试卷}错误！"));
+    EXPECT_TRUE(m_opened.isEmpty());
 
-    prompts_->clear();
+    m_prompts->clear();
     KvoMain::CurrentUser.试卷号 = QStringLiteral("P1");
     click(QStringLiteral("dcBut导入试题"));
-    EXPECT_EQ(prompts_->count(), 0);
-    EXPECT_EQ(opened_, QStringList{QStringLiteral("FrmDaoRuChu")});
+    EXPECT_EQ(m_prompts->count(), 0);
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmDaoRuChu")});
     EXPECT_EQ(seenTotal, 2);  // recounted before it opens
 }
 
 TEST_F(FrmLoginDoors, HelpCompactionAndWebSite) {
     click(QStringLiteral("dcBut帮助"));
     click(QStringLiteral("dcButYaSuo"));
-    EXPECT_EQ(opened_, (QStringList{"FrmHelp", "FrmSuoJian"}));
+    EXPECT_EQ(m_opened, (QStringList{"FrmHelp", "FrmSuoJian"}));
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
@@ -173,38 +173,38 @@ TEST_F(FrmLoginDoors, F1InAnyWindowOpensTheHelpOnce) {
     QTest::keyClick(&other, Qt::Key_F1);
     QTest::keyClick(&other, Qt::Key_F2);
     qApp->removeEventFilter(&filter);
-    EXPECT_EQ(opened_, (QStringList{"FrmHelp", "FrmHelp"}));
+    EXPECT_EQ(m_opened, (QStringList{"FrmHelp", "FrmHelp"}));
 }
 
 TEST_F(FrmLoginDoors, RemoteDoorsAreRefusedWhenTheComputerGoesOffline) {
     home();
-    online_ = false;  // gone since the last activation: the buttons are still enabled
+    m_online = false;  // gone since the last activation: the buttons are still enabled
     for (const char* button : {"dcBut服务器", "dcBut注册", "dcBut上传试题", "dcBut下载试题", "dcBut在线考试"}) {
-        prompts_->clear();
+        m_prompts->clear();
         click(QString::fromUtf8(button));
-        ASSERT_EQ(prompts_->count(), 1) << button;
-        EXPECT_EQ(prompts_->last().text, kOffline) << button;
+        ASSERT_EQ(m_prompts->count(), 1) << button;
+        EXPECT_EQ(m_prompts->last().text, kOffline) << button;
         EXPECT_FALSE(control(QStringLiteral("LabelJiaZai"))->isVisible()) << button;
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << button;
     }
-    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(m_opened.isEmpty());
 }
 
 TEST_F(FrmLoginDoors, RemoteDoorsAreRefusedWhenTheServerDoesNotAnswer) {
     useServer(QStringLiteral("host=127.0.0.1 port=9 dbname=PvnRiRe100 user=pvn connect_timeout=2"));
     KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
     for (const char* button : {"dcBut注册", "dcBut上传试题", "dcBut下载试题", "dcBut在线考试"}) {
-        prompts_->clear();
+        m_prompts->clear();
         click(QString::fromUtf8(button));
         // The probe's own message, then the shared text.
-        ASSERT_EQ(prompts_->count(), 2) << button;
-        EXPECT_EQ(prompts_->last().text, KvoSqlKu::RemoteErrorText) << button;
+        ASSERT_EQ(m_prompts->count(), 2) << button;
+        EXPECT_EQ(m_prompts->last().text, KvoSqlKu::RemoteErrorText) << button;
         EXPECT_FALSE(control(QStringLiteral("LabelJiaZai"))->isVisible()) << button;
     }
-    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(m_opened.isEmpty());
     // The server choice needs no answer from the server.
     click(QStringLiteral("dcBut服务器"));
-    EXPECT_EQ(opened_, QStringList{QStringLiteral("FrmCnnLocal")});
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmCnnLocal")});
 }
 
 TEST_F(FrmLoginDoors, RemoteDoorsOpenByTheLoginStateWhenTheServerAnswers) {
@@ -224,10 +224,10 @@ TEST_F(FrmLoginDoors, RemoteDoorsOpenByTheLoginStateWhenTheServerAnswers) {
     click(QStringLiteral("dcBut上传试题"));
     click(QStringLiteral("dcBut下载试题"));
     click(QStringLiteral("dcBut在线考试"));
-    EXPECT_EQ(opened_, (QStringList{"FrmYcZhuCe", "FrmYcZhuCe", "FrmYcZhuCe", "FrmKsDengLu"}));
+    EXPECT_EQ(m_opened, (QStringList{"FrmYcZhuCe", "FrmYcZhuCe", "FrmYcZhuCe", "FrmKsDengLu"}));
 
     // Logged in as a user with a paper of his own.
-    opened_.clear();
+    m_opened.clear();
     KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
     KvoMain::CurrentUser.用户号 = QStringLiteral("li02");
     activate();
@@ -235,8 +235,8 @@ TEST_F(FrmLoginDoors, RemoteDoorsOpenByTheLoginStateWhenTheServerAnswers) {
     click(QStringLiteral("dcBut注册"));
     click(QStringLiteral("dcBut上传试题"));
     click(QStringLiteral("dcBut下载试题"));
-    EXPECT_EQ(opened_, (QStringList{"FrmYcUser1", "FrmShiJuanUp", "FrmXiaZaiSJ"}));
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_opened, (QStringList{"FrmYcUser1", "FrmShiJuanUp", "FrmXiaZaiSJ"}));
+    EXPECT_EQ(m_prompts->count(), 0);
     EXPECT_FALSE(busy.contains(false));
     EXPECT_EQ(busy.size(), 7);
     EXPECT_FALSE(control(QStringLiteral("LabelJiaZai"))->isVisible());
@@ -245,25 +245,25 @@ TEST_F(FrmLoginDoors, RemoteDoorsOpenByTheLoginStateWhenTheServerAnswers) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // A user without a paper of his own has nothing to upload.
-    opened_.clear();
+    m_opened.clear();
     KvoMain::CurrentUser.用户号 = QStringLiteral("zhao03");
     KvoMain::CurrentUser.信誉度 = 7;
     click(QStringLiteral("dcBut上传试题"));
-    EXPECT_TRUE(opened_.isEmpty());
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text,
+    EXPECT_TRUE(m_opened.isEmpty());
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text,
               QStringLiteral("本地[试卷库]中没有你可上传的试卷，请进行其它操作！\r\n\r\n"
                              "请尝试执行{编辑试卷}--[把单机试题全归属给注册用户]命令！"));
     // From level 8 every local paper may be uploaded.
     KvoMain::CurrentUser.信誉度 = 8;
     click(QStringLiteral("dcBut上传试题"));
-    EXPECT_EQ(opened_, QStringList{QStringLiteral("FrmShiJuanUp")});
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmShiJuanUp")});
 }
 
 TEST_F(FrmLoginDoors, HiddenDoorsOpenOnlyForTheAdministratorsOfTheSettings) {
     qputenv("ZORVIK_SUPER_ADMIN", "chief01");
     qputenv("ZORVIK_ADMIN", "aide02");
-    online_ = false;  // the hidden doors ask neither the network nor the server
+    m_online = false;  // the hidden doors ask neither the network nor the server
     struct Case {
         const char* user;
         int level;
@@ -285,14 +285,14 @@ TEST_F(FrmLoginDoors, HiddenDoorsOpenOnlyForTheAdministratorsOfTheSettings) {
     };
     home();
     for (const Case& c : cases) {
-        opened_.clear();
+        m_opened.clear();
         KvoMain::CurrentUser.用户号 = QString::fromUtf8(c.user);
         KvoMain::CurrentUser.信誉度 = c.level;
         click(QString::fromUtf8(c.label));
         const QStringList expected = *c.opens ? QStringList{QString::fromUtf8(c.opens)} : QStringList{};
-        EXPECT_EQ(opened_, expected) << c.user << " " << c.level << " " << c.label;
+        EXPECT_EQ(m_opened, expected) << c.user << " " << c.level << " " << c.label;
     }
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 // Closing the home window ends the program, and the remote session with it on the server.

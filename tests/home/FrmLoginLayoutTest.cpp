@@ -144,7 +144,7 @@ TEST_F(FrmLoginLayout, DoorsWithoutTheirWindowAreDisabledUntilItIsRegistered) {
 
     // A click on a disabled door opens nothing.
     click(QStringLiteral("dcBut设置"));
-    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(m_opened.isEmpty());
 
     // Registered later: the next activation opens the door.
     fakeWindow(QStringLiteral("FrmSetKS"));
@@ -159,11 +159,11 @@ TEST_F(FrmLoginLayout, NetworkButtonsFollowTheOnlineStateAtEachActivation) {
     const char* network[] = {"dcBut联机服务", "dcBut服务器", "dcBut注册", "dcBut下载试题", "dcBut上传试题",
                              "dcBut在线考试"};
     for (const char* name : network) EXPECT_TRUE(control(QString::fromUtf8(name))->isEnabled()) << name;
-    online_ = false;
+    m_online = false;
     activate();
     for (const char* name : network) EXPECT_FALSE(control(QString::fromUtf8(name))->isEnabled()) << name;
     EXPECT_TRUE(control(QStringLiteral("dcBut设置"))->isEnabled());
-    online_ = true;
+    m_online = true;
     activate();
     for (const char* name : network) EXPECT_TRUE(control(QString::fromUtf8(name))->isEnabled()) << name;
 }

@@ -49,7 +49,7 @@ TEST_F(FrmLoginPaper, SummaryShowsTheCurrentPaperAsLoaded) {
     EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("5 道"));
     EXPECT_EQ(text(QStringLiteral("LabelLx05")), QStringLiteral("图片："));
     EXPECT_EQ(text(QStringLiteral("LabelLx06")), QStringLiteral("2 个"));
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(FrmLoginPaper, WithoutAPaperTheCountsAreThoseOfTheUsersRange) {
@@ -68,14 +68,14 @@ TEST_F(FrmLoginPaper, WithoutAPaperTheCountsAreThoseOfTheUsersRange) {
         {"09", "", "0 道", "0 个", ""},
     };
     for (const Case& c : cases) {
-        home_.reset();
+        m_home.reset();
         setStandalone(QStringLiteral("位置 = ?, 类别 = ?"), {QString::fromUtf8(c.region), QString::fromUtf8(c.category)});
         EXPECT_EQ(text(QStringLiteral("Lab标题")), kNoPaper) << c.region;
         EXPECT_EQ(text(QStringLiteral("LabelLx02")), QString::fromUtf8(c.name)) << c.region;
         EXPECT_EQ(text(QStringLiteral("LabelLx04")), QString::fromUtf8(c.questions)) << c.region << c.category;
         EXPECT_EQ(text(QStringLiteral("LabelLx06")), QString::fromUtf8(c.pictures)) << c.region << c.category;
     }
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(FrmLoginPaper, RangeCountsAreReadOnceTheWindowHasPainted) {
@@ -96,10 +96,10 @@ TEST_F(FrmLoginPaper, AnUnreadableBankIsReportedOnceNotShownAsCounts) {
     KvoMain::DatabasePassword = QStringLiteral("not the key");
     activate();
     activate();  // the message box's own return activates the window again
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text, QStringLiteral("读取试卷的题数、图片数等信息时，出现异常！"));
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("出错了："));
-    KvoMain::SetProgramFolder(folder_.path());
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text, QStringLiteral("读取试卷的题数、图片数等信息时，出现异常！"));
+    EXPECT_EQ(m_prompts->last().title, QStringLiteral("出错了："));
+    KvoMain::SetProgramFolder(m_folder.path());
     activate();
     EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("0 道"));
 }
@@ -140,7 +140,7 @@ TEST_F(FrmLoginPaper, ChoosingAPaperStoresItAndShowsIt) {
     EXPECT_EQ(KvoMain::CurrentPaper.编号, QString());
     EXPECT_EQ(text(QStringLiteral("Lab标题")), kNoPaper);
     EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("4 道"));
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(FrmLoginPaper, AChoiceThatCannotBeStoredKeepsTheOldPaperEverywhere) {
@@ -149,9 +149,9 @@ TEST_F(FrmLoginPaper, AChoiceThatCannotBeStoredKeepsTheOldPaperEverywhere) {
     QListWidget* list = openList();
     failOn(QStringLiteral("UPDATE"), QStringLiteral("用户表"));
     chooseItem(list, 2);
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text, QStringLiteral("[设置当前试卷]时出错了，请联系程序员！"));
-    EXPECT_EQ(prompts_->last().title, QString());
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text, QStringLiteral("[设置当前试卷]时出错了，请联系程序员！"));
+    EXPECT_EQ(m_prompts->last().title, QString());
     // The window, the memory and the study all stay on P1.
     EXPECT_EQ(KvoMain::CurrentUser.试卷号, QStringLiteral("P1"));
     EXPECT_EQ(KvoMain::CurrentPaper.编号, QStringLiteral("P1"));
@@ -168,9 +168,9 @@ TEST_F(FrmLoginPaper, APaperGoneSinceTheListWasReadIsNotHalfTaken) {
     QListWidget* list = openList();
     run(QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = 'P2'"));
     chooseItem(list, 2);
-    ASSERT_EQ(prompts_->count(), 1);
-    EXPECT_EQ(prompts_->last().text, QStringLiteral("读取试卷的信息时，出现异常！"));
-    EXPECT_EQ(prompts_->last().title, QStringLiteral("出错了："));
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_EQ(m_prompts->last().text, QStringLiteral("读取试卷的信息时，出现异常！"));
+    EXPECT_EQ(m_prompts->last().title, QStringLiteral("出错了："));
     EXPECT_EQ(KvoMain::CurrentUser.试卷号, QStringLiteral("P1"));
     EXPECT_EQ(KvoMain::CurrentPaper.编号, QStringLiteral("P1"));
     EXPECT_EQ(storedPaper(), QStringLiteral("P1"));
@@ -214,7 +214,7 @@ TEST_F(FrmLoginPaper, ActivationShowsWhatAWindowChangedInTheSharedState) {
         KvoBanBen::VersionRecord.软件显示 = QStringLiteral("新标题");
     });
     click(QStringLiteral("dcBut设置"));
-    ASSERT_EQ(opened_, QStringList{QStringLiteral("FrmSetKS")});
+    ASSERT_EQ(m_opened, QStringList{QStringLiteral("FrmSetKS")});
     EXPECT_EQ(text(QStringLiteral("LabUser")), QStringLiteral("wang01"));
     EXPECT_EQ(text(QStringLiteral("LabXYD")), QStringLiteral("7"));
     EXPECT_EQ(text(QStringLiteral("LabNet")), QStringLiteral("( 远程 )"));

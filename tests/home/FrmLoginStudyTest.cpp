@@ -12,8 +12,8 @@ protected:
         HomeFixture::SetUp();
         // The study view stand-in records the query's rows and the caption it was handed.
         fakeWindow(QStringLiteral("FrmKuanPing"), [this] {
-            seenRows_ = studyRows();
-            seenTitle_ = KvoMain::StudyTitle;
+            m_seenRows = studyRows();
+            m_seenTitle = KvoMain::StudyTitle;
         });
     }
     // Paper P1 (four questions with answer counts), paper P2 (one question), questions
@@ -36,8 +36,8 @@ protected:
                      QStringLiteral("0101")});
     }
 
-    QStringList seenRows_;
-    QString seenTitle_;
+    QStringList m_seenRows;
+    QString m_seenTitle;
 };
 
 TEST_F(FrmLoginStudy, SequentialAndDifficultStudyOfTheCurrentPaper) {
@@ -45,17 +45,17 @@ TEST_F(FrmLoginStudy, SequentialAndDifficultStudyOfTheCurrentPaper) {
     setStandalone(QStringLiteral("试卷号 = 'P1', 阶段 = '03'"));  // the paper wins over the range
 
     click(QStringLiteral("dcBut顺序学习"));
-    ASSERT_EQ(opened_, QStringList{QStringLiteral("FrmKuanPing")});
-    EXPECT_EQ(seenRows_, (QStringList{"A2", "A3", "A1", "A4"}));
-    EXPECT_EQ(seenTitle_, QStringLiteral("顺序学习  ---  代数基础"));
+    ASSERT_EQ(m_opened, QStringList{QStringLiteral("FrmKuanPing")});
+    EXPECT_EQ(m_seenRows, (QStringList{"A2", "A3", "A1", "A4"}));
+    EXPECT_EQ(m_seenTitle, QStringLiteral("顺序学习  ---  代数基础"));
     // Values travel as parameters, never inside the text.
     EXPECT_FALSE(KvoMain::StudyQuery.where.text.contains(QStringLiteral("P1")));
 
     // Fewest right answers first, then the hardest, then the fewest answers, then 随机数.
     click(QStringLiteral("dcBut难点学习"));
-    EXPECT_EQ(seenRows_, (QStringList{"A4", "A3", "A2", "A1"}));
-    EXPECT_EQ(seenTitle_, QStringLiteral("难点学习  ---  代数基础"));
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_seenRows, (QStringList{"A4", "A3", "A2", "A1"}));
+    EXPECT_EQ(m_seenTitle, QStringLiteral("难点学习  ---  代数基础"));
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(FrmLoginStudy, RandomStudyShufflesTheRangeWithoutRewritingTheBank) {
@@ -72,20 +72,20 @@ TEST_F(FrmLoginStudy, RandomStudyShufflesTheRangeWithoutRewritingTheBank) {
 
     QStringList first;
     for (int study = 0; study < 2; ++study) {
-        opened_.clear();
+        m_opened.clear();
         click(QStringLiteral("dcBut随机学习"));
-        ASSERT_EQ(opened_, QStringList{QStringLiteral("FrmKuanPing")});
-        EXPECT_EQ(seenTitle_, QStringLiteral("随机学习  ---  大题库"));
-        QStringList sorted = seenRows_;
+        ASSERT_EQ(m_opened, QStringList{QStringLiteral("FrmKuanPing")});
+        EXPECT_EQ(m_seenTitle, QStringLiteral("随机学习  ---  大题库"));
+        QStringList sorted = m_seenRows;
         sorted.sort();
         EXPECT_EQ(sorted, bank);  // every question of the range once
-        if (study == 0) first = seenRows_;
+        if (study == 0) first = m_seenRows;
     }
-    EXPECT_NE(seenRows_, first);  // a fresh order for each study
-    EXPECT_NE(seenRows_, bank);
+    EXPECT_NE(m_seenRows, first);  // a fresh order for each study
+    EXPECT_NE(m_seenRows, bank);
     // No question row was written: 随机数 keeps what the last refill left.
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 随机数 = 7")).toInt(), 68);
-    EXPECT_EQ(prompts_->count(), 0);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(FrmLoginStudy, WithoutAPaperTheRangeCodesSelectAndNameTheStudy) {
@@ -105,14 +105,14 @@ TEST_F(FrmLoginStudy, WithoutAPaperTheRangeCodesSelectAndNameTheStudy) {
         {"01", "03", "", {"C1"}, "学习阶段为：[初中]"},
     };
     for (const Case& c : cases) {
-        home_.reset();
-        opened_.clear();
+        m_home.reset();
+        m_opened.clear();
         setStandalone(QStringLiteral("试卷号 = '', 位置 = ?, 阶段 = ?, 类别 = ?"),
                       {QString::fromUtf8(c.region), QString::fromUtf8(c.stage), QString::fromUtf8(c.category)});
         click(QStringLiteral("dcBut顺序学习"));
-        ASSERT_EQ(opened_.size(), 1) << c.scope;
-        EXPECT_EQ(seenRows_, c.rows) << c.scope;
-        EXPECT_EQ(seenTitle_, QStringLiteral("顺序学习  ---  ") + QString::fromUtf8(c.scope));
+        ASSERT_EQ(m_opened.size(), 1) << c.scope;
+        EXPECT_EQ(m_seenRows, c.rows) << c.scope;
+        EXPECT_EQ(m_seenTitle, QStringLiteral("顺序学习  ---  ") + QString::fromUtf8(c.scope));
     }
 }
 
@@ -120,14 +120,14 @@ TEST_F(FrmLoginStudy, AnEmptySelectionIsToldAndOpensNothing) {
     arrangeBank();
     setStandalone(QStringLiteral("试卷号 = 'P3'"));
     for (const char* button : {"dcBut顺序学习", "dcBut难点学习", "dcBut随机学习"}) {
-        prompts_->clear();
+        m_prompts->clear();
         click(QString::fromUtf8(button));
-        ASSERT_EQ(prompts_->count(), 1) << button;
-        EXPECT_EQ(prompts_->last().text,
+        ASSERT_EQ(m_prompts->count(), 1) << button;
+        EXPECT_EQ(m_prompts->last().text,
                   QStringLiteral("按你当前设定的选择条件，本地数据库中无对应记录，请重新设置你的选择条件！"));
-        EXPECT_EQ(prompts_->last().title, QString());
+        EXPECT_EQ(m_prompts->last().title, QString());
     }
-    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(m_opened.isEmpty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -137,12 +137,12 @@ TEST_F(FrmLoginStudy, AFailedCountIsAnErrorNotAnEmptySelection) {
     home();
     KvoMain::DatabasePassword = QStringLiteral("not the key");
     click(QStringLiteral("dcBut顺序学习"));
-    EXPECT_TRUE(opened_.isEmpty());
-    ASSERT_GE(prompts_->count(), 1);
-    const auto& told = prompts_->records().front();
+    EXPECT_TRUE(m_opened.isEmpty());
+    ASSERT_GE(m_prompts->count(), 1);
+    const auto& told = m_prompts->records().front();
     EXPECT_EQ(told.title, QStringLiteral("出错了："));
     EXPECT_TRUE(told.text.startsWith(QStringLiteral("读取本地数据库的试题时出错")));
-    for (const QString& t : prompts_->texts()) EXPECT_FALSE(t.startsWith(QStringLiteral("按你当前设定的选择条件")));
+    for (const QString& t : m_prompts->texts()) EXPECT_FALSE(t.startsWith(QStringLiteral("按你当前设定的选择条件")));
     // The paper in memory is not lost to the unreadable database.
     EXPECT_EQ(KvoMain::CurrentPaper.编号, QStringLiteral("P1"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -163,7 +163,7 @@ TEST_F(FrmLoginStudy, StudySizeOptionsFollowTheDetectedScreen) {
         {{1920, 1080}, {0, 1, 2, 3, 4, 5, 6, 7}, LayoutLevel::Screen1920x1080},
     };
     for (const Case& c : cases) {
-        home_.reset();
+        m_home.reset();
         WindowServices::SetScreenSize(c.screen);
         home();
         for (int i = 0; i < FrmLogin::OptionCount; ++i) {

@@ -185,16 +185,16 @@ TEST_F(FrmSetKSMockTestTest, NeverDrawsWithTheCountsOfAnEarlierSave) {
     dropFailures();
     pick("DropTiShu(1)", "20 道");
     failOn("UPDATE", "用户表");
-    prompts_->clear();
+    m_prompts->clear();
     click("dcBut新模拟");
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith("存储用户的基本信息时，出现异常！")) << messages()[0].toStdString();
-    EXPECT_EQ(prompts_->last().title, "出错了：");
+    EXPECT_EQ(m_prompts->last().title, "出错了：");
     expectPreviousTestKept();
 
     // Once the save works again, the draw takes the counts just saved.
     dropFailures();
-    prompts_->clear();
+    m_prompts->clear();
     click("dcBut新模拟");
     EXPECT_EQ(user("单选题数"), "20");
     EXPECT_EQ(groupCounts(), QStringList({"20/0/0/0/0"}));
@@ -231,7 +231,7 @@ TEST_F(FrmSetKSMockTestTest, TheMockTestWindowOpensOnceTheSettingsWindowIsGone) 
         FrmSetKS::ShowModal(nullptr);
     };
 
-    prompts_->clear();
+    m_prompts->clear();
     showAndClick(kMockTest, "dcBut旧测试");
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].settingsGone);

@@ -150,7 +150,7 @@ TEST_F(FrmSetKSTest, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith("存储用户的基本信息时，出现异常！")) << messages()[0].toStdString();
     EXPECT_TRUE(messages()[0].contains("窗口保持打开")) << messages()[0].toStdString();
-    EXPECT_EQ(prompts_->last().title, "出错了：");
+    EXPECT_EQ(m_prompts->last().title, "出错了：");
     EXPECT_TRUE(window().isVisible());
     EXPECT_NE(window().result(), QDialog::Accepted);
     EXPECT_EQ(user("考题数"), "100");
@@ -340,10 +340,10 @@ TEST_F(FrmSetKSTest, RenamingTheTitleChecksItsLengthAndOffersTheWayBack) {
     open(kSettings);
     EXPECT_EQ(shown("txtSoftName"), "十二个字的一个很长的标题");
     EXPECT_EQ(shown("ComBut改名"), "将软件名称改为《Zorvik综合培训系统》");
-    prompts_->answer(Prompts::Answer::No);
+    m_prompts->answer(Prompts::Answer::No);
     click("ComBut改名");
     EXPECT_EQ(messages().size(), 1);  // the question only
-    EXPECT_EQ(prompts_->last().title, "更改软件的标题名称");
+    EXPECT_EQ(m_prompts->last().title, "更改软件的标题名称");
     EXPECT_EQ(stored(), "十二个字的一个很长的标题");
     click("ComBut改名");
     EXPECT_EQ(messages().size(), 3);
@@ -386,7 +386,7 @@ TEST_F(FrmSetKSTest, ResettingTheCountersTellsWhatHappened) {
         }
         open(kSettings);
         if (c.fail) failOn("UPDATE", "总题库");
-        prompts_->answer(c.answer);
+        m_prompts->answer(c.answer);
         click("dcBut初始化");
         const QStringList told = messages();
         ASSERT_GE(told.size(), 1);

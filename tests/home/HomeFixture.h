@@ -71,11 +71,11 @@ protected:
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
         WindowServices::SetScreenSize(QSize(1920, 1080));
         Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
-        FrmLogin::SetOnlineProbe([this] { return online_; });
+        FrmLogin::SetOnlineProbe([this] { return m_online; });
     }
 
     void TearDown() override {
-        home_.reset();
+        m_home.reset();
         for (const QString& name : kDoorWindows) WindowRegistry::Unregister(name);
         FrmLogin::SetOnlineProbe({});
         WindowFixture::TearDown();
@@ -112,7 +112,7 @@ protected:
     // A window that records that it was opened and runs what the test gives it while "shown".
     void fakeWindow(const QString& name, std::function<void()> whileShown = {}) {
         WindowRegistry::Register(name, [this, name, whileShown](QWidget*) {
-            opened_ << name;
+            m_opened << name;
             if (whileShown) whileShown();
         });
     }
@@ -121,14 +121,14 @@ protected:
     }
 
     FrmLogin& home() {
-        if (!home_) {
-            home_ = std::make_unique<FrmLogin>();
-            home_->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(home_.get()));
+        if (!m_home) {
+            m_home = std::make_unique<FrmLogin>();
+            m_home->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_home.get()));
             // The range's counts follow the first paint.
-            EXPECT_TRUE(QTest::qWaitFor([this] { return !home_->CountsPending(); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !m_home->CountsPending(); }, 10000));
         }
-        return *home_;
+        return *m_home;
     }
     template <typename T = QWidget>
     T* control(const QString& name) {
@@ -153,7 +153,7 @@ protected:
 
     static int px(int twips) { return WindowServices::TwipsToPixels(twips); }
 
-    QStringList opened_;
-    bool online_ = true;
-    std::unique_ptr<FrmLogin> home_;
+    QStringList m_opened;
+    bool m_online = true;
+    std::unique_ptr<FrmLogin> m_home;
 };

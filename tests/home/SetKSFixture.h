@@ -44,7 +44,7 @@ protected:
     }
 
     void TearDown() override {
-        window_.reset();
+        m_window.reset();
         WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
         WindowFixture::TearDown();
     }
@@ -86,14 +86,14 @@ protected:
 
     // The window loaded in a mode ("设置参数" or "模拟测试"), shown.
     FrmSetKS& open(const QString& mode) {
-        window_.reset();
-        prompts_->clear();
+        m_window.reset();
+        m_prompts->clear();
         KvoMain::OpenMode = mode;
         FrmSetKS& w = openWindow<FrmSetKS>();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         return w;
     }
-    FrmSetKS& window() { return static_cast<FrmSetKS&>(*window_); }
+    FrmSetKS& window() { return static_cast<FrmSetKS&>(*m_window); }
 
     template <typename T = QWidget>
     T* control(const QString& name) {
@@ -101,10 +101,10 @@ protected:
     }
     // What a control shows: a box or label its text, an option "on"/"off".
     QString shown(const QString& name) {
-        if (auto* e = window_->findChild<QLineEdit*>(name)) return e->text();
-        if (auto* r = window_->findChild<QRadioButton*>(name)) return r->isChecked() ? "on" : "off";
-        if (auto* l = window_->findChild<QLabel*>(name)) return l->text();
-        if (auto* b = window_->findChild<QAbstractButton*>(name)) return b->text();
+        if (auto* e = m_window->findChild<QLineEdit*>(name)) return e->text();
+        if (auto* r = m_window->findChild<QRadioButton*>(name)) return r->isChecked() ? "on" : "off";
+        if (auto* l = m_window->findChild<QLabel*>(name)) return l->text();
+        if (auto* b = m_window->findChild<QAbstractButton*>(name)) return b->text();
         ADD_FAILURE() << "no control " << name.toStdString();
         return {};
     }
@@ -114,7 +114,7 @@ protected:
         ASSERT_TRUE(w->isVisible()) << name.toStdString() << " is hidden";
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
-    QStringList messages() { return prompts_->texts(); }
+    QStringList messages() { return m_prompts->texts(); }
 };
 
 }  // namespace setks

@@ -30,18 +30,18 @@ namespace {
 class DemoPaperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.ok());
+        ASSERT_TRUE(m_folder.ok());
         for (const char* gif : {"PvnOk.gif", "PvnErr.gif"})
             QFile::copy(TempProgramFolder::sourceDir() + QStringLiteral("/data/TkPicS/") + QString::fromLatin1(gif),
-                        folder_.path() + QStringLiteral("TkPicS/") + QString::fromLatin1(gif));
-        ASSERT_EQ(KvoMain::Main(folder_.path(), [] {}), KvoMain::StartResult::Started);
+                        m_folder.path() + QStringLiteral("TkPicS/") + QString::fromLatin1(gif));
+        ASSERT_EQ(KvoMain::Main(m_folder.path(), [] {}), KvoMain::StartResult::Started);
         KvoSetWeiZhi::ResetLayoutState();
         WindowServices::SetScreenSize(QSize(1366, 768));
         ASSERT_TRUE(KvoSetWeiZhi::SetLayoutLevel(KvoSetWeiZhi::LayoutLevel::Screen1366x768));
-        ASSERT_TRUE(db_.open(folder_.databaseFile(), TempProgramFolder::key()));
+        ASSERT_TRUE(m_db.open(m_folder.databaseFile(), TempProgramFolder::key()));
     }
     void TearDown() override {
-        view_.reset();
+        m_view.reset();
         WindowServices::SetScreenSize(QSize());
         KvoSetWeiZhi::ResetLayoutState();
         KvoMain::ReleaseInstanceLock();
@@ -49,14 +49,14 @@ protected:
         KvoMain::ResetCurrentPaper();
     }
     db::Value stored(const QString& id, const char* column) {
-        return db_.query(QStringLiteral("SELECT ") + QString::fromUtf8(column) +
+        return m_db.query(QStringLiteral("SELECT ") + QString::fromUtf8(column) +
                              QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
                          {id})
             .scalar();
     }
     template <typename T = QWidget>
     T* child(const QString& name) {
-        T* w = view_->findChild<T*>(name);
+        T* w = m_view->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
@@ -65,9 +65,9 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     }
 
-    TempProgramFolder folder_{true, true};
-    db::LocalDb db_;
-    std::unique_ptr<FrmKuanPing> view_;
+    TempProgramFolder m_folder{true, true};
+    db::LocalDb m_db;
+    std::unique_ptr<FrmKuanPing> m_view;
 };
 
 TEST_F(DemoPaperTest, TheShippedDatabaseStartsOnTheDemoPaper) {
@@ -81,7 +81,7 @@ TEST_F(DemoPaperTest, TheShippedDatabaseStartsOnTheDemoPaper) {
                   KvoMain::CurrentPaper.多选题数 + KvoMain::CurrentPaper.填空题数 + KvoMain::CurrentPaper.解答题数);
     EXPECT_EQ(KvoMain::CurrentPaper.未审题数, 0);
     // All sixteen types, both pictures, every question the stand-alone user's and with a key.
-    const db::Rows rows = db_.query(QStringLiteral(
+    const db::Rows rows = m_db.query(QStringLiteral(
         "SELECT 性质, 用户号, 答案, length(位图) AS p1, length(位图2) AS p2, 图片, 图片2 FROM 总题库 WHERE 试卷号 = ?"),
                                     {SchemaBuilder::DemoPaperNumber});
     ASSERT_TRUE(rows.ok());
@@ -110,20 +110,20 @@ TEST_F(DemoPaperTest, EveryQuestionShowsAndCanBeAnsweredRight) {
     KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
     KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  ") + KvoMain::CurrentPaper.名称;
     Prompts::ScopedScript prompts;
-    view_ = std::make_unique<FrmKuanPing>();
-    ASSERT_TRUE(view_->IsOpen());
-    view_->show();
-    ASSERT_EQ(view_->Count(), KvoMain::CurrentPaper.总题数);
-    for (int i = 1; i <= view_->Count(); ++i) {
-        const QString id = view_->QuestionId();
+    m_view = std::make_unique<FrmKuanPing>();
+    ASSERT_TRUE(m_view->IsOpen());
+    m_view->show();
+    ASSERT_EQ(m_view->Count(), KvoMain::CurrentPaper.总题数);
+    for (int i = 1; i <= m_view->Count(); ++i) {
+        const QString id = m_view->QuestionId();
         SCOPED_TRACE(id.toStdString());
-        ASSERT_EQ(view_->Position(), i);
+        ASSERT_EQ(m_view->Position(), i);
         const int type = stored(id, "性质").toInt();
         const QString key = stored(id, "答案").toString().trimmed();
         // The question's text is on screen.
         const QString text = stored(id, "问TXT").toString();
         bool textShown = false;
-        for (RichTextBox* box : view_->findChildren<RichTextBox*>())
+        for (RichTextBox* box : m_view->findChildren<RichTextBox*>())
             textShown = textShown || (box->isVisible() && box->Text().contains(text.left(12)));
         EXPECT_TRUE(textShown);
         // So is its picture.
@@ -138,19 +138,19 @@ TEST_F(DemoPaperTest, EveryQuestionShowsAndCanBeAnsweredRight) {
             click(child(QStringLiteral("dcButHuiDa")));
         } else {
             for (QChar letter : key) {
-                if (view_->Answered()) break;
+                if (m_view->Answered()) break;
                 click(child(QStringLiteral("Lab") + letter));
             }
-            if (!view_->Answered()) click(child(QStringLiteral("dcButHuiDa")));
+            if (!m_view->Answered()) click(child(QStringLiteral("dcButHuiDa")));
         }
-        ASSERT_TRUE(view_->Answered());
+        ASSERT_TRUE(m_view->Answered());
         EXPECT_EQ(child<QPushButton>(QStringLiteral("dcButNext"))->text(), QStringLiteral("你真棒！ =>  下一题"));
         EXPECT_EQ(stored(id, "答对数").toInt(), 1);
-        if (i < view_->Count()) view_->MoveNext();
+        if (i < m_view->Count()) m_view->MoveNext();
     }
     EXPECT_EQ(prompts->count(), 0) << prompts->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(db_.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 答对数 = 1")).scalar().toInt(),
-              view_->Count());
+    EXPECT_EQ(m_db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 答对数 = 1")).scalar().toInt(),
+              m_view->Count());
 }
 
 // Pictures of the demo paper's picture question at 1366 x 768 for a person to look at,
@@ -163,16 +163,16 @@ TEST_F(DemoPaperTest, ShotsOfAPictureQuestionAt1366x768) {
     QDir().mkpath(dir);
     KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
     KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  ") + KvoMain::CurrentPaper.名称;
-    view_ = std::make_unique<FrmKuanPing>();
-    ASSERT_TRUE(view_->IsOpen());
-    view_->show();
+    m_view = std::make_unique<FrmKuanPing>();
+    ASSERT_TRUE(m_view->IsOpen());
+    m_view->show();
     child<QLineEdit>(QStringLiteral("TextJiLu"))->setText(QStringLiteral("21"));
-    view_->MoveNext();
-    ASSERT_EQ(view_->QuestionId(), SchemaBuilder::DemoPaperNumber + QStringLiteral("0021"));
+    m_view->MoveNext();
+    ASSERT_EQ(m_view->QuestionId(), SchemaBuilder::DemoPaperNumber + QStringLiteral("0021"));
     auto shoot = [&](const QString& name) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
         QApplication::processEvents();
-        ASSERT_TRUE(view_->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        ASSERT_TRUE(m_view->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
         if (QGuiApplication::platformName() == u"xcb")
             QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name +
                                                                  QStringLiteral("-screen.png"));

@@ -38,15 +38,15 @@ TEST_F(StudyAnswerTest, TicksSubmitByType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        db_.exec(u"DELETE FROM 总题库"_qs);
+        m_db.exec(u"DELETE FROM 总题库"_qs);
         addOne(c.type, "A");
         open();
         const QString clicks = QString::fromLatin1(c.clicks);
         for (int i = 0; i < clicks.size(); ++i) {
-            EXPECT_FALSE(view_->Answered()) << "before click " << i + 1;
+            EXPECT_FALSE(m_view->Answered()) << "before click " << i + 1;
             click(letter(clicks.at(i)));
             const bool submitted = c.submittedAfter > 0 && i + 1 >= c.submittedAfter;
-            EXPECT_EQ(view_->Answered(), submitted) << "after click " << i + 1;
+            EXPECT_EQ(m_view->Answered(), submitted) << "after click " << i + 1;
             if (!submitted) {
                 EXPECT_EQ(frame("FrameHuiDa")->isHidden(), !c.frameBefore) << "after click " << i + 1;
             }
@@ -54,7 +54,7 @@ TEST_F(StudyAnswerTest, TicksSubmitByType) {
         if (c.submittedAfter) {
             EXPECT_TRUE(frame("FrameHuiDa")->isHidden());
         }
-        view_.reset();
+        m_view.reset();
     }
 }
 
@@ -64,14 +64,14 @@ TEST_F(StudyAnswerTest, RightAnswerIsCountedAndShownCountsStay) {
     tickChoices(u"BA"_qs);
     ASSERT_FALSE(frame("FrameHuiDa")->isHidden());
     click(button("dcButHuiDa"));
-    EXPECT_TRUE(view_->Answered());
+    EXPECT_TRUE(m_view->Answered());
     EXPECT_EQ(ticks(), u"A√B√"_qs);
     QPushButton* next = button("dcButNext");
     EXPECT_EQ(next->text(), u"你真棒！ =>  下一题"_qs);
     EXPECT_EQ(next->palette().color(QPalette::Button), QColor(64, 255, 64));
     EXPECT_FALSE(child(u"GifOkErr"_qs)->isHidden());
-    EXPECT_EQ(child<AniGifView>(u"GifOkErr"_qs)->animationPath(), view_->OkAnimationPath());
-    EXPECT_EQ(view_->OkAnimationPath(), KvoMain::QuestionPictureFolder + u"PvnOk.gif"_qs);
+    EXPECT_EQ(child<AniGifView>(u"GifOkErr"_qs)->animationPath(), m_view->OkAnimationPath());
+    EXPECT_EQ(m_view->OkAnimationPath(), KvoMain::QuestionPictureFolder + u"PvnOk.gif"_qs);
     EXPECT_EQ(counter("答题数"), 5);
     EXPECT_EQ(counter("答对数"), 4);
     EXPECT_EQ(lbl(12)->text(), u"3"_qs);
@@ -92,13 +92,13 @@ TEST_F(StudyAnswerTest, WrongAnswerMarksKeyAndPicks) {
     QPushButton* next = button("dcButNext");
     EXPECT_EQ(next->text(), u"回答错误！ ==>  下一题"_qs);
     EXPECT_EQ(next->palette().color(QPalette::Button), QColor(255, 128, 128));
-    EXPECT_EQ(child<AniGifView>(u"GifOkErr"_qs)->animationPath(), view_->ErrorAnimationPath());
+    EXPECT_EQ(child<AniGifView>(u"GifOkErr"_qs)->animationPath(), m_view->ErrorAnimationPath());
     EXPECT_EQ(counter("答题数"), 5);
     EXPECT_EQ(counter("答对数"), 3);
     // The next question starts clean.
     click(next);
     EXPECT_EQ(ticks(), QString());
-    EXPECT_FALSE(view_->Answered());
+    EXPECT_FALSE(m_view->Answered());
     for (QChar c : QStringLiteral("ABCDE")) EXPECT_EQ(tick(c)->text(), u"√"_qs);
 }
 
@@ -108,7 +108,7 @@ TEST_F(StudyAnswerTest, EmptyKeyIsNeverAnsweredRight) {
     tickChoices(u"A"_qs);
     click(letter(u'A'));  // nothing ticked
     click(button("dcButHuiDa"));
-    EXPECT_TRUE(view_->Answered());
+    EXPECT_TRUE(m_view->Answered());
     EXPECT_EQ(button("dcButNext")->text(), u"回答错误！ ==>  下一题"_qs);
     EXPECT_EQ(counter("答题数"), 5);
     EXPECT_EQ(counter("答对数"), 3);
@@ -132,9 +132,9 @@ TEST_F(StudyAnswerTest, ShownCountsStayAfterTheRowIsReadAgain) {
     const int pages = KvoStudyRange::Cursor::kCacheRows / KvoStudyRange::Cursor::kPageRows + 2;
     const int n = (pages + 1) * KvoStudyRange::Cursor::kPageRows;
     {
-        db::Transaction tx(db_);
+        db::Transaction tx(m_db);
         for (int i = 1; i <= n; ++i)
-            ASSERT_EQ(db_.exec(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题, 答案, 答题数, 答对数)"
+            ASSERT_EQ(m_db.exec(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题, 答案, 答题数, 答对数)"
                                u" VALUES (?, ?, '2', ?, '题', 'A', 4, 3)"_qs,
                                {QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0')), kPaper, i}),
                       1);
@@ -146,14 +146,14 @@ TEST_F(StudyAnswerTest, ShownCountsStayAfterTheRowIsReadAgain) {
     QLineEdit* box = child<QLineEdit>(u"TextJiLu"_qs);
     for (int p = 1; p <= pages; ++p) {
         box->setText(QString::number(p * KvoStudyRange::Cursor::kPageRows + 1));
-        view_->MoveNext();
+        m_view->MoveNext();
     }
-    view_->MoveFirst();
+    m_view->MoveFirst();
     EXPECT_EQ(lbl(9)->text(), u"Q0001"_qs);
     EXPECT_EQ(lbl(13)->text(), u"4"_qs);
     EXPECT_EQ(lbl(12)->text(), u"3"_qs);
     // A question not answered here shows what is stored.
-    view_->MoveNext();
+    m_view->MoveNext();
     EXPECT_EQ(lbl(13)->text(), u"4"_qs);
 }
 
@@ -172,17 +172,17 @@ TEST_F(StudyAnswerTest, TypedAnswersAreNormalisedOnBothSides) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        db_.exec(u"DELETE FROM 总题库"_qs);
+        m_db.exec(u"DELETE FROM 总题库"_qs);
         addOne(c.type, QString::fromUtf8(c.key));
         open();
         child<RichTextBox>(u"TextHuiDa"_qs)->setText(QString::fromUtf8(c.typed));
         click(button("dcButHuiDa"));
-        EXPECT_TRUE(view_->Answered());
+        EXPECT_TRUE(m_view->Answered());
         EXPECT_EQ(counter("答对数"), c.right ? 4 : 3);
         // A typed answer always opens the solution frame.
-        EXPECT_TRUE(view_->SolutionShown());
+        EXPECT_TRUE(m_view->SolutionShown());
         EXPECT_FALSE(frame("FrameDaAn")->isHidden());
-        view_.reset();
+        m_view.reset();
     }
 }
 
@@ -208,14 +208,14 @@ TEST_F(StudyAnswerTest, SolutionFramePlacesWithAndWithoutTheAnswerPicture) {
     QGroupBox* solution = frame("FrameDaAn");
     const auto& f = KvoSetWeiZhi::LastLayout().SolutionFrame;
     click(letter(u'A'));
-    EXPECT_TRUE(view_->Answered());
-    EXPECT_FALSE(view_->SolutionShown()) << "neither explanation nor picture";
+    EXPECT_TRUE(m_view->Answered());
+    EXPECT_FALSE(m_view->SolutionShown()) << "neither explanation nor picture";
     EXPECT_TRUE(solution->isHidden());
 
     click(button("cmdNext"));
     click(letter(u'B'));
-    EXPECT_TRUE(view_->SolutionShown());
-    EXPECT_FALSE(view_->AnswerPictureShown());
+    EXPECT_TRUE(m_view->SolutionShown());
+    EXPECT_FALSE(m_view->AnswerPictureShown());
     ASSERT_FALSE(solution->isHidden());
     EXPECT_EQ(topTwips(solution), f.Top + 3270);
     EXPECT_EQ(solution->height() * 15, f.Height - 3270);
@@ -225,7 +225,7 @@ TEST_F(StudyAnswerTest, SolutionFramePlacesWithAndWithoutTheAnswerPicture) {
 
     click(button("cmdNext"));
     click(letter(u'A'));
-    EXPECT_TRUE(view_->AnswerPictureShown());
+    EXPECT_TRUE(m_view->AnswerPictureShown());
     EXPECT_EQ(topTwips(solution), f.Top);
     EXPECT_EQ(solution->height() * 15, f.Height);
     EXPECT_EQ(topTwips(rich(7)), 4110);
@@ -245,7 +245,7 @@ TEST_F(StudyAnswerTest, SolutionFrameMovesLeftAndRight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.level));
-        db_.exec(u"DELETE FROM 总题库"_qs);
+        m_db.exec(u"DELETE FROM 总题库"_qs);
         addOne(14, "1");
         setLevel(c.level);
         open();
@@ -258,7 +258,7 @@ TEST_F(StudyAnswerTest, SolutionFrameMovesLeftAndRight) {
         // A click on the question brings it back to its own place.
         click(rich(1));
         EXPECT_EQ(solution->x(), KvoSetWeiZhi::TwipsToPixels(KvoSetWeiZhi::LastLayout().SolutionFrame.Left));
-        view_.reset();
+        m_view.reset();
     }
 }
 
@@ -269,27 +269,27 @@ TEST_F(StudyAnswerTest, CountdownTicksAndSubmitsAtZero) {
     addMany(2);
     open();
     QLabel* seconds = label(u"LabJiShi"_qs);
-    QTimer* timer = view_->findChild<QTimer*>(u"TimerMiao"_qs);
+    QTimer* timer = m_view->findChild<QTimer*>(u"TimerMiao"_qs);
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(seconds->isHidden());
     EXPECT_EQ(seconds->text(), u"10.0 秒"_qs);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 500);
-    view_->TimerMiao_Timer();
+    m_view->TimerMiao_Timer();
     EXPECT_EQ(seconds->text(), u"9.5 秒"_qs);
-    for (int i = 2; i < 20; ++i) view_->TimerMiao_Timer();
-    EXPECT_FALSE(view_->Answered()) << "19 ticks leave half a second";
+    for (int i = 2; i < 20; ++i) m_view->TimerMiao_Timer();
+    EXPECT_FALSE(m_view->Answered()) << "19 ticks leave half a second";
     EXPECT_EQ(seconds->text(), u"0.5 秒"_qs);
-    view_->TimerMiao_Timer();
-    EXPECT_TRUE(view_->Answered());
+    m_view->TimerMiao_Timer();
+    EXPECT_TRUE(m_view->Answered());
     EXPECT_EQ(seconds->text(), u"0.0 秒"_qs);
     EXPECT_EQ(stored(u"Q01"_qs, "答题数").toInt(), 5) << "nothing ticked: counted as wrong";
     EXPECT_EQ(stored(u"Q01"_qs, "答对数").toInt(), 3);
-    view_->TimerMiao_Timer();
-    EXPECT_EQ(view_->RemainingSeconds(), 0) << "ticks after the answer do nothing";
+    m_view->TimerMiao_Timer();
+    EXPECT_EQ(m_view->RemainingSeconds(), 0) << "ticks after the answer do nothing";
 
     click(button("cmdNext"));
-    EXPECT_EQ(view_->RemainingSeconds(), 10);
+    EXPECT_EQ(m_view->RemainingSeconds(), 10);
     EXPECT_EQ(seconds->text(), u"10.0 秒"_qs);
     EXPECT_TRUE(timer->isActive());
 }
@@ -299,13 +299,13 @@ TEST_F(StudyAnswerTest, CountdownPausesAndResumes) {
     addMany(1);
     open();
     QLabel* seconds = label(u"LabJiShi"_qs);
-    QTimer* timer = view_->findChild<QTimer*>(u"TimerMiao"_qs);
-    view_->TimerMiao_Timer();
-    view_->TimerMiao_Timer();
+    QTimer* timer = m_view->findChild<QTimer*>(u"TimerMiao"_qs);
+    m_view->TimerMiao_Timer();
+    m_view->TimerMiao_Timer();
     click(seconds);
     EXPECT_EQ(seconds->text(), u"---秒"_qs);
     EXPECT_FALSE(timer->isActive());
-    EXPECT_EQ(view_->RemainingSeconds(), 9.0);
+    EXPECT_EQ(m_view->RemainingSeconds(), 9.0);
     click(seconds);
     EXPECT_EQ(seconds->text(), u"9.0 秒"_qs);
     EXPECT_TRUE(timer->isActive());
@@ -320,11 +320,11 @@ TEST_F(StudyAnswerTest, NoCountdownAboveTheSmallestScreen) {
     addMany(1);
     open();
     EXPECT_TRUE(label(u"LabJiShi"_qs)->isHidden());
-    EXPECT_FALSE(view_->findChild<QTimer*>(u"TimerMiao"_qs)->isActive());
-    EXPECT_EQ(view_->RemainingSeconds(), 999999);
-    view_->TimerMiao_Timer();
-    EXPECT_EQ(view_->RemainingSeconds(), 999999);
-    EXPECT_FALSE(view_->Answered());
+    EXPECT_FALSE(m_view->findChild<QTimer*>(u"TimerMiao"_qs)->isActive());
+    EXPECT_EQ(m_view->RemainingSeconds(), 999999);
+    m_view->TimerMiao_Timer();
+    EXPECT_EQ(m_view->RemainingSeconds(), 999999);
+    EXPECT_FALSE(m_view->Answered());
 }
 
 // ---- the answer frame's drag ----------------------------------------------------------------
@@ -345,7 +345,7 @@ TEST_F(StudyAnswerTest, AnswerFrameDropsWhereReleasedAndStaysInside) {
 
     // Taken at (10, 10) pixels inside the frame: 150 twips.
     QTest::mousePress(answer, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    EXPECT_EQ(view_->DragOffset(), QPoint(150, 150));
+    EXPECT_EQ(m_view->DragOffset(), QPoint(150, 150));
     // Released 100 pixels to the left and 50 up, over the window's background.
     const QPoint release(10 - 100, 10 - 50);
     QTest::mouseRelease(answer, Qt::LeftButton, Qt::NoModifier, release);
@@ -364,24 +364,24 @@ TEST_F(StudyAnswerTest, AnswerFrameDropsWhereReleasedAndStaysInside) {
         {"inside", QPoint(300, 200), 4500 - 150, 3000 - 150},
     };
     for (const auto& d : drops) {
-        view_->DropAnswerFrame(view_.get(), d.at);
+        m_view->DropAnswerFrame(m_view.get(), d.at);
         EXPECT_EQ(leftTwips(answer), d.left) << d.what;
         EXPECT_EQ(topTwips(answer), d.top) << d.what;
     }
     // On a control that takes drops the point counts from that control; on others nothing moves.
     RichTextBox* question = rich(1);
-    view_->DropAnswerFrame(question, QPoint(20, 30));
+    m_view->DropAnswerFrame(question, QPoint(20, 30));
     EXPECT_EQ(leftTwips(answer), leftTwips(question) + 300 - 150);
     EXPECT_EQ(topTwips(answer), topTwips(question) + 450 - 150);
     const QPoint before = answer->pos();
     for (const char* name : {"cmdNext", "TextJiLu", "dcButNum", "LabJiShi"}) {
-        view_->DropAnswerFrame(child(QString::fromLatin1(name)), QPoint(5, 5));
+        m_view->DropAnswerFrame(child(QString::fromLatin1(name)), QPoint(5, 5));
         EXPECT_EQ(answer->pos(), before) << name;
     }
-    view_->DropAnswerFrame(frame("FrameDaAn"), QPoint(5, 5));
+    m_view->DropAnswerFrame(frame("FrameDaAn"), QPoint(5, 5));
     EXPECT_EQ(answer->pos(), before);
 
-    view_->MoveNext();
+    m_view->MoveNext();
     EXPECT_EQ(leftTwips(answer), home.Left);
     EXPECT_EQ(topTwips(answer), home.Top);
 }

@@ -52,14 +52,14 @@ TEST_F(StudyBadPictureTest, NoQuestionShowsThePictureBeforeIt) {
         addPicture(b.what, ++order, b.bytes);
         open();
         ASSERT_TRUE(isBlue(shownColour()));
-        view_->MoveNext();
+        m_view->MoveNext();
         SCOPED_TRACE(b.what);
-        EXPECT_EQ(view_->QuestionId(), QString::fromLatin1(b.what));
+        EXPECT_EQ(m_view->QuestionId(), QString::fromLatin1(b.what));
         // Nothing, or what the broken file itself holds: never the blue picture before it.
         const QColor now = shownColour();
         EXPECT_FALSE(isBlue(now)) << now.name().toStdString();
-        view_.reset();
-        db_.exec(QStringLiteral("DELETE FROM 总题库"));
+        m_view.reset();
+        m_db.exec(QStringLiteral("DELETE FROM 总题库"));
     }
 }
 
@@ -67,7 +67,7 @@ TEST_F(StudyBadPictureTest, ALargePictureIsShownDecodedAtTheSizeShown) {
     addPicture("A", 1, picture(Qt::blue, "JPG", QSize(200, 150)));
     addPicture("B", 2, bigJpeg(9000));
     open();
-    view_->MoveNext();
+    m_view->MoveNext();
     const QPixmap pm = shown();
     ASSERT_FALSE(pm.isNull()) << "the 9000 x 9000 picture is shown";
     // Never larger than the magnified view of the control.

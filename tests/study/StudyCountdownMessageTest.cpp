@@ -33,10 +33,10 @@ private:
 class StudyCountdownMessageTest : public StudyFixture {
 protected:
     void TearDown() override {
-        Prompts::setService(previous_);
+        Prompts::setService(m_previous);
         StudyFixture::TearDown();
     }
-    Prompts::Service* previous_ = &Prompts::service();
+    Prompts::Service* m_previous = &Prompts::service();
 };
 
 TEST_F(StudyCountdownMessageTest, NothingIsRecordedBehindTheEndOfBankMessage) {
@@ -44,13 +44,13 @@ TEST_F(StudyCountdownMessageTest, NothingIsRecordedBehindTheEndOfBankMessage) {
     KvoSetWeiZhi::SetCompetitionSeconds(1);
     addMany(2);
     open();
-    QTimer* timer = view_->findChild<QTimer*>(QStringLiteral("TimerMiao"));
+    QTimer* timer = m_view->findChild<QTimer*>(QStringLiteral("TimerMiao"));
     ASSERT_NE(timer, nullptr);
-    view_->MoveNext();
-    ASSERT_EQ(view_->QuestionId(), QStringLiteral("Q02"));
+    m_view->MoveNext();
+    ASSERT_EQ(m_view->QuestionId(), QStringLiteral("Q02"));
     ASSERT_TRUE(timer->isActive());
 
-    SlowReader reader([timer] { return timer->isActive(); }, [this] { view_->TimerMiao_Timer(); });
+    SlowReader reader([timer] { return timer->isActive(); }, [this] { m_view->TimerMiao_Timer(); });
     Prompts::setService(&reader);
     click(button("cmdNext"));  // past the last question: the wrap message
     ASSERT_EQ(reader.texts, QStringList{QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。")});
@@ -59,14 +59,14 @@ TEST_F(StudyCountdownMessageTest, NothingIsRecordedBehindTheEndOfBankMessage) {
     EXPECT_EQ(stored(QStringLiteral("Q01"), "答题数").toInt(), 4);
     EXPECT_EQ(stored(QStringLiteral("Q02"), "答题数").toInt(), 4);
     // The first question starts its own countdown afresh.
-    EXPECT_EQ(view_->QuestionId(), QStringLiteral("Q01"));
-    EXPECT_FALSE(view_->Answered());
+    EXPECT_EQ(m_view->QuestionId(), QStringLiteral("Q01"));
+    EXPECT_FALSE(m_view->Answered());
     EXPECT_TRUE(timer->isActive());
-    EXPECT_EQ(view_->RemainingSeconds(), 1);
+    EXPECT_EQ(m_view->RemainingSeconds(), 1);
     // Reaching zero on a question still counts it as a wrong answer.
-    view_->TimerMiao_Timer();
-    view_->TimerMiao_Timer();
-    EXPECT_TRUE(view_->Answered());
+    m_view->TimerMiao_Timer();
+    m_view->TimerMiao_Timer();
+    EXPECT_TRUE(m_view->Answered());
     EXPECT_EQ(stored(QStringLiteral("Q01"), "答题数").toInt(), 5);
     EXPECT_EQ(stored(QStringLiteral("Q01"), "答对数").toInt(), 3);
 }

@@ -58,12 +58,12 @@ TEST_F(StudyDisplayTest, EachTypeShowsItsChoicesAndAnswerFrame) {
         EXPECT_TRUE(frame("FrameDaAn")->isHidden());
         EXPECT_TRUE(child(u"GifOkErr"_qs)->isHidden());
         for (QChar l : QStringLiteral("ABCDE")) EXPECT_TRUE(tick(l)->isHidden());
-        EXPECT_FALSE(view_->Answered());
+        EXPECT_FALSE(m_view->Answered());
         // No question has a picture here: also the picture families leave their area empty.
         EXPECT_TRUE(pic(1)->isHidden());
-        view_->MoveNext();
+        m_view->MoveNext();
     }
-    EXPECT_EQ(view_->Position(), 1) << "wrapped to the first question";
+    EXPECT_EQ(m_view->Position(), 1) << "wrapped to the first question";
 }
 
 TEST_F(StudyDisplayTest, EmptyChoicesCToEAreHiddenOnlyForChoiceTypes) {
@@ -95,11 +95,11 @@ TEST_F(StudyDisplayTest, EmptyChoicesCToEAreHiddenOnlyForChoiceTypes) {
 
     open();
     EXPECT_EQ(visibleLetters(), u"AB"_qs);
-    view_->MoveNext();
+    m_view->MoveNext();
     EXPECT_EQ(visibleLetters(), u"ABC"_qs);
-    view_->MoveNext();
+    m_view->MoveNext();
     EXPECT_EQ(visibleLetters(), u"E"_qs) << "a knowledge item keeps its choice E";
-    view_->MoveNext();
+    m_view->MoveNext();
     EXPECT_EQ(visibleLetters(), u"ABCD"_qs) << "A and B are never hidden for being empty";
 }
 
@@ -117,7 +117,7 @@ TEST_F(StudyDisplayTest, RowValuesNamesAndAdministratorLabels) {
     add(unknown);
 
     open();
-    EXPECT_EQ(view_->windowTitle(), KvoMain::StudyTitle);
+    EXPECT_EQ(m_view->windowTitle(), KvoMain::StudyTitle);
     EXPECT_EQ(rich(1)->Text(), u"第一题：一加一等于几？"_qs);
     EXPECT_EQ(rich(3)->Text(), u"乙"_qs);
     EXPECT_EQ(lbl(3)->text(), u"北京市"_qs);
@@ -134,10 +134,10 @@ TEST_F(StudyDisplayTest, RowValuesNamesAndAdministratorLabels) {
     EXPECT_EQ(lbl(11)->text(), u"1"_qs);
     // An ordinary user does not see owner, question number and paper.
     for (int i : {0, 9, 10}) EXPECT_TRUE(lbl(i)->isHidden()) << i;
-    view_->MoveNext();
+    m_view->MoveNext();
     EXPECT_EQ(lbl(3)->text(), QString()) << "a code missing from its list shows no name";
 
-    view_.reset();
+    m_view.reset();
     KvoMain::CurrentUser.信誉度 = 8;
     open();
     for (int i : {0, 9, 10}) EXPECT_FALSE(lbl(i)->isHidden()) << i;
@@ -185,19 +185,19 @@ TEST_F(StudyDisplayTest, NoQuestionShowsThePictureOfAnEarlierOne) {
     EXPECT_FALSE(pic(1)->imageView()->isHidden());
     EXPECT_EQ(shownColour(), QColor(Qt::blue));
 
-    view_->MoveNext();  // Q2: none
+    m_view->MoveNext();  // Q2: none
     EXPECT_TRUE(pic(1)->isHidden());
     EXPECT_EQ(pic(1)->PvnPicFile(), QString());
 
-    view_->MoveNext();  // Q3: the stored picture is missing, the old file must not stand in
+    m_view->MoveNext();  // Q3: the stored picture is missing, the old file must not stand in
     EXPECT_FALSE(pic(1)->isHidden());
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(pic(1)->imageView()->isHidden());
     EXPECT_FALSE(pic(1)->noPictureLabel()->isHidden()) << "无图片";
 
-    view_->MoveFirst();  // blue again, then green of the same size in the same file
+    m_view->MoveFirst();  // blue again, then green of the same size in the same file
     EXPECT_EQ(shownColour(), QColor(Qt::blue));
-    view_->MoveLast();
+    m_view->MoveLast();
     EXPECT_EQ(shownColour(), QColor(Qt::green));
 }
 
@@ -260,16 +260,16 @@ protected:
     }
     void registerEditor() {
         WindowRegistry::Register(u"FrmTianJia"_qs, [this](QWidget*) {
-            ++editorOpened_;
-            editorSaw_ = KvoMain::EditQuestionId;
-            viewsAlive_ = 0;
+            ++m_editorOpened;
+            m_editorSaw = KvoMain::EditQuestionId;
+            m_viewsAlive = 0;
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<FrmKuanPing*>(w)) ++viewsAlive_;
+                if (qobject_cast<FrmKuanPing*>(w)) ++m_viewsAlive;
         });
     }
-    int editorOpened_ = 0;
-    QString editorSaw_;
-    int viewsAlive_ = -1;
+    int m_editorOpened = 0;
+    QString m_editorSaw;
+    int m_viewsAlive = -1;
 };
 
 TEST_F(StudyEditTest, WithoutTheEditorTheButtonIsDisabledWithItsTip) {
@@ -281,7 +281,7 @@ TEST_F(StudyEditTest, WithoutTheEditorTheButtonIsDisabledWithItsTip) {
     EXPECT_EQ(edit->toolTip(), WindowRegistry::NotAvailableTip);
     key(Qt::Key_F10);
     EXPECT_EQ(script->count(), 0);
-    EXPECT_TRUE(view_->isVisible());
+    EXPECT_TRUE(m_view->isVisible());
 }
 
 TEST_F(StudyEditTest, ButtonFollowsTheRightsOfTheQuestionShown) {
@@ -292,15 +292,15 @@ TEST_F(StudyEditTest, ButtonFollowsTheRightsOfTheQuestionShown) {
     EXPECT_FALSE(edit->isHidden());
     EXPECT_TRUE(edit->isEnabled());
     EXPECT_EQ(edit->toolTip(), u"跳转 -- 修改此试题，等效于 F10 键。"_qs);
-    view_->MoveNext();  // owned by someone else
+    m_view->MoveNext();  // owned by someone else
     EXPECT_TRUE(edit->isHidden());
     key(Qt::Key_F10);
     EXPECT_EQ(script->count(), 0) << "F10 does nothing on a question the user may not change";
-    EXPECT_EQ(editorOpened_, 0);
+    EXPECT_EQ(m_editorOpened, 0);
 
     KvoMain::CurrentUser.信誉度 = 8;
-    view_->MoveFirst();
-    view_->MoveNext();
+    m_view->MoveFirst();
+    m_view->MoveNext();
     EXPECT_FALSE(edit->isHidden()) << "a user above level 7 may change any question";
 }
 
@@ -314,11 +314,11 @@ TEST_F(StudyEditTest, SmallScreenRefusesAndKeepsTheButtonDisabled) {
     EXPECT_EQ(script->last().text, u"编辑试题时，屏幕分辨率需大于1240*720。请调整屏幕分辨率！"_qs);
     EXPECT_EQ(script->last().title, u"注意屏幕分辨率："_qs);
     EXPECT_FALSE(button("dcButEdit")->isEnabled());
-    view_->MoveNext();
-    view_->MoveFirst();
+    m_view->MoveNext();
+    m_view->MoveFirst();
     EXPECT_FALSE(button("dcButEdit")->isEnabled()) << "stays disabled while the view is open";
-    EXPECT_TRUE(view_->isVisible());
-    EXPECT_EQ(editorOpened_, 0);
+    EXPECT_TRUE(m_view->isVisible());
+    EXPECT_EQ(m_editorOpened, 0);
 }
 
 TEST_F(StudyEditTest, NoKeepsTheViewYesHandsTheQuestionToTheEditor) {
@@ -328,16 +328,16 @@ TEST_F(StudyEditTest, NoKeepsTheViewYesHandsTheQuestionToTheEditor) {
         Prompts::ScopedScript script;
         script->answer(Prompts::Answer::No);
         open();
-        view_->MoveNext();
-        view_->MoveFirst();
+        m_view->MoveNext();
+        m_view->MoveFirst();
         key(Qt::Key_F10);
         ASSERT_EQ(script->count(), 1);
         EXPECT_EQ(script->last().text, u"是否退出学习界面，跳转编辑此试题？"_qs);
         EXPECT_EQ(script->last().buttons, Prompts::Buttons::YesNo);
-        EXPECT_TRUE(view_->isVisible());
-        EXPECT_EQ(view_->QuestionId(), u"Q1"_qs);
-        EXPECT_FALSE(view_->HandOverRequested());
-        view_.reset();
+        EXPECT_TRUE(m_view->isVisible());
+        EXPECT_EQ(m_view->QuestionId(), u"Q1"_qs);
+        EXPECT_FALSE(m_view->HandOverRequested());
+        m_view.reset();
     }
 
     // Through the registry, as the home window opens it: Yes closes the view, then the editor
@@ -351,9 +351,9 @@ TEST_F(StudyEditTest, NoKeepsTheViewYesHandsTheQuestionToTheEditor) {
         view->findChild<QPushButton*>(u"dcButEdit"_qs)->click();
     });
     EXPECT_TRUE(WindowRegistry::Open(u"FrmKuanPing"_qs, nullptr));
-    EXPECT_EQ(editorOpened_, 1);
-    EXPECT_EQ(editorSaw_, u"Q1"_qs);
-    EXPECT_EQ(viewsAlive_, 0) << "the view is gone before the editor opens";
+    EXPECT_EQ(m_editorOpened, 1);
+    EXPECT_EQ(m_editorSaw, u"Q1"_qs);
+    EXPECT_EQ(m_viewsAlive, 0) << "the view is gone before the editor opens";
     EXPECT_EQ(KvoMain::EditQuestionId, u"Q1"_qs);
 }
 

@@ -73,7 +73,7 @@ protected:
         KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  测试卷");
     }
     void TearDown() override {
-        view_.reset();
+        m_view.reset();
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
         WindowFixture::TearDown();
     }
@@ -94,12 +94,12 @@ protected:
             "INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题, 选A, 选B, 选C, 选D, 选E, 答案, 解答, 用户号, 信誉度,"
             " 图片, 位图, 图片2, 位图2, 位置, 阶段, 类别, 难度, 答题数, 答对数, 得分数)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 5, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        ASSERT_EQ(db_.exec(sql, {q.发表号, kPaper, QString::number(q.性质), q.排序, Rtf(q.问题), Rtf(q.选A),
+        ASSERT_EQ(m_db.exec(sql, {q.发表号, kPaper, QString::number(q.性质), q.排序, Rtf(q.问题), Rtf(q.选A),
                                  Rtf(q.选B), Rtf(q.选C), Rtf(q.选D), Rtf(q.选E), q.答案, Rtf(q.解答), q.用户号,
                                  q.图片, q.位图, q.图片2, q.位图2, q.位置, q.阶段, q.类别, q.难度, q.答题数,
                                  q.答对数, q.得分数}),
                   1)
-            << db_.lastError().toStdString();
+            << m_db.lastError().toStdString();
     }
     // Questions Q01 .. Qn of the type, in that order.
     void addMany(int n, int type = 2) {
@@ -120,15 +120,15 @@ protected:
 
     // Opens the view on the study query and shows it (offscreen).
     FrmKuanPing& open() {
-        view_ = std::make_unique<FrmKuanPing>();
-        EXPECT_TRUE(view_->IsOpen());
-        view_->show();
-        return *view_;
+        m_view = std::make_unique<FrmKuanPing>();
+        EXPECT_TRUE(m_view->IsOpen());
+        m_view->show();
+        return *m_view;
     }
 
     template <typename T = QWidget>
     T* child(const QString& name) {
-        T* w = view_->findChild<T*>(name);
+        T* w = m_view->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
@@ -155,7 +155,7 @@ protected:
     // A key pressed with the focus where the view put it.
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != view_.get()) target = view_.get();
+        if (!target || target->window() != m_view.get()) target = m_view.get();
         QTest::keyClick(target, k, mods);
     }
 
@@ -164,10 +164,10 @@ protected:
     static int leftTwips(const QWidget* w) { return w->x() * KvoSetWeiZhi::TwipsPerPixel; }
 
     db::Value stored(const QString& id, const char* column) {
-        return db_.query(QStringLiteral("SELECT ") + QString::fromUtf8(column) + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
+        return m_db.query(QStringLiteral("SELECT ") + QString::fromUtf8(column) + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
                          {id})
             .scalar();
     }
 
-    std::unique_ptr<FrmKuanPing> view_;
+    std::unique_ptr<FrmKuanPing> m_view;
 };

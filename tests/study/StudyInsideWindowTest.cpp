@@ -9,11 +9,11 @@ protected:
     // The named controls shown that reach outside the window's inner area.
     QStringList outside() {
         QStringList out;
-        const QRect inner = view_->rect();
-        for (QWidget* w : view_->findChildren<QWidget*>()) {
+        const QRect inner = m_view->rect();
+        for (QWidget* w : m_view->findChildren<QWidget*>()) {
             const QString name = w->objectName();
-            if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !w->isVisibleTo(view_.get())) continue;
-            const QRect r(w->mapTo(view_.get(), QPoint(0, 0)), w->size());
+            if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !w->isVisibleTo(m_view.get())) continue;
+            const QRect r(w->mapTo(m_view.get(), QPoint(0, 0)), w->size());
             // A line parked left of the window is put away, not cut off.
             if (r.right() < 0) continue;
             if (!inner.contains(r))
@@ -34,7 +34,7 @@ TEST_F(StudyInsideWindowTest, EveryShownControlLiesInsideTheWindowAtEveryLevel) 
     for (const auto level : KvoSetWeiZhi::AllLayoutLevels) {
         for (const auto& f : families) {
             SCOPED_TRACE(QStringLiteral("level %1, %2").arg(int(level)).arg(QString::fromLatin1(f.family)).toStdString());
-            db_.exec(QStringLiteral("DELETE FROM 总题库"));
+            m_db.exec(QStringLiteral("DELETE FROM 总题库"));
             StudyQuestion q;
             q.发表号 = QStringLiteral("Q1");
             q.性质 = f.type;
@@ -53,10 +53,10 @@ TEST_F(StudyInsideWindowTest, EveryShownControlLiesInsideTheWindowAtEveryLevel) 
                 click(letter(u'A'));
                 EXPECT_EQ(outside().join(QStringLiteral("; ")).toStdString(), std::string()) << "one choice ticked";
             }
-            view_->SubmitStudyAnswer();
-            ASSERT_TRUE(view_->Answered());
+            m_view->SubmitStudyAnswer();
+            ASSERT_TRUE(m_view->Answered());
             EXPECT_EQ(outside().join(QStringLiteral("; ")).toStdString(), std::string()) << "after the answer";
-            view_.reset();
+            m_view.reset();
         }
     }
 }

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         StudyFixture::SetUp();
         Cursor::HoldBackgroundReading(true);
-        db::Transaction tx(db_);
+        db::Transaction tx(m_db);
         addMany(kQuestions);
         ASSERT_TRUE(tx.commit());
     }
@@ -37,19 +37,19 @@ protected:
 TEST_F(StudyLargeRangeTest, OrderedRangeMovesToItsEndJumpsAndWrapsBeforeTheRestIsRead) {
     Prompts::ScopedScript script;
     open();
-    EXPECT_EQ(view_->Count(), kQuestions);
+    EXPECT_EQ(m_view->Count(), kQuestions);
     EXPECT_EQ(label(u"LabJiLu"_qs)->text(), QStringLiteral("/%1").arg(kQuestions));
-    EXPECT_EQ(view_->StudyCursor().keysRead(), Cursor::kFirstKeys) << "only the first keys before the first question";
+    EXPECT_EQ(m_view->StudyCursor().keysRead(), Cursor::kFirstKeys) << "only the first keys before the first question";
     EXPECT_EQ(shownId(), id(1));
 
     // A typed jump past the keys read.
     typeTarget(Cursor::kFirstKeys + 30);
     click(button("cmdNext"));
-    EXPECT_EQ(view_->Position(), Cursor::kFirstKeys + 30);
+    EXPECT_EQ(m_view->Position(), Cursor::kFirstKeys + 30);
     EXPECT_EQ(shownId(), id(Cursor::kFirstKeys + 30));
 
     click(button("cmdLast"));
-    EXPECT_EQ(view_->Position(), kQuestions);
+    EXPECT_EQ(m_view->Position(), kQuestions);
     EXPECT_EQ(shownId(), id(kQuestions));
     EXPECT_EQ(child<QLineEdit>(u"TextJiLu"_qs)->text(), QString::number(kQuestions));
     EXPECT_EQ(script->count(), 0);
@@ -57,21 +57,21 @@ TEST_F(StudyLargeRangeTest, OrderedRangeMovesToItsEndJumpsAndWrapsBeforeTheRestI
     click(button("cmdNext"));
     ASSERT_EQ(script->count(), 1);
     EXPECT_EQ(script->last().text, u"已经到达了数据库尾部！将自动跳转到第一题。"_qs);
-    EXPECT_EQ(view_->Position(), 1);
+    EXPECT_EQ(m_view->Position(), 1);
     EXPECT_EQ(shownId(), id(1));
     click(button("cmdPrevious"));
-    EXPECT_EQ(view_->Position(), 1);
-    EXPECT_EQ(view_->StudyCursor().keysRead(), kQuestions);
+    EXPECT_EQ(m_view->Position(), 1);
+    EXPECT_EQ(m_view->StudyCursor().keysRead(), kQuestions);
 }
 
 TEST_F(StudyLargeRangeTest, OrderedRangeStepsThroughEveryQuestionInOrder) {
     open();
     for (int n = 1; n <= kQuestions; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_EQ(view_->Position(), n);
+        ASSERT_EQ(m_view->Position(), n);
         ASSERT_EQ(shownId(), id(n));
         ASSERT_EQ(rich(1)->Text(), QStringLiteral("第%1题").arg(n));
-        if (n < kQuestions) view_->MoveNext();
+        if (n < kQuestions) m_view->MoveNext();
     }
 }
 
@@ -81,15 +81,15 @@ TEST_F(StudyLargeRangeTest, RandomOrderShowsEveryQuestionOncePerPassFixedWhileOp
     auto pass = [&] {
         QStringList order;
         for (int n = 1; n <= kQuestions; ++n) {
-            EXPECT_EQ(view_->Position(), n);
+            EXPECT_EQ(m_view->Position(), n);
             order << shownId();
             click(button("cmdNext"));
         }
         return order;
     };
     open();
-    EXPECT_EQ(view_->Count(), kQuestions);
-    EXPECT_EQ(view_->StudyCursor().keysRead(), 0) << "the first question is found without reading the range";
+    EXPECT_EQ(m_view->Count(), kQuestions);
+    EXPECT_EQ(m_view->StudyCursor().keysRead(), 0) << "the first question is found without reading the range";
     const QStringList first = pass();
     EXPECT_EQ(script->count(), 1) << "the wrap after the last question says so";
     QSet<QString> all;
@@ -105,12 +105,12 @@ TEST_F(StudyLargeRangeTest, RandomOrderShowsEveryQuestionOncePerPassFixedWhileOp
     click(button("cmdLast"));
     EXPECT_EQ(shownId(), first.last());
 
-    view_.reset();
+    m_view.reset();
     open();
     QStringList second;
     for (int n = 1; n <= kQuestions; ++n) {
         second << shownId();
-        view_->MoveNext();
+        m_view->MoveNext();
     }
     EXPECT_EQ(QSet<QString>(second.begin(), second.end()), all);
     EXPECT_NE(second, first) << "a new view draws a new order";
@@ -123,7 +123,7 @@ TEST_F(StudyLargeRangeTest, RandomOrderStaysWholeOnceTheBackgroundHasReadTheKeys
     QSet<QString> seen;
     for (int n = 1; n <= kQuestions; ++n) {
         seen.insert(shownId());
-        view_->MoveNext();
+        m_view->MoveNext();
     }
     EXPECT_EQ(seen.size(), kQuestions);
 }

@@ -14,7 +14,7 @@ class StudyLongTextTest : public StudyFixture {};
 TEST_F(StudyLongTextTest, AWordWiderThanTheBoxWrapsAnywhere) {
     for (const int letters : {120, 400, 5000}) {
         SCOPED_TRACE(letters);
-        db_.exec(QStringLiteral("DELETE FROM 总题库"));
+        m_db.exec(QStringLiteral("DELETE FROM 总题库"));
         StudyQuestion q;
         q.发表号 = QStringLiteral("Q1");
         q.问题 = QStringLiteral("开头 ") + QString(letters, QLatin1Char('W')) + QStringLiteral(" 结尾");
@@ -26,7 +26,7 @@ TEST_F(StudyLongTextTest, AWordWiderThanTheBoxWrapsAnywhere) {
         EXPECT_LE(box->document()->documentLayout()->documentSize().width(), box->viewport()->width() + 1);
         EXPECT_GT(box->document()->documentLayout()->documentSize().height(), 3 * box->fontMetrics().height());
         EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
-        view_.reset();
+        m_view.reset();
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownWholeInTimeThatGrowsLine
         // Shows the question of `size` characters after a short one and moves back off it; the
         // processor seconds of both moves, each with its layout and paint.
         const auto showAndLeave = [&](int size) {
-            db_.exec(QStringLiteral("DELETE FROM 总题库"));
+            m_db.exec(QStringLiteral("DELETE FROM 总题库"));
             addMany(1);
             StudyQuestion q;
             q.发表号 = QStringLiteral("Q2");
@@ -65,22 +65,22 @@ TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownWholeInTimeThatGrowsLine
             const QString stored = c.rtf ? QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
                                                           "宋体;}}\\f0\\fs28 ") + text + QStringLiteral("\\par}")
                                          : text;
-            EXPECT_EQ(db_.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = 'Q2'"), {stored}), 1);
+            EXPECT_EQ(m_db.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = 'Q2'"), {stored}), 1);
             open();
             QApplication::processEvents();
             double seconds = threadCpuSeconds();
-            view_->MoveNext();
+            m_view->MoveNext();
             QApplication::processEvents();  // the layout and the first paint
-            view_->repaint();
+            m_view->repaint();
             seconds = threadCpuSeconds() - seconds;
-            EXPECT_EQ(view_->QuestionId(), QStringLiteral("Q2"));
+            EXPECT_EQ(m_view->QuestionId(), QStringLiteral("Q2"));
             EXPECT_EQ(rich(1)->Text(), text) << "the whole text is shown";
             const double back = threadCpuSeconds();
-            view_->MovePrevious();
+            m_view->MovePrevious();
             QApplication::processEvents();
             seconds += threadCpuSeconds() - back;
-            EXPECT_EQ(view_->QuestionId(), QStringLiteral("Q01"));
-            view_.reset();
+            EXPECT_EQ(m_view->QuestionId(), QStringLiteral("Q01"));
+            m_view.reset();
             return seconds;
         };
         // A megabyte and two: below a megabyte the time of a long word steps up once (the text

@@ -13,10 +13,10 @@ protected:
 TEST_F(StudyNavigationTest, PositionDisplayFollowsEveryMove) {
     addMany(10);
     open();
-    EXPECT_EQ(view_->Count(), 10);
+    EXPECT_EQ(m_view->Count(), 10);
     EXPECT_EQ(label(u"LabJiLu"_qs)->text(), u"/10"_qs);
     auto expectAt = [this](int n) {
-        EXPECT_EQ(view_->Position(), n);
+        EXPECT_EQ(m_view->Position(), n);
         EXPECT_EQ(shownId(), id(n));
         EXPECT_EQ(child<QLineEdit>(u"TextJiLu"_qs)->text(), QString::number(n));
         EXPECT_EQ(lbl(11)->text(), QString::number(n));
@@ -50,13 +50,13 @@ TEST_F(StudyNavigationTest, TypedNumberIsTheTargetOfTheNextMove) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        view_->MoveFirst();
-        view_->MoveNext();
-        view_->MoveNext();
-        ASSERT_EQ(view_->Position(), 3);
+        m_view->MoveFirst();
+        m_view->MoveNext();
+        m_view->MoveNext();
+        ASSERT_EQ(m_view->Position(), 3);
         child<QLineEdit>(u"TextJiLu"_qs)->setText(QString::fromLatin1(c.typed));
         key(Qt::Key_PageDown);
-        EXPECT_EQ(view_->Position(), c.shows);
+        EXPECT_EQ(m_view->Position(), c.shows);
         EXPECT_EQ(shownId(), id(c.shows));
     }
 }
@@ -66,18 +66,18 @@ TEST_F(StudyNavigationTest, NextWrapsToTheFirstWithAMessagePreviousStops) {
     Prompts::ScopedScript script;
     open();
     click(button("cmdPrevious"));
-    EXPECT_EQ(view_->Position(), 1);
+    EXPECT_EQ(m_view->Position(), 1);
     EXPECT_EQ(script->count(), 0) << "no message and no wrap to the end";
 
-    view_->MoveLast();
+    m_view->MoveLast();
     child<QLineEdit>(u"TextJiLu"_qs)->setText(u"2"_qs);
-    view_->MoveNext();
-    EXPECT_EQ(view_->Position(), 2) << "a valid typed number jumps without a message";
+    m_view->MoveNext();
+    EXPECT_EQ(m_view->Position(), 2) << "a valid typed number jumps without a message";
     EXPECT_EQ(script->count(), 0);
 
-    view_->MoveLast();
+    m_view->MoveLast();
     click(button("cmdNext"));
-    EXPECT_EQ(view_->Position(), 1);
+    EXPECT_EQ(m_view->Position(), 1);
     EXPECT_EQ(shownId(), id(1));
     ASSERT_EQ(script->count(), 1);
     EXPECT_EQ(script->last().text, u"已经到达了数据库尾部！将自动跳转到第一题。"_qs);
@@ -88,11 +88,11 @@ TEST_F(StudyNavigationTest, SingleQuestionStaysOnItself) {
     addMany(1);
     Prompts::ScopedScript script;
     open();
-    view_->MoveNext();
-    EXPECT_EQ(view_->Position(), 1);
+    m_view->MoveNext();
+    EXPECT_EQ(m_view->Position(), 1);
     EXPECT_EQ(script->count(), 1);
-    view_->MovePrevious();
-    EXPECT_EQ(view_->Position(), 1);
+    m_view->MovePrevious();
+    EXPECT_EQ(m_view->Position(), 1);
     EXPECT_EQ(script->count(), 1);
 }
 
@@ -118,19 +118,19 @@ TEST_F(StudyNavigationTest, KeyMap) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString());
-        view_->MoveFirst();
-        view_->MoveNext();
-        view_->MoveNext();
-        ASSERT_EQ(view_->Position(), c.from);
+        m_view->MoveFirst();
+        m_view->MoveNext();
+        m_view->MoveNext();
+        ASSERT_EQ(m_view->Position(), c.from);
         key(c.key, c.mods);
-        EXPECT_EQ(view_->Position(), c.to);
-        EXPECT_TRUE(view_->isVisible()) << "no key closes the view";
+        EXPECT_EQ(m_view->Position(), c.to);
+        EXPECT_TRUE(m_view->isVisible()) << "no key closes the view";
     }
     // The keys reach the view from any of its controls, the position box included.
     QLineEdit* box = child<QLineEdit>(u"TextJiLu"_qs);
-    view_->MoveFirst();
+    m_view->MoveFirst();
     QTest::keyClick(box, Qt::Key_End);
-    EXPECT_EQ(view_->Position(), 6);
+    EXPECT_EQ(m_view->Position(), 6);
 }
 
 TEST_F(StudyNavigationTest, EnterSubmitsWhileTheAnswerFrameIsShown) {
@@ -144,10 +144,10 @@ TEST_F(StudyNavigationTest, EnterSubmitsWhileTheAnswerFrameIsShown) {
     open();
     child<RichTextBox>(u"TextHuiDa"_qs)->setText(u"3"_qs);
     key(Qt::Key_Return);
-    EXPECT_TRUE(view_->Answered());
-    EXPECT_EQ(view_->Position(), 1);
+    EXPECT_TRUE(m_view->Answered());
+    EXPECT_EQ(m_view->Position(), 1);
     key(Qt::Key_Return);
-    EXPECT_EQ(view_->Position(), 2) << "the answer frame is gone: Enter moves on";
+    EXPECT_EQ(m_view->Position(), 2) << "the answer frame is gone: Enter moves on";
 }
 
 TEST_F(StudyNavigationTest, EscAndTheHideButtonHideTheSolution) {
@@ -161,7 +161,7 @@ TEST_F(StudyNavigationTest, EscAndTheHideButtonHideTheSolution) {
     ASSERT_FALSE(solution->isHidden());
     key(Qt::Key_Escape);
     EXPECT_TRUE(solution->isHidden());
-    EXPECT_TRUE(view_->isVisible());
+    EXPECT_TRUE(m_view->isVisible());
     click(rich(1));
     EXPECT_FALSE(solution->isHidden()) << "a click on the question shows it again";
     click(button("dcButClose"));

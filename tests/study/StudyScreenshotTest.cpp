@@ -15,10 +15,10 @@ namespace {
 class StudyScreenshotTest : public StudyFixture {
 protected:
     void SetUp() override {
-        dir_ = qEnvironmentVariable("ZORVIK_STUDY_SHOTS");
-        if (dir_.isEmpty()) GTEST_SKIP() << "set ZORVIK_STUDY_SHOTS to a folder to write the screenshots";
+        m_dir = qEnvironmentVariable("ZORVIK_STUDY_SHOTS");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_STUDY_SHOTS to a folder to write the screenshots";
         StudyFixture::SetUp();
-        QDir().mkpath(dir_);
+        QDir().mkpath(m_dir);
     }
 
     // A diagram-like picture: a gradient, a few shapes and a caption.
@@ -42,10 +42,10 @@ protected:
     }
 
     void shoot(const QString& name) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
         QApplication::processEvents();
-        const QString file = dir_ + QLatin1Char('/') + name;
-        ASSERT_TRUE(view_->grab().save(file + QStringLiteral(".png"))) << file.toStdString();
+        const QString file = m_dir + QLatin1Char('/') + name;
+        ASSERT_TRUE(m_view->grab().save(file + QStringLiteral(".png"))) << file.toStdString();
         QScreen* screen = QGuiApplication::primaryScreen();
         if (screen && QGuiApplication::platformName() == u"xcb") {
             ASSERT_TRUE(screen->grabWindow(0).save(file + QStringLiteral("-screen.png")));
@@ -53,7 +53,7 @@ protected:
         EXPECT_GT(QFileInfo(file + QStringLiteral(".png")).size(), 10000);
     }
 
-    QString dir_;
+    QString m_dir;
 };
 
 TEST_F(StudyScreenshotTest, SingleChoiceWithPictureAt1024x768) {

@@ -76,10 +76,10 @@ TEST_F(ExportTest, CountsOfTheTwoGroups) {
     o.countText = u" 20题"_qs;
     addQuestions({{2, u"问"_qs, {u"a"_qs, u"b"_qs, u"c"_qs}, u"A"_qs, {}}});
     EXPECT_TRUE(ExportPaperQuestions(paper(), file(u"x.txt"_qs), o));
-    EXPECT_EQ(prompts_->records().front().text,
+    EXPECT_EQ(m_prompts->records().front().text,
               u"按你的设置，将导出 12 道单选题；8 道其它题。\r\n\r\n有 1 道试题可供选择。请确认：是否继续导出？ "_qs);
-    EXPECT_EQ(prompts_->records().front().title, u"是否继续导出试卷？"_qs);
-    EXPECT_EQ(prompts_->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
+    EXPECT_EQ(m_prompts->records().front().title, u"是否继续导出试卷？"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
 }
 
 TEST_F(ExportTest, TxtLayoutOfOneQuestionWithAndWithoutTheOptions) {
@@ -106,7 +106,7 @@ TEST_F(ExportTest, TxtLayoutOfOneQuestionWithAndWithoutTheOptions) {
     bare.numbered = bare.withAnswers = bare.withExplanations = false;
     bare.countText = u" 20题"_qs;
     bare.shareText = u"100%"_qs;
-    prompts_->clear();
+    m_prompts->clear();
     EXPECT_EQ(exportText(bare, u"bare.txt"_qs), u"试卷名：样例试卷\r\n"
                                                 "---  ( 顺序导出 20 道试题 )\r\n"
                                                 " \r\n"
@@ -136,11 +136,11 @@ TEST_F(ExportTest, APaperOfEveryTypeComesBackThroughTxtAsTheSameQuestions) {
     const QString back = u"单机用户AB0C1D2E02"_qs;
     addPaper(back, u"导回"_qs, u"单机用户"_qs);
     KvoMain::CurrentUser.试卷号 = back;
-    prompts_->clear();
+    m_prompts->clear();
     ImportOptions io;
     io.blankLineFirst = false;
     const ImportResult r = RunImport(path, io);
-    ASSERT_EQ(r.saved, 15) << prompts_->texts().join(u"|"_qs).toStdString();
+    ASSERT_EQ(r.saved, 15) << m_prompts->texts().join(u"|"_qs).toStdString();
     const std::vector<QuestionRecord> got = questionsOf(back);
     ASSERT_EQ(got.size(), 15u);
     for (int t = 1; t <= 15; ++t) {
@@ -182,7 +182,7 @@ TEST_F(ExportTest, RtfFileConvertsInLibreOfficeWhereInstalled) {
     const QString path = file(u"out.rtf"_qs);
     ASSERT_TRUE(ExportPaperQuestions(paper(), path, inOrder()));
     QProcess p;
-    p.start(soffice, {u"--headless"_qs, u"--convert-to"_qs, u"txt:Text"_qs, u"--outdir"_qs, files_.path(), path});
+    p.start(soffice, {u"--headless"_qs, u"--convert-to"_qs, u"txt:Text"_qs, u"--outdir"_qs, m_files.path(), path});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(readBytes(file(u"out.txt"_qs)).contains(u"哪个是质数"_qs.toUtf8()));
@@ -210,7 +210,7 @@ TEST_F(ExportTest, NoLeavesEverythingAndKnowledgeOnlyWritesTheHeader) {
     addQuestions({{0, u"知识"_qs, {}, u"E"_qs, {}}});
     run(u"INSERT INTO 导出库 (发表号) VALUES ('旧的')"_qs);
     run(u"UPDATE 总题库 SET 随机数 = 5"_qs);
-    prompts_->answer(Prompts::Answer::No);
+    m_prompts->answer(Prompts::Answer::No);
     ExportOptions o = inOrder();
     o.random = true;
     EXPECT_FALSE(ExportPaperQuestions(paper(), file(u"no.txt"_qs), o));
@@ -219,7 +219,7 @@ TEST_F(ExportTest, NoLeavesEverythingAndKnowledgeOnlyWritesTheHeader) {
     EXPECT_FALSE(QFile::exists(file(u"no.txt"_qs)));
 
     EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n\r\n"_qs);
-    EXPECT_EQ(prompts_->last().text, u"成功导出了 0 道试题。 OK ！"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"成功导出了 0 道试题。 OK ！"_qs);
     EXPECT_EQ(scalar(u"SELECT count(*) FROM 导出库"_qs).toInt(), 0);
 }
 
@@ -229,9 +229,9 @@ TEST_F(ExportTest, NullTextsAreWrittenEmptyAndFailuresAreReported) {
                                      " \r\n001、  [单选题]\r\nA、 \r\nB、 \r\n答案： A\r\n\r\n"_qs);
     // 导出库 cannot be filled.
     failOn(u"INSERT"_qs, u"导出库"_qs);
-    prompts_->clear();
+    m_prompts->clear();
     EXPECT_FALSE(ExportPaperQuestions(paper(), file(u"fail.txt"_qs), inOrder()));
-    EXPECT_EQ(prompts_->texts().mid(1), QStringList({u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs,
+    EXPECT_EQ(m_prompts->texts().mid(1), QStringList({u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs,
                                                      u"读取本地数据库中的试题时，出现错误!"_qs}));
     EXPECT_FALSE(QFile::exists(file(u"fail.txt"_qs)));
 }

@@ -29,16 +29,16 @@ protected:
         ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
     }
     void TearDown() override {
-        window_.reset();
+        m_window.reset();
         TransferFixture::TearDown();
     }
     FrmDaoRuChu& open() {
-        window_ = std::make_unique<FrmDaoRuChu>();
-        return *window_;
+        m_window = std::make_unique<FrmDaoRuChu>();
+        return *m_window;
     }
     template <class T = QWidget>
     T* get(const QString& name) {
-        T* w = window_->findChild<T*>(name);
+        T* w = m_window->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
@@ -58,7 +58,7 @@ protected:
         emit c->activated(i);
     }
 
-    std::unique_ptr<FrmDaoRuChu> window_;
+    std::unique_ptr<FrmDaoRuChu> m_window;
 };
 
 TEST_F(FrmDaoRuChuTest, OpensInImportModeWithTheCountChoicesOfTheUsersLevel) {
@@ -123,20 +123,20 @@ TEST_F(FrmDaoRuChuTest, SwitchingModesResetsOptionsFileAndCodes) {
 TEST_F(FrmDaoRuChuTest, FileChooserTakesOnlyTheModesKindsAndTheGuardFallsBack) {
     open();
     const QString before = text(u"TxtWenJian"_qs);
-    prompts_->choose(u"/tmp/题库.RTF"_qs);
+    m_prompts->choose(u"/tmp/题库.RTF"_qs);
     click(u"ComWenJian"_qs);
-    EXPECT_EQ(prompts_->last().title, u"加载文件 --- 提取文本文件的内容"_qs);
+    EXPECT_EQ(m_prompts->last().title, u"加载文件 --- 提取文本文件的内容"_qs);
     EXPECT_EQ(text(u"TxtWenJian"_qs), before);
-    prompts_->choose(u" /tmp/题库.Txt"_qs);
+    m_prompts->choose(u" /tmp/题库.Txt"_qs);
     click(u"ComWenJian"_qs);
     EXPECT_EQ(text(u"TxtWenJian"_qs), u"/tmp/题库.Txt"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(u"/tmp/x.doc"_qs);
     EXPECT_EQ(text(u"TxtWenJian"_qs), FrmDaoRuChu::DefaultImportFile());
 
     click(u"OptionDaoChu"_qs);
-    prompts_->choose(u"/tmp/导出.RTF"_qs);
+    m_prompts->choose(u"/tmp/导出.RTF"_qs);
     click(u"ComWenJian"_qs);
-    EXPECT_EQ(prompts_->last().title, u"存储文件 --- 保存为Rtf或Txt文件"_qs);
+    EXPECT_EQ(m_prompts->last().title, u"存储文件 --- 保存为Rtf或Txt文件"_qs);
     EXPECT_EQ(text(u"TxtWenJian"_qs), u"/tmp/导出.RTF"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(u"/tmp/x"_qs);
     EXPECT_EQ(text(u"TxtWenJian"_qs), FrmDaoRuChu::DefaultExportFile());
@@ -148,7 +148,7 @@ TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount
     pick(u"ComboDrop(4)"_qs, u"判断题"_qs);  // the type always comes from the file
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
     click(u"dcBut执行"_qs);
-    EXPECT_EQ(prompts_->last().text, u"已成功导入 5 道试题！"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"已成功导入 5 道试题！"_qs);
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"40道"_qs);
     EXPECT_EQ(get<RichTextBox>(u"RtxtBox1"_qs)->Text(), u"\r\n牛顿第一定律又称惯性定律。"_qs);
     EXPECT_EQ(text(u"txtDaAn"_qs), u"E"_qs);
@@ -161,10 +161,10 @@ TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount
               QStringList({u"1"_qs, u"2"_qs, u"8"_qs, u"14"_qs, u"0"_qs}));
 
     // A file that is gone: the message, and nothing more.
-    prompts_->clear();
+    m_prompts->clear();
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"gone.txt"_qs));
     click(u"dcBut执行"_qs);
-    EXPECT_EQ(prompts_->texts(), QStringList({u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs}));
+    EXPECT_EQ(m_prompts->texts(), QStringList({u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs}));
     // The reload reads the paper's stored count, which the import recounted: the 5 questions it
     // holds (the 35 of the set-up were never stored questions).
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
@@ -178,13 +178,13 @@ TEST_F(FrmDaoRuChuTest, TheDefaultFileIsTheShippedExampleOfEveryType) {
     open();
     EXPECT_EQ(KvoJiaMiStr::TrimSpaces(text(u"TxtWenJian"_qs)), FrmDaoRuChu::DefaultImportFile());
     click(u"dcBut执行"_qs);
-    EXPECT_EQ(prompts_->last().text, u"已成功导入 5 道试题！"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"已成功导入 5 道试题！"_qs);
     EXPECT_EQ(column(u"SELECT 性质 || ' ' || 答案 FROM 总题库 ORDER BY 排序"_qs),
               QStringList({u"1 A"_qs, u"2 B"_qs, u"8 AC"_qs, u"14 100"_qs, u"0 E"_qs}));
     // The chooser opens in the user's documents folder, not in the program folder.
-    prompts_->choose(QString());
+    m_prompts->choose(QString());
     click(u"ComWenJian"_qs);
-    EXPECT_EQ(prompts_->last().path, QFileInfo(FrmDaoRuChu::DefaultExportFile()).absolutePath());
+    EXPECT_EQ(m_prompts->last().path, QFileInfo(FrmDaoRuChu::DefaultExportFile()).absolutePath());
 }
 
 TEST_F(FrmDaoRuChuTest, TheExportRightAfterAnImportOffersTheImportedQuestions) {
@@ -193,15 +193,15 @@ TEST_F(FrmDaoRuChuTest, TheExportRightAfterAnImportOffersTheImportedQuestions) {
     open();
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
     click(u"dcBut执行"_qs);
-    ASSERT_EQ(prompts_->last().text, u"已成功导入 5 道试题！"_qs);
-    prompts_->clear();
+    ASSERT_EQ(m_prompts->last().text, u"已成功导入 5 道试题！"_qs);
+    m_prompts->clear();
     click(u"OptionDaoChu"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"导出.txt"_qs));
     click(u"dcBut执行"_qs);
-    EXPECT_EQ(prompts_->texts().first(),
+    EXPECT_EQ(m_prompts->texts().first(),
               u"按你的设置，将导出 60 道单选题；40 道其它题。\r\n\r\n有 5 道试题可供选择。请确认：是否继续导出？ "_qs);
     // The knowledge item is not exported.
-    EXPECT_EQ(prompts_->last().text, u"成功导出了 4 道试题。 OK ！"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"成功导出了 4 道试题。 OK ！"_qs);
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
 }
 
@@ -215,7 +215,7 @@ TEST_F(FrmDaoRuChuTest, AfterAnExportTheFieldsShowTheDefaultsOfColumnsWithoutAVa
     get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"导出.txt"_qs));
     click(u"dcBut执行"_qs);
-    ASSERT_EQ(prompts_->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
+    ASSERT_EQ(m_prompts->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
     const struct {
         const char* box;
         QString shown;
@@ -241,9 +241,9 @@ TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
     const QString path = file(u"导出.txt"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
     click(u"dcBut执行"_qs);
-    EXPECT_EQ(prompts_->texts().first(),
+    EXPECT_EQ(m_prompts->texts().first(),
               u"按你的设置，将导出 60 道单选题；40 道其它题。\r\n\r\n有 35 道试题可供选择。请确认：是否继续导出？ "_qs);
-    EXPECT_EQ(prompts_->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
     EXPECT_EQ(KvoTextRTF::ReadTextFile(path), u"试卷名：样例试卷\r\n---  ( 顺序导出 100 道试题 )\r\n \r\n"
                                               "001、 问 [单选题]\r\nA、 甲\r\nB、 \r\n答案： A\r\n\r\n"_qs);
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);

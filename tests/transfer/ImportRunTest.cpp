@@ -39,10 +39,10 @@ TEST_F(ImportRunTest, SavesEveryQuestionOfTheFileIntoTheCurrentPaper) {
     EXPECT_TRUE(r.ran);
     EXPECT_EQ(r.saved, 5);
     EXPECT_EQ(r.failed, 0);
-    EXPECT_EQ(prompts_->texts(),
+    EXPECT_EQ(m_prompts->texts(),
               QStringList({u"初步查明，源文件中共有 5 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
                            u"已成功导入 5 道试题！"_qs}));
-    EXPECT_EQ(prompts_->last().title, u"O K !"_qs);
+    EXPECT_EQ(m_prompts->last().title, u"O K !"_qs);
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 40);
 
     const std::vector<QuestionRecord> qs = questionsOf();
@@ -121,36 +121,36 @@ TEST_F(ImportRunTest, RefusesBeforeWritingAnythingAndSaysWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        prompts_->clear();
+        m_prompts->clear();
         KvoMain::ResetCurrentUser();
         ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
         const ImportResult r = RunImport(c.arrange(), codes());
         EXPECT_FALSE(r.ran);
-        ASSERT_EQ(prompts_->count(), 1);
-        EXPECT_EQ(prompts_->last().text, c.text);
-        EXPECT_EQ(prompts_->last().title, c.title);
+        ASSERT_EQ(m_prompts->count(), 1);
+        EXPECT_EQ(m_prompts->last().text, c.text);
+        EXPECT_EQ(m_prompts->last().title, c.title);
         EXPECT_EQ(scalar(u"SELECT count(*) FROM 总题库"_qs).toInt(), 0);
     }
 }
 
 TEST_F(ImportRunTest, NoToTheConfirmationAndTooManyQuestionsWriteNothing) {
-    prompts_->answer(Prompts::Answer::No);
+    m_prompts->answer(Prompts::Answer::No);
     EXPECT_FALSE(RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes()).ran);
-    EXPECT_EQ(prompts_->count(), 1);
+    EXPECT_EQ(m_prompts->count(), 1);
     EXPECT_EQ(paperQuestions(), 0);
 
-    prompts_->clear();
+    m_prompts->clear();
     EXPECT_FALSE(RunImport(writeFile(u"many.txt"_qs, blocks(1201)), codes()).ran);
-    EXPECT_EQ(prompts_->texts(),
+    EXPECT_EQ(m_prompts->texts(),
               QStringList({u"初步查明，源文件中共有 1201 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
                            u"文件中试题数超过了1200道，请减少试题数后再导入！"_qs}));
     EXPECT_EQ(paperQuestions(), 0);
 
-    prompts_->clear();
+    m_prompts->clear();
     const ImportResult r = RunImport(writeFile(u"limit.txt"_qs, blocks(1200)), codes());
     EXPECT_EQ(r.saved, 1200);
     EXPECT_EQ(paperQuestions(), 1200);
-    EXPECT_EQ(prompts_->last().text, u"已成功导入 1200 道试题！"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"已成功导入 1200 道试题！"_qs);
 }
 
 TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
@@ -161,12 +161,12 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
     const ImportResult r = RunImport(writeFile(u"f.txt"_qs, text), codes());
     EXPECT_EQ(r.saved, 2);
     EXPECT_EQ(r.failed, 2);
-    const QStringList t = prompts_->texts();
+    const QStringList t = m_prompts->texts();
     ASSERT_EQ(t.size(), 4);
     EXPECT_TRUE(t[1].startsWith(u"第 2 题，保存数据异常！\r\n\r\n"_qs)) << t[1].toStdString();
     EXPECT_EQ(t[2], u"第 4 题，保存数据异常！\r\n\r\n答案超过了20个字符：一二三四五六七八九十一二三四五六七八九十一"_qs);
     EXPECT_EQ(t[3], u"成功导入 2 道试题！\r\n\r\n但有 2 道试题无法导入！ 未知错误？"_qs);
-    EXPECT_EQ(prompts_->last().title, u"异常："_qs);
+    EXPECT_EQ(m_prompts->last().title, u"异常："_qs);
     const std::vector<QuestionRecord> qs = questionsOf();
     ASSERT_EQ(qs.size(), 2u);
     EXPECT_EQ(qs[0].答案, u"1"_qs);
@@ -183,8 +183,8 @@ TEST_F(ImportRunTest, AFailureThatEndsTheTransactionImportsNothing) {
     const ImportResult r = RunImport(writeFile(u"r.txt"_qs, text), codes());
     EXPECT_EQ(r.saved, 0);
     EXPECT_EQ(r.failed, 3);
-    EXPECT_TRUE(prompts_->last().text.startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n"_qs))
-        << prompts_->last().text.toStdString();
+    EXPECT_TRUE(m_prompts->last().text.startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n"_qs))
+        << m_prompts->last().text.toStdString();
     // The questions after the failure were not written one by one outside the transaction.
     EXPECT_TRUE(questionsOf().empty());
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 0);
@@ -224,14 +224,14 @@ TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
 
 TEST_F(ImportRunTest, AFullPaperIsSaidOnceAndItsQuestionsTakeUniqueNumbers) {
     // 9999 questions already: no four-digit number is left in the paper.
-    ASSERT_TRUE(db_.begin());
+    ASSERT_TRUE(m_db.begin());
     for (int i = 1; i <= 9999; ++i)
         run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质) VALUES (?, ?, '1')"_qs,
             {paper() + u"%1"_qs.arg(i, 4, 10, QLatin1Char('0')), paper()});
-    ASSERT_TRUE(db_.commit());
+    ASSERT_TRUE(m_db.commit());
     const ImportResult r = RunImport(writeFile(u"f.txt"_qs, blocks(3)), codes());
     EXPECT_EQ(r.saved, 3);
-    EXPECT_EQ(prompts_->texts().count(u"每套试卷中最多可发布9999道试题，请更换试卷后再发布！"_qs), 1);
+    EXPECT_EQ(m_prompts->texts().count(u"每套试卷中最多可发布9999道试题，请更换试卷后再发布！"_qs), 1);
     const QStringList ids = column(u"SELECT 发表号 FROM 总题库 WHERE 答案 IN ('1','2','3') ORDER BY 排序"_qs);
     ASSERT_EQ(ids.size(), 3);
     for (const QString& id : ids) EXPECT_TRUE(id.startsWith(u"单机用户"_qs)) << id.toStdString();
@@ -314,9 +314,9 @@ namespace {
 // confirms the import, as if it turned read-only while the questions were being saved.
 class ReadOnlyOnConfirm final : public Prompts::Service {
 public:
-    explicit ReadOnlyOnConfirm(QString folder) : folder_(std::move(folder)) {}
+    explicit ReadOnlyOnConfirm(QString folder) : m_folder(std::move(folder)) {}
     Prompts::Answer message(const QString& t, const QString& title, Prompts::Icon i, Prompts::Buttons b) override {
-        if (b == Prompts::Buttons::YesNo && !readOnly) readOnly = std::make_unique<ReadOnlyFolder>(folder_);
+        if (b == Prompts::Buttons::YesNo && !readOnly) readOnly = std::make_unique<ReadOnlyFolder>(m_folder);
         return script.message(t, title, i, b);
     }
     std::optional<QString> input(const QString& p, const QString& t, const QString& i) override { return script.input(p, t, i); }
@@ -326,24 +326,24 @@ public:
     Prompts::ScriptedPrompts script;
 
 private:
-    QString folder_;
+    QString m_folder;
 };
 
 }  // namespace
 
 TEST_F(ImportRunTest, ADatabaseThatCannotBeWrittenIsSaidOnceNotForEveryQuestion) {
     const QString source = writeFile(u"many.txt"_qs, blocks(40));
-    const QString folder = QDir(folder_.path()).absolutePath();
+    const QString folder = QDir(m_folder.path()).absolutePath();
     // Read-only before the run: refused before the confirmation, with one message.
     {
         ReadOnlyFolder readOnly(folder);
         if (!readOnly.ok()) GTEST_SKIP() << "this machine cannot make a folder read-only";
         const ImportResult r = RunImport(source, codes());
         EXPECT_FALSE(r.ran);
-        ASSERT_EQ(prompts_->count(), 1);
-        EXPECT_TRUE(prompts_->last().text.startsWith(u"本地数据库不能写入，无法导入试题！"_qs))
-            << prompts_->last().text.toStdString();
-        EXPECT_EQ(prompts_->last().title, u"存储异常？"_qs);
+        ASSERT_EQ(m_prompts->count(), 1);
+        EXPECT_TRUE(m_prompts->last().text.startsWith(u"本地数据库不能写入，无法导入试题！"_qs))
+            << m_prompts->last().text.toStdString();
+        EXPECT_EQ(m_prompts->last().title, u"存储异常？"_qs);
     }
     EXPECT_EQ(paperQuestions(), 0);
     // Read-only from the confirmation on: the first question that cannot be saved ends the run,

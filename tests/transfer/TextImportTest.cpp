@@ -162,7 +162,7 @@ class ImportFiles : public ::testing::Test {
 protected:
     static QString sample() { return SampleQuestionFile(); }
     void writeBytes(const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(path(), bytes)); }
-    QString path() const { return dir_.filePath(u"样例.txt"_qs); }
+    QString path() const { return m_dir.filePath(u"样例.txt"_qs); }
     void expectSample() {
         QString error;
         const QString text = KvoTextRTF::ReadTextFile(path(), &error);
@@ -189,7 +189,7 @@ protected:
         EXPECT_EQ(ParsedQuestion.选E, u"重庆"_qs);
         EXPECT_EQ(ParsedQuestion.解答, u"北京是首都。"_qs);
     }
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 TEST_F(ImportFiles, Gb18030WithCrLf) {

@@ -55,7 +55,7 @@ protected:
                            "VALUES (?, ?, ?, ?, '01', '02', '03', '04', '1')"),
             {number, name, owner, total});
     }
-    QString file(const QString& name) const { return files_.filePath(name); }
+    QString file(const QString& name) const { return m_files.filePath(name); }
     // Writes a question file in GB18030.
     QString writeFile(const QString& name, const QString& text) {
         QByteArray bytes;
@@ -89,6 +89,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir files_;
-    Prompts::ScopedScript prompts_;
+    QTemporaryDir m_files;
+    Prompts::ScopedScript m_prompts;
 };

@@ -19,7 +19,7 @@ namespace {
 class LongWorkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_.show();
+        m_window.show();
         LongWork::SetShowDelay(0);
     }
     void TearDown() override { LongWork::SetShowDelay(400); }
@@ -32,24 +32,24 @@ protected:
         return nullptr;
     }
 
-    QWidget window_;
-    QSignalSpy started_{&LongWork::reports(), &LongWork::Reports::started};
-    QSignalSpy progressed_{&LongWork::reports(), &LongWork::Reports::progressed};
-    QSignalSpy finished_{&LongWork::reports(), &LongWork::Reports::finished};
+    QWidget m_window;
+    QSignalSpy m_started{&LongWork::reports(), &LongWork::Reports::started};
+    QSignalSpy m_progressed{&LongWork::reports(), &LongWork::Reports::progressed};
+    QSignalSpy m_finished{&LongWork::reports(), &LongWork::Reports::finished};
 };
 
 TEST_F(LongWorkTest, AWorkerRunsWhileTheWindowThreadProcessesEvents) {
     Qt::HANDLE workThread = nullptr;
     bool answered = false;
     bool hourglassWhileRunning = false;
-    LongWork::OnWorker(&window_, {QStringLiteral("工作"), QStringLiteral("正在工作")}, [&](JobProgress& progress) {
+    LongWork::OnWorker(&m_window, {QStringLiteral("工作"), QStringLiteral("正在工作")}, [&](JobProgress& progress) {
         workThread = QThread::currentThreadId();
         progress.setTotal(10);
         // The work waits for an answer that only the window's thread, processing its events,
         // can give (the wait is a guard against a hang, never a measure).
         QSemaphore answer;
         QMetaObject::invokeMethod(
-            &window_,
+            &m_window,
             [&] {
                 const QCursor* c = QGuiApplication::overrideCursor();
                 hourglassWhileRunning = c && c->shape() == Qt::WaitCursor;
@@ -63,39 +63,39 @@ TEST_F(LongWorkTest, AWorkerRunsWhileTheWindowThreadProcessesEvents) {
     EXPECT_NE(workThread, QThread::currentThreadId());
     EXPECT_TRUE(hourglassWhileRunning);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    ASSERT_EQ(started_.count(), 1);
-    EXPECT_EQ(started_[0][0].toString(), QStringLiteral("工作"));
-    ASSERT_EQ(progressed_.count(), 11);
+    ASSERT_EQ(m_started.count(), 1);
+    EXPECT_EQ(m_started[0][0].toString(), QStringLiteral("工作"));
+    ASSERT_EQ(m_progressed.count(), 11);
     for (int i = 0; i <= 10; ++i) {
-        EXPECT_EQ(progressed_[i][1].toLongLong(), i);
-        EXPECT_EQ(progressed_[i][2].toLongLong(), 10);
+        EXPECT_EQ(m_progressed[i][1].toLongLong(), i);
+        EXPECT_EQ(m_progressed[i][2].toLongLong(), 10);
     }
-    ASSERT_EQ(finished_.count(), 1);
-    EXPECT_FALSE(finished_[0][1].toBool());
+    ASSERT_EQ(m_finished.count(), 1);
+    EXPECT_FALSE(m_finished[0][1].toBool());
     EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST_F(LongWorkTest, ReportsAreThinnedToThousandthsOfTheTotal) {
-    LongWork::OnWorker(&window_, {QStringLiteral("工作"), QString()}, [](JobProgress& progress) {
+    LongWork::OnWorker(&m_window, {QStringLiteral("工作"), QString()}, [](JobProgress& progress) {
         progress.setTotal(1000000);
         for (qint64 i = 0; i <= 1000000; i += 7) progress.setDone(i);
         progress.setDone(1000000);
     });
-    EXPECT_LE(progressed_.count(), 1001);
-    EXPECT_GE(progressed_.count(), 1000);
-    EXPECT_EQ(progressed_.last()[1].toLongLong(), 1000000);
+    EXPECT_LE(m_progressed.count(), 1001);
+    EXPECT_GE(m_progressed.count(), 1000);
+    EXPECT_EQ(m_progressed.last()[1].toLongLong(), 1000000);
 }
 
 TEST_F(LongWorkTest, StepsRunOneAtATimeWithTheWindowsEventsBetweenThem) {
     int delivered = 0, steps = 0;
     bool inStep = false, reentered = false, eventsBetween = true;
-    LongWork::InChunks(&window_, {QStringLiteral("分步"), QString(), false, false}, [&](JobProgress& progress) {
+    LongWork::InChunks(&m_window, {QStringLiteral("分步"), QString(), false, false}, [&](JobProgress& progress) {
         if (inStep) reentered = true;
         inStep = true;
         // What the window was sent during the last step has arrived before this one.
         if (delivered != steps) eventsBetween = false;
         ++steps;
-        QMetaObject::invokeMethod(&window_, [&] { ++delivered; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_window, [&] { ++delivered; }, Qt::QueuedConnection);
         // A step that waits for the user (a message box) processes events: no step starts inside it.
         QEventLoop box;
         QMetaObject::invokeMethod(&box, &QEventLoop::quit, Qt::QueuedConnection);
@@ -108,14 +108,14 @@ TEST_F(LongWorkTest, StepsRunOneAtATimeWithTheWindowsEventsBetweenThem) {
     EXPECT_FALSE(reentered);
     EXPECT_TRUE(eventsBetween);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    ASSERT_EQ(progressed_.count(), 5);
-    EXPECT_EQ(progressed_.last()[1].toLongLong(), 5);
+    ASSERT_EQ(m_progressed.count(), 5);
+    EXPECT_EQ(m_progressed.last()[1].toLongLong(), 5);
 }
 
 TEST_F(LongWorkTest, TheStopButtonEndsAStoppableWorkAfterItsStep) {
     int steps = 0;
     bool shown = false;
-    LongWork::InChunks(&window_, {QStringLiteral("上传"), QString(), true}, [&](JobProgress& progress) {
+    LongWork::InChunks(&m_window, {QStringLiteral("上传"), QString(), true}, [&](JobProgress& progress) {
         if (progress.stopRequested()) return false;
         ++steps;
         if (steps == 3) {
@@ -135,17 +135,17 @@ TEST_F(LongWorkTest, TheStopButtonEndsAStoppableWorkAfterItsStep) {
     });
     EXPECT_TRUE(shown);
     EXPECT_EQ(steps, 3);
-    ASSERT_EQ(finished_.count(), 1);
-    EXPECT_TRUE(finished_[0][1].toBool());
+    ASSERT_EQ(m_finished.count(), 1);
+    EXPECT_TRUE(m_finished[0][1].toBool());
 }
 
 TEST_F(LongWorkTest, AWorkThatMayNotStopHasNoButtonAndIgnoresCloseAndStop) {
     int steps = 0;
     bool buttonless = false, stillShown = false;
-    LongWork::OnWorker(&window_, {QStringLiteral("压缩"), QString()}, [&](JobProgress& progress) {
+    LongWork::OnWorker(&m_window, {QStringLiteral("压缩"), QString()}, [&](JobProgress& progress) {
         QSemaphore done;
         QMetaObject::invokeMethod(
-            &window_,
+            &m_window,
             [&] {
                 QProgressDialog* d = dialog();
                 buttonless = d && d->findChild<QPushButton*>() == nullptr;
@@ -161,8 +161,8 @@ TEST_F(LongWorkTest, AWorkThatMayNotStopHasNoButtonAndIgnoresCloseAndStop) {
     EXPECT_TRUE(buttonless);
     EXPECT_TRUE(stillShown);
     EXPECT_EQ(steps, 1);
-    ASSERT_EQ(finished_.count(), 1);
-    EXPECT_FALSE(finished_[0][1].toBool());
+    ASSERT_EQ(m_finished.count(), 1);
+    EXPECT_FALSE(m_finished[0][1].toBool());
 }
 
 }  // namespace

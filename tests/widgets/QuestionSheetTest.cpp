@@ -30,25 +30,25 @@ protected:
         QuestionSheet::Options o;
         o.layout = kind;
         o.hideEmptyChoices = hideEmpty;
-        sheet_ = new QuestionSheet(&host_, o);
-        sheet_->setPictureSource([this](const QuestionRecord& q, int slot) {
-            asked_ << QStringLiteral("%1/%2").arg(q.发表号).arg(slot);
+        m_sheet = new QuestionSheet(&m_host, o);
+        m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
+            m_asked << QStringLiteral("%1/%2").arg(q.发表号).arg(slot);
             return QString();
         });
-        host_.resize(1024, 768);
-        host_.show();
-        return *sheet_;
+        m_host.resize(1024, 768);
+        m_host.show();
+        return *m_sheet;
     }
-    QWidget host_;
-    QuestionSheet* sheet_ = nullptr;
-    QStringList asked_;
+    QWidget m_host;
+    QuestionSheet* m_sheet = nullptr;
+    QStringList m_asked;
 };
 
 TEST_F(QuestionSheetTest, ControlsCarryTheirNamesOnTheHost) {
     make(QuestionSheet::LayoutKind::Exam);
     for (const char* name : {"RichTextBox1", "RichTextBox6", "LabA", "LabEok", "KvoPicGif1", "LineB"})
-        EXPECT_NE(host_.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(host_.findChild<QWidget*>("FrameHuiDa"), nullptr);  // asked for by name only
+        EXPECT_NE(m_host.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(m_host.findChild<QWidget*>("FrameHuiDa"), nullptr);  // asked for by name only
 }
 
 TEST_F(QuestionSheetTest, BlankChoicesCToEAreHiddenForChoiceTypesOnly) {
@@ -117,11 +117,11 @@ TEST_F(QuestionSheetTest, ThePictureIsAskedForOnlyWhenStoredAndShown) {
     QuestionSheet& sheet = make(QuestionSheet::LayoutKind::Exam);
     QuestionRecord q = question(2);
     sheet.showQuestion(q);
-    EXPECT_TRUE(asked_.isEmpty());
+    EXPECT_TRUE(m_asked.isEmpty());
     EXPECT_FALSE(sheet.picture()->isVisible());
     q.图片 = QStringLiteral("jpg");
     sheet.showQuestion(q);
-    EXPECT_EQ(asked_, QStringList{"Q0001/1"});
+    EXPECT_EQ(m_asked, QStringList{"Q0001/1"});
     EXPECT_TRUE(sheet.picture()->isVisible());
     // Large: from the window's corner; normal: back in the layout's place.
     sheet.picture()->PvnBigPic();

@@ -66,29 +66,29 @@ public:
 // Holds a transaction open; rolls it back when dropped without commit().
 class Transaction {
 public:
-    explicit Transaction(Db& db) : db_(&db), active_(db.begin()) {}
+    explicit Transaction(Db& db) : m_db(&db), m_active(db.begin()) {}
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction() {
-        if (active_) db_->rollback();
+        if (m_active) m_db->rollback();
     }
-    bool active() const { return active_; }
+    bool active() const { return m_active; }
     bool commit() {
-        if (!active_) return false;
-        active_ = false;
-        if (db_->commit()) return true;
+        if (!m_active) return false;
+        m_active = false;
+        if (m_db->commit()) return true;
         // A refused commit (SQLite: a busy file) leaves the transaction open: end it here.
-        if (db_->inTransaction()) db_->rollback();
+        if (m_db->inTransaction()) m_db->rollback();
         return false;
     }
     void rollback() {
-        if (active_) db_->rollback();
-        active_ = false;
+        if (m_active) m_db->rollback();
+        m_active = false;
     }
 
 private:
-    Db* db_;
-    bool active_;
+    Db* m_db;
+    bool m_active;
 };
 
 }  // namespace db

@@ -239,71 +239,71 @@ LocalDb::LocalDb(const QString& path, const QString& key, int timeoutMs) { open(
 LocalDb::~LocalDb() { close(); }
 
 LocalDb::LocalDb(LocalDb&& o) noexcept
-    : db_(o.db_), path_(std::move(o.path_)), key_(std::move(o.key_)), error_(std::move(o.error_)),
-      cache_(std::move(o.cache_)), progress_(std::move(o.progress_)), bound_(std::move(o.bound_)) {
-    o.db_ = nullptr;
-    o.cache_.clear();
+    : m_db(o.m_db), m_path(std::move(o.m_path)), m_key(std::move(o.m_key)), m_error(std::move(o.m_error)),
+      m_cache(std::move(o.m_cache)), m_progress(std::move(o.m_progress)), m_bound(std::move(o.m_bound)) {
+    o.m_db = nullptr;
+    o.m_cache.clear();
 }
 
 LocalDb& LocalDb::operator=(LocalDb&& o) noexcept {
     if (this != &o) {
         close();
-        db_ = o.db_;
-        path_ = std::move(o.path_);
-        key_ = std::move(o.key_);
-        error_ = std::move(o.error_);
-        cache_ = std::move(o.cache_);
-        progress_ = std::move(o.progress_);
-        bound_ = std::move(o.bound_);
-        o.db_ = nullptr;
-        o.cache_.clear();
+        m_db = o.m_db;
+        m_path = std::move(o.m_path);
+        m_key = std::move(o.m_key);
+        m_error = std::move(o.m_error);
+        m_cache = std::move(o.m_cache);
+        m_progress = std::move(o.m_progress);
+        m_bound = std::move(o.m_bound);
+        o.m_db = nullptr;
+        o.m_cache.clear();
     }
     return *this;
 }
 
 bool LocalDb::open(const QString& path, const QString& key, int timeoutMs, bool create) {
     close();
-    error_.clear();
+    m_error.clear();
     if (!create && !QFileInfo::exists(path)) {
-        error_ = QStringLiteral("database file not found: ") + path;
+        m_error = QStringLiteral("database file not found: ") + path;
         return false;
     }
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    sqlite3* h = openHandle(path, key, flags, timeoutMs, create, error_);
+    sqlite3* h = openHandle(path, key, flags, timeoutMs, create, m_error);
     if (!h) return false;
-    error_.clear();
-    db_ = h;
-    path_ = absolutePath(path);
-    key_ = key;
-    sqlite3_exec(db_, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+    m_error.clear();
+    m_db = h;
+    m_path = absolutePath(path);
+    m_key = key;
+    sqlite3_exec(m_db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     return true;
 }
 
 void LocalDb::clearCache() {
-    for (auto* st : std::as_const(cache_)) sqlite3_finalize(st);
-    cache_.clear();
+    for (auto* st : std::as_const(m_cache)) sqlite3_finalize(st);
+    m_cache.clear();
 }
 
 void LocalDb::close() {
     clearCache();
-    if (db_) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
     }
-    progress_.reset();
+    m_progress.reset();
 }
 
 void LocalDb::setError(const QString& what) {
-    noteDamage(db_, path_, key_);
-    error_ = what.isEmpty() ? sqliteMessage(db_) : what + QStringLiteral(": ") + sqliteMessage(db_);
+    noteDamage(m_db, m_path, m_key);
+    m_error = what.isEmpty() ? sqliteMessage(m_db) : what + QStringLiteral(": ") + sqliteMessage(m_db);
 }
 
 sqlite3_stmt* LocalDb::prepare(const QString& sql) {
-    if (!db_) {
-        error_ = QStringLiteral("database not open");
+    if (!m_db) {
+        m_error = QStringLiteral("database not open");
         return nullptr;
     }
-    if (auto it = cache_.constFind(sql); it != cache_.constEnd()) {
+    if (auto it = m_cache.constFind(sql); it != m_cache.constEnd()) {
         sqlite3_reset(it.value());
         sqlite3_clear_bindings(it.value());
         return it.value();
@@ -311,12 +311,12 @@ sqlite3_stmt* LocalDb::prepare(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, text.constData(), text.size(), &st, &tail) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(m_db, text.constData(), text.size(), &st, &tail) != SQLITE_OK) {
         setError(QString());
         return nullptr;
     }
     if (!st) {
-        error_ = QStringLiteral("empty statement");
+        m_error = QStringLiteral("empty statement");
         return nullptr;
     }
     if (tail && *tail) {
@@ -324,25 +324,25 @@ sqlite3_stmt* LocalDb::prepare(const QString& sql) {
         const QByteArray rest = QByteArray(tail).trimmed();
         if (!rest.isEmpty() && rest != ";") {
             sqlite3_finalize(st);
-            error_ = QStringLiteral("more than one statement in one call");
+            m_error = QStringLiteral("more than one statement in one call");
             return nullptr;
         }
     }
-    if (cache_.size() >= kCacheLimit) clearCache();
-    cache_.insert(sql, st);
+    if (m_cache.size() >= kCacheLimit) clearCache();
+    m_cache.insert(sql, st);
     return st;
 }
 
 bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
     const int n = sqlite3_bind_parameter_count(st);
     if (n != static_cast<int>(params.size())) {
-        error_ = QStringLiteral("statement takes %1 parameters, %2 given").arg(n).arg(params.size());
+        m_error = QStringLiteral("statement takes %1 parameters, %2 given").arg(n).arg(params.size());
         return false;
     }
     // Texts and bytes are bound in place (SQLITE_STATIC) from copies kept here until the next
     // bind: a statement is always bound afresh before it runs again (prepare clears a reused
     // one's bindings), and the engine is spared a second copy of every value.
-    bound_.clear();
+    m_bound.clear();
     for (int i = 0; i < n; ++i) {
         const Value& v = params[static_cast<std::size_t>(i)];
         int rc = SQLITE_OK;
@@ -351,12 +351,12 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
         case Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
         case Value::Type::Real: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
         case Value::Type::Text: {
-            const QByteArray& t = bound_.emplace_back(v.toString().toUtf8());
+            const QByteArray& t = m_bound.emplace_back(v.toString().toUtf8());
             rc = sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
             break;
         }
         case Value::Type::Bytes: {
-            const QByteArray& b = bound_.emplace_back(v.toBytes());
+            const QByteArray& b = m_bound.emplace_back(v.toBytes());
             // A zero-length blob is still a blob, not Null.
             rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), static_cast<int>(b.size()),
                                    SQLITE_STATIC);
@@ -374,8 +374,8 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
 qint64 LocalDb::exec(const QString& sql, const Params& params) {
     sqlite3_stmt* st = prepare(sql);
     if (!st || !bindAll(st, params)) return -1;
-    if (!sqlite3_stmt_readonly(st) && isDamagedFile(path_)) {
-        error_ = QStringLiteral("the database file is damaged: nothing is written to it");
+    if (!sqlite3_stmt_readonly(st) && isDamagedFile(m_path)) {
+        m_error = QStringLiteral("the database file is damaged: nothing is written to it");
         return -1;
     }
     int rc;
@@ -388,13 +388,13 @@ qint64 LocalDb::exec(const QString& sql, const Params& params) {
     }
     const bool readOnly = sqlite3_stmt_readonly(st);
     sqlite3_reset(st);
-    error_.clear();
-    return readOnly ? 0 : sqlite3_changes(db_);
+    m_error.clear();
+    return readOnly ? 0 : sqlite3_changes(m_db);
 }
 
 Rows LocalDb::query(const QString& sql, const Params& params) {
     sqlite3_stmt* st = prepare(sql);
-    if (!st || !bindAll(st, params)) return Rows::failure(error_);
+    if (!st || !bindAll(st, params)) return Rows::failure(m_error);
     const int ncol = sqlite3_column_count(st);
     QStringList names;
     names.reserve(ncol);
@@ -413,10 +413,10 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
     if (rc != SQLITE_DONE) {
         setError(QString());
         sqlite3_reset(st);
-        return Rows::failure(error_);
+        return Rows::failure(m_error);
     }
     sqlite3_reset(st);
-    error_.clear();
+    m_error.clear();
     return out;
 }
 
@@ -440,7 +440,7 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params,
     if (!st || !bindAll(st, params)) return false;
     if (sqlite3_column_count(st) < 1) {
         sqlite3_reset(st);
-        error_ = QStringLiteral("the statement gives no column");
+        m_error = QStringLiteral("the statement gives no column");
         return false;
     }
     int rc;
@@ -458,16 +458,16 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params,
         return false;
     }
     sqlite3_reset(st);
-    error_.clear();
+    m_error.clear();
     return true;
 }
 
 bool LocalDb::begin() {
     // A writer keeps the indexes it changes in memory: the large cache (see
     // applyConnectionSettings).
-    if (db_) {
+    if (m_db) {
         const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
-        sqlite3_exec(db_, cache.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, cache.constData(), nullptr, nullptr, nullptr);
     }
     // IMMEDIATE takes the write lock at once, so a writer never fails half-way on a busy file.
     return exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
@@ -477,44 +477,44 @@ bool LocalDb::commit() { return exec(QStringLiteral("COMMIT")) >= 0; }
 
 bool LocalDb::rollback() { return exec(QStringLiteral("ROLLBACK")) >= 0; }
 
-bool LocalDb::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool LocalDb::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 
 void LocalDb::setProgressHandler(int ops, std::function<bool()> handler) {
-    if (!db_) return;
+    if (!m_db) return;
     if (ops <= 0 || !handler) {
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-        progress_.reset();
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        m_progress.reset();
         return;
     }
-    progress_ = std::make_unique<std::function<bool()>>(std::move(handler));
+    m_progress = std::make_unique<std::function<bool()>>(std::move(handler));
     sqlite3_progress_handler(
-        db_, ops, [](void* h) { return (*static_cast<std::function<bool()>*>(h))() ? 1 : 0; }, progress_.get());
+        m_db, ops, [](void* h) { return (*static_cast<std::function<bool()>*>(h))() ? 1 : 0; }, m_progress.get());
 }
 
 void LocalDb::interrupt() const {
-    if (db_) sqlite3_interrupt(db_);
+    if (m_db) sqlite3_interrupt(m_db);
 }
 
 bool LocalDb::execScript(const QString& sql) {
-    if (!db_) {
-        error_ = QStringLiteral("database not open");
+    if (!m_db) {
+        m_error = QStringLiteral("database not open");
         return false;
     }
-    if (isDamagedFile(path_)) {
-        error_ = QStringLiteral("the database file is damaged: nothing is written to it");
+    if (isDamagedFile(m_path)) {
+        m_error = QStringLiteral("the database file is damaged: nothing is written to it");
         return false;
     }
     char* msg = nullptr;
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        noteDamage(db_, path_, key_);
-        error_ = QString::fromUtf8(msg ? msg : "script failed");
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        noteDamage(m_db, m_path, m_key);
+        m_error = QString::fromUtf8(msg ? msg : "script failed");
         sqlite3_free(msg);
         return false;
     }
-    error_.clear();
+    m_error.clear();
     return true;
 }
 
-qint64 LocalDb::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+qint64 LocalDb::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 }  // namespace db

@@ -38,7 +38,7 @@ public:
     bool open(const QString& path, const QString& key, int timeoutMs = kDefaultTimeoutMs, bool create = false);
     void close();
 
-    bool isOpen() const override { return db_ != nullptr; }
+    bool isOpen() const override { return m_db != nullptr; }
     Dialect dialect() const override { return Dialect::SQLite; }
     qint64 exec(const QString& sql, const Params& params = {}) override;
     Rows query(const QString& sql, const Params& params = {}) override;
@@ -51,7 +51,7 @@ public:
     // Makes the statement running on this connection (on another thread) stop with an error
     // as soon as it can; safe to call from any thread while the connection stays open.
     void interrupt() const;
-    QString lastError() const override { return error_; }
+    QString lastError() const override { return m_error; }
 
     // Checks a database file without writing to it: it opens with the key, its pages fill
     // the file exactly (a file cut short or grown by garbage fails), and, with full, every
@@ -74,7 +74,7 @@ public:
     // Runs a script of several statements without parameters (schema, seed).
     bool execScript(const QString& sql);
     qint64 lastInsertId() const;
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return m_db; }
 
     // The settings of every connection, in one place: the (small) page cache, and the cipher's
     // page size when one is given (after the key, before the first read). Benchmarks give their raw
@@ -88,15 +88,15 @@ private:
     void clearCache();
     static Value columnValue(sqlite3_stmt* st, int column);
 
-    sqlite3* db_ = nullptr;
-    QString path_;
-    QString key_;  // kept to check the file when a read fails
-    QString error_;
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_key;  // kept to check the file when a read fails
+    QString m_error;
     // Prepared statements by SQL text: repeated statements skip the parser.
-    QHash<QString, sqlite3_stmt*> cache_;
-    std::unique_ptr<std::function<bool()>> progress_;
+    QHash<QString, sqlite3_stmt*> m_cache;
+    std::unique_ptr<std::function<bool()>> m_progress;
     // The texts and bytes of the last bind, which its statement reads in place.
-    std::vector<QByteArray> bound_;
+    std::vector<QByteArray> m_bound;
 };
 
 }  // namespace db

@@ -33,35 +33,35 @@ T readRaw(const char* p) {
 
 void Recordset::KeyList::clear() {
     // Released, not only emptied: a closed cursor keeps no memory of a large selection.
-    std::string().swap(bytes_);
-    std::vector<std::size_t>().swap(at_);
+    std::string().swap(m_bytes);
+    std::vector<std::size_t>().swap(m_at);
 }
 
 void Recordset::KeyList::append(QByteArrayView text, const Value& value) {
-    at_.push_back(bytes_.size());
+    m_at.push_back(m_bytes.size());
     if (text.data()) {
-        bytes_.push_back(static_cast<char>(Value::Type::Text));
-        appendRaw(bytes_, static_cast<qint64>(text.size()));
-        bytes_.append(text.data(), static_cast<std::size_t>(text.size()));
+        m_bytes.push_back(static_cast<char>(Value::Type::Text));
+        appendRaw(m_bytes, static_cast<qint64>(text.size()));
+        m_bytes.append(text.data(), static_cast<std::size_t>(text.size()));
         return;
     }
-    bytes_.push_back(static_cast<char>(value.type()));
+    m_bytes.push_back(static_cast<char>(value.type()));
     switch (value.type()) {
     case Value::Type::Null: break;
-    case Value::Type::Integer: appendRaw(bytes_, value.toLongLong()); break;
-    case Value::Type::Real: appendRaw(bytes_, value.toDouble()); break;
+    case Value::Type::Integer: appendRaw(m_bytes, value.toLongLong()); break;
+    case Value::Type::Real: appendRaw(m_bytes, value.toDouble()); break;
     case Value::Type::Text:
     case Value::Type::Bytes: {
         const QByteArray b = value.toBytes();
-        appendRaw(bytes_, static_cast<qint64>(b.size()));
-        bytes_.append(b.constData(), static_cast<std::size_t>(b.size()));
+        appendRaw(m_bytes, static_cast<qint64>(b.size()));
+        m_bytes.append(b.constData(), static_cast<std::size_t>(b.size()));
         break;
     }
     }
 }
 
 Value Recordset::KeyList::at(int i) const {
-    const char* p = bytes_.data() + at_[static_cast<std::size_t>(i)];
+    const char* p = m_bytes.data() + m_at[static_cast<std::size_t>(i)];
     const auto type = static_cast<Value::Type>(*p++);
     switch (type) {
     case Value::Type::Null: return {};
@@ -77,11 +77,11 @@ Recordset::~Recordset() { close(); }
 
 bool Recordset::open(Db& db, RecordsetQuery plan, Lock lock) {
     close();
-    db_ = &db;
-    plan_ = std::move(plan);
-    lock_ = lock;
+    m_db = &db;
+    m_plan = std::move(plan);
+    m_lock = lock;
     if (!requery()) {
-        db_ = nullptr;
+        m_db = nullptr;
         return false;
     }
     return true;
@@ -89,61 +89,61 @@ bool Recordset::open(Db& db, RecordsetQuery plan, Lock lock) {
 
 void Recordset::close() {
     unlock();
-    db_ = nullptr;
-    keys_.clear();
-    cache_.clear();
-    lru_.clear();
-    pos_ = -1;
+    m_db = nullptr;
+    m_keys.clear();
+    m_cache.clear();
+    m_lru.clear();
+    m_pos = -1;
 }
 
 bool Recordset::requery() {
-    if (!db_) return false;
-    QString sql = QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") + plan_.table;
-    if (!plan_.where.trimmed().isEmpty()) sql += QStringLiteral(" WHERE ") + plan_.where;
-    if (!plan_.orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + plan_.orderBy;
-    keys_.clear();
-    if (!db_->queryColumn(sql, plan_.params,
-                          [this](QByteArrayView text, Value&& key) { keys_.append(text, key); })) {
-        error_ = db_->lastError();
-        keys_.clear();
+    if (!m_db) return false;
+    QString sql = QStringLiteral("SELECT ") + m_plan.keyColumn + QStringLiteral(" FROM ") + m_plan.table;
+    if (!m_plan.where.trimmed().isEmpty()) sql += QStringLiteral(" WHERE ") + m_plan.where;
+    if (!m_plan.orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + m_plan.orderBy;
+    m_keys.clear();
+    if (!m_db->queryColumn(sql, m_plan.params,
+                          [this](QByteArrayView text, Value&& key) { m_keys.append(text, key); })) {
+        m_error = m_db->lastError();
+        m_keys.clear();
         return false;
     }
     // A uniform shuffle from the system's random source, new for every read of the keys.
-    if (plan_.shuffled) keys_.shuffle(*QRandomGenerator::global());
-    cache_.clear();
-    lru_.clear();
-    pos_ = keys_.empty() ? -1 : 0;
-    error_.clear();
+    if (m_plan.shuffled) m_keys.shuffle(*QRandomGenerator::global());
+    m_cache.clear();
+    m_lru.clear();
+    m_pos = m_keys.empty() ? -1 : 0;
+    m_error.clear();
     return true;
 }
 
 bool Recordset::moveTo(int position) {
-    if (keys_.empty()) {
-        pos_ = position < 0 ? -1 : 0;
+    if (m_keys.empty()) {
+        m_pos = position < 0 ? -1 : 0;
         return false;
     }
     if (position < 0) {
-        pos_ = -1;
+        m_pos = -1;
         return false;
     }
     if (position >= count()) {
-        pos_ = count();
+        m_pos = count();
         return false;
     }
-    pos_ = position;
+    m_pos = position;
     return true;
 }
 
 Value Recordset::key() const {
-    if (pos_ < 0 || pos_ >= count()) return {};
-    return keys_.at(pos_);
+    if (m_pos < 0 || m_pos >= count()) return {};
+    return m_keys.at(m_pos);
 }
 
 QString Recordset::selectByKeys(int n) const {
     QString marks;
     for (int i = 0; i < n; ++i) marks += (i ? QStringLiteral(",?") : QStringLiteral("?"));
-    return QStringLiteral("SELECT ") + plan_.columns + QStringLiteral(", ") + plan_.keyColumn + QStringLiteral(" AS ") +
-           kKeyAlias + QStringLiteral(" FROM ") + plan_.table + QStringLiteral(" WHERE ") + plan_.keyColumn +
+    return QStringLiteral("SELECT ") + m_plan.columns + QStringLiteral(", ") + m_plan.keyColumn + QStringLiteral(" AS ") +
+           kKeyAlias + QStringLiteral(" FROM ") + m_plan.table + QStringLiteral(" WHERE ") + m_plan.keyColumn +
            QStringLiteral(" IN (") + marks + QLatin1Char(')');
 }
 
@@ -154,16 +154,16 @@ bool Recordset::fetchPage(int position) {
     Params keys;
     QHash<QString, int> wanted;
     for (int p = first; p < last; ++p) {
-        if (cache_.contains(p) && p != position) continue;
-        keys.push_back(keys_.at(p));
+        if (m_cache.contains(p) && p != position) continue;
+        keys.push_back(m_keys.at(p));
         wanted.insert(keyText(keys.back()), p);
     }
-    Rows r = db_->query(selectByKeys(static_cast<int>(keys.size())), keys);
+    Rows r = m_db->query(selectByKeys(static_cast<int>(keys.size())), keys);
     if (!r.ok()) {
-        error_ = r.error();
+        m_error = r.error();
         return false;
     }
-    ++fetches_;
+    ++m_fetches;
     // The rows without the key alias that was added to map them back.
     QStringList names = r.columns()->names();
     names.removeLast();
@@ -174,104 +174,104 @@ bool Recordset::fetchPage(int position) {
         // The values move into the cache: the result is not used again.
         std::vector<Value>& values = row.values();
         values.pop_back();
-        cache_.insert(it.value(), Row(cols, std::move(values)));
-        lru_.push_back(it.value());
+        m_cache.insert(it.value(), Row(cols, std::move(values)));
+        m_lru.push_back(it.value());
     }
-    while (static_cast<int>(cache_.size()) > kCacheRows && !lru_.empty()) {
-        const int old = lru_.front();
-        lru_.pop_front();
-        if (old != position) cache_.remove(old);
+    while (static_cast<int>(m_cache.size()) > kCacheRows && !m_lru.empty()) {
+        const int old = m_lru.front();
+        m_lru.pop_front();
+        if (old != position) m_cache.remove(old);
     }
     return true;
 }
 
 void Recordset::forget(int position) {
-    cache_.remove(position);
-    lru_.remove(position);
+    m_cache.remove(position);
+    m_lru.remove(position);
 }
 
 const Row& Recordset::current() {
-    if (!db_ || pos_ < 0 || pos_ >= count()) return empty_;
-    auto it = cache_.constFind(pos_);
-    if (it == cache_.constEnd()) {
-        if (!fetchPage(pos_)) return empty_;
-        it = cache_.constFind(pos_);
+    if (!m_db || m_pos < 0 || m_pos >= count()) return m_empty;
+    auto it = m_cache.constFind(m_pos);
+    if (it == m_cache.constEnd()) {
+        if (!fetchPage(m_pos)) return m_empty;
+        it = m_cache.constFind(m_pos);
         // A row deleted by someone else since the keys were read reads as empty.
-        if (it == cache_.constEnd()) return empty_;
+        if (it == m_cache.constEnd()) return m_empty;
     }
     return it.value();
 }
 
 bool Recordset::find(const QString& column, const Value& value, bool forward) {
-    if (!db_) return false;
+    if (!m_db) return false;
     const Row& row = current();
-    const Row& probe = row.empty() ? (cache_.isEmpty() ? empty_ : cache_.constBegin().value()) : row;
+    const Row& probe = row.empty() ? (m_cache.isEmpty() ? m_empty : m_cache.constBegin().value()) : row;
     if (probe.indexOf(column) < 0) {
-        error_ = QStringLiteral("no such column: ") + column;
+        m_error = QStringLiteral("no such column: ") + column;
         return false;
     }
-    QString sql = QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") + plan_.table +
+    QString sql = QStringLiteral("SELECT ") + m_plan.keyColumn + QStringLiteral(" FROM ") + m_plan.table +
                   QStringLiteral(" WHERE ");
-    if (!plan_.where.trimmed().isEmpty()) sql += QLatin1Char('(') + plan_.where + QStringLiteral(") AND ");
-    sql += quoted(column) + db_->nullSafeEquals() + QLatin1Char('?');
-    Params params = plan_.params;
+    if (!m_plan.where.trimmed().isEmpty()) sql += QLatin1Char('(') + m_plan.where + QStringLiteral(") AND ");
+    sql += quoted(column) + m_db->nullSafeEquals() + QLatin1Char('?');
+    Params params = m_plan.params;
     params.push_back(value);
-    Rows r = db_->query(sql, params);
+    Rows r = m_db->query(sql, params);
     if (!r.ok()) {
-        error_ = r.error();
+        m_error = r.error();
         return false;
     }
     QSet<QString> hits;
     for (const Row& k : r) hits.insert(keyText(k.at(0)));
-    const int start = std::clamp(pos_, 0, std::max(0, count() - 1));
+    const int start = std::clamp(m_pos, 0, std::max(0, count() - 1));
     if (forward) {
         for (int p = start; p < count(); ++p)
-            if (hits.contains(keyText(keys_.at(p)))) return moveTo(p);
-        pos_ = count();
+            if (hits.contains(keyText(m_keys.at(p)))) return moveTo(p);
+        m_pos = count();
     } else {
         for (int p = start; p >= 0; --p)
-            if (hits.contains(keyText(keys_.at(p)))) return moveTo(p);
-        pos_ = -1;
+            if (hits.contains(keyText(m_keys.at(p)))) return moveTo(p);
+        m_pos = -1;
     }
     return false;
 }
 
 bool Recordset::lockCurrent() {
-    if (!db_ || lock_ != Lock::Pessimistic || pos_ < 0 || pos_ >= count()) return false;
-    if (locked_) return true;
-    if (!db_->begin()) {
-        error_ = db_->lastError();
+    if (!m_db || m_lock != Lock::Pessimistic || m_pos < 0 || m_pos >= count()) return false;
+    if (m_locked) return true;
+    if (!m_db->begin()) {
+        m_error = m_db->lastError();
         return false;
     }
-    if (db_->dialect() == Db::Dialect::PostgreSQL) {
-        Rows r = db_->query(QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") + plan_.table +
-                                QStringLiteral(" WHERE ") + plan_.keyColumn + QStringLiteral(" = ? FOR UPDATE"),
+    if (m_db->dialect() == Db::Dialect::PostgreSQL) {
+        Rows r = m_db->query(QStringLiteral("SELECT ") + m_plan.keyColumn + QStringLiteral(" FROM ") + m_plan.table +
+                                QStringLiteral(" WHERE ") + m_plan.keyColumn + QStringLiteral(" = ? FOR UPDATE"),
                             {key()});
         if (!r.ok() || r.empty()) {
-            error_ = r.ok() ? QStringLiteral("the row no longer exists") : r.error();
-            db_->rollback();
+            m_error = r.ok() ? QStringLiteral("the row no longer exists") : r.error();
+            m_db->rollback();
             return false;
         }
     }
-    locked_ = true;
-    forget(pos_);  // read it again under the lock
+    m_locked = true;
+    forget(m_pos);  // read it again under the lock
     return true;
 }
 
 void Recordset::unlock() {
-    if (locked_ && db_) db_->rollback();
-    locked_ = false;
+    if (m_locked && m_db) m_db->rollback();
+    m_locked = false;
 }
 
 bool Recordset::update(const QHash<QString, Value>& changes) {
-    if (!db_ || lock_ == Lock::ReadOnly) {
-        error_ = QStringLiteral("the recordset is read-only");
+    if (!m_db || m_lock == Lock::ReadOnly) {
+        m_error = QStringLiteral("the recordset is read-only");
         return false;
     }
-    if (lock_ == Lock::Pessimistic && !locked_ && !lockCurrent()) return false;
+    if (m_lock == Lock::Pessimistic && !m_locked && !lockCurrent()) return false;
     const Row original = current();
     if (original.empty()) {
-        error_ = QStringLiteral("no current row");
+        m_error = QStringLiteral("no current row");
         unlock();
         return false;
     }
@@ -279,12 +279,12 @@ bool Recordset::update(const QHash<QString, Value>& changes) {
         unlock();
         return true;
     }
-    QString sql = QStringLiteral("UPDATE ") + plan_.table + QStringLiteral(" SET ");
+    QString sql = QStringLiteral("UPDATE ") + m_plan.table + QStringLiteral(" SET ");
     Params params;
     bool first = true;
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
         if (original.indexOf(it.key()) < 0) {
-            error_ = QStringLiteral("no such column: ") + it.key();
+            m_error = QStringLiteral("no such column: ") + it.key();
             unlock();
             return false;
         }
@@ -292,39 +292,39 @@ bool Recordset::update(const QHash<QString, Value>& changes) {
         params.push_back(it.value());
         first = false;
     }
-    sql += QStringLiteral(" WHERE ") + plan_.keyColumn + QStringLiteral(" = ?");
+    sql += QStringLiteral(" WHERE ") + m_plan.keyColumn + QStringLiteral(" = ?");
     params.push_back(key());
     // The row must still hold every value that was read: otherwise someone changed it.
     const QStringList& names = original.columns()->names();
     for (int i = 0; i < names.size(); ++i) {
-        sql += QStringLiteral(" AND ") + quoted(names[i]) + db_->nullSafeEquals() + QLatin1Char('?');
+        sql += QStringLiteral(" AND ") + quoted(names[i]) + m_db->nullSafeEquals() + QLatin1Char('?');
         params.push_back(original.at(i));
     }
-    const qint64 n = db_->exec(sql, params);
+    const qint64 n = m_db->exec(sql, params);
     if (n != 1) {
-        error_ = n < 0 ? db_->lastError()
+        m_error = n < 0 ? m_db->lastError()
                        : QStringLiteral("the row was changed or deleted by another user since it was read");
-        if (locked_) {
-            db_->rollback();
-            locked_ = false;
+        if (m_locked) {
+            m_db->rollback();
+            m_locked = false;
         }
         return false;
     }
-    if (locked_) {
-        locked_ = false;
-        if (!db_->commit()) {
-            error_ = db_->lastError();
-            forget(pos_);
+    if (m_locked) {
+        m_locked = false;
+        if (!m_db->commit()) {
+            m_error = m_db->lastError();
+            forget(m_pos);
             return false;
         }
     }
-    forget(pos_);
+    forget(m_pos);
     return true;
 }
 
 bool Recordset::addNew(const QHash<QString, Value>& values) {
-    if (!db_ || lock_ == Lock::ReadOnly) {
-        error_ = QStringLiteral("the recordset is read-only");
+    if (!m_db || m_lock == Lock::ReadOnly) {
+        m_error = QStringLiteral("the recordset is read-only");
         return false;
     }
     QString cols, marks;
@@ -335,68 +335,68 @@ bool Recordset::addNew(const QHash<QString, Value>& values) {
         cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + quoted(it.key());
         marks += (marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?"));
         params.push_back(it.value());
-        if (it.key().compare(plan_.keyColumn, Qt::CaseInsensitive) == 0) {
+        if (it.key().compare(m_plan.keyColumn, Qt::CaseInsensitive) == 0) {
             newKey = it.value();
             keyGiven = true;
         }
     }
-    QString sql = QStringLiteral("INSERT INTO ") + plan_.table +
+    QString sql = QStringLiteral("INSERT INTO ") + m_plan.table +
                   (cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
                                   : QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") + marks +
                                         QLatin1Char(')'));
-    if (db_->dialect() == Db::Dialect::PostgreSQL && !keyGiven) {
-        Rows r = db_->query(sql + QStringLiteral(" RETURNING ") + plan_.keyColumn, params);
+    if (m_db->dialect() == Db::Dialect::PostgreSQL && !keyGiven) {
+        Rows r = m_db->query(sql + QStringLiteral(" RETURNING ") + m_plan.keyColumn, params);
         if (!r.ok() || r.empty()) {
-            error_ = r.ok() ? QStringLiteral("no key returned") : r.error();
+            m_error = r.ok() ? QStringLiteral("no key returned") : r.error();
             return false;
         }
         newKey = r.scalar();
     } else {
-        if (db_->exec(sql, params) != 1) {
-            error_ = db_->lastError();
+        if (m_db->exec(sql, params) != 1) {
+            m_error = m_db->lastError();
             return false;
         }
         if (!keyGiven) {
-            Rows r = db_->query(QStringLiteral("SELECT ") + plan_.keyColumn + QStringLiteral(" FROM ") +
-                                plan_.table + QStringLiteral(" WHERE rowid = last_insert_rowid()"));
+            Rows r = m_db->query(QStringLiteral("SELECT ") + m_plan.keyColumn + QStringLiteral(" FROM ") +
+                                m_plan.table + QStringLiteral(" WHERE rowid = last_insert_rowid()"));
             newKey = r.scalar();
         }
     }
-    keys_.append(QByteArrayView(), newKey);
-    pos_ = count() - 1;
-    forget(pos_);
+    m_keys.append(QByteArrayView(), newKey);
+    m_pos = count() - 1;
+    forget(m_pos);
     return true;
 }
 
 bool Recordset::remove() {
-    if (!db_ || lock_ == Lock::ReadOnly) {
-        error_ = QStringLiteral("the recordset is read-only");
+    if (!m_db || m_lock == Lock::ReadOnly) {
+        m_error = QStringLiteral("the recordset is read-only");
         return false;
     }
-    if (pos_ < 0 || pos_ >= count()) {
-        error_ = QStringLiteral("no current row");
+    if (m_pos < 0 || m_pos >= count()) {
+        m_error = QStringLiteral("no current row");
         return false;
     }
-    const qint64 n = db_->exec(QStringLiteral("DELETE FROM ") + plan_.table + QStringLiteral(" WHERE ") +
-                                   plan_.keyColumn + QStringLiteral(" = ?"),
+    const qint64 n = m_db->exec(QStringLiteral("DELETE FROM ") + m_plan.table + QStringLiteral(" WHERE ") +
+                                   m_plan.keyColumn + QStringLiteral(" = ?"),
                                {key()});
-    if (locked_) {
-        locked_ = false;
-        if (n < 0 || !db_->commit()) {
-            db_->rollback();
-            error_ = db_->lastError();
+    if (m_locked) {
+        m_locked = false;
+        if (n < 0 || !m_db->commit()) {
+            m_db->rollback();
+            m_error = m_db->lastError();
             return false;
         }
     }
     if (n < 0) {
-        error_ = db_->lastError();
+        m_error = m_db->lastError();
         return false;
     }
-    keys_.remove(pos_);
+    m_keys.remove(m_pos);
     // Positions after the removed row shift by one: the cache is rebuilt as rows are visited.
-    cache_.clear();
-    lru_.clear();
-    if (pos_ >= count()) pos_ = count();
+    m_cache.clear();
+    m_lru.clear();
+    if (m_pos >= count()) m_pos = count();
     return true;
 }
 

@@ -44,16 +44,16 @@ public:
     bool open(Db& db, RecordsetQuery plan, Lock lock = Lock::Optimistic);
     bool requery();
     void close();
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return m_db != nullptr; }
 
-    int count() const { return keys_.size(); }
-    int position() const { return pos_; }  // 0-based; -1 before the first row, count() after the last
-    bool bof() const { return pos_ < 0 || keys_.empty(); }
-    bool eof() const { return pos_ >= count() || keys_.empty(); }
+    int count() const { return m_keys.size(); }
+    int position() const { return m_pos; }  // 0-based; -1 before the first row, count() after the last
+    bool bof() const { return m_pos < 0 || m_keys.empty(); }
+    bool eof() const { return m_pos >= count() || m_keys.empty(); }
     bool moveFirst() { return moveTo(0); }
     bool moveLast() { return moveTo(count() - 1); }
-    bool moveNext() { return moveTo(pos_ + 1); }
-    bool movePrevious() { return moveTo(pos_ - 1); }
+    bool moveNext() { return moveTo(m_pos + 1); }
+    bool movePrevious() { return moveTo(m_pos - 1); }
     // Moves to a position; past either end it stands at BOF or EOF and returns false.
     bool moveTo(int position);
 
@@ -78,48 +78,48 @@ public:
     bool lockCurrent();
     void unlock();
 
-    QString lastError() const { return error_; }
-    Lock lockType() const { return lock_; }
+    QString lastError() const { return m_error; }
+    Lock lockType() const { return m_lock; }
     // Rows fetched from the server so far (cache misses), for tests and measurements.
-    int fetches() const { return fetches_; }
+    int fetches() const { return m_fetches; }
 
 private:
     bool fetchPage(int position);
     void forget(int position);
     QString selectByKeys(int n) const;
 
-    Db* db_ = nullptr;
-    RecordsetQuery plan_;
-    Lock lock_ = Lock::Optimistic;
+    Db* m_db = nullptr;
+    RecordsetQuery m_plan;
+    Lock m_lock = Lock::Optimistic;
     // The keys in the cursor's order: each one's type and bytes (a text as UTF-8) one after
     // another in one buffer, and where each starts. A large selection's keys take little more
     // than their text, without a string object for each; the order is the list of starts, so
     // a shuffle or a removal moves no key.
     class KeyList {
     public:
-        int size() const { return static_cast<int>(at_.size()); }
-        bool empty() const { return at_.empty(); }
+        int size() const { return static_cast<int>(m_at.size()); }
+        bool empty() const { return m_at.empty(); }
         void clear();
         void append(QByteArrayView text, const Value& value);  // a text when text.data() is set
         Value at(int i) const;
-        void remove(int i) { at_.erase(at_.begin() + i); }
+        void remove(int i) { m_at.erase(m_at.begin() + i); }
         template <class Rng>
         void shuffle(Rng& rng) {
-            std::shuffle(at_.begin(), at_.end(), rng);
+            std::shuffle(m_at.begin(), m_at.end(), rng);
         }
 
     private:
-        std::string bytes_;
-        std::vector<std::size_t> at_;
+        std::string m_bytes;
+        std::vector<std::size_t> m_at;
     };
-    KeyList keys_;
-    int pos_ = -1;
-    QHash<int, Row> cache_;
-    std::list<int> lru_;
-    Row empty_;
-    QString error_;
-    int fetches_ = 0;
-    bool locked_ = false;
+    KeyList m_keys;
+    int m_pos = -1;
+    QHash<int, Row> m_cache;
+    std::list<int> m_lru;
+    Row m_empty;
+    QString m_error;
+    int m_fetches = 0;
+    bool m_locked = false;
 };
 
 }  // namespace db

@@ -68,12 +68,12 @@ void RemoteDb::setCertificateFolder(const QString& folder) { g_certificateFolder
 
 bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     close();
-    error_.clear();
+    m_error.clear();
     // The text is parsed by libpq itself, so quoting is read exactly as a connection would.
     char* parseError = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
     if (!options) {
-        error_ = parseError ? QString::fromUtf8(parseError).trimmed() : QStringLiteral("out of memory");
+        m_error = parseError ? QString::fromUtf8(parseError).trimmed() : QStringLiteral("out of memory");
         PQfreemem(parseError);
         return false;
     }
@@ -102,7 +102,7 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         if (!h.isEmpty() && !h.startsWith('/') && !h.startsWith('@')) network = true;
     const QByteArray sslmode = has("sslmode") ? valueOf("sslmode") : qgetenv("PGSSLMODE");
     if (network && sslmode != "verify-full") {
-        error_ = QStringLiteral("经网络的远程连接必须使用 sslmode=verify-full（加密并验证服务器证书）。");
+        m_error = QStringLiteral("经网络的远程连接必须使用 sslmode=verify-full（加密并验证服务器证书）。");
         return false;
     }
     if (!has("connect_timeout")) keys.emplace_back("connect_timeout"), values.push_back(QByteArray::number(timeoutSec));
@@ -132,34 +132,34 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     for (size_t i = 0; i < keys.size(); ++i) k.push_back(keys[i].constData()), v.push_back(values[i].constData());
     k.push_back(nullptr);
     v.push_back(nullptr);
-    conn_ = PQconnectdbParams(k.data(), v.data(), 0);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+    m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         // libpq's message never echoes the password of the connection text.
-        error_ = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QStringLiteral("out of memory");
+        m_error = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
         close();
         return false;
     }
     // The server's notices go to the handler (when one is set), not to the standard error.
     PQsetNoticeReceiver(
-        conn_,
+        m_conn,
         [](void* self, const PGresult* r) {
-            const auto& handler = static_cast<RemoteDb*>(self)->notice_;
+            const auto& handler = static_cast<RemoteDb*>(self)->m_notice;
             if (handler) handler(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
         },
         this);
     return true;
 }
 
-void RemoteDb::setNoticeHandler(std::function<void(const QString&)> handler) { notice_ = std::move(handler); }
+void RemoteDb::setNoticeHandler(std::function<void(const QString&)> handler) { m_notice = std::move(handler); }
 
 void RemoteDb::close() {
-    if (conn_) {
-        PQfinish(conn_);
-        conn_ = nullptr;
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
     }
 }
 
-bool RemoteDb::isOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+bool RemoteDb::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
 QString RemoteDb::numberPlaceholders(const QString& sql) {
     QString out;
@@ -201,9 +201,9 @@ QString RemoteDb::numberPlaceholders(const QString& sql) {
 bool RemoteDb::run(const QString& sql, const Params& params, Result& out) { return send(sql, params) && collect(out); }
 
 bool RemoteDb::send(const QString& sql, const Params& params) {
-    sqlState_.clear();
+    m_sqlState.clear();
     if (!isOpen()) {
-        error_ = QStringLiteral("not connected to the server");
+        m_error = QStringLiteral("not connected to the server");
         return false;
     }
     const QByteArray text = numberPlaceholders(sql).toUtf8();
@@ -232,10 +232,10 @@ bool RemoteDb::send(const QString& sql, const Params& params) {
             lengths[k] = static_cast<int>(store[k].size());
         }
     }
-    if (!PQsendQueryParams(conn_, text.constData(), n, n ? types.data() : nullptr, n ? values.data() : nullptr,
+    if (!PQsendQueryParams(m_conn, text.constData(), n, n ? types.data() : nullptr, n ? values.data() : nullptr,
                            n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0)) {
-        error_ = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-        if (error_.isEmpty()) error_ = QStringLiteral("statement failed");
+        m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        if (m_error.isEmpty()) m_error = QStringLiteral("statement failed");
         return false;
     }
     return true;
@@ -243,20 +243,20 @@ bool RemoteDb::send(const QString& sql, const Params& params) {
 
 bool RemoteDb::collect(Result& out) {
     // The answer of the statement sent: its last result, as PQexecParams keeps it.
-    while (PGresult* next = PQgetResult(conn_)) {
+    while (PGresult* next = PQgetResult(m_conn)) {
         PQclear(out.res);
         out.res = next;
     }
     const ExecStatusType st = out.res ? PQresultStatus(out.res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        error_ = QString::fromUtf8(out.res ? PQresultErrorMessage(out.res) : PQerrorMessage(conn_)).trimmed();
-        if (error_.isEmpty()) error_ = QStringLiteral("statement failed");
+        m_error = QString::fromUtf8(out.res ? PQresultErrorMessage(out.res) : PQerrorMessage(m_conn)).trimmed();
+        if (m_error.isEmpty()) m_error = QStringLiteral("statement failed");
         const char* state = out.res ? PQresultErrorField(out.res, PG_DIAG_SQLSTATE) : nullptr;
-        sqlState_ = state ? QString::fromLatin1(state) : QString();
+        m_sqlState = state ? QString::fromLatin1(state) : QString();
         // A failed statement inside a transaction poisons it; outside one the connection stays usable.
         return false;
     }
-    error_.clear();
+    m_error.clear();
     return true;
 }
 
@@ -269,18 +269,18 @@ qint64 RemoteDb::exec(const QString& sql, const Params& params) {
 
 Rows RemoteDb::query(const QString& sql, const Params& params) {
     Result r;
-    if (!run(sql, params, r)) return Rows::failure(error_);
+    if (!run(sql, params, r)) return Rows::failure(m_error);
     return rowsOf(r);
 }
 
 Rows RemoteDb::receive() {
     Result r;
-    sqlState_.clear();
+    m_sqlState.clear();
     if (!isOpen()) {
-        error_ = QStringLiteral("not connected to the server");
-        return Rows::failure(error_);
+        m_error = QStringLiteral("not connected to the server");
+        return Rows::failure(m_error);
     }
-    if (!collect(r)) return Rows::failure(error_);
+    if (!collect(r)) return Rows::failure(m_error);
     return rowsOf(r);
 }
 
@@ -299,8 +299,8 @@ Rows RemoteDb::rowsOf(const Result& r) {
         bool ok = true;
         for (int c = 0; c < ncol; ++c) vals.push_back(toValue(r.res, i, c, ok));
         if (!ok) {
-            error_ = QStringLiteral("a bytea value of row %1 cannot be decoded").arg(i + 1);
-            return Rows::failure(error_);
+            m_error = QStringLiteral("a bytea value of row %1 cannot be decoded").arg(i + 1);
+            return Rows::failure(m_error);
         }
         out.rows().emplace_back(cols, std::move(vals));
     }
@@ -309,17 +309,17 @@ Rows RemoteDb::rowsOf(const Result& r) {
 
 bool RemoteDb::execScript(const QString& sql) {
     if (!isOpen()) {
-        error_ = QStringLiteral("not connected to the server");
+        m_error = QStringLiteral("not connected to the server");
         return false;
     }
     Result r;
-    r.res = PQexec(conn_, sql.toUtf8().constData());
+    r.res = PQexec(m_conn, sql.toUtf8().constData());
     const ExecStatusType st = r.res ? PQresultStatus(r.res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        error_ = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
         return false;
     }
-    error_.clear();
+    m_error.clear();
     return true;
 }
 
@@ -329,7 +329,7 @@ bool RemoteDb::commit() {
     Result r;
     if (!run(QStringLiteral("COMMIT"), {}, r)) return false;
     if (qstrcmp(PQcmdStatus(r.res), "ROLLBACK") == 0) {
-        error_ = QStringLiteral("transaction rolled back after an earlier error");
+        m_error = QStringLiteral("transaction rolled back after an earlier error");
         return false;
     }
     return true;
@@ -337,8 +337,8 @@ bool RemoteDb::commit() {
 bool RemoteDb::rollback() { return exec(QStringLiteral("ROLLBACK")) >= 0; }
 
 bool RemoteDb::inTransaction() const {
-    if (!conn_) return false;
-    const PGTransactionStatusType s = PQtransactionStatus(conn_);
+    if (!m_conn) return false;
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 

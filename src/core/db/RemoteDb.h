@@ -35,9 +35,9 @@ public:
     bool commit() override;
     bool rollback() override;
     bool inTransaction() const override;
-    QString lastError() const override { return error_; }
+    QString lastError() const override { return m_error; }
     // The SQLSTATE code of the last failed statement ("28000", "42501" ...), empty otherwise.
-    QString lastSqlState() const { return sqlState_; }
+    QString lastSqlState() const { return m_sqlState; }
 
     // Sends a statement and returns at once; receive() waits for its answer. The caller works
     // meanwhile (reads the next rows to send) but runs no other statement in between.
@@ -53,7 +53,7 @@ public:
 
     // Turns ? placeholders outside quotes, identifiers and comments into $1, $2, ...
     static QString numberPlaceholders(const QString& sql);
-    PGconn* handle() const { return conn_; }
+    PGconn* handle() const { return m_conn; }
 
 private:
     struct Result;
@@ -61,10 +61,10 @@ private:
     bool collect(Result& out);
     Rows rowsOf(const Result& r);
 
-    PGconn* conn_ = nullptr;
-    std::function<void(const QString&)> notice_;
-    QString error_;
-    QString sqlState_;
+    PGconn* m_conn = nullptr;
+    std::function<void(const QString&)> m_notice;
+    QString m_error;
+    QString m_sqlState;
 };
 
 }  // namespace db

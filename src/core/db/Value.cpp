@@ -8,11 +8,11 @@ const Value kNull;
 
 qint64 Value::toLongLong(qint64 def) const {
     switch (type()) {
-    case Type::Integer: return std::get<qint64>(v_);
-    case Type::Real: return static_cast<qint64>(std::get<double>(v_));
+    case Type::Integer: return std::get<qint64>(m_v);
+    case Type::Real: return static_cast<qint64>(std::get<double>(m_v));
     case Type::Text: {
         bool ok = false;
-        const QString s = std::get<QString>(v_).trimmed();
+        const QString s = std::get<QString>(m_v).trimmed();
         qint64 n = s.toLongLong(&ok);
         if (ok) return n;
         double d = s.toDouble(&ok);
@@ -24,11 +24,11 @@ qint64 Value::toLongLong(qint64 def) const {
 
 double Value::toDouble(double def) const {
     switch (type()) {
-    case Type::Integer: return static_cast<double>(std::get<qint64>(v_));
-    case Type::Real: return std::get<double>(v_);
+    case Type::Integer: return static_cast<double>(std::get<qint64>(m_v));
+    case Type::Real: return std::get<double>(m_v);
     case Type::Text: {
         bool ok = false;
-        double d = std::get<QString>(v_).trimmed().toDouble(&ok);
+        double d = std::get<QString>(m_v).trimmed().toDouble(&ok);
         return ok ? d : def;
     }
     default: return def;
@@ -37,10 +37,10 @@ double Value::toDouble(double def) const {
 
 bool Value::toBool(bool def) const {
     switch (type()) {
-    case Type::Integer: return std::get<qint64>(v_) != 0;
-    case Type::Real: return std::get<double>(v_) != 0.0;
+    case Type::Integer: return std::get<qint64>(m_v) != 0;
+    case Type::Real: return std::get<double>(m_v) != 0.0;
     case Type::Text: {
-        const QString s = std::get<QString>(v_).trimmed().toLower();
+        const QString s = std::get<QString>(m_v).trimmed().toLower();
         if (s == "t" || s == "true" || s == "1" || s == "-1" || s == "yes") return true;
         if (s == "f" || s == "false" || s == "0" || s == "no") return false;
         return def;
@@ -51,47 +51,47 @@ bool Value::toBool(bool def) const {
 
 QString Value::toString() const {
     switch (type()) {
-    case Type::Integer: return QString::number(std::get<qint64>(v_));
-    case Type::Real: return QString::number(std::get<double>(v_), 'g', 15);
-    case Type::Text: return std::get<QString>(v_);
-    case Type::Bytes: return QString::fromUtf8(std::get<QByteArray>(v_));
+    case Type::Integer: return QString::number(std::get<qint64>(m_v));
+    case Type::Real: return QString::number(std::get<double>(m_v), 'g', 15);
+    case Type::Text: return std::get<QString>(m_v);
+    case Type::Bytes: return QString::fromUtf8(std::get<QByteArray>(m_v));
     default: return {};
     }
 }
 
 QByteArray Value::toBytes() const {
     switch (type()) {
-    case Type::Bytes: return std::get<QByteArray>(v_);
-    case Type::Text: return std::get<QString>(v_).toUtf8();
+    case Type::Bytes: return std::get<QByteArray>(m_v);
+    case Type::Text: return std::get<QString>(m_v).toUtf8();
     case Type::Null: return {};
     default: return toString().toUtf8();
     }
 }
 
-Columns::Columns(QStringList names) : names_(std::move(names)) {
-    for (int i = 0; i < names_.size(); ++i) {
-        const QString key = names_[i].toCaseFolded();
-        if (!index_.contains(key)) index_.insert(key, i);
+Columns::Columns(QStringList names) : m_names(std::move(names)) {
+    for (int i = 0; i < m_names.size(); ++i) {
+        const QString key = m_names[i].toCaseFolded();
+        if (!m_index.contains(key)) m_index.insert(key, i);
     }
 }
 
 int Columns::indexOf(const QString& name) const {
-    auto it = index_.constFind(name.toCaseFolded());
-    return it == index_.constEnd() ? -1 : it.value();
+    auto it = m_index.constFind(name.toCaseFolded());
+    return it == m_index.constEnd() ? -1 : it.value();
 }
 
 const Value& Row::at(int i) const {
-    if (i < 0 || i >= static_cast<int>(values_.size())) return kNull;
-    return values_[static_cast<std::size_t>(i)];
+    if (i < 0 || i >= static_cast<int>(m_values.size())) return kNull;
+    return m_values[static_cast<std::size_t>(i)];
 }
 
 const Value& Row::value(const QString& name) const {
-    return at(cols_ ? cols_->indexOf(name) : -1);
+    return at(m_cols ? m_cols->indexOf(name) : -1);
 }
 
 Value Rows::scalar() const {
-    if (rows_.empty()) return {};
-    return rows_.front().at(0);
+    if (m_rows.empty()) return {};
+    return m_rows.front().at(0);
 }
 
 }  // namespace db

@@ -20,20 +20,20 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(int v) : v_(static_cast<qint64>(v)) {}
-    Value(unsigned v) : v_(static_cast<qint64>(v)) {}
-    Value(qint64 v) : v_(v) {}
-    Value(long v) : v_(static_cast<qint64>(v)) {}
-    Value(bool v) : v_(static_cast<qint64>(v ? 1 : 0)) {}
-    Value(double v) : v_(v) {}
-    Value(float v) : v_(static_cast<double>(v)) {}
-    Value(const QString& v) : v_(v) {}
-    Value(QString&& v) : v_(std::move(v)) {}
-    Value(const char* utf8) : v_(QString::fromUtf8(utf8)) {}
-    Value(const QByteArray& v) : v_(v) {}
-    Value(QByteArray&& v) : v_(std::move(v)) {}
+    Value(int v) : m_v(static_cast<qint64>(v)) {}
+    Value(unsigned v) : m_v(static_cast<qint64>(v)) {}
+    Value(qint64 v) : m_v(v) {}
+    Value(long v) : m_v(static_cast<qint64>(v)) {}
+    Value(bool v) : m_v(static_cast<qint64>(v ? 1 : 0)) {}
+    Value(double v) : m_v(v) {}
+    Value(float v) : m_v(static_cast<double>(v)) {}
+    Value(const QString& v) : m_v(v) {}
+    Value(QString&& v) : m_v(std::move(v)) {}
+    Value(const char* utf8) : m_v(QString::fromUtf8(utf8)) {}
+    Value(const QByteArray& v) : m_v(v) {}
+    Value(QByteArray&& v) : m_v(std::move(v)) {}
 
-    Type type() const { return static_cast<Type>(v_.index()); }
+    Type type() const { return static_cast<Type>(m_v.index()); }
     bool isNull() const { return type() == Type::Null; }
 
     // Conversions follow what a loader expects: Null gives the default, numbers in text parse.
@@ -44,10 +44,10 @@ public:
     QString toString() const;
     QByteArray toBytes() const;
 
-    bool operator==(const Value& o) const { return v_ == o.v_; }
+    bool operator==(const Value& o) const { return m_v == o.m_v; }
 
 private:
-    std::variant<std::monostate, qint64, double, QString, QByteArray> v_;
+    std::variant<std::monostate, qint64, double, QString, QByteArray> m_v;
 };
 
 using Params = std::vector<Value>;
@@ -56,37 +56,37 @@ using Params = std::vector<Value>;
 class Columns {
 public:
     explicit Columns(QStringList names);
-    const QStringList& names() const { return names_; }
-    int size() const { return static_cast<int>(names_.size()); }
+    const QStringList& names() const { return m_names; }
+    int size() const { return static_cast<int>(m_names.size()); }
     int indexOf(const QString& name) const;  // -1 when absent
 
 private:
-    QStringList names_;
-    QHash<QString, int> index_;
+    QStringList m_names;
+    QHash<QString, int> m_index;
 };
 
 class Row {
 public:
     Row() = default;
     Row(std::shared_ptr<const Columns> cols, std::vector<Value> values)
-        : cols_(std::move(cols)), values_(std::move(values)) {}
+        : m_cols(std::move(cols)), m_values(std::move(values)) {}
 
-    int size() const { return static_cast<int>(values_.size()); }
-    bool empty() const { return values_.empty(); }
+    int size() const { return static_cast<int>(m_values.size()); }
+    bool empty() const { return m_values.empty(); }
     const Value& at(int i) const;
     // Column lookup by name, letter case ignored; a missing column reads as Null.
     const Value& value(const QString& name) const;
     const Value& operator[](const QString& name) const { return value(name); }
     const Value& operator[](int i) const { return at(i); }
-    bool has(const QString& name) const { return cols_ && cols_->indexOf(name) >= 0; }
-    int indexOf(const QString& name) const { return cols_ ? cols_->indexOf(name) : -1; }
-    const std::shared_ptr<const Columns>& columns() const { return cols_; }
-    std::vector<Value>& values() { return values_; }
-    const std::vector<Value>& values() const { return values_; }
+    bool has(const QString& name) const { return m_cols && m_cols->indexOf(name) >= 0; }
+    int indexOf(const QString& name) const { return m_cols ? m_cols->indexOf(name) : -1; }
+    const std::shared_ptr<const Columns>& columns() const { return m_cols; }
+    std::vector<Value>& values() { return m_values; }
+    const std::vector<Value>& values() const { return m_values; }
 
 private:
-    std::shared_ptr<const Columns> cols_;
-    std::vector<Value> values_;
+    std::shared_ptr<const Columns> m_cols;
+    std::vector<Value> m_values;
 };
 
 // The rows of one query, or the error that stopped it.
@@ -95,30 +95,30 @@ public:
     Rows() = default;
     static Rows failure(QString error) {
         Rows r;
-        r.ok_ = false;
-        r.error_ = std::move(error);
+        r.m_ok = false;
+        r.m_error = std::move(error);
         return r;
     }
 
-    bool ok() const { return ok_; }
-    const QString& error() const { return error_; }
-    std::size_t size() const { return rows_.size(); }
-    bool empty() const { return rows_.empty(); }
-    const Row& operator[](std::size_t i) const { return rows_[i]; }
-    const Row& front() const { return rows_.front(); }
-    auto begin() const { return rows_.begin(); }
-    auto end() const { return rows_.end(); }
-    std::vector<Row>& rows() { return rows_; }
-    const std::shared_ptr<const Columns>& columns() const { return cols_; }
-    void setColumns(std::shared_ptr<const Columns> c) { cols_ = std::move(c); }
+    bool ok() const { return m_ok; }
+    const QString& error() const { return m_error; }
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    const Row& operator[](std::size_t i) const { return m_rows[i]; }
+    const Row& front() const { return m_rows.front(); }
+    auto begin() const { return m_rows.begin(); }
+    auto end() const { return m_rows.end(); }
+    std::vector<Row>& rows() { return m_rows; }
+    const std::shared_ptr<const Columns>& columns() const { return m_cols; }
+    void setColumns(std::shared_ptr<const Columns> c) { m_cols = std::move(c); }
     // The first column of the first row, Null when there is none.
     Value scalar() const;
 
 private:
-    bool ok_ = true;
-    QString error_;
-    std::shared_ptr<const Columns> cols_;
-    std::vector<Row> rows_;
+    bool m_ok = true;
+    QString m_error;
+    std::shared_ptr<const Columns> m_cols;
+    std::vector<Row> m_rows;
 };
 
 }  // namespace db

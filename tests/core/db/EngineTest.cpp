@@ -27,12 +27,12 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
         if (GetParam() == Engine::Local) {
-            ASSERT_TRUE(folder_.ok());
-            auto local = std::make_unique<db::LocalDb>(folder_.databaseFile(), TempProgramFolder::key());
+            ASSERT_TRUE(m_folder.ok());
+            auto local = std::make_unique<db::LocalDb>(m_folder.databaseFile(), TempProgramFolder::key());
             ASSERT_TRUE(local->isOpen()) << local->lastError().toStdString();
             ASSERT_TRUE(local->execScript(
                 "CREATE TABLE 样表 (编号 INTEGER PRIMARY KEY, 名称 TEXT, 数 INTEGER, 分 REAL, 图 BLOB);"));
-            db_ = std::move(local);
+            m_db = std::move(local);
         } else {
             ZV_REQUIRE_PG();
             ASSERT_TRUE(PgFixture::adminExec(
@@ -40,23 +40,23 @@ protected:
                 "分 double precision, 图 bytea); GRANT ALL ON 样表 TO pvn; GRANT ALL ON SEQUENCE 样表_编号_seq TO pvn;"));
             auto remote = std::make_unique<db::RemoteDb>(PgFixture::conninfo());
             ASSERT_TRUE(remote->isOpen()) << remote->lastError().toStdString();
-            db_ = std::move(remote);
+            m_db = std::move(remote);
         }
     }
 
     // A second connection to the same database, standing for another user.
     std::unique_ptr<Db> other() {
         if (GetParam() == Engine::Local)
-            return std::make_unique<db::LocalDb>(folder_.databaseFile(), TempProgramFolder::key());
+            return std::make_unique<db::LocalDb>(m_folder.databaseFile(), TempProgramFolder::key());
         return std::make_unique<db::RemoteDb>(PgFixture::conninfo());
     }
 
     qint64 insert(const QString& name, int n) {
-        return db_->exec("INSERT INTO 样表 (名称, 数, 分) VALUES (?, ?, ?)", {name, n, n / 2.0});
+        return m_db->exec("INSERT INTO 样表 (名称, 数, 分) VALUES (?, ?, ?)", {name, n, n / 2.0});
     }
 
-    TempProgramFolder folder_;
-    std::unique_ptr<Db> db_;
+    TempProgramFolder m_folder;
+    std::unique_ptr<Db> m_db;
 };
 
 TEST_P(EngineTest, EveryTypeRoundTripsUnchanged) {
@@ -74,12 +74,12 @@ TEST_P(EngineTest, EveryTypeRoundTripsUnchanged) {
         {Value(""), Value(0), Value(0.0), Value(QByteArray(""))},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(db_->exec("DELETE FROM 样表"), db_->query("SELECT 1 FROM 样表").size());
-        ASSERT_EQ(db_->exec("INSERT INTO 样表 (名称, 数, 分, 图) VALUES (?, ?, ?, ?)",
+        ASSERT_EQ(m_db->exec("DELETE FROM 样表"), m_db->query("SELECT 1 FROM 样表").size());
+        ASSERT_EQ(m_db->exec("INSERT INTO 样表 (名称, 数, 分, 图) VALUES (?, ?, ?, ?)",
                             {c.name, c.number, c.real, c.bytes}),
                   1)
-            << db_->lastError().toStdString();
-        const db::Rows r = db_->query("SELECT 名称, 数, 分, 图 FROM 样表");
+            << m_db->lastError().toStdString();
+        const db::Rows r = m_db->query("SELECT 名称, 数, 分, 图 FROM 样表");
         ASSERT_TRUE(r.ok()) << r.error().toStdString();
         ASSERT_EQ(r.size(), 1u);
         const db::Row& row = r[0];
@@ -92,14 +92,14 @@ TEST_P(EngineTest, EveryTypeRoundTripsUnchanged) {
 }
 
 TEST_P(EngineTest, FailedStatementReturnsMinusOneAndConnectionStaysUsable) {
-    EXPECT_EQ(db_->exec("INSERT INTO 无此表 VALUES (1)"), -1);
-    EXPECT_FALSE(db_->lastError().isEmpty());
-    db::Rows bad = db_->query("SELECT 无此列 FROM 样表");
+    EXPECT_EQ(m_db->exec("INSERT INTO 无此表 VALUES (1)"), -1);
+    EXPECT_FALSE(m_db->lastError().isEmpty());
+    db::Rows bad = m_db->query("SELECT 无此列 FROM 样表");
     EXPECT_FALSE(bad.ok());
     EXPECT_FALSE(bad.error().isEmpty());
     EXPECT_EQ(insert("after", 1), 1);
-    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表").scalar().toInt(), 1);
-    EXPECT_TRUE(db_->lastError().isEmpty());
+    EXPECT_EQ(m_db->query("SELECT count(*) FROM 样表").scalar().toInt(), 1);
+    EXPECT_TRUE(m_db->lastError().isEmpty());
 }
 
 TEST_P(EngineTest, ValuesNeverChangeTheStatement) {
@@ -107,33 +107,33 @@ TEST_P(EngineTest, ValuesNeverChangeTheStatement) {
     insert("b", 2);
     const QString hostile[] = {"' OR '1'='1", "x'); DELETE FROM 样表; --", "%", "_", "\"", "\\"};
     for (const QString& h : hostile) {
-        EXPECT_EQ(db_->query("SELECT 1 FROM 样表 WHERE 名称 = ?", {h}).size(), 0u) << h.toStdString();
-        EXPECT_EQ(db_->exec("UPDATE 样表 SET 数 = 9 WHERE 名称 = ?", {h}), 0);
+        EXPECT_EQ(m_db->query("SELECT 1 FROM 样表 WHERE 名称 = ?", {h}).size(), 0u) << h.toStdString();
+        EXPECT_EQ(m_db->exec("UPDATE 样表 SET 数 = 9 WHERE 名称 = ?", {h}), 0);
     }
-    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表 WHERE 数 < 9").scalar().toInt(), 2);
+    EXPECT_EQ(m_db->query("SELECT count(*) FROM 样表 WHERE 数 < 9").scalar().toInt(), 2);
 }
 
 TEST_P(EngineTest, TransactionRollsBackWhenTheGuardIsDropped) {
     {
-        db::Transaction tx(*db_);
+        db::Transaction tx(*m_db);
         ASSERT_TRUE(tx.active());
-        EXPECT_TRUE(db_->inTransaction());
+        EXPECT_TRUE(m_db->inTransaction());
         insert("dropped", 1);
     }
-    EXPECT_FALSE(db_->inTransaction());
-    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表").scalar().toInt(), 0);
+    EXPECT_FALSE(m_db->inTransaction());
+    EXPECT_EQ(m_db->query("SELECT count(*) FROM 样表").scalar().toInt(), 0);
     {
-        db::Transaction tx(*db_);
+        db::Transaction tx(*m_db);
         insert("kept", 2);
         EXPECT_TRUE(tx.commit());
     }
-    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表").scalar().toInt(), 1);
+    EXPECT_EQ(m_db->query("SELECT count(*) FROM 样表").scalar().toInt(), 1);
 }
 
 TEST_P(EngineTest, RecordsetNavigatesFindsEditsAddsAndDeletes) {
     for (int i = 1; i <= 5; ++i) insert(QStringLiteral("行%1").arg(i), i * 10);
     db::Recordset rs;
-    ASSERT_TRUE(rs.open(*db_, {"样表", "编号", "编号, 名称, 数", "数 >= ?", "数 DESC", {Value(20)}}))
+    ASSERT_TRUE(rs.open(*m_db, {"样表", "编号", "编号, 名称, 数", "数 >= ?", "数 DESC", {Value(20)}}))
         << rs.lastError().toStdString();
     ASSERT_EQ(rs.count(), 4);
     EXPECT_EQ(rs.value("名称").toString(), "行5");
@@ -154,7 +154,7 @@ TEST_P(EngineTest, RecordsetNavigatesFindsEditsAddsAndDeletes) {
     rs.moveTo(1);
     ASSERT_TRUE(rs.update({{"名称", Value("改过's")}})) << rs.lastError().toStdString();
     EXPECT_EQ(rs.value("名称").toString(), "改过's");
-    EXPECT_EQ(db_->query("SELECT 名称 FROM 样表 WHERE 数 = 40").scalar().toString(), "改过's");
+    EXPECT_EQ(m_db->query("SELECT 名称 FROM 样表 WHERE 数 = 40").scalar().toString(), "改过's");
 
     ASSERT_TRUE(rs.addNew({{"名称", Value("新行")}, {"数", Value(99)}})) << rs.lastError().toStdString();
     EXPECT_EQ(rs.count(), 5);
@@ -166,7 +166,7 @@ TEST_P(EngineTest, RecordsetNavigatesFindsEditsAddsAndDeletes) {
     ASSERT_TRUE(rs.remove());
     EXPECT_EQ(rs.count(), 4);
     EXPECT_EQ(rs.value("数").toInt(), 40);  // the cursor moved on to the next row
-    EXPECT_EQ(db_->query("SELECT count(*) FROM 样表 WHERE 数 = 50").scalar().toInt(), 0);
+    EXPECT_EQ(m_db->query("SELECT count(*) FROM 样表 WHERE 数 = 50").scalar().toInt(), 0);
 }
 
 // A shuffled cursor: every open draws a fresh order of the selected rows, and the order stays
@@ -181,8 +181,8 @@ TEST_P(EngineTest, ShuffledRecordsetKeepsItsOrderWhileOpenAndDrawsAFreshOneEachO
         return names;
     };
     db::Recordset first, second;
-    ASSERT_TRUE(first.open(*db_, plan, db::Recordset::Lock::ReadOnly)) << first.lastError().toStdString();
-    ASSERT_TRUE(second.open(*db_, plan, db::Recordset::Lock::ReadOnly));
+    ASSERT_TRUE(first.open(*m_db, plan, db::Recordset::Lock::ReadOnly)) << first.lastError().toStdString();
+    ASSERT_TRUE(second.open(*m_db, plan, db::Recordset::Lock::ReadOnly));
     ASSERT_EQ(first.count(), 200);
     const QStringList seen = order(first);
     QStringList sorted = seen;
@@ -210,7 +210,7 @@ TEST_P(EngineTest, RecordsetKeyedByTextKeepsEachKeyExactly) {
     const QStringList names = {"", "行 1", "题目😀", "ÄÖ'\"", "单机用户K15412010001"};
     for (int i = 0; i < names.size(); ++i) insert(names[i], i);
     db::Recordset rs;
-    ASSERT_TRUE(rs.open(*db_, {"样表", "名称", "名称, 数", QString(), "数", {}})) << rs.lastError().toStdString();
+    ASSERT_TRUE(rs.open(*m_db, {"样表", "名称", "名称, 数", QString(), "数", {}})) << rs.lastError().toStdString();
     ASSERT_EQ(rs.count(), names.size());
     for (const int p : {4, 0, 2, 3, 1}) {
         ASSERT_TRUE(rs.moveTo(p));
@@ -222,13 +222,13 @@ TEST_P(EngineTest, RecordsetKeyedByTextKeepsEachKeyExactly) {
     EXPECT_TRUE(rs.find("数", Value(2)));
     EXPECT_EQ(rs.key().toString(), names[2]);
     ASSERT_TRUE(rs.update({{"数", Value(20)}})) << rs.lastError().toStdString();
-    EXPECT_EQ(db_->query("SELECT 数 FROM 样表 WHERE 名称 = ?", {names[2]}).scalar().toInt(), 20);
+    EXPECT_EQ(m_db->query("SELECT 数 FROM 样表 WHERE 名称 = ?", {names[2]}).scalar().toInt(), 20);
 }
 
 TEST_P(EngineTest, RecordsetRefusesAnEditOfARowChangedUnderneath) {
     insert("原样", 1);
     db::Recordset rs;
-    ASSERT_TRUE(rs.open(*db_, {"样表", "编号", "*", QString(), "编号", {}}));
+    ASSERT_TRUE(rs.open(*m_db, {"样表", "编号", "*", QString(), "编号", {}}));
     ASSERT_EQ(rs.value("名称").toString(), "原样");  // read before the other user's change
 
     auto second = other();
@@ -237,7 +237,7 @@ TEST_P(EngineTest, RecordsetRefusesAnEditOfARowChangedUnderneath) {
 
     EXPECT_FALSE(rs.update({{"名称", Value("我的改动")}}));
     EXPECT_FALSE(rs.lastError().isEmpty());
-    EXPECT_EQ(db_->query("SELECT 名称 FROM 样表").scalar().toString(), "原样");
+    EXPECT_EQ(m_db->query("SELECT 名称 FROM 样表").scalar().toString(), "原样");
 
     // Read again, the same edit goes through.
     ASSERT_TRUE(rs.requery());
@@ -247,11 +247,11 @@ TEST_P(EngineTest, RecordsetRefusesAnEditOfARowChangedUnderneath) {
 TEST_P(EngineTest, ReadOnlyRecordsetRefusesChanges) {
     insert("只读", 1);
     db::Recordset rs;
-    ASSERT_TRUE(rs.open(*db_, {"样表", "编号", "*", QString(), QString(), {}}, db::Recordset::Lock::ReadOnly));
+    ASSERT_TRUE(rs.open(*m_db, {"样表", "编号", "*", QString(), QString(), {}}, db::Recordset::Lock::ReadOnly));
     EXPECT_FALSE(rs.update({{"名称", Value("x")}}));
     EXPECT_FALSE(rs.addNew({{"名称", Value("x")}}));
     EXPECT_FALSE(rs.remove());
-    EXPECT_EQ(db_->query("SELECT 名称 FROM 样表").scalar().toString(), "只读");
+    EXPECT_EQ(m_db->query("SELECT 名称 FROM 样表").scalar().toString(), "只读");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::Local, Engine::Remote),
