@@ -25,8 +25,7 @@ void compactBeside(benchmark::State& state, QString (*compact)(const QString&, c
     if (bench::skipOnError(state, bank.error())) return;
     const QString file = bank.databaseFile();
     const bench::Pair pair = bench::runPaired(
-        state,
-        [&] { return bench::timed([&] { return compact(file, TempProgramFolder::key(), 15000).isEmpty(); }); },
+        state, [&] { return bench::timed([&] { return compact(file, TempProgramFolder::key(), 15000).isEmpty(); }); },
         [&] { return rawVacuum(file); }, "compaction failed");
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
@@ -53,11 +52,7 @@ void BM_IntegrityCheck(benchmark::State& state) {
                 return r.ok() && r.scalar().toString() == QLatin1String("ok");
             });
         },
-        [&] {
-            return bench::timed([&] {
-                return bench::rawExec(raw.get(), "PRAGMA integrity_check");
-            });
-        },
+        [&] { return bench::timed([&] { return bench::rawExec(raw.get(), "PRAGMA integrity_check"); }); },
         "integrity check failed");
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);

@@ -70,8 +70,10 @@ void BM_OpenPaperEditor10k(benchmark::State& state) {
             return bench::timed([&] {
                 return step(raw.get(), "SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号") == plan.papers &&
                        step(raw.get(), "SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1", {first}) == 1 &&
-                       step(raw.get(), "SELECT count(*) FROM 试卷库 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}) == 1 &&
-                       step(raw.get(), "SELECT count(*) FROM 总题库 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}) == 1;
+                       step(raw.get(), "SELECT count(*) FROM 试卷库 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}) ==
+                           1 &&
+                       step(raw.get(), "SELECT count(*) FROM 总题库 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}) ==
+                           1;
             });
         },
         "opening the editor failed");
@@ -96,19 +98,21 @@ public:
             return;
         }
         db::Transaction tx(db);
-        db.exec(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序) VALUES (?, '大试卷', '单机用户', 1)"), {kPaper});
+        db.exec(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序) VALUES (?, '大试卷', '单机用户', 1)"),
+                {kPaper});
         const QByteArray picture(64 * 1024, 'p');
         for (int i = 0; i < kQuestions + 1000; ++i) {
             const bool mine = i < kQuestions;
             const QString number = mine ? kPaper + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'))
                                         : QStringLiteral("other%1").arg(i);
-            if (db.exec(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 排序, 用户号, 性质, 答案, 问题, 选A, 选B, 解答,"
-                                       " 问TXT, 类别, 图片, 位图) VALUES (?, ?, ?, '单机用户', '2', 'A', ?, ?, ?, ?, ?,"
-                                       " '0101', ?, ?)"),
-                        {number, mine ? kPaper : QStringLiteral("otherpaper"), i, bench::richText(i, 2048),
-                         bench::richText(i + 1, 200), bench::richText(i + 2, 200), bench::richText(i + 3, 1024),
-                         bench::plainText(i, 120), i % 20 ? db::Value() : db::Value("jpg"),
-                         i % 20 ? db::Value() : db::Value(picture)}) != 1) {
+            if (db.exec(
+                    QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 排序, 用户号, 性质, 答案, 问题, 选A, 选B, 解答,"
+                                   " 问TXT, 类别, 图片, 位图) VALUES (?, ?, ?, '单机用户', '2', 'A', ?, ?, ?, ?, ?,"
+                                   " '0101', ?, ?)"),
+                    {number, mine ? kPaper : QStringLiteral("otherpaper"), i, bench::richText(i, 2048),
+                     bench::richText(i + 1, 200), bench::richText(i + 2, 200), bench::richText(i + 3, 1024),
+                     bench::plainText(i, 120), i % 20 ? db::Value() : db::Value("jpg"),
+                     i % 20 ? db::Value() : db::Value(picture)}) != 1) {
                 m_error = db.lastError();
                 return;
             }

@@ -27,7 +27,7 @@ const db::Clause kGroup{QStringLiteral("性质 IN (?, ?, ?, ?, ?)"), {"1", "2", 
 
 // The shared bank, made the program's folder (the operations open KvoMain::DatabaseFile).
 const bench::Bank& coreBank() {
-    static const bench::Bank& b = [] () -> const bench::Bank& {
+    static const bench::Bank& b = []() -> const bench::Bank& {
         const bench::Bank& made = bench::bank();
         KvoMain::SetProgramFolder(made.folder());
         KvoMain::ResetCurrentUser();
@@ -55,11 +55,7 @@ void BM_DrawMockTestQuestions(benchmark::State& state) {
     };
     const bench::Pair pair = bench::runPaired(
         state, [&] { return checked(bench::timed([&] { return KvoLocal::DrawMockTestQuestions(kGroup, kDrawn); })); },
-        [&] {
-            return checked(bench::timed(
-                [&] { return bench::rawExec(raw.get(), rawSql); }));
-        },
-        "the draw failed");
+        [&] { return checked(bench::timed([&] { return bench::rawExec(raw.get(), rawSql); })); }, "the draw failed");
     pair.report(state, benchmark::kMillisecond);
 }
 BENCHMARK(BM_DrawMockTestQuestions)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -108,8 +104,7 @@ void recountAll(benchmark::State& state, bool withIndex) {
     };
     const bench::Pair pair = bench::runPaired(
         state, [&] { return checked(bench::timed([] { return KvoLocal::RecountAllPapers(); })); },
-        [&] { return rawGroupedRead(b); },
-        "the recount failed");
+        [&] { return rawGroupedRead(b); }, "the recount failed");
     // The bank as it was made: the index back, the totals counted.
     if (!withIndex)
         check.exec(QStringLiteral("CREATE INDEX 总题库_计数 ON 总题库 (试卷号, 性质, 信誉度, 图片, 图片2)"));

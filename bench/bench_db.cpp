@@ -69,7 +69,10 @@ const SmallRows& smallRows() {
             r.难度 = QString::number(1 + i % 5);
             r.发表号 = QStringLiteral("Q%1").arg(i, 9, 10, QLatin1Char('0'));
             r.试卷号 = QStringLiteral("P%1").arg(i % 500, 6, 10, QLatin1Char('0'));
-            r.问题 = QStringLiteral("第%1题：下列各数中，哪一个是方程 x² - %2x + %3 = 0 的根？").arg(i).arg(i % 17).arg(i % 31);
+            r.问题 = QStringLiteral("第%1题：下列各数中，哪一个是方程 x² - %2x + %3 = 0 的根？")
+                         .arg(i)
+                         .arg(i % 17)
+                         .arg(i % 31);
             r.问TXT = r.问题.left(20);
             r.答案 = answers[i % answers.size()];
             r.排序 = i / 500;
@@ -98,8 +101,8 @@ double insertThroughLocalDb(const QString& file, const std::vector<SmallRow>& ro
     const auto t0 = Clock::now();
     db::Transaction tx(db);
     for (const SmallRow& r : rows) {
-        if (db.exec(sql, {r.用户号, r.发表日期, r.位置, r.阶段, r.类别, r.性质, r.难度, r.排序, r.发表号, r.试卷号, r.问题,
-                          r.问TXT, r.答案, r.答题秒数, r.随机数}) != 1)
+        if (db.exec(sql, {r.用户号, r.发表日期, r.位置, r.阶段, r.类别, r.性质, r.难度, r.排序, r.发表号, r.试卷号,
+                          r.问题, r.问TXT, r.答案, r.答题秒数, r.随机数}) != 1)
             return -1;
     }
     if (!tx.commit()) return -1;
@@ -155,8 +158,8 @@ void BM_LocalInsert100k(benchmark::State& state) {
                                    : insertThroughLocalDb(folder.databaseFile(), data.rows);
         return seconds >= 0 && questionCount(folder.databaseFile()) == kInsertRows ? seconds : -1;
     };
-    const bench::Pair pair =
-        bench::runPaired(state, [&] { return side(false); }, [&] { return side(true); }, "the inserts failed");
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return side(false); }, [&] { return side(true); }, "the inserts failed");
     pair.report(state, benchmark::kMillisecond);
     if (pair.runs() == 0) return;
     state.counters["ns_per_row"] = pair.programMean() * 1e9 / kInsertRows;
@@ -183,12 +186,13 @@ RemoteFixture& remoteFixture() {
             f.error = QStringLiteral("could not make the benchmark database on the server");
             return f;
         }
-        const bool filled = PgFixture::adminExec(QStringLiteral(
-            "INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 总题数) "
-            "SELECT g, 'P' || lpad(g::text, 6, '0'), '第' || g || '套综合练习', 'pvn', 100 "
-            "FROM generate_series(1, %1) g; ANALYZE 试卷库;"
-            // The program's login may only call functions; this measures the connection layer.
-            "GRANT SELECT ON 试卷库 TO pvn;").arg(kPapers));
+        const bool filled = PgFixture::adminExec(
+            QStringLiteral("INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 总题数) "
+                           "SELECT g, 'P' || lpad(g::text, 6, '0'), '第' || g || '套综合练习', 'pvn', 100 "
+                           "FROM generate_series(1, %1) g; ANALYZE 试卷库;"
+                           // The program's login may only call functions; this measures the connection layer.
+                           "GRANT SELECT ON 试卷库 TO pvn;")
+                .arg(kPapers));
         if (!filled) {
             f.error = QStringLiteral("could not fill 试卷库");
             return f;
@@ -204,8 +208,9 @@ RemoteFixture& remoteFixture() {
 
 void BM_RemoteQueryRoundTrip(benchmark::State& state) {
     if (!PgFixture::available()) {
-        state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
-                            "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
+        state.SkipWithError(
+            "no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
+            "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
         return;
     }
     const RemoteFixture& fx = remoteFixture();

@@ -40,12 +40,14 @@ const QString kOrder = QStringLiteral("排序, 发表号");
 class BigPaper {
 public:
     explicit BigPaper(const bench::Bank& bank)
-        : m_bank(bank), m_db(bank.databaseFile(), TempProgramFolder::key()),
+        : m_bank(bank),
+          m_db(bank.databaseFile(), TempProgramFolder::key()),
           m_dealt(kPaperQuestions - bank.questions() / bank.papers()) {
         m_paper = bank.paperId(2);  // questions 10k + 1 belong to other papers
         db::Transaction tx(m_db);
         for (int k = 0; k < m_dealt; ++k)
-            if (m_db.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {m_paper, bank.questionId(index(k))}) != 1)
+            if (m_db.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"),
+                          {m_paper, bank.questionId(index(k))}) != 1)
                 return;
         m_ok = tx.commit();
     }
@@ -53,7 +55,8 @@ public:
         db::Transaction tx(m_db);
         for (int k = 0; k < m_dealt; ++k) {
             const int i = index(k);
-            m_db.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"), {m_bank.paperId(m_bank.paperOf(i)), m_bank.questionId(i)});
+            m_db.exec(QStringLiteral("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?"),
+                      {m_bank.paperId(m_bank.paperOf(i)), m_bank.questionId(i)});
         }
         tx.commit();
     }
@@ -258,8 +261,9 @@ void BM_EditorSavePicture(benchmark::State& state) {
         noise.save(&buffer, "PNG");
     }
     big.append(QByteArray(512000 - big.size(), '\0'));  // after the picture's end: ignored by readers
-    const bool arranged = KvoQuestionStore::SavePicture(paper.db(), keys[0], KvoQuestionStore::QuestionPicture, "png", big) &&
-                          KvoQuestionStore::ClearPicture(paper.db(), keys[1], KvoQuestionStore::QuestionPicture);
+    const bool arranged =
+        KvoQuestionStore::SavePicture(paper.db(), keys[0], KvoQuestionStore::QuestionPicture, "png", big) &&
+        KvoQuestionStore::ClearPicture(paper.db(), keys[1], KvoQuestionStore::QuestionPicture);
     if (!bench::require(state, arranged, "cannot store the picture")) return;
 
     // The owner of the bank's papers edits both questions, each in its own editor.

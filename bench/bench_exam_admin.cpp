@@ -55,9 +55,10 @@ bool prepare() {
 
 // The grid's 18 columns of every examinee straight from the table, as the owner reads them.
 bool rawRead(PGconn* raw) {
-    PGresult* res = PQexec(raw,
-                           "SELECT 主键,考类,考试人,''::text,姓名,部门,电话,设置日,考试日,有效日,考毕否,百分分,总题分,考试分钟,"
-                           "已用分钟,考类排名,总题数,总对数 FROM 考生表 ORDER BY 考类,考试人");
+    PGresult* res =
+        PQexec(raw,
+               "SELECT 主键,考类,考试人,''::text,姓名,部门,电话,设置日,考试日,有效日,考毕否,百分分,总题分,考试分钟,"
+               "已用分钟,考类排名,总题数,总对数 FROM 考生表 ORDER BY 考类,考试人");
     const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 10000;
     PQclear(res);
     return ok;
@@ -133,8 +134,9 @@ void BM_Regenerate500Passwords(benchmark::State& state) {
         },
         [&] {
             return bench::timed([&] {
-                PGresult* res = PQexec(owner.handle(), "SELECT count(crypt('123456', gen_salt('bf', 8))) FROM "
-                                                       "generate_series(1, 500)");
+                PGresult* res = PQexec(owner.handle(),
+                                       "SELECT count(crypt('123456', gen_salt('bf', 8))) FROM "
+                                       "generate_series(1, 500)");
                 const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
                 PQclear(res);
                 return ok;

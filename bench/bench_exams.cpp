@@ -56,7 +56,8 @@ public:
         db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 考试人 = ?"), {kUser});
         db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = ?"), {kUser});
         for (const db::Row& r : m_counters)
-            db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = ?, 答对数 = ? WHERE 发表号 = ?"), {r.at(1), r.at(2), r.at(0)});
+            db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = ?, 答对数 = ? WHERE 发表号 = ?"),
+                    {r.at(1), r.at(2), r.at(0)});
         tx.commit();
     }
     DrawnTest(const DrawnTest&) = delete;
@@ -81,8 +82,8 @@ private:
         if (!db.isOpen()) return false;
         db::Transaction tx(db);
         KvoLocal::ClearMockTest(db);
-        const QVector<KvoLocal::MockTestGroup> groups = {{{"1", "2", "3", "4", "5"}, 80}, {{"8", "9", "10", "11"}, 20},
-                                                         {{"14"}, 10}, {{"15"}, 10}};
+        const QVector<KvoLocal::MockTestGroup> groups = {
+            {{"1", "2", "3", "4", "5"}, 80}, {{"8", "9", "10", "11"}, 20}, {{"14"}, 10}, {{"15"}, 10}};
         if (KvoLocal::DrawMockTestGroups(db, {}, groups) != 120) return false;
         if (db.exec(QStringLiteral("UPDATE 用户表 SET 考试分钟 = 90, 已用分钟 = 0, 得分选项 = 0.5 WHERE 用户号 = ?"),
                     {kUser}) < 0 ||
@@ -90,8 +91,8 @@ private:
             return false;
         m_drawn = true;
         m_counters = db.query(QStringLiteral("SELECT q.发表号, q.答题数, q.答对数 FROM 考题库 k JOIN 总题库 q"
-                                            " ON q.发表号 = k.发表号 WHERE k.考试人 = ?"),
-                             {kUser});
+                                             " ON q.发表号 = k.发表号 WHERE k.考试人 = ?"),
+                              {kUser});
         return m_counters.ok() && KvoYongHu::LoadUserSettings(kUser);
     }
 
@@ -151,10 +152,11 @@ void BM_MockTestSubmit(benchmark::State& state) {
             QApplication::processEvents();
             const ExamSheetRow row = *sheet.Current();
             const QByteArray rawSql =
-                QStringLiteral("BEGIN IMMEDIATE; UPDATE 考题库 SET 考试回答 = 'B', 标记人 = '', 考试得分 = 0,"
-                               " 考试时间 = '2026-03-02 10:15:00' WHERE 主键 = %1 AND 考试人 = '单机用户';"
-                               " UPDATE 总题库 SET 答题数 = coalesce(答题数, 0) + 1, 答对数 = coalesce(答对数, 0) + 0"
-                               " WHERE 发表号 = '%2'; COMMIT;")
+                QStringLiteral(
+                    "BEGIN IMMEDIATE; UPDATE 考题库 SET 考试回答 = 'B', 标记人 = '', 考试得分 = 0,"
+                    " 考试时间 = '2026-03-02 10:15:00' WHERE 主键 = %1 AND 考试人 = '单机用户';"
+                    " UPDATE 总题库 SET 答题数 = coalesce(答题数, 0) + 1, 答对数 = coalesce(答对数, 0) + 0"
+                    " WHERE 发表号 = '%2'; COMMIT;")
                     .arg(row.exam.主键)
                     .arg(row.question.发表号)
                     .toUtf8();
@@ -165,12 +167,12 @@ void BM_MockTestSubmit(benchmark::State& state) {
                     sheet.ToggleChoice(0);
                     QApplication::processEvents();
                     mine = bench::secondsSince(t0);
-                    const bool done = sheet.Position() == position % 120 + 1 && sheet.RowAt(position)->exam.考试回答 == "A";
+                    const bool done =
+                        sheet.Position() == position % 120 + 1 && sheet.RowAt(position)->exam.考试回答 == "A";
                     return done;
                 },
                 [&] {
-                    rawTime = bench::timed(
-                        [&] { return bench::rawExec(test.raw(), rawSql.constData()); });
+                    rawTime = bench::timed([&] { return bench::rawExec(test.raw(), rawSql.constData()); });
                     return rawTime >= 0;
                 });
             if (ok) pair.record(state, mine, rawTime);

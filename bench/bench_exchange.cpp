@@ -66,7 +66,9 @@ void BM_LoginBesideBcrypt(benchmark::State& state) {
     const bench::Pair pair = bench::runPaired(
         state, [&] { return bench::timed([&] { return !loginToken(remote).isEmpty(); }); },
         [&] {
-            return bench::timed([&] { return owner.query("SELECT crypt('Secret1', ?) = ?", {hash, hash}).scalar().toBool(); });
+            return bench::timed([&] {
+                return owner.query("SELECT crypt('Secret1', ?) = ?", {hash, hash}).scalar().toBool();
+            });
         },
         "the login failed");
     pair.report(state, benchmark::kMillisecond, "bcrypt");
@@ -101,10 +103,11 @@ void BM_SyncFiveLists(benchmark::State& state) {
     constexpr int kRows = 2000;
     QString fill;
     for (const QString& t : KvoTongBu::ListTables)
-        fill += QStringLiteral("DELETE FROM %1; INSERT INTO %1 (排序, 编号, 名称, 英文名, 用户号, 父关联, 父计数, 平计数, "
-                               "子计数, 释义, 用否%2) SELECT i, lpad(i::text, 6, '0'), '名称' || i, 'Name ' || i, '', "
-                               "lpad((i / 10)::text, 6, '0'), 1, 10, 0, '释义文字' || i, true%3 "
-                               "FROM generate_series(1, %4) i;")
+        fill += QStringLiteral(
+                    "DELETE FROM %1; INSERT INTO %1 (排序, 编号, 名称, 英文名, 用户号, 父关联, 父计数, 平计数, "
+                    "子计数, 释义, 用否%2) SELECT i, lpad(i::text, 6, '0'), '名称' || i, 'Name ' || i, '', "
+                    "lpad((i / 10)::text, 6, '0'), 1, 10, 0, '释义文字' || i, true%3 "
+                    "FROM generate_series(1, %4) i;")
                     .arg(t, t == "列性质" ? ", 得分" : "", t == "列性质" ? ", 1" : "", QString::number(kRows));
     if (!bench::require(state, PgFixture::adminExec(fill), "cannot fill the lists")) return;
     TempProgramFolder folder;
@@ -138,8 +141,8 @@ void BM_ProbeUnreachable(benchmark::State& state) {
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener, 8) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(listener, 8) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
             state.SkipWithError("cannot listen on a local port");
             return;
         }

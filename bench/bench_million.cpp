@@ -98,8 +98,8 @@ void BM_StudyFromClick(benchmark::State& state) {
     auto home = std::make_unique<FrmLogin>();
     home->show();
     QApplication::processEvents();
-    auto* button = home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习")
-                                                             : QStringLiteral("dcBut顺序学习"));
+    auto* button =
+        home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习") : QStringLiteral("dcBut顺序学习"));
     if (!bench::require(state, button && button->isEnabled(), "the study button is not there")) return;
     const char* keySql = random ? "SELECT 发表号 FROM 总题库 INDEXED BY 总题库_随机数 ORDER BY 随机数 LIMIT 1 OFFSET ?"
                                 : "SELECT 发表号 FROM 总题库 ORDER BY 试卷号, 排序, 发表号 LIMIT 1";
@@ -114,7 +114,8 @@ void BM_StudyFromClick(benchmark::State& state) {
         [&] {
             const int offset = static_cast<int>(QRandomGenerator::global()->bounded(bank.questions()));
             const auto t0 = bench::Clock::now();
-            const QByteArray key = rawCount(raw.get(), bank.questions()) ? rawFirstKey(raw.get(), keySql, offset) : QByteArray();
+            const QByteArray key =
+                rawCount(raw.get(), bank.questions()) ? rawFirstKey(raw.get(), keySql, offset) : QByteArray();
             const bool ok = !key.isEmpty() && bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, key, {});
             return ok ? bench::secondsSince(t0) : -1.0;
         },
@@ -184,7 +185,13 @@ void BM_StudyNext(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond);
     state.counters["keys_read"] = view->StudyCursor().keysRead();
 }
-BENCHMARK(BM_StudyNext)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StudyNext)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 // The child: opens a study view over the whole bank of the folder, waits until the background
 // has read every key, and prints "peak <VmHWM KiB>".
@@ -236,10 +243,7 @@ void BM_StudyMemory(benchmark::State& state) {
     state.counters["shipped_MiB"] = pair.rawMedian();
     state.counters["ratio"] = pair.medianRatio();
 }
-BENCHMARK(BM_StudyMemory)
-    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})
-    ->UseManualTime()
-    ->Iterations(3);
+BENCHMARK(BM_StudyMemory)->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})->UseManualTime()->Iterations(3);
 
 // A fresh connection with the given cache (KiB).
 bench::RawDb openWithCache(const QString& file, int cacheKiB) {
@@ -261,8 +265,8 @@ void BM_FreshCount(benchmark::State& state) {
         const auto t0 = bench::Clock::now();
         return h && rawCount(h.get(), bank.questions()) ? bench::secondsSince(t0) : -1.0;
     };
-    const bench::Pair pair = bench::runPaired(state, [&] { return count(mineKiB); }, [&] { return count(otherKiB); },
-                                              "the count failed");
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return count(mineKiB); }, [&] { return count(otherKiB); }, "the count failed");
     pair.report(state, benchmark::kMillisecond, "other");
     pair.reportMedians(state, benchmark::kMillisecond, "other");
 }
@@ -282,11 +286,12 @@ void BM_Insert1200(benchmark::State& state) {
         if (!h) return -1.0;
         const auto t0 = bench::Clock::now();
         sqlite3_stmt* st = nullptr;
-        bool ok = bench::rawExec(h.get(), "BEGIN IMMEDIATE") &&
-                  sqlite3_prepare_v2(h.get(),
-                                     "INSERT INTO 总题库 (发表号, 试卷号, 排序, 性质, 位置, 阶段, 类别, 问题, 随机数, 用户号)"
-                                     " VALUES (?, 'ZZ-BENCH', ?, '2', '01', '02', '03', ?, ?, '单机用户')",
-                                     -1, &st, nullptr) == SQLITE_OK;
+        bool ok =
+            bench::rawExec(h.get(), "BEGIN IMMEDIATE") &&
+            sqlite3_prepare_v2(h.get(),
+                               "INSERT INTO 总题库 (发表号, 试卷号, 排序, 性质, 位置, 阶段, 类别, 问题, 随机数, 用户号)"
+                               " VALUES (?, 'ZZ-BENCH', ?, '2', '01', '02', '03', ?, ?, '单机用户')",
+                               -1, &st, nullptr) == SQLITE_OK;
         for (int i = 0; ok && i < 1200; ++i) {
             const QByteArray id = "ZZ-BENCH-" + QByteArray::number(i);
             sqlite3_bind_text(st, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
@@ -303,14 +308,16 @@ void BM_Insert1200(benchmark::State& state) {
         return ok ? s : -1.0;
     };
     const int otherKiB = db::LocalDb::kReadCacheKiB;
-    const bench::Pair pair = bench::runPaired(state, [&] { return insert(mineKiB); }, [&] { return insert(otherKiB); },
-                                              "the insert failed");
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return insert(mineKiB); }, [&] { return insert(otherKiB); }, "the insert failed");
     pair.report(state, benchmark::kMillisecond, "other");
     pair.reportMedians(state, benchmark::kMillisecond, "other");
 }
 BENCHMARK(BM_Insert1200)
     ->ArgsProduct({{100000, 1000000}, {8192, db::LocalDb::kCacheKiB}})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -71,22 +71,26 @@ struct World {
     void fillLocal() {
         db::LocalDb db = KvoBiaoZhun::OpenLocal();
         db::Transaction tx(db);
-        db.exec(QStringLiteral("INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数,"
-                               " 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金,"
-                               " 上传数, 下载数) VALUES (1, ?, '基准试卷', 'Bench', '', '', '', '', '', '', '', '', ?, 0, 0, 0, 0, 0,"
-                               " 0, 0, 0, 0, 5, 0, 0, 0)"),
-                {kPaper, kQuestions});
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数,"
+                " 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金,"
+                " 上传数, 下载数) VALUES (1, ?, '基准试卷', 'Bench', '', '', '', '', '', '', '', '', ?, 0, 0, 0, 0, 0,"
+                " 0, 0, 0, 0, 5, 0, 0, 0)"),
+            {kPaper, kQuestions});
         const QByteArray picture(kPictureBytes, 'p');
         for (int i = 0; i < kQuestions; ++i) {
             const bool pic = i < kPictured;
-            db.exec(QStringLiteral("INSERT INTO 总题库 (用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 选B, 选C, 选D,"
-                                   " 答案, 解答, 图片, 位图, 图片2, 位图2, 得分数, 答题秒数, 修改数, 发表日期)"
-                                   " VALUES ('Bench', 5, '2', ?, ?, ?, ?, ?, ?, ?, ?, ?, 'A', ?, ?, ?, ?, ?, 1, 60, 0, '2026-05-01')"),
-                    {i, questionId(i), kPaper, bench::richText(i, 2048), bench::plainText(i, 120), bench::richText(i + 1, 200),
-                     bench::richText(i + 2, 200), bench::richText(i + 3, 200), bench::richText(i + 4, 200),
-                     bench::richText(i + 5, 1024), pic ? db::Value("jpg") : db::Value(""),
-                     pic ? db::Value(picture) : db::Value(), pic ? db::Value("png") : db::Value(""),
-                     pic ? db::Value(picture) : db::Value()});
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO 总题库 (用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 选B, 选C, 选D,"
+                    " 答案, 解答, 图片, 位图, 图片2, 位图2, 得分数, 答题秒数, 修改数, 发表日期)"
+                    " VALUES ('Bench', 5, '2', ?, ?, ?, ?, ?, ?, ?, ?, ?, 'A', ?, ?, ?, ?, ?, 1, 60, 0, '2026-05-01')"),
+                {i, questionId(i), kPaper, bench::richText(i, 2048), bench::plainText(i, 120),
+                 bench::richText(i + 1, 200), bench::richText(i + 2, 200), bench::richText(i + 3, 200),
+                 bench::richText(i + 4, 200), bench::richText(i + 5, 1024), pic ? db::Value("jpg") : db::Value(""),
+                 pic ? db::Value(picture) : db::Value(), pic ? db::Value("png") : db::Value(""),
+                 pic ? db::Value(picture) : db::Value()});
         }
         if (!tx.commit()) error = QStringLiteral("cannot fill the local paper: ") + db.lastError();
     }
@@ -223,11 +227,13 @@ void BM_OpenLibrary(benchmark::State& state) {
     if (!bench::needServer(state)) return;
     World& w = world();
     if (bench::skipOnError(state, w.error)) return;
-    if (!bench::require(state, PgFixture::adminExec(
-                                   "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数, 总题数,"
-                                   " 信誉度, 虚拟金, 审核日期) SELECT i, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i, 'Bench', '1',"
-                                   " '1', '3', i, 100, 7, 0, '2026-01-01' FROM generate_series(1, 1000) i;"),
-                        "cannot fill the library"))
+    if (!bench::require(
+            state,
+            PgFixture::adminExec(
+                "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数, 总题数,"
+                " 信誉度, 虚拟金, 审核日期) SELECT i, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i, 'Bench', '1',"
+                " '1', '3', i, 100, 7, 0, '2026-01-01' FROM generate_series(1, 1000) i;"),
+            "cannot fill the library"))
         return;
     if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;  // level 9: 900 papers
     db::RemoteDb owner(PgFixture::adminConninfo());

@@ -132,10 +132,11 @@ void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
             const QByteArray key = rows[static_cast<std::size_t>(i++ % rows.size())].at(0).toString().toUtf8();
             return bench::timed([&] {
                 const char* values[1] = {key.constData()};
-                PGresult* res = PQexecParams(remote.handle(),
-                                             "UPDATE 考题库 SET 考试回答 = 'AD', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
-                                             "WHERE 主键 = $1::integer",
-                                             1, nullptr, values, nullptr, nullptr, 0);
+                PGresult* res =
+                    PQexecParams(remote.handle(),
+                                 "UPDATE 考题库 SET 考试回答 = 'AD', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
+                                 "WHERE 主键 = $1::integer",
+                                 1, nullptr, values, nullptr, nullptr, 0);
                 const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
                 PQclear(res);
                 return ok;
@@ -160,9 +161,10 @@ void BM_BuildSetBesideRawDraw(benchmark::State& state) {
         },
         [&] {
             const double s = bench::timed([&] {
-                return remote.exec("INSERT INTO 考题库 (考类, 考试人, 发表号, 性质, 正确答案, 答题秒数, 得分数) "
-                                   "SELECT '考试B', 'RAW', 发表号, 性质, 答案, 答题秒数, 得分数 FROM 总题库 "
-                                   "WHERE 位置 like '0%' and 阶段 = '1' ORDER BY random() LIMIT 120") == 120;
+                return remote.exec(
+                           "INSERT INTO 考题库 (考类, 考试人, 发表号, 性质, 正确答案, 答题秒数, 得分数) "
+                           "SELECT '考试B', 'RAW', 发表号, 性质, 答案, 答题秒数, 得分数 FROM 总题库 "
+                           "WHERE 位置 like '0%' and 阶段 = '1' ORDER BY random() LIMIT 120") == 120;
             });
             return remote.exec("DELETE FROM 考题库 WHERE 考试人 = 'RAW'") == 120 ? s : -1;
         },
@@ -186,7 +188,10 @@ void BM_Category500(benchmark::State& state) {
         ok = remote.query("SELECT zv_exam_build_category(?, '考试C')", {admin}).scalar().toInt() == 500;
         const double built = bench::secondsSince(t0);
         for (const QString& id : ids)
-            ok = ok && !remote.query("SELECT zv_exam_score_examinee(?, ?, '考试C')", {admin, id}).scalar().toString().isEmpty();
+            ok = ok && !remote.query("SELECT zv_exam_score_examinee(?, ?, '考试C')", {admin, id})
+                            .scalar()
+                            .toString()
+                            .isEmpty();
         const double scored = bench::secondsSince(t0);
         ok = ok && remote.query("SELECT zv_exam_rank_category(?, '考试C')", {admin}).scalar().toInt() == 500;
         state.SetIterationTime(bench::secondsSince(t0));
@@ -205,12 +210,14 @@ bool prepareRoom(int examinees) {
         "知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数) SELECT '考试R', 有效日, 条件串, 总分钟数, 知识题分, 判断题分, "
         "单选题分, 多选题分, 多选半分, 填空题分, 解答题分, 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数 FROM 考类表 "
         "WHERE 考类 = '考试B';");
-    return category && PgFixture::adminExec(QStringLiteral(
-                           "DELETE FROM 考题库 WHERE 考类 = '考试R'; DELETE FROM 考生表 WHERE 考类 = '考试R';"
-                           "DELETE FROM zv_login_attempt;"
-                           "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) SELECT '考试R', 'R' || lpad(g::text, 3, '0'), "
-                           "now() + interval '10 days', h FROM generate_series(0, %1) g, (SELECT zv_exam_hash('246810') h) x;")
-                           .arg(examinees - 1));
+    return category &&
+           PgFixture::adminExec(
+               QStringLiteral(
+                   "DELETE FROM 考题库 WHERE 考类 = '考试R'; DELETE FROM 考生表 WHERE 考类 = '考试R';"
+                   "DELETE FROM zv_login_attempt;"
+                   "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) SELECT '考试R', 'R' || lpad(g::text, 3, '0'), "
+                   "now() + interval '10 days', h FROM generate_series(0, %1) g, (SELECT zv_exam_hash('246810') h) x;")
+                   .arg(examinees - 1));
 }
 
 // What one phase of the room measured: the seconds from the first statement of any connection
@@ -284,9 +291,10 @@ void BM_ExamRoomOf200(benchmark::State& state) {
     constexpr int kPerConnection = kExaminees / kConnections * kQuestions;
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
     // The baseline's rows, one per connection.
-    static const bool bareRows = PgFixture::adminExec(QStringLiteral(
-        "INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号, 性质) SELECT '考试W', 'W' || g, 1, 'B1', '8' "
-        "FROM generate_series(0, %1) g;").arg(kConnections - 1));
+    static const bool bareRows = PgFixture::adminExec(
+        QStringLiteral("INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号, 性质) SELECT '考试W', 'W' || g, 1, 'B1', '8' "
+                       "FROM generate_series(0, %1) g;")
+            .arg(kConnections - 1));
     const db::Rows bareKeys = db::RemoteDb(PgFixture::adminConninfo())
                                   .query("SELECT 主键::text FROM 考题库 WHERE 考类 = '考试W' ORDER BY 考试人");
     if (!bench::require(state, bareRows && bareKeys.size() == kConnections, "cannot make the baseline's rows")) return;
@@ -301,7 +309,9 @@ void BM_ExamRoomOf200(benchmark::State& state) {
             db::RemoteDb remote(PgFixture::conninfo());
             const QString admin = adminToken();
             for (int e = 0; ok && e < kExaminees; ++e)
-                ok = remote.query("SELECT zv_exam_build_set(?, ?, '考试R')", {admin, QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
+                ok = remote
+                         .query("SELECT zv_exam_build_set(?, ?, '考试R')",
+                                {admin, QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
                          .scalar()
                          .toInt() == kQuestions;
         }
@@ -317,17 +327,22 @@ void BM_ExamRoomOf200(benchmark::State& state) {
                 [&](db::RemoteDb& pvn, int w) {
                     for (int e = w; e < kExaminees; e += kConnections) {
                         const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
-                        const db::Value ticket = pvn.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
+                        const db::Value ticket =
+                            pvn.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
                         tokens[w].push_back(
-                            pvn.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket}).scalar().toString());
+                            pvn.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
+                                .scalar()
+                                .toString());
                         sheets[w].push_back(pvn.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[w].back()}));
                         if (tokens[w].back().isEmpty() || sheets[w].back().size() != kQuestions) return false;
                     }
                     return true;
                 },
                 [&](db::RemoteDb& pvn, int w, int i) {
-                    const std::size_t n = tokens[w].size(), e = static_cast<std::size_t>(i) % n, q = static_cast<std::size_t>(i) / n;
-                    const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {tokens[w][e], sheets[w][e][q].at(0)});
+                    const std::size_t n = tokens[w].size(), e = static_cast<std::size_t>(i) % n,
+                                      q = static_cast<std::size_t>(i) / n;
+                    const db::Rows r =
+                        pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {tokens[w][e], sheets[w][e][q].at(0)});
                     return r.ok() && r.scalar().toInt() == 1;
                 },
                 [&](db::RemoteDb& pvn, int w) {
@@ -342,11 +357,13 @@ void BM_ExamRoomOf200(benchmark::State& state) {
                 [&](db::RemoteDb& pvn, int w, int) {
                     const QByteArray key = bareKeys[static_cast<std::size_t>(w)].at(0).toString().toUtf8();
                     const char* values[1] = {key.constData()};
-                    PGresult* res = PQexecParams(pvn.handle(),
-                                                 "UPDATE 考题库 SET 考试回答 = 'A', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
-                                                 "WHERE 主键 = $1::integer",
-                                                 1, nullptr, values, nullptr, nullptr, 0);
-                    const bool updated = PQresultStatus(res) == PGRES_COMMAND_OK && std::string(PQcmdTuples(res)) == "1";
+                    PGresult* res =
+                        PQexecParams(pvn.handle(),
+                                     "UPDATE 考题库 SET 考试回答 = 'A', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
+                                     "WHERE 主键 = $1::integer",
+                                     1, nullptr, values, nullptr, nullptr, 0);
+                    const bool updated =
+                        PQresultStatus(res) == PGRES_COMMAND_OK && std::string(PQcmdTuples(res)) == "1";
                     PQclear(res);
                     return updated;
                 },

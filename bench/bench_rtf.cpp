@@ -145,8 +145,9 @@ const QString& longWord() {
 }
 
 void BM_ShowLongWord(benchmark::State& state) {
-    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs28 ") +
-                        longWord() + QStringLiteral("\\par}");
+    const QString rtf =
+        QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs28 ") +
+        longWord() + QStringLiteral("\\par}");
     showAndPaint(state, rtf);
 }
 BENCHMARK(BM_ShowLongWord)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -198,7 +199,11 @@ void BM_ReadDocument(benchmark::State& state) {
     state.SetComplexityN(rtf.size());
     state.SetBytesProcessed(state.iterations() * rtf.size());
 }
-BENCHMARK(BM_ReadDocument)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadDocument)
+    ->RangeMultiplier(4)
+    ->Range(64, 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_PlainBaseline(benchmark::State& state) {
     QTextDocument source;
@@ -218,7 +223,9 @@ QString pathologicalRtf(int which) {
     case 2: return QStringLiteral("{\\rtf1 ") + QStringLiteral("\\par ").repeated(n / 5) + QStringLiteral("x}");
     case 3: return QStringLiteral("{\\rtf1 ") + QStringLiteral("\\b a\\b0 b").repeated(n / 10) + u'}';
     case 4: return QStringLiteral("{\\rtf1\\ansicpg936 ") + QStringLiteral("\\'d6\\'d0").repeated(n / 8) + u'}';
-    default: return QStringLiteral("{\\rtf1{\\fonttbl") + QStringLiteral("{\\f1 F;}").repeated(n / 8) + QStringLiteral("}x}");
+    default:
+        return QStringLiteral("{\\rtf1{\\fonttbl") + QStringLiteral("{\\f1 F;}").repeated(n / 8) +
+               QStringLiteral("}x}");
     }
 }
 

@@ -145,13 +145,15 @@ bool rawSampledDraw(sqlite3* h) {
         " SELECT 发表号, '无', '单机用户', 性质, 答案, '', 答题秒数, 得分数, 0, '2026-03-02 10:15:00', '', '' FROM 总题库"
         " WHERE rowid IN (";
     // The settings saved and read back, as the click does first.
-    bool ok = bench::rawExec(h, kSettingsSql) && readSettings(h) &&
-              bench::rawExec(h, "BEGIN IMMEDIATE") &&
-              bench::rawExec(h, "DELETE FROM 考题库 WHERE 考试人 = '单机用户';"
-                                "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = '单机用户'");
+    bool ok = bench::rawExec(h, kSettingsSql) && readSettings(h) && bench::rawExec(h, "BEGIN IMMEDIATE") &&
+              bench::rawExec(h,
+                             "DELETE FROM 考题库 WHERE 考试人 = '单机用户';"
+                             "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '' WHERE 用户号 = '单机用户'");
     qint64 lo = 0, hi = 0;
     sqlite3_stmt* st = nullptr;
-    ok = ok && sqlite3_prepare_v2(h, "SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)", -1, &st, nullptr) == SQLITE_OK &&
+    ok = ok &&
+         sqlite3_prepare_v2(h, "SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)", -1, &st,
+                            nullptr) == SQLITE_OK &&
          sqlite3_step(st) == SQLITE_ROW;
     if (ok) {
         lo = sqlite3_column_int64(st, 0);
@@ -172,12 +174,12 @@ bool rawSampledDraw(sqlite3* h) {
     for (const RawGroup& g : kRawGroups)
         ok = ok && rawStep(h, "UPDATE 考题库 SET 得分数 = " + std::to_string(g.points) +
                                   " WHERE 考试人 = '单机用户' AND 性质 IN (" + g.types + ")");
-    ok = ok && bench::rawExec(h, "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '模拟考试' WHERE 用户号 = '单机用户';"
-                                 "COMMIT");
+    ok = ok && bench::rawExec(h,
+                              "UPDATE 用户表 SET 已用分钟 = 0, 考题号 = '模拟考试' WHERE 用户号 = '单机用户';"
+                              "COMMIT");
     if (!ok) bench::rawExec(h, "ROLLBACK");
     return ok;
 }
-
 
 // The program's state as start-up leaves it for the stand-alone user of the bank's folder.
 bool startProgram(const bench::Bank& bank) {

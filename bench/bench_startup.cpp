@@ -246,7 +246,13 @@ void BM_StartUpBank(benchmark::State& state) {
     state.counters["rss_MiB"] = rss;
     state.counters["shipped_rss_MiB"] = shippedRss;
 }
-BENCHMARK(BM_StartUpBank)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_StartUpBank)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 void BM_StartUpRepeated(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
@@ -279,9 +285,7 @@ void BM_DatabaseCheck(benchmark::State& state) {
     const QString file = bank.databaseFile();
     const bench::Pair pair = bench::runPaired(
         state,
-        [&] {
-            return bench::timed([&] { return db::LocalDb::checkFile(file, Settings::databaseKey(), full); });
-        },
+        [&] { return bench::timed([&] { return db::LocalDb::checkFile(file, Settings::databaseKey(), full); }); },
         [&] {
             return bench::timed([&] {
                 QFile f(file);

@@ -134,9 +134,8 @@ void BM_StudyNext(benchmark::State& state) {
     // The first questions of the study order get a picture for the run and lose it afterwards.
     constexpr int kPictured = 400;
     db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
-    const db::Rows first = db.query(QStringLiteral("SELECT 发表号, 图片 FROM 总题库 ORDER BY ") + kOrder +
-                                    QStringLiteral(" LIMIT ?"),
-                                    {kPictured});
+    const db::Rows first = db.query(
+        QStringLiteral("SELECT 发表号, 图片 FROM 总题库 ORDER BY ") + kOrder + QStringLiteral(" LIMIT ?"), {kPictured});
     if (!first.ok() || first.size() != kPictured) {
         state.SkipWithError("cannot read the first questions");
         return;
@@ -219,13 +218,14 @@ void BM_StudyFromClick(benchmark::State& state) {
     auto home = std::make_unique<FrmLogin>();
     home->show();
     QApplication::processEvents();
-    auto* button = home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习")
-                                                             : QStringLiteral("dcBut顺序学习"));
+    auto* button =
+        home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习") : QStringLiteral("dcBut顺序学习"));
     if (!button || !button->isEnabled()) {
         state.SkipWithError("the study button is not there");
         return;
     }
-    const std::string keysSql = std::string("SELECT 发表号 FROM 总题库") + (random ? "" : " ORDER BY 试卷号, 排序, 发表号");
+    const std::string keysSql =
+        std::string("SELECT 发表号 FROM 总题库") + (random ? "" : " ORDER BY 试卷号, 排序, 发表号");
     std::mt19937 shuffle(7);
     const bench::Pair pair = bench::runPaired(
         state,
@@ -270,7 +270,8 @@ const bench::Bank& smallBank() {
 
 // The second question of the study order, whose columns a benchmark sets for its run.
 QString secondQuestion(db::LocalDb& db) {
-    return db.query(QStringLiteral("SELECT 发表号 FROM 总题库 ORDER BY ") + kOrder + QStringLiteral(" LIMIT 1 OFFSET 1"))
+    return db
+        .query(QStringLiteral("SELECT 发表号 FROM 总题库 ORDER BY ") + kOrder + QStringLiteral(" LIMIT 1 OFFSET 1"))
         .scalar()
         .toString();
 }
@@ -285,12 +286,15 @@ void BM_StudyLongText(benchmark::State& state) {
     db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
     const QString id = secondQuestion(db);
     const db::Value before = db.query(QStringLiteral("SELECT 问题 FROM 总题库 WHERE 发表号 = ?"), {id}).scalar();
-    const QString stored = rtf ? QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}"
-                                                "\\f0\\fs28 ") + text + QStringLiteral("\\par}")
+    const QString stored = rtf ? QStringLiteral(
+                                     "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}"
+                                     "\\f0\\fs28 ") +
+                                     text + QStringLiteral("\\par}")
                                : text;
-    if (!bench::require(state, !id.isEmpty() &&
-                                   db.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = ?"), {stored, id}) == 1,
-                        "cannot store the long question"))
+    if (!bench::require(
+            state,
+            !id.isEmpty() && db.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = ?"), {stored, id}) == 1,
+            "cannot store the long question"))
         return;
     {
         auto view = std::make_unique<FrmKuanPing>();
@@ -359,10 +363,12 @@ void BM_StudyLargePicture(benchmark::State& state) {
     db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
     const QString id = secondQuestion(db);
     const db::Rows before = db.query(QStringLiteral("SELECT 性质, 图片 FROM 总题库 WHERE 发表号 = ?"), {id});
-    if (!bench::require(state, before.size() == 1 &&
-                                   db.exec(QStringLiteral("UPDATE 总题库 SET 性质 = '4', 图片 = 'jpg', 位图 = ? WHERE 发表号 = ?"),
-                                           {bytes, id}) == 1,
-                        "cannot store the picture"))
+    if (!bench::require(
+            state,
+            before.size() == 1 &&
+                db.exec(QStringLiteral("UPDATE 总题库 SET 性质 = '4', 图片 = 'jpg', 位图 = ? WHERE 发表号 = ?"),
+                        {bytes, id}) == 1,
+            "cannot store the picture"))
         return;
     {
         auto view = std::make_unique<FrmKuanPing>();

@@ -43,8 +43,10 @@ QByteArray questionFile(int n) {
                 text += QStringLiteral("%1、 ").arg(QChar(u'A' + c)) + bench::plainText(quint32(i * 7 + c), 40) +
                         QStringLiteral("\r\n");
         }
-        text += QStringLiteral("答案： ") + (i % 5 == 4 ? QStringLiteral("填空的答案") : i % 3 ? QStringLiteral("B")
-                                                                                           : QStringLiteral("AC")) +
+        text += QStringLiteral("答案： ") +
+                (i % 5 == 4 ? QStringLiteral("填空的答案")
+                 : i % 3    ? QStringLiteral("B")
+                            : QStringLiteral("AC")) +
                 QStringLiteral("\r\n解答： ") + bench::plainText(quint32(i * 11), 60) + QStringLiteral("\r\n");
     }
     QByteArray bytes;
@@ -94,8 +96,7 @@ void BM_ParseFile(benchmark::State& state) {
                 return KvoTextImport::ParsedQuestion.性质 == 2 || KvoTextImport::ParsedQuestion.性质 == 8;
             });
         },
-        [&] { return bench::timed([&] { return !KvoTextRTF::DecodeTextFile(bytes).isEmpty(); }); },
-        "parsing failed");
+        [&] { return bench::timed([&] { return !KvoTextRTF::DecodeTextFile(bytes).isEmpty(); }); }, "parsing failed");
     pair.report(state, benchmark::kMillisecond, "decode");
     pair.reportMedians(state, benchmark::kMillisecond, "decode");
 }
@@ -124,12 +125,13 @@ void BM_Import1200(benchmark::State& state) {
         sqlite3* h = raw.get();
         bench::rawExec(h, "BEGIN IMMEDIATE");
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h,
-                           "INSERT INTO 总题库 (用户号,表情号,信誉度,发表日期,修改日期,位置,阶段,类别,性质,难度,排序,试卷号,"
-                           "发表号,近关联,问题,问TXT,图片,选A,选B,选C,选D,选E,答案,图片2,解答,答题秒数,修改数,答题数,"
-                           "答对数,得分数,上传数,下载数,虚拟金,随机数) VALUES (?,102,1,?,?,?,?,?,?,?,?,?,?,'',?,?,'',?,?,?,"
-                           "?,?,?,'',?,?,0,0,0,?,0,0,0,0)",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            h,
+            "INSERT INTO 总题库 (用户号,表情号,信誉度,发表日期,修改日期,位置,阶段,类别,性质,难度,排序,试卷号,"
+            "发表号,近关联,问题,问TXT,图片,选A,选B,选C,选D,选E,答案,图片2,解答,答题秒数,修改数,答题数,"
+            "答对数,得分数,上传数,下载数,虚拟金,随机数) VALUES (?,102,1,?,?,?,?,?,?,?,?,?,?,'',?,?,'',?,?,?,"
+            "?,?,?,'',?,?,0,0,0,?,0,0,0,0)",
+            -1, &st, nullptr);
         bool ok = st != nullptr;
         for (const QuestionRecord& q : rows) {
             if (!ok) break;
@@ -143,8 +145,8 @@ void BM_Import1200(benchmark::State& state) {
             text(q.修改日期.toString(Qt::ISODate));
             for (const QString* s : {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度}) text(*s);
             sqlite3_bind_int(st, ++k, q.排序);
-            for (const QString* s : {&q.试卷号, &q.发表号, &q.问题, &q.问TXT, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E,
-                                     &q.答案, &q.解答})
+            for (const QString* s :
+                 {&q.试卷号, &q.发表号, &q.问题, &q.问TXT, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E, &q.答案, &q.解答})
                 text(*s);
             sqlite3_bind_int(st, ++k, q.答题秒数);
             sqlite3_bind_double(st, ++k, q.得分数);
@@ -201,8 +203,8 @@ void exportBench(benchmark::State& state, const QString& fileName) {
     const auto rawRead = [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw.get(),
-                           "SELECT 问题,选A,选B,选C,选D,选E,答案,解答 FROM 总题库 WHERE 试卷号 = ?1 ORDER BY 排序", -1, &st,
-                           nullptr);
+                           "SELECT 问题,选A,选B,选C,选D,选E,答案,解答 FROM 总题库 WHERE 试卷号 = ?1 ORDER BY 排序", -1,
+                           &st, nullptr);
         const QByteArray p = kPaper.toUtf8();
         sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
         qint64 bytes = 0;
@@ -219,7 +221,8 @@ void exportBench(benchmark::State& state, const QString& fileName) {
         [&] {
             QFile::remove(path);
             int n = 0;
-            const double s = bench::timed([&] { return KvoDaoRuChu::ExportPaperQuestions(kPaper, path, o, nullptr, &n); });
+            const double s =
+                bench::timed([&] { return KvoDaoRuChu::ExportPaperQuestions(kPaper, path, o, nullptr, &n); });
             return n == 1000 && QFile::exists(path) ? s : -1.0;
         },
         [&] { return bench::timed(rawRead); }, "the export failed");

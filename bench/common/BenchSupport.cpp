@@ -113,8 +113,9 @@ bool skipOnError(benchmark::State& state, const QString& error) {
 
 bool needServer(benchmark::State& state) {
     if (PgFixture::available() && !PgFixture::conninfo().isEmpty()) return true;
-    state.SkipWithError("no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
-                        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
+    state.SkipWithError(
+        "no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
+        "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
     return false;
 }
 
@@ -156,8 +157,9 @@ double PeakMemory::riseMiB() const { return static_cast<double>(statusKiB("VmHWM
 // ---- generated texts ----------------------------------------------------------------------
 
 QString richText(quint32 seed, int bytes) {
-    static const char head[] = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
-                               "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs24 ";
+    static const char head[] =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+        "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs24 ";
     static const char hex[] = "0123456789abcdef";
     std::minstd_rand rng(seed + 1);
     QByteArray out(head);
@@ -185,9 +187,9 @@ QString plainText(quint32 seed, int chars) {
 }
 
 const QStringList& regionCodes() {
-    static const QStringList codes = {"0101",   "0102",   "0103",   "0104",   "010501", "010502", "010601",
-                                      "010602", "010701", "010702", "010801", "010802", "010901", "010902",
-                                      "011001", "011101", "02"};
+    static const QStringList codes = {"0101",   "0102",   "0103",   "0104",   "010501", "010502",
+                                      "010601", "010602", "010701", "010702", "010801", "010802",
+                                      "010901", "010902", "011001", "011101", "02"};
     return codes;
 }
 
@@ -198,9 +200,9 @@ const QStringList& stageCodes() {
 }
 
 const QStringList& categoryCodes() {
-    static const QStringList codes = {"0101", "0102", "0103", "0104", "0105", "0106", "0107", "0108", "0109",
-                                      "0201", "0202", "0203", "0301", "0302", "0401", "0402", "0403", "0404",
-                                      "0501", "0502", "06"};
+    static const QStringList codes = {"0101", "0102", "0103", "0104", "0105", "0106", "0107",
+                                      "0108", "0109", "0201", "0202", "0203", "0301", "0302",
+                                      "0401", "0402", "0403", "0404", "0501", "0502", "06"};
     return codes;
 }
 
@@ -231,12 +233,18 @@ struct PaperCounts {
 
     void add(int kind, int credit, bool picture) {
         ++total;
-        if (kind == 0) ++knowledge;
-        else if (kind == 1) ++trueFalse;
-        else if (kind <= 7) ++single;
-        else if (kind <= 13) ++multiple;
-        else if (kind == 14) ++blank;
-        else ++worked;
+        if (kind == 0)
+            ++knowledge;
+        else if (kind == 1)
+            ++trueFalse;
+        else if (kind <= 7)
+            ++single;
+        else if (kind <= 13)
+            ++multiple;
+        else if (kind == 14)
+            ++blank;
+        else
+            ++worked;
         if (credit < 5) ++unreviewed;
         if (picture) ++pictured;
     }
@@ -313,8 +321,8 @@ QString Bank::paperId(int p) const {
 
 QString Bank::questionId(int i) const {
     const int perPaper = (m_plan.questions + m_plan.papers - 1) / m_plan.papers;
-    return paperId(paperOf(i)) + QStringLiteral("%1").arg(i / m_plan.papers + 1, widthFor(perPaper + 1, 4), 10,
-                                                          QLatin1Char('0'));
+    return paperId(paperOf(i)) +
+           QStringLiteral("%1").arg(i / m_plan.papers + 1, widthFor(perPaper + 1, 4), 10, QLatin1Char('0'));
 }
 
 bool Bank::fill() {
@@ -380,11 +388,11 @@ bool Bank::fill() {
     const QString paperSql = QString::fromUtf8(kPaperSql);
     for (int p = 0; p < m_plan.papers; ++p) {
         const PaperCounts& c = counts[static_cast<std::size_t>(p)];
-        const db::Params row = {p,           paperId(p),  QStringLiteral("第%1套综合练习").arg(p + 1),
-                                kOwner,      region(p),   stage(p),
-                                category(p), c.total,     c.knowledge,
-                                c.trueFalse, c.single,    c.multiple,
-                                c.blank,     c.worked,    c.unreviewed,
+        const db::Params row = {p,           paperId(p), QStringLiteral("第%1套综合练习").arg(p + 1),
+                                kOwner,      region(p),  stage(p),
+                                category(p), c.total,    c.knowledge,
+                                c.trueFalse, c.single,   c.multiple,
+                                c.blank,     c.worked,   c.unreviewed,
                                 c.pictured};
         if (db.exec(paperSql, row) != 1) {
             m_error = QStringLiteral("filling 试卷库 failed: ") + db.lastError();
@@ -460,7 +468,8 @@ bool stepQuestion(sqlite3* h, const QByteArray& sql, const QByteArray& id, sqlit
 }  // namespace
 
 bool rawReadQuestion(sqlite3* h, const QString& columns, const QByteArray& id, const QByteArray& pictureFile) {
-    const QByteArray sql = (QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
+    const QByteArray sql =
+        (QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?")).toUtf8();
     sqlite3_stmt* st = nullptr;
     bool ok = stepQuestion(h, sql, id, st);
     if (ok)

@@ -75,9 +75,11 @@ void FrmGeShi::buildControls() {
     button("dcButB1", QStringLiteral("特大字体"), 6120, 90, 1400, [this] { setFontSize(28); });
     button("dcButB2", QStringLiteral("大字体"), 7620, 90, 1400, [this] { setFontSize(24); });
     button("dcButA3", QStringLiteral("宋体字体"), 9120, 90, 1400, [this] { setFontName(QStringLiteral("宋体")); });
-    button("dcButA4", QStringLiteral("仿宋字体"), 10620, 90, 1400, [this] { setFontName(QStringLiteral("仿宋_GB2312")); });
+    button("dcButA4", QStringLiteral("仿宋字体"), 10620, 90, 1400,
+           [this] { setFontName(QStringLiteral("仿宋_GB2312")); });
     button("dcButA5", QStringLiteral("Roman字体"), 12120, 90, 1400, [this] { setFontName(kRoman); });
-    button("dcButA6", QStringLiteral("楷体字体"), 13620, 90, 1400, [this] { setFontName(QStringLiteral("楷体_GB2312")); });
+    button("dcButA6", QStringLiteral("楷体字体"), 13620, 90, 1400,
+           [this] { setFontName(QStringLiteral("楷体_GB2312")); });
 
     m_rich = new RichTextBox(this);
     m_rich->setObjectName(QStringLiteral("RtxtBox1"));
@@ -90,8 +92,9 @@ void FrmGeShi::buildControls() {
     // Middle row: the source box's heading, its count, bold, italic, defaults and colours.
     label("Label03", QStringLiteral("TXT内容"), 15.75, true, 120, 4800, 1500);
     m_sourceCount = label("Label04", QStringLiteral("TXT的字符数"), 15, false, 1680, 4800, 3000);
-    button("dcButA1", QStringLiteral("黑体字"), 4800, 4800, 1400, [this] { setBold(); })
-        ->setToolTip(QStringLiteral("通常针对选定字符；不选定字符时，就针对全文。"));
+    button("dcButA1", QStringLiteral("黑体字"), 4800, 4800, 1400, [this] {
+        setBold();
+    })->setToolTip(QStringLiteral("通常针对选定字符；不选定字符时，就针对全文。"));
     button("dcButA2", QStringLiteral("斜体字"), 6300, 4800, 1400, [this] { setItalic(); });
     button("dcButB3", QStringLiteral("全为默认"), 7800, 4800, 1400, [this] { setDefaults(); });
     button("dcButB4", QStringLiteral("红色字"), 9300, 4800, 1400, [this] { setColor(QColor(0xFF, 0, 0)); });
@@ -111,9 +114,10 @@ void FrmGeShi::buildControls() {
     button("dcBut04", QStringLiteral("写入 -- 格式串"), 9300, 9630, 2700, [this] { SaveFormatString(); });
     button("dcBut05", QStringLiteral("TXT --> ASC"), 12360, 9630, 2700, [this] { ShowCharacterCodes(); });
 
-    auto* hint = new ClickLabel(QStringLiteral("软件中设定：最大字体 28 号；大字体 24 号；常规字体 20 号；中字体 17 号；"
-                                               "小字体 14号。上标及下标时，最小为 10 号字。"),
-                                this, [this] { tidySource(); });
+    auto* hint =
+        new ClickLabel(QStringLiteral("软件中设定：最大字体 28 号；大字体 24 号；常规字体 20 号；中字体 17 号；"
+                                      "小字体 14号。上标及下标时，最小为 10 号字。"),
+                       this, [this] { tidySource(); });
     hint->setObjectName(QStringLiteral("LabelTiShi"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setFont(pointFont(12, true));
@@ -156,12 +160,13 @@ void FrmGeShi::SaveFormatString() {
                          QStringLiteral("格式串有误："), Prompts::Icon::Warning);
         return;
     }
-    if (!Prompts::askYesNo(QStringLiteral("是否将TXT信息存为数据库的Psys格式串？"), QStringLiteral("是否保存？"))) return;
+    if (!Prompts::askYesNo(QStringLiteral("是否将TXT信息存为数据库的Psys格式串？"), QStringLiteral("是否保存？")))
+        return;
     if (KvoBanBen::StoreFormatString(header))
         Prompts::message(QStringLiteral("写入[Psys格式串] OK！"));
     else
-        Prompts::message(QStringLiteral("写入[Psys格式串]时出错，数据库中的格式串没有改变！"), QStringLiteral("出错了："),
-                         Prompts::Icon::Critical);
+        Prompts::message(QStringLiteral("写入[Psys格式串]时出错，数据库中的格式串没有改变！"),
+                         QStringLiteral("出错了："), Prompts::Icon::Critical);
 }
 
 void FrmGeShi::ShowCharacterCodes() {
@@ -171,23 +176,31 @@ void FrmGeShi::ShowCharacterCodes() {
 }
 
 void FrmGeShi::setBold() {
-    if (wholeBox()) m_rich->setFontBold(true);
-    else m_rich->setSelBold(true);
+    if (wholeBox())
+        m_rich->setFontBold(true);
+    else
+        m_rich->setSelBold(true);
 }
 
 void FrmGeShi::setItalic() {
-    if (wholeBox()) m_rich->setFontItalic(true);
-    else m_rich->setSelItalic(true);
+    if (wholeBox())
+        m_rich->setFontItalic(true);
+    else
+        m_rich->setSelItalic(true);
 }
 
 void FrmGeShi::setFontName(const QString& name) {
-    if (wholeBox()) m_rich->setFontName(name);
-    else m_rich->setSelFontName(name);
+    if (wholeBox())
+        m_rich->setFontName(name);
+    else
+        m_rich->setSelFontName(name);
 }
 
 void FrmGeShi::setFontSize(double points) {
-    if (wholeBox()) m_rich->setFontSize(points);
-    else m_rich->setSelFontSize(points);
+    if (wholeBox())
+        m_rich->setFontSize(points);
+    else
+        m_rich->setSelFontSize(points);
 }
 
 void FrmGeShi::setDefaults() {
@@ -212,9 +225,11 @@ void FrmGeShi::setColor(const QColor& color) { m_rich->setSelColor(color); }
 void FrmGeShi::tidySource() { setSourceText(KvoTextRTF::CompactRtfParagraphs(sourceText())); }
 
 void FrmGeShi::recountRich() {
-    m_richCount->setText(QStringLiteral("有效txt字符：") + QString::number(m_rich->TextLength()) + QStringLiteral(" 个"));
+    m_richCount->setText(QStringLiteral("有效txt字符：") + QString::number(m_rich->TextLength()) +
+                         QStringLiteral(" 个"));
 }
 
 void FrmGeShi::recountSource() {
-    m_sourceCount->setText(QStringLiteral("所有字符数：") + QString::number(sourceText().size()) + QStringLiteral(" 个"));
+    m_sourceCount->setText(QStringLiteral("所有字符数：") + QString::number(sourceText().size()) +
+                           QStringLiteral(" 个"));
 }

@@ -22,11 +22,11 @@ const QColor kDarkRed(0x80, 0, 0);
 const QColor kLightGreen(0xC0, 0xFF, 0xC0);
 const QString kReadError = QStringLiteral("PvnRtfA  Error!  Error！");
 
-const QStringList kTables = {
-    QStringLiteral("试卷库"), QStringLiteral("总题库"), QStringLiteral("考题库"), QStringLiteral("考生表"),
-    QStringLiteral("考类表"), QStringLiteral("用户表"), QStringLiteral("版本表"), QStringLiteral("历史表"),
-    QStringLiteral("列位置"), QStringLiteral("列阶段"), QStringLiteral("列类别"), QStringLiteral("列性质"),
-    QStringLiteral("列难度")};
+const QStringList kTables = {QStringLiteral("试卷库"), QStringLiteral("总题库"), QStringLiteral("考题库"),
+                             QStringLiteral("考生表"), QStringLiteral("考类表"), QStringLiteral("用户表"),
+                             QStringLiteral("版本表"), QStringLiteral("历史表"), QStringLiteral("列位置"),
+                             QStringLiteral("列阶段"), QStringLiteral("列类别"), QStringLiteral("列性质"),
+                             QStringLiteral("列难度")};
 
 const char* const kReminders[12] = {
     "更新：update table1 set field1=value1,field2=value2 where (范围)",
@@ -50,8 +50,9 @@ bool isTopAdministrator() {
 }  // namespace
 
 QString FrmKvoSQL::RemoteRightsNote() {
-    return QStringLiteral("远程数据库以共享登录的权限运行：只能调用服务器函数（例如 Select * From \"ReadRq7SqlVersion\"()），"
-                          "不能直接读写数据表。需要更多权限时，请使用数据库服务器自己的管理工具。");
+    return QStringLiteral(
+        "远程数据库以共享登录的权限运行：只能调用服务器函数（例如 Select * From \"ReadRq7SqlVersion\"()），"
+        "不能直接读写数据表。需要更多权限时，请使用数据库服务器自己的管理工具。");
 }
 
 FrmKvoSQL::FrmKvoSQL(QWidget* parent) : QDialog(parent) {
@@ -126,8 +127,9 @@ void FrmKvoSQL::buildControls() {
         line(name.constData(), QString::fromUtf8(kReminders[i]), 120, 540 + i * 330, 11670);
     }
 
-    m_command = box("TextKvo", QStringLiteral("Update 总题库 Set 得分数=1 Where ( 性质 = '1' and 试卷号 = '999999')\r\n"),
-                    120, 4560, 8400, 1170);
+    m_command =
+        box("TextKvo", QStringLiteral("Update 总题库 Set 得分数=1 Where ( 性质 = '1' and 试卷号 = '999999')\r\n"), 120,
+            4560, 8400, 1170);
     setBaseColor(m_command, kLightGreen);
     label("LabelMm", QStringLiteral("访问码："), 8640, 4560, 3120);
     m_code = new QLineEdit(QStringLiteral("Text"), this);
@@ -158,7 +160,8 @@ void FrmKvoSQL::buildControls() {
         t.condition = line(name("TextTiaoJian").constData(), condition, 1080, top + 390, 7200);
         return t;
     };
-    const Target read = target(QString(), QStringLiteral("一般仅针对单个记录"), QStringLiteral("Where ( 发表号 = '12345' )"), 6720);
+    const Target read =
+        target(QString(), QStringLiteral("一般仅针对单个记录"), QStringLiteral("Where ( 发表号 = '12345' )"), 6720);
     m_table = read.table;
     m_field = read.field;
     m_condition = read.condition;
@@ -193,8 +196,8 @@ void FrmKvoSQL::chooseConnection() {
 void FrmKvoSQL::readField() {
     WindowServices::HourglassGuard busy;
     QString value, error;
-    const auto r = KvoSqlTool::ReadField(m_chosen, m_table->currentText(), m_field->text(), m_condition->text(), value,
-                                         &error);
+    const auto r =
+        KvoSqlTool::ReadField(m_chosen, m_table->currentText(), m_field->text(), m_condition->text(), value, &error);
     if (r == KvoSqlTool::ReadResult::Failed) {
         m_copied.clear();
         m_value->setPlainText(kReadError);

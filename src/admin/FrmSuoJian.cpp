@@ -42,10 +42,13 @@ FrmSuoJian::FrmSuoJian(QWidget* parent) : QDialog(parent) {
         setTextColor(l, color);
         Place(l, 360, topTwips, 8940, heightTwips);
     };
-    label("Label00", QStringLiteral("可用于压缩并优化数据库文件（PvnRiRe100.mdb），删除冗余数据，缩减数据库容量，提高运行效率。"),
+    label("Label00",
+          QStringLiteral("可用于压缩并优化数据库文件（PvnRiRe100.mdb），删除冗余数据，缩减数据库容量，提高运行效率。"),
           18, false, Qt::black, 3300, 1095);
-    label("Label01", QStringLiteral("提示：当多次删除或添加试卷、试题后，可执行一次。"), 15.75, true, Qt::red, 4560, 495);
-    label("Label1", QStringLiteral("如总出现运行错误，请运行《优化数据库》独立程序。"), 15.75, true, Qt::magenta, 5280, 495);
+    label("Label01", QStringLiteral("提示：当多次删除或添加试卷、试题后，可执行一次。"), 15.75, true, Qt::red, 4560,
+          495);
+    label("Label1", QStringLiteral("如总出现运行错误，请运行《优化数据库》独立程序。"), 15.75, true, Qt::magenta, 5280,
+          495);
 
     // The program folder with one trailing separator, the database file in it and its key.
     m_folder = KvoMain::ProgramFolder.trimmed();

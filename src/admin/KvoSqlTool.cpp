@@ -25,10 +25,12 @@ QString catalogueTable(db::Db& db, const QString& typed) {
     if (name.isEmpty()) return {};
     const QString sql =
         db.dialect() == db::Db::Dialect::SQLite
-            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE")
-            : QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
-                             " ON n.oid = c.relnamespace WHERE n.nspname = 'public'"
-                             " AND c.relkind IN ('r', 'v', 'm', 'p', 'f') AND lower(c.relname) = lower(?)");
+            ? QStringLiteral(
+                  "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE")
+            : QStringLiteral(
+                  "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
+                  " ON n.oid = c.relnamespace WHERE n.nspname = 'public'"
+                  " AND c.relkind IN ('r', 'v', 'm', 'p', 'f') AND lower(c.relname) = lower(?)");
     const db::Rows r = db.query(sql, {name});
     return r.ok() && !r.empty() ? r.scalar().toString() : QString();
 }
@@ -106,9 +108,9 @@ qint64 WriteField(const QString& conn, const QString& table, const QString& fiel
         setError(error, db->lastError());
         return -1;
     }
-    const qint64 n = db->exec(QStringLiteral("UPDATE ") + qTable + QStringLiteral(" SET ") + qField +
-                                  QStringLiteral(" = ? ") + condition,
-                              {value});
+    const qint64 n = db->exec(
+        QStringLiteral("UPDATE ") + qTable + QStringLiteral(" SET ") + qField + QStringLiteral(" = ? ") + condition,
+        {value});
     if (n < 0) {
         setError(error, db->lastError());
         return -1;

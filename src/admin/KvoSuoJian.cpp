@@ -31,10 +31,10 @@ QString systemError(const QString& what, const QString& path) {
 
 // Removes a leftover copy with its journal files; the empty text when none is left.
 QString removeLeftover(const QString& copy) {
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QString path = copy + suffix;
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            return QStringLiteral("无法删除旧的临时文件：") + path;
+        if (QFileInfo::exists(path) && !QFile::remove(path)) return QStringLiteral("无法删除旧的临时文件：") + path;
     }
     return {};
 }
@@ -61,8 +61,10 @@ QString openExclusive(db::LocalDb& db, const QString& file, const QString& passw
     const db::Rows mode = db.query(QStringLiteral("PRAGMA journal_mode"));
     if (!mode.ok()) return mode.error();
     if (mode.scalar().toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
-        db.query(QStringLiteral("PRAGMA journal_mode = DELETE")).scalar().toString().compare(
-            QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        db.query(QStringLiteral("PRAGMA journal_mode = DELETE"))
+                .scalar()
+                .toString()
+                .compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("数据库正在使用中：无法结束预写日志");
     return {};
 }
@@ -71,11 +73,13 @@ QString openExclusive(db::LocalDb& db, const QString& file, const QString& passw
 // the number of rows of every table.
 struct Contents {
     int pageSize = 0;
-    QMap<QString, QString> schema;     // "type name" -> CREATE text
+    QMap<QString, QString> schema;    // "type name" -> CREATE text
     QMap<QString, qint64> rowCounts;  // table -> rows
 };
 
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
 
 bool readContents(db::LocalDb& db, Contents& out, QString& error) {
     out.pageSize = db.query(QStringLiteral("PRAGMA page_size")).scalar().toInt();
@@ -154,11 +158,12 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
     }
     // The engine writes the compacted copy with the same key; the values are bound.
     const int pageSize = original.pageSize;
-    if (source.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kCopySchema + QStringLiteral(" KEY ?"), {copy, password}) < 0)
+    if (source.exec(QStringLiteral("ATTACH DATABASE ? AS ") + kCopySchema + QStringLiteral(" KEY ?"),
+                    {copy, password}) < 0)
         return QStringLiteral("无法建立临时文件：") + source.lastError();
     // The copy keeps the original's page size (the cipher's default would be the old 1 KiB).
-    if (pageSize > 0 &&
-        source.exec(QStringLiteral("PRAGMA ") + kCopySchema + QStringLiteral(".cipher_page_size = ") + QString::number(pageSize)) < 0) {
+    if (pageSize > 0 && source.exec(QStringLiteral("PRAGMA ") + kCopySchema + QStringLiteral(".cipher_page_size = ") +
+                                    QString::number(pageSize)) < 0) {
         source.exec(QStringLiteral("DETACH DATABASE ") + kCopySchema);
         return source.lastError();
     }
@@ -169,7 +174,8 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
             progress->setDone(kRead + (kCopied - kRead) * written / expected);
             return false;
         });
-    const db::Rows exported = source.query(QStringLiteral("SELECT sqlcipher_export('") + kCopySchema + QStringLiteral("')"));
+    const db::Rows exported =
+        source.query(QStringLiteral("SELECT sqlcipher_export('") + kCopySchema + QStringLiteral("')"));
     source.setProgressHandler(0, {});
     tell(progress, kCopied);
     const QString exportError = exported.ok() ? QString() : exported.error();

@@ -27,8 +27,8 @@
 
 using KvoMain::CurrentUser;
 using KvoMain::PaperRecord;
-using WindowServices::TwipsToPixels;
 using WindowServices::Place;
+using WindowServices::TwipsToPixels;
 
 namespace {
 
@@ -148,8 +148,8 @@ QLineEdit* FrmShiJuanEdit::makeField(int index, const QString& caption, int left
     return box;
 }
 
-RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int left, int top, int width,
-                                         int height, const QString& tip, int maxLength) {
+RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int left, int top, int width, int height,
+                                         const QString& tip, int maxLength) {
     auto* label = new QLabel(caption, this);
     label->setObjectName(QStringLiteral("LabelFields(%1)").arg(index));
     Place(label, left, top + 30, 1080, kBoxHeight);
@@ -170,8 +170,8 @@ RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int 
     return box;
 }
 
-QPushButton* FrmShiJuanEdit::makeButton(const char* name, const QString& caption, const QString& tip, int left,
-                                        int top, int width, int height) {
+QPushButton* FrmShiJuanEdit::makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
+                                        int width, int height) {
     auto* b = WindowServices::MakeButton(this, QString::fromUtf8(name), caption, tip);
     Place(b, left, top, width, height);
     return b;
@@ -189,24 +189,29 @@ void FrmShiJuanEdit::buildControls() {
 
     m_commYouHua = makeButton("CommYouHua", QStringLiteral("优化试卷内试题的顺序号"),
                               QStringLiteral("将试卷内所有试题的顺序号按10的间隔排列"), 240, 690, 3000, 420);
-    m_com默认ID = makeButton("Com默认ID", QStringLiteral("设为默认试卷"), QStringLiteral("将此试卷设置为默认试卷"), 3480,
-                             690, 2160, 420);
+    m_com默认ID = makeButton("Com默认ID", QStringLiteral("设为默认试卷"), QStringLiteral("将此试卷设置为默认试卷"),
+                             3480, 690, 2160, 420);
     m_dcBut单机试题 = makeButton("dcBut单机试题", QStringLiteral("把单机试题全归属给注册用户"),
-                                 QStringLiteral("把[单机用户]创建的试卷和试题，归属给[注册用户]，以后可上传到服务器。"), 5880,
-                                 690, 3600, 420);
+                                 QStringLiteral("把[单机用户]创建的试卷和试题，归属给[注册用户]，以后可上传到服务器。"),
+                                 5880, 690, 3600, 420);
 
     // Left column: what the user gives the paper.
     constexpr int left = 240;
     auto row = [](int i) { return kRowTop + i * kRowStep; };
     makeField(0, QStringLiteral("试卷排序:"), left, row(0), 3015, QStringLiteral("长整型数据"), 15);
     makeField(1, QStringLiteral("试卷编号:"), left, row(1), 3015, QStringLiteral("自动生成试卷编号"), 20);
-    RichTextBox* name =
-        makeTextBox(2, QStringLiteral("试卷名称:"), left, row(2), 4095, kBoxHeight, QStringLiteral("必须输入 ---- 试卷名称"), 50);
+    RichTextBox* name = makeTextBox(2, QStringLiteral("试卷名称:"), left, row(2), 4095, kBoxHeight,
+                                    QStringLiteral("必须输入 ---- 试卷名称"), 50);
     name->setFontBold(true);
     makeField(3, QStringLiteral("用 户 号:"), left, row(3), 3015, QStringLiteral("自动生成"), 8);
-    makeTextBox(9, QStringLiteral("编制单位:"), left, row(4), 4095, kBoxHeight, QStringLiteral("请输入 ---- 单位名称"), 20);
-    const QString classCaptions[] = {QString(), QStringLiteral("地理位置:"), QStringLiteral("学习阶段:"),
-                                     QStringLiteral("行业类别:"), QStringLiteral("主要题型:"), QStringLiteral("试题难度:")};
+    makeTextBox(9, QStringLiteral("编制单位:"), left, row(4), 4095, kBoxHeight, QStringLiteral("请输入 ---- 单位名称"),
+                20);
+    const QString classCaptions[] = {QString(),
+                                     QStringLiteral("地理位置:"),
+                                     QStringLiteral("学习阶段:"),
+                                     QStringLiteral("行业类别:"),
+                                     QStringLiteral("主要题型:"),
+                                     QStringLiteral("试题难度:")};
     for (int i = 1; i <= 5; ++i) {
         const int top = row(4 + i);
         // The hidden code box; the name box lies over the text part of the list, whose arrow
@@ -241,13 +246,25 @@ void FrmShiJuanEdit::buildControls() {
         int index;
         const char* caption;
         const char* tip;
-    } shown[] = {{10, "总 题 数:", ""},       {11, "知识题数:", ""}, {12, "判断题数:", ""},
-                 {13, "单选题数:", ""},       {14, "多选题数:", ""}, {15, "填空题数:", ""},
-                 {16, "解答题数:", ""},       {18, "未审题数:", ""}, {25, "图片题数:", ""},
-                 {19, "信 誉 度:", ""},       {20, "虚 拟 金:", "浮点型数据 -- U币"},
-                 {23, "是否共享:", "是否共享给大家使用"}, {28, "上 传 数:", ""}, {29, "下 载 数:", ""},
-                 {21, "审 核 员:", "审核管理员"}, {22, "审核日期:", ""}, {26, "新建日期:", ""},
-                 {27, "修改日期:", ""},       {24, "关 联 项:", "有关的关联信息"}};
+    } shown[] = {{10, "总 题 数:", ""},
+                 {11, "知识题数:", ""},
+                 {12, "判断题数:", ""},
+                 {13, "单选题数:", ""},
+                 {14, "多选题数:", ""},
+                 {15, "填空题数:", ""},
+                 {16, "解答题数:", ""},
+                 {18, "未审题数:", ""},
+                 {25, "图片题数:", ""},
+                 {19, "信 誉 度:", ""},
+                 {20, "虚 拟 金:", "浮点型数据 -- U币"},
+                 {23, "是否共享:", "是否共享给大家使用"},
+                 {28, "上 传 数:", ""},
+                 {29, "下 载 数:", ""},
+                 {21, "审 核 员:", "审核管理员"},
+                 {22, "审核日期:", ""},
+                 {26, "新建日期:", ""},
+                 {27, "修改日期:", ""},
+                 {24, "关 联 项:", "有关的关联信息"}};
     int k = 0;
     for (const auto& f : shown) {
         const int column = k < 10 ? 5760 : 8520;
@@ -279,9 +296,10 @@ void FrmShiJuanEdit::buildControls() {
     const int top = kBarTop;
     const int h = 480;
     m_cmdAdd = makeButton("cmdAdd", QStringLiteral("添加(&A)"), QStringLiteral("添加新记录"), 120, top, 1020, h);
-    m_cmdDelete = makeButton("cmdDelete", QStringLiteral("删除(&D)"), QStringLiteral("删除当前记录"), 1200, top, 1020, h);
-    m_cmdUpdate =
-        makeButton("cmdUpdate", QStringLiteral("保存(&U)"), QStringLiteral("修改后，点此写入数据库。"), 2280, top, 1020, h);
+    m_cmdDelete =
+        makeButton("cmdDelete", QStringLiteral("删除(&D)"), QStringLiteral("删除当前记录"), 1200, top, 1020, h);
+    m_cmdUpdate = makeButton("cmdUpdate", QStringLiteral("保存(&U)"), QStringLiteral("修改后，点此写入数据库。"), 2280,
+                             top, 1020, h);
     m_cmdCancel = makeButton("cmdCancel", QStringLiteral("刷新(&R)"), QStringLiteral("取消修改"), 3360, top, 1020, h);
     m_cmdFirst = makeButton("cmdFirst", QStringLiteral("|◀"), QStringLiteral("首记录"), 4500, top, 480, h);
     m_cmdPrevious = makeButton("cmdPrevious", QStringLiteral("◀"), QStringLiteral("上一记录"), 5010, top, 480, h);
@@ -458,8 +476,8 @@ void FrmShiJuanEdit::SetPaperEditorButtons(bool adding) {
     m_cmdUpdate->setEnabled(mine);
     m_commYouHua->setEnabled(mine);
     if (adding) m_textJiLu->setText(QStringLiteral("-1"));
-    QWidget* browsing[] = {m_commYouHua, m_com默认ID,  m_cmdRefresh, m_cmdFirst,  m_cmdPrevious, m_cmdNext,
-                           m_cmdLast,    m_cmdAdd,     m_cmdDelete,  m_cmdCancel, m_dcBut单机试题};
+    QWidget* browsing[] = {m_commYouHua, m_com默认ID, m_cmdRefresh, m_cmdFirst,  m_cmdPrevious,  m_cmdNext,
+                           m_cmdLast,    m_cmdAdd,    m_cmdDelete,  m_cmdCancel, m_dcBut单机试题};
     for (QWidget* w : browsing) w->setVisible(!adding);
     for (int i = 1; i <= 5; ++i) m_guiYiHua[static_cast<std::size_t>(i)]->setVisible(!adding);
     m_cmdFirst->setEnabled(m_position > 1);
@@ -653,11 +671,13 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
     }
     const QString code = m_codes[static_cast<std::size_t>(index)].trimmed();
     const QString title = QStringLiteral("是否将参数归一化？");
-    if (!Prompts::askYesNo(QStringLiteral("确定要将该试卷内所有试题的此参数归一化吗？") + kCrLf + kCrLf +
-                               QStringLiteral("【归一化】也就是将所有试题的参数设置为试卷的参数，请慎重选择，无法回撤此操作！"),
-                           title, Prompts::Icon::None))
+    if (!Prompts::askYesNo(
+            QStringLiteral("确定要将该试卷内所有试题的此参数归一化吗？") + kCrLf + kCrLf +
+                QStringLiteral("【归一化】也就是将所有试题的参数设置为试卷的参数，请慎重选择，无法回撤此操作！"),
+            title, Prompts::Icon::None))
         return;
-    if (!Prompts::askYesNo(QStringLiteral("再次回答：是否要将该试卷内所有试题的参数归一化？"), title, Prompts::Icon::None))
+    if (!Prompts::askYesNo(QStringLiteral("再次回答：是否要将该试卷内所有试题的参数归一化？"), title,
+                           Prompts::Icon::None))
         return;
     QString error;
     int n = -1;
@@ -666,11 +686,12 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
     if (!db.isOpen())
         error = StoreLog::OpenFailure(db);
     else
-        LongWork::OnWorker(this, {QStringLiteral("参数归一化"), QStringLiteral("正在修改试卷内所有试题的参数……"), false, false},
-                           [&](JobProgress& progress) {
-                               n = KvoPaperStore::CopyCodeToQuestions(db, number, index, code, &progress, &error);
-                               db.close();
-                           });
+        LongWork::OnWorker(
+            this, {QStringLiteral("参数归一化"), QStringLiteral("正在修改试卷内所有试题的参数……"), false, false},
+            [&](JobProgress& progress) {
+                n = KvoPaperStore::CopyCodeToQuestions(db, number, index, code, &progress, &error);
+                db.close();
+            });
     if (n < 0) {
         Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + kCrLf + error);
         return;
@@ -700,7 +721,9 @@ void FrmShiJuanEdit::dcBut单机试题_Click() {
         SetPaperEditorButtons(false);
     }
     auto word = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    Prompts::message(QStringLiteral("单机用户的试卷数为：%1 套；　　试题数为：%2 道").arg(m_standalonePapers).arg(m_standaloneQuestions) +
+    Prompts::message(QStringLiteral("单机用户的试卷数为：%1 套；　　试题数为：%2 道")
+                         .arg(m_standalonePapers)
+                         .arg(m_standaloneQuestions) +
                      kCrLf + kCrLf +
                      QStringLiteral("改变试卷权属：%1 -- %2 ；　改变试题权属：%3 -- %4")
                          .arg(counts.papersRekeyed)

@@ -46,8 +46,8 @@ private:
                          int maxLength = 0);
     RichTextBox* makeTextBox(int index, const QString& caption, int left, int top, int width, int height,
                              const QString& tip, int maxLength);
-    QPushButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
-                            int width, int height);
+    QPushButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top, int width,
+                            int height);
 
     // The window's operations.
     bool ShowPaperRecord();

@@ -60,15 +60,40 @@ constexpr qint64 kMaxLoadBytes = 512000;
 // txtFields(n) by the column each shows. The codes 位置, 阶段, 类别, 性质 and 难度 stand in (7)
 // to (11), hidden: the pickers write them into the shown record.
 enum Box : int {
-    kOwner = 0, kFace = 1, kLevel = 2, kPublished = 3, kModified = 4, kId = 5, kOrder = 6, kFirstCode = 7,
-    kPaper = 12, kRelated = 13, kPictureFormat = 15, kUploads = 16, kDownloads = 17, kAnswerPictureFormat = 19,
-    kSeconds = 24, kEdits = 25, kAnswers = 26, kRightAnswers = 27, kScore = 28, kReporter = 29, kReport = 30,
-    kReviewer = 31, kReviewDate = 32, kCoins = 33, kPricer = 34,
+    kOwner = 0,
+    kFace = 1,
+    kLevel = 2,
+    kPublished = 3,
+    kModified = 4,
+    kId = 5,
+    kOrder = 6,
+    kFirstCode = 7,
+    kPaper = 12,
+    kRelated = 13,
+    kPictureFormat = 15,
+    kUploads = 16,
+    kDownloads = 17,
+    kAnswerPictureFormat = 19,
+    kSeconds = 24,
+    kEdits = 25,
+    kAnswers = 26,
+    kRightAnswers = 27,
+    kScore = 28,
+    kReporter = 29,
+    kReport = 30,
+    kReviewer = 31,
+    kReviewDate = 32,
+    kCoins = 33,
+    kPricer = 34,
 };
 // lblLabels(n) that the window places or reacts to; the pickers' captions are (7) to (11).
 enum Caption : int {
-    kExplanationTitle = 14, kPictureFormatCaption = 15, kKeyCaption = 21, kAnswerPictureFormatCaption = 22,
-    kAnswerPictureCaption = 23, kFirstListCaption = 7,
+    kExplanationTitle = 14,
+    kPictureFormatCaption = 15,
+    kKeyCaption = 21,
+    kAnswerPictureFormatCaption = 22,
+    kAnswerPictureCaption = 23,
+    kFirstListCaption = 7,
 };
 
 // The classification code that picker k (1 位置, 2 阶段, 3 类别, 4 性质 the type, 5 难度) sets.
@@ -110,8 +135,8 @@ bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f
 // The font of the editor's two picture controls (their notice and label): 新宋体, 15 points.
 QFont pictureFont() {
     QFont f;
-    f.setFamilies({QStringLiteral("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    f.setFamilies({QStringLiteral("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("宋体"),
+                   QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     f.setPointSizeF(15);
     return f;
 }
@@ -268,8 +293,9 @@ void FrmTianJia::buildControls() {
     m_pic1->setLabelFont(pictureFont());
     m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
         const QString format = slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片;
-        const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
-                             QLatin1Char('.') + format.trimmed().right(3);
+        const QString file =
+            (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
+            QLatin1Char('.') + format.trimmed().right(3);
         KvoModImage::ExtractPictureFrom(&m_db, q.发表号, file, slot);
         return file;
     });
@@ -328,7 +354,8 @@ void FrmTianJia::buildControls() {
     for (int k = 1; k <= 5; ++k) {
         const ControlSpec& caption = listCaptions[k - 1];
         m_lbl[kFirstListCaption + k - 1] = captionLabel(this, caption);
-        auto* name = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, "请点击下拉列表，输入相关数据", boxAt(caption)});
+        auto* name = WindowServices::AddControl<QLineEdit>(
+            this, {nullptr, nullptr, "请点击下拉列表，输入相关数据", boxAt(caption)});
         name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
         name->setReadOnly(true);
         // The column is narrow for the longer names (单选题(学习大图五选项)): they show whole, smaller.
@@ -337,9 +364,8 @@ void FrmTianJia::buildControls() {
         auto* picker = WindowServices::AddControl<QComboBox>(this, {nullptr, nullptr, nullptr, pickerAt(caption)});
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
         picker->view()->setMinimumWidth(TwipsToPixels(3000));
-        connect(picker, &QComboBox::activated, this, [this, k, picker](int index) {
-            StoreQuestionCode(k, picker->itemText(index));
-        });
+        connect(picker, &QComboBox::activated, this,
+                [this, k, picker](int index) { StoreQuestionCode(k, picker->itemText(index)); });
         m_comboDrop[static_cast<std::size_t>(k)] = picker;
         auto* code = new QLineEdit(this);
         code->setObjectName(QStringLiteral("txtFields(%1)").arg(kFirstCode + k - 1));
@@ -358,20 +384,45 @@ void FrmTianJia::buildControls() {
         QStringList items;
     };
     const ValueRow values[] = {
-        {kOrder, {"Label排序", "排序：", nullptr, {15420, 6465, 780, 300}, {9}}, "自动以10为间隔顺序号，可手工修改试题排序", 10,
-         nullptr, nullptr, {}},
-        {-1, {"lblLabels(21)", "正确答案", nullptr, {15420, 6765, 780, 270}, {9}}, "正确答案：请优先使用大写字母。", 20,
-         &m_comboDaAn, "ComboDaAn", {}},
-        {kSeconds, {"Label答题秒数", "答题秒数", nullptr, {15420, 7065, 780, 300}, {9}},
-         "整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。", 3, &m_comboSeconds, "Combo答题秒数",
+        {kOrder,
+         {"Label排序", "排序：", nullptr, {15420, 6465, 780, 300}, {9}},
+         "自动以10为间隔顺序号，可手工修改试题排序",
+         10,
+         nullptr,
+         nullptr,
+         {}},
+        {-1,
+         {"lblLabels(21)", "正确答案", nullptr, {15420, 6765, 780, 270}, {9}},
+         "正确答案：请优先使用大写字母。",
+         20,
+         &m_comboDaAn,
+         "ComboDaAn",
+         {}},
+        {kSeconds,
+         {"Label答题秒数", "答题秒数", nullptr, {15420, 7065, 780, 300}, {9}},
+         "整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。",
+         3,
+         &m_comboSeconds,
+         "Combo答题秒数",
          KvoTiXing::SecondsList()},
-        {kScore, {"Label得分数", "得分数", nullptr, {15420, 7365, 780, 300}, {9}}, "该题的考试得分数", 0, &m_comboScore,
-         "Combo得分数", KvoTiXing::ScoreList()},
-        {kCoins, {"Label虚拟金", "虚拟金", nullptr, {15420, 7665, 780, 300}, {9}}, nullptr, 0, &m_comboPrice,
-         "Combo虚拟金", KvoTiXing::PriceList()},
+        {kScore,
+         {"Label得分数", "得分数", nullptr, {15420, 7365, 780, 300}, {9}},
+         "该题的考试得分数",
+         0,
+         &m_comboScore,
+         "Combo得分数",
+         KvoTiXing::ScoreList()},
+        {kCoins,
+         {"Label虚拟金", "虚拟金", nullptr, {15420, 7665, 780, 300}, {9}},
+         nullptr,
+         0,
+         &m_comboPrice,
+         "Combo虚拟金",
+         KvoTiXing::PriceList()},
     };
     for (const ValueRow& v : values) {
-        QLabel* caption = v.box < 0 ? captionLabel(this, v.caption) : WindowServices::AddControl<QLabel>(this, v.caption);
+        QLabel* caption =
+            v.box < 0 ? captionLabel(this, v.caption) : WindowServices::AddControl<QLabel>(this, v.caption);
         QLineEdit* box = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, v.tip, boxAt(v.caption)});
         if (v.maxLength > 0) box->setMaxLength(v.maxLength);
         if (v.box < 0) {
@@ -385,7 +436,8 @@ void FrmTianJia::buildControls() {
             box->setReadOnly(v.box != kOrder);
         }
         if (!v.picker) continue;
-        QComboBox* picker = WindowServices::AddControl<QComboBox>(this, {v.pickerName, nullptr, nullptr, pickerAt(v.caption)});
+        QComboBox* picker =
+            WindowServices::AddControl<QComboBox>(this, {v.pickerName, nullptr, nullptr, pickerAt(v.caption)});
         picker->addItems(v.items);
         picker->view()->setMinimumWidth(TwipsToPixels(1200));
         *v.picker = picker;
@@ -397,14 +449,18 @@ void FrmTianJia::buildControls() {
     }
 
     constexpr int labelLeft = 15420, kPictureRowTop = 8235;
-    m_checkPic = WindowServices::AddControl<QCheckBox>(this, {"CheckPic", "不用图片", nullptr, {labelLeft, 7935, 2400, kRowStep}});
+    m_checkPic = WindowServices::AddControl<QCheckBox>(
+        this, {"CheckPic", "不用图片", nullptr, {labelLeft, 7935, 2400, kRowStep}});
     connect(m_checkPic, &QCheckBox::toggled, this, &FrmTianJia::checkPicChanged);
 
-    m_frameTu1 = WindowServices::AddControl<QGroupBox>(this, {"FrameTu1", " 4 ", nullptr, {labelLeft - 60, kPictureRowTop + 15, 3060, 810}});
+    m_frameTu1 = WindowServices::AddControl<QGroupBox>(
+        this, {"FrameTu1", " 4 ", nullptr, {labelLeft - 60, kPictureRowTop + 15, 3060, 810}});
     m_frameTu1->hide();
     // The caption right of the frame's own.
-    m_lbl[kPictureFormatCaption] = captionLabel(m_frameTu1, {"lblLabels(15)", "提问图的格式", nullptr, {450, 150, 1350, 270}, {9}});
-    m_txt[kPictureFormat] = WindowServices::AddControl<QLineEdit>(m_frameTu1, {"txtFields(15)", nullptr, nullptr, {1800, 120, 1200, 300}});
+    m_lbl[kPictureFormatCaption] =
+        captionLabel(m_frameTu1, {"lblLabels(15)", "提问图的格式", nullptr, {450, 150, 1350, 270}, {9}});
+    m_txt[kPictureFormat] =
+        WindowServices::AddControl<QLineEdit>(m_frameTu1, {"txtFields(15)", nullptr, nullptr, {1800, 120, 1200, 300}});
     m_comUpLoad1 = MakeButton(m_frameTu1, {"ComUpLoad1", "从 本 地 加 载 图 片", nullptr, {120, 450, 2820, 330}});
     connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
 
@@ -451,13 +507,21 @@ void FrmTianJia::buildControls() {
         void (FrmTianJia::*slot)();
     };
     const Command commands[] = {
-        {&m_commXianShi, this, {"CommXianShi", "编 辑 解 答", nullptr, {labelLeft, kPictureRowTop + 840, 1230, 345}},
+        {&m_commXianShi,
+         this,
+         {"CommXianShi", "编 辑 解 答", nullptr, {labelLeft, kPictureRowTop + 840, 1230, 345}},
          &FrmTianJia::toggleExplanation},
-        {&m_butShowAnswer, this,
-         {"dcBut显示解答", "显 示 解 答 信 息", "当有解答信息时，出现此按钮，提示查看解答。",
-          {labelLeft + 1260, kPictureRowTop + 840, 1800, 345}, {9}},
+        {&m_butShowAnswer,
+         this,
+         {"dcBut显示解答",
+          "显 示 解 答 信 息",
+          "当有解答信息时，出现此按钮，提示查看解答。",
+          {labelLeft + 1260, kPictureRowTop + 840, 1800, 345},
+          {9}},
          &FrmTianJia::showExplanation},
-        {&m_comManSetup, this, {"ComManSetup", "管理试卷", "设置试卷号、行业类别等参数", {15960, 90, 2460, 390}},
+        {&m_comManSetup,
+         this,
+         {"ComManSetup", "管理试卷", "设置试卷号、行业类别等参数", {15960, 90, 2460, 390}},
          &FrmTianJia::handOverToPaperEditor},
     };
     for (const Command& c : commands) {
@@ -474,19 +538,24 @@ void FrmTianJia::buildControls() {
         m_frameDaAn->setPalette(pal);
     }
     m_frameDaAn->hide();
-    m_lbl[kExplanationTitle] =
-        captionLabel(m_frameDaAn, {"lblLabels(14)", " 设置答案的解释性图片及文字 ", nullptr, {240, 240, 5000, 400}, {12, true}});
-    m_lbl[kAnswerPictureCaption] = captionLabel(m_frameDaAn, {"lblLabels(23)", "解 答 图", nullptr, {6720, 840, 1200, 300}});
+    m_lbl[kExplanationTitle] = captionLabel(
+        m_frameDaAn, {"lblLabels(14)", " 设置答案的解释性图片及文字 ", nullptr, {240, 240, 5000, 400}, {12, true}});
+    m_lbl[kAnswerPictureCaption] =
+        captionLabel(m_frameDaAn, {"lblLabels(23)", "解 答 图", nullptr, {6720, 840, 1200, 300}});
     m_pic2 = new KvoPicGif(m_frameDaAn);
     m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
     m_pic2->setLabelFont(pictureFont());
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmTianJia::placeAnswerPicture);
-    m_frameTu2 = WindowServices::AddControl<QGroupBox>(m_frameDaAn, {"FrameTu2", nullptr, nullptr, {120, 840, 2160, 1800}});
-    m_lbl[kAnswerPictureFormatCaption] = captionLabel(m_frameTu2, {"lblLabels(22)", "解答图格式", nullptr, {120, 180, 1920, 300}});
-    m_txt[kAnswerPictureFormat] = WindowServices::AddControl<QLineEdit>(m_frameTu2, {"txtFields(19)", nullptr, nullptr, {120, 540, 1920, 330}});
+    m_frameTu2 =
+        WindowServices::AddControl<QGroupBox>(m_frameDaAn, {"FrameTu2", nullptr, nullptr, {120, 840, 2160, 1800}});
+    m_lbl[kAnswerPictureFormatCaption] =
+        captionLabel(m_frameTu2, {"lblLabels(22)", "解答图格式", nullptr, {120, 180, 1920, 300}});
+    m_txt[kAnswerPictureFormat] =
+        WindowServices::AddControl<QLineEdit>(m_frameTu2, {"txtFields(19)", nullptr, nullptr, {120, 540, 1920, 330}});
     m_comUpLoad2 = MakeButton(m_frameTu2, {"ComUpLoad2", "从 本 地 加 载 图 片", nullptr, {120, 1080, 1920, 600}});
     connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
-    m_rich[6] = WindowServices::AddControl<RichTextBox>(m_frameDaAn, {"RichTextBox7", nullptr, nullptr, {240, 4140, 9765, 3840}});
+    m_rich[6] = WindowServices::AddControl<RichTextBox>(m_frameDaAn,
+                                                        {"RichTextBox7", nullptr, nullptr, {240, 4140, 9765, 3840}});
     m_rich[6]->setMaxLength(500);
     m_rich[6]->setLocked(true);
     m_commYinCang = MakeButton(m_frameDaAn, {"CommYinCang", "隐 藏 解 答 控 件", nullptr, {3600, 8100, 3000, 480}});
@@ -517,34 +586,64 @@ void FrmTianJia::buildControls() {
         void (FrmTianJia::*slot)();
     };
     const Nav navs[] = {
-        {&m_cmdFirst, {"cmdFirst", nullptr, "第一题", {120, 90, 780, 480}}, QStyle::SP_MediaSkipBackward, &FrmTianJia::cmdFirst_Click},
-        {&m_cmdPrevious, {"cmdPrevious", nullptr, "上一题 PageUp", {960, 90, 780, 480}}, QStyle::SP_MediaSeekBackward,
+        {&m_cmdFirst,
+         {"cmdFirst", nullptr, "第一题", {120, 90, 780, 480}},
+         QStyle::SP_MediaSkipBackward,
+         &FrmTianJia::cmdFirst_Click},
+        {&m_cmdPrevious,
+         {"cmdPrevious", nullptr, "上一题 PageUp", {960, 90, 780, 480}},
+         QStyle::SP_MediaSeekBackward,
          &FrmTianJia::cmdPrevious_Click},
-        {&m_cmdNext, {"cmdNext", nullptr, "下一题 PageDown", {3960, 90, 780, 480}}, QStyle::SP_MediaSeekForward,
+        {&m_cmdNext,
+         {"cmdNext", nullptr, "下一题 PageDown", {3960, 90, 780, 480}},
+         QStyle::SP_MediaSeekForward,
          &FrmTianJia::cmdNext_Click},
-        {&m_cmdLast, {"cmdLast", nullptr, "最末题", {4800, 90, 780, 480}}, QStyle::SP_MediaSkipForward, &FrmTianJia::cmdLast_Click},
+        {&m_cmdLast,
+         {"cmdLast", nullptr, "最末题", {4800, 90, 780, 480}},
+         QStyle::SP_MediaSkipForward,
+         &FrmTianJia::cmdLast_Click},
     };
     for (const Nav& n : navs) {
         *n.button = MakeButton(m_picButtons, n.spec);
         (*n.button)->setIcon(style()->standardIcon(n.icon));
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
-    m_textJiLu = WindowServices::AddControl<QLineEdit>(m_picButtons, {"TextJiLu", nullptr, "当前位置", {1800, 120, 840, 420}});
+    m_textJiLu =
+        WindowServices::AddControl<QLineEdit>(m_picButtons, {"TextJiLu", nullptr, "当前位置", {1800, 120, 840, 420}});
     m_textJiLu->setAlignment(Qt::AlignCenter);
     m_textJiLu->setMaxLength(20);
     WindowServices::AddControl<QLabel>(m_picButtons, {"LabZong", "总：", nullptr, {2700, 180, 480, 330}});
     m_labJiLu = WindowServices::AddControl<QLabel>(m_picButtons, {"LabJiLu", "0000", nullptr, {3120, 180, 840, 330}});
     // The modes' buttons; update and cancel lie over edit and delete while a question is edited.
     const Command modes[] = {
-        {&m_cmdAdd, m_picButtons, {"cmdAdd", "添加(&A)", "转入添加新记录状态", {6000, 90, 1380, 480}}, &FrmTianJia::cmdAdd_Click},
-        {&m_cmdEdit, m_picButtons, {"cmdEdit", "编辑(&E)", "转入修改状态", {7500, 90, 1380, 480}}, &FrmTianJia::cmdEdit_Click},
-        {&m_cmdUpdate, m_picButtons, {"cmdUpdate", "更新(&U)", "修改后，点此写入数据库。", {7500, 90, 1380, 480}},
+        {&m_cmdAdd,
+         m_picButtons,
+         {"cmdAdd", "添加(&A)", "转入添加新记录状态", {6000, 90, 1380, 480}},
+         &FrmTianJia::cmdAdd_Click},
+        {&m_cmdEdit,
+         m_picButtons,
+         {"cmdEdit", "编辑(&E)", "转入修改状态", {7500, 90, 1380, 480}},
+         &FrmTianJia::cmdEdit_Click},
+        {&m_cmdUpdate,
+         m_picButtons,
+         {"cmdUpdate", "更新(&U)", "修改后，点此写入数据库。", {7500, 90, 1380, 480}},
          &FrmTianJia::cmdUpdate_Click},
-        {&m_cmdCancel, m_picButtons, {"cmdCancel", "取消(&C)", "撤销修改", {9000, 90, 1380, 480}}, &FrmTianJia::cmdCancel_Click},
-        {&m_cmdDelete, m_picButtons, {"cmdDelete", "删除(&D)", "彻底删除数据，无法恢复", {9000, 90, 1380, 480}},
+        {&m_cmdCancel,
+         m_picButtons,
+         {"cmdCancel", "取消(&C)", "撤销修改", {9000, 90, 1380, 480}},
+         &FrmTianJia::cmdCancel_Click},
+        {&m_cmdDelete,
+         m_picButtons,
+         {"cmdDelete", "删除(&D)", "彻底删除数据，无法恢复", {9000, 90, 1380, 480}},
          &FrmTianJia::cmdDelete_Click},
-        {&m_cmdRefresh, m_picButtons, {"cmdRefresh", "Go(&G)", "跳转到", {10500, 90, 1380, 480}}, &FrmTianJia::cmdRefresh_Click},
-        {&m_cmdClose, m_picButtons, {"cmdClose", "关 闭", "关闭此界面", {12600, 90, 1380, 480}}, &FrmTianJia::closeEditor},
+        {&m_cmdRefresh,
+         m_picButtons,
+         {"cmdRefresh", "Go(&G)", "跳转到", {10500, 90, 1380, 480}},
+         &FrmTianJia::cmdRefresh_Click},
+        {&m_cmdClose,
+         m_picButtons,
+         {"cmdClose", "关 闭", "关闭此界面", {12600, 90, 1380, 480}},
+         &FrmTianJia::closeEditor},
     };
     for (const Command& c : modes) {
         *c.button = MakeButton(c.parent, c.spec);
@@ -556,7 +655,8 @@ void FrmTianJia::buildControls() {
     // The lists are pickers: their button shows no item, the boxes beside them show the value.
     for (QComboBox* c : findChildren<QComboBox*>()) {
         c->setCurrentIndex(-1);
-        connect(c, &QComboBox::activated, c, [c] { c->setCurrentIndex(-1); }, Qt::QueuedConnection);
+        connect(
+            c, &QComboBox::activated, c, [c] { c->setCurrentIndex(-1); }, Qt::QueuedConnection);
     }
 
     // The paper editor is not part of the program yet: its door stays shut.
@@ -784,8 +884,7 @@ void FrmTianJia::ShowQuestionRecord() {
 
     // 5-6. The explanation picture, and whether there is an explanation at all.
     showAnswerPicture();
-    const bool explained =
-        KvoTextRTF::StripWhitespace(m_rich[6]->Text()) > QString(QChar(8)) || !m_pic2->isHidden();
+    const bool explained = KvoTextRTF::StripWhitespace(m_rich[6]->Text()) > QString(QChar(8)) || !m_pic2->isHidden();
     m_butShowAnswer->setVisible(explained);
     m_commXianShi->setText(explained ? QStringLiteral("编辑解答") : QStringLiteral("添加解答"));
     QPalette pal = m_commXianShi->palette();
@@ -805,10 +904,9 @@ void FrmTianJia::ShowQuestionRecord() {
 
     // 9. Rights: from level 1 the editing controls are there (they take input while editing).
     const bool level = CurrentUser.信誉度 >= 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_comManSetup, m_lbl[kPictureFormatCaption],
-                                                      m_lbl[kAnswerPictureFormatCaption], m_txt[kPictureFormat],
-                                                      m_txt[kAnswerPictureFormat], m_comUpLoad1, m_comUpLoad2, m_comboDaAn,
-                                                      m_txt[kOrder]})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_comManSetup, m_lbl[kPictureFormatCaption], m_lbl[kAnswerPictureFormatCaption], m_txt[kPictureFormat],
+             m_txt[kAnswerPictureFormat], m_comUpLoad1, m_comUpLoad2, m_comboDaAn, m_txt[kOrder]})
         w->setEnabled(level);
     for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(level);
     for (RichTextBox* box : m_rich) box->setEnabled(level);
@@ -941,8 +1039,9 @@ void FrmTianJia::cmdUpdate_Click() {
         return;
     }
     if (m_record.试卷号 < QStringLiteral(" ")) {
-        Prompts::message(QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"),
-                         QStringLiteral("设置【当前试卷】"));
+        Prompts::message(
+            QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"),
+            QStringLiteral("设置【当前试卷】"));
         return;
     }
     if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
@@ -962,7 +1061,8 @@ void FrmTianJia::cmdUpdate_Click() {
     const std::optional<long long> order = typedWholeNumber(m_txt.at(kOrder)->text());
     const std::optional<long long> seconds = typedWholeNumber(m_txt.at(kSeconds)->text());
     if (!order || !seconds) {
-        Prompts::message(QStringLiteral("类型不匹配：") + (order ? QStringLiteral("答题秒数") : QStringLiteral("排序")) +
+        Prompts::message(QStringLiteral("类型不匹配：") +
+                         (order ? QStringLiteral("答题秒数") : QStringLiteral("排序")) +
                          QStringLiteral("必须是数字。"));
         return;
     }
@@ -1026,10 +1126,10 @@ void FrmTianJia::cmdDelete_Click() {
         Prompts::message(kNotYours, kNotYoursTitle);
         return;
     }
-    const bool sure = Prompts::askYesNo(QStringLiteral("真的要删除这道试题吗？---删除后将无法恢复！"),
-                                        QStringLiteral("请谨慎操作")) &&
-                      Prompts::askYesNo(QStringLiteral("再次确认删除这道试题吗？---删除后将无法恢复！"),
-                                        QStringLiteral("确认操作"));
+    const bool sure =
+        Prompts::askYesNo(QStringLiteral("真的要删除这道试题吗？---删除后将无法恢复！"),
+                          QStringLiteral("请谨慎操作")) &&
+        Prompts::askYesNo(QStringLiteral("再次确认删除这道试题吗？---删除后将无法恢复！"), QStringLiteral("确认操作"));
     if (sure) {
         const int at = m_rs.position();
         m_deletedFromPaper = m_record.试卷号;
@@ -1192,7 +1292,8 @@ void FrmTianJia::LoadPicture(int slot) {
         return;
     }
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     const QString path = Prompts::openFile(QStringLiteral("请选择 .gif 或 .jpg 格式的图片"), folder,
                                            QStringLiteral("图片文件( .jpg .swf .png .gif) (*.jpg *.swf *.png *.gif)"));
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;

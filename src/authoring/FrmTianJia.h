@@ -135,7 +135,7 @@ private:
     bool m_isAdding = false;
     bool m_typeChanged = false;
     int m_answerListType = std::numeric_limits<int>::min();  // the type the answer list was filled for
-    int m_returnBookmark = 0;    // position + 1 of the row shown when an add began; 0: none
+    int m_returnBookmark = 0;                                // position + 1 of the row shown when an add began; 0: none
     bool m_handOver = false;
     bool m_closed = false;
     bool m_placed = false;
@@ -143,16 +143,16 @@ private:
 
     // Controls, named as the window documents them.
     QuestionSheet* m_sheet = nullptr;
-    std::array<RichTextBox*, 7> m_rich{};          // RichTextBox1 .. RichTextBox7
-    std::map<int, QLineEdit*> m_txt;               // txtFields(n)
-    std::map<int, QLabel*> m_lbl;                  // lblLabels(n)
-    std::array<QComboBox*, 6> m_comboDrop{};       // ComboDrop(1) .. (5)
-    std::array<QLineEdit*, 6> m_textDrop{};        // TextDrop1 .. 5
-    QLineEdit* m_answer = nullptr;                 // RtxtBox14
+    std::array<RichTextBox*, 7> m_rich{};     // RichTextBox1 .. RichTextBox7
+    std::map<int, QLineEdit*> m_txt;          // txtFields(n)
+    std::map<int, QLabel*> m_lbl;             // lblLabels(n)
+    std::array<QComboBox*, 6> m_comboDrop{};  // ComboDrop(1) .. (5)
+    std::array<QLineEdit*, 6> m_textDrop{};   // TextDrop1 .. 5
+    QLineEdit* m_answer = nullptr;            // RtxtBox14
     QComboBox* m_comboDaAn = nullptr;
-    QComboBox* m_comboSeconds = nullptr;           // Combo答题秒数
-    QComboBox* m_comboScore = nullptr;             // Combo得分数
-    QComboBox* m_comboPrice = nullptr;             // Combo虚拟金
+    QComboBox* m_comboSeconds = nullptr;  // Combo答题秒数
+    QComboBox* m_comboScore = nullptr;    // Combo得分数
+    QComboBox* m_comboPrice = nullptr;    // Combo虚拟金
     QCheckBox* m_checkPic = nullptr;
     QGroupBox* m_frameTu1 = nullptr;
     QGroupBox* m_frameTu2 = nullptr;
@@ -175,10 +175,10 @@ private:
     QPushButton* m_cmdLast = nullptr;
     QPushButton* m_comManSetup = nullptr;
     QPushButton* m_commXianShi = nullptr;
-    QPushButton* m_butShowAnswer = nullptr;        // dcBut显示解答
+    QPushButton* m_butShowAnswer = nullptr;  // dcBut显示解答
     QPushButton* m_commYinCang = nullptr;
     QPushButton* m_comUpLoad1 = nullptr;
     QPushButton* m_comUpLoad2 = nullptr;
     WindowServices::KeyPreview* m_keyPreview = nullptr;
-    RichFormatPanel* m_formatPanel = nullptr;     // Frame8
+    RichFormatPanel* m_formatPanel = nullptr;  // Frame8
 };

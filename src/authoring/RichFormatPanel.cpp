@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // The panel's grid: eight columns of 360 x 330 twips buttons.
 constexpr int kColumns[] = {120, 480, 840, 1200, 1560, 1920, 2280, 2640};
 constexpr int kButtonWidth = 360;
@@ -112,8 +111,7 @@ const std::vector<SymbolRow>& symbolRows() {
 // The three lists' items, one character each, in list order.
 const QString kPinyinItems = QStringLiteral("āáǎàōóǒòēéěèīíǐìūúǔùǖǘǚǜüêɑḿńňǹɡ");
 const QString kNumberItems = QStringLiteral("ⅠⅡⅢⅣⅤⅥⅦⅧⅨⅩⅪⅫ①②③④⑤⑥⑦⑧⑨⑩㈠㈡㈢㈣㈤㈥㈦㈧㈨㈩");
-const QString kSignItems =
-    QStringLiteral("°′″℃℉㏒㏑№∵∴…─│┼⊥∠∥≦≧≒～∟⊿♀♂↑↓←→↖↗↙↘∣／＼≮≯⌒○⊙⊕●◎△▲☆★◇◆□■▽▼");
+const QString kSignItems = QStringLiteral("°′″℃℉㏒㏑№∵∴…─│┼⊥∠∥≦≧≒～∟⊿♀♂↑↓←→↖↗↙↘∣／＼≮≯⌒○⊙⊕●◎△▲☆★◇◆□■▽▼");
 
 // A point size to whole points, halves to the even neighbour (the current rounding mode).
 int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -193,13 +191,16 @@ void RichFormatPanel::build() {
     int column = 0;
     for (const auto& s : sizes) {
         const int points = s.points;
-        connect(makeButton(s.name, QString::fromUtf8(s.caption), QString::fromUtf8(s.tip), kColumns[column++], kFirstRowTop),
+        connect(makeButton(s.name, QString::fromUtf8(s.caption), QString::fromUtf8(s.tip), kColumns[column++],
+                           kFirstRowTop),
                 &QAbstractButton::clicked, this, [this, points] { SetSize(points); });
     }
-    auto* bold = makeButton("Comman08", QStringLiteral("B"), QStringLiteral("粗体 -- RTF格式按钮"), kColumns[5], kFirstRowTop);
-    auto* italic = makeButton("Comman09", QStringLiteral("I"), QStringLiteral("斜体 -- RTF格式按钮"), kColumns[6], kFirstRowTop);
-    auto* underline =
-        makeButton("Comman07", QStringLiteral("__"), QStringLiteral("下划线 -- RTF格式按钮"), kColumns[7], kFirstRowTop);
+    auto* bold =
+        makeButton("Comman08", QStringLiteral("B"), QStringLiteral("粗体 -- RTF格式按钮"), kColumns[5], kFirstRowTop);
+    auto* italic =
+        makeButton("Comman09", QStringLiteral("I"), QStringLiteral("斜体 -- RTF格式按钮"), kColumns[6], kFirstRowTop);
+    auto* underline = makeButton("Comman07", QStringLiteral("__"), QStringLiteral("下划线 -- RTF格式按钮"), kColumns[7],
+                                 kFirstRowTop);
     QFont f = bold->font();
     f.setBold(true);
     bold->setFont(f);
@@ -211,11 +212,14 @@ void RichFormatPanel::build() {
     connect(underline, &QAbstractButton::clicked, this, &RichFormatPanel::ToggleUnderline);
 
     // Baseline and colours, second row.
-    connect(makeButton("Comman01", QStringLiteral("↑"), QStringLiteral("上标 -- 选中文本的RTF格式"), kColumns[0], kSecondRowTop),
+    connect(makeButton("Comman01", QStringLiteral("↑"), QStringLiteral("上标 -- 选中文本的RTF格式"), kColumns[0],
+                       kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Superscript);
-    connect(makeButton("Comman02", QStringLiteral("⊕"), QStringLiteral("字体居中 -- 选中文本的RTF格式"), kColumns[1], kSecondRowTop),
+    connect(makeButton("Comman02", QStringLiteral("⊕"), QStringLiteral("字体居中 -- 选中文本的RTF格式"), kColumns[1],
+                       kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Baseline);
-    connect(makeButton("Comman03", QStringLiteral("↓"), QStringLiteral("下标 -- 选中文本的RTF格式"), kColumns[2], kSecondRowTop),
+    connect(makeButton("Comman03", QStringLiteral("↓"), QStringLiteral("下标 -- 选中文本的RTF格式"), kColumns[2],
+                       kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Subscript);
     // The face of each colour button, and the colour it gives the text.
     const struct {
@@ -231,7 +235,8 @@ void RichFormatPanel::build() {
                    {"Command10d", "黑", "黑色--RTF格式按钮", QColor(0, 0, 0), QColor(0, 0, 0)}};
     column = 3;
     for (const auto& c : colours) {
-        auto* b = makeButton(c.name, QString::fromUtf8(c.caption), QString::fromUtf8(c.tip), kColumns[column++], kSecondRowTop);
+        auto* b = makeButton(c.name, QString::fromUtf8(c.caption), QString::fromUtf8(c.tip), kColumns[column++],
+                             kSecondRowTop);
         const QColor text = c.face.lightness() < 100 ? Qt::white : Qt::black;
         b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid gray; }")
                              .arg(c.face.name(), text.name()));
@@ -335,8 +340,7 @@ void RichFormatPanel::ToggleItalic() {
 }
 
 void RichFormatPanel::ToggleUnderline() {
-    if (RichTextBox* box = editableTarget())
-        box->setSelUnderline(box->SelUnderline() != std::optional<bool>(true));
+    if (RichTextBox* box = editableTarget()) box->setSelUnderline(box->SelUnderline() != std::optional<bool>(true));
 }
 
 void RichFormatPanel::SetColor(const QColor& color) {

@@ -38,8 +38,8 @@ struct ExamSheetRow {
 // mark), and one more answer (and right answer) to the question's counters.
 struct ExamAnswer {
     qint64 主键 = 0;
-    QString 考试人 = {};   // the row must belong to this test taker
-    QString 发表号 = {};   // the question whose counters count the answer
+    QString 考试人 = {};  // the row must belong to this test taker
+    QString 发表号 = {};  // the question whose counters count the answer
     QString 考试回答 = {};
     float 考试得分 = 0;
     QDateTime 考试时间 = {};

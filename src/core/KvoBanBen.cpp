@@ -48,8 +48,9 @@ bool writeOneColumn(const char* column, const QString& value) {
                    {value, kKey}) == 1;
 }
 
-const char* const kSharedColumns[] = {"软件名称", "英文名称", "版权人", "下载次数", "新版号", "新版日期", "新版说明",
-                                      "SQL数据库", "Sql串地址", "链接域名", "链接页面", "升级地址", "备注"};
+const char* const kSharedColumns[] = {"软件名称", "英文名称", "版权人",    "下载次数",  "新版号",
+                                      "新版日期", "新版说明", "SQL数据库", "Sql串地址", "链接域名",
+                                      "链接页面", "升级地址", "备注"};
 const char* const kUploadColumns[] = {"新版说明", "SQL数据库", "Sql串地址", "备注"};
 
 QString columnList(const char* const* cols, int n) {
@@ -109,8 +110,8 @@ bool SaveDisplayTitle(const QString& title) {
 
 bool ReadRemoteVersionRow(db::RemoteDb& remote, SharedVersionColumns& out) {
     constexpr int n = static_cast<int>(std::size(kSharedColumns));
-    const db::Rows from =
-        remote.query(QStringLiteral("SELECT ") + columnList(kSharedColumns, n) + QStringLiteral(" FROM zv_version_row()"));
+    const db::Rows from = remote.query(QStringLiteral("SELECT ") + columnList(kSharedColumns, n) +
+                                       QStringLiteral(" FROM zv_version_row()"));
     if (!from.ok() || from.size() != 1) return false;
     const db::Row& row = from[0];
     SharedVersionColumns v;
@@ -168,9 +169,9 @@ bool UploadVersionTable() {
     if (!KvoSqlKu::RemoteLoggedIn) return false;
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     if (!local.isOpen()) return false;
-    const db::Rows from = local.query(
-        QStringLiteral("SELECT ") + columnList(kUploadColumns, n) + QStringLiteral(" FROM 版本表 WHERE 软件ID = ? LIMIT 1"),
-        {kKey});
+    const db::Rows from = local.query(QStringLiteral("SELECT ") + columnList(kUploadColumns, n) +
+                                          QStringLiteral(" FROM 版本表 WHERE 软件ID = ? LIMIT 1"),
+                                      {kKey});
     if (!from.ok() || from.empty()) return false;
     db::Params params{KvoSqlKu::SessionToken()};
     for (int i = 0; i < n; ++i) {

@@ -23,11 +23,11 @@ namespace {
 const QString kLocalPrefix = QStringLiteral("sqlcipher:");
 
 const QSet<QString>& knownTables() {
-    static const QSet<QString> names = {
-        QStringLiteral("总题库"), QStringLiteral("试卷库"), QStringLiteral("考题库"), QStringLiteral("用户表"),
-        QStringLiteral("列位置"), QStringLiteral("列阶段"), QStringLiteral("列类别"), QStringLiteral("列性质"),
-        QStringLiteral("列难度"), QStringLiteral("格言表"), QStringLiteral("版本表"), QStringLiteral("导出库"),
-        QStringLiteral("考类表"), QStringLiteral("考生表"), QStringLiteral("历史表")};
+    static const QSet<QString> names = {QStringLiteral("总题库"), QStringLiteral("试卷库"), QStringLiteral("考题库"),
+                                        QStringLiteral("用户表"), QStringLiteral("列位置"), QStringLiteral("列阶段"),
+                                        QStringLiteral("列类别"), QStringLiteral("列性质"), QStringLiteral("列难度"),
+                                        QStringLiteral("格言表"), QStringLiteral("版本表"), QStringLiteral("导出库"),
+                                        QStringLiteral("考类表"), QStringLiteral("考生表"), QStringLiteral("历史表")};
     return names;
 }
 }  // namespace
@@ -48,8 +48,8 @@ void UseDefaultRemoteStrings() {
 bool IsServerAddress(const QString& address) {
     if (address.isEmpty() || address.size() > 253) return false;
     if (!QHostAddress(address).isNull()) return true;
-    static const QRegularExpression host(
-        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\z"));
+    static const QRegularExpression host(QStringLiteral(
+        "^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\z"));
     return host.match(address).hasMatch();
 }
 
@@ -60,9 +60,10 @@ QString MaskConnectionPassword(const QString& conn) {
 }
 
 QString ServerConnectionText(const QString& host, const QString& password) {
-    return QStringLiteral("host=%1 port=%2 dbname=PvnRiRe100 user=pvn password=%3 connect_timeout=15 "
-                          "sslmode=verify-full sslrootcert=%4 "
-                          "options='-c statement_timeout=15000 -c default_transaction_read_only=off'")
+    return QStringLiteral(
+               "host=%1 port=%2 dbname=PvnRiRe100 user=pvn password=%3 connect_timeout=15 "
+               "sslmode=verify-full sslrootcert=%4 "
+               "options='-c statement_timeout=15000 -c default_transaction_read_only=off'")
         .arg(host, QString::number(ServerPort), QuoteConnectionValue(password), RootCertificateFile);
 }
 
@@ -95,15 +96,14 @@ int CountTableRows(const QString& conn, const QString& table, const db::Clause& 
     if (!IsKnownTable(table)) return -1;
     auto db = OpenConnection(conn);
     if (!db->isOpen()) return -1;
-    const db::Rows r = db->query(QStringLiteral("SELECT count(*) AS RsCount FROM ") + table.trimmed() +
-                                     QLatin1Char(' ') + condition.text,
-                                 condition.params);
+    const db::Rows r = db->query(
+        QStringLiteral("SELECT count(*) AS RsCount FROM ") + table.trimmed() + QLatin1Char(' ') + condition.text,
+        condition.params);
     if (!r.ok() || r.empty()) return -1;
     return r.scalar().toInt(-1);
 }
 
-qint64 RekeyLeading(db::Db& db, const QString& table, const QString& column, const QString& from,
-                    const QString& to) {
+qint64 RekeyLeading(db::Db& db, const QString& table, const QString& column, const QString& from, const QString& to) {
     // instr() compares exactly and treats no character as a wildcard.
     return db.exec(QStringLiteral("UPDATE %1 SET %2 = replace(%2, ?, ?)").arg(table, column) +
                        QStringLiteral(" WHERE instr(%1, ?) = 1").arg(column),

@@ -55,8 +55,7 @@ int CountTableRows(const QString& conn, const QString& table, const db::Clause& 
 // Replaces every from in column by to, in the rows of table where column begins with from
 // (compared exactly, letter case included, no character of from a wildcard), on the caller's
 // connection. Rows changed; -1 on failure. Table and column are the program's own names.
-qint64 RekeyLeading(db::Db& db, const QString& table, const QString& column, const QString& from,
-                    const QString& to);
+qint64 RekeyLeading(db::Db& db, const QString& table, const QString& column, const QString& from, const QString& to);
 // Runs one statement on the local database; rows affected, -1 on failure (no message).
 int ExecuteLocal(const QString& sql, const db::Params& params = {});
 // The same on RemoteConnectionString; on failure it shows RemoteErrorText and returns -1.

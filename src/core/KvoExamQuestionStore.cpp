@@ -51,9 +51,10 @@ bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows
     QStringList questionColumns = KvoQuestionStore::Columns().split(QStringLiteral(", "));
     for (QString& c : questionColumns) c = QStringLiteral("q.") + c;
     const db::Rows r = db.query(
-        QStringLiteral("SELECT k.主键, k.考类, k.考试人, k.顺序号, k.发表号 AS 考题发表号, k.性质 AS 考题性质, k.正确答案,"
-                       " k.考试回答, k.考试得分, k.考试时间, k.标记人, k.附加, k.答题秒数 AS 考题答题秒数,"
-                       " k.得分数 AS 考题得分数, ") +
+        QStringLiteral(
+            "SELECT k.主键, k.考类, k.考试人, k.顺序号, k.发表号 AS 考题发表号, k.性质 AS 考题性质, k.正确答案,"
+            " k.考试回答, k.考试得分, k.考试时间, k.标记人, k.附加, k.答题秒数 AS 考题答题秒数,"
+            " k.得分数 AS 考题得分数, ") +
             questionColumns.join(QStringLiteral(", ")) +
             QStringLiteral(" FROM 考题库 k LEFT JOIN 总题库 q ON k.发表号 = q.发表号"
                            " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
@@ -97,10 +98,10 @@ bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
         setError(error, db.lastError());
         return false;
     }
-    const qint64 changed = db.exec(
-        QStringLiteral("UPDATE 考题库 SET 考试回答 = ?, 标记人 = '', 考试得分 = ?, 考试时间 = ?"
-                       " WHERE 主键 = ? AND 考试人 = ?"),
-        {a.考试回答, static_cast<double>(a.考试得分), dateTimeText(a.考试时间), a.主键, a.考试人});
+    const qint64 changed =
+        db.exec(QStringLiteral("UPDATE 考题库 SET 考试回答 = ?, 标记人 = '', 考试得分 = ?, 考试时间 = ?"
+                               " WHERE 主键 = ? AND 考试人 = ?"),
+                {a.考试回答, static_cast<double>(a.考试得分), dateTimeText(a.考试时间), a.主键, a.考试人});
     if (!rowUpdated(db, changed, error)) return false;
     if (KvoQuestionStore::AddAnswerCount(db, a.发表号, a.right) < 0) {
         setError(error, db.lastError());
@@ -132,11 +133,12 @@ qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, cons
     db::Params params{userId, drawnAt};
     params.insert(params.end(), where.params.begin(), where.params.end());
     params.push_back(count);
-    return db.exec(QStringLiteral("INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数,"
-                                  " 考试得分, 考试时间, 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数,"
-                                  " 得分数, 0, ?, '', '' FROM 总题库") +
-                       KvoLocal::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
-                   params);
+    return db.exec(
+        QStringLiteral("INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数,"
+                       " 考试得分, 考试时间, 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数,"
+                       " 得分数, 0, ?, '', '' FROM 总题库") +
+            KvoLocal::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
+        params);
 }
 
 qint64 SetPoints(db::Db& db, const db::Clause& where, double points) {

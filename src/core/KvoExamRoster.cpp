@@ -22,16 +22,20 @@ QString columnList(const QStringList& columns) { return columns.join(QLatin1Char
 }  // namespace
 
 const QStringList& CategoryColumns() {
-    static const QStringList c = QStringLiteral(
-        "单位,考类,有效日,选择串,条件串,排序串,设置日,现用否,说明,总分钟数,知识题分,判断题分,单选题分,多选题分,多选半分,"
-        "填空题分,解答题分,总题数,知识题数,判断题数,单选题数,多选题数,填空题数,解答题数").split(QLatin1Char(','));
+    static const QStringList c =
+        QStringLiteral(
+            "单位,考类,有效日,选择串,条件串,排序串,设置日,现用否,说明,总分钟数,知识题分,判断题分,单选题分,多选题分,多选半分,"
+            "填空题分,解答题分,总题数,知识题数,判断题数,单选题数,多选题数,填空题数,解答题数")
+            .split(QLatin1Char(','));
     return c;
 }
 
 const QStringList& ExamineeColumns() {
-    static const QStringList c = QStringLiteral(
-        "主键,考类,考试人,密码,姓名,部门,电话,设置日,考试日,有效日,考毕否,百分分,总题分,考试分钟,已用分钟,考类排名,总题数,"
-        "总对数").split(QLatin1Char(','));
+    static const QStringList c =
+        QStringLiteral(
+            "主键,考类,考试人,密码,姓名,部门,电话,设置日,考试日,有效日,考毕否,百分分,总题分,考试分钟,已用分钟,考类排名,总题数,"
+            "总对数")
+            .split(QLatin1Char(','));
     return c;
 }
 

@@ -7,9 +7,12 @@ std::array<float, 16> DefaultScores{};
 bool LoadDefaultScores() {
     for (int t = 0; t < 16; ++t) {
         float s = 2.0f;
-        if (t == Knowledge) s = 0.5f;
-        else if (t <= SingleOfFourPictureStudy) s = 1.0f;
-        else if (t == WorkedProblem) s = 5.0f;
+        if (t == Knowledge)
+            s = 0.5f;
+        else if (t <= SingleOfFourPictureStudy)
+            s = 1.0f;
+        else if (t == WorkedProblem)
+            s = 5.0f;
         DefaultScores[static_cast<std::size_t>(t)] = s;
     }
     return true;

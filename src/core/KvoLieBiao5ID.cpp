@@ -93,8 +93,8 @@ int CountRowsOrWarn(db::Db& db, const db::Clause& query) {
     while (sql.endsWith(QLatin1Char(';'))) sql = sql.chopped(1).trimmed();
     if (db.isOpen() && !sql.isEmpty()) {
         // Counting in the database: the rows themselves are never fetched.
-        const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral(") AS q"),
-                                    query.params);
+        const db::Rows r =
+            db.query(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral(") AS q"), query.params);
         if (r.ok() && !r.empty()) return r.scalar().toInt(-1);
     }
     warnUnreadable();

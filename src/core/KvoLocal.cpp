@@ -40,7 +40,6 @@ int failed(QString* error, const QString& why) {
 
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
-
 bool isListTable(const QString& table) {
     static const QStringList lists = {QStringLiteral("列位置"), QStringLiteral("列阶段"), QStringLiteral("列类别"),
                                       QStringLiteral("列性质"), QStringLiteral("列难度")};
@@ -57,9 +56,7 @@ QString WhereText(const db::Clause& c) {
     return QStringLiteral(" WHERE (") + t + QLatin1Char(')');
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 db::Clause BareCondition(const db::Clause& c) {
     const QString t = c.text.trimmed();
@@ -197,8 +194,7 @@ db::Clause AndCondition(const db::Clause& a, const db::Clause& b) {
 // ---- The study range and order ----
 
 db::Clause BuildStudyFilter() {
-    if (CurrentUser.试卷号 > QStringLiteral(" "))
-        return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
+    if (CurrentUser.试卷号 > QStringLiteral(" ")) return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
     return CodeRangeFilter(CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别);
 }
 
@@ -260,8 +256,8 @@ int CountEnabledListRows(const QString& databaseFile, const QString& table, cons
     if (!isListTable(table)) return 0;
     db::LocalDb db(databaseFile, password);
     if (!db.isOpen()) return 0;
-    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() +
-                                QStringLiteral(" WHERE 用否 <> 0"));
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + QStringLiteral(" WHERE 用否 <> 0"));
     return r.ok() ? r.scalar().toInt(0) : 0;
 }
 
@@ -301,8 +297,8 @@ void LoadAllClassificationLists() {
                            {"列难度", &KvoMain::DifficultyList}};
     int counts[5];
     for (int i = 0; i < 5; ++i)
-        counts[i] = CountEnabledListRows(KvoMain::DatabaseFile, QString::fromUtf8(lists[i].table),
-                                         KvoMain::DatabasePassword);
+        counts[i] =
+            CountEnabledListRows(KvoMain::DatabaseFile, QString::fromUtf8(lists[i].table), KvoMain::DatabasePassword);
     for (int i = 0; i < 5; ++i) lists[i].list->resize(std::max(1, counts[i]));
     for (const Entry& e : lists)
         LoadClassificationList(KvoMain::DatabaseFile, QString::fromUtf8(e.table), KvoMain::DatabasePassword, *e.list);
@@ -312,9 +308,8 @@ QString LookupListName(const QString& table, const QString& code) {
     if (!isListTable(table)) return {};
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return {};
-    const db::Rows r =
-        db.query(QStringLiteral("SELECT 名称 FROM ") + table.trimmed() + QStringLiteral(" WHERE 编号 = ? LIMIT 1"),
-                 {code});
+    const db::Rows r = db.query(
+        QStringLiteral("SELECT 名称 FROM ") + table.trimmed() + QStringLiteral(" WHERE 编号 = ? LIMIT 1"), {code});
     if (!r.ok() || r.empty()) return {};
     const QString name = r.scalar().toString();
     return name.isEmpty() || name == kBlank ? kBlank : name;
@@ -338,8 +333,8 @@ int CountRows(const QString& table, const db::Clause& condition, QString* error)
     if (!KvoBiaoZhun::IsKnownTable(table)) return failed(error, QStringLiteral("未知的表名：") + table);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return failed(error, openFailure(db));
-    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + WhereText(condition),
-                                condition.params);
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + WhereText(condition), condition.params);
     if (!r.ok()) fail(error, r.error());
     return r.ok() ? r.scalar().toInt(-1) : -1;
 }
@@ -350,10 +345,9 @@ bool RowExists(const QString& table, const QString& column, const db::Value& val
     if (!KvoBiaoZhun::IsKnownTable(table) || !KvoBiaoZhun::IsKnownColumn(column)) return false;
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return false;
-    const db::Rows r = db.query(
-        QStringLiteral("SELECT 1 FROM ") + table.trimmed() + QStringLiteral(" WHERE ") + column +
-            QStringLiteral(" = ? LIMIT 1"),
-        {value});
+    const db::Rows r = db.query(QStringLiteral("SELECT 1 FROM ") + table.trimmed() + QStringLiteral(" WHERE ") +
+                                    column + QStringLiteral(" = ? LIMIT 1"),
+                                {value});
     return r.ok() && !r.empty();
 }
 
@@ -456,17 +450,15 @@ bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(error);
 
 int CountUserPapers(const QString& userId, QString* error) { return KvoPaperStore::CountOwnedBy(userId, error); }
 
-int CountUserQuestions(const QString& userId, QString* error) {
-    return KvoQuestionStore::CountOwnedBy(userId, error);
-}
+int CountUserQuestions(const QString& userId, QString* error) { return KvoQuestionStore::CountOwnedBy(userId, error); }
 
 bool AssignStandalonePapers(const QString& userId) {
     return runStep([&](db::Db& db) { return assignPapers(db, userId); }, [&] { adoptPaperOwner(userId); }) >= 0;
 }
 
 int RekeyStandalonePaperNumbers(const QString& userId) {
-    return toInt(runStep([&](db::Db& db) { return rekeyPaperNumbers(db, userId); },
-                         [&] { adoptPaperNumbers(userId); }));
+    return toInt(
+        runStep([&](db::Db& db) { return rekeyPaperNumbers(db, userId); }, [&] { adoptPaperNumbers(userId); }));
 }
 
 bool AssignStandaloneQuestions(const QString& userId) {
@@ -516,7 +508,8 @@ namespace {
 
 // The user's test state in 用户表: no minutes used, and the test id ("" when none is open).
 bool markTest(db::Db& db, const QString& userId, const QString& testId) {
-    return db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"), {testId, userId}) >= 0;
+    return db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"), {testId, userId}) >=
+           0;
 }
 
 }  // namespace
@@ -586,9 +579,9 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
     int total = 0;
     for (int g = 0; g < groups.size(); ++g) {
         if (chosen[g].isEmpty()) continue;
-        const db::Clause group = AndCondition(
-            range, {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(asked[g].types.size()))),
-                    db::Params(asked[g].types.begin(), asked[g].types.end())});
+        const db::Clause group =
+            AndCondition(range, {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(asked[g].types.size()))),
+                                 db::Params(asked[g].types.begin(), asked[g].types.end())});
         if (!DrawMockTestQuestions(db, AndCondition(group, KvoQuestionStore::WithRowIds(chosen[g])),
                                    static_cast<int>(chosen[g].size()))) {
             if (failedGroup) *failedGroup = g;

@@ -121,10 +121,10 @@ bool takeInstanceLock(const QString& folder) {
 // Whether the database file holds every table the program reads and writes; a file without
 // one of them is not a database of this program (or has lost part of it).
 bool hasEveryTable() {
-    static const QStringList tables = {
-        QStringLiteral("总题库"), QStringLiteral("试卷库"), QStringLiteral("考题库"), QStringLiteral("用户表"),
-        QStringLiteral("列位置"), QStringLiteral("列阶段"), QStringLiteral("列类别"), QStringLiteral("列性质"),
-        QStringLiteral("列难度"), QStringLiteral("格言表"), QStringLiteral("版本表"), QStringLiteral("导出库")};
+    static const QStringList tables = {QStringLiteral("总题库"), QStringLiteral("试卷库"), QStringLiteral("考题库"),
+                                       QStringLiteral("用户表"), QStringLiteral("列位置"), QStringLiteral("列阶段"),
+                                       QStringLiteral("列类别"), QStringLiteral("列性质"), QStringLiteral("列难度"),
+                                       QStringLiteral("格言表"), QStringLiteral("版本表"), QStringLiteral("导出库")};
     db::LocalDb db(DatabaseFile, DatabasePassword);
     if (!db.isOpen()) return false;
     const db::Rows rows = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
@@ -140,7 +140,8 @@ bool hasEveryTable() {
 // program left behind; a running compaction holds the database, which start-up has just read.
 void removeStaleCompactionCopy() {
     const QString copy = ProgramFolder + CompactionCopyName;
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (QFileInfo::exists(copy + suffix)) QFile::remove(copy + suffix);
 }
 
@@ -158,7 +159,9 @@ QString InstanceLockPath(const QString& programFolder) {
     QString folder = QDir::fromNativeSeparators(programFolder.trimmed());
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     const QByteArray id =
-        QCryptographicHash::hash(QDir::cleanPath(QDir(folder).absolutePath()).toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        QCryptographicHash::hash(QDir::cleanPath(QDir(folder).absolutePath()).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
     static const QString runtime = [] {
         const QString r = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         return r.isEmpty() ? QDir::homePath() : r;
@@ -171,8 +174,9 @@ void ReleaseInstanceLock() { g_instanceLock.reset(); }
 bool LastRunEndedUncleanly() { return g_lastRunUnclean; }
 
 QString DamagedDatabaseMessage() {
-    return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?") + QStringLiteral("\r\n") + QStringLiteral("请检查《") +
-           QDir::toNativeSeparators(DatabaseFile) + QStringLiteral("》文件，或重新安装此软件！");
+    return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?") + QStringLiteral("\r\n") +
+           QStringLiteral("请检查《") + QDir::toNativeSeparators(DatabaseFile) +
+           QStringLiteral("》文件，或重新安装此软件！");
 }
 
 bool ProgramFolderWritable() {
@@ -246,8 +250,10 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     if (!KvoBanBen::LoadVersionTable() || db::LocalDb::isDamaged(DatabaseFile)) return refuseDamaged();
     // 10. to 12. Version, server templates (never with a password), remote texts.
     ProgramVersion = 1.00f;
-    KvoBiaoZhun::DefaultServerTemplate = KvoBiaoZhun::ServerConnectionText(QStringLiteral("127.0.0.1"), QStringLiteral("*******"));
-    KvoBiaoZhun::BackupServerTemplate = KvoBiaoZhun::ServerConnectionText(QStringLiteral("localhost"), QStringLiteral("*******"));
+    KvoBiaoZhun::DefaultServerTemplate =
+        KvoBiaoZhun::ServerConnectionText(QStringLiteral("127.0.0.1"), QStringLiteral("*******"));
+    KvoBiaoZhun::BackupServerTemplate =
+        KvoBiaoZhun::ServerConnectionText(QStringLiteral("localhost"), QStringLiteral("*******"));
     KvoBiaoZhun::UseDefaultRemoteStrings();
     // 13. The five classification lists.
     KvoLocal::LoadAllClassificationLists();
@@ -255,8 +261,9 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     // What cannot be written is said now, not discovered later as lost answer counts.
     if (!ProgramFolderWritable()) {
         g_writeProblemSaid = true;
-        Prompts::message(QStringLiteral("程序目录或数据库文件不能写入：答题统计和设置将不会保存！") + QStringLiteral("\r\n") +
-                             QStringLiteral("请检查《") + QDir::toNativeSeparators(ProgramFolder) +
+        Prompts::message(QStringLiteral("程序目录或数据库文件不能写入：答题统计和设置将不会保存！") +
+                             QStringLiteral("\r\n") + QStringLiteral("请检查《") +
+                             QDir::toNativeSeparators(ProgramFolder) +
                              QStringLiteral("》目录和其中的数据库文件是否可以写入。"),
                          QStringLiteral("注意："), Prompts::Icon::Warning);
     }

@@ -96,8 +96,8 @@ extern QString OpenMode;
 // The selection the study buttons hand to the study view: the questions of 总题库 that
 // where selects (an empty clause: all), in the order of orderBy (empty: the table's order).
 struct StudyQueryType {
-    db::Clause where;   // a complete where clause ("WHERE ..."), or empty
-    QString orderBy;    // the ORDER BY list, without the words, or empty
+    db::Clause where;  // a complete where clause ("WHERE ..."), or empty
+    QString orderBy;   // the ORDER BY list, without the words, or empty
     // The random study: the view reads the keys once and shuffles them, a fresh order for
     // each view that stays while it is open; orderBy is then not used.
     bool shuffled = false;

@@ -51,8 +51,17 @@ int LoadSettings(const QString& userId, Settings& out, QString* error = nullptr)
 bool SaveSettings(const QString& userId, const Settings& settings, QString* error = nullptr);
 
 // How the drawing of a new mock test ended.
-enum class DrawResult { Drawn, Busy, RangeEmpty, RangeUnreadable, ClearFailed, GroupFailed, NothingDrawn,
-                        ScoresFailed, CommitFailed };
+enum class DrawResult {
+    Drawn,
+    Busy,
+    RangeEmpty,
+    RangeUnreadable,
+    ClearFailed,
+    GroupFailed,
+    NothingDrawn,
+    ScoresFailed,
+    CommitFailed
+};
 
 // Replaces the current user's mock test in one transaction (all of it or nothing): checks
 // that the range has a question, clears the old test, draws each group's count at random

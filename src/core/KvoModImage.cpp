@@ -131,8 +131,7 @@ bool WritePictureFile(const QByteArray* bytes, const QString& path) {
         QFile out(part);
         if (out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size()) {
             out.close();
-            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0)
-                return true;
+            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0) return true;
         }
         out.close();
         QFile::remove(part);

@@ -27,11 +27,35 @@ db::Value dateValue(const QDate& d) {
 }
 
 db::Params paperValues(const PaperRecord& p) {
-    return {p.排序,      p.名称,      p.用户号,    p.父关联,    p.位置,     p.阶段,
-            p.类别,      p.性质,      p.难度,      p.备注,      p.位关联,   p.总题数,
-            p.知识题数,  p.判断题数,  p.单选题数,  p.多选题数,  p.填空题数, p.解答题数,
-            p.未审题数,  p.图片题数,  p.修改否,    p.信誉度,    p.虚拟金,   p.上传数,
-            p.下载数,    dateValue(p.新建日期), dateValue(p.修改日期), p.审核员, dateValue(p.审核日期)};
+    return {p.排序,
+            p.名称,
+            p.用户号,
+            p.父关联,
+            p.位置,
+            p.阶段,
+            p.类别,
+            p.性质,
+            p.难度,
+            p.备注,
+            p.位关联,
+            p.总题数,
+            p.知识题数,
+            p.判断题数,
+            p.单选题数,
+            p.多选题数,
+            p.填空题数,
+            p.解答题数,
+            p.未审题数,
+            p.图片题数,
+            p.修改否,
+            p.信誉度,
+            p.虚拟金,
+            p.上传数,
+            p.下载数,
+            dateValue(p.新建日期),
+            dateValue(p.修改日期),
+            p.审核员,
+            dateValue(p.审核日期)};
 }
 
 bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoPaperStore", error, why); }
@@ -39,7 +63,8 @@ bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoPaperS
 // "'a', 'b', ..." of question type codes, for the counts' SQL text.
 QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
     QStringList codes;
-    for (const KvoGeShi::QuestionType t : types) codes << QLatin1Char('\'') + QString::number(int(t)) + QLatin1Char('\'');
+    for (const KvoGeShi::QuestionType t : types)
+        codes << QLatin1Char('\'') + QString::number(int(t)) + QLatin1Char('\'');
     return codes.join(QLatin1Char(','));
 }
 
@@ -48,15 +73,16 @@ QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
 const QString& countColumns() {
     using namespace KvoGeShi;
     static const QString columns =
-        QStringLiteral("count(q.试卷号) AS 总题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%1) THEN 1 ELSE 0 END), 0) AS 知识题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%2) THEN 1 ELSE 0 END), 0) AS 判断题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%3) THEN 1 ELSE 0 END), 0) AS 单选题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%4) THEN 1 ELSE 0 END), 0) AS 多选题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%5) THEN 1 ELSE 0 END), 0) AS 填空题数,"
-                       " coalesce(sum(CASE WHEN q.性质 IN (%6) THEN 1 ELSE 0 END), 0) AS 解答题数,"
-                       " coalesce(sum(CASE WHEN q.信誉度 < 5 THEN 1 ELSE 0 END), 0) AS 未审题数,"
-                       " coalesce(sum(CASE WHEN q.图片 > ' ' OR q.图片2 > ' ' THEN 1 ELSE 0 END), 0) AS 图片题数")
+        QStringLiteral(
+            "count(q.试卷号) AS 总题数,"
+            " coalesce(sum(CASE WHEN q.性质 IN (%1) THEN 1 ELSE 0 END), 0) AS 知识题数,"
+            " coalesce(sum(CASE WHEN q.性质 IN (%2) THEN 1 ELSE 0 END), 0) AS 判断题数,"
+            " coalesce(sum(CASE WHEN q.性质 IN (%3) THEN 1 ELSE 0 END), 0) AS 单选题数,"
+            " coalesce(sum(CASE WHEN q.性质 IN (%4) THEN 1 ELSE 0 END), 0) AS 多选题数,"
+            " coalesce(sum(CASE WHEN q.性质 IN (%5) THEN 1 ELSE 0 END), 0) AS 填空题数,"
+            " coalesce(sum(CASE WHEN q.性质 IN (%6) THEN 1 ELSE 0 END), 0) AS 解答题数,"
+            " coalesce(sum(CASE WHEN q.信誉度 < 5 THEN 1 ELSE 0 END), 0) AS 未审题数,"
+            " coalesce(sum(CASE WHEN q.图片 > ' ' OR q.图片2 > ' ' THEN 1 ELSE 0 END), 0) AS 图片题数")
             .arg(typeCodes({Knowledge}), typeCodes({TrueFalse}),
                  typeCodes({SingleOfFive, SingleOfFour, SingleOfFivePicture, SingleOfFourPicture,
                             SingleOfFivePictureStudy, SingleOfFourPictureStudy}),
@@ -71,10 +97,11 @@ const QString kUpdateCounts = QStringLiteral(
     " 总题数 = ?, 未审题数 = ?, 图片题数 = ? WHERE 编号 = ?");
 
 db::Params countParams(const db::Row& r, const QString& number) {
-    return {r["知识题数"].toLongLong(), r["判断题数"].toLongLong(), r["单选题数"].toLongLong(),
-            r["多选题数"].toLongLong(), r["填空题数"].toLongLong(), r["解答题数"].toLongLong(),
-            r["总题数"].toLongLong(),   r["未审题数"].toLongLong(), r["图片题数"].toLongLong(),
-            number};
+    return {r["知识题数"].toLongLong(), r["判断题数"].toLongLong(),
+            r["单选题数"].toLongLong(), r["多选题数"].toLongLong(),
+            r["填空题数"].toLongLong(), r["解答题数"].toLongLong(),
+            r["总题数"].toLongLong(),   r["未审题数"].toLongLong(),
+            r["图片题数"].toLongLong(), number};
 }
 
 // Opens the local file; false with the reason when it cannot be opened.
@@ -111,15 +138,31 @@ PaperRecord FromRow(const db::Row& row) {
     };
     whole("排序", p.排序);
     text("编号", p.编号);
-    for (auto [column, field] : {std::pair{"名称", &p.名称}, {"用户号", &p.用户号}, {"父关联", &p.父关联},
-                                 {"位置", &p.位置}, {"阶段", &p.阶段}, {"类别", &p.类别}, {"性质", &p.性质},
-                                 {"难度", &p.难度}, {"位关联", &p.位关联}, {"备注", &p.备注}, {"审核员", &p.审核员}})
+    for (auto [column, field] : {std::pair{"名称", &p.名称},
+                                 {"用户号", &p.用户号},
+                                 {"父关联", &p.父关联},
+                                 {"位置", &p.位置},
+                                 {"阶段", &p.阶段},
+                                 {"类别", &p.类别},
+                                 {"性质", &p.性质},
+                                 {"难度", &p.难度},
+                                 {"位关联", &p.位关联},
+                                 {"备注", &p.备注},
+                                 {"审核员", &p.审核员}})
         text(column, *field);
-    for (auto [column, field] :
-         {std::pair{"总题数", &p.总题数}, {"知识题数", &p.知识题数}, {"判断题数", &p.判断题数},
-          {"单选题数", &p.单选题数}, {"多选题数", &p.多选题数}, {"填空题数", &p.填空题数}, {"解答题数", &p.解答题数},
-          {"未审题数", &p.未审题数}, {"图片题数", &p.图片题数}, {"上传数", &p.上传数}, {"下载数", &p.下载数},
-          {"信誉度", &p.信誉度}, {"虚拟金", &p.虚拟金}})
+    for (auto [column, field] : {std::pair{"总题数", &p.总题数},
+                                 {"知识题数", &p.知识题数},
+                                 {"判断题数", &p.判断题数},
+                                 {"单选题数", &p.单选题数},
+                                 {"多选题数", &p.多选题数},
+                                 {"填空题数", &p.填空题数},
+                                 {"解答题数", &p.解答题数},
+                                 {"未审题数", &p.未审题数},
+                                 {"图片题数", &p.图片题数},
+                                 {"上传数", &p.上传数},
+                                 {"下载数", &p.下载数},
+                                 {"信誉度", &p.信誉度},
+                                 {"虚拟金", &p.虚拟金}})
         whole(column, *field);
     date("新建日期", p.新建日期);
     date("修改日期", p.修改日期);
@@ -186,8 +229,8 @@ bool DeletePaperRows(db::LocalDb& db, const QString& 编号, QStringList& closed
                                QStringLiteral("UPDATE 用户表 SET 试卷号 = '' WHERE 试卷号 = ?")})
         if (db.exec(sql, {编号}) < 0) return fail(error, db.lastError());
     // A drawn test left without questions is closed.
-    const QString emptied = QStringLiteral(
-        " WHERE 考题号 > '' AND NOT EXISTS (SELECT 1 FROM 考题库 k WHERE k.考试人 = 用户表.用户号)");
+    const QString emptied =
+        QStringLiteral(" WHERE 考题号 > '' AND NOT EXISTS (SELECT 1 FROM 考题库 k WHERE k.考试人 = 用户表.用户号)");
     const db::Rows closed = db.query(QStringLiteral("SELECT 用户号 FROM 用户表") + emptied);
     if (!closed.ok()) return fail(error, closed.error());
     if (db.exec(QStringLiteral("UPDATE 用户表 SET 考题号 = '', 已用分钟 = 0") + emptied) < 0)
@@ -276,9 +319,8 @@ bool Recount(const QString& 编号, QString* error) {
     if (!openLocal(db, error)) return false;
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
-    const db::Rows r = db.query(QStringLiteral("SELECT ") + countColumns() +
-                                    QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"),
-                                {编号});
+    const db::Rows r = db.query(
+        QStringLiteral("SELECT ") + countColumns() + QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"), {编号});
     if (!r.ok() || r.size() != 1) return fail(error, r.ok() ? QStringLiteral("试卷的题数没有数出来") : r.error());
     return (db.exec(kUpdateCounts, countParams(r[0], 编号)) >= 0 && tx.commit()) || fail(error, db.lastError());
 }
@@ -324,8 +366,9 @@ qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to) {
 
 db::Rows LoadForUpload(db::Db& db, const QString& 编号) {
     return db.query(
-        QStringLiteral("SELECT 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 修改否, 信誉度,"
-                       " 虚拟金, 上传数, 下载数 FROM 试卷库 WHERE 编号 = ?"),
+        QStringLiteral(
+            "SELECT 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 修改否, 信誉度,"
+            " 虚拟金, 上传数, 下载数 FROM 试卷库 WHERE 编号 = ?"),
         {编号});
 }
 
@@ -352,9 +395,9 @@ db::Rows UploadList(db::Db& db, bool allPapers, const QString& userId) {
 }
 
 int CountOthers(const QString& userId) {
-    return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),
-                                       {QStringLiteral("WHERE ( 用户号 <> ? AND 用户号 <> ? )"),
-                                        {KvoMain::StandaloneUserId, userId}});
+    return KvoBiaoZhun::CountTableRows(
+        KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),
+        {QStringLiteral("WHERE ( 用户号 <> ? AND 用户号 <> ? )"), {KvoMain::StandaloneUserId, userId}});
 }
 
 const QStringList& DownloadColumns() {
@@ -379,10 +422,11 @@ bool SaveDownloaded(db::Db& db, const QString& 编号, const db::Params& values,
     if (added) {
         const QStringList marks(DownloadColumns().size(), QStringLiteral("?"));
         p.insert(p.begin(), db::Value(0));
-        if (db.exec(QStringLiteral("INSERT INTO 试卷库 (排序, %1, 上传数, 下载数, 新建日期, 修改日期, 总分钟数, 总得分数)"
-                                   " VALUES (?, %2, 0, 0, date('now'), date('now'), 0, 0)")
-                        .arg(DownloadColumns().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                    p) != 1)
+        if (db.exec(
+                QStringLiteral("INSERT INTO 试卷库 (排序, %1, 上传数, 下载数, 新建日期, 修改日期, 总分钟数, 总得分数)"
+                               " VALUES (?, %2, 0, 0, date('now'), date('now'), 0, 0)")
+                    .arg(DownloadColumns().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                p) != 1)
             return fail(error, db.lastError());
     } else {
         QStringList sets;
@@ -401,7 +445,9 @@ db::Clause WithNumberPrefix(const QString& stem) {
     return {QStringLiteral("SELECT 编号 FROM 试卷库 WHERE substr(编号, 1, length(?)) = ?"), {stem, stem}};
 }
 
-db::Clause WithNumber(const QString& 编号) { return {QStringLiteral("SELECT 编号 FROM 试卷库 WHERE 编号 = ?"), {编号}}; }
+db::Clause WithNumber(const QString& 编号) {
+    return {QStringLiteral("SELECT 编号 FROM 试卷库 WHERE 编号 = ?"), {编号}};
+}
 
 int Count(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows r =

@@ -101,8 +101,7 @@ const QStringList& DownloadColumns();
 // those of DownloadColumns in order. An existing paper keeps its 排序, its dates and the columns
 // outside the list; a new one (added true) starts with 排序 0, no uploads or downloads, today's
 // dates and no minutes or points.
-bool SaveDownloaded(db::Db& db, const QString& 编号, const db::Params& values, bool& added,
-                    QString* error = nullptr);
+bool SaveDownloaded(db::Db& db, const QString& 编号, const db::Params& values, bool& added, QString* error = nullptr);
 
 // ---- Queries and counts the other modules ask for ----
 

@@ -40,17 +40,17 @@ const QString kTable = QStringLiteral("总题库");
 
 // The columns an update writes, and those an insert writes besides them.
 const QStringList kAuthorColumns = {
-    QStringLiteral("用户号"), QStringLiteral("表情号"), QStringLiteral("信誉度"), QStringLiteral("发表日期"),
-    QStringLiteral("修改日期"), QStringLiteral("位置"), QStringLiteral("阶段"), QStringLiteral("类别"),
-    QStringLiteral("性质"), QStringLiteral("难度"), QStringLiteral("排序"), QStringLiteral("试卷号"),
-    QStringLiteral("近关联"), QStringLiteral("问题"), QStringLiteral("问TXT"), QStringLiteral("选A"),
-    QStringLiteral("选B"), QStringLiteral("选C"), QStringLiteral("选D"), QStringLiteral("选E"),
-    QStringLiteral("答案"), QStringLiteral("解答"), QStringLiteral("答题秒数"), QStringLiteral("得分数"),
+    QStringLiteral("用户号"),   QStringLiteral("表情号"), QStringLiteral("信誉度"),   QStringLiteral("发表日期"),
+    QStringLiteral("修改日期"), QStringLiteral("位置"),   QStringLiteral("阶段"),     QStringLiteral("类别"),
+    QStringLiteral("性质"),     QStringLiteral("难度"),   QStringLiteral("排序"),     QStringLiteral("试卷号"),
+    QStringLiteral("近关联"),   QStringLiteral("问题"),   QStringLiteral("问TXT"),    QStringLiteral("选A"),
+    QStringLiteral("选B"),      QStringLiteral("选C"),    QStringLiteral("选D"),      QStringLiteral("选E"),
+    QStringLiteral("答案"),     QStringLiteral("解答"),   QStringLiteral("答题秒数"), QStringLiteral("得分数"),
     QStringLiteral("审核日期"), QStringLiteral("虚拟金")};
-const QStringList kInsertOnlyColumns = {
-    QStringLiteral("发表号"), QStringLiteral("修改数"), QStringLiteral("答题数"), QStringLiteral("答对数"),
-    QStringLiteral("上传数"), QStringLiteral("下载数"), QStringLiteral("报错人"), QStringLiteral("报错信息"),
-    QStringLiteral("审核员"), QStringLiteral("评金员"), QStringLiteral("图片"), QStringLiteral("图片2")};
+const QStringList kInsertOnlyColumns = {QStringLiteral("发表号"), QStringLiteral("修改数"),   QStringLiteral("答题数"),
+                                        QStringLiteral("答对数"), QStringLiteral("上传数"),   QStringLiteral("下载数"),
+                                        QStringLiteral("报错人"), QStringLiteral("报错信息"), QStringLiteral("审核员"),
+                                        QStringLiteral("评金员"), QStringLiteral("图片"),     QStringLiteral("图片2")};
 
 db::Value dateValue(const QDate& d) {
     return d.isValid() ? db::Value(d.toString(QStringLiteral("yyyy-MM-dd"))) : db::Value();
@@ -62,14 +62,37 @@ QDate parseDate(const db::Value& v) {
 }
 
 std::vector<db::Value> authorValues(const QuestionRecord& q) {
-    return {q.用户号, q.表情号, q.信誉度, dateValue(q.发表日期), dateValue(q.修改日期), q.位置, q.阶段, q.类别,
-            q.性质, q.难度, q.排序, q.试卷号, q.近关联, q.问题, q.问TXT, q.选A, q.选B, q.选C, q.选D, q.选E,
-            q.答案, q.解答, q.答题秒数, q.得分数, dateValue(q.审核日期), q.虚拟金};
+    return {q.用户号,
+            q.表情号,
+            q.信誉度,
+            dateValue(q.发表日期),
+            dateValue(q.修改日期),
+            q.位置,
+            q.阶段,
+            q.类别,
+            q.性质,
+            q.难度,
+            q.排序,
+            q.试卷号,
+            q.近关联,
+            q.问题,
+            q.问TXT,
+            q.选A,
+            q.选B,
+            q.选C,
+            q.选D,
+            q.选E,
+            q.答案,
+            q.解答,
+            q.答题秒数,
+            q.得分数,
+            dateValue(q.审核日期),
+            q.虚拟金};
 }
 
 std::vector<db::Value> insertOnlyValues(const QuestionRecord& q) {
-    return {q.发表号, q.修改数, q.答题数, q.答对数, q.上传数, q.下载数, q.报错人, q.报错信息, q.审核员, q.评金员,
-            QString(), QString()};
+    return {q.发表号, q.修改数,   q.答题数, q.答对数, q.上传数,  q.下载数,
+            q.报错人, q.报错信息, q.审核员, q.评金员, QString(), QString()};
 }
 
 void setError(QString* error, const QString& text) { StoreLog::Fail("KvoQuestionStore", error, text); }
@@ -106,9 +129,7 @@ std::optional<std::pair<QString, QString>> pictureColumns(int slot, QString* err
     switch (slot) {
     case QuestionPicture: return std::make_pair(QStringLiteral("图片"), QStringLiteral("位图"));
     case AnswerPicture: return std::make_pair(QStringLiteral("图片2"), QStringLiteral("位图2"));
-    default:
-        setError(error, QStringLiteral("未知的图片位置。"));
-        return std::nullopt;
+    default: setError(error, QStringLiteral("未知的图片位置。")); return std::nullopt;
     }
 }
 
@@ -209,8 +230,8 @@ QuestionRecord FromRow(const db::Row& r) {
 }
 
 bool LoadRow(db::Db& db, const QString& 发表号, db::Row& out, QString* error) {
-    const db::Rows rows = db.query(QStringLiteral("SELECT ") + Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
-                                   {发表号});
+    const db::Rows rows =
+        db.query(QStringLiteral("SELECT ") + Columns() + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"), {发表号});
     if (!rowRead(rows, 发表号, error)) return false;
     out = rows.front();
     return true;
@@ -224,7 +245,8 @@ bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* er
 }
 
 bool Load(const QString& 发表号, QuestionRecord& out, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Load(db, 发表号, out, error); });
+    return withLocal(error, db::LocalDb::kDefaultTimeoutMs,
+                     [&](db::LocalDb& db) { return Load(db, 发表号, out, error); });
 }
 
 bool Exists(db::Db& db, const QString& 发表号, QString* error) {
@@ -240,8 +262,8 @@ qint64 insertRow(db::Db& db, const QuestionRecord& q) {
     static const QString sql = [] {
         const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
         return QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
-               QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
-               QLatin1Char(')');
+               QStringLiteral(") VALUES (") +
+               QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
     }();
     db::Params params = authorValues(q);
     for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
@@ -342,12 +364,11 @@ bool ClearPicture(const QString& 发表号, int slot, QString* error) {
                      [&](db::LocalDb& db) { return ClearPicture(db, 发表号, slot, error); });
 }
 
-bool LoadStoredPicture(db::Db& db, const QString& 发表号, int slot, std::optional<QByteArray>& out,
-                       QString* error) {
+bool LoadStoredPicture(db::Db& db, const QString& 发表号, int slot, std::optional<QByteArray>& out, QString* error) {
     const auto columns = pictureColumns(slot, error);
     if (!columns) return false;
-    const db::Rows rows =
-        db.query(QStringLiteral("SELECT ") + columns->second + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"), {发表号});
+    const db::Rows rows = db.query(
+        QStringLiteral("SELECT ") + columns->second + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"), {发表号});
     if (!rowRead(rows, 发表号, error)) return false;
     const db::Value& v = rows.front().at(0);
     out = v.isNull() ? std::nullopt : std::optional<QByteArray>(v.toBytes());
@@ -364,8 +385,9 @@ bool LoadPictureBytes(db::Db& db, const QString& 发表号, int slot, QByteArray
 bool WritePictureBytes(db::Db& db, const QString& 发表号, int slot, const QByteArray& bytes, QString* error) {
     const auto columns = pictureColumns(slot, error);
     if (!columns) return false;
-    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + columns->second + QStringLiteral(" = ? WHERE 发表号 = ?"),
-                             {bytes, 发表号});
+    const qint64 n =
+        db.exec(QStringLiteral("UPDATE 总题库 SET ") + columns->second + QStringLiteral(" = ? WHERE 发表号 = ?"),
+                {bytes, 发表号});
     return rowChanged(db, n, 发表号, error);
 }
 
@@ -377,9 +399,9 @@ bool ClearPictureBytes(db::Db& db, const QString& 发表号, bool question, bool
         setError(error, QStringLiteral("未知的图片位置。"));
         return false;
     }
-    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + sets.join(QStringLiteral(", ")) +
-                                 QStringLiteral(" WHERE 发表号 = ?"),
-                             {发表号});
+    const qint64 n = db.exec(
+        QStringLiteral("UPDATE 总题库 SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE 发表号 = ?"),
+        {发表号});
     return rowChanged(db, n, 发表号, error);
 }
 
@@ -398,9 +420,8 @@ int RefillRandomNumbers(const db::Clause& where, QString* error) {
     }
     // SQLite's random() is seeded afresh by the engine: every refill gives a new order.
     // Multiples of 2^-24 are exact in single precision and stay below 1.
-    const qint64 n = db.exec(QStringLiteral("UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 ") +
-                                 where.text,
-                             where.params);
+    const qint64 n = db.exec(
+        QStringLiteral("UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 ") + where.text, where.params);
     if (n < 0 || !tx.commit()) {
         setError(error, db.lastError());
         return -1;
@@ -529,9 +550,10 @@ int CountInPaper(db::Db& db, const QString& paperNumber, QString* error) {
 
 db::Rows LoadForUpload(db::Db& db, const QString& 发表号) {
     return db.query(
-        QStringLiteral("SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
-                       " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
-                       " FROM 总题库 WHERE 发表号 = ?"),
+        QStringLiteral(
+            "SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
+            " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
+            " FROM 总题库 WHERE 发表号 = ?"),
         {发表号});
 }
 
@@ -562,14 +584,16 @@ bool SaveDownloaded(db::Db& db, const QString& 发表号, const db::Params& valu
     static const QString update = [] {
         QStringList sets;
         for (const QString& c : DownloadColumns()) sets << c + QStringLiteral(" = ?");
-        return QStringLiteral("UPDATE 总题库 SET %1, 位图 = ?, 位图2 = ?, 答题数 = 0, 答对数 = 0, 随机数 = 0"
-                              " WHERE 发表号 = ?")
+        return QStringLiteral(
+                   "UPDATE 总题库 SET %1, 位图 = ?, 位图2 = ?, 答题数 = 0, 答对数 = 0, 随机数 = 0"
+                   " WHERE 发表号 = ?")
             .arg(sets.join(QLatin1Char(',')));
     }();
     static const QString insert = [] {
         const QStringList marks(DownloadColumns().size(), QStringLiteral("?"));
-        return QStringLiteral("INSERT INTO 总题库 (%1, 位图, 位图2, 发表号, 答题数, 答对数, 随机数)"
-                              " VALUES (%2, ?, ?, ?, 0, 0, 0)")
+        return QStringLiteral(
+                   "INSERT INTO 总题库 (%1, 位图, 位图2, 发表号, 答题数, 答对数, 随机数)"
+                   " VALUES (%2, ?, ?, ?, 0, 0, 0)")
             .arg(DownloadColumns().join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     }();
     db::Params p = values;
@@ -661,9 +685,8 @@ struct Groups {
             marks << QStringLiteral("?");
             types.push_back(it.key());
         }
-        return KvoLocal::AndCondition(bare, {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) +
-                                                 QLatin1Char(')'),
-                                             types});
+        return KvoLocal::AndCondition(
+            bare, {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types});
     }
 };
 
@@ -672,8 +695,8 @@ struct Groups {
 // in a random order.
 bool sampleByScan(db::Db& db, const db::Clause& condition, const Groups& groups, const QVector<bool>& open,
                   QString* error) {
-    const db::Rows r = db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库") + KvoLocal::WhereText(condition),
-                                condition.params);
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
     if (!r.ok()) {
         setError(error, r.error());
         return false;
@@ -714,8 +737,8 @@ bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>&
     return true;
 }
 
-bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& asked,
-            QVector<QVector<qint64>>& out, QString* error) {
+bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& asked, QVector<QVector<qint64>>& out,
+            QString* error) {
     out = QVector<QVector<qint64>>(asked.size());
     Groups groups(asked, out);
     // Groups still sampled by lookups, and those whose range is read whole.
@@ -780,9 +803,9 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
                 open[g] = false;
                 continue;
             }
-            const qint64 more =
-                out[g].isEmpty() ? kMostIds + 1
-                                 : (qint64(asked[g].count) - out[g].size()) * tried.size() / out[g].size() + 16;
+            const qint64 more = out[g].isEmpty()
+                                    ? kMostIds + 1
+                                    : (qint64(asked[g].count) - out[g].size()) * tried.size() / out[g].size() + 16;
             if (tried.size() + more > kMostIds) {
                 open[g] = false;
                 scan[g] = true;
@@ -805,7 +828,8 @@ namespace KvoQuestionStore {
 
 int Count(const db::Clause& condition, QString* error) {
     int n = -1;
-    withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return (n = Count(db, condition, error)) >= 0; });
+    withLocal(error, db::LocalDb::kDefaultTimeoutMs,
+              [&](db::LocalDb& db) { return (n = Count(db, condition, error)) >= 0; });
     return n;
 }
 
@@ -830,7 +854,8 @@ bool AddAnswerCount(const QString& 发表号, bool right, QString* error) {
         if (!tx.active()) return refuse(error, db.lastError());
         const qint64 n = AddAnswerCount(db, 发表号, right);
         if (n < 0) return refuse(error, db.lastError());
-        if (n != 1) return refuse(error, QStringLiteral("总题库中没有发表号为 [") + 发表号 + QStringLiteral("] 的试题。"));
+        if (n != 1)
+            return refuse(error, QStringLiteral("总题库中没有发表号为 [") + 发表号 + QStringLiteral("] 的试题。"));
         return tx.commit() || refuse(error, db.lastError());
     });
 }
@@ -845,8 +870,8 @@ QString CountSelect(const QString& where) { return QStringLiteral("SELECT count(
 
 QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n) {
     return QStringLiteral("SELECT ") + columns + QStringLiteral(", rowid AS ") + rowidAlias +
-           QStringLiteral(" FROM 总题库 WHERE rowid IN (") + QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) +
-           QLatin1Char(')');
+           QStringLiteral(" FROM 总题库 WHERE rowid IN (") +
+           QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 }  // namespace KvoQuestionStore

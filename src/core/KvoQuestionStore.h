@@ -132,8 +132,7 @@ const QStringList& DownloadColumns();
 // Writes a downloaded question on the caller's connection, inside its transaction: values
 // are those of DownloadColumns in order, then the two pictures' bytes (Null: none). An existing
 // question is updated, another inserted (added true); the answer counters and 随机数 start at 0.
-bool SaveDownloaded(db::Db& db, const QString& 发表号, const db::Params& values, bool& added,
-                    QString* error = nullptr);
+bool SaveDownloaded(db::Db& db, const QString& 发表号, const db::Params& values, bool& added, QString* error = nullptr);
 
 // ---- Queries and counts the other modules ask for ----
 
@@ -162,8 +161,8 @@ struct SampleGroup {
     QStringList types;
     int count = 0;
 };
-bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
-            QVector<QVector<qint64>>& out, QString* error = nullptr);
+bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups, QVector<QVector<qint64>>& out,
+            QString* error = nullptr);
 // "rowid IN (?, ...)" of the ids, for a statement on 总题库 after Sample.
 db::Clause WithRowIds(const QVector<qint64>& ids);
 // The same on a connection of its own.

@@ -71,9 +71,9 @@ QJsonObject jsonOf(const db::Value& v) { return QJsonDocument::fromJson(v.toStri
 
 // "Where ( filter ) " as the category window passes it, or the bare filter.
 QString bareFilter(const QString& condition) {
-    static const QRegularExpression where(QStringLiteral("^\\s*where\\s*\\((.*)\\)\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression where(
+        QStringLiteral("^\\s*where\\s*\\((.*)\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = where.match(condition);
     return m.hasMatch() ? m.captured(1) : condition;
 }
@@ -123,7 +123,7 @@ void ReadExaminee(const QJsonObject& o, Examinee& e) {
                 {"判断题数", &Examinee::判断题数}, {"判断对数", &Examinee::判断对数}, {"单选题数", &Examinee::单选题数},
                 {"单选对数", &Examinee::单选对数}, {"多选题数", &Examinee::多选题数}, {"多选对数", &Examinee::多选对数},
                 {"填空题数", &Examinee::填空题数}, {"填空对数", &Examinee::填空对数}, {"解答题数", &Examinee::解答题数},
-                {"解答对数", &Examinee::解答对数}, {"总题数", &Examinee::总题数}, {"总对数", &Examinee::总对数}};
+                {"解答对数", &Examinee::解答对数}, {"总题数", &Examinee::总题数},     {"总对数", &Examinee::总对数}};
     for (const auto& f : ints) number(o, f.name, e.*(f.field));
 }
 
@@ -144,7 +144,8 @@ int LoadExaminee(const QString& category, const QString& examinee) {
     ResetExaminee();
     CurrentExamCategory.考类 = category;
     CurrentExaminee.考试人 = examinee;
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_examinee_read(?, ?, ?)"), {adminToken(), examinee, category});
+    const db::Rows r =
+        call(QStringLiteral("SELECT zv_exam_examinee_read(?, ?, ?)"), {adminToken(), examinee, category});
     if (!r.ok()) return -1;
     if (r.empty() || r[0].at(0).isNull()) return 0;
     const QJsonObject o = jsonOf(r[0].at(0));
@@ -191,8 +192,8 @@ int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QStrin
             const QRegularExpressionMatch m = pattern.match(notice);
             if (m.hasMatch()) JobProgress::set(progress, m.captured(1).toLongLong(), m.captured(2).toLongLong());
         });
-    const db::Rows r = db.query(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_regenerate_passwords(?, ?)"),
-                                {token, category});
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_regenerate_passwords(?, ?)"), {token, category});
     db.setNoticeHandler({});
     if (!r.ok()) {
         if (error) *error = r.error();
@@ -206,7 +207,8 @@ int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QStrin
 }
 
 QString ScoreExaminee(const QString& examinee, const QString& category) {
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_score_examinee(?, ?, ?)"), {adminToken(), examinee, category});
+    const db::Rows r =
+        call(QStringLiteral("SELECT zv_exam_score_examinee(?, ?, ?)"), {adminToken(), examinee, category});
     return r.ok() ? r.scalar().toString() : QString();
 }
 
@@ -311,7 +313,8 @@ bool ReloadSignedIn() {
 
 ExamClock TickExamMinutes() {
     ExamClock c;
-    const db::Rows r = call(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 报告 FROM zv_exam_tick(?)"), {ExamToken});
+    const db::Rows r =
+        call(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 报告 FROM zv_exam_tick(?)"), {ExamToken});
     if (!r.ok() || r.size() != 1) return c;
     c.ok = true;
     c.已用分钟 = r[0].at(0).toInt();

@@ -1,8 +1,8 @@
 // The remote exam as the client sees it: the category and examinee records of the current
 // sign-in or administrative action, the sign-in flag, and the calls of the server functions
-// that hold the exam (remote_exam_examinee.sql, remote_exam_admin.sql). The server decides everything: passwords are checked
-// there and never read here, the answer keys come only after the hand-in, the points, the
-// minutes and the score are counted there by its own clock.
+// that hold the exam (remote_exam_examinee.sql, remote_exam_admin.sql). The server decides everything: passwords are
+// checked there and never read here, the answer keys come only after the hand-in, the points, the minutes and the score
+// are counted there by its own clock.
 //
 // Every call opens its own connection on RemoteConnectionString and releases it before it
 // returns. A failure shows RemoteErrorText (with the server's reason, when it gave one) once.

@@ -54,7 +54,8 @@ namespace {
 // The kind of value a server type takes, as the user types it.
 QString valueKind(const QString& type) {
     const QString t = type.trimmed().toLower();
-    static const QRegularExpression varchar(QStringLiteral("^(?:character varying|varchar|character|char)\\((\\d+)\\)"));
+    static const QRegularExpression varchar(
+        QStringLiteral("^(?:character varying|varchar|character|char)\\((\\d+)\\)"));
     const QRegularExpressionMatch m = varchar.match(t);
     if (m.hasMatch()) return QStringLiteral("不超过%1个字符的文字").arg(m.captured(1));
     if (t == QLatin1String("boolean")) return QStringLiteral("是或否（true/false，或1/0）");
@@ -93,14 +94,16 @@ QString ServerErrorText(const QString& sqlState, const QString& serverText, cons
         const QRegularExpressionMatch m = named.match(serverText);
         if (m.hasMatch()) name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
     }
-    const QString where = name.isEmpty() ? QStringLiteral("输入的值") : QStringLiteral("【") + name + QStringLiteral("】的值");
+    const QString where =
+        name.isEmpty() ? QStringLiteral("输入的值") : QStringLiteral("【") + name + QStringLiteral("】的值");
     // The kind of value: the type the server names ("for type boolean", "character varying(20)").
     static const QRegularExpression typed(
         QStringLiteral("(?:for type|type) ((?:character varying|timestamp without time zone|timestamp with time zone|"
                        "double precision|[a-z]+)(?:\\(\\d+\\))?)"));
     QString kind = valueKind(typed.match(serverText).captured(1));
     if (kind.isEmpty()) {
-        static const QRegularExpression ranged(QStringLiteral("^(smallint|integer|bigint|real|double precision) out of range"));
+        static const QRegularExpression ranged(
+            QStringLiteral("^(smallint|integer|bigint|real|double precision) out of range"));
         kind = valueKind(ranged.match(technical).captured(1));
     }
     const QString takes = kind.isEmpty() ? QString() : QStringLiteral("此列应填写") + kind + QStringLiteral("。");
@@ -158,8 +161,8 @@ void ResetRemoteState() {
 bool IsOnline() {
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
         const auto f = i.flags();
-        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) && !(f & QNetworkInterface::IsLoopBack) &&
-            !i.addressEntries().isEmpty())
+        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) &&
+            !(f & QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty())
             return true;
     }
     return hostIsThisMachine(KvoBiaoZhun::RemoteConnectionString);
@@ -167,9 +170,9 @@ bool IsOnline() {
 
 bool ReadServerVersions(const QString& conn) {
     db::RemoteDb db(conn);
-    const db::Rows r = db.isOpen()
-                           ? db.query(QStringLiteral("SELECT \"verRq7\", \"verSql\", \"SqlNow\" FROM \"ReadRq7SqlVersion\"()"))
-                           : db::Rows::failure(db.lastError());
+    const db::Rows r =
+        db.isOpen() ? db.query(QStringLiteral("SELECT \"verRq7\", \"verSql\", \"SqlNow\" FROM \"ReadRq7SqlVersion\"()"))
+                    : db::Rows::failure(db.lastError());
     QDateTime now;
     if (r.ok() && r.size() == 1 && !r[0].at(0).isNull() && !r[0].at(1).isNull())
         now = QDateTime::fromString(r[0].at(2).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -209,9 +212,10 @@ bool ExtractRemotePicture(const QString& questionNumber, const QString& path, in
     bool found = false;
     if (RemoteLoggedIn) {
         db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
-        const db::Rows r = db.isOpen() ? db.query(QStringLiteral("SELECT 位图 FROM zv_question_picture(?, ?, ?)"),
-                                                  {SessionToken(), questionNumber, mode == KvoModImage::AnswerPicture ? 2 : 1})
-                                       : db::Rows::failure(db.lastError());
+        const db::Rows r = db.isOpen()
+                               ? db.query(QStringLiteral("SELECT 位图 FROM zv_question_picture(?, ?, ?)"),
+                                          {SessionToken(), questionNumber, mode == KvoModImage::AnswerPicture ? 2 : 1})
+                               : db::Rows::failure(db.lastError());
         if (r.ok() && r.size() == 1 && !r[0].at(0).isNull()) {
             bytes = r[0].at(0).toBytes();
             found = true;

@@ -105,10 +105,11 @@ Cursor::~Cursor() { close(); }
 QString Cursor::selectKeys(bool backwards) const {
     // The random order maps its positions onto the narrowest index of the table; the other
     // orders end with the rowid so that the order of the keys is total.
-    if (backwards) return KvoQuestionStore::KeysSelect(whereOf(m_plan.filter), QStringLiteral("随机数 DESC, rowid DESC"));
+    if (backwards)
+        return KvoQuestionStore::KeysSelect(whereOf(m_plan.filter), QStringLiteral("随机数 DESC, rowid DESC"));
     QString order = m_plan.shuffled ? QStringLiteral("随机数, rowid")
-                                   : (m_plan.orderBy.trimmed().isEmpty() ? QStringLiteral("rowid")
-                                                                        : m_plan.orderBy + QStringLiteral(", rowid"));
+                                    : (m_plan.orderBy.trimmed().isEmpty() ? QStringLiteral("rowid")
+                                                                          : m_plan.orderBy + QStringLiteral(", rowid"));
     return KvoQuestionStore::KeysSelect(whereOf(m_plan.filter), order);
 }
 
@@ -131,8 +132,7 @@ bool Cursor::open(const Plan& plan) {
     }
     m_count = m_plan.count;
     if (m_count < 0) {
-        const db::Rows r =
-            m_db.query(KvoQuestionStore::CountSelect(whereOf(m_plan.filter)), m_plan.filter.params);
+        const db::Rows r = m_db.query(KvoQuestionStore::CountSelect(whereOf(m_plan.filter)), m_plan.filter.params);
         if (!r.ok() || r.size() != 1) {
             m_error = r.ok() ? QStringLiteral("no count") : r.error();
             m_db.close();
@@ -164,7 +164,8 @@ bool Cursor::open(const Plan& plan) {
             return false;
         }
         m_upFront = std::min(static_cast<int>(r.size()), m_count);
-        for (int i = 0; i < m_upFront; ++i) m_keys[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)].at(0).toLongLong();
+        for (int i = 0; i < m_upFront; ++i)
+            m_keys[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)].at(0).toLongLong();
         m_loaded = m_upFront;
         if (m_upFront < kFirstKeys) {
             // All of the range: nothing left for a worker.

@@ -59,7 +59,7 @@ public:
         QString orderBy;    // the ORDER BY list without the words, or empty (the table's order)
         bool shuffled = false;
         QString columns = QStringLiteral("*");  // the columns a row holds
-        int count = -1;     // the count of the range when the caller has just taken it
+        int count = -1;                         // the count of the range when the caller has just taken it
     };
 
     Cursor() = default;
@@ -127,7 +127,7 @@ private:
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_released{false};  // the worker may start although reading is held
-    QString m_workerError;  // set by the worker before m_done
+    QString m_workerError;                // set by the worker before m_done
     int m_count = 0;
     int m_pos = -1;
     // The permutation: its domain (a power of four), its half width in bits and round keys.

@@ -60,8 +60,10 @@ bool convert(const char* to, const char* from, const char* in, size_t inSize, QB
 int lineOfOffset(const QByteArray& bytes, qsizetype offset) {
     int line = 1;
     for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') ++line;
-        else if (bytes[i] == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n')) ++line;
+        if (bytes[i] == '\n')
+            ++line;
+        else if (bytes[i] == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            ++line;
     }
     return line;
 }
@@ -103,9 +105,7 @@ QString StripWhitespace(const QString& text) {
     return out;
 }
 
-bool IsEmptyText(const QString& plainText) {
-    return StripWhitespace(plainText) <= QString(QChar(8));
-}
+bool IsEmptyText(const QString& plainText) { return StripWhitespace(plainText) <= QString(QChar(8)); }
 
 bool EncodeGb18030(const QString& text, QByteArray& out, int* badIndex) {
     qsizetype bad = -1;
@@ -175,8 +175,10 @@ QString DecodeTextFile(const QByteArray& bytes, QString* error) {
     qsizetype lone = 0, lfCr = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const int end = lineEnd(i);
-        if (end == 1) ++lone;
-        else if (end == 2 && s[i] == u'\n') ++lfCr;
+        if (end == 1)
+            ++lone;
+        else if (end == 2 && s[i] == u'\n')
+            ++lfCr;
         if (end == 2) ++i;
     }
     const bool closed = n == 0 || s[n - 1] == u'\r' || s[n - 1] == u'\n';
@@ -208,7 +210,9 @@ QString ReadTextFile(const QString& path, QString* error) {
         return {};
     }
     if (info.size() > MaxTextFileBytes) {
-        fail(error, QStringLiteral("文件太大（%1 字节），不是试题文件：最多 %2 字节。").arg(info.size()).arg(MaxTextFileBytes));
+        fail(
+            error,
+            QStringLiteral("文件太大（%1 字节），不是试题文件：最多 %2 字节。").arg(info.size()).arg(MaxTextFileBytes));
         return {};
     }
     QFile file(path);
@@ -241,9 +245,9 @@ bool WriteTextFile(const QString& text, const QString& path) {
     int bad = -1;
     if (!EncodeGb18030(text + kCrLf, bytes, &bad)) {
         const int line = static_cast<int>(text.left(bad).count(u'\n')) + 1;
-        Prompts::message(failText + kCrLf + kCrLf +
-                             QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(line),
-                         failTitle);
+        Prompts::message(
+            failText + kCrLf + kCrLf + QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(line),
+            failTitle);
         return false;
     }
     QSaveFile file(path);
@@ -275,7 +279,8 @@ QString keepWhere(const QString& text, Keep keep) {
 QString CollapseSpaces(const QString& text) {
     // One pass gives what "two blanks to one until none is left" gives.
     if (!text.contains(QStringLiteral("  "))) return text;
-    return keepWhere(text, [](const QChar* d, qsizetype n, QChar c) { return !(c == u' ' && n > 0 && d[n - 1] == u' '); });
+    return keepWhere(text,
+                     [](const QChar* d, qsizetype n, QChar c) { return !(c == u' ' && n > 0 && d[n - 1] == u' '); });
 }
 
 QString CollapseLineFeeds(const QString& text) {
@@ -338,8 +343,10 @@ bool RtfBracesBalanced(QStringView rtf) {
             ++i;  // the escaped character (\{, \}, \\) or the first letter of a control word
             continue;
         }
-        if (c == QLatin1Char('{')) ++depth;
-        else if (c == QLatin1Char('}') && --depth < 0) return false;
+        if (c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char('}') && --depth < 0)
+            return false;
     }
     return depth == 0;
 }

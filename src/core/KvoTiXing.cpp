@@ -74,9 +74,12 @@ QString NormalizeKey(const QString& key) {
     for (const QChar c : key) {
         char16_t u = c.unicode();
         if (u == u' ' || u == u'\u3000') continue;
-        if (u >= u'\uFF21' && u <= u'\uFF25') u = static_cast<char16_t>(u'A' + (u - u'\uFF21'));
-        else if (u >= u'\uFF41' && u <= u'\uFF45') u = static_cast<char16_t>(u'A' + (u - u'\uFF41'));
-        else if (u >= u'a' && u <= u'e') u = static_cast<char16_t>(u'A' + (u - u'a'));
+        if (u >= u'\uFF21' && u <= u'\uFF25')
+            u = static_cast<char16_t>(u'A' + (u - u'\uFF21'));
+        else if (u >= u'\uFF41' && u <= u'\uFF45')
+            u = static_cast<char16_t>(u'A' + (u - u'\uFF41'));
+        else if (u >= u'a' && u <= u'e')
+            u = static_cast<char16_t>(u'A' + (u - u'a'));
         if (u < u'A' || u > u'E') return {};
         seen[u - u'A'] = true;
     }
@@ -136,7 +139,7 @@ QStringList SecondsList() {
 }
 
 QStringList ScoreList() {
-    QStringList out = {QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("1.5"),
+    QStringList out = {QStringLiteral("0.5"), QStringLiteral("1"),   QStringLiteral("1.5"),
                        QStringLiteral("2"),   QStringLiteral("2.5"), QStringLiteral("3")};
     for (int i = 4; i <= 25; ++i) out << QString::number(i);
     return out;

@@ -15,11 +15,11 @@ namespace KvoTiXing {
 
 // What the type rules do to one choice box.
 enum class ChoiceAction {
-    Keep,          // nothing changes
-    Editable,      // the box takes typing
-    Empty,         // the text is emptied, the lock stays as it was
-    EmptyLocked,   // emptied and locked
-    SetEditable,   // set to the rule's text and made editable
+    Keep,         // nothing changes
+    Editable,     // the box takes typing
+    Empty,        // the text is emptied, the lock stays as it was
+    EmptyLocked,  // emptied and locked
+    SetEditable,  // set to the rule's text and made editable
 };
 
 struct ChoiceRule {
@@ -30,9 +30,9 @@ struct ChoiceRule {
 
 // The state of the answer controls a type leaves.
 enum class AnswerControls {
-    Unchanged,     // a type outside 0 to 15: the list's state and the box's lock stay
-    ListLocked,    // types 0 to 13: the list is enabled, the box locked
-    BoxEditable,   // types 14 and 15: the list is disabled, the box takes typing
+    Unchanged,    // a type outside 0 to 15: the list's state and the box's lock stay
+    ListLocked,   // types 0 to 13: the list is enabled, the box locked
+    BoxEditable,  // types 14 and 15: the list is disabled, the box takes typing
 };
 
 // The fixed texts of the knowledge item and of the true/false choices.

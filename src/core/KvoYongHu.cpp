@@ -111,8 +111,9 @@ bool SaveCurrentUser(const QString& userId, QString* error) {
     const int level = std::clamp(CurrentUser.信誉度, 0, 255);
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
-    qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET 用户号 = ?, 密码 = ?, 信誉度 = ?, 位关联 = ? WHERE 用户号 = ?"),
-                       {userId, marker, level, CurrentUser.位关联, userId});
+    qint64 n =
+        db.exec(QStringLiteral("UPDATE 用户表 SET 用户号 = ?, 密码 = ?, 信誉度 = ?, 位关联 = ? WHERE 用户号 = ?"),
+                {userId, marker, level, CurrentUser.位关联, userId});
     if (n == 0)
         n = db.exec(QStringLiteral("INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联) VALUES (?, ?, ?, ?)"),
                     {userId, marker, level, CurrentUser.位关联});
@@ -164,8 +165,8 @@ int LoginRemoteUser(const QString& userId, const QString& password) {
     if (!db.isOpen()) return -1;
     // The check answers a ticket; its outcome comes from a second call once the check is
     // committed (each call commits on its own here).
-    const CheckAnswer check = checkTicket(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?)"),
-                                          {userId, password});
+    const CheckAnswer check =
+        checkTicket(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?)"), {userId, password});
     if (check.code != 0) return check.code;
     const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_login_result(?)"), {check.ticket});
     if (!r.ok() || r.size() != 1) return -1;
@@ -250,7 +251,8 @@ bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePas
     db::LocalDb db(databaseFile, databasePassword);
     if (!db.isOpen()) return fail(error, openFailure(db));
     const qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET 试卷号 = ? WHERE 用户号 = ?"), {paperNumber, userId});
-    return n == 1 || fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
+    return n == 1 ||
+           fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
 }
 
 bool SetUsedMinutes(int minutes) {

@@ -65,7 +65,7 @@ public:
         QString title;
         Icon icon;
         Buttons buttons;
-        QString path;            // a file chooser's starting folder or proposed path
+        QString path;             // a file chooser's starting folder or proposed path
         QPointer<QObject> owner;  // the window the prompt belongs to (Prompts::owner())
     };
 
@@ -91,8 +91,7 @@ public:
     void whileOpen(std::function<void(const Record&)> action) { m_whileOpen = std::move(action); }
 
 private:
-    void record(Kind kind, const QString& text, const QString& title, Icon icon, Buttons buttons,
-                const QString& path);
+    void record(Kind kind, const QString& text, const QString& title, Icon icon, Buttons buttons, const QString& path);
 
     std::vector<Record> m_records;
     std::function<void(const Record&)> m_whileOpen;

@@ -9,23 +9,23 @@
 #include <QString>
 
 struct QuestionRecord {
-    QString 用户号;           // owner
+    QString 用户号;  // owner
     int 表情号 = 0;
-    int 信誉度 = 0;            // the question's level: below 5 counts as not reviewed
-    QDate 发表日期;            // invalid: not known (stored as Null)
+    int 信誉度 = 0;  // the question's level: below 5 counts as not reviewed
+    QDate 发表日期;  // invalid: not known (stored as Null)
     QDate 修改日期;
     QString 位置, 阶段, 类别, 性质, 难度;  // classification codes; 性质 is the question type
     int 排序 = 0;
-    QString 发表号;            // the key
+    QString 发表号;  // the key
     QString 试卷号;
     QString 近关联;
-    QString 问题;              // RTF
-    QString 问TXT;             // plain text of all texts, at most 250 characters
-    QString 图片;              // question-picture format ("jpg", "gif", "png", "swf"), empty: none
+    QString 问题;                     // RTF
+    QString 问TXT;                    // plain text of all texts, at most 250 characters
+    QString 图片;                     // question-picture format ("jpg", "gif", "png", "swf"), empty: none
     QString 选A, 选B, 选C, 选D, 选E;  // RTF
-    QString 答案;              // the answer key
-    QString 图片2;             // explanation-picture format
-    QString 解答;              // RTF
+    QString 答案;                     // the answer key
+    QString 图片2;                    // explanation-picture format
+    QString 解答;                     // RTF
     int 答题秒数 = 0;
     int 修改数 = 0, 答题数 = 0, 答对数 = 0;
     double 得分数 = 0.0;

@@ -7,10 +7,10 @@
 
 namespace Settings {
 
-QString databaseKey();      // ZORVIK_DB_KEY
-QString adminAccessCode();  // ZORVIK_ADMIN_CODE
-QString superAdminId();     // ZORVIK_SUPER_ADMIN
-QString adminId();          // ZORVIK_ADMIN
+QString databaseKey();         // ZORVIK_DB_KEY
+QString adminAccessCode();     // ZORVIK_ADMIN_CODE
+QString superAdminId();        // ZORVIK_SUPER_ADMIN
+QString adminId();             // ZORVIK_ADMIN
 QString demoServerPassword();  // ZORVIK_PG_PASSWORD: the demo server login's password
 QString standalonePassword();  // ZORVIK_STANDALONE_PASSWORD: the stand-alone user's default password
 

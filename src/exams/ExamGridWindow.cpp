@@ -13,7 +13,8 @@
 
 ExamGridWindow::ExamGridWindow(QWidget* parent, const QString& name, const QString& caption, int stripTwips,
                                int gridTopTwips, const QString& unplacedText)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_gridTop(gridTopTwips),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_gridTop(gridTopTwips),
       m_unplaced(unplacedText) {
     setObjectName(name);
     setWindowTitle(caption);

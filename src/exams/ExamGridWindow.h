@@ -31,9 +31,9 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
 
-    DataGrid* m_grid = nullptr;         // grdDataGrid
-    QWidget* m_strip = nullptr;         // picButtons
-    QLineEdit* m_position = nullptr;    // TextJiLu
+    DataGrid* m_grid = nullptr;       // grdDataGrid
+    QWidget* m_strip = nullptr;       // picButtons
+    QLineEdit* m_position = nullptr;  // TextJiLu
 
 private:
     int m_gridTop;

@@ -75,11 +75,13 @@ void FrmKaoShi::buildControls() {
     m_frame.Build(this, 16744703, 1480, QStringLiteral("时间："));
     QFrame* frame = m_frame.frame;
     for (int i = 1; i <= SheetFrame::kRows; ++i)
-        connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
+        connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { numberClicked(i); });
     connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKaoShi::handIn);
     connect(m_frame.exit, &QPushButton::clicked, this, &FrmKaoShi::leave);
     const QFont small = QuestionSheet::SongFont(9);
-    m_edit = WindowServices::MakeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
+    m_edit =
+        WindowServices::MakeButton(frame, QStringLiteral("dcButEdit"), QStringLiteral("修改"), QStringLiteral("修改"));
     m_edit->setFont(small);
     WindowServices::Place(m_edit, 10200, 1470, 900, 345);
     connect(m_edit, &QPushButton::clicked, this, &FrmKaoShi::editQuestion);
@@ -100,7 +102,8 @@ void FrmKaoShi::buildControls() {
     host.otherTakerMessage = QStringLiteral("你不能回答{其它用户}保存的测试题！");
     host.perOptionScore = CurrentUser.得分选项;
     host.storeAnswer = [this](const ExamAnswer& a, QString* error) {
-        return m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, a, error) : KvoExamQuestionStore::SaveAnswer(a, error);
+        return m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, a, error)
+                             : KvoExamQuestionStore::SaveAnswer(a, error);
     };
     host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
     m_sheet = new TestSheet(this, host);
@@ -130,8 +133,9 @@ void FrmKaoShi::openTest() {
         if (read)
             Prompts::message(QStringLiteral("根据您设置的条件，【考题库】中无相关试题，请重新设置测试条件！"));
         else
-            Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + QStringLiteral("\r\n\r\n") + error,
-                             QStringLiteral("数据库错误："), Prompts::Icon::Critical);
+            Prompts::message(
+                QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + QStringLiteral("\r\n\r\n") + error,
+                QStringLiteral("数据库错误："), Prompts::Icon::Critical);
         m_frame.DisableFrom(0);
         m_frame.handIn->setEnabled(false);
         m_frame.LeaveOnly();
@@ -217,13 +221,15 @@ void FrmKaoShi::mark() {
     if (answering() && m_sheet->Position() > 0) {
         if (const ExamSheetRow* row = m_sheet->Current()) {
             QString error;
-            const bool stored = m_db.isOpen() ? KvoExamQuestionStore::SetMark(m_db, row->exam.主键, CurrentUser.用户号, &error)
-                                              : KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error);
+            const bool stored = m_db.isOpen()
+                                    ? KvoExamQuestionStore::SetMark(m_db, row->exam.主键, CurrentUser.用户号, &error)
+                                    : KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error);
             if (stored) {
                 m_frame.Colour(m_sheet->Position(), SheetButtonState::Marked);
                 m_sheet->SetCurrentMark(CurrentUser.用户号);
             } else {
-                Prompts::message(QStringLiteral("标记没有保存：") + error, QStringLiteral("标记"), Prompts::Icon::Warning);
+                Prompts::message(QStringLiteral("标记没有保存：") + error, QStringLiteral("标记"),
+                                 Prompts::Icon::Warning);
             }
         }
     }
@@ -238,7 +244,8 @@ void FrmKaoShi::handIn() {
         ShowMockScore();
         return;
     }
-    if (Prompts::askYesNo(QStringLiteral("请确认是否【提交所有回案】，完成本次模拟测试？"), QStringLiteral("要交卷吗？")))
+    if (Prompts::askYesNo(QStringLiteral("请确认是否【提交所有回案】，完成本次模拟测试？"),
+                          QStringLiteral("要交卷吗？")))
         FinishMockTest();
     m_sheet->FocusButton();
 }
@@ -273,8 +280,9 @@ void FrmKaoShi::ShowMockScore() {
     if (!(possible > 0)) possible = 100;
     m_earned = earned;
     m_possible = possible;
-    Prompts::message(QStringLiteral("考试得分：【 ") + QString::number(earned, 'f', 2) + QStringLiteral(" 分 】，总分：【 ") +
-                         QString::number(possible, 'f', 2) + QStringLiteral(" 分 】。") + QStringLiteral("\r\n\r\n") +
+    Prompts::message(QStringLiteral("考试得分：【 ") + QString::number(earned, 'f', 2) +
+                         QStringLiteral(" 分 】，总分：【 ") + QString::number(possible, 'f', 2) +
+                         QStringLiteral(" 分 】。") + QStringLiteral("\r\n\r\n") +
                          QStringLiteral("----> 百分制成绩为：【 ") + QString::number(earned / possible * 100, 'f', 2) +
                          QStringLiteral(" 分 】。"),
                      QStringLiteral("考试成绩"));

@@ -76,9 +76,9 @@ private:
     // The window's connection while it is shown: the test is read and written through it.
     db::LocalDb m_db;
     TestSheet* m_sheet = nullptr;
-    SheetFrame m_frame;                        // number buttons, legend, hand-in, leave, minutes
-    QPushButton* m_edit = nullptr;             // dcButEdit
-    QTimer* m_timer = nullptr;                 // MyTimer
+    SheetFrame m_frame;             // number buttons, legend, hand-in, leave, minutes
+    QPushButton* m_edit = nullptr;  // dcButEdit
+    QTimer* m_timer = nullptr;      // MyTimer
     WindowServices::KeyPreview* m_keyPreview = nullptr;
     int m_minuteTicks = 0;
     double m_earned = 0;

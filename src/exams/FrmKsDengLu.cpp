@@ -29,7 +29,8 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     return b;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, int height) {
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                  int height) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
     WindowServices::Place(l, left, top, width, height);
@@ -81,18 +82,20 @@ void FrmKsDengLu::Run(QWidget* parent) {
 }
 
 void FrmKsDengLu::buildControls() {
-    auto* top = makeLabel(this, QStringLiteral("LabelTop"), QStringLiteral("远程考试 -- 用户登录系统"), 2400, 240, 7200, 600);
+    auto* top =
+        makeLabel(this, QStringLiteral("LabelTop"), QStringLiteral("远程考试 -- 用户登录系统"), 2400, 240, 7200, 600);
     top->setFont(QuestionSheet::SongFont(21.75, true));
     top->setAlignment(Qt::AlignCenter);
     const struct {
         const char* caption;
         const char* step;
-    } rows[] = {{"考试类别：", "1、首先，下拉选择考试类别"}, {"考生编号：", "2、其次，下拉选择考生编号"},
+    } rows[] = {{"考试类别：", "1、首先，下拉选择考试类别"},   {"考生编号：", "2、其次，下拉选择考生编号"},
                 {"登录密码：", "3、请输入监考人员提供的密码"}, {"真实姓名：", "4、仔细核对，如为空必须输入"},
                 {"所在部门：", "5、辅助标记，如为空必须输入"}, {"你的电话：", "6、以上三项信息不能为空"}};
     const int tops[] = {1200, 1800, 2400, 3480, 4080, 4680};
     for (int i = 0; i < 6; ++i) {
-        makeLabel(this, QStringLiteral("Label%1").arg(i + 1), QString::fromUtf8(rows[i].caption), 840, tops[i] + 60, 1920, 420);
+        makeLabel(this, QStringLiteral("Label%1").arg(i + 1), QString::fromUtf8(rows[i].caption), 840, tops[i] + 60,
+                  1920, 420);
         QLabel* step = makeLabel(this, QStringLiteral("LabelBz%1").arg(i + 1), QString::fromUtf8(rows[i].step), 7440,
                                  tops[i] + 90, 4320, 360);
         step->setFont(QuestionSheet::SongFont(10.5));
@@ -114,12 +117,13 @@ void FrmKsDengLu::buildControls() {
     m_department = makeBox(this, QStringLiteral("Text部门"), QStringLiteral("在此输入你所在的部门"), tops[4]);
     m_telephone = makeBox(this, QStringLiteral("Text电话"), QStringLiteral("在此输入你的电话"), tops[5]);
     for (QLineEdit* box : {m_name, m_department, m_telephone}) box->setEnabled(false);
-    m_signIn = makeButton(this, QStringLiteral("Command登录"), QStringLiteral("顺序输入并核对信息后    进入远程考试界面"),
-                          840, 5400, 10200, 600);
+    m_signIn = makeButton(this, QStringLiteral("Command登录"),
+                          QStringLiteral("顺序输入并核对信息后    进入远程考试界面"), 840, 5400, 10200, 600);
 
-    auto* notes = makeLabel(this, QStringLiteral("Label注意"),
-                            QStringLiteral("注意事项：\n考试前必须由监考人员处领取考生编号及密码\n强烈要求你输入并核对身份信息"),
-                            840, 6120, 7200, 1080);
+    auto* notes =
+        makeLabel(this, QStringLiteral("Label注意"),
+                  QStringLiteral("注意事项：\n考试前必须由监考人员处领取考生编号及密码\n强烈要求你输入并核对身份信息"),
+                  840, 6120, 7200, 1080);
     notes->setFont(QuestionSheet::SongFont(10.5));
     auto* srf = makeLabel(this, QStringLiteral("LabelSRF"), QStringLiteral("( 进入考试前，请先设定好输入法 )"), 8040,
                           6480, 3720, 360);
@@ -127,8 +131,10 @@ void FrmKsDengLu::buildControls() {
 
     // The administrators' doors, then help and exit, along the bottom edge.
     QPushButton* sql = makeButton(this, QStringLiteral("dcBut管理"), QStringLiteral("远程管理"), 240, 7560, 1800, 540);
-    QPushButton* categories = makeButton(this, QStringLiteral("dcBut考类"), QStringLiteral("类别设置"), 2160, 7560, 1800, 540);
-    QPushButton* examinees = makeButton(this, QStringLiteral("dcBut考生"), QStringLiteral("考生设置"), 4080, 7560, 1800, 540);
+    QPushButton* categories =
+        makeButton(this, QStringLiteral("dcBut考类"), QStringLiteral("类别设置"), 2160, 7560, 1800, 540);
+    QPushButton* examinees =
+        makeButton(this, QStringLiteral("dcBut考生"), QStringLiteral("考生设置"), 4080, 7560, 1800, 540);
     QPushButton* query = makeButton(this, QStringLiteral("dcBu查询"), QStringLiteral("查 询"), 6000, 7560, 1800, 540);
     QPushButton* help = makeButton(this, QStringLiteral("dcBut帮助"), QStringLiteral("帮 助"), 7920, 7560, 1800, 540,
                                    QStringLiteral("欢迎来此了解相关帮助"));
@@ -164,7 +170,8 @@ void FrmKsDengLu::buildControls() {
         adminDoor(QStringLiteral("FrmKsLeibie"), IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
     });
     connect(examinees, &QPushButton::clicked, this, [this] {
-        adminDoor(QStringLiteral("FrmKsKaoSheng"), IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
+        adminDoor(QStringLiteral("FrmKsKaoSheng"), IsExamAdministrator(),
+                  QStringLiteral("你权力不足！无法操作此栏目。"));
     });
     connect(help, &QPushButton::clicked, this, [this] { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -247,9 +254,7 @@ void FrmKsDengLu::ExamineeChosen() {
 void FrmKsDengLu::refusal(int code, int wait, const QString& wrongPassword) {
     switch (code) {
     case -1: break;  // the reason has been shown
-    case 3:
-        Prompts::message(QStringLiteral("密码错误次数太多，请 %1 秒后再试！").arg(wait));
-        break;
+    case 3: Prompts::message(QStringLiteral("密码错误次数太多，请 %1 秒后再试！").arg(wait)); break;
     case 4: Prompts::message(QStringLiteral("此考试类别或考生已过有效期，不能登录！")); break;
     case 5: Prompts::message(QStringLiteral("此考生尚未设置密码，请与监考人员联系！")); break;
     case 6: Prompts::message(QStringLiteral("[姓名]、[部门]、[电话]不完整，请重新输入！")); break;

@@ -37,12 +37,12 @@ private:
     // Says why the server refused a password check.
     void refusal(int code, int wait, const QString& wrongPassword);
 
-    QComboBox* m_category = nullptr;   // Combo考类
-    QComboBox* m_examinee = nullptr;   // Combo考试人
-    QLineEdit* m_password = nullptr;   // Text密码
-    QPushButton* m_extract = nullptr;  // Command提取
-    QLineEdit* m_name = nullptr;       // Text姓名
-    QLineEdit* m_department = nullptr; // Text部门
-    QLineEdit* m_telephone = nullptr;  // Text电话
-    QPushButton* m_signIn = nullptr;   // Command登录
+    QComboBox* m_category = nullptr;    // Combo考类
+    QComboBox* m_examinee = nullptr;    // Combo考试人
+    QLineEdit* m_password = nullptr;    // Text密码
+    QPushButton* m_extract = nullptr;   // Command提取
+    QLineEdit* m_name = nullptr;        // Text姓名
+    QLineEdit* m_department = nullptr;  // Text部门
+    QLineEdit* m_telephone = nullptr;   // Text电话
+    QPushButton* m_signIn = nullptr;    // Command登录
 };

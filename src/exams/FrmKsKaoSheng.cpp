@@ -80,7 +80,8 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
         addButton(this, QStringLiteral("Command添加考生"), QStringLiteral("添加新考生"), 7980, 40, 1500, 420);
     QPushButton* passwords =
         addButton(this, QStringLiteral("Command考类密码"), QStringLiteral("新生成该考类随机密码"), 9600, 40, 2700, 420);
-    QPushButton* rank = addButton(this, QStringLiteral("Command考类排名"), QStringLiteral("排名"), 12420, 40, 1000, 420);
+    QPushButton* rank =
+        addButton(this, QStringLiteral("Command考类排名"), QStringLiteral("排名"), 12420, 40, 1000, 420);
 
     QVector<GridColumn> columns;
     for (const QString& field : KvoExamRoster::ExamineeColumns()) {
@@ -89,8 +90,9 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
         if (field == QStringLiteral("考类") || field == QStringLiteral("考试人")) c.widthTwips = 1300;
         if (field == QStringLiteral("主键")) c.widthTwips = 700;
         c.locked = field == QStringLiteral("主键") || field == QStringLiteral("密码");
-        if (field.endsWith(QStringLiteral("分")) || field.endsWith(QStringLiteral("数")) || field == QStringLiteral("主键") ||
-            field.endsWith(QStringLiteral("分钟")) || field == QStringLiteral("考类排名"))
+        if (field.endsWith(QStringLiteral("分")) || field.endsWith(QStringLiteral("数")) ||
+            field == QStringLiteral("主键") || field.endsWith(QStringLiteral("分钟")) ||
+            field == QStringLiteral("考类排名"))
             c.alignment = Qt::AlignRight;
         columns << c;
     }
@@ -102,8 +104,10 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
     QPushButton* add = addButton(m_strip, QStringLiteral("cmdAdd"), QStringLiteral("添加(&A)"), 60, 0, 900, 300);
     add->hide();
     QPushButton* update = addButton(m_strip, QStringLiteral("cmdUpdate"), QStringLiteral("更新(&U)"), 60, 0, 900, 300);
-    QPushButton* remove = addButton(m_strip, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 1000, 0, 900, 300);
-    QPushButton* refresh = addButton(m_strip, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 1940, 0, 900, 300);
+    QPushButton* remove =
+        addButton(m_strip, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 1000, 0, 900, 300);
+    QPushButton* refresh =
+        addButton(m_strip, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 1940, 0, 900, 300);
     QPushButton* close = addButton(m_strip, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 2880, 0, 900, 300);
     WindowServices::Place(m_position, 3840, 0, 1800, 300);
     QPushButton* one =
@@ -132,8 +136,7 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
     connect(addExaminee, &QPushButton::clicked, this, &FrmKsKaoSheng::AddExaminee);
     connect(passwords, &QPushButton::clicked, this, &FrmKsKaoSheng::RegeneratePasswords);
     connect(rank, &QPushButton::clicked, this, &FrmKsKaoSheng::ShowRank);
-    connect(add, &QPushButton::clicked, this,
-            [] { Prompts::message(QStringLiteral("程序中禁止此项，仅留为参考。")); });
+    connect(add, &QPushButton::clicked, this, [] { Prompts::message(QStringLiteral("程序中禁止此项，仅留为参考。")); });
     connect(update, &QPushButton::clicked, this, &FrmKsKaoSheng::UpdateExaminees);
     connect(remove, &QPushButton::clicked, this, &FrmKsKaoSheng::DeleteExaminee);
     connect(refresh, &QPushButton::clicked, this, &FrmKsKaoSheng::Reread);
@@ -253,12 +256,12 @@ void FrmKsKaoSheng::RegeneratePasswords() {
         error = db.lastError();
         if (db.isOpen()) {
             const QString token = KvoSqlKu::SessionToken();
-            LongWork::OnWorker(this, {QStringLiteral("新生成该考类随机密码"), QStringLiteral("正在生成该考类考生的密码……")},
-                               [&](JobProgress& progress) {
-                                   n = KvoSqlKaoShi::RegenerateExamPasswords(db, token, category, &answered, &progress,
-                                                                             &error);
-                                   db.close();
-                               });
+            LongWork::OnWorker(
+                this, {QStringLiteral("新生成该考类随机密码"), QStringLiteral("正在生成该考类考生的密码……")},
+                [&](JobProgress& progress) {
+                    n = KvoSqlKaoShi::RegenerateExamPasswords(db, token, category, &answered, &progress, &error);
+                    db.close();
+                });
         }
     }
     if (n < 0) {
@@ -296,8 +299,8 @@ void FrmKsKaoSheng::BuildOneSet() {
         Prompts::message(QStringLiteral("记录未定位！"));
         return;
     }
-    if (!Prompts::askYesNo(QStringLiteral("确定要生成单个考生[ ") + examinee + QStringLiteral(" ] 、考类[ ") + category +
-                           QStringLiteral(" ] 的试题集吗？") + kLineBreaks +
+    if (!Prompts::askYesNo(QStringLiteral("确定要生成单个考生[ ") + examinee + QStringLiteral(" ] 、考类[ ") +
+                           category + QStringLiteral(" ] 的试题集吗？") + kLineBreaks +
                            QStringLiteral("注意：这将删除以前的远程考试数据，生成新的试题集。")))
         return;
     Busy busy(this);
@@ -379,7 +382,8 @@ void FrmKsKaoSheng::DeleteAllSets() {
         ok = KvoExamRoster::ClearCategorySets(category, &error);
     }
     if (!ok) {
-        Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") + kLineBreaks + error);
+        Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") + kLineBreaks +
+                         error);
         return;
     }
     Prompts::message(QStringLiteral("已成功删除[此考类下所有考生]的试题集！ 数据自动刷新。"));

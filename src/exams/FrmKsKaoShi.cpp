@@ -44,7 +44,8 @@ void FrmKsKaoShi::buildControls() {
     // The legend row a little higher than 1520 twips, so that it stands whole in the window.
     m_frame.Build(this, 16761087, 1490, QStringLiteral("分钟："));
     for (int i = 1; i <= SheetFrame::kRows; ++i)
-        connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { numberClicked(i); });
+        connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { numberClicked(i); });
     connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKsKaoShi::handIn);
     connect(m_frame.exit, &QPushButton::clicked, this, &FrmKsKaoShi::leave);
 
@@ -201,8 +202,9 @@ bool FrmKsKaoShi::HandInExam() {
     }
     if (!done || report.trimmed().isEmpty()) {
         // Nothing changes here: the exam stays open for another hand-in.
-        Prompts::message(QStringLiteral("网络出错误了！") +
-                         (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error)));
+        Prompts::message(
+            QStringLiteral("网络出错误了！") +
+            (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error)));
         return false;
     }
     // The minutes stop before the score is shown: the box may stay open past the next minute.
@@ -224,7 +226,8 @@ bool FrmKsKaoShi::reloadSheet() {
     }
     m_sheet->SetRows(rows);
     m_frame.ColourRows(*m_sheet, !answering());
-    if (m_sheet->SheetRowCount() > 0) m_sheet->MoveTo(position >= 1 && position <= m_sheet->SheetRowCount() ? position : 1);
+    if (m_sheet->SheetRowCount() > 0)
+        m_sheet->MoveTo(position >= 1 && position <= m_sheet->SheetRowCount() ? position : 1);
     m_sheet->ShowQuestion();
     return true;
 }

@@ -34,13 +34,17 @@ FrmKsLeibie::FrmKsLeibie(QWidget* parent)
     });
 
     QPushButton* add = addButton(m_strip, QStringLiteral("cmdAdd"), QStringLiteral("添加(&A)"), 60, 30, 1095, 340);
-    QPushButton* update = addButton(m_strip, QStringLiteral("cmdUpdate"), QStringLiteral("更新(&U)"), 1215, 30, 1095, 340);
-    QPushButton* remove = addButton(m_strip, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 2370, 30, 1095, 340);
-    QPushButton* refresh = addButton(m_strip, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 3525, 30, 1095, 340);
-    QPushButton* close = addButton(m_strip, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 4680, 30, 1095, 340);
+    QPushButton* update =
+        addButton(m_strip, QStringLiteral("cmdUpdate"), QStringLiteral("更新(&U)"), 1215, 30, 1095, 340);
+    QPushButton* remove =
+        addButton(m_strip, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 2370, 30, 1095, 340);
+    QPushButton* refresh =
+        addButton(m_strip, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 3525, 30, 1095, 340);
+    QPushButton* close =
+        addButton(m_strip, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 4680, 30, 1095, 340);
     WindowServices::Place(m_position, 5880, 30, 2400, 340);
-    QPushButton* test =
-        addButton(m_strip, QStringLiteral("Command测试"), QStringLiteral("测 试 连 接 串 正 确 否"), 8400, 30, 3600, 340);
+    QPushButton* test = addButton(m_strip, QStringLiteral("Command测试"), QStringLiteral("测 试 连 接 串 正 确 否"),
+                                  8400, 30, 3600, 340);
     connect(add, &QPushButton::clicked, this, &FrmKsLeibie::AddCategory);
     connect(update, &QPushButton::clicked, this, &FrmKsLeibie::UpdateCategories);
     connect(remove, &QPushButton::clicked, this, &FrmKsLeibie::DeleteCategory);
@@ -103,9 +107,9 @@ void FrmKsLeibie::DeleteCategory() {
     const int row = m_grid->currentRow();
     if (row < 0) return;
     const QString key = m_grid->cellText(row, kKeyColumn);
-    if (!Prompts::askYesNo(QStringLiteral("确信要删除你选中的[ ") + key +
-                               QStringLiteral(" ]考类信息吗？---但不删除考生及试题集"),
-                           QStringLiteral("请谨慎操作！")))
+    if (!Prompts::askYesNo(
+            QStringLiteral("确信要删除你选中的[ ") + key + QStringLiteral(" ]考类信息吗？---但不删除考生及试题集"),
+            QStringLiteral("请谨慎操作！")))
         return;
     QString error;
     if (!key.isEmpty() && !KvoExamRoster::DeleteCategory(key, &error)) {

@@ -28,9 +28,10 @@ bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     if (!db.isOpen()) return fail(db.lastError(), error);
     const db::Rows r = db.query(
-        QStringLiteral("SELECT 主键, 考类, 顺序号, 发表号, 考试人, 考试回答, 考试得分, 考试时间, 标记人, 附加, 用户号, 表情号, "
-                       "信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 答题秒数, 选A, 选B, 选C, 选D, 选E, 图片, 答案, "
-                       "解答, 图片2, 虚拟金, 得分数 FROM zv_exam_sheet(?)"),
+        QStringLiteral(
+            "SELECT 主键, 考类, 顺序号, 发表号, 考试人, 考试回答, 考试得分, 考试时间, 标记人, 附加, 用户号, 表情号, "
+            "信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 答题秒数, 选A, 选B, 选C, 选D, 选E, 图片, 答案, "
+            "解答, 图片2, 虚拟金, 得分数 FROM zv_exam_sheet(?)"),
         {token});
     if (!r.ok()) return fail(r.error(), error);
     for (const db::Row& row : r) {

@@ -24,8 +24,8 @@ struct LegendEntry {
     const char* label;
     int colour;
 };
-const LegendEntry kLegend[6] = {{"6", "未答题", 16751432},  {"16", "已答题", 16744703}, {"26", "标记题", 16711680},
-                                {"36", "正确题", 65280},    {"46", "错误题", 255},      {"106", "无题", 8421504}};
+const LegendEntry kLegend[6] = {{"6", "未答题", 16751432}, {"16", "已答题", 16744703}, {"26", "标记题", 16711680},
+                                {"36", "正确题", 65280},   {"46", "错误题", 255},      {"106", "无题", 8421504}};
 
 QColor colourOf(int stored) { return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF); }
 
@@ -58,15 +58,16 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
     WindowServices::Place(legendTitle, 120, legendTop + 20, 600, 300);
     for (int i = 0; i < 6; ++i) {
         const int left = 720 + i * 1560;
-        QPushButton* sample =
-            WindowServices::MakeButton(frame, QStringLiteral("dcButColor(%1)").arg(i), QString::fromUtf8(kLegend[i].caption));
+        QPushButton* sample = WindowServices::MakeButton(frame, QStringLiteral("dcButColor(%1)").arg(i),
+                                                         QString::fromUtf8(kLegend[i].caption));
         sample->setFont(small);
         WindowServices::Place(sample, left, legendTop, 495, 315);
         TestSheet::SetBackColor(sample, colourOf(i == 1 ? answeredColour : kLegend[i].colour));
         sample->setFocusPolicy(Qt::NoFocus);
         if (i == 5) sample->setEnabled(false);
         legend[static_cast<std::size_t>(i)] = sample;
-        QLabel* label = WindowServices::MakeLabel(frame, QStringLiteral("LabTuLi(%1)").arg(i), QString::fromUtf8(kLegend[i].label));
+        QLabel* label =
+            WindowServices::MakeLabel(frame, QStringLiteral("LabTuLi(%1)").arg(i), QString::fromUtf8(kLegend[i].label));
         label->setFont(small);
         WindowServices::Place(label, left + 555, legendTop + 20, 960, 300);
     }

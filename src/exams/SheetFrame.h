@@ -19,15 +19,15 @@ struct SheetFrame {
     // The message of a test handed in because its time was used up.
     static const QString TimeUpText;
 
-    QFrame* frame = nullptr;                  // FrameDaTi
-    std::array<QPushButton*, 121> number{};   // dcButton1(1) .. dcButton1(120)
-    std::array<QPushButton*, 6> legend{};     // dcButColor(0) .. dcButColor(5)
-    QPushButton* handIn = nullptr;            // dcButTiJiao
-    QPushButton* exit = nullptr;              // dcButMyExit
-    QLabel* timeLeft = nullptr;               // labTime1
-    QLabel* timeTotal = nullptr;              // labTime2
-    SheetMode mode = SheetMode::Answering;    // set by ShowMode; the captions follow it
-    bool leaveOnly = false;                   // set by LeaveOnly, cleared by ShowMode
+    QFrame* frame = nullptr;                 // FrameDaTi
+    std::array<QPushButton*, 121> number{};  // dcButton1(1) .. dcButton1(120)
+    std::array<QPushButton*, 6> legend{};    // dcButColor(0) .. dcButColor(5)
+    QPushButton* handIn = nullptr;           // dcButTiJiao
+    QPushButton* exit = nullptr;             // dcButMyExit
+    QLabel* timeLeft = nullptr;              // labTime1
+    QLabel* timeTotal = nullptr;             // labTime2
+    SheetMode mode = SheetMode::Answering;   // set by ShowMode; the captions follow it
+    bool leaveOnly = false;                  // set by LeaveOnly, cleared by ShowMode
 
     // Builds the controls on the window. answeredColour: the stored colour number (blue, green,
     // red bytes) of the Answered legend; legendTop: the legend row's top in the frame (twips).

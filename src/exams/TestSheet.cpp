@@ -21,7 +21,6 @@
 
 #include <vector>
 
-
 using KvoSetWeiZhi::TwipsToPixels;
 
 namespace {
@@ -29,9 +28,28 @@ namespace {
 // lblLabels(n) by what each shows. The points stand in (12) on the local sheet, in (22) on the
 // remote one, whose (12) shows 标记人.
 enum Lbl : std::size_t {
-    kOwner = 0, kFace = 1, kLevel = 2, kPositionName = 3, kStageName = 4, kTypeName = 6, kDifficultyName = 7,
-    kRowKey = 8, kQuestionId = 9, kPaperId = 10, kNumber = 11, kLocalPoints = 12, kMarker = 12, kCategory = 13,
-    kGiven = 14, kTaker = 15, kScore = 16, kPicture = 17, kAnswerKey = 18, kTime = 19, kPicture2 = 20, kCoins = 21,
+    kOwner = 0,
+    kFace = 1,
+    kLevel = 2,
+    kPositionName = 3,
+    kStageName = 4,
+    kTypeName = 6,
+    kDifficultyName = 7,
+    kRowKey = 8,
+    kQuestionId = 9,
+    kPaperId = 10,
+    kNumber = 11,
+    kLocalPoints = 12,
+    kMarker = 12,
+    kCategory = 13,
+    kGiven = 14,
+    kTaker = 15,
+    kScore = 16,
+    kPicture = 17,
+    kAnswerKey = 18,
+    kTime = 19,
+    kPicture2 = 20,
+    kCoins = 21,
     kRemotePoints = 22,
 };
 // txtFields(n): the five classification codes 位置 .. 难度 from (3) on.
@@ -39,12 +57,9 @@ constexpr std::size_t kFirstCode = 3;
 
 const QString kEndOfTest = QStringLiteral("已经到达了数据库尾部！将自动跳转到第一题。");
 
-
 // Administrators and users of level 8 and up see a question's number and paper and may open
 // the hidden frame.
-bool seesDetails() {
-    return KvoMain::IsAdministrator(KvoMain::CurrentUser.用户号) || KvoMain::CurrentUser.信誉度 >= 8;
-}
+bool seesDetails() { return KvoMain::IsAdministrator(KvoMain::CurrentUser.用户号) || KvoMain::CurrentUser.信誉度 >= 8; }
 
 // A number as the points label shows it: 2, 0.5, 1.25.
 QString pointsText(float v) { return QString::number(static_cast<double>(v), 'g', 7); }
@@ -59,9 +74,7 @@ void TestSheet::SetBackColor(QPushButton* button, const QColor& color) {
     button->setPalette(pal);
 }
 
-TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_host(std::move(host)) {
-    buildControls(window);
-}
+TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_host(std::move(host)) { buildControls(window); }
 
 // ---------------------------------------------------------------------------------------------
 // Controls
@@ -88,8 +101,9 @@ void TestSheet::buildControls(QWidget* window) {
             return file;
         }
         const QString format = (slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片).trimmed();
-        const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
-                             QLatin1Char('.') + format.right(3);
+        const QString file =
+            (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
+            QLatin1Char('.') + format.right(3);
         const bool written = KvoModImage::ExtractPicture(q.发表号, file, slot);
         m_pictureMissing = !written;
         return written ? file : QString();
@@ -101,9 +115,9 @@ void TestSheet::buildControls(QWidget* window) {
     WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
     m_textHuiDa->hide();
     // The design caption, shown until the first question sets "提交此回答".
-    m_butHuiDa = WindowServices::MakeButton(window, QStringLiteral("ButHuiDa"),
-                                            m_host.remoteLabels ? QStringLiteral(" 回  答 ") : QStringLiteral("提 交 回 答"),
-                                            QString());
+    m_butHuiDa = WindowServices::MakeButton(
+        window, QStringLiteral("ButHuiDa"),
+        m_host.remoteLabels ? QStringLiteral(" 回  答 ") : QStringLiteral("提 交 回 答"), QString());
     WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
     m_butHuiDa->hide();
     connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
@@ -143,7 +157,8 @@ void TestSheet::buildControls(QWidget* window) {
     benTi->setObjectName(QStringLiteral("Label本题"));
     WindowServices::Place(benTi, 9240, 60, 720, 270);
     benTi->installEventFilter(this);
-    QLabel* points = makeLabel(window, m_host.remoteLabels ? kRemotePoints : kLocalPoints, QStringLiteral("本题的分数"));
+    QLabel* points =
+        makeLabel(window, m_host.remoteLabels ? kRemotePoints : kLocalPoints, QStringLiteral("本题的分数"));
     points->setAlignment(Qt::AlignCenter);
     points->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
     WindowServices::Place(points, 9960, 60, 720, 270);
@@ -168,11 +183,12 @@ void TestSheet::buildControls(QWidget* window) {
     questionId->hide();
     paperId->hide();
 
-    m_cmdNext = WindowServices::MakeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"), QStringLiteral("下一题 PageDown"));
+    m_cmdNext = WindowServices::MakeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"),
+                                           QStringLiteral("下一题 PageDown"));
     WindowServices::Place(m_cmdNext, 13680, 8880, 1365, 390);
     connect(m_cmdNext, &QPushButton::clicked, this, &TestSheet::MoveNext);
     m_cmdBiaoJi = WindowServices::MakeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
-                             QStringLiteral("给本题做标记，以便下次再检查"));
+                                             QStringLiteral("给本题做标记，以便下次再检查"));
     WindowServices::Place(m_cmdBiaoJi, 11880, 8880, 1650, 390);
 
     // The hidden frame: the other moves, the codes and the values nobody reads on screen.
@@ -195,7 +211,8 @@ void TestSheet::buildControls(QWidget* window) {
         {&m_cmdLast, "cmdLast", "最末题", "最末题", &TestSheet::MoveLast, 2760},
     };
     for (const Nav& n : navs) {
-        *n.button = WindowServices::MakeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption), QString::fromUtf8(n.tip));
+        *n.button = WindowServices::MakeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption),
+                                               QString::fromUtf8(n.tip));
         WindowServices::Place(*n.button, n.left, 300, 1200, 390);
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
@@ -211,11 +228,12 @@ void TestSheet::buildControls(QWidget* window) {
         const char* tip;
     };
     std::vector<Hidden> hidden = {{kPositionName, "位置"}, {kDifficultyName, "难度"}, {kTaker, "考试人"},
-                                  {kPicture, "图片"},      {kAnswerKey, "正确答案"},    {kOwner, "用户号"},
+                                  {kPicture, "图片"},      {kAnswerKey, "正确答案"},  {kOwner, "用户号"},
                                   {kFace, "表情号"},       {kLevel, "信誉度"},        {kRowKey, "主键"},
                                   {kPicture2, "图片2"},    {kCoins, "虚拟金"}};
     if (m_host.remoteLabels)
-        hidden.insert(hidden.end(), {{kMarker, "标记人"}, {kCategory, "考类"}, {kScore, "考试得分"}, {kTime, "考试时间"}});
+        hidden.insert(hidden.end(),
+                      {{kMarker, "标记人"}, {kCategory, "考类"}, {kScore, "考试得分"}, {kTime, "考试时间"}});
     int k = 0;
     for (const Hidden& h : hidden) {
         QLabel* l = makeLabel(m_frameYC, h.index, QString::fromUtf8(h.tip));
@@ -247,9 +265,7 @@ bool TestSheet::MoveTo(int position) {
     return true;
 }
 
-ExamSheetRow* TestSheet::Current() {
-    return m_pos >= 1 && m_pos <= SheetRowCount() ? &m_rows[m_pos - 1] : nullptr;
-}
+ExamSheetRow* TestSheet::Current() { return m_pos >= 1 && m_pos <= SheetRowCount() ? &m_rows[m_pos - 1] : nullptr; }
 
 const ExamSheetRow* TestSheet::RowAt(int position) const {
     return position >= 1 && position <= SheetRowCount() ? &m_rows[position - 1] : nullptr;
@@ -335,7 +351,8 @@ void TestSheet::ShowQuestion() {
                 m_question->setTickedLetters(given);
         }
     } else if (type < KvoGeShi::FillIn) {
-        m_question->showResult(KvoAnswerRules::ChoiceAnswerForm(row->question.答案), KvoAnswerRules::ChoiceAnswerForm(given));
+        m_question->showResult(KvoAnswerRules::ChoiceAnswerForm(row->question.答案),
+                               KvoAnswerRules::ChoiceAnswerForm(given));
     }
 
     if (m_host.editButton) m_host.editButton->setVisible(KvoLocal::CanEditRecord(db::Value(row->question.用户号)));
@@ -433,9 +450,9 @@ bool TestSheet::KeyDown(QKeyEvent* event) {
             MoveNext();
         return true;
     }
-    const bool viewerKey = m_question->handleViewerKey(
-        event, {nullptr, nullptr, [this] { MoveFirst(); }, [this] { MovePrevious(); }, [this] { MoveNext(); },
-                [this] { MoveLast(); }});
+    const bool viewerKey =
+        m_question->handleViewerKey(event, {nullptr, nullptr, [this] { MoveFirst(); }, [this] { MovePrevious(); },
+                                            [this] { MoveNext(); }, [this] { MoveLast(); }});
     return viewerKey && (key == Qt::Key_Escape || key == Qt::Key_F12);
 }
 
@@ -506,7 +523,8 @@ void TestSheet::SubmitAnswer() {
         if (m_host.storeFailed)
             m_host.storeFailed(error);
         else
-            Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"), Prompts::Icon::Warning);
+            Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"),
+                             Prompts::Icon::Warning);
         FocusButton();
         return;
     }

@@ -1,8 +1,8 @@
 // The test sheet: the question-presenting half of the two test windows (the local mock test
-// and the remote exam), built on the shared question sheet. It shows the current row of the window's drawn test (the question laid
-// out for its type, its classification names and picture, the ticks of the given answer or,
-// after the hand-in, of the key with the wrong picks crossed), moves between the rows, takes
-// the ticks and the typed answer, scores and submits them.
+// and the remote exam), built on the shared question sheet. It shows the current row of the window's drawn test (the
+// question laid out for its type, its classification names and picture, the ticks of the given answer or, after the
+// hand-in, of the key with the wrong picks crossed), moves between the rows, takes the ticks and the typed answer,
+// scores and submits them.
 //
 // The sheet makes its controls on the window, under the names both windows bear (RichTextBox1,
 // LabA, LabAok, TextHuiDa, ButHuiDa, KvoPicGif1, cmdNext, CmdBiaoJi, lblLabels(n), the hidden
@@ -45,12 +45,12 @@ public:
 
     // What the window lends the sheet.
     struct Host {
-        const SheetMode* mode = nullptr;              // the window's mode (SheetFrame::mode)
-        std::array<QPushButton*, 6> legend{};         // dcButColor(0) .. dcButColor(5)
-        QPushButton* editButton = nullptr;            // dcButEdit (local only): shown by the rights test
-        QString testTaker;                            // whose rows may be answered
-        QString otherTakerMessage;                    // shown for another test taker's row
-        float perOptionScore = 0;                     // points per correct option of a multiple choice
+        const SheetMode* mode = nullptr;       // the window's mode (SheetFrame::mode)
+        std::array<QPushButton*, 6> legend{};  // dcButColor(0) .. dcButColor(5)
+        QPushButton* editButton = nullptr;     // dcButEdit (local only): shown by the rights test
+        QString testTaker;                     // whose rows may be answered
+        QString otherTakerMessage;             // shown for another test taker's row
+        float perOptionScore = 0;              // points per correct option of a multiple choice
         // Stores a submitted answer; false with the reason when it could not be stored. A
         // store that scores on the server puts the points and time it stored into the answer.
         std::function<bool(ExamAnswer&, QString* error)> storeAnswer;
@@ -139,9 +139,9 @@ private:
     int m_pos = 0;
     bool m_pictureMissing = false;  // the shown question's picture could not be written
 
-    QuestionSheet* m_question = nullptr;     // the texts, choices, ticks and picture
-    std::array<QLabel*, 23> m_lbl{};         // lblLabels(n)
-    std::array<QLineEdit*, 8> m_txt{};       // txtFields(3) .. txtFields(7)
+    QuestionSheet* m_question = nullptr;  // the texts, choices, ticks and picture
+    std::array<QLabel*, 23> m_lbl{};      // lblLabels(n)
+    std::array<QLineEdit*, 8> m_txt{};    // txtFields(3) .. txtFields(7)
     QLineEdit* m_textHuiDa = nullptr;
     QPushButton* m_butHuiDa = nullptr;
     QGroupBox* m_frameYC = nullptr;

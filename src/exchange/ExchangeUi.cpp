@@ -16,9 +16,9 @@ QString FigureText(double v) { return QString::number(v, 'g', 15); }
 
 QString UserStanding() {
     const KvoMain::UserRecord& user = KvoMain::CurrentUser;
-    return QStringLiteral("用户 ") + user.用户号.trimmed() + QStringLiteral(" 信誉度为：") + QString::number(user.信誉度) +
-           QStringLiteral(" 级；现有 ") + FigureText(KvoMain::RemoteUser.虚拟金) + QStringLiteral(" 金币；积分数 ") +
-           FigureText(KvoMain::RemoteUser.积分数);
+    return QStringLiteral("用户 ") + user.用户号.trimmed() + QStringLiteral(" 信誉度为：") +
+           QString::number(user.信誉度) + QStringLiteral(" 级；现有 ") + FigureText(KvoMain::RemoteUser.虚拟金) +
+           QStringLiteral(" 金币；积分数 ") + FigureText(KvoMain::RemoteUser.积分数);
 }
 
 void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title) {
@@ -79,7 +79,8 @@ QComboBox* AddChooser(QWidget* parent, const QString& name, QLineEdit* box, cons
     box->setReadOnly(true);
     Place(box, left, top, width, height);
     box->raise();
-    QObject::connect(list, &QComboBox::activated, box, [list, onPicked](int index) { onPicked(list->itemText(index)); });
+    QObject::connect(list, &QComboBox::activated, box,
+                     [list, onPicked](int index) { onPicked(list->itemText(index)); });
     return list;
 }
 

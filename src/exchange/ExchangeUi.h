@@ -41,7 +41,6 @@ QString UserStanding();
 // exchange window telling the user why it stops or how it ended.
 void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title = QString());
 
-
 // A label that shows VersionRecord.备注 and opens VersionRecord.链接域名 when clicked.
 class ContactLabel final : public QLabel {
     Q_OBJECT

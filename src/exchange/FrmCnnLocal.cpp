@@ -20,9 +20,10 @@ const QString kLineBreaks = QStringLiteral("\r\n\r\n");
 }
 
 FrmCnnLocal::FrmCnnLocal(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmCnnLocal"), QStringLiteral(" Zorvik  ---  设置专用服务器的网络地址"), 8700, 5700);
-    QLabel* title =
-        AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("设置网络考试或下载时专用的服务器地址"), 240, 180, 8220, 500);
+    SetUpDialog(this, QStringLiteral("FrmCnnLocal"), QStringLiteral(" Zorvik  ---  设置专用服务器的网络地址"), 8700,
+                5700);
+    QLabel* title = AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("设置网络考试或下载时专用的服务器地址"),
+                             240, 180, 8220, 500);
     title->setFont(SongTi(15.75, true));
     title->setAlignment(Qt::AlignCenter);
     const char* captions[] = {"采用考试或下载专用服务器", "使用互联网上默认服务器"};
@@ -34,15 +35,18 @@ FrmCnnLocal::FrmCnnLocal(QWidget* parent) : QDialog(parent) {
     }
     AddLabel(this, QStringLiteral("Label0"), QStringLiteral("在此输入服务器的网络地址："), 600, 1560, 3000, 400);
     m_address = AddEdit(this, QStringLiteral("TextFwq"), 16, 3600, 1500, 3600, 440);
-    m_save = AddButton(this, QStringLiteral("dcButSave"), QStringLiteral("用指定网址测试服务器，存储参数以备下次调用"), 600,
-                       2160, 7500, 560);
+    m_save = AddButton(this, QStringLiteral("dcButSave"), QStringLiteral("用指定网址测试服务器，存储参数以备下次调用"),
+                       600, 2160, 7500, 560);
     connect(m_save, &QPushButton::clicked, this, &FrmCnnLocal::ApplyServerChoice);
     AddLabel(this, QStringLiteral("Label1"),
-             QStringLiteral("为提高网络运行速度，正式考试时，一般采用局域网架设考试专用服务器。"), 600, 2940, 7500, 440);
+             QStringLiteral("为提高网络运行速度，正式考试时，一般采用局域网架设考试专用服务器。"), 600, 2940, 7500,
+             440);
     AddLabel(this, QStringLiteral("Label2"),
-             QStringLiteral("从监考老师处获知专用服务器的网络地址，测试后，自动存入本地数据库。"), 600, 3420, 7500, 440);
+             QStringLiteral("从监考老师处获知专用服务器的网络地址，测试后，自动存入本地数据库。"), 600, 3420, 7500,
+             440);
     AddLabel(this, QStringLiteral("Label3"),
-             QStringLiteral("请注意：每次重新启动程序后，自动采用默认值，需人工再次指定此地址。"), 600, 3900, 7500, 440);
+             QStringLiteral("请注意：每次重新启动程序后，自动采用默认值，需人工再次指定此地址。"), 600, 3900, 7500,
+             440);
     auto* contact = new ContactLabel(this, QStringLiteral("LabelRead"));
     Place(contact, 600, 4560, 7500, 760);
 
@@ -75,12 +79,14 @@ void FrmCnnLocal::ApplyServerChoice() {
         if (KvoJiaMiStr::IsBlank(address)) return Tell(hourglass, QStringLiteral("服务器地址不能为空，请正确设置！"));
         // Only an address or a host name ever reaches the connection text.
         if (!KvoBiaoZhun::IsServerAddress(address))
-            return Tell(hourglass, QStringLiteral("服务器地址只能是IP地址或主机名（字母、数字、连字符和点），请正确设置！"));
+            return Tell(hourglass,
+                        QStringLiteral("服务器地址只能是IP地址或主机名（字母、数字、连字符和点），请正确设置！"));
         const QString conn = DedicatedConnection(address);
         if (KvoSqlKu::TestConnectionString(conn)) {
-            Tell(hourglass, QStringLiteral("专用网络连接正常，专用服务器运行正常，已存储该网址。") + kLineBreaks +
-                    QStringLiteral("请进行其他网络操作......"),
-                QStringLiteral("OK.OK.OK"));
+            Tell(hourglass,
+                 QStringLiteral("专用网络连接正常，专用服务器运行正常，已存储该网址。") + kLineBreaks +
+                     QStringLiteral("请进行其他网络操作......"),
+                 QStringLiteral("OK.OK.OK"));
             KvoBiaoZhun::PrimaryRemoteString = conn;
             KvoBiaoZhun::BackupRemoteString = conn;
             KvoBiaoZhun::RemoteConnectionString = conn;
@@ -89,15 +95,17 @@ void FrmCnnLocal::ApplyServerChoice() {
             accept();
             return;
         }
-        Tell(hourglass, QStringLiteral("专用网络连接出现异常，无法登陆专用服务器？请修改网络地址！"), QStringLiteral("Error!"));
+        Tell(hourglass, QStringLiteral("专用网络连接出现异常，无法登陆专用服务器？请修改网络地址！"),
+             QStringLiteral("Error!"));
         KvoBiaoZhun::UseDefaultRemoteStrings();
         return;
     }
     KvoBiaoZhun::UseDefaultRemoteStrings();
     if (KvoSqlKu::CheckRemoteServer()) {
-        Tell(hourglass, QStringLiteral("默认网络连接正常，互联网默认服务器运行正常！") + kLineBreaks +
-                QStringLiteral("请进行其他网络操作......"),
-            QStringLiteral("OK.OK.OK"));
+        Tell(hourglass,
+             QStringLiteral("默认网络连接正常，互联网默认服务器运行正常！") + kLineBreaks +
+                 QStringLiteral("请进行其他网络操作......"),
+             QStringLiteral("OK.OK.OK"));
         accept();
         return;
     }

@@ -38,8 +38,8 @@ QString FrmFar::SearchAddress() {
 QString FrmFar::TestedTextHead(const QString& conn) { return KvoBiaoZhun::MaskConnectionPassword(conn).left(30); }
 
 void FrmFar::buildControls() {
-    QLabel* title = AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("Zorvik程序及基础数据库 远程更新"), 240, 180,
-                             9120, 520);
+    QLabel* title = AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("Zorvik程序及基础数据库 远程更新"), 240,
+                             180, 9120, 520);
     title->setFont(SongTi(18, true));
     title->setAlignment(Qt::AlignCenter);
 
@@ -51,13 +51,16 @@ void FrmFar::buildControls() {
     m_prgVer = AddLabel(this, QStringLiteral("LabPrgVer"), QStringLiteral("000"), 2880, 1020, 1200, 380);
     AddLabel(this, QStringLiteral("LabelBB"), QStringLiteral("远程最新程序版本："), 4800, 1020, 2400, 380);
     m_farPrgVer = AddLabel(this, QStringLiteral("LabFarPrgVer"), QStringLiteral("000"), 7200, 1020, 1200, 380);
-    m_read1 = AddLabel(this, QStringLiteral("LabelRead1"),
-                       QStringLiteral("下载新程序包后，卸载本机Zorvik程序，再安装最新的程序包。当程序版本前面数字相同时，"
-                                      "可选择保留原数据库，否则必须覆盖旧数据库。"),
-                       480, 1500, 8640, 900);
-    m_baidu = AddButton(this, QStringLiteral("dcButWwwBaiDu"), QStringLiteral("去百度 - 搜索最新软件"), 960, 2580, 3360, 520);
+    m_read1 =
+        AddLabel(this, QStringLiteral("LabelRead1"),
+                 QStringLiteral("下载新程序包后，卸载本机Zorvik程序，再安装最新的程序包。当程序版本前面数字相同时，"
+                                "可选择保留原数据库，否则必须覆盖旧数据库。"),
+                 480, 1500, 8640, 900);
+    m_baidu =
+        AddButton(this, QStringLiteral("dcButWwwBaiDu"), QStringLiteral("去百度 - 搜索最新软件"), 960, 2580, 3360, 520);
     connect(m_baidu, &QPushButton::clicked, this, [] { KvoMain::OpenDocument(SearchAddress()); });
-    m_vosk = AddButton(this, QStringLiteral("dcButWwwVosk"), QStringLiteral("访问官网 - 下载新软件"), 5280, 2580, 3360, 520);
+    m_vosk =
+        AddButton(this, QStringLiteral("dcButWwwVosk"), QStringLiteral("访问官网 - 下载新软件"), 5280, 2580, 3360, 520);
     connect(m_vosk, &QPushButton::clicked, this, [] { KvoMain::OpenDocument(VersionRecord.升级地址); });
 
     auto* shape2 = new QFrame(this);
@@ -68,15 +71,16 @@ void FrmFar::buildControls() {
     m_sqlVer = AddLabel(this, QStringLiteral("LabSqlVer"), QStringLiteral("000"), 2880, 3660, 1200, 380);
     AddLabel(this, QStringLiteral("LabelDD"), QStringLiteral("远程基础数据库版本："), 4800, 3660, 2400, 380);
     m_farSqlVer = AddLabel(this, QStringLiteral("LabFarSqlVer"), QStringLiteral("000"), 7200, 3660, 1200, 380);
-    m_update = AddButton(this, QStringLiteral("dcButUpdate"), QStringLiteral("升级 本地基础数据库"), 2880, 4200, 3840, 560);
+    m_update =
+        AddButton(this, QStringLiteral("dcButUpdate"), QStringLiteral("升级 本地基础数据库"), 2880, 4200, 3840, 560);
     connect(m_update, &QPushButton::clicked, this, &FrmFar::SyncCommonParameters);
-    m_read2 = AddLabel(this, QStringLiteral("LabelRead2"), QStringLiteral("安装最新程序软件包后，再升级本地的基础数据库。"),
-                       480, 4860, 8640, 820);
+    m_read2 = AddLabel(this, QStringLiteral("LabelRead2"),
+                       QStringLiteral("安装最新程序软件包后，再升级本地的基础数据库。"), 480, 4860, 8640, 820);
 
     const char* captions[] = {"测试Cnn0", "测试Cnn1", "测试Cnn2", "测试Cnn3", "当前连接", "写入四参", "上传四参"};
     for (int i = 0; i < 7; ++i) {
-        m_tests[i] = AddButton(this, QStringLiteral("dcButTest%1").arg(i), QString::fromUtf8(captions[i]), 240 + i * 1305,
-                               5880, 1245, 440);
+        m_tests[i] = AddButton(this, QStringLiteral("dcButTest%1").arg(i), QString::fromUtf8(captions[i]),
+                               240 + i * 1305, 5880, 1245, 440);
         m_tests[i]->setVisible(false);
     }
     connect(m_tests[0], &QPushButton::clicked, this, [this] { testConnection(KvoBiaoZhun::PrimaryRemoteString); });
@@ -146,11 +150,13 @@ bool FrmFar::hasSpecialRights() const {
 
 void FrmFar::SyncCommonParameters() {
     WindowServices::HourglassGuard hourglass;
-    if (!KvoSqlKu::IsOnline()) return Tell(hourglass, QStringLiteral("请检查网络连接是否正常？等网络恢复正常后再操作！"));
+    if (!KvoSqlKu::IsOnline())
+        return Tell(hourglass, QStringLiteral("请检查网络连接是否正常？等网络恢复正常后再操作！"));
     if (!KvoSqlKu::CheckRemoteServer()) return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     hourglass.restore();
     if (!Prompts::askYesNo(QStringLiteral(" 是否要连接远程服务器，来同步本地的基础参数数据库？") + kLineBreaks +
-                               QStringLiteral(" 参数同步后，如本地试卷运行出错，需删除此试卷后重新下载。") + kLineBreaks +
+                               QStringLiteral(" 参数同步后，如本地试卷运行出错，需删除此试卷后重新下载。") +
+                               kLineBreaks +
                                QStringLiteral(" 这需花费几分钟时间，请耐心等待，期间不要操作或中断程序！"),
                            QStringLiteral("同步公用参数？")))
         return;
@@ -159,15 +165,16 @@ void FrmFar::SyncCommonParameters() {
     switch (KvoTongBu::SyncCommonParameters()) {
     case KvoTongBu::SyncResult::ListsFailed:
         return Tell(working, QStringLiteral("进行【同步五个列表参数】过程中出现错误？") + kLineBreaks +
-                      QStringLiteral("-- 请过会儿再进行该项操作？"));
+                                 QStringLiteral("-- 请过会儿再进行该项操作？"));
     case KvoTongBu::SyncResult::VersionFailed:
         return Tell(working, QStringLiteral("进行【同步版本参数】过程中出现错误？") + kLineBreaks +
-                      QStringLiteral("-- 请过会儿再进行该项操作？"));
+                                 QStringLiteral("-- 请过会儿再进行该项操作？"));
     case KvoTongBu::SyncResult::Done: break;
     }
-    Tell(working, QStringLiteral("已顺利完成【同步公用参数】任务！（包括五个列表及版本表数据）") + kLineBreaks +
-               QStringLiteral("如本地某试卷运行出错，需删除此试卷后，重新下载此试卷。"),
-           QStringLiteral("提示："));
+    Tell(working,
+         QStringLiteral("已顺利完成【同步公用参数】任务！（包括五个列表及版本表数据）") + kLineBreaks +
+             QStringLiteral("如本地某试卷运行出错，需删除此试卷后，重新下载此试卷。"),
+         QStringLiteral("提示："));
     if (KvoBanBen::LoadVersionTable()) {
         KvoBiaoZhun::UseDefaultRemoteStrings();
         m_sqlVer->setText(version(VersionRecord.新版号));
@@ -210,5 +217,6 @@ void FrmFar::uploadFourParameters() {
     // The server writes its row only for the top administrator of the session.
     const bool ok = KvoBanBen::UploadVersionTable();
     hourglass.restore();
-    Prompts::message(QStringLiteral("上传版本表的四个主要信息： ") + (ok ? QStringLiteral("True") : QStringLiteral("False")));
+    Prompts::message(QStringLiteral("上传版本表的四个主要信息： ") +
+                     (ok ? QStringLiteral("True") : QStringLiteral("False")));
 }

@@ -27,15 +27,18 @@ const QString kNetworkError = QStringLiteral("出现网络连接错误或未知�
 
 FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
     SetUpDialog(this, QStringLiteral("FrmShiJuanUp"),
-                QStringLiteral("上传本机试卷   ---  服务器内有本人同名试卷时，先删除旧试卷再上传新试卷。"), 15240, 10695);
-    QLabel* title = AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("上传本机试卷至服务器"), 120, 120, 5400, 600);
+                QStringLiteral("上传本机试卷   ---  服务器内有本人同名试卷时，先删除旧试卷再上传新试卷。"), 15240,
+                10695);
+    QLabel* title =
+        AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("上传本机试卷至服务器"), 120, 120, 5400, 600);
     title->setFont(SongTi(26.25, true));
     AddLabel(this, QStringLiteral("Label01"), QStringLiteral("你在服务器中已有"), 8400, 120, 1800, 300);
     m_held = AddLabel(this, QStringLiteral("LabelS1"), QStringLiteral("000"), 10200, 120, 700, 300);
     AddLabel(this, QStringLiteral("Label02"), QStringLiteral("套试卷，还可上传"), 10900, 120, 1900, 300);
     m_left = AddLabel(this, QStringLiteral("LabelS2"), QStringLiteral("000"), 12800, 120, 700, 300);
     AddLabel(this, QStringLiteral("Label03"), QStringLiteral("套试卷"), 13500, 120, 900, 300);
-    m_user = AddLabel(this, QStringLiteral("LabelS3"), QStringLiteral("此处显示用户信息 。。。。。。"), 7680, 440, 7400, 300);
+    m_user = AddLabel(this, QStringLiteral("LabelS3"), QStringLiteral("此处显示用户信息 。。。。。。"), 7680, 440, 7400,
+                      300);
     m_user->setToolTip(QStringLiteral("单机最大试卷数，不包括自己的试卷"));
 
     m_grid = new DataGrid(this);
@@ -45,11 +48,12 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
         return GridColumn{QString::fromUtf8(caption), QString::fromUtf8(field), true, true, Qt::AlignLeft, 800};
     };
     QVector<GridColumn> columns = {
-        col("排序", "排序"),         col("编号", "编号"),         col("本机的试卷名称", "名称"), col("用户", "用户号"),
-        col("位置", "位置"),         col("阶段", "阶段"),         col("类别", "类别"),         col("难度", "难度"),
-        col("知识题数", "知识题数"), col("判断题数", "判断题数"), col("单选题数", "单选题数"), col("多选题数", "多选题数"),
-        col("填空题数", "填空题数"), col("解答题数", "解答题数"), col("总计题数", "总题数"),   col("未审题数", "未审题数"),
-        col("信誉", "信誉度")};
+        col("排序", "排序"),         col("编号", "编号"),         col("本机的试卷名称", "名称"),
+        col("用户", "用户号"),       col("位置", "位置"),         col("阶段", "阶段"),
+        col("类别", "类别"),         col("难度", "难度"),         col("知识题数", "知识题数"),
+        col("判断题数", "判断题数"), col("单选题数", "单选题数"), col("多选题数", "多选题数"),
+        col("填空题数", "填空题数"), col("解答题数", "解答题数"), col("总计题数", "总题数"),
+        col("未审题数", "未审题数"), col("信誉", "信誉度")};
     columns[2].widthTwips = 4200;
     columns[1].widthTwips = 2200;
     for (int i = 8; i <= 15; ++i) columns[i].widthTwips = 1000;
@@ -60,12 +64,15 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
     Place(bar, 0, 10265, 15240, 430);
     m_buttonBar = bar;
     m_grid->resize(m_grid->width(), gridHeight());
-    AddLabel(bar, QStringLiteral("LabelTiShi"), QStringLiteral("注意：无版权争议时，才可上传（投稿）到服务器。"), 120, 60, 5600, 300);
-    m_upload = AddButton(bar, QStringLiteral("Com上传数据"), QStringLiteral("上 传 选 中 试 卷 内 的 试 题"), 5880, 0, 5400, 420);
+    AddLabel(bar, QStringLiteral("LabelTiShi"), QStringLiteral("注意：无版权争议时，才可上传（投稿）到服务器。"), 120,
+             60, 5600, 300);
+    m_upload = AddButton(bar, QStringLiteral("Com上传数据"), QStringLiteral("上 传 选 中 试 卷 内 的 试 题"), 5880, 0,
+                         5400, 420);
     m_upload->setFont(SongTi(12, true));
     QPushButton* close = AddButton(bar, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 13800, 0, 1275, 420);
     close->setFont(SongTi(12, true));
-    QPushButton* refresh = AddButton(bar, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 12480, 0, 1035, 420);
+    QPushButton* refresh =
+        AddButton(bar, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 12480, 0, 1035, 420);
     refresh->hide();
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_upload, &QPushButton::clicked, this, &FrmShiJuanUp::UploadSelectedPaper);
@@ -115,7 +122,8 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     const int level = CurrentUser.信誉度;
     if (level < 8 && (!m_quotaKnown || m_left->text().toInt() <= 0)) {
         m_upload->setEnabled(false);
-        if (!m_quotaKnown) return Tell(hourglass, QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
+        if (!m_quotaKnown)
+            return Tell(hourglass, QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
         return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
     }
     if (user == KvoMain::StandaloneUserId) {
@@ -123,9 +131,11 @@ void FrmShiJuanUp::UploadSelectedPaper() {
         return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
     }
     if (level < 8 && m_grid->cellText(3).compare(user, Qt::CaseInsensitive) != 0)
-        return Tell(hourglass, QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"),
+                    kCancelTitle);
     if (m_grid->cellText(14).toDouble() <= 29)
-        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"),
+                    kCancelTitle);
     if (!KvoSqlKu::IsOnline()) {
         m_upload->setEnabled(false);
         return Tell(hourglass, QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
@@ -136,13 +146,15 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     }
     const QString paper = m_grid->cellText(1);
     const QString name = m_grid->cellText(2);
-    if (!(paper > QStringLiteral(" "))) return Tell(hourglass, QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
+    if (!(paper > QStringLiteral(" ")))
+        return Tell(hourglass, QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
     KvoMyShangXia::RemotePaperInfo remote;
     const int found = KvoMyShangXia::LookUpRemotePaper(paper, remote);
-    if (found < 0) return Tell(hourglass, QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
+    if (found < 0)
+        return Tell(hourglass, QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
     if (found == 1 && remote.credit >= 8 && user != KvoMain::SuperAdminId())
-        return Tell(hourglass, QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") + kTwoBreaks +
-                   QStringLiteral("如有疑问，请与【管理员】联系。"));
+        return Tell(hourglass, QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") +
+                                   kTwoBreaks + QStringLiteral("如有疑问，请与【管理员】联系。"));
     hourglass.restore();
     if (found == 0) {
         if (!Prompts::askYesNo(QStringLiteral("请确认：是否上传【") + name + QStringLiteral("】试卷？"),
@@ -199,13 +211,15 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     switch (code) {
     case KvoMyShangXia::PaperTooSmall:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"),
+                    kCancelTitle);
     case KvoMyShangXia::PaperNoRight:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
         return Tell(hourglass, QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
     case KvoMyShangXia::PaperQuotaFull:
         paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"), kCancelTitle);
+        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"),
+                    kCancelTitle);
     case KvoMyShangXia::PaperUpdated: paperLabels(QStringLiteral(" 0"), QStringLiteral(" 1")); break;
     case KvoMyShangXia::PaperInserted: paperLabels(QStringLiteral(" 1"), QStringLiteral(" 0")); break;
     case KvoMyShangXia::PaperLocalFailed:
@@ -249,42 +263,42 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     KvoMyShangXia::QuestionUploader uploader(paper, numbers);
     int i = 0;
     bool broken = false, stopped = false;
-    LongWork::InChunks(this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true},
-                       [&](JobProgress& progress) {
-                           if (progress.stopRequested()) return !(stopped = true);
-                           progress.setTotal(n);
-                           QVector<KvoMyShangXia::QuestionResult> batch;
-                           if (!uploader.next(batch, &why)) return !(broken = true);
-                           for (const KvoMyShangXia::QuestionResult& sent : batch) {
-                               ++i;
-                               counters();
-                               m_frame->showProgress(i, n, step);
-                               progress.setDone(i);
-                               int pics = sent.pictures;
-                               const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                                                      ? renumberAndSend(paper, sent.number, pics)
-                                                      : sent.code;
-                               switch (result) {
-                               case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
-                               case KvoMyShangXia::QuestionNew: ++added; break;
-                               case KvoMyShangXia::QuestionMissing:
-                                   Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
-                                                    sent.number);
-                                   ++failed;
-                                   continue;
-                               case KvoMyShangXia::QuestionRefused:
-                                   Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
-                                   ++failed;
-                                   continue;
-                               default: return !(broken = true);
-                               }
-                               if (pics > 0) {
-                                   ++withPictures;
-                                   pictures += pics;
-                               }
-                           }
-                           return i < n;
-                       });
+    LongWork::InChunks(
+        this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true}, [&](JobProgress& progress) {
+            if (progress.stopRequested()) return !(stopped = true);
+            progress.setTotal(n);
+            QVector<KvoMyShangXia::QuestionResult> batch;
+            if (!uploader.next(batch, &why)) return !(broken = true);
+            for (const KvoMyShangXia::QuestionResult& sent : batch) {
+                ++i;
+                counters();
+                m_frame->showProgress(i, n, step);
+                progress.setDone(i);
+                int pics = sent.pictures;
+                const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
+                                       ? renumberAndSend(paper, sent.number, pics)
+                                       : sent.code;
+                switch (result) {
+                case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
+                case KvoMyShangXia::QuestionNew: ++added; break;
+                case KvoMyShangXia::QuestionMissing:
+                    Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
+                                     sent.number);
+                    ++failed;
+                    continue;
+                case KvoMyShangXia::QuestionRefused:
+                    Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
+                    ++failed;
+                    continue;
+                default: return !(broken = true);
+                }
+                if (pics > 0) {
+                    ++withPictures;
+                    pictures += pics;
+                }
+            }
+            return i < n;
+        });
     if (broken) {
         counters();
         return Tell(hourglass, kNetworkError, kBreakTitle);

@@ -53,10 +53,11 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     m_left = AddLabel(this, QStringLiteral("LabelS2"), QStringLiteral("000"), 13230, 240, 700, 375);
     AddLabel(this, QStringLiteral("Label03"), QStringLiteral("套试卷"), 13930, 240, 1130, 375);
     const QString tip = QStringLiteral("单机最大试卷数，不包括自己的试卷");
-    AddLabel(this, QStringLiteral("LabTiShi"), QStringLiteral("选择表中一套试卷，点击下部的命令按钮，进行相关操作。"), 120,
-             720, 7395, 255)
+    AddLabel(this, QStringLiteral("LabTiShi"), QStringLiteral("选择表中一套试卷，点击下部的命令按钮，进行相关操作。"),
+             120, 720, 7395, 255)
         ->setToolTip(tip);
-    m_user = AddLabel(this, QStringLiteral("LabelS3"), QStringLiteral("此处显示用户信息 。。。。。。"), 7680, 720, 7515, 255);
+    m_user = AddLabel(this, QStringLiteral("LabelS3"), QStringLiteral("此处显示用户信息 。。。。。。"), 7680, 720, 7515,
+                      255);
     m_user->setToolTip(tip);
 
     m_grid = new DataGrid(this);
@@ -66,16 +67,16 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
         return GridColumn{QString::fromUtf8(caption), QString::fromUtf8(field), shown, true, a, width};
     };
     const Qt::Alignment c = Qt::AlignHCenter, l = Qt::AlignLeft, r = Qt::AlignRight;
-    m_grid->setColumns({col("排序", "排序", true, c, 600),           col("编号", "编号", false, c, 600),
-                        col(" 试 卷 名 称", "名称", true, l, 4680),   col(" 用 户 号", "用户号", true, l, 1380),
-                        col("位置", "位置", false, l, 600),           col(" 阶 段", "阶段", true, l, 1380),
-                        col(" 类 别", "类别", true, l, 1380),         col("难度", "难度", true, c, 360),
-                        col(" 下载数", "下载数", true, r, 1005),      col("知识题数", "知识题数", false, l, 600),
-                        col("判断题数", "判断题数", false, l, 600),   col("单选题数", "单选题数", false, l, 600),
-                        col("多选题数", "多选题数", false, l, 600),   col("填空题数", "填空题数", false, l, 600),
-                        col("解答题数", "解答题数", false, l, 600),   col("总题数", "总题数", true, r, 825),
-                        col("未审题数", "未审题数", true, r, 615),    col("信誉", "信誉度", true, c, 600),
-                        col("U币", "虚拟金", true, c, 495),           col("审核日期", "审核日期", true, c, 1305)});
+    m_grid->setColumns({col("排序", "排序", true, c, 600),          col("编号", "编号", false, c, 600),
+                        col(" 试 卷 名 称", "名称", true, l, 4680), col(" 用 户 号", "用户号", true, l, 1380),
+                        col("位置", "位置", false, l, 600),         col(" 阶 段", "阶段", true, l, 1380),
+                        col(" 类 别", "类别", true, l, 1380),       col("难度", "难度", true, c, 360),
+                        col(" 下载数", "下载数", true, r, 1005),    col("知识题数", "知识题数", false, l, 600),
+                        col("判断题数", "判断题数", false, l, 600), col("单选题数", "单选题数", false, l, 600),
+                        col("多选题数", "多选题数", false, l, 600), col("填空题数", "填空题数", false, l, 600),
+                        col("解答题数", "解答题数", false, l, 600), col("总题数", "总题数", true, r, 825),
+                        col("未审题数", "未审题数", true, r, 615),  col("信誉", "信誉度", true, c, 600),
+                        col("U币", "虚拟金", true, c, 495),         col("审核日期", "审核日期", true, c, 1305)});
     m_grid->setWriter([this](int, const QString& field, const QString& text, QString* error) {
         bool ok = false;
         const int order = text.trimmed().toInt(&ok);
@@ -113,7 +114,8 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     m_price = AddButton(bar, QStringLiteral("Com设置虚拟金"), QStringLiteral("设置虚拟金"), 6120, 0, 1380, 420);
     m_delete = AddButton(bar, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 7560, 0, 1215, 420);
     m_delete->setToolTip(QStringLiteral("删除当前记录"));
-    m_download = AddButton(bar, QStringLiteral("Com下载数据"), QStringLiteral("下 载 -- 该选中试卷中的试题"), 9120, 0, 4500, 420);
+    m_download = AddButton(bar, QStringLiteral("Com下载数据"), QStringLiteral("下 载 -- 该选中试卷中的试题"), 9120, 0,
+                           4500, 420);
     m_download->setFont(SongTi(12, true));
     QPushButton* close = AddButton(bar, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 13800, 0, 1275, 420);
     close->setFont(SongTi(12, true));
@@ -350,7 +352,8 @@ void FrmXiaZaiSJ::download() {
     bool ok = false;
     const int price = std::min(m_grid->cellText(18).trimmed().toInt(&ok), 255);
     const QString dateText = m_grid->cellText(19).trimmed().left(10);
-    const QDate remoteDate = dateText.isEmpty() ? QDate(2000, 1, 1) : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    const QDate remoteDate =
+        dateText.isEmpty() ? QDate(2000, 1, 1) : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (m_grid->currentRow() < 0 || !ok || !remoteDate.isValid()) {
         Prompts::message(failure);
         errors = 1;
@@ -361,25 +364,30 @@ void FrmXiaZaiSJ::download() {
     int held = 0;
     if (KvoLocal::GetPaperOwner(paper) > QStringLiteral(" ")) {
         if (KvoLocal::GetPaperReviewDate(paper).date() >= remoteDate &&
-            !Prompts::askYesNo(QStringLiteral("本地数据库中的【试卷版本】高于或等于远程数据库，点击【是】将重新下载此试卷集，覆盖原有数据！") +
-                                   kTwoBreaks + QStringLiteral("程序员建议您：点击【否】，将取消本次操作，不下载任何信息。"),
-                               QStringLiteral("是否下载该试卷的【原有版本】？")))
+            !Prompts::askYesNo(
+                QStringLiteral(
+                    "本地数据库中的【试卷版本】高于或等于远程数据库，点击【是】将重新下载此试卷集，覆盖原有数据！") +
+                    kTwoBreaks + QStringLiteral("程序员建议您：点击【否】，将取消本次操作，不下载任何信息。"),
+                QStringLiteral("是否下载该试卷的【原有版本】？")))
             return;
-        if (!Prompts::askYesNo(QStringLiteral("在本地数据库中，该试卷已存在，如选择【是】按钮，将重新下载此试卷集，覆盖原有数据！") +
-                                   kTwoBreaks + QStringLiteral("点击【否】，将取消本次操作，不下载任何信息。"),
-                               QStringLiteral("是否下载该试卷的所有试题？")))
+        if (!Prompts::askYesNo(
+                QStringLiteral("在本地数据库中，该试卷已存在，如选择【是】按钮，将重新下载此试卷集，覆盖原有数据！") +
+                    kTwoBreaks + QStringLiteral("点击【否】，将取消本次操作，不下载任何信息。"),
+                QStringLiteral("是否下载该试卷的所有试题？")))
             return;
         held = 1;
     }
     if (price > 0) {
         if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
         if (RemoteUser.虚拟金 < price)
-            return (void)Prompts::message(QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + kTwoBreaks +
-                                        QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
-                                    QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
+            return (void)Prompts::message(
+                QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + kTwoBreaks +
+                    QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
+                QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
         const int charge = held ? 1 : price;
-        if (!Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) + QStringLiteral("个 U 币！") +
-                                   kTwoBreaks + QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
+        if (!Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) +
+                                   QStringLiteral("个 U 币！") + kTwoBreaks +
+                                   QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
                                QStringLiteral("是否下载U币试卷？")))
             return;
     }

@@ -28,9 +28,29 @@ using KvoMain::CurrentUser;
 namespace {
 // Box indexes of the columns.
 enum Box {
-    kId = 0, kPassword = 1, kLevel = 3, kPosition = 4, kStage = 5, kCategory = 6, kRole = 7, kIdCard = 9, kQQ = 10,
-    kFixed = 11, kGenderCode = 12, kMail = 13, kPhone = 14, kPostCode = 15, kAccountNo = 19, kJoined = 21,
-    kChanged = 22, kOrder = 24, kFunds = 25, kCoins = 26, kPoints = 27, kDownloads = 28, kUploads = 29
+    kId = 0,
+    kPassword = 1,
+    kLevel = 3,
+    kPosition = 4,
+    kStage = 5,
+    kCategory = 6,
+    kRole = 7,
+    kIdCard = 9,
+    kQQ = 10,
+    kFixed = 11,
+    kGenderCode = 12,
+    kMail = 13,
+    kPhone = 14,
+    kPostCode = 15,
+    kAccountNo = 19,
+    kJoined = 21,
+    kChanged = 22,
+    kOrder = 24,
+    kFunds = 25,
+    kCoins = 26,
+    kPoints = 27,
+    kDownloads = 28,
+    kUploads = 29
 };
 
 const QString kReadFailure = QStringLiteral("无 法 读 取 数 据 ！");
@@ -43,13 +63,15 @@ QString optionalText(const std::optional<T>& v) {
 }
 QString dateText(const QDateTime& t) {
     if (!t.isValid()) return QString();
-    return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd")) : t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
+                                   : t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 // The date of a box: ISO dates with or without a time, or the year/month/day forms; an invalid
 // date when the text is empty or no date.
 QDate parseDate(const QString& text) {
     const QString day = text.trimmed().section(QLatin1Char(' '), 0, 0);
-    for (const QString& format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d")}) {
+    for (const QString& format :
+         {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d")}) {
         const QDate d = QDate::fromString(day, format);
         if (d.isValid()) return d;
     }
@@ -82,7 +104,8 @@ bool FrmYcUser1::IsRemoteUserAdministrator() {
 }
 
 void FrmYcUser1::buildControls() {
-    QLabel* title = AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("管 理 用 户 的 远 程 信 息"), 120, 120, 6000, 600);
+    QLabel* title =
+        AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("管 理 用 户 的 远 程 信 息"), 120, 120, 6000, 600);
     title->setFont(SongTi(21.75, true));
     title->setAlignment(Qt::AlignCenter);
 
@@ -93,25 +116,27 @@ void FrmYcUser1::buildControls() {
     };
     // Row by row, as the window shows them; 14.25 pt in the upper rows, the window font below.
     const Field fields[] = {
-        {kPosition, 20, 6300, 240, 900, nullptr, 0},  {kStage, 4, 7260, 240, 900, nullptr, 0},
-        {kCategory, 8, 8220, 240, 900, nullptr, 0},   {kFixed, 8, 9180, 240, 600, nullptr, 0},
-        {kGenderCode, 8, 9840, 240, 600, nullptr, 0}, {kId, 8, 1260, 900, 1800, "用户号", 240},
-        {kPassword, 50, 4260, 900, 2400, "密码:", 3300}, {kLevel, 8, 7860, 900, 840, "信誉度:", 6840},
-        {kRole, 20, 10260, 1500, 1500, "身份:", 9540},  {kIdCard, 20, 4260, 2160, 2880, "身份证:", 3300},
-        {kQQ, 20, 8160, 2160, 1800, "QQ号:", 7260},     {kMail, 50, 3540, 2820, 3360, "邮件:", 2760},
-        {kPhone, 20, 7920, 2820, 1980, "电话:", 7080},  {kPostCode, 10, 11040, 2820, 1500, "邮编:", 10200},
-        {kAccountNo, 20, 8280, 3960, 4560, "账号:", 7440}, {kJoined, 50, 1320, 6000, 2400, "加入日期", 240},
-        {kChanged, 50, 5040, 6000, 2400, "修改日期", 3960}, {kOrder, 15, 8880, 6000, 1500, "自动排序", 7800},
-        {kFunds, 15, 1320, 6600, 1200, "资 金 数", 240},  {kCoins, 15, 3780, 6600, 1200, "虚 拟 金", 2700},
-        {kPoints, 15, 6240, 6600, 1200, "积 分 数", 5160}, {kDownloads, 15, 8700, 6600, 1200, "下 载 数", 7620},
+        {kPosition, 20, 6300, 240, 900, nullptr, 0},          {kStage, 4, 7260, 240, 900, nullptr, 0},
+        {kCategory, 8, 8220, 240, 900, nullptr, 0},           {kFixed, 8, 9180, 240, 600, nullptr, 0},
+        {kGenderCode, 8, 9840, 240, 600, nullptr, 0},         {kId, 8, 1260, 900, 1800, "用户号", 240},
+        {kPassword, 50, 4260, 900, 2400, "密码:", 3300},      {kLevel, 8, 7860, 900, 840, "信誉度:", 6840},
+        {kRole, 20, 10260, 1500, 1500, "身份:", 9540},        {kIdCard, 20, 4260, 2160, 2880, "身份证:", 3300},
+        {kQQ, 20, 8160, 2160, 1800, "QQ号:", 7260},           {kMail, 50, 3540, 2820, 3360, "邮件:", 2760},
+        {kPhone, 20, 7920, 2820, 1980, "电话:", 7080},        {kPostCode, 10, 11040, 2820, 1500, "邮编:", 10200},
+        {kAccountNo, 20, 8280, 3960, 4560, "账号:", 7440},    {kJoined, 50, 1320, 6000, 2400, "加入日期", 240},
+        {kChanged, 50, 5040, 6000, 2400, "修改日期", 3960},   {kOrder, 15, 8880, 6000, 1500, "自动排序", 7800},
+        {kFunds, 15, 1320, 6600, 1200, "资 金 数", 240},      {kCoins, 15, 3780, 6600, 1200, "虚 拟 金", 2700},
+        {kPoints, 15, 6240, 6600, 1200, "积 分 数", 5160},    {kDownloads, 15, 8700, 6600, 1200, "下 载 数", 7620},
         {kUploads, 15, 11160, 6600, 1200, "上 传 数", 10080},
     };
     for (const Field& f : fields) {
         const bool lower = f.top >= 6000;
-        m_txt[f.index] = AddEdit(this, QStringLiteral("txtFields(%1)").arg(f.index), f.maxLength, f.left, f.top, f.width, 420);
+        m_txt[f.index] =
+            AddEdit(this, QStringLiteral("txtFields(%1)").arg(f.index), f.maxLength, f.left, f.top, f.width, 420);
         if (!lower) m_txt[f.index]->setFont(SongTi(14.25));
         if (f.label) {
-            QLabel* l = AddLabel(this, QString(), QString::fromUtf8(f.label), f.labelLeft, f.top + 40, f.left - f.labelLeft, 380);
+            QLabel* l = AddLabel(this, QString(), QString::fromUtf8(f.label), f.labelLeft, f.top + 40,
+                                 f.left - f.labelLeft, 380);
             if (lower) l->setFont(SongTi(10.5));
         }
     }
@@ -132,19 +157,18 @@ void FrmYcUser1::buildControls() {
     for (int i : {kPosition, kStage, kCategory, kFixed, kGenderCode}) m_txt[i]->setReadOnly(true);
     connect(m_txt[kId], &QLineEdit::textChanged, this, [this] { m_update->setEnabled(false); });
 
-    m_levelDrop = AddChooser(this, QStringLiteral("ComboDrop0"), m_txt[kLevel],
-                             {QStringLiteral(" 0"), QStringLiteral(" 1"), QStringLiteral(" 2"), QStringLiteral(" 3"),
-                              QStringLiteral(" 4"), QStringLiteral(" 5"), QStringLiteral(" 6"), QStringLiteral(" 7"),
-                              QStringLiteral(" 8")},
-                             7860, 900, 840, 420, [this](const QString& item) {
-                                 if (m_admin) setBox(kLevel, KvoTextRTF::StripWhitespace(item));
-                             });
-    m_roleDrop = AddChooser(this, QStringLiteral("ComboDrop4"), m_txt[kRole],
-                            {QStringLiteral("学生"), QStringLiteral("家长"), QStringLiteral("教师"), QStringLiteral("工人"),
-                             QStringLiteral("工程师"), QStringLiteral("管理者"), QStringLiteral("爱好者"),
-                             QStringLiteral("自由人")},
-                            10260, 1500, 1500, 420,
-                            [this](const QString& item) { setBox(kRole, KvoTextRTF::StripWhitespace(item)); });
+    m_levelDrop = AddChooser(
+        this, QStringLiteral("ComboDrop0"), m_txt[kLevel],
+        {QStringLiteral(" 0"), QStringLiteral(" 1"), QStringLiteral(" 2"), QStringLiteral(" 3"), QStringLiteral(" 4"),
+         QStringLiteral(" 5"), QStringLiteral(" 6"), QStringLiteral(" 7"), QStringLiteral(" 8")},
+        7860, 900, 840, 420, [this](const QString& item) {
+            if (m_admin) setBox(kLevel, KvoTextRTF::StripWhitespace(item));
+        });
+    m_roleDrop = AddChooser(
+        this, QStringLiteral("ComboDrop4"), m_txt[kRole],
+        {QStringLiteral("学生"), QStringLiteral("家长"), QStringLiteral("教师"), QStringLiteral("工人"),
+         QStringLiteral("工程师"), QStringLiteral("管理者"), QStringLiteral("爱好者"), QStringLiteral("自由人")},
+        10260, 1500, 1500, 420, [this](const QString& item) { setBox(kRole, KvoTextRTF::StripWhitespace(item)); });
 
     const char* dropLabels[] = {nullptr, "位 置:", "阶段:", "类别:"};
     const int dropLeft[] = {0, 1260, 4320, 7080};
@@ -162,12 +186,12 @@ void FrmYcUser1::buildControls() {
     m_gender = AddEdit(this, QStringLiteral("txtXingBie"), 8, 0, 0, 10, 10);
     m_gender->setAlignment(Qt::AlignCenter);
     m_gender->setFont(SongTi(14.25));
-    m_genderDrop = AddChooser(this, QStringLiteral("ComboDrop5"), m_gender, {QStringLiteral("男"), QStringLiteral("女")},
-                              1320, 2820, 900, 420, [this](const QString& item) {
-                                  m_gender->setText(KvoTextRTF::StripWhitespace(item));
-                                  setBox(kGenderCode, m_gender->text() == QStringLiteral("男") ? QStringLiteral("-1")
-                                                                                                : QStringLiteral("0"));
-                              });
+    m_genderDrop = AddChooser(
+        this, QStringLiteral("ComboDrop5"), m_gender, {QStringLiteral("男"), QStringLiteral("女")}, 1320, 2820, 900,
+        420, [this](const QString& item) {
+            m_gender->setText(KvoTextRTF::StripWhitespace(item));
+            setBox(kGenderCode, m_gender->text() == QStringLiteral("男") ? QStringLiteral("-1") : QStringLiteral("0"));
+        });
 
     const auto rich = [this](const QString& name, const char* label, int labelLeft, int left, int top, int width,
                              int height) {
@@ -196,14 +220,16 @@ void FrmYcUser1::buildControls() {
     m_fix->setToolTip(QStringLiteral("{固化三参数}后，经审核可提高用户信誉度、获得增值服务。"));
     connect(m_fix, &QPushButton::clicked, this, &FrmYcUser1::ToggleFixedIdentity);
 
-    QLabel* hint = AddLabel(this, QStringLiteral("Label1"),
-                            QStringLiteral("您输入的真实信息，仅管理员可见，{固化三参数}后可提高用户信誉度、获得增值服务。"),
-                            240, 7260, 12960, 700);
+    QLabel* hint =
+        AddLabel(this, QStringLiteral("Label1"),
+                 QStringLiteral("您输入的真实信息，仅管理员可见，{固化三参数}后可提高用户信誉度、获得增值服务。"), 240,
+                 7260, 12960, 700);
     hint->setFont(SongTi(15.75, true));
     QPushButton* help = AddButton(this, QStringLiteral("cmdHelp"), QStringLiteral("帮 助 文 档"), 240, 8280, 2400, 600);
     help->setToolTip(QStringLiteral("命 令 按 钮"));
     connect(help, &QPushButton::clicked, this, [this] { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); });
-    m_update = AddButton(this, QStringLiteral("cmdUpdate"), QStringLiteral("保 存 用 户 的 远 程 数 据"), 3000, 8280, 7200, 600);
+    m_update = AddButton(this, QStringLiteral("cmdUpdate"), QStringLiteral("保 存 用 户 的 远 程 数 据"), 3000, 8280,
+                         7200, 600);
     m_update->setToolTip(QStringLiteral("命 令 按 钮"));
     connect(m_update, &QPushButton::clicked, this, &FrmYcUser1::SaveRemoteUserRow);
     QPushButton* close = AddButton(this, QStringLiteral("cmdClose"), QStringLiteral("退  出"), 10560, 8280, 2400, 600);

@@ -34,7 +34,8 @@ FrmYcUserMM::FrmYcUserMM(QWidget* parent) : QDialog(parent) {
     m_new2 = AddEdit(this, QStringLiteral("TextNew2"), 32767, 1560, 2640, 2400, 420);
     m_new2->setText(QStringLiteral("TextNew2"));
     AddLabel(this, QStringLiteral("Label6"), QStringLiteral("5 - 12 位字符"), 4080, 2700, 1700, 380);
-    m_change = AddButton(this, QStringLiteral("CmdXiuGaiMM"), QStringLiteral("修 改 我 的 密 码"), 1560, 3420, 2400, 560);
+    m_change =
+        AddButton(this, QStringLiteral("CmdXiuGaiMM"), QStringLiteral("修 改 我 的 密 码"), 1560, 3420, 2400, 560);
     connect(m_change, &QPushButton::clicked, this, &FrmYcUserMM::SubmitPasswordChange);
 
     const bool admin = KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 >= 8;
@@ -60,7 +61,8 @@ void FrmYcUserMM::SubmitPasswordChange() {
     m_new2->setText(new2);
     if (new1 != new2) return Tell(hourglass, QStringLiteral("两次输入的新密码不同，请重新输入密码！"));
     if (new1.size() < 5 || new1.size() > 12)
-        return Tell(hourglass, QStringLiteral("必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"));
+        return Tell(hourglass,
+                    QStringLiteral("必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"));
     if (!KvoSqlKu::CheckRemoteServer()) return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     switch (KvoYongHu::ChangeRemotePassword(id, old, new1)) {
     case 0: return Tell(hourglass, QStringLiteral("出错了！远程用户不存在了，你输入了错误的用户名！"));

@@ -37,7 +37,8 @@ QString FrmYcZhuCe::LockedText(int seconds) {
 QString FrmYcZhuCe::BusyText() { return QStringLiteral("此用户正在别处登录或修改密码，请稍后再试。"); }
 
 void FrmYcZhuCe::buildControls() {
-    QLabel* title = AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("欢迎您进行远程用户登录"), 240, 180, 6720, 500);
+    QLabel* title =
+        AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("欢迎您进行远程用户登录"), 240, 180, 6720, 500);
     title->setFont(SongTi(18, true));
     title->setAlignment(Qt::AlignCenter);
 
@@ -61,11 +62,14 @@ void FrmYcZhuCe::buildControls() {
 
     AddLabel(this, QStringLiteral("Label2"), QStringLiteral("备 注 ："), 360, 3000, 1500, 380);
     AddLabel(this, QStringLiteral("Lab05"),
-             QStringLiteral("1、严禁输入违反法规、攻击他人的信息；管理员有权修编您上传的相关试题。"), 360, 3400, 6480, 560);
+             QStringLiteral("1、严禁输入违反法规、攻击他人的信息；管理员有权修编您上传的相关试题。"), 360, 3400, 6480,
+             560);
     AddLabel(this, QStringLiteral("Lab06"),
-             QStringLiteral("2、您编制试题集时，请勿侵犯他人的版权；如发生部分侵权行为，请版权人谅解。"), 360, 4000, 6480, 560);
+             QStringLiteral("2、您编制试题集时，请勿侵犯他人的版权；如发生部分侵权行为，请版权人谅解。"), 360, 4000,
+             6480, 560);
     AddLabel(this, QStringLiteral("Label1"),
-             QStringLiteral("3、此为学生、技术人员共享的培训平台；企业用户组织考试、培训可联系管理员。"), 360, 4600, 6480, 560);
+             QStringLiteral("3、此为学生、技术人员共享的培训平台；企业用户组织考试、培训可联系管理员。"), 360, 4600,
+             6480, 560);
     auto* contact = new ContactLabel(this, QStringLiteral("LabelRead"));
     Place(contact, 360, 5280, 6480, 700);
 }

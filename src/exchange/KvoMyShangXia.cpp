@@ -93,7 +93,8 @@ int remoteInt(const QString& sql, const db::Params& params, int fallback, QStrin
     if (!db.ok()) return fallback;
     const db::Rows r = ask(*db, sql, params);
     if (!r.ok() || r.empty()) {
-        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error()));
+        setError(error, r.ok() ? QStringLiteral("服务器没有应答。")
+                               : KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error()));
         return fallback;
     }
     return r.scalar().toInt(fallback);
@@ -123,9 +124,9 @@ bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& num
     out.clear();
     out.reserve(size);
     while (out.size() < size) {
-        const db::Rows r = ask(remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
-                                        {KvoSqlKu::SessionToken(), paper, number, which,
-                                         static_cast<int>(out.size()), pieceBytes});
+        const db::Rows r =
+            ask(remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
+                {KvoSqlKu::SessionToken(), paper, number, which, static_cast<int>(out.size()), pieceBytes});
         if (!r.ok() || r.empty()) {
             setError(error, r.ok() ? QStringLiteral("图片没有读全。") : r.error());
             return false;
@@ -176,9 +177,21 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
         }
         // The local count of upload attempts goes up before the server is asked.
         if (!KvoPaperStore::CountUploadAttempt(*local, 编号, error)) return PaperLocalFailed;
-        params = {KvoSqlKu::SessionToken(), row["编号"], row["名称"], row["用户号"], row["父关联"], row["位置"],
-                  row["阶段"], row["类别"], row["性质"], row["难度"], row["备注"].isNull() ? db::Value(QString()) : row["备注"],
-                  row["位关联"], row["总题数"].toInt(), row["修改否"].toBool(), row["信誉度"].toInt(),
+        params = {KvoSqlKu::SessionToken(),
+                  row["编号"],
+                  row["名称"],
+                  row["用户号"],
+                  row["父关联"],
+                  row["位置"],
+                  row["阶段"],
+                  row["类别"],
+                  row["性质"],
+                  row["难度"],
+                  row["备注"].isNull() ? db::Value(QString()) : row["备注"],
+                  row["位关联"],
+                  row["总题数"].toInt(),
+                  row["修改否"].toBool(),
+                  row["信誉度"].toInt(),
                   row["虚拟金"].toInt()};
     }
     return remoteInt(QStringLiteral("SELECT zv_upload_paper(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), params,
@@ -188,15 +201,35 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
 namespace {
 
 // The fields of one question as the server's zv_question_in takes them, with their types.
-const QStringList kQuestionInTypes = {
-    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("integer"), QStringLiteral("integer"),
-    QStringLiteral("timestamp"), QStringLiteral("timestamp"), QStringLiteral("text"),  QStringLiteral("text"),
-    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("integer"),
-    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
-    QStringLiteral("bytea"),   QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
-    QStringLiteral("text"),    QStringLiteral("text"),      QStringLiteral("text"),    QStringLiteral("text"),
-    QStringLiteral("bytea"),   QStringLiteral("text"),      QStringLiteral("integer"), QStringLiteral("integer"),
-    QStringLiteral("double precision")};
+const QStringList kQuestionInTypes = {QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("integer"),
+                                      QStringLiteral("integer"),
+                                      QStringLiteral("timestamp"),
+                                      QStringLiteral("timestamp"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("integer"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("bytea"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("bytea"),
+                                      QStringLiteral("text"),
+                                      QStringLiteral("integer"),
+                                      QStringLiteral("integer"),
+                                      QStringLiteral("double precision")};
 
 // One question's row constructor with typed placeholders.
 QString questionRowSql() {
@@ -208,8 +241,8 @@ QString questionRowSql() {
 // Reads one local question into the batch: its parameters appended to params, or a code
 // answered here (QuestionMissing, QuestionRefused). False on a failed read. sendAs: the number
 // under which it is sent, when not its own.
-bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params, qint64& pictureBytes,
-                  QString* error, const QString& sendAs = QString()) {
+bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params,
+                  qint64& pictureBytes, QString* error, const QString& sendAs = QString()) {
     const db::Rows r = KvoQuestionStore::LoadForUpload(local, 发表号);
     if (!r.ok()) {
         setError(error, r.error());
@@ -232,10 +265,35 @@ bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& 
     if (!blankFormat(q["图片2"])) ++out.pictures;
     pictureBytes += size1 + size2;
     auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
-    const db::Params values = {sendAs.isEmpty() ? 发表号 : sendAs, q["用户号"], q["表情号"], q["信誉度"], dateValue(q["发表日期"]), dateValue(q["修改日期"]),
-                               q["位置"], q["阶段"], q["类别"], q["性质"], q["难度"], q["排序"], q["近关联"], q["问题"],
-                               q["问TXT"], q["图片"], bytes(q["位图"]), q["选A"], q["选B"], q["选C"], q["选D"], q["选E"],
-                               q["答案"], q["图片2"], bytes(q["位图2"]), q["解答"], q["答题秒数"], q["修改数"], q["得分数"]};
+    const db::Params values = {sendAs.isEmpty() ? 发表号 : sendAs,
+                               q["用户号"],
+                               q["表情号"],
+                               q["信誉度"],
+                               dateValue(q["发表日期"]),
+                               dateValue(q["修改日期"]),
+                               q["位置"],
+                               q["阶段"],
+                               q["类别"],
+                               q["性质"],
+                               q["难度"],
+                               q["排序"],
+                               q["近关联"],
+                               q["问题"],
+                               q["问TXT"],
+                               q["图片"],
+                               bytes(q["位图"]),
+                               q["选A"],
+                               q["选B"],
+                               q["选C"],
+                               q["选D"],
+                               q["选E"],
+                               q["答案"],
+                               q["图片2"],
+                               bytes(q["位图2"]),
+                               q["解答"],
+                               q["答题秒数"],
+                               q["修改数"],
+                               q["得分数"]};
     params.insert(params.end(), values.begin(), values.end());
     out.code = QuestionFailed;  // sent: the server's answer replaces it
     return true;
@@ -285,8 +343,9 @@ bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch
 
 bool sendBatch(db::RemoteDb& remote, const Batch& batch, QString* error) {
     if (batch.rows.isEmpty()) return true;
-    if (remote.send(QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(batch.rows.join(QLatin1Char(','))),
-                    batch.params))
+    if (remote.send(
+            QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(batch.rows.join(QLatin1Char(','))),
+            batch.params))
         return true;
     setError(error, remote.lastError());
     return false;
@@ -339,8 +398,8 @@ int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int fr
 struct QuestionUploader::State {
     QString paper;
     QStringList numbers;
-    int from = 0;       // the first question of the next batch
-    Batch next;         // read ahead, not sent yet
+    int from = 0;  // the first question of the next batch
+    Batch next;    // read ahead, not sent yet
     bool nextRead = false;
     bool failed = false;
     std::unique_ptr<Remote> remote;
@@ -390,7 +449,8 @@ int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures
     return UploadQuestionAs(paper, 发表号, QString(), pictures, error);
 }
 
-int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures, QString* error) {
+int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures,
+                     QString* error) {
     QVector<QuestionResult> results;
     pictures = 0;
     if (sendQuestions(paper, {发表号}, 0, results, error, sendAs) != 1) return QuestionFailed;
@@ -406,7 +466,8 @@ int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error
     out = {};
     Remote db(error);
     if (!db.ok()) return -1;
-    const db::Rows r = ask(*db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
+    const db::Rows r =
+        ask(*db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
     if (!r.ok()) {
         setError(error, r.error());
         return -1;
@@ -463,7 +524,7 @@ db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
     Remote db(&error);
     if (!db.ok()) return db::Rows::failure(error);
     return ask(*db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
-                    {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
+               {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
 }
 
 int SetRemotePaperOrder(const QString& paper, int order, QString* error) {
@@ -566,7 +627,8 @@ bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(
         const QString id = q["发表号"].toString();
         db::Params p;
         p.reserve(KvoQuestionStore::DownloadColumns().size() + 2);
-        for (const QString& c : KvoQuestionStore::DownloadColumns()) p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
+        for (const QString& c : KvoQuestionStore::DownloadColumns())
+            p.push_back(isDateColumn(c) ? localDate(q[c]) : q[c]);
         for (int which = 1; which <= 2; ++which) {
             const int size = q[which == 1 ? QStringLiteral("位图长度") : QStringLiteral("位图2长度")].toInt(-1);
             if (size < 0) {
@@ -592,8 +654,8 @@ bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(
     return true;
 }
 
-bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters, const std::function<void(int, int)>& progress,
-                          QString* error) {
+bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
+                          const std::function<void(int, int)>& progress, QString* error) {
     PaperDownloader downloader(paper);
     if (!downloader.start(counters, error)) return false;
     while (!downloader.done())
@@ -621,9 +683,11 @@ int Moderate(Moderation action, const QString& paper, int value, QString* error)
         return remoteInt(QStringLiteral("SELECT zv_paper_set_price(?, ?, ?)"), {token, paper, value}, ModerationFailed,
                          error);
     case Moderation::Approve:
-        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, true}, ModerationFailed, error);
+        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, true}, ModerationFailed,
+                         error);
     case Moderation::SendBack:
-        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, false}, ModerationFailed, error);
+        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, false}, ModerationFailed,
+                         error);
     }
     return ModerationFailed;
 }

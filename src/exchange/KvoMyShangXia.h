@@ -33,13 +33,13 @@ public:
 
 // The server's answers to a paper upload, and the client's own failures.
 enum PaperUploadCode : int {
-    PaperTooSmall = 0,      // the server wants more questions
-    PaperNoRight = 1,       // another user's or a fixed paper, or a level or price not the caller's to give
+    PaperTooSmall = 0,  // the server wants more questions
+    PaperNoRight = 1,   // another user's or a fixed paper, or a level or price not the caller's to give
     PaperUpdated = 2,
     PaperInserted = 3,
-    PaperQuotaFull = 4,     // the caller's upload quota is used up
-    PaperRemoteFailed = -2, // no session, no connection, or the server failed
-    PaperLocalFailed = -3,  // the local paper row is missing or unreadable (nothing was sent)
+    PaperQuotaFull = 4,      // the caller's upload quota is used up
+    PaperRemoteFailed = -2,  // no session, no connection, or the server failed
+    PaperLocalFailed = -3,   // the local paper row is missing or unreadable (nothing was sent)
 };
 // Raises the local 上传数 of the paper (it counts attempts) and sends the row. A Null 备注 is
 // sent as an empty text; a Null in another column read fails locally before anything changes.
@@ -141,8 +141,8 @@ int SetRemotePaperOrder(const QString& paper, int order, QString* error = nullpt
 bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error = nullptr);
 
 struct DownloadCounters {
-    bool paperAdded = false;    // a new local paper row (else an existing one overwritten)
-    int questions = 0;          // the paper's remote questions
+    bool paperAdded = false;  // a new local paper row (else an existing one overwritten)
+    int questions = 0;        // the paper's remote questions
     int added = 0, changed = 0, withPictures = 0, pictures = 0;
 };
 // Writes the granted paper row and the questions of the paper into the local database: the

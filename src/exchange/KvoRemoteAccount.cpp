@@ -37,7 +37,8 @@ bool openSession(db::RemoteDb& db, QString* error) {
 int Load(const QString& userId, RemoteAccountRecord& out, QString* error) {
     db::RemoteDb db;
     if (!openSession(db, error)) return -1;
-    const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_account_read(?, ?)"), {KvoSqlKu::SessionToken(), userId});
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT * FROM zv_account_read(?, ?)"), {KvoSqlKu::SessionToken(), userId});
     if (!r.ok()) {
         if (error) *error = r.error();
         KvoSqlKu::DropRefusedSession(db.lastSqlState());
@@ -80,15 +81,39 @@ int Load(const QString& userId, RemoteAccountRecord& out, QString* error) {
 int Save(const RemoteAccountRecord& a, const QString& newPassword, QString* error) {
     db::RemoteDb db;
     if (!openSession(db, error)) return -1;
-    const db::Rows r = db.query(
-        QStringLiteral("SELECT zv_account_save(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?::timestamp, ?::timestamp, ?, ?, ?)"),
-        {KvoSqlKu::SessionToken(), a.用户号, newPassword, optionalValue(a.信誉度), a.位置, a.阶段, a.类别, a.身份, a.姓名,
-         a.身份证, a.QQ号, a.远程否, a.性别, a.邮件, a.电话, a.邮编, a.地址, a.位关联, a.开户行, a.账号, a.说明,
-         stampValue(a.加入日期), stampValue(a.修改日期), optionalValue(a.排序), optionalValue(a.资金数),
-         optionalValue(a.虚拟金)});
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT zv_account_save(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?::timestamp, ?::timestamp, ?, ?, ?)"),
+                 {KvoSqlKu::SessionToken(),
+                  a.用户号,
+                  newPassword,
+                  optionalValue(a.信誉度),
+                  a.位置,
+                  a.阶段,
+                  a.类别,
+                  a.身份,
+                  a.姓名,
+                  a.身份证,
+                  a.QQ号,
+                  a.远程否,
+                  a.性别,
+                  a.邮件,
+                  a.电话,
+                  a.邮编,
+                  a.地址,
+                  a.位关联,
+                  a.开户行,
+                  a.账号,
+                  a.说明,
+                  stampValue(a.加入日期),
+                  stampValue(a.修改日期),
+                  optionalValue(a.排序),
+                  optionalValue(a.资金数),
+                  optionalValue(a.虚拟金)});
     if (!r.ok() || r.size() != 1) {
-        if (error) *error = r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error());
+        if (error)
+            *error =
+                r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error());
         KvoSqlKu::DropRefusedSession(db.lastSqlState());
         return -1;
     }

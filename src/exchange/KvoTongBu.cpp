@@ -35,15 +35,15 @@ int ReadRemoteList(db::RemoteDb& remote, const QString& table, ListRows& rows, Q
         setError(error, QStringLiteral("unknown list table ") + table);
         return -1;
     }
-    const db::Rows r = remote.query(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", 得分 FROM zv_list_rows(?)"),
-                                    {table});
+    const db::Rows r =
+        remote.query(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", 得分 FROM zv_list_rows(?)"), {table});
     if (!r.ok()) {
         setError(error, r.error());
         return -1;
     }
     if (r.empty() || r.size() > static_cast<size_t>(MaxListRows)) {
         setError(error, table + (r.empty() ? QStringLiteral(": the server's list is empty")
-                                            : QStringLiteral(": the list is too long")));
+                                           : QStringLiteral(": the list is too long")));
         return -1;
     }
     const int width = hasScore(table) ? 12 : 11;

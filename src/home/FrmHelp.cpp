@@ -50,8 +50,7 @@ FrmHelp::FrmHelp(QWidget* parent) : QDialog(parent) {
     m_button1->setObjectName(QStringLiteral("dcButton1"));
     m_button1->setCursor(Qt::PointingHandCursor);
     Place(m_button1, 9120, 120, 1575, 450);
-    connect(m_button1, &QPushButton::clicked, this,
-            [] { KvoMain::OpenDocument(KvoBanBen::VersionRecord.链接域名); });
+    connect(m_button1, &QPushButton::clicked, this, [] { KvoMain::OpenDocument(KvoBanBen::VersionRecord.链接域名); });
 
     m_button2 = new QPushButton(QStringLiteral("百度新版本"), this);
     m_button2->setObjectName(QStringLiteral("dcButton2"));
@@ -72,13 +71,15 @@ FrmHelp::FrmHelp(QWidget* parent) : QDialog(parent) {
 }
 
 QString FrmHelp::MissingFileText() {
-    return QStringLiteral("\r\n  程序目录下缺少《PVN帮助.RTF》，无法打开帮助文件!\r\n\r\n"
-                          "  请重新安装该软件，或拷入《PVN帮助.RTF》。");
+    return QStringLiteral(
+        "\r\n  程序目录下缺少《PVN帮助.RTF》，无法打开帮助文件!\r\n\r\n"
+        "  请重新安装该软件，或拷入《PVN帮助.RTF》。");
 }
 
 QString FrmHelp::SearchAddress() {
     QUrl url(QStringLiteral("https://www.baidu.com/s"));
-    url.setQuery(QStringLiteral("wd=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Zorvik 综合培训系统 下载"))));
+    url.setQuery(QStringLiteral("wd=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Zorvik 综合培训系统 下载"))));
     return url.toString(QUrl::FullyEncoded);
 }
 

@@ -108,8 +108,8 @@ std::function<bool()>& onlineProbe() {
 
 const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
 const QString kOfflineText = QStringLiteral("无网络连接，请查看电脑的网络连接是否正常？");
-const QString kNoCurrentPaperText = QStringLiteral("管理试题前，必须设置{当前试卷}，试题必须归属于试卷。") + kLineBreaks +
-                                    QStringLiteral("---- 强烈建议您，设置{当前试卷}，之后再{管理试题}！");
+const QString kNoCurrentPaperText = QStringLiteral("管理试题前，必须设置{当前试卷}，试题必须归属于试卷。") +
+                                    kLineBreaks + QStringLiteral("---- 强烈建议您，设置{当前试卷}，之后再{管理试题}！");
 const QString kNoCurrentPaperTitle = QStringLiteral("没有设置{当前试卷}！");
 const QString kPaperUnreadableText = QStringLiteral("原设置的{当前试卷}无法读取，请重新设置{当前试卷}。");
 const QString kPaperUnreadableTitle = QStringLiteral("读{当前试卷}错误！");
@@ -200,22 +200,50 @@ void FrmLogin::buildControls() {
         quint32 color;
     };
     const Door doors[] = {
-        {&m_butEditPaper, {"dcBut编辑试卷", "编辑试卷", "多谢您支持，新建、修改试卷与大家分享", {120, 7680, 1590, 630}, {15, true}}, kDarkRed},
-        {&m_butImport, {"dcBut导入试题", "导入导出", "智能导入或导出试题", {1800, 7680, 1590, 630}, {15, true}}, kDarkRed},
-        {&m_butEditQuestions, {"dcBut录入试题", "编辑试题", "多谢您支持，录入、修改试题与大家分享", {3480, 7680, 1590, 630}, {15, true}}, kDarkRed},
-        {&m_butSequential, {"dcBut顺序学习", "顺序学习", "根据系统设置，顺序地出题进行学习", {5160, 7680, 1590, 630}, {15, true}}, kDarkRed},
-        {&m_butDifficult, {"dcBut难点学习", "难点学习", "根据回答情况，按答错的次数（难度）排序", {6840, 7680, 1590, 630}, {15, true}}, kDarkRed},
-        {&m_butRandom, {"dcBut随机学习", "随机学习", "根据系统设置，电脑随机地出题", {8520, 7680, 1590, 630}, {15, true}}, kDarkRed},
-        {&m_butMockTest, {"dcBut模拟测试", "模拟测试", "在本机上，进行自我模拟测试。", {10200, 7680, 1590, 630}, {15, true}}, kDarkRed},
+        {&m_butEditPaper,
+         {"dcBut编辑试卷", "编辑试卷", "多谢您支持，新建、修改试卷与大家分享", {120, 7680, 1590, 630}, {15, true}},
+         kDarkRed},
+        {&m_butImport,
+         {"dcBut导入试题", "导入导出", "智能导入或导出试题", {1800, 7680, 1590, 630}, {15, true}},
+         kDarkRed},
+        {&m_butEditQuestions,
+         {"dcBut录入试题", "编辑试题", "多谢您支持，录入、修改试题与大家分享", {3480, 7680, 1590, 630}, {15, true}},
+         kDarkRed},
+        {&m_butSequential,
+         {"dcBut顺序学习", "顺序学习", "根据系统设置，顺序地出题进行学习", {5160, 7680, 1590, 630}, {15, true}},
+         kDarkRed},
+        {&m_butDifficult,
+         {"dcBut难点学习", "难点学习", "根据回答情况，按答错的次数（难度）排序", {6840, 7680, 1590, 630}, {15, true}},
+         kDarkRed},
+        {&m_butRandom,
+         {"dcBut随机学习", "随机学习", "根据系统设置，电脑随机地出题", {8520, 7680, 1590, 630}, {15, true}},
+         kDarkRed},
+        {&m_butMockTest,
+         {"dcBut模拟测试", "模拟测试", "在本机上，进行自我模拟测试。", {10200, 7680, 1590, 630}, {15, true}},
+         kDarkRed},
         {&m_butSettings, {"dcBut设置", "设置参数", "设置本机用户的基本参数", {120, 6960, 1590, 540}, {14.25}}, kMaroon},
         {&m_butHelp, {"dcBut帮助", "帮助文档", "F1按键 -- 帮助文档", {10200, 6960, 1590, 540}, {14.25}}, kMaroon},
-        {&m_butCompact, {"dcButYaSuo", "优化数据", "优化数据库，缩减文件大小。", {10200, 6240, 1590, 540}, {14.25}}, kMaroon},
-        {&m_butOnlineExam, {"dcBut在线考试", "在线考试", "连接网络上的服务器，进行在线考试。", {10200, 5520, 1590, 540}, {12}}, kDarkBlue},
-        {&m_butUpload, {"dcBut上传试题", "上传试卷", "连接网络上的服务器，上传相关试卷。", {10200, 4800, 1590, 540}, {12}}, kDarkBlue},
-        {&m_butDownload, {"dcBut下载试题", "下载试卷", "连接网络上的服务器，下载相关试卷。", {10200, 4080, 1590, 540}, {12}}, kDarkBlue},
-        {&m_butRemote, {"dcBut注册", "远程登录", "连接到互联网数据库，进行用户远程管理。", {10200, 3360, 1590, 540}, {12}}, kDarkBlue},
-        {&m_butServer, {"dcBut服务器", "指定服务器", "指定专用服务器的网络地址。", {10200, 2640, 1590, 540}, {12}}, kDarkBlue},
-        {&m_butWeb, {"dcBut联机服务", "访问 官网", "访问【Zorvik】官方网站，了解、下载相关信息。", {10200, 720, 1590, 420}, {12}}, kDarkBlue},
+        {&m_butCompact,
+         {"dcButYaSuo", "优化数据", "优化数据库，缩减文件大小。", {10200, 6240, 1590, 540}, {14.25}},
+         kMaroon},
+        {&m_butOnlineExam,
+         {"dcBut在线考试", "在线考试", "连接网络上的服务器，进行在线考试。", {10200, 5520, 1590, 540}, {12}},
+         kDarkBlue},
+        {&m_butUpload,
+         {"dcBut上传试题", "上传试卷", "连接网络上的服务器，上传相关试卷。", {10200, 4800, 1590, 540}, {12}},
+         kDarkBlue},
+        {&m_butDownload,
+         {"dcBut下载试题", "下载试卷", "连接网络上的服务器，下载相关试卷。", {10200, 4080, 1590, 540}, {12}},
+         kDarkBlue},
+        {&m_butRemote,
+         {"dcBut注册", "远程登录", "连接到互联网数据库，进行用户远程管理。", {10200, 3360, 1590, 540}, {12}},
+         kDarkBlue},
+        {&m_butServer,
+         {"dcBut服务器", "指定服务器", "指定专用服务器的网络地址。", {10200, 2640, 1590, 540}, {12}},
+         kDarkBlue},
+        {&m_butWeb,
+         {"dcBut联机服务", "访问 官网", "访问【Zorvik】官方网站，了解、下载相关信息。", {10200, 720, 1590, 420}, {12}},
+         kDarkBlue},
     };
     for (const Door& d : doors) *d.button = makeButton(d.spec, d.color);
     m_networkButtons = {m_butWeb, m_butServer, m_butRemote, m_butDownload, m_butUpload, m_butOnlineExam};
@@ -274,7 +302,8 @@ void FrmLogin::buildControls() {
     m_labMotto->setWordWrap(true);
 
     // The study-size choice: two rows of four option buttons with their caption labels.
-    m_labelTiShi = makeLabel({"LabelTiShi", "设定学习界面的显示参数：", nullptr, {360, 4320, 4200, 360}, {12, true}}, kMaroon);
+    m_labelTiShi =
+        makeLabel({"LabelTiShi", "设定学习界面的显示参数：", nullptr, {360, 4320, 4200, 360}, {12, true}}, kMaroon);
     m_optionGroup = new QButtonGroup(this);
     m_optionGroup->setExclusive(true);
     // The captions in the two rows: top row options 0, 1, 3, 4; bottom row 2, 5, 6, 7. Each
@@ -307,8 +336,11 @@ void FrmLogin::buildControls() {
     }
     m_options[0]->setChecked(true);
 
-    m_labelJingSai = makeLabel({"LabelJingSai", "1024 * 768 分辨率竞赛计时：", "此分辨率适合投影，供团队进行知识竞赛。",
-                                {600, 6060, 3900, 330}, {12, true}},
+    m_labelJingSai = makeLabel({"LabelJingSai",
+                                "1024 * 768 分辨率竞赛计时：",
+                                "此分辨率适合投影，供团队进行知识竞赛。",
+                                {600, 6060, 3900, 330},
+                                {12, true}},
                                kMaroon);
     m_comboJingSai = new QComboBox(this);
     m_comboJingSai->setObjectName(QStringLiteral("ComboJingSai"));
@@ -339,8 +371,8 @@ void FrmLogin::buildControls() {
     m_labelJiaZai = makeLabel({"LabelJiaZai", "", nullptr, {6840, 6060, 3300, 360}, {15, true}}, kBlue);
     m_labelJiaZai->hide();
 
-    for (QWidget* w : std::initializer_list<QWidget*>{m_labTop01, m_labTop02, m_labTitle, m_labelLx[1], m_labelLx[2],
-                                                      m_labVersion})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_labTop01, m_labTop02, m_labTitle, m_labelLx[1], m_labelLx[2], m_labVersion})
         w->setCursor(m_pointer);
 
     // The hidden paper list, in front of everything when shown.
@@ -378,9 +410,10 @@ void FrmLogin::paintEvent(QPaintEvent* event) {
         m_painted = true;
         // The counts of the range once the first frame is on the screen (after this paint has
         // been flushed), on a worker thread.
-        if (m_countsAfterPaint) QTimer::singleShot(0, this, [this] {
-            if (m_countsAfterPaint) countRangeInBackground();
-        });
+        if (m_countsAfterPaint)
+            QTimer::singleShot(0, this, [this] {
+                if (m_countsAfterPaint) countRangeInBackground();
+            });
     }
     if (m_background.isNull()) return;
     QPainter painter(this);
@@ -533,9 +566,8 @@ void FrmLogin::countRangeInBackground() {
     m_countDb = db;
     // The worker leaves the connection open: the window may interrupt it until the worker has
     // ended, and closes it then.
-    m_countThread.reset(QThread::create([db, filter, counts, ok] {
-        *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts);
-    }));
+    m_countThread.reset(QThread::create(
+        [db, filter, counts, ok] { *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts); }));
     connect(m_countThread.get(), &QThread::finished, this, [this, counts, ok] {
         m_countDb.reset();
         // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.

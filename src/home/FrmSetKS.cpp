@@ -96,7 +96,7 @@ QStringList minuteItems() {
     return items;
 }
 QStringList scoreItems() {
-    QStringList items = {QStringLiteral("0.5 分"), QStringLiteral("1 分"), QStringLiteral("1.5 分"),
+    QStringList items = {QStringLiteral("0.5 分"), QStringLiteral("1 分"),   QStringLiteral("1.5 分"),
                          QStringLiteral("2 分"),   QStringLiteral("2.5 分"), QStringLiteral("3 分")};
     for (int n = 4; n <= 25; ++n) items << QStringLiteral("%1 分").arg(n);
     items << QStringLiteral("30 分");
@@ -108,7 +108,6 @@ QStringList optionScoreItems() {
     for (double v : {1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0}) items << optionScoreText(v);
     return items;
 }
-
 
 }  // namespace
 
@@ -210,10 +209,13 @@ void FrmSetKS::buildControls() {
     const Heading headings[] = {
         {&m_labBiaoTi, {"LabBiaoTi", "设置学习及模拟测试的相关参数", paperTip, {0, 120, 11910, 480}, {15.75, true}}},
         {&m_labTop[1], {"LabTop1", "设置当前试卷：", paperTip, {240, 720, 1800, 360}}},
-        {&m_labTop[3], {"LabTop3", " * * * * * * * * * * 点击此处选择当前试卷", paperTip, {2040, 720, 9600, 360}, {12, true}}},
-        {&m_labTop[2], {"LabTop2", "选定当前试卷后，仅在此试卷范围内进行学习测试。", paperTip, {2040, 1110, 9600, 300}}},
+        {&m_labTop[3],
+         {"LabTop3", " * * * * * * * * * * 点击此处选择当前试卷", paperTip, {2040, 720, 9600, 360}, {12, true}}},
+        {&m_labTop[2],
+         {"LabTop2", "选定当前试卷后，仅在此试卷范围内进行学习测试。", paperTip, {2040, 1110, 9600, 300}}},
         {&m_labMid[1], {"LabMid1", "设置三项参数：", nullptr, {240, 1560, 1800, 360}}},
-        {&m_labMid[2], {"LabMid2", "未设置当前试卷时，就按位置、阶段及类别进行学习测试。", nullptr, {2040, 1560, 9600, 360}}},
+        {&m_labMid[2],
+         {"LabMid2", "未设置当前试卷时，就按位置、阶段及类别进行学习测试。", nullptr, {2040, 1560, 9600, 360}}},
     };
     for (const Heading& h : headings) *h.label = makeLabel(h.spec);
     m_labBiaoTi->setAlignment(Qt::AlignCenter);
@@ -282,15 +284,15 @@ void FrmSetKS::buildControls() {
         makeLabel(countCaptions[i]);
         m_textTiShu[i] = new QLineEdit(this);
         m_textTiShu[i]->setObjectName(QStringLiteral("TextTiShu(%1)").arg(i));
-        m_dropTiShu[i] = makeChooser(QStringLiteral("DropTiShu(%1)").arg(i), m_textTiShu[i],
-                                     i == 0 ? sizeItems() : countItems(), 2760, top, 1680,
-                                     [this, i] { BalanceTypeCounts(i); });
+        m_dropTiShu[i] =
+            makeChooser(QStringLiteral("DropTiShu(%1)").arg(i), m_textTiShu[i], i == 0 ? sizeItems() : countItems(),
+                        2760, top, 1680, [this, i] { BalanceTypeCounts(i); });
         makeLabel(scoreCaptions[i]);
         m_textFen[i] = new QLineEdit(this);
         m_textFen[i]->setObjectName(QStringLiteral("TextFen(%1)").arg(i));
-        m_dropFen[i] = makeChooser(QStringLiteral("DropFen(%1)").arg(i), m_textFen[i],
-                                   i == 0 ? minuteItems() : scoreItems(), 8400, top, 1680,
-                                   [this] { capOptionScore(); });
+        m_dropFen[i] =
+            makeChooser(QStringLiteral("DropFen(%1)").arg(i), m_textFen[i], i == 0 ? minuteItems() : scoreItems(), 8400,
+                        top, 1680, [this] { capOptionScore(); });
         for (QWidget* w : std::initializer_list<QWidget*>{m_textTiShu[i], m_dropTiShu[i], m_textFen[i], m_dropFen[i]})
             w->setToolTip(kMockTestTip);
     }
@@ -345,11 +347,14 @@ void FrmSetKS::buildControls() {
         void (FrmSetKS::*slot)();
     };
     const ModeButton modes[] = {
-        {&m_butOldTest, {"dcBut旧测试", "继 续 原 模 拟 测 试", nullptr, {240, 7020, 3540, 600}, {12, true}},
+        {&m_butOldTest,
+         {"dcBut旧测试", "继 续 原 模 拟 测 试", nullptr, {240, 7020, 3540, 600}, {12, true}},
          &FrmSetKS::continueMockTest},
-        {&m_butSave, {"dcBut保存", "保 存 信 息 并 退 出", nullptr, {4140, 7020, 3540, 600}, {12, true}},
+        {&m_butSave,
+         {"dcBut保存", "保 存 信 息 并 退 出", nullptr, {4140, 7020, 3540, 600}, {12, true}},
          &FrmSetKS::saveAndClose},
-        {&m_butNewTest, {"dcBut新模拟", "创 建 新 模 拟 测 试", nullptr, {8040, 7020, 3540, 600}, {12, true}},
+        {&m_butNewTest,
+         {"dcBut新模拟", "创 建 新 模 拟 测 试", nullptr, {8040, 7020, 3540, 600}, {12, true}},
          &FrmSetKS::CreateMockTest},
     };
     for (const ModeButton& m : modes) {
@@ -364,10 +369,13 @@ void FrmSetKS::buildControls() {
     m_txtSoftName->setMaxLength(20);
     m_txtSoftName->setToolTip(QStringLiteral("设置本软件的显示名称"));
     Place(m_txtSoftName, 240, 8040, 3000, 390);
-    m_butRename = WindowServices::AddControl<QPushButton>(this, {"ComBut改名", nullptr, nullptr, {3360, 8025, 4200, 420}});
-    m_butReset = WindowServices::AddControl<QPushButton>(
-        this, {"dcBut初始化", "将学习记录全部清零", "将本机的学习记录（答题数、答对数）清零，影响难点学习。",
-               {7800, 8025, 3840, 420}});
+    m_butRename =
+        WindowServices::AddControl<QPushButton>(this, {"ComBut改名", nullptr, nullptr, {3360, 8025, 4200, 420}});
+    m_butReset =
+        WindowServices::AddControl<QPushButton>(this, {"dcBut初始化",
+                                                       "将学习记录全部清零",
+                                                       "将本机的学习记录（答题数、答对数）清零，影响难点学习。",
+                                                       {7800, 8025, 3840, 420}});
     connect(m_butRename, &QPushButton::clicked, this, &FrmSetKS::renameTitle);
     connect(m_butReset, &QPushButton::clicked, this, &FrmSetKS::resetAnswerCounters);
 
@@ -544,9 +552,9 @@ bool FrmSetKS::ShowRangeStatistics() {
 
     // The range: the codes shown, each as a prefix.
     KvoStudyRange::Counts counts;
-    if (!KvoStudyRange::CountRange(KvoLocal::CodeRangeFilter(m_txtFields[1]->text(), m_txtFields[2]->text(),
-                                                             m_txtFields[3]->text()),
-                                   counts, true)) {
+    if (!KvoStudyRange::CountRange(
+            KvoLocal::CodeRangeFilter(m_txtFields[1]->text(), m_txtFields[2]->text(), m_txtFields[3]->text()), counts,
+            true)) {
         Prompts::message(kRangeError, kErrorTitle);
         return false;
     }
@@ -584,7 +592,8 @@ void FrmSetKS::togglePaperList() { TogglePaperChoices(m_listTop); }
 
 void FrmSetKS::choosePaper(int row) {
     m_listTop->hide();
-    const QString paper = row >= 1 && row <= KvoLocal::PaperList.count ? KvoLocal::PaperList.编号.value(row) : QString();
+    const QString paper =
+        row >= 1 && row <= KvoLocal::PaperList.count ? KvoLocal::PaperList.编号.value(row) : QString();
     if (KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, CurrentUser.用户号, paper)) {
         CurrentUser.试卷号 = paper;
     } else {
@@ -701,10 +710,11 @@ void FrmSetKS::CreateMockTest() {
     case DrawResult::RangeUnreadable:
         Prompts::message(QStringLiteral("读取学习范围中的试题时出现异常！") + kTestKept);
         return;
-    case DrawResult::ClearFailed: Prompts::message(QStringLiteral("清除原有的模拟考题时出现异常！") + kTestKept); return;
+    case DrawResult::ClearFailed:
+        Prompts::message(QStringLiteral("清除原有的模拟考题时出现异常！") + kTestKept);
+        return;
     case DrawResult::GroupFailed:
-        Prompts::message(QStringLiteral("生成模拟考试试卷（%1）时出现异常！")
-                             .arg(KvoMockTest::GroupName(failedGroup)) +
+        Prompts::message(QStringLiteral("生成模拟考试试卷（%1）时出现异常！").arg(KvoMockTest::GroupName(failedGroup)) +
                          kTestKept);
         return;
     case DrawResult::NothingDrawn:
@@ -714,9 +724,7 @@ void FrmSetKS::CreateMockTest() {
     case DrawResult::ScoresFailed:
         Prompts::message(QStringLiteral("设置模拟考题的得分数时出现异常！") + kTestKept);
         return;
-    case DrawResult::CommitFailed:
-        Prompts::message(QStringLiteral("保存新的模拟考题时出现异常！") + kTestKept);
-        return;
+    case DrawResult::CommitFailed: Prompts::message(QStringLiteral("保存新的模拟考题时出现异常！") + kTestKept); return;
     }
 
     m_handOver = HandOver::MockTest;

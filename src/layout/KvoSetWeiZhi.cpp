@@ -787,8 +787,8 @@ int LevelIndex(LayoutLevel level) {
 }
 
 // Screen pixel sizes of the levels, in the order of AllLayoutLevels.
-constexpr std::array<ScreenSize, 7> LevelPixels = {{
-    {1024, 768}, {1280, 720}, {1280, 768}, {1366, 768}, {1440, 810}, {1600, 900}, {1920, 1080}}};
+constexpr std::array<ScreenSize, 7> LevelPixels = {
+    {{1024, 768}, {1280, 720}, {1280, 768}, {1366, 768}, {1440, 810}, {1600, 900}, {1920, 1080}}};
 
 // Classing thresholds: a value above the first number takes the second.
 struct Threshold {
@@ -803,9 +803,9 @@ constexpr std::array<Threshold, 7> HeightClasses = {
 constexpr std::int32_t SmallestHeightClass = 600;
 
 // The levels a classed screen may reach, largest first; none reached gives 1024 x 768.
-constexpr std::array<LayoutLevel, 6> LevelsLargestFirst = {
-    LayoutLevel::Screen1920x1080, LayoutLevel::Screen1600x900, LayoutLevel::Screen1440x810,
-    LayoutLevel::Screen1366x768,  LayoutLevel::Screen1280x768, LayoutLevel::Screen1280x720};
+constexpr std::array<LayoutLevel, 6> LevelsLargestFirst = {LayoutLevel::Screen1920x1080, LayoutLevel::Screen1600x900,
+                                                           LayoutLevel::Screen1440x810,  LayoutLevel::Screen1366x768,
+                                                           LayoutLevel::Screen1280x768,  LayoutLevel::Screen1280x720};
 
 // A true/false question (type 1) in the grid: two answers under a taller question box.
 constexpr std::int32_t TrueFalseQuestionTop = 1200;
@@ -829,13 +829,11 @@ QuestionLayout sharedLayout;
 
 std::int32_t ClassOf(std::int32_t value, const auto& classes, std::int32_t smallest) {
     for (const Threshold& t : classes)
-        if (value > t.Above)
-            return t.Classed;
+        if (value > t.Above) return t.Classed;
     return smallest;
 }
 
-void ApplyTable(QuestionLayout& layout, const LayoutTable& table, bool takesPicture,
-                bool hasPicture) {
+void ApplyTable(QuestionLayout& layout, const LayoutTable& table, bool takesPicture, bool hasPicture) {
     layout.QuestionBox = table.QuestionBox;
     for (int k = ChoiceA; k <= ChoiceE; ++k) {
         layout.ChoiceBoxes[k] = table.Choices[k].Box;
@@ -855,13 +853,11 @@ void ApplyTable(QuestionLayout& layout, const LayoutTable& table, bool takesPict
     layout.NavigationRow = table.NavigationRow;
     layout.PositionBox = table.PositionBox;
 
-    if (!takesPicture || hasPicture)
-        return;
+    if (!takesPicture || hasPicture) return;
     const NoPictureVariant& v = table.NoPicture;
     layout.QuestionPicture.Visible = false;
     layout.QuestionBox.Width = v.QuestionBoxWidth;
-    for (int k = ChoiceA; k <= ChoiceE; ++k)
-        layout.ChoiceBoxes[k].Width = v.ChoiceWidths[k];
+    for (int k = ChoiceA; k <= ChoiceE; ++k) layout.ChoiceBoxes[k].Width = v.ChoiceWidths[k];
     for (int k : {ChoiceB, ChoiceD}) {
         layout.ChoiceBoxes[k].Left += v.RightChoiceShift;
         layout.ChoiceLabels[k].Left += v.RightChoiceShift;
@@ -897,14 +893,17 @@ void ApplyTypeAdjustments(QuestionLayout& layout, int type) {
 Bounds AnimationPlace(int type, std::int32_t questionLeft, std::int32_t windowWidth) {
     using namespace KvoGeShi;
     switch (type) {
-    case SingleOfFivePicture: case SingleOfFourPicture: case MultipleOfFivePicture: case MultipleOfFourPicture:
+    case SingleOfFivePicture:
+    case SingleOfFourPicture:
+    case MultipleOfFivePicture:
+    case MultipleOfFourPicture:
         return {AnimationTopPicture, std::min(questionLeft, windowWidth - AnimationWidth - 120), AnimationWidth,
                 AnimationHeight};
-    case SingleOfFivePictureStudy: case SingleOfFourPictureStudy: case MultipleOfFivePictureStudy:
-    case MultipleOfFourPictureStudy:
-        return {AnimationTopPicture, AnimationLeft, AnimationWidth, AnimationHeight};
-    default:
-        return {AnimationTopOther, AnimationLeft, AnimationWidth, AnimationHeight};
+    case SingleOfFivePictureStudy:
+    case SingleOfFourPictureStudy:
+    case MultipleOfFivePictureStudy:
+    case MultipleOfFourPictureStudy: return {AnimationTopPicture, AnimationLeft, AnimationWidth, AnimationHeight};
+    default: return {AnimationTopOther, AnimationLeft, AnimationWidth, AnimationHeight};
     }
 }
 
@@ -917,17 +916,12 @@ const QuestionLayout& ComputeFixedLayout(int type, bool hasPicture) {
 }  // namespace
 
 QRect PixelRect(const Bounds& b) {
-    return {TwipsToPixels(b.Left), TwipsToPixels(b.Top), TwipsToPixels(b.Width),
-            TwipsToPixels(b.Height)};
+    return {TwipsToPixels(b.Left), TwipsToPixels(b.Top), TwipsToPixels(b.Width), TwipsToPixels(b.Height)};
 }
 
-QRect PixelRect(const ControlPlacement& c) {
-    return PixelRect(Bounds{c.Top, c.Left, c.Width, c.Height});
-}
+QRect PixelRect(const ControlPlacement& c) { return PixelRect(Bounds{c.Top, c.Left, c.Width, c.Height}); }
 
-QRect PixelRect(const PicturePlacement& p) {
-    return PixelRect(Bounds{p.Top, p.Left, p.Width, p.Height});
-}
+QRect PixelRect(const PicturePlacement& p) { return PixelRect(Bounds{p.Top, p.Left, p.Width, p.Height}); }
 
 QRect LargePixelRect(const PicturePlacement& p) {
     return PixelRect(Bounds{p.LargeTop, p.LargeLeft, p.LargeWidth, p.LargeHeight});
@@ -937,9 +931,7 @@ QLine PixelLine(const LinePlacement& l) {
     return {TwipsToPixels(l.X1), TwipsToPixels(l.Y1), TwipsToPixels(l.X2), TwipsToPixels(l.Y2)};
 }
 
-bool IsLayoutLevel(LayoutLevel level) {
-    return LevelIndex(level) >= 0;
-}
+bool IsLayoutLevel(LayoutLevel level) { return LevelIndex(level) >= 0; }
 
 ScreenSize LevelPixelSize(LayoutLevel level) {
     const int index = LevelIndex(level);
@@ -956,29 +948,25 @@ ScreenSize ClassifyScreen(std::int32_t widthPixels, std::int32_t heightPixels) {
             ClassOf(heightPixels, HeightClasses, SmallestHeightClass)};
 }
 
-LayoutLevel LevelForScreen(std::optional<std::int32_t> widthTwips,
-                           std::optional<std::int32_t> heightTwips) {
+LayoutLevel LevelForScreen(std::optional<std::int32_t> widthTwips, std::optional<std::int32_t> heightTwips) {
     const std::int32_t width = widthTwips ? TwipsToPixels(*widthTwips) : 1920;
     const std::int32_t height = heightTwips ? TwipsToPixels(*heightTwips) : 1080;
     const ScreenSize classed = ClassifyScreen(width, height);
     for (LayoutLevel level : LevelsLargestFirst) {
         const ScreenSize size = LevelPixelSize(level);
-        if (classed.Width >= size.Width && classed.Height >= size.Height)
-            return level;
+        if (classed.Width >= size.Width && classed.Height >= size.Height) return level;
     }
     return LayoutLevel::Screen1024x768;
 }
 
-LayoutLevel DetectLayoutLevel(std::optional<std::int32_t> widthTwips,
-                              std::optional<std::int32_t> heightTwips) {
+LayoutLevel DetectLayoutLevel(std::optional<std::int32_t> widthTwips, std::optional<std::int32_t> heightTwips) {
     const LayoutLevel level = LevelForScreen(widthTwips, heightTwips);
     SetLayoutLevel(level);
     return level;
 }
 
 bool SetLayoutLevel(LayoutLevel level) {
-    if (!IsLayoutLevel(level))
-        return false;
+    if (!IsLayoutLevel(level)) return false;
     const ScreenSize design = LevelDesignSize(level);
     currentLevel = level;
     designWidth = design.Width;
@@ -986,25 +974,15 @@ bool SetLayoutLevel(LayoutLevel level) {
     return true;
 }
 
-LayoutLevel CurrentLayoutLevel() {
-    return currentLevel;
-}
+LayoutLevel CurrentLayoutLevel() { return currentLevel; }
 
-std::int32_t DesignWidth() {
-    return designWidth;
-}
+std::int32_t DesignWidth() { return designWidth; }
 
-std::int32_t DesignHeight() {
-    return designHeight;
-}
+std::int32_t DesignHeight() { return designHeight; }
 
-std::int32_t CompetitionSeconds() {
-    return competitionSeconds;
-}
+std::int32_t CompetitionSeconds() { return competitionSeconds; }
 
-void SetCompetitionSeconds(std::int32_t seconds) {
-    competitionSeconds = seconds;
-}
+void SetCompetitionSeconds(std::int32_t seconds) { competitionSeconds = seconds; }
 
 void ResetLayoutState() {
     currentLevel = LayoutLevel{0};
@@ -1017,31 +995,31 @@ void ResetLayoutState() {
 LayoutFamily FamilyOfType(int type) {
     using namespace KvoGeShi;
     switch (type) {
-    case SingleOfFive: case MultipleOfFive:
-        return LayoutFamily::StackedChoices;
-    case TrueFalse: case SingleOfFour: case MultipleOfFour:
-        return LayoutFamily::GridChoices;
-    case SingleOfFivePicture: case SingleOfFivePictureStudy: case MultipleOfFivePicture: case MultipleOfFivePictureStudy:
-        return LayoutFamily::PictureFiveChoices;
-    case SingleOfFourPicture: case SingleOfFourPictureStudy: case MultipleOfFourPicture: case MultipleOfFourPictureStudy:
-        return LayoutFamily::PictureFourChoices;
-    default:
-        return LayoutFamily::TextOnly;
+    case SingleOfFive:
+    case MultipleOfFive: return LayoutFamily::StackedChoices;
+    case TrueFalse:
+    case SingleOfFour:
+    case MultipleOfFour: return LayoutFamily::GridChoices;
+    case SingleOfFivePicture:
+    case SingleOfFivePictureStudy:
+    case MultipleOfFivePicture:
+    case MultipleOfFivePictureStudy: return LayoutFamily::PictureFiveChoices;
+    case SingleOfFourPicture:
+    case SingleOfFourPictureStudy:
+    case MultipleOfFourPicture:
+    case MultipleOfFourPictureStudy: return LayoutFamily::PictureFourChoices;
+    default: return LayoutFamily::TextOnly;
     }
 }
 
 bool FamilyTakesPicture(LayoutFamily family) {
-    return family != LayoutFamily::PictureFiveChoices &&
-           family != LayoutFamily::PictureFourChoices;
+    return family != LayoutFamily::PictureFiveChoices && family != LayoutFamily::PictureFourChoices;
 }
 
-bool FillFamilyLayout(QuestionLayout& layout, LayoutFamily family, LayoutLevel level,
-                      bool hasPicture) {
+bool FillFamilyLayout(QuestionLayout& layout, LayoutFamily family, LayoutLevel level, bool hasPicture) {
     const int index = LevelIndex(level);
-    if (index < 0)
-        return false;
-    ApplyTable(layout, Tables[static_cast<int>(family)][index], FamilyTakesPicture(family),
-               hasPicture);
+    if (index < 0) return false;
+    ApplyTable(layout, Tables[static_cast<int>(family)][index], FamilyTakesPicture(family), hasPicture);
     return true;
 }
 
@@ -1086,12 +1064,8 @@ const QuestionLayout& ComputeExamLayout(int type, bool hasPicture) {
     return sharedLayout;
 }
 
-const QuestionLayout& ComputeEditorLayout(int type, bool hasPicture) {
-    return ComputeFixedLayout(type, hasPicture);
-}
+const QuestionLayout& ComputeEditorLayout(int type, bool hasPicture) { return ComputeFixedLayout(type, hasPicture); }
 
-const QuestionLayout& LastLayout() {
-    return sharedLayout;
-}
+const QuestionLayout& LastLayout() { return sharedLayout; }
 
 }  // namespace KvoSetWeiZhi

@@ -35,9 +35,8 @@ enum class LayoutLevel : std::uint8_t {
 };
 
 inline constexpr std::array<LayoutLevel, 7> AllLayoutLevels = {
-    LayoutLevel::Screen1024x768, LayoutLevel::Screen1280x720, LayoutLevel::Screen1280x768,
-    LayoutLevel::Screen1366x768, LayoutLevel::Screen1440x810, LayoutLevel::Screen1600x900,
-    LayoutLevel::Screen1920x1080};
+    LayoutLevel::Screen1024x768, LayoutLevel::Screen1280x720, LayoutLevel::Screen1280x768, LayoutLevel::Screen1366x768,
+    LayoutLevel::Screen1440x810, LayoutLevel::Screen1600x900, LayoutLevel::Screen1920x1080};
 
 // Where a question type's choices go.
 enum class LayoutFamily : std::uint8_t {
@@ -140,21 +139,21 @@ struct PositionBoxPlaces {
 // The placements of one laid-out question, in twips relative to the window's client area;
 // SolutionBox and AnswerPicture are relative to the solution frame (FrameDaAn).
 struct QuestionLayout {
-    Bounds OkErrorAnimation;                      // GifOkErr (study view only)
-    ControlPlacement QuestionBox;                 // RichTextBox1
-    std::array<ControlPlacement, 5> ChoiceBoxes;  // RichTextBox2 .. RichTextBox6
-    ControlPlacement SolutionBox;                 // RichTextBox7, inside FrameDaAn
-    PicturePlacement QuestionPicture;             // KvoPicGif1
-    PicturePlacement AnswerPicture;               // KvoPicGif2, inside FrameDaAn
-    Bounds SolutionFrame;                         // FrameDaAn
-    Bounds AnswerFrame;                           // FrameHuiDa
-    ControlPlacement NumberButton;                // dcButNum
-    std::array<ControlPlacement, 5> ChoiceLabels; // LabA .. LabE
-    std::array<Bounds, 5> TickLabels;             // LabAok .. LabEok
+    Bounds OkErrorAnimation;                       // GifOkErr (study view only)
+    ControlPlacement QuestionBox;                  // RichTextBox1
+    std::array<ControlPlacement, 5> ChoiceBoxes;   // RichTextBox2 .. RichTextBox6
+    ControlPlacement SolutionBox;                  // RichTextBox7, inside FrameDaAn
+    PicturePlacement QuestionPicture;              // KvoPicGif1
+    PicturePlacement AnswerPicture;                // KvoPicGif2, inside FrameDaAn
+    Bounds SolutionFrame;                          // FrameDaAn
+    Bounds AnswerFrame;                            // FrameHuiDa
+    ControlPlacement NumberButton;                 // dcButNum
+    std::array<ControlPlacement, 5> ChoiceLabels;  // LabA .. LabE
+    std::array<Bounds, 5> TickLabels;              // LabAok .. LabEok
     StatusLabelPlaces StatusLabels;
     NameLabelPlaces NameLabels;
-    LinePlacement LineA;                          // rule under the header
-    LinePlacement LineB;                          // rule beside a large picture; x -120 = parked
+    LinePlacement LineA;  // rule under the header
+    LinePlacement LineB;  // rule beside a large picture; x -120 = parked
     NavigationPlaces NavigationRow;
     PositionBoxPlaces PositionBox;
     bool operator==(const QuestionLayout&) const = default;
@@ -189,13 +188,11 @@ ScreenSize LevelDesignSize(LayoutLevel level);
 ScreenSize ClassifyScreen(std::int32_t widthPixels, std::int32_t heightPixels);
 // The level for a screen size in twips; a missing dimension (failed read) counts as 1920
 // wide or 1080 high. Twips are turned into pixels by a fixed 15.
-LayoutLevel LevelForScreen(std::optional<std::int32_t> widthTwips,
-                           std::optional<std::int32_t> heightTwips);
+LayoutLevel LevelForScreen(std::optional<std::int32_t> widthTwips, std::optional<std::int32_t> heightTwips);
 
 // Classifies the screen and sets CurrentLayoutLevel, DesignWidth and DesignHeight from the
 // level's size. Returns the level.
-LayoutLevel DetectLayoutLevel(std::optional<std::int32_t> widthTwips,
-                              std::optional<std::int32_t> heightTwips);
+LayoutLevel DetectLayoutLevel(std::optional<std::int32_t> widthTwips, std::optional<std::int32_t> heightTwips);
 // Sets CurrentLayoutLevel and the design size from a chosen level (the home window's
 // resolution options). False, and nothing changed, for a value that is no level.
 bool SetLayoutLevel(LayoutLevel level);
@@ -222,8 +219,7 @@ bool FamilyTakesPicture(LayoutFamily family);
 
 // Write one family's table for a level into a record: every member except OkErrorAnimation.
 // False, and the record untouched, when the level is none of the seven.
-bool FillFamilyLayout(QuestionLayout& layout, LayoutFamily family, LayoutLevel level,
-                      bool hasPicture);
+bool FillFamilyLayout(QuestionLayout& layout, LayoutFamily family, LayoutLevel level, bool hasPicture);
 bool FillStackedLayout(QuestionLayout& layout, LayoutLevel level, bool hasPicture);
 bool FillGridLayout(QuestionLayout& layout, LayoutLevel level, bool hasPicture);
 bool FillTextLayout(QuestionLayout& layout, LayoutLevel level, bool hasPicture);

@@ -102,7 +102,10 @@ int codePageOfCharset(int charset) {
 void decodeAppend(int codePage, QByteArrayView bytes, QString& out) {
     bool ascii = true;
     for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) {
         appendLatin1(bytes, out);
         return;
@@ -165,8 +168,8 @@ quint16 gbkCode(char16_t unit) {
             char* outPtr = dst.data();
             size_t outLeft = dst.size();
             if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && dst.size() - outLeft == 2)
-                entry = static_cast<quint16>((static_cast<unsigned char>(dst[0]) << 8)
-                                             | static_cast<unsigned char>(dst[1]));
+                entry = static_cast<quint16>((static_cast<unsigned char>(dst[0]) << 8) |
+                                             static_cast<unsigned char>(dst[1]));
         }
     }
     return entry == 1 ? 0 : entry;

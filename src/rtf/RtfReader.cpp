@@ -35,10 +35,10 @@ struct CharState {
     bool italic = false;
     bool underline = false;
     bool hidden = false;
-    int dbFont = -1;      // -1: as font
-    int dbHalfPoints = 0; // 0: as halfPoints
-    qint8 dbBold = -1;    // -1: as bold
-    qint8 dbItalic = -1;  // -1: as italic
+    int dbFont = -1;       // -1: as font
+    int dbHalfPoints = 0;  // 0: as halfPoints
+    qint8 dbBold = -1;     // -1: as bold
+    qint8 dbItalic = -1;   // -1: as italic
     bool operator==(const CharState&) const = default;
 
     bool hasDb() const { return dbFont != -1 || dbHalfPoints != 0 || dbBold != -1 || dbItalic != -1; }
@@ -63,9 +63,9 @@ struct CharState {
 // Characters that script-splitting writers put in double-byte runs: CJK, kana, hangul,
 // full-width forms and characters beyond the BMP.
 bool isWide(char16_t u) {
-    return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x2460 && u <= 0x24FF) || (u >= 0x2E80 && u <= 0xA4CF)
-           || (u >= 0xAC00 && u <= 0xDFFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F)
-           || (u >= 0xFF00 && u <= 0xFFEF);
+    return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x2460 && u <= 0x24FF) || (u >= 0x2E80 && u <= 0xA4CF) ||
+           (u >= 0xAC00 && u <= 0xDFFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+           (u >= 0xFF00 && u <= 0xFFEF);
 }
 
 bool isNeutral(char16_t u) {
@@ -94,49 +94,169 @@ struct ColorEntry {
 };
 
 enum class Kw : quint8 {
-    Unknown, Rtf, Ansi, AnsiCpg, Mac, Pc, Pca, Deff, FontTbl, ColorTbl, Red, Green, Blue, F, FCharset,
-    Cpg, Fs, Cf, B, I, Ul, UlNone, V, Up, Dn, ZvOffset, Super, Sub, NoSuperSub, Plain, Pard, Ql, Qc,
-    Qr, Qj, Par, Line, Tab, U, Uc, Bin, SkipDest, Emdash, Endash, Emspace, Enspace, Qmspace, Bullet,
-    Lquote, Rquote, Ldblquote, Rdblquote, Zwj, Zwnj, Ltrmark, Rtlmark, Dbch, OtherCh, Af, Afs, Ab, Ai
+    Unknown,
+    Rtf,
+    Ansi,
+    AnsiCpg,
+    Mac,
+    Pc,
+    Pca,
+    Deff,
+    FontTbl,
+    ColorTbl,
+    Red,
+    Green,
+    Blue,
+    F,
+    FCharset,
+    Cpg,
+    Fs,
+    Cf,
+    B,
+    I,
+    Ul,
+    UlNone,
+    V,
+    Up,
+    Dn,
+    ZvOffset,
+    Super,
+    Sub,
+    NoSuperSub,
+    Plain,
+    Pard,
+    Ql,
+    Qc,
+    Qr,
+    Qj,
+    Par,
+    Line,
+    Tab,
+    U,
+    Uc,
+    Bin,
+    SkipDest,
+    Emdash,
+    Endash,
+    Emspace,
+    Enspace,
+    Qmspace,
+    Bullet,
+    Lquote,
+    Rquote,
+    Ldblquote,
+    Rdblquote,
+    Zwj,
+    Zwnj,
+    Ltrmark,
+    Rtlmark,
+    Dbch,
+    OtherCh,
+    Af,
+    Afs,
+    Ab,
+    Ai
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords() {
     static const std::unordered_map<std::string_view, Kw> table = [] {
         std::unordered_map<std::string_view, Kw> t{
-            {"rtf", Kw::Rtf}, {"ansi", Kw::Ansi}, {"ansicpg", Kw::AnsiCpg}, {"mac", Kw::Mac},
-            {"pc", Kw::Pc}, {"pca", Kw::Pca}, {"deff", Kw::Deff}, {"fonttbl", Kw::FontTbl},
-            {"colortbl", Kw::ColorTbl}, {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
-            {"f", Kw::F}, {"fcharset", Kw::FCharset}, {"cpg", Kw::Cpg}, {"fs", Kw::Fs}, {"cf", Kw::Cf},
-            {"b", Kw::B}, {"i", Kw::I}, {"ulnone", Kw::UlNone}, {"v", Kw::V}, {"up", Kw::Up},
-            {"dn", Kw::Dn}, {"zvoffset", Kw::ZvOffset}, {"super", Kw::Super}, {"sub", Kw::Sub},
-            {"nosupersub", Kw::NoSuperSub}, {"plain", Kw::Plain}, {"pard", Kw::Pard}, {"ql", Kw::Ql},
-            {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj}, {"qd", Kw::Qj}, {"par", Kw::Par},
-            {"sect", Kw::Par}, {"page", Kw::Par}, {"row", Kw::Par}, {"nestrow", Kw::Par},
-            {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Tab}, {"nestcell", Kw::Tab},
-            {"u", Kw::U}, {"uc", Kw::Uc}, {"bin", Kw::Bin}, {"emdash", Kw::Emdash},
-            {"endash", Kw::Endash}, {"emspace", Kw::Emspace}, {"enspace", Kw::Enspace},
-            {"qmspace", Kw::Qmspace}, {"bullet", Kw::Bullet}, {"lquote", Kw::Lquote},
-            {"rquote", Kw::Rquote}, {"ldblquote", Kw::Ldblquote}, {"rdblquote", Kw::Rdblquote},
-            {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj}, {"ltrmark", Kw::Ltrmark}, {"rtlmark", Kw::Rtlmark},
-            {"dbch", Kw::Dbch}, {"loch", Kw::OtherCh}, {"hich", Kw::OtherCh}, {"rtlch", Kw::OtherCh},
-            {"ltrch", Kw::OtherCh}, {"af", Kw::Af}, {"afs", Kw::Afs}, {"ab", Kw::Ab}, {"ai", Kw::Ai},
+            {"rtf", Kw::Rtf},
+            {"ansi", Kw::Ansi},
+            {"ansicpg", Kw::AnsiCpg},
+            {"mac", Kw::Mac},
+            {"pc", Kw::Pc},
+            {"pca", Kw::Pca},
+            {"deff", Kw::Deff},
+            {"fonttbl", Kw::FontTbl},
+            {"colortbl", Kw::ColorTbl},
+            {"red", Kw::Red},
+            {"green", Kw::Green},
+            {"blue", Kw::Blue},
+            {"f", Kw::F},
+            {"fcharset", Kw::FCharset},
+            {"cpg", Kw::Cpg},
+            {"fs", Kw::Fs},
+            {"cf", Kw::Cf},
+            {"b", Kw::B},
+            {"i", Kw::I},
+            {"ulnone", Kw::UlNone},
+            {"v", Kw::V},
+            {"up", Kw::Up},
+            {"dn", Kw::Dn},
+            {"zvoffset", Kw::ZvOffset},
+            {"super", Kw::Super},
+            {"sub", Kw::Sub},
+            {"nosupersub", Kw::NoSuperSub},
+            {"plain", Kw::Plain},
+            {"pard", Kw::Pard},
+            {"ql", Kw::Ql},
+            {"qc", Kw::Qc},
+            {"qr", Kw::Qr},
+            {"qj", Kw::Qj},
+            {"qd", Kw::Qj},
+            {"par", Kw::Par},
+            {"sect", Kw::Par},
+            {"page", Kw::Par},
+            {"row", Kw::Par},
+            {"nestrow", Kw::Par},
+            {"line", Kw::Line},
+            {"tab", Kw::Tab},
+            {"cell", Kw::Tab},
+            {"nestcell", Kw::Tab},
+            {"u", Kw::U},
+            {"uc", Kw::Uc},
+            {"bin", Kw::Bin},
+            {"emdash", Kw::Emdash},
+            {"endash", Kw::Endash},
+            {"emspace", Kw::Emspace},
+            {"enspace", Kw::Enspace},
+            {"qmspace", Kw::Qmspace},
+            {"bullet", Kw::Bullet},
+            {"lquote", Kw::Lquote},
+            {"rquote", Kw::Rquote},
+            {"ldblquote", Kw::Ldblquote},
+            {"rdblquote", Kw::Rdblquote},
+            {"zwj", Kw::Zwj},
+            {"zwnj", Kw::Zwnj},
+            {"ltrmark", Kw::Ltrmark},
+            {"rtlmark", Kw::Rtlmark},
+            {"dbch", Kw::Dbch},
+            {"loch", Kw::OtherCh},
+            {"hich", Kw::OtherCh},
+            {"rtlch", Kw::OtherCh},
+            {"ltrch", Kw::OtherCh},
+            {"af", Kw::Af},
+            {"afs", Kw::Afs},
+            {"ab", Kw::Ab},
+            {"ai", Kw::Ai},
         };
         // Every underline style shows as a plain underline.
-        for (const char* ul : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
-                               "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
-                               "ulthldash", "ululdbwave", "ulw", "ulwave"})
+        for (const char* ul :
+             {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd", "ulthdash",
+              "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
             t.emplace(ul, Kw::Ul);
         // Destinations whose content is not text of the document.
-        for (const char* d : {"pict", "object", "objdata", "header", "headerl", "headerr", "headerf",
-                              "footer", "footerl", "footerr", "footerf", "info", "stylesheet",
-                              "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator",
-                              "fldinst", "themedata", "colorschememapping", "latentstyles",
-                              "datastore", "xmlnstbl", "footnote", "annotation", "atnid",
-                              "atnauthor", "pn", "pntext", "listtext", "nonshppict", "shpinst",
-                              "pgdsctbl", "userprops", "docvar", "fchars", "lchars", "xe", "tc",
-                              "template", "filetbl", "bkmkstart", "bkmkend", "ftnsep", "ftnsepc",
-                              "ftncn", "aftnsep", "aftnsepc", "aftncn", "upr", "falt", "panose",
-                              "fontemb", "fontfile", "mmathPr", "wgrffmtfilter", "private"})
+        for (const char* d : {"pict",         "object",     "objdata",
+                              "header",       "headerl",    "headerr",
+                              "headerf",      "footer",     "footerl",
+                              "footerr",      "footerf",    "info",
+                              "stylesheet",   "listtable",  "listoverridetable",
+                              "revtbl",       "rsidtbl",    "generator",
+                              "fldinst",      "themedata",  "colorschememapping",
+                              "latentstyles", "datastore",  "xmlnstbl",
+                              "footnote",     "annotation", "atnid",
+                              "atnauthor",    "pn",         "pntext",
+                              "listtext",     "nonshppict", "shpinst",
+                              "pgdsctbl",     "userprops",  "docvar",
+                              "fchars",       "lchars",     "xe",
+                              "tc",           "template",   "filetbl",
+                              "bkmkstart",    "bkmkend",    "ftnsep",
+                              "ftnsepc",      "ftncn",      "aftnsep",
+                              "aftnsepc",     "aftncn",     "upr",
+                              "falt",         "panose",     "fontemb",
+                              "fontfile",     "mmathPr",    "wgrffmtfilter",
+                              "private"})
             t.emplace(d, Kw::SkipDest);
         return t;
     }();
@@ -208,15 +328,13 @@ public:
                 closeGroup();
                 break;
             case '\r':
-            case '\n':
-                ++m_p;
-                break;
+            case '\n': ++m_p; break;
             default:
                 if (m_rawBytes && u >= 0x80 && u <= 0xFF) {
                     ++m_p;
                     byteChar(static_cast<char>(u));
-                } else if (m_st.dest == Dest::Text && m_skip == 0 && m_bytes.isEmpty() && !m_st.chr.hidden
-                           && !m_st.chr.hasDb() && isPlain(u)) {
+                } else if (m_st.dest == Dest::Text && m_skip == 0 && m_bytes.isEmpty() && !m_st.chr.hidden &&
+                           !m_st.chr.hasDb() && isPlain(u)) {
                     const QChar* start = m_p++;
                     while (m_p < m_end && isPlain(m_p->unicode())) ++m_p;
                     ensureRun(m_st.chr);
@@ -713,9 +831,7 @@ void parseInto(QStringView rtf, bool rawBytes, QTextCursor& cursor) {
 
 }  // namespace
 
-bool isRtf(QStringView text) {
-    return text.startsWith(u"{\\rtf");
-}
+bool isRtf(QStringView text) { return text.startsWith(u"{\\rtf"); }
 
 void read(QStringView rtf, QTextDocument& doc) {
     doc.clear();
@@ -730,8 +846,6 @@ void readBytes(QByteArrayView rtf, QTextDocument& doc) {
     parseInto(latin1, true, cursor);
 }
 
-void insert(QStringView rtf, QTextCursor& cursor) {
-    parseInto(rtf, false, cursor);
-}
+void insert(QStringView rtf, QTextCursor& cursor) { parseInto(rtf, false, cursor); }
 
 }  // namespace RtfReader

@@ -268,8 +268,8 @@ private:
             }
             if (u < 0x20) continue;
             if (u < 0x80) {
-                if (m_needDelimiter && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                                       || u == ' ' || u == '-'))
+                if (m_needDelimiter && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                                        u == ' ' || u == '-'))
                     m_out += u' ';
                 m_out += ch;
                 m_needDelimiter = false;
@@ -307,12 +307,8 @@ private:
 
 }  // namespace
 
-QString write(const QTextDocument& doc) {
-    return Writer(doc).run();
-}
+QString write(const QTextDocument& doc) { return Writer(doc).run(); }
 
-QString writePlain(QStringView text, const QFont& font) {
-    return Writer(font).runPlain(text);
-}
+QString writePlain(QStringView text, const QFont& font) { return Writer(font).runPlain(text); }
 
 }  // namespace RtfWriter

@@ -82,15 +82,29 @@ using WindowServices::SetTop;
 // lblLabels(n) by what each shows: the row's values, the names of its five codes and the
 // position.
 enum Label : std::size_t {
-    kOwner = 0, kFace = 1, kLevel = 2, kPositionName = 3, kStageName = 4, kCategoryName = 5, kTypeName = 6,
-    kDifficultyName = 7, kOrder = 8, kId = 9, kPaper = 10, kNumber = 11, kRightAnswers = 12, kAnswers = 13,
-    kScore = 14, kPicture = 17, kKey = 18, kPicture2 = 20, kCoins = 21,
+    kOwner = 0,
+    kFace = 1,
+    kLevel = 2,
+    kPositionName = 3,
+    kStageName = 4,
+    kCategoryName = 5,
+    kTypeName = 6,
+    kDifficultyName = 7,
+    kOrder = 8,
+    kId = 9,
+    kPaper = 10,
+    kNumber = 11,
+    kRightAnswers = 12,
+    kAnswers = 13,
+    kScore = 14,
+    kPicture = 17,
+    kKey = 18,
+    kPicture2 = 20,
+    kCoins = 21,
 };
 int twipsOf(int pixels) { return pixels * kTwips; }
 
-QString textOf(const db::Row& row, const char* column) {
-    return row.value(QString::fromUtf8(column)).toString();
-}
+QString textOf(const db::Row& row, const char* column) { return row.value(QString::fromUtf8(column)).toString(); }
 
 QFont songFont(double points, bool bold = false) { return QuestionSheet::SongFont(points, bold); }
 
@@ -159,9 +173,7 @@ FrmKuanPing::FrmKuanPing(QWidget* parent)
     for (RichTextBox* box : m_rich) WindowServices::MakeWindowTransparent(box);
 }
 
-FrmKuanPing::~FrmKuanPing() {
-    closeStudy();
-}
+FrmKuanPing::~FrmKuanPing() { closeStudy(); }
 
 void FrmKuanPing::Run(QWidget* parent) {
     bool handOver = false;
@@ -239,8 +251,9 @@ void FrmKuanPing::buildControls() {
     // Pictures are read through the view's own connection: one read and one file each.
     m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
         const QString format = (slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片);
-        const QString file = (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
-                             QLatin1Char('.') + format.right(3);
+        const QString file =
+            (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
+            QLatin1Char('.') + format.right(3);
         extractPicture(file, slot);
         return file;
     });
@@ -273,7 +286,11 @@ void FrmKuanPing::buildControls() {
     };
     const Nav navs[] = {
         {&m_cmdFirst, {"cmdFirst", nullptr, "第一题", {0, 0, 960, 450}}, false, true, &FrmKuanPing::MoveFirst},
-        {&m_cmdPrevious, {"cmdPrevious", nullptr, "上一题 PageUp", {0, 0, 960, 450}}, false, false, &FrmKuanPing::MovePrevious},
+        {&m_cmdPrevious,
+         {"cmdPrevious", nullptr, "上一题 PageUp", {0, 0, 960, 450}},
+         false,
+         false,
+         &FrmKuanPing::MovePrevious},
         {&m_cmdNext, {"cmdNext", nullptr, "下一题 PageDown", {0, 0, 960, 450}}, true, false, &FrmKuanPing::MoveNext},
         {&m_cmdLast, {"cmdLast", nullptr, "最末题", {0, 0, 960, 450}}, true, true, &FrmKuanPing::MoveLast},
     };
@@ -286,7 +303,8 @@ void FrmKuanPing::buildControls() {
     m_textJiLu = WindowServices::AddControl<QLineEdit>(this, {"TextJiLu", nullptr, "当前位置", {0, 0, 960, 390}});
     m_textJiLu->setAlignment(Qt::AlignRight);
     m_textJiLu->installEventFilter(this);
-    m_labJiLu = WindowServices::AddControl<QLabel>(this, {"LabJiLu", "/0000", "总题数 -- 跳转到下一题", {0, 0, 1320, 360}});
+    m_labJiLu =
+        WindowServices::AddControl<QLabel>(this, {"LabJiLu", "/0000", "总题数 -- 跳转到下一题", {0, 0, 1320, 360}});
     m_labJiLu->setCursor(Qt::PointingHandCursor);
     m_labJiLu->installEventFilter(this);
     m_labJiShi = WindowServices::AddControl<QLabel>(
@@ -304,7 +322,9 @@ void FrmKuanPing::buildControls() {
     };
     const auto labelOf = [this](Label index) { return &m_lbl[index]; };
     const Shown counts[] = {
-        {labelOf(kRightAnswers), {"lblLabels(12)", nullptr, nullptr, {0, 0, 810, 330}}, Qt::AlignRight | Qt::AlignVCenter},
+        {labelOf(kRightAnswers),
+         {"lblLabels(12)", nullptr, nullptr, {0, 0, 810, 330}},
+         Qt::AlignRight | Qt::AlignVCenter},
         {&m_labelXieGang, {"LabelXieGang", "/", nullptr, {0, 0, 240, 330}}, {}},
         {labelOf(kAnswers), {"lblLabels(13)", nullptr, nullptr, {0, 0, 1320, 330}}, {}},
         {&m_labelBenTi, {"LabelBenTi", "本题：", nullptr, {0, 0, 720, 330}}, {}},
@@ -324,8 +344,8 @@ void FrmKuanPing::buildControls() {
     m_lineA->setFrameShadow(QFrame::Sunken);
 
     // The solution frame and what it holds (places inside it in twips).
-    m_frameDaAn = new QGroupBox(
-        QStringLiteral(" 解 答  ---  当隐藏解答后，再次点击[问题]或[选项]，可重现解答画面。"), this);
+    m_frameDaAn =
+        new QGroupBox(QStringLiteral(" 解 答  ---  当隐藏解答后，再次点击[问题]或[选项]，可重现解答画面。"), this);
     m_frameDaAn->setObjectName(QStringLiteral("FrameDaAn"));
     // A smaller caption leaves room for the heading rows under it; the buttons keep the
     // window's font.
@@ -346,8 +366,16 @@ void FrmKuanPing::buildControls() {
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmKuanPing::placeAnswerPicture);
     const ControlSpec hints[] = {
         {"LabelGaoZhi(0)", "如何缩放图片： （支持动画）", nullptr, {4800, 960, 5280, 540}, {10.5, true}},
-        {"LabelGaoZhi(1)", "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　", nullptr, {4800, 1560, 5280, 540}, {9}},
-        {"LabelGaoZhi(2)", "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。", nullptr, {4800, 2160, 5280, 540}, {9}},
+        {"LabelGaoZhi(1)",
+         "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　",
+         nullptr,
+         {4800, 1560, 5280, 540},
+         {9}},
+        {"LabelGaoZhi(2)",
+         "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。",
+         nullptr,
+         {4800, 2160, 5280, 540},
+         {9}},
         {"LabelGaoZhi(3)", "3、图片右上角的减号按钮，可缩小图片至默认位置。", nullptr, {4800, 2760, 5280, 540}, {9}},
     };
     for (int i = 0; i < 4; ++i) {
@@ -363,13 +391,21 @@ void FrmKuanPing::buildControls() {
         void (FrmKuanPing::*slot)();
     };
     const Command commands[] = {
-        {&m_butEdit, {"dcButEdit", "编辑此题", "跳转 -- 修改此试题，等效于 F10 键。", {360, 9000, 1320, 480}, {12}},
+        {&m_butEdit,
+         {"dcButEdit", "编辑此题", "跳转 -- 修改此试题，等效于 F10 键。", {360, 9000, 1320, 480}, {12}},
          &FrmKuanPing::editQuestion},
-        {&m_butClose, {"dcButClose", "隐 藏 ", "隐藏后，点击‘问题’或‘选项’可再次显示。", {1800, 9000, 1320, 480}, {12}},
+        {&m_butClose,
+         {"dcButClose", "隐 藏 ", "隐藏后，点击‘问题’或‘选项’可再次显示。", {1800, 9000, 1320, 480}, {12}},
          &FrmKuanPing::hideSolution},
-        {&m_butLeft, {"dcButLeft", "左 移", "向左移动此信息", {360, 9600, 1320, 480}, {12}}, &FrmKuanPing::moveSolutionLeft},
-        {&m_butRight, {"dcButRight", "右 移", "向右移动此信息", {1800, 9600, 1320, 480}, {12}}, &FrmKuanPing::moveSolutionRight},
-        {&m_butNext, {"dcButNext", "下 一 题", "转到下一题 PageDown", {6960, 9480, 2880, 600}, {12}}, &FrmKuanPing::nextFromSolution},
+        {&m_butLeft,
+         {"dcButLeft", "左 移", "向左移动此信息", {360, 9600, 1320, 480}, {12}},
+         &FrmKuanPing::moveSolutionLeft},
+        {&m_butRight,
+         {"dcButRight", "右 移", "向右移动此信息", {1800, 9600, 1320, 480}, {12}},
+         &FrmKuanPing::moveSolutionRight},
+        {&m_butNext,
+         {"dcButNext", "下 一 题", "转到下一题 PageDown", {6960, 9480, 2880, 600}, {12}},
+         &FrmKuanPing::nextFromSolution},
     };
     for (const Command& c : commands) {
         *c.button = MakeButton(m_frameDaAn, c.spec);
@@ -449,9 +485,7 @@ void FrmKuanPing::showPosition() {
     m_butNum->setText(position);
 }
 
-int FrmKuanPing::shownType() const {
-    return m_question.type();
-}
+int FrmKuanPing::shownType() const { return m_question.type(); }
 
 void FrmKuanPing::ShowStudyQuestion() {
     // 1. Everything of the last question goes away; the countdown stops first.
@@ -475,10 +509,10 @@ void FrmKuanPing::ShowStudyQuestion() {
     const struct {
         Label index;
         const char* column;
-    } boundLabels[] = {{kOwner, "用户号"},   {kFace, "表情号"},   {kLevel, "信誉度"},  {kOrder, "排序"},
-                       {kId, "发表号"},      {kPaper, "试卷号"},  {kRightAnswers, "答对数"}, {kAnswers, "答题数"},
-                       {kScore, "得分数"},   {kPicture, "图片"},  {kKey, "答案"},     {kPicture2, "图片2"},
-                       {kCoins, "虚拟金"}};
+    } boundLabels[] = {
+        {kOwner, "用户号"}, {kFace, "表情号"},         {kLevel, "信誉度"},   {kOrder, "排序"},   {kId, "发表号"},
+        {kPaper, "试卷号"}, {kRightAnswers, "答对数"}, {kAnswers, "答题数"}, {kScore, "得分数"}, {kPicture, "图片"},
+        {kKey, "答案"},     {kPicture2, "图片2"},      {kCoins, "虚拟金"}};
     for (const auto& b : boundLabels) m_lbl[b.index]->setText(textOf(row, b.column));
     // A question answered in this view keeps the counts it showed before.
     if (const auto it = m_shownCounts.constFind(m_question.发表号); it != m_shownCounts.constEnd()) {
@@ -561,7 +595,8 @@ void FrmKuanPing::LayoutStudyControls(int type) {
     Move(m_lbl[kCategoryName], L.NameLabels.CategoryLeft, L.NameLabels.CategoryTop);
     Move(m_lbl[kTypeName], L.NameLabels.TypeLeft, L.NameLabels.TypeTop);
     // Beside a large picture the type's name starts near the right edge: it ends there.
-    m_lbl[kTypeName]->resize(std::min(TwipsToPixels(3840), width() - m_lbl[kTypeName]->x()), m_lbl[kTypeName]->height());
+    m_lbl[kTypeName]->resize(std::min(TwipsToPixels(3840), width() - m_lbl[kTypeName]->x()),
+                             m_lbl[kTypeName]->height());
     QuestionSheet::PlaceLine(m_lineA, L.LineA);
     const auto& nav = L.NavigationRow;
     Move(m_cmdFirst, nav.FirstLeft, nav.Top);
@@ -616,9 +651,7 @@ void FrmKuanPing::placeAnswerPicture() {
     FocusStudyButton();
 }
 
-bool FrmKuanPing::canEditShown() const {
-    return KvoLocal::CanEditRecord(db::Value(m_question.用户号.trimmed()));
-}
+bool FrmKuanPing::canEditShown() const { return KvoLocal::CanEditRecord(db::Value(m_question.用户号.trimmed())); }
 
 // The edit button is there for the questions the user may change; it works once the question
 // editor exists and as long as the screen has not been found too small.
@@ -763,8 +796,7 @@ bool FrmKuanPing::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) setCursor(Qt::ArrowCursor);
         return false;
     }
-    if (event->type() != QEvent::MouseButtonRelease ||
-        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return false;
     if (watched == m_labJiLu) {
         MoveNext();
@@ -984,7 +1016,8 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
     m_butNext->setPalette(pal);
 
     // The counts shown stay those read when the view opened.
-    if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, {m_lbl[kRightAnswers]->text(), m_lbl[kAnswers]->text()});
+    if (!m_shownCounts.contains(m_question.发表号))
+        m_shownCounts.insert(m_question.发表号, {m_lbl[kRightAnswers]->text(), m_lbl[kAnswers]->text()});
     if (!KvoQuestionStore::AddAnswerCount(m_question.发表号, right)) KvoMain::ReportFailedWrite();
 }
 

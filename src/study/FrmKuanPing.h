@@ -161,12 +161,12 @@ private:
     // Controls, named as the window documents them. The question, the choices with their
     // letters and ticks, the question picture, LineB and the answer frame are the sheet's.
     QuestionSheet* m_sheet = nullptr;
-    std::array<RichTextBox*, 7> m_rich{};         // RichTextBox1 .. RichTextBox7
-    std::array<QLabel*, 5> m_letters{};           // LabA .. LabE
-    std::array<QLabel*, 5> m_ticks{};             // LabAok .. LabEok
-    std::array<QLabel*, 22> m_lbl{};              // lblLabels(n), those that exist
-    std::array<QLineEdit*, 8> m_txt{};            // txtFields(3) .. txtFields(7)
-    std::array<QLabel*, 4> m_gaoZhi{};            // LabelGaoZhi(0) .. (3)
+    std::array<RichTextBox*, 7> m_rich{};  // RichTextBox1 .. RichTextBox7
+    std::array<QLabel*, 5> m_letters{};    // LabA .. LabE
+    std::array<QLabel*, 5> m_ticks{};      // LabAok .. LabEok
+    std::array<QLabel*, 22> m_lbl{};       // lblLabels(n), those that exist
+    std::array<QLineEdit*, 8> m_txt{};     // txtFields(3) .. txtFields(7)
+    std::array<QLabel*, 4> m_gaoZhi{};     // LabelGaoZhi(0) .. (3)
     KvoPicGif* m_pic1 = nullptr;
     KvoPicGif* m_pic2 = nullptr;
     AniGifView* m_gifOkErr = nullptr;

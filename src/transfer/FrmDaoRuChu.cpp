@@ -35,7 +35,6 @@ const QString kListTip = QStringLiteral("设置此参数，将应用于所有操
 const QString kAutoTip = QStringLiteral("自动生成，请勿修改");
 const QString kStatsTip = QStringLiteral("自动生成，用于统计管理。");
 
-
 void setOptionColour(QRadioButton* b, const char* colour) {
     b->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
 }
@@ -138,7 +137,8 @@ void FrmDaoRuChu::buildControls() {
     button(QStringLiteral("ComShiJuan"), QStringLiteral("当前试卷"), QStringLiteral("当前试卷，显示其标题及题数"), 120,
            660, 1200, 420);
     m_txtShiJuan = box(QStringLiteral("TxtShiJuan"), QString(), 1380, 660, 6900, 420);
-    m_labShiJuan = label(QStringLiteral("LabShiJuan"), QString(), QStringLiteral("试卷内现有的试题数"), 8520, 660, 2400, 420);
+    m_labShiJuan =
+        label(QStringLiteral("LabShiJuan"), QString(), QStringLiteral("试卷内现有的试题数"), 8520, 660, 2400, 420);
     QFont bold15 = font();
     bold15.setPointSizeF(15);
     bold15.setBold(true);
@@ -162,8 +162,8 @@ void FrmDaoRuChu::buildControls() {
     m_combo题数->setObjectName(QStringLiteral("Combo题数"));
     m_combo题数->setToolTip(QStringLiteral("导出试题的总数"));
     m_combo题数->addItems({QStringLiteral(" 20题"), QStringLiteral(" 40题"), QStringLiteral(" 60题"),
-                          QStringLiteral(" 80题"), QStringLiteral("100题"), QStringLiteral("120题"),
-                          QStringLiteral("150题")});
+                           QStringLiteral(" 80题"), QStringLiteral("100题"), QStringLiteral("120题"),
+                           QStringLiteral("150题")});
     Place(m_combo题数, 11880, 1200, 1080, 360);
     const QString shareTip = QStringLiteral("单选题在试题总数中的比例");
     m_labelYou2 = label(QStringLiteral("LabelYou2"), QStringLiteral("单选题占"), shareTip, 13020, 1200, 1000, 360);
@@ -171,11 +171,11 @@ void FrmDaoRuChu::buildControls() {
     m_combo比例->setObjectName(QStringLiteral("Combo比例"));
     m_combo比例->setToolTip(shareTip);
     m_combo比例->addItems({QStringLiteral("100%"), QStringLiteral(" 90%"), QStringLiteral(" 80%"),
-                          QStringLiteral(" 70%"), QStringLiteral(" 60%"), QStringLiteral(" 55%"),
-                          QStringLiteral(" 50%"), QStringLiteral(" 45%"), QStringLiteral(" 40%"),
-                          QStringLiteral(" 35%"), QStringLiteral(" 30%"), QStringLiteral(" 25%"),
-                          QStringLiteral(" 20%"), QStringLiteral(" 15%"), QStringLiteral(" 10%"),
-                          QStringLiteral("  5%"), QStringLiteral("  0%")});
+                           QStringLiteral(" 70%"), QStringLiteral(" 60%"), QStringLiteral(" 55%"),
+                           QStringLiteral(" 50%"), QStringLiteral(" 45%"), QStringLiteral(" 40%"),
+                           QStringLiteral(" 35%"), QStringLiteral(" 30%"), QStringLiteral(" 25%"),
+                           QStringLiteral(" 20%"), QStringLiteral(" 15%"), QStringLiteral(" 10%"),
+                           QStringLiteral("  5%"), QStringLiteral("  0%")});
     Place(m_combo比例, 14040, 1200, 1140, 360);
 
     // Classification row: a read-only name box over each drop-down, whose arrow stays reachable.
@@ -187,8 +187,8 @@ void FrmDaoRuChu::buildControls() {
         m_comboDrop[k]->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
         m_comboDrop[k]->setToolTip(kListTip);
         Place(m_comboDrop[k], left + 720, 1740, 2220, 360);
-        m_textDrop[k] = box(QStringLiteral("TextDrop%1").arg(k), QStringLiteral("请点击下拉列表，输入相关数据"), left + 720,
-                            1740, 1920, 360);
+        m_textDrop[k] = box(QStringLiteral("TextDrop%1").arg(k), QStringLiteral("请点击下拉列表，输入相关数据"),
+                            left + 720, 1740, 1920, 360);
         QFont f = m_textDrop[k]->font();
         f.setBold(true);
         m_textDrop[k]->setFont(f);
@@ -206,7 +206,8 @@ void FrmDaoRuChu::buildControls() {
     const char16_t* letters[] = {u"Ａ", u"Ｂ", u"Ｃ", u"Ｄ", u"Ｅ"};
     for (int i = 0; i < 5; ++i) {
         const int top = 4700 + i * 600;
-        label(QStringLiteral("Lab%1").arg(QChar(u'A' + i)), QString::fromUtf16(letters[i]), QString(), 120, top, 360, 540);
+        label(QStringLiteral("Lab%1").arg(QChar(u'A' + i)), QString::fromUtf16(letters[i]), QString(), 120, top, 360,
+              540);
         m_rtxtBox[i + 2] = new RichTextBox(this);
         Place(m_rtxtBox[i + 2], 480, top, 14670, 540);
     }
@@ -236,13 +237,20 @@ void FrmDaoRuChu::buildControls() {
         const char16_t* column;
         int maxLength;
     } fields[] = {
-        {"txtUser", "LabUser", u"用 户 号", u"用户号", 0},       {"txtFaBiaoID", "LabFaBiaoID", u"发表号", u"发表号", 0},
-        {"txtBiaoQing", "LabBiaoQing", u"表情", u"表情号", 0},   {"txtXinYu", "LabXinYu", u"信誉", u"信誉度", 0},
-        {"txtFaBiaoRi", "LabFaBiaoRi", u"发表日", u"发表日期", 0}, {"txtXiuGaiRi", "LabXiuGaiRi", u"修改日", u"修改日期", 0},
-        {"txtMiaoShu", "LabMiaoShu", u"答题秒数", u"答题秒数", 3}, {"txtShunXu", "LabShuXu", u"顺序", u"排序", 10},
-        {"txtDeFenShu", "LabDeFenShu", u"得分数", u"得分数", 0},  {"txtXuNiJin", "LabXuNiJin", u"虚拟金", u"虚拟金", 0},
-        {"txtXiuGaiShu", "LabXiuGaiShu", u"修改数:", u"修改数", 0}, {"txtDaTiShu", "LabDaTiShu", u"答题数:", u"答题数", 0},
-        {"txtDaDuiShu", "LabDaDuiShu", u"答对数:", u"答对数", 0}, {"txtShangChuShu", "LabShangChuShu", u"上传数", u"上传数", 0},
+        {"txtUser", "LabUser", u"用 户 号", u"用户号", 0},
+        {"txtFaBiaoID", "LabFaBiaoID", u"发表号", u"发表号", 0},
+        {"txtBiaoQing", "LabBiaoQing", u"表情", u"表情号", 0},
+        {"txtXinYu", "LabXinYu", u"信誉", u"信誉度", 0},
+        {"txtFaBiaoRi", "LabFaBiaoRi", u"发表日", u"发表日期", 0},
+        {"txtXiuGaiRi", "LabXiuGaiRi", u"修改日", u"修改日期", 0},
+        {"txtMiaoShu", "LabMiaoShu", u"答题秒数", u"答题秒数", 3},
+        {"txtShunXu", "LabShuXu", u"顺序", u"排序", 10},
+        {"txtDeFenShu", "LabDeFenShu", u"得分数", u"得分数", 0},
+        {"txtXuNiJin", "LabXuNiJin", u"虚拟金", u"虚拟金", 0},
+        {"txtXiuGaiShu", "LabXiuGaiShu", u"修改数:", u"修改数", 0},
+        {"txtDaTiShu", "LabDaTiShu", u"答题数:", u"答题数", 0},
+        {"txtDaDuiShu", "LabDaDuiShu", u"答对数:", u"答对数", 0},
+        {"txtShangChuShu", "LabShangChuShu", u"上传数", u"上传数", 0},
         {"txtXiaZaiShu", "LabXiaZaiShu", u"下载数", u"下载数", 0},
     };
     int left = 120;
@@ -250,9 +258,11 @@ void FrmDaoRuChu::buildControls() {
         const auto& f = fields[i];
         const QString column = QString::fromUtf16(f.column);
         const bool autoMade = i < 8;
-        const QString boxTip = autoMade ? kAutoTip : column == u"得分数" ? QStringLiteral("该题的考试得分数") : kStatsTip;
-        const QString labelTip = QLatin1String(f.label) == QLatin1String("LabShuXu") ? QStringLiteral("自动以10为间隔顺序号")
-                                                                                     : kStatsTip;
+        const QString boxTip = autoMade              ? kAutoTip
+                               : column == u"得分数" ? QStringLiteral("该题的考试得分数")
+                                                     : kStatsTip;
+        const QString labelTip =
+            QLatin1String(f.label) == QLatin1String("LabShuXu") ? QStringLiteral("自动以10为间隔顺序号") : kStatsTip;
         // The first row sized for what each box holds (an id, a date ...), the second evenly.
         static const int firstRow[8] = {1080, 2580, 540, 480, 1260, 1260, 540, 720};
         const int width = i < 8 ? firstRow[i] : 1200;
@@ -267,8 +277,8 @@ void FrmDaoRuChu::buildControls() {
     }
 
     // Bottom row.
-    QPushButton* help = button(QStringLiteral("dcBut帮助"), QStringLiteral("帮助文档"), QStringLiteral("打开帮助文档"), 120,
-                               9840, 2000, 480);
+    QPushButton* help = button(QStringLiteral("dcBut帮助"), QStringLiteral("帮助文档"), QStringLiteral("打开帮助文档"),
+                               120, 9840, 2000, 480);
     connect(help, &QPushButton::clicked, this, &FrmDaoRuChu::ShowTransferHelp);
     m_butRun = button(QStringLiteral("dcBut执行"), QString(), QStringLiteral("命 令 按 钮"), 12600, 9840, 2550, 480);
     connect(m_butRun, &QPushButton::clicked, this, &FrmDaoRuChu::RunTransfer);
@@ -289,8 +299,8 @@ void FrmDaoRuChu::switchToImport() {
     m_checkGeShi->setText(QStringLiteral("优先2*2格式"));
     m_checkGeShi->setToolTip(QStringLiteral("对于四个选项的短选择题，可优先采用2*2排列格式。"));
     m_labelYou1->setText(QStringLiteral("可向当前试卷中智能追加新试题。"));
-    for (QWidget* w : {static_cast<QWidget*>(m_combo题数), static_cast<QWidget*>(m_labelYou2),
-                       static_cast<QWidget*>(m_combo比例)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_combo题数), static_cast<QWidget*>(m_labelYou2), static_cast<QWidget*>(m_combo比例)})
         w->hide();
     m_txtWenJian->setText(QStringLiteral(" ") + DefaultImportFile());
     m_rtxtBox[1]->setText(QStringLiteral("《Zorvik》软件可管理判断题、单选题、多选题、填空题等各类专业试题。") + kCrLf +
@@ -323,8 +333,8 @@ void FrmDaoRuChu::switchToExport() {
     m_checkGeShi->setText(QStringLiteral("输出答案项"));
     m_checkGeShi->setToolTip(QStringLiteral("选择是否输出正确答案。"));
     m_labelYou1->setText(QStringLiteral("导出"));
-    for (QWidget* w : {static_cast<QWidget*>(m_combo题数), static_cast<QWidget*>(m_labelYou2),
-                       static_cast<QWidget*>(m_combo比例)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_combo题数), static_cast<QWidget*>(m_labelYou2), static_cast<QWidget*>(m_combo比例)})
         w->show();
     m_txtWenJian->setText(QStringLiteral(" ") + DefaultExportFile());
     m_rtxtBox[1]->setText(kCrLf + QStringLiteral("《Zorvik》软件可管理判断题、单选题、多选题、填空题等各类专业试题。") +
@@ -341,7 +351,8 @@ void FrmDaoRuChu::switchToExport() {
 }
 
 void FrmDaoRuChu::ResetTransferFields() {
-    const QString codes[] = {{}, CurrentPaper.位置, CurrentPaper.阶段, CurrentPaper.类别, CurrentPaper.性质, CurrentPaper.难度};
+    const QString codes[] = {
+        {}, CurrentPaper.位置, CurrentPaper.阶段, CurrentPaper.类别, CurrentPaper.性质, CurrentPaper.难度};
     for (int k = 1; k <= 5; ++k) m_txtFields[k]->setText(codes[k]);
     ShowTransferListNames();
     m_textNeiRong->clear();
@@ -349,10 +360,18 @@ void FrmDaoRuChu::ResetTransferFields() {
     m_field[QStringLiteral("发表号")]->clear();
     const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     const std::pair<const char16_t*, QString> defaults[] = {
-        {u"表情号", QStringLiteral("102")}, {u"信誉度", QStringLiteral("1")}, {u"发表日期", today},
-        {u"修改日期", today},               {u"答题秒数", QStringLiteral("60")}, {u"排序", QStringLiteral("10")},
-        {u"得分数", QStringLiteral("1")},   {u"虚拟金", QStringLiteral("0")},  {u"修改数", QStringLiteral("0")},
-        {u"答题数", QStringLiteral("0")},   {u"答对数", QStringLiteral("0")},  {u"上传数", QStringLiteral("0")},
+        {u"表情号", QStringLiteral("102")},
+        {u"信誉度", QStringLiteral("1")},
+        {u"发表日期", today},
+        {u"修改日期", today},
+        {u"答题秒数", QStringLiteral("60")},
+        {u"排序", QStringLiteral("10")},
+        {u"得分数", QStringLiteral("1")},
+        {u"虚拟金", QStringLiteral("0")},
+        {u"修改数", QStringLiteral("0")},
+        {u"答题数", QStringLiteral("0")},
+        {u"答对数", QStringLiteral("0")},
+        {u"上传数", QStringLiteral("0")},
         {u"下载数", QStringLiteral("0")},
     };
     for (const auto& [column, value] : defaults) m_field[QString::fromUtf16(column)]->setText(value);
@@ -389,11 +408,13 @@ void FrmDaoRuChu::chooseFile() {
     if (m_dialogPath.isEmpty()) m_dialogPath = QFileInfo(DefaultExportFile()).absolutePath();
     QString name;
     if (m_optionDaoRu->isChecked()) {
-        name = KvoJiaMiStr::TrimSpaces(Prompts::openFile(QStringLiteral("加载文件 --- 提取文本文件的内容"), m_dialogPath,
-                                                         QStringLiteral("所有（*.txt）文本文件 (*.txt)")));
+        name =
+            KvoJiaMiStr::TrimSpaces(Prompts::openFile(QStringLiteral("加载文件 --- 提取文本文件的内容"), m_dialogPath,
+                                                      QStringLiteral("所有（*.txt）文本文件 (*.txt)")));
     } else {
-        name = KvoJiaMiStr::TrimSpaces(Prompts::saveFile(QStringLiteral("存储文件 --- 保存为Rtf或Txt文件"), m_dialogPath,
-                                                         QStringLiteral("所有（.rtf及.txt）文本文件 (*.rtf *.txt)")));
+        name =
+            KvoJiaMiStr::TrimSpaces(Prompts::saveFile(QStringLiteral("存储文件 --- 保存为Rtf或Txt文件"), m_dialogPath,
+                                                      QStringLiteral("所有（.rtf及.txt）文本文件 (*.rtf *.txt)")));
     }
     if (!name.isEmpty()) m_dialogPath = name;
     const QString ext = KvoTextRTF::GetFileExtension(name);
@@ -416,9 +437,7 @@ void FrmDaoRuChu::guardFileName() {
     m_guarding = false;
 }
 
-void FrmDaoRuChu::ShowTransferHelp() {
-    WindowRegistry::Open(QStringLiteral("FrmHelp"), this);
-}
+void FrmDaoRuChu::ShowTransferHelp() { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); }
 
 void FrmDaoRuChu::showPaper(const QString& countSuffix) {
     m_txtShiJuan->setText(CurrentPaper.名称);
@@ -451,14 +470,18 @@ void FrmDaoRuChu::showQuestion(const QuestionRecord& q) {
         {u"下载数", QString::number(q.下载数)},
     };
     for (const auto& [column, value] : values) m_field[QString::fromUtf16(column)]->setText(value);
-    if (q.发表日期.isValid()) m_field[QStringLiteral("发表日期")]->setText(q.发表日期.toString(QStringLiteral("yyyy-MM-dd")));
-    if (q.修改日期.isValid()) m_field[QStringLiteral("修改日期")]->setText(q.修改日期.toString(QStringLiteral("yyyy-MM-dd")));
+    if (q.发表日期.isValid())
+        m_field[QStringLiteral("发表日期")]->setText(q.发表日期.toString(QStringLiteral("yyyy-MM-dd")));
+    if (q.修改日期.isValid())
+        m_field[QStringLiteral("修改日期")]->setText(q.修改日期.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 KvoDaoRuChu::BusyPointer FrmDaoRuChu::busyPointer() {
     return [this](bool on) {
-        if (on) m_hourglass = std::make_unique<WindowServices::HourglassGuard>();
-        else m_hourglass.reset();
+        if (on)
+            m_hourglass = std::make_unique<WindowServices::HourglassGuard>();
+        else
+            m_hourglass.reset();
     };
 }
 

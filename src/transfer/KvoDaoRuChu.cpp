@@ -33,9 +33,9 @@ namespace KvoDaoRuChu {
 
 namespace {
 
+using KvoJiaMiStr::TrimSpaces;
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
-using KvoJiaMiStr::TrimSpaces;
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
@@ -52,8 +52,10 @@ QTextDocument& scratch() {
 }
 
 void loadStored(QTextDocument& doc, const QString& stored) {
-    if (RtfReader::isRtf(stored)) RtfReader::read(stored, doc);
-    else doc.setPlainText(stored);
+    if (RtfReader::isRtf(stored))
+        RtfReader::read(stored, doc);
+    else
+        doc.setPlainText(stored);
 }
 
 QString withCrLf(QString text) {
@@ -120,9 +122,7 @@ constexpr int kMaxQuestionSequence = 9999;
 
 // ---- Text and RTF ---------------------------------------------------------------------------
 
-QString PlainTextToRtf(const QString& text) {
-    return RtfWriter::writePlain(text, QGuiApplication::font());
-}
+QString PlainTextToRtf(const QString& text) { return RtfWriter::writePlain(text, QGuiApplication::font()); }
 
 QString StoredToPlainText(const QString& stored) {
     if (!RtfReader::isRtf(stored)) {
@@ -454,9 +454,7 @@ QString TypeTag(int type) {
     return {};
 }
 
-QString ConvertToRtfFragment(const QString& text) {
-    return KvoTextRTF::TrimRtfFragment(PlainTextToRtf(text));
-}
+QString ConvertToRtfFragment(const QString& text) { return KvoTextRTF::TrimRtfFragment(PlainTextToRtf(text)); }
 
 namespace {
 
@@ -542,7 +540,8 @@ QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
     put(u"信誉度", QStringLiteral("1"), false);
     put(u"排序", QStringLiteral("0"), false);
     put(u"发表号", {}, true, false);
-    for (const char16_t* column : {u"答题秒数", u"修改数", u"答题数", u"答对数", u"得分数", u"上传数", u"下载数", u"虚拟金"})
+    for (const char16_t* column :
+         {u"答题秒数", u"修改数", u"答题数", u"答对数", u"得分数", u"上传数", u"下载数", u"虚拟金"})
         put(column, {}, false);
     return out;
 }
@@ -606,20 +605,18 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         db::Transaction tx(db);
         const bool filled =
             tx.active() && ClearExportTable(db) &&
-            FillExportTable(db,
-                            {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) ") + fillOrder,
-                             {paper}},
-                            s) &&
+            FillExportTable(
+                db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) ") + fillOrder, {paper}},
+                s) &&
             FillExportTable(db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) ") + fillOrder, {paper}}, o);
         if (!filled || !tx.commit()) {
             say(readFailure);
             return false;
         }
     }
-    const db::Rows rows =
-        db.query(QStringLiteral("SELECT 用户号,试卷号,发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder +
-                     QStringLiteral(" LIMIT ?"),
-                 {s + o});
+    const db::Rows rows = db.query(QStringLiteral("SELECT 用户号,试卷号,发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
+                                       readOrder + QStringLiteral(" LIMIT ?"),
+                                   {s + o});
     if (!rows.ok()) {
         say(readFailure);
         return false;

@@ -42,10 +42,10 @@ bool ReloadCurrentPaper();
 // ---- Import -------------------------------------------------------------------------------
 
 struct ImportOptions {
-    bool blankLineFirst = true;     // CheckKongHang: a short question gets a leading line break
-    bool keepNumbers = false;       // CheckBianHao: keep the numbers written in the file
-    bool withExplanations = true;   // CheckJieDa
-    bool prefer2x2 = false;         // CheckGeShi
+    bool blankLineFirst = true;      // CheckKongHang: a short question gets a leading line break
+    bool keepNumbers = false;        // CheckBianHao: keep the numbers written in the file
+    bool withExplanations = true;    // CheckJieDa
+    bool prefer2x2 = false;          // CheckGeShi
     QString 位置, 阶段, 类别, 难度;  // the codes every imported question receives
 };
 
@@ -80,11 +80,11 @@ private:
 
 // What an import run did.
 struct ImportResult {
-    bool ran = false;          // questions were attempted (the checks passed and the user agreed)
-    int blocks = 0;            // question blocks in the file
+    bool ran = false;  // questions were attempted (the checks passed and the user agreed)
+    int blocks = 0;    // question blocks in the file
     int saved = 0;
     int failed = 0;
-    QuestionRecord last;       // the last question attempted
+    QuestionRecord last;  // the last question attempted
 };
 
 // The import of the file at path (trimmed) into CurrentUser.试卷号, with every check and
@@ -97,10 +97,10 @@ ImportResult RunImport(const QString& path, const ImportOptions& options, const 
 // ---- Export -------------------------------------------------------------------------------
 
 struct ExportOptions {
-    bool random = true;            // CheckKongHang in export mode
-    bool numbered = true;          // CheckBianHao
-    bool withExplanations = true;  // CheckJieDa
-    bool withAnswers = true;       // CheckGeShi
+    bool random = true;                           // CheckKongHang in export mode
+    bool numbered = true;                         // CheckBianHao
+    bool withExplanations = true;                 // CheckJieDa
+    bool withAnswers = true;                      // CheckGeShi
     QString countText = QStringLiteral("100题");  // Combo题数
     QString shareText = QStringLiteral(" 60%");   // Combo比例
 };

@@ -202,9 +202,7 @@ void ResizeImportBlocks(int n) {
     for (int i = 0; i < entries; ++i) ImportBlocks << QString();
 }
 
-void ClearParsedQuestion() {
-    ParsedQuestion = ParsedQuestionRecord();
-}
+void ClearParsedQuestion() { ParsedQuestion = ParsedQuestionRecord(); }
 
 bool SplitImportText(const QString& text) {
     QString t = NormalizeImportMarkers(NormalizeImportSpaces(text, true, true));
@@ -239,8 +237,10 @@ bool SplitImportText(const QString& text) {
         qsizetype k = 0;
         for (qsizetype i = 0; i < n; ++i) {
             const char mark = pairStart[size_t(i)];
-            if (mark == 1) d[k++] = LF;
-            else if (mark == 0 && c[i] != CR && c[i] != LF) d[k++] = c[i];
+            if (mark == 1)
+                d[k++] = LF;
+            else if (mark == 0 && c[i] != CR && c[i] != LF)
+                d[k++] = c[i];
         }
         out.truncate(k);
         t = std::move(out);
@@ -299,9 +299,7 @@ bool SplitImportText(const QString& text) {
     return true;
 }
 
-void ParseImportBlock(const QString& block, bool prefer2x2) {
-    ParsedQuestion = ParseBlock(block, prefer2x2);
-}
+void ParseImportBlock(const QString& block, bool prefer2x2) { ParsedQuestion = ParseBlock(block, prefer2x2); }
 
 ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2) {
     ParsedQuestionRecord q;
@@ -367,9 +365,12 @@ ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2) {
     } else {
         q.答案 = NormalizeAnswerLetters(q.答案);
         const bool fourIn2x2 = prefer2x2 && pE < 0;
-        if (pC < 0) q.性质 = KvoGeShi::TrueFalse;
-        else if (q.答案.size() <= 1) q.性质 = fourIn2x2 ? KvoGeShi::SingleOfFour : KvoGeShi::SingleOfFive;
-        else q.性质 = fourIn2x2 ? KvoGeShi::MultipleOfFour : KvoGeShi::MultipleOfFive;
+        if (pC < 0)
+            q.性质 = KvoGeShi::TrueFalse;
+        else if (q.答案.size() <= 1)
+            q.性质 = fourIn2x2 ? KvoGeShi::SingleOfFour : KvoGeShi::SingleOfFive;
+        else
+            q.性质 = fourIn2x2 ? KvoGeShi::MultipleOfFour : KvoGeShi::MultipleOfFive;
     }
     if (q.性质 == KvoGeShi::Knowledge) {
         q.选E = KnowledgeText;

@@ -56,8 +56,10 @@ void DataGridModel::removeRow(int row) {
     m_rows.rows().erase(m_rows.rows().begin() + row);
     QHash<QPair<int, int>, QString> kept;
     for (auto e = m_edited.cbegin(); e != m_edited.cend(); ++e) {
-        if (e.key().first < row) kept.insert(e.key(), e.value());
-        else if (e.key().first > row) kept.insert({e.key().first - 1, e.key().second}, e.value());
+        if (e.key().first < row)
+            kept.insert(e.key(), e.value());
+        else if (e.key().first > row)
+            kept.insert({e.key().first - 1, e.key().second}, e.value());
     }
     m_edited = std::move(kept);
     endRemoveRows();
@@ -132,8 +134,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridMo
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setDefaultSectionSize(20);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now, const QModelIndex&) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
+    connect(
+        selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& now, const QModelIndex&) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
     connect(m_model, &DataGridModel::writeFailed, this, &DataGrid::writeFailed);
 }
 
@@ -210,8 +213,8 @@ void DataGrid::setColumnLocked(int position, bool locked) { m_model->setLocked(p
 int DataGrid::appendEmptyRow() {
     QStringList fields;
     for (const GridColumn& c : m_model->columns()) fields << c.field;
-    const int row = m_model->appendRow(
-        db::Row(std::make_shared<const db::Columns>(fields), std::vector<db::Value>(static_cast<std::size_t>(fields.size()))));
+    const int row = m_model->appendRow(db::Row(std::make_shared<const db::Columns>(fields),
+                                               std::vector<db::Value>(static_cast<std::size_t>(fields.size()))));
     if (row >= 0) setCurrentRow(row);
     return row;
 }

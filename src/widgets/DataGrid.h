@@ -20,9 +20,9 @@ class Recordset;
 
 struct GridColumn {
     QString caption;
-    QString field;              // the row's column shown here (letter case ignored)
+    QString field;  // the row's column shown here (letter case ignored)
     bool visible = true;
-    bool locked = true;         // an unlocked column can be edited in place
+    bool locked = true;  // an unlocked column can be edited in place
     Qt::Alignment alignment = Qt::AlignLeft;
     int widthTwips = 600;
 };

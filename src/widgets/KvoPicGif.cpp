@@ -85,9 +85,7 @@ QString threeLetterExtension(const QString& path) {
     return {};
 }
 
-int roundTwips(double twips) {
-    return static_cast<int>(std::nearbyint(twips));
-}
+int roundTwips(double twips) { return static_cast<int>(std::nearbyint(twips)); }
 
 int mouseButton(Qt::MouseButton button) {
     switch (button) {
@@ -104,8 +102,7 @@ int mouseButtons(Qt::MouseButtons buttons) {
 }
 
 int shiftState(Qt::KeyboardModifiers mods) {
-    return (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0) |
-           (mods & Qt::AltModifier ? 4 : 0);
+    return (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0) | (mods & Qt::AltModifier ? 4 : 0);
 }
 
 // A plus or minus sign in a ring, 32 x 32.
@@ -123,13 +120,9 @@ QIcon zoomIcon(bool plus) {
     return QIcon(pm);
 }
 
-QColor defaultBackColor() {
-    return QApplication::palette().color(QPalette::Button);
-}
+QColor defaultBackColor() { return QApplication::palette().color(QPalette::Button); }
 
-QColor defaultForeColor() {
-    return QApplication::palette().color(QPalette::ButtonText);
-}
+QColor defaultForeColor() { return QApplication::palette().color(QPalette::ButtonText); }
 
 // Places of the child views in the control's design, twips.
 QRect twipRect(int left, int top, int width, int height) {
@@ -141,9 +134,7 @@ QRect twipRect(int left, int top, int width, int height) {
 // ---------------------------------------------------------------------------------------------
 // AniGifView
 
-AniGifView::AniGifView(QWidget* parent) : QLabel(parent) {
-    setScaledContents(true);
-}
+AniGifView::AniGifView(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
 
 bool AniGifView::loadAnimation(const QString& path) {
     if (m_movie) {
@@ -326,13 +317,9 @@ void KvoPicGif::setForeColor(const QColor& color) {
     m_label->setPalette(pal);
 }
 
-QFont KvoPicGif::labelFont() const {
-    return m_label->font();
-}
+QFont KvoPicGif::labelFont() const { return m_label->font(); }
 
-void KvoPicGif::setLabelFont(const QFont& font) {
-    m_label->setFont(font);
-}
+void KvoPicGif::setLabelFont(const QFont& font) { m_label->setFont(font); }
 
 void KvoPicGif::setBackStyle(int style) {
     m_backStyle = style;
@@ -356,45 +343,31 @@ void KvoPicGif::applyBackground() {
     setPalette(pal);
 }
 
-void KvoPicGif::Refresh() {
-    repaint();
-}
+void KvoPicGif::Refresh() { repaint(); }
 
 // --- Properties ---------------------------------------------------------------------------
 
-void KvoPicGif::setGcmdTop(int value) {
-    m_cmdTop = std::clamp(value, -1160, 1160);
-}
+void KvoPicGif::setGcmdTop(int value) { m_cmdTop = std::clamp(value, -1160, 1160); }
 
-void KvoPicGif::setGcmdTop9(int value) {
-    m_cmdTop9 = std::clamp(value, -1160, 1160);
-}
+void KvoPicGif::setGcmdTop9(int value) { m_cmdTop9 = std::clamp(value, -1160, 1160); }
 
-void KvoPicGif::setGcmdLeft(int value) {
-    m_cmdLeft = std::clamp(value, -1200, 1200);
-}
+void KvoPicGif::setGcmdLeft(int value) { m_cmdLeft = std::clamp(value, -1200, 1200); }
 
-void KvoPicGif::setGcmdLeft9(int value) {
-    m_cmdLeft9 = std::clamp(value, -1200, 1200);
-}
+void KvoPicGif::setGcmdLeft9(int value) { m_cmdLeft9 = std::clamp(value, -1200, 1200); }
 
 void KvoPicGif::setPvnHeight(int value) {
     m_height = std::clamp(value, 0, 1200);
     setControlHeight(m_height);
 }
 
-void KvoPicGif::setPvnHeight9(int value) {
-    m_height9 = std::clamp(value, 0, 1200);
-}
+void KvoPicGif::setPvnHeight9(int value) { m_height9 = std::clamp(value, 0, 1200); }
 
 void KvoPicGif::setPvnWidth(int value) {
     m_width = std::clamp(value, 0, 1584);
     setControlWidth(m_width);
 }
 
-void KvoPicGif::setPvnWidth9(int value) {
-    m_width9 = std::clamp(value, 0, 1584);
-}
+void KvoPicGif::setPvnWidth9(int value) { m_width9 = std::clamp(value, 0, 1584); }
 
 void KvoPicGif::setPvnPicFile(const QString& path) {
     m_picFile = path;
@@ -420,13 +393,9 @@ void KvoPicGif::setPvnBianDa(bool value) {
     }
 }
 
-void KvoPicGif::setPvnFangDa(bool value) {
-    m_fangDa = value;
-}
+void KvoPicGif::setPvnFangDa(bool value) { m_fangDa = value; }
 
-void KvoPicGif::setPvnZorder(int value) {
-    m_zorder = value;
-}
+void KvoPicGif::setPvnZorder(int value) { m_zorder = value; }
 
 // --- Saved property set -------------------------------------------------------------------
 
@@ -595,13 +564,9 @@ bool KvoPicGif::isMagnifiable() const {
     return (type == u"JPG" || type == u"BMP") && m_fangDa;
 }
 
-bool KvoPicGif::equalSizes() const {
-    return m_width == m_width9 && m_height == m_height9;
-}
+bool KvoPicGif::equalSizes() const { return m_width == m_width9 && m_height == m_height9; }
 
-void KvoPicGif::setImagePointer(bool hand) {
-    m_image->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
+void KvoPicGif::setImagePointer(bool hand) { m_image->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor); }
 
 void KvoPicGif::setControlWidth(int pixels) {
     if (pixels == width()) return;
@@ -851,9 +816,7 @@ void KvoPicGif::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(pos.toPoint())) emit Click();
 }
 
-void KvoPicGif::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
-    emit DblClick();
-}
+void KvoPicGif::mouseDoubleClickEvent(QMouseEvent* /*event*/) { emit DblClick(); }
 
 void KvoPicGif::keyPressEvent(QKeyEvent* event) {
     emit KeyDown(event->key(), shiftState(event->modifiers()));
@@ -861,6 +824,4 @@ void KvoPicGif::keyPressEvent(QKeyEvent* event) {
     if (!text.isEmpty()) emit KeyPress(text.at(0).unicode());
 }
 
-void KvoPicGif::keyReleaseEvent(QKeyEvent* event) {
-    emit KeyUp(event->key(), shiftState(event->modifiers()));
-}
+void KvoPicGif::keyReleaseEvent(QKeyEvent* event) { emit KeyUp(event->key(), shiftState(event->modifiers())); }

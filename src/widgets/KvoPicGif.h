@@ -209,12 +209,12 @@ public:
     void prefetchPicture(const QString& path);
 
     // Child views, also found by their object names.
-    QToolButton* plusButton() const { return m_plus; }     // "Command1"
-    QToolButton* minusButton() const { return m_minus; }   // "Command2"
-    AniGifView* gifView() const { return m_gif; }          // "AniGIF1"
-    QLabel* imageView() const { return m_image; }          // "Image1"
-    QLabel* noPictureLabel() const { return m_label; }     // "Label1"
-    MediaHost* mediaHost() const { return m_flash; }       // "ShockwaveFlash1"
+    QToolButton* plusButton() const { return m_plus; }    // "Command1"
+    QToolButton* minusButton() const { return m_minus; }  // "Command2"
+    AniGifView* gifView() const { return m_gif; }         // "AniGIF1"
+    QLabel* imageView() const { return m_image; }         // "Image1"
+    QLabel* noPictureLabel() const { return m_label; }    // "Label1"
+    MediaHost* mediaHost() const { return m_flash; }      // "ShockwaveFlash1"
 
 signals:
     void PvnShowOk();

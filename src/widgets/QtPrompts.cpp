@@ -8,9 +8,7 @@
 #include <QMessageBox>
 
 namespace {
-QString titleOr(const QString& title) {
-    return title.isEmpty() ? AppSetup::ProgramTitle() : title;
-}
+QString titleOr(const QString& title) { return title.isEmpty() ? AppSetup::ProgramTitle() : title; }
 
 QWidget* ownerWidget() { return QtPrompts::OwnerWindow(); }
 }  // namespace
@@ -86,6 +84,5 @@ QString QtPrompts::openFile(const QString& title, const QString& dir, const QStr
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& path, const QString& filter) {
-    return QFileDialog::getSaveFileName(ownerWidget(), title, path, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(ownerWidget(), title, path, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }

@@ -87,7 +87,8 @@ QuestionSheet::QuestionSheet(QWidget* host, const Options& options)
     m_boxes[0]->setToolTip(QStringLiteral("问题？"));
     connect(m_boxes[0], &RichTextBox::Click, this, &QuestionSheet::questionClicked);
     for (int i = 0; i < 5; ++i) {
-        connect(m_boxes[static_cast<std::size_t>(i + 1)], &RichTextBox::Click, this, [this, i] { emit choiceClicked(i); });
+        connect(m_boxes[static_cast<std::size_t>(i + 1)], &RichTextBox::Click, this,
+                [this, i] { emit choiceClicked(i); });
     }
 
     const QString letters = QStringLiteral("ABCDE");
@@ -155,9 +156,7 @@ void QuestionSheet::setPictureSource(PictureSource source) {
     m_source = source ? std::move(source) : PictureSource(localPictureFile);
 }
 
-QString QuestionSheet::pictureFile(const QuestionRecord& q, int slot) const {
-    return m_source(q, slot);
-}
+QString QuestionSheet::pictureFile(const QuestionRecord& q, int slot) const { return m_source(q, slot); }
 
 void QuestionSheet::clear() {
     for (RichTextBox* box : m_boxes) box->hide();

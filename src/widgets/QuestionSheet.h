@@ -66,8 +66,8 @@ public:
     QLabel* tick(int index) const { return m_ticks[static_cast<std::size_t>(index)]; }
     KvoPicGif* picture() const { return m_picture; }
     QFrame* lineB() const { return m_lineB; }
-    QGroupBox* answerFrame() const { return m_answerFrame; }    // null without an answer frame
-    RichTextBox* answerBox() const { return m_answerBox; }      // TextHuiDa
+    QGroupBox* answerFrame() const { return m_answerFrame; }  // null without an answer frame
+    RichTextBox* answerBox() const { return m_answerBox; }    // TextHuiDa
     QPushButton* answerButton() const { return m_answerButton; }
 
     // ---- showing

@@ -25,9 +25,7 @@
 namespace {
 
 // Length in Text() terms: a paragraph or line break is CR LF.
-int plainLength(const QString& text, QChar breakChar) {
-    return static_cast<int>(text.size() + text.count(breakChar));
-}
+int plainLength(const QString& text, QChar breakChar) { return static_cast<int>(text.size() + text.count(breakChar)); }
 
 QString withCrLf(QString text) {
     text.replace(QChar::ParagraphSeparator, u'\n');
@@ -87,13 +85,9 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
 
 // ---- content
 
-QString RichTextBox::Text() const {
-    return withCrLf(document()->toPlainText());
-}
+QString RichTextBox::Text() const { return withCrLf(document()->toPlainText()); }
 
-int RichTextBox::TextLength() const {
-    return static_cast<int>(Text().size());
-}
+int RichTextBox::TextLength() const { return static_cast<int>(Text().size()); }
 
 void RichTextBox::beginLoad(const QString& plainText) {
     m_loading = true;
@@ -123,9 +117,7 @@ void RichTextBox::setText(const QString& text) {
     setCurrentCharFormat(QTextCharFormat());
 }
 
-QString RichTextBox::TextRTF() const {
-    return RtfWriter::write(*document());
-}
+QString RichTextBox::TextRTF() const { return RtfWriter::write(*document()); }
 
 // A load is not undoable: undo must not bring back what the box held before.
 void RichTextBox::loadRtf(const std::function<void(QTextDocument&)>& read) {
@@ -182,9 +174,7 @@ void RichTextBox::setSelRTF(const QString& rtf) {
 
 // ---- selection
 
-int RichTextBox::SelStart() const {
-    return textCursor().selectionStart();
-}
+int RichTextBox::SelStart() const { return textCursor().selectionStart(); }
 
 void RichTextBox::setSelStart(int start) {
     QTextCursor cursor = textCursor();
@@ -206,9 +196,7 @@ void RichTextBox::setSelLength(int length) {
     setTextCursor(cursor);
 }
 
-QString RichTextBox::SelText() const {
-    return withCrLf(textCursor().selectedText());
-}
+QString RichTextBox::SelText() const { return withCrLf(textCursor().selectedText()); }
 
 void RichTextBox::setSelText(const QString& text) {
     QTextCursor cursor = textCursor();
@@ -384,16 +372,13 @@ std::optional<int> RichTextBox::SelCharOffset() const {
 
 void RichTextBox::setSelCharOffset(int twips) {
     const QFont base = document()->defaultFont();
-    changeSelection([&](QTextCharFormat& f) {
-        RtfFormat::setOffsetTwips(f, twips, RtfFormat::effectivePointSize(f, base));
-    });
+    changeSelection(
+        [&](QTextCharFormat& f) { RtfFormat::setOffsetTwips(f, twips, RtfFormat::effectivePointSize(f, base)); });
 }
 
 // ---- font of the whole box
 
-bool RichTextBox::FontBold() const {
-    return font().bold();
-}
+bool RichTextBox::FontBold() const { return font().bold(); }
 
 void RichTextBox::setFontBold(bool on) {
     QFont f = font();
@@ -403,9 +388,7 @@ void RichTextBox::setFontBold(bool on) {
     changeAll([on](QTextCharFormat& c) { c.setFontWeight(on ? QFont::Bold : QFont::Normal); });
 }
 
-bool RichTextBox::FontItalic() const {
-    return font().italic();
-}
+bool RichTextBox::FontItalic() const { return font().italic(); }
 
 void RichTextBox::setFontItalic(bool on) {
     QFont f = font();
@@ -415,9 +398,7 @@ void RichTextBox::setFontItalic(bool on) {
     changeAll([on](QTextCharFormat& c) { c.setFontItalic(on); });
 }
 
-bool RichTextBox::FontUnderline() const {
-    return font().underline();
-}
+bool RichTextBox::FontUnderline() const { return font().underline(); }
 
 void RichTextBox::setFontUnderline(bool on) {
     QFont f = font();
@@ -427,9 +408,7 @@ void RichTextBox::setFontUnderline(bool on) {
     changeAll([on](QTextCharFormat& c) { c.setFontUnderline(on); });
 }
 
-QString RichTextBox::FontName() const {
-    return font().family();
-}
+QString RichTextBox::FontName() const { return font().family(); }
 
 void RichTextBox::setFontName(const QString& name) {
     QFont f = font();
@@ -439,9 +418,7 @@ void RichTextBox::setFontName(const QString& name) {
     changeAll([&name](QTextCharFormat& c) { c.setFontFamilies({name}); });
 }
 
-double RichTextBox::FontSize() const {
-    return font().pointSizeF();
-}
+double RichTextBox::FontSize() const { return font().pointSizeF(); }
 
 void RichTextBox::setFontSize(double points) {
     if (points <= 0) return;
@@ -457,25 +434,18 @@ void RichTextBox::setFontSize(double points) {
 
 // ---- limits and modes
 
-int RichTextBox::MaxLength() const {
-    return m_maxLength;
-}
+int RichTextBox::MaxLength() const { return m_maxLength; }
 
-void RichTextBox::setMaxLength(int length) {
-    m_maxLength = std::max(length, 0);
-}
+void RichTextBox::setMaxLength(int length) { m_maxLength = std::max(length, 0); }
 
-bool RichTextBox::Locked() const {
-    return isReadOnly();
-}
+bool RichTextBox::Locked() const { return isReadOnly(); }
 
-void RichTextBox::setLocked(bool locked) {
-    setReadOnly(locked);
-}
+void RichTextBox::setLocked(bool locked) { setReadOnly(locked); }
 
 void RichTextBox::setTransparent(bool transparent) {
     QPalette p = palette();
-    p.setColor(QPalette::Base, transparent ? QColor(Qt::transparent) : QApplication::palette(this).color(QPalette::Base));
+    p.setColor(QPalette::Base,
+               transparent ? QColor(Qt::transparent) : QApplication::palette(this).color(QPalette::Base));
     setPalette(p);
     viewport()->setAutoFillBackground(!transparent);
     setFrameShape(transparent ? QFrame::NoFrame : QFrame::StyledPanel);
@@ -485,7 +455,8 @@ void RichTextBox::setTransparent(bool transparent) {
 int RichTextBox::roomFor(const QTextCursor& cursor) const {
     // In Text() a paragraph break and a line break are both CR LF.
     const QString selection = cursor.selectedText();
-    const int selected = plainLength(selection, QChar::ParagraphSeparator) + static_cast<int>(selection.count(QChar::LineSeparator));
+    const int selected =
+        plainLength(selection, QChar::ParagraphSeparator) + static_cast<int>(selection.count(QChar::LineSeparator));
     return m_maxLength - (TextLength() - selected);
 }
 
@@ -563,8 +534,7 @@ void RichTextBox::insertFromMimeData(const QMimeData* source) {
         QTextEdit::insertFromMimeData(data.get());
         return;
     }
-    const QString plain =
-        data->hasHtml() ? QTextDocumentFragment::fromHtml(data->html()).toPlainText() : data->text();
+    const QString plain = data->hasHtml() ? QTextDocumentFragment::fromHtml(data->html()).toPlainText() : data->text();
     QTextCursor cursor = textCursor();
     const int room = std::max(roomFor(cursor), 0);
     const int length = plainLength(QString(plain).replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n'), u'\n');
@@ -585,8 +555,8 @@ void RichTextBox::mousePressEvent(QMouseEvent* event) {
 
 void RichTextBox::mouseReleaseEvent(QMouseEvent* event) {
     QTextEdit::mouseReleaseEvent(event);
-    if (m_pressed && event->button() == Qt::LeftButton
-        && (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+    if (m_pressed && event->button() == Qt::LeftButton &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
         emit Click();
     m_pressed = false;
 }

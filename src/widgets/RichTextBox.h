@@ -55,7 +55,7 @@ public:
     void setSelStart(int start);  // also empties the selection
     int SelLength() const;
     void setSelLength(int length);
-    QString SelText() const;       // paragraphs separated by CR LF
+    QString SelText() const;  // paragraphs separated by CR LF
     void setSelText(const QString& text);
 
     // Character format of the selection; with nothing selected, of what is typed next at the
@@ -106,8 +106,8 @@ public:
     static std::unique_ptr<QMimeData> ReadPastedData(const QMimeData* source, bool rich);
 
 signals:
-    void Change();     // after every change of the content
-    void Click();      // a left click without a drag
+    void Change();  // after every change of the content
+    void Click();   // a left click without a drag
     void GotFocus();
     void LostFocus();
 

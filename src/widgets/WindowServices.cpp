@@ -35,10 +35,14 @@ void Apply(QWidget* control, const ControlSpec& spec) {
     if (spec.name) control->setObjectName(QString::fromUtf8(spec.name));
     if (spec.caption) {
         const QString caption = QString::fromUtf8(spec.caption);
-        if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(caption);
-        else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(caption);
-        else if (auto* frame = qobject_cast<QGroupBox*>(control)) frame->setTitle(caption);
-        else if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(caption);
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->setText(caption);
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(caption);
+        else if (auto* frame = qobject_cast<QGroupBox*>(control))
+            frame->setTitle(caption);
+        else if (auto* box = qobject_cast<QLineEdit*>(control))
+            box->setText(caption);
     }
     if (spec.tip && *spec.tip) control->setToolTip(QString::fromUtf8(spec.tip));
     // A row without a place leaves it to the window's layout.
@@ -79,9 +83,7 @@ void KeepOnLowScreen(QWidget* window) {
     if (screen.isValid() && screen.height() <= 11520 && window->y() != 0) window->move(window->x(), 0);
 }
 
-int PixelsToTwips(int pixels) {
-    return pixels * TwipsPerPixel;
-}
+int PixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
 
 QSize ScreenSizePixels() {
     if (g_screenOverride.isValid()) return g_screenOverride;
@@ -94,13 +96,9 @@ QSize ScreenSizeTwips() {
     return {PixelsToTwips(px.width()), PixelsToTwips(px.height())};
 }
 
-void SetScreenSize(const QSize& pixels) {
-    g_screenOverride = pixels;
-}
+void SetScreenSize(const QSize& pixels) { g_screenOverride = pixels; }
 
-void Beep() {
-    QApplication::beep();
-}
+void Beep() { QApplication::beep(); }
 
 void MakeWindowTransparent(QWidget* control) {
     if (!control) return;
@@ -116,13 +114,9 @@ void MakeWindowTransparent(QWidget* control) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) clearBackground(area->viewport());
 }
 
-HourglassGuard::HourglassGuard() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
+HourglassGuard::HourglassGuard() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 
-HourglassGuard::~HourglassGuard() {
-    restore();
-}
+HourglassGuard::~HourglassGuard() { restore(); }
 
 void HourglassGuard::restore() {
     if (!m_active) return;

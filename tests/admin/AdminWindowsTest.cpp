@@ -22,7 +22,8 @@ protected:
         RegisterAdminWindows();
     }
     void TearDown() override {
-        for (const char* name : {"FrmGeShi", "FrmKvoSQL", "FrmSuoJian"}) WindowRegistry::Unregister(QString::fromLatin1(name));
+        for (const char* name : {"FrmGeShi", "FrmKvoSQL", "FrmSuoJian"})
+            WindowRegistry::Unregister(QString::fromLatin1(name));
         AdminFixture::TearDown();
     }
     // Opens the door and returns the modal window that came up (closed again at once).
@@ -41,7 +42,8 @@ protected:
 };
 
 TEST_F(AdminWindowsTest, EachDoorOpensItsWindowModally) {
-    EXPECT_EQ(openDoor(QStringLiteral("FrmGeShi")), QStringLiteral("FrmGeShi| 测试并设置：导出RTF试题时，所用标题的格式串"));
+    EXPECT_EQ(openDoor(QStringLiteral("FrmGeShi")),
+              QStringLiteral("FrmGeShi| 测试并设置：导出RTF试题时，所用标题的格式串"));
     EXPECT_EQ(openDoor(QStringLiteral("FrmKvoSQL")), QStringLiteral("FrmKvoSQL|Kvo 专用数据库管理界面"));
     EXPECT_EQ(openDoor(QStringLiteral("FrmSuoJian")), QStringLiteral("FrmSuoJian| 优 化 数 据 库"));
 }
@@ -65,7 +67,8 @@ TEST_F(AdminWindowsTest, Screenshots) {
     if (dir.isEmpty()) GTEST_SKIP() << "set ZORVIK_ADMIN_SHOTS to a folder to write the screenshots";
     QDir().mkpath(dir);
     for (const char* name : {"FrmGeShi", "FrmKvoSQL", "FrmSuoJian"})
-        openDoor(QString::fromLatin1(name), dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+        openDoor(QString::fromLatin1(name),
+                 dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
 }  // namespace

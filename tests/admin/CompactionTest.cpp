@@ -44,14 +44,15 @@ protected:
         run(QStringLiteral("BEGIN"));
         for (int i = 0; i < 12000; ++i) {
             const QString id = QStringLiteral("Q%1").arg(i, 6, 10, QLatin1Char('0'));
-            run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 问题, 问TXT, 选A, 解答, 位图, 得分数, 随机数)"
-                               " VALUES (?, ?, ?, '单机用户', ?, ?, ?, ?, ?, ?, ?)"),
+            run(QStringLiteral(
+                    "INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 问题, 问TXT, 选A, 解答, 位图, 得分数, 随机数)"
+                    " VALUES (?, ?, ?, '单机用户', ?, ?, ?, ?, ?, ?, ?)"),
                 {id, QStringLiteral("P%1").arg(i % 50), QString::number(i % 16),
                  QStringLiteral("{\\rtf1 问题%1 ").arg(i) + QString(200 + i % 300, QChar(0x4E00 + i % 500)) +
                      QStringLiteral("}"),
                  QStringLiteral("问题%1").arg(i), QStringLiteral("选项%1").arg(i), QString(i % 400, QLatin1Char('x')),
-                 i % 20 == 0 ? db::Value(QByteArray(3000, static_cast<char>(i % 256))) : db::Value(),
-                 (i % 7) * 0.5, (i % 1000) / 1000.0});
+                 i % 20 == 0 ? db::Value(QByteArray(3000, static_cast<char>(i % 256))) : db::Value(), (i % 7) * 0.5,
+                 (i % 1000) / 1000.0});
         }
         run(QStringLiteral("DELETE FROM 总题库 WHERE CAST(substr(发表号, 2) AS INTEGER) % 6 = 5"));
         run(QStringLiteral("COMMIT"));
@@ -60,7 +61,8 @@ protected:
 
     static Snapshot snapshot(db::LocalDb& db) {
         Snapshot out;
-        const db::Rows tables = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        const db::Rows tables =
+            db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
         EXPECT_TRUE(tables.ok());
         for (const db::Row& t : tables) {
             const QString name = t.at(0).toString();
@@ -179,8 +181,7 @@ TEST_F(CompactionTest, AFailureAfterTheCopyLeavesTheOriginalWhole) {
              f.seek(f.size() / 2);
              f.write(QByteArray(8192, '\x5A'));
          }},
-        {"copy cut short",
-         [](const QString& copy) { ASSERT_TRUE(QFile::resize(copy, QFileInfo(copy).size() / 3)); }},
+        {"copy cut short", [](const QString& copy) { ASSERT_TRUE(QFile::resize(copy, QFileInfo(copy).size() / 3)); }},
         {"copy lost rows",
          [](const QString& copy) {
              db::LocalDb db(copy, TempProgramFolder::key());

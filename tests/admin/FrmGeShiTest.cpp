@@ -13,7 +13,9 @@ const QString kHeader = QStringLiteral("\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0
 
 class FrmGeShiTest : public AdminFixture {
 protected:
-    QString storedHeader() { return scalar(QStringLiteral("SELECT 格式串 FROM 版本表 WHERE 软件ID = 'PvnRiRe100'")).toString(); }
+    QString storedHeader() {
+        return scalar(QStringLiteral("SELECT 格式串 FROM 版本表 WHERE 软件ID = 'PvnRiRe100'")).toString();
+    }
     RichTextBox* rich() { return control<RichTextBox>(QStringLiteral("RtxtBox1")); }
     QString m_original;
     void SetUp() override {
@@ -82,9 +84,9 @@ TEST_F(FrmGeShiTest, WriteNeedsTheExactAccessCodeAndAYes) {
 
 TEST_F(FrmGeShiTest, HeaderWithUnbalancedBracesIsRefused) {
     const QString bad[] = {
-        QStringLiteral("\\ansi{\\fonttbl{\\f0 宋体;}"),   // a group left open
-        QStringLiteral("\\ansi}{\\fonttbl}"),             // a close before its open
-        QStringLiteral("\\ansi{\\fonttbl\\}"),            // an escaped brace closes nothing
+        QStringLiteral("\\ansi{\\fonttbl{\\f0 宋体;}"),  // a group left open
+        QStringLiteral("\\ansi}{\\fonttbl}"),            // a close before its open
+        QStringLiteral("\\ansi{\\fonttbl\\}"),           // an escaped brace closes nothing
     };
     for (const QString& header : bad) {
         SCOPED_TRACE(header.toStdString());

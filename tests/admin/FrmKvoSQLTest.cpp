@@ -19,7 +19,8 @@ protected:
         signInAsTopAdministrator();
         run(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号) VALUES ('999999', '卷', '单机用户')"));
         for (int i = 1; i <= 4; ++i)
-            run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 问题, 得分数) VALUES (?, '999999', ?, '单机用户', ?, 2)"),
+            run(QStringLiteral(
+                    "INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 问题, 得分数) VALUES (?, '999999', ?, '单机用户', ?, 2)"),
                 {QStringLiteral("Q%1").arg(i), i <= 3 ? "5" : "1", QStringLiteral("问题%1").arg(i)});
         run(QStringLiteral("UPDATE 总题库 SET 问题 = NULL WHERE 发表号 = 'Q3'"));
     }
@@ -37,7 +38,9 @@ protected:
         type(QStringLiteral("TextTiaoJian2"), condition);
         click(QStringLiteral("CommandWrite"));
     }
-    QStringList questionTexts() { return column(QStringLiteral("SELECT 问题 FROM 总题库 WHERE 试卷号 = '999999' ORDER BY 发表号")); }
+    QStringList questionTexts() {
+        return column(QStringLiteral("SELECT 问题 FROM 总题库 WHERE 试卷号 = '999999' ORDER BY 发表号"));
+    }
 };
 
 TEST_F(FrmKvoSQLTest, LoadsOnTheLocalDatabase) {
@@ -80,14 +83,16 @@ TEST_F(FrmKvoSQLTest, ReadFillsTheBoxOrSaysWhyNot) {
         QString table, field, condition, shown;
     };
     const Case cases[] = {
-        {"no row", QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'none' )"), QString()},
-        {"null value", QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'Q3' )"), kReadError},
+        {"no row", QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'none' )"),
+         QString()},
+        {"null value", QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'Q3' )"),
+         kReadError},
         {"bad SQL", QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = "), kReadError},
         {"unknown table", QStringLiteral("无此表"), QStringLiteral("问题"), QString(), kReadError},
         {"unknown field", QStringLiteral("总题库"), QStringLiteral("问题 FROM 用户表 --"), QString(), kReadError},
         // The condition cannot make the read write anything.
-        {"second statement", QStringLiteral("总题库"), QStringLiteral("问题"),
-         QStringLiteral("; DELETE FROM 总题库"), kReadError},
+        {"second statement", QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("; DELETE FROM 总题库"),
+         kReadError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +110,8 @@ TEST_F(FrmKvoSQLTest, WriteCopiesTheValueIntoEveryMatchingRow) {
     read(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 发表号 = 'Q1' )"));
     typeCode(Settings::adminAccessCode());
     // A name typed in another letter case is the table's own.
-    write(QStringLiteral("总题库"), QStringLiteral("问题"), QStringLiteral("Where ( 性质 = '5' and 试卷号 = '999999')"));
+    write(QStringLiteral("总题库"), QStringLiteral("问题"),
+          QStringLiteral("Where ( 性质 = '5' and 试卷号 = '999999')"));
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成写入替换命令。影响了 3 行数据！"));
     EXPECT_EQ(questionTexts(), (QStringList{"问题1", "问题1", "问题1", "问题4"}));
     EXPECT_EQ(prompts().last().text, QStringLiteral("确定要执行此语句吗？"));
@@ -152,7 +158,8 @@ TEST_F(FrmKvoSQLTest, WriteAndCommandAreGuardedByIdentityCodeAndConfirmation) {
         {"level 7", KvoMain::SuperAdminId(), 7, code, Prompts::Answer::Yes, QStringLiteral("身份Err！")},
         {"trailing blank", KvoMain::SuperAdminId(), 8, code + QLatin1Char(' '), Prompts::Answer::Yes,
          QStringLiteral("权力不足！")},
-        {"answered No", KvoMain::SuperAdminId(), 8, code, Prompts::Answer::No, QStringLiteral("正输入命令，等待执行......")},
+        {"answered No", KvoMain::SuperAdminId(), 8, code, Prompts::Answer::No,
+         QStringLiteral("正输入命令，等待执行......")},
     };
     for (const char* button : {"CommandKvo", "CommandWrite"}) {
         for (const Case& c : cases) {
@@ -174,9 +181,11 @@ TEST_F(FrmKvoSQLTest, WriteAndCommandAreGuardedByIdentityCodeAndConfirmation) {
 
 TEST_F(FrmKvoSQLTest, TypedCommandRunsAndReportsTheRowsAffected) {
     open<FrmKvoSQL>();
-    EXPECT_EQ(text("TextKvo"), QStringLiteral("Update 总题库 Set 得分数=1 Where ( 性质 = '1' and 试卷号 = '999999')\n"));
+    EXPECT_EQ(text("TextKvo"),
+              QStringLiteral("Update 总题库 Set 得分数=1 Where ( 性质 = '1' and 试卷号 = '999999')\n"));
     typeCode(Settings::adminAccessCode());
-    type(QStringLiteral("TextKvo"), QStringLiteral("  Update 总题库 Set 得分数=3 Where ( 性质 = '5' and 试卷号 = '999999')\n"));
+    type(QStringLiteral("TextKvo"),
+         QStringLiteral("  Update 总题库 Set 得分数=3 Where ( 性质 = '5' and 试卷号 = '999999')\n"));
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("正输入命令，等待执行......"));
     click(QStringLiteral("CommandKvo"));
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成该操作命令。影响了 3 行数据！"));
@@ -193,9 +202,9 @@ TEST_F(FrmKvoSQLTest, TypedCommandRunsAndReportsTheRowsAffected) {
 }
 
 TEST_F(FrmKvoSQLTest, ConnectionTextIsShownLongerOnlyAfterTheCodeAndAPickAndNeverWithItsPassword) {
-    KvoBiaoZhun::RemoteConnectionString =
-        QStringLiteral("host=db.example.org port=3873 dbname=PvnRiRe100 user=pvn password='Geheim s3cret' "
-                       "connect_timeout=15 sslmode=verify-full sslrootcert=/opt/zorvik/root.crt options='-c a=b'");
+    KvoBiaoZhun::RemoteConnectionString = QStringLiteral(
+        "host=db.example.org port=3873 dbname=PvnRiRe100 user=pvn password='Geheim s3cret' "
+        "connect_timeout=15 sslmode=verify-full sslrootcert=/opt/zorvik/root.crt options='-c a=b'");
     open<FrmKvoSQL>();
     pick(QStringLiteral("ComboCnn"), 1);
     EXPECT_EQ(text("TextShowCnn"), QStringLiteral("host=db.example.org port=3873 dbname=Pvn"));
@@ -217,8 +226,10 @@ TEST(ShownConnectionText, HidesEveryFormOfPassword) {
         {QStringLiteral("host=h password=abc user=pvn"), QStringLiteral("host=h password=****** user=pvn")},
         {QStringLiteral("host=h PASSWORD = 'a b\\'c' user=pvn"), QStringLiteral("host=h PASSWORD = ****** user=pvn")},
         {QStringLiteral("password=x"), QStringLiteral("password=******")},
-        {QStringLiteral("postgresql://pvn:secret@h:3873/PvnRiRe100"), QStringLiteral("postgresql://pvn:******@h:3873/PvnRiRe100")},
-        {QStringLiteral("sqlcipher:/opt/zorvik/PvnRiRe100.mdb"), QStringLiteral("sqlcipher:/opt/zorvik/PvnRiRe100.mdb")},
+        {QStringLiteral("postgresql://pvn:secret@h:3873/PvnRiRe100"),
+         QStringLiteral("postgresql://pvn:******@h:3873/PvnRiRe100")},
+        {QStringLiteral("sqlcipher:/opt/zorvik/PvnRiRe100.mdb"),
+         QStringLiteral("sqlcipher:/opt/zorvik/PvnRiRe100.mdb")},
     };
     for (const auto& c : cases) EXPECT_EQ(KvoSqlTool::ShownConnectionText(c.conn, 200), c.shown);
 }
@@ -230,9 +241,9 @@ protected:
     void SetUp() override {
         FrmKvoSQLTest::SetUp();
         ZV_REQUIRE_PG();
-        ASSERT_TRUE(PgFixture::adminExec(QStringLiteral(
-            "DELETE FROM 试卷库 WHERE 编号 = 'R1';"
-            "INSERT INTO 试卷库 (编号, 名称, 用户号) VALUES ('R1', '远程卷', 'someone')")));
+        ASSERT_TRUE(PgFixture::adminExec(
+            QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = 'R1';"
+                           "INSERT INTO 试卷库 (编号, 名称, 用户号) VALUES ('R1', '远程卷', 'someone')")));
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
         open<FrmKvoSQL>();
         pick(QStringLiteral("ComboCnn"), 1);

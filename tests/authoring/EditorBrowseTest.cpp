@@ -36,9 +36,8 @@ TEST_F(EditorBrowseTest, NavigationStopsAtBothEndsAndGoClampsToTheRows) {
         const char* shown;   // position expected after it
     };
     const Step steps[] = {
-        {"cmdPrevious", "1"}, {"cmdNext", "2"},   {"cmdLast", "5"},   {"cmdNext", "5"},   {"cmdFirst", "1"},
-        {"go:3", "3"},        {"go:0", "1"},       {"go:-4", "1"},     {"go:99", "5"},     {"go:2.5", "2"},
-        {"go:4abc", "4"},
+        {"cmdPrevious", "1"}, {"cmdNext", "2"}, {"cmdLast", "5"}, {"cmdNext", "5"}, {"cmdFirst", "1"}, {"go:3", "3"},
+        {"go:0", "1"},        {"go:-4", "1"},   {"go:99", "5"},   {"go:2.5", "2"},  {"go:4abc", "4"},
     };
     for (const Step& s : steps) {
         const QString action = QString::fromUtf8(s.action);

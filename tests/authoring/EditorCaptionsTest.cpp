@@ -43,7 +43,8 @@ TEST_F(EditorCaptionsTest, ThePanelTitleAndEveryClassificationNameShowWhole) {
         if (const QString dir = qEnvironmentVariable("ZORVIK_AUTHORING_SHOTS"); !dir.isEmpty()) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
             QApplication::processEvents();
-            const QString file = QStringLiteral("%1/question-editor-captions-%2x%3").arg(dir).arg(screen.width()).arg(screen.height());
+            const QString file =
+                QStringLiteral("%1/question-editor-captions-%2x%3").arg(dir).arg(screen.width()).arg(screen.height());
             EXPECT_TRUE(w.grab().save(file + QStringLiteral(".png")));
             if (QScreen* real = QGuiApplication::primaryScreen(); real && QGuiApplication::platformName() == u"xcb") {
                 EXPECT_TRUE(real->grabWindow(0).save(file + QStringLiteral("-screen.png")));

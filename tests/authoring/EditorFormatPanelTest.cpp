@@ -24,7 +24,8 @@ TEST_F(EditorFormatPanelTest, PanelSitsBesideTheTextsAndChangesNothingWhileBrows
     auto* panel = child<RichFormatPanel>("Frame8");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->geometry().topLeft(), QPoint(WindowServices::TwipsToPixels(15368), WindowServices::TwipsToPixels(720)));
+    EXPECT_EQ(panel->geometry().topLeft(),
+              QPoint(WindowServices::TwipsToPixels(15368), WindowServices::TwipsToPixels(720)));
     const QString before = rich(3)->TextRTF();
     focusOn(rich(3));
     rich(3)->setSelStart(0);

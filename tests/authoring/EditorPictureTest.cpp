@@ -10,8 +10,8 @@ const QString kStoreError = QStringLiteral("无法将当前图片文件存入数
 const QString kSizeError = QStringLiteral("图片文件不要大于500K，宽高比最好4:3附近，宽度像素最好在1600点以下。");
 
 // A 1 x 1 GIF (Qt reads GIF but does not write it).
-const QByteArray kGif = QByteArray::fromHex(
-    "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+const QByteArray kGif =
+    QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
 
 QByteArray image(const char* format, QColor colour = Qt::red) { return SolidPicture(colour, format, QSize(40, 30)); }
 
@@ -220,8 +220,8 @@ TEST_F(EditorPictureTest, MovingOnShowsEachQuestionsOwnPicture) {
     const auto colour = [this]() -> QColor {
         if (!pic(1)->isVisible()) return {};
         const QLabel* view = pic(1)->imageView()->isVisible() ? pic(1)->imageView()
-                             : pic(1)->mediaHost() ? pic(1)->mediaHost()->label()
-                                                   : nullptr;
+                             : pic(1)->mediaHost()            ? pic(1)->mediaHost()->label()
+                                                              : nullptr;
         if (!view || view->pixmap().isNull()) return {};
         const QImage shown = view->pixmap().toImage();
         return shown.pixelColor(shown.width() / 2, shown.height() / 2);
@@ -231,7 +231,7 @@ TEST_F(EditorPictureTest, MovingOnShowsEachQuestionsOwnPicture) {
     const struct {
         const char* button;
         QColor expected;  // invalid: no picture shown
-    } moves[] = {{"cmdNext", Qt::blue}, {"cmdNext", {}},        {"cmdNext", Qt::green},
+    } moves[] = {{"cmdNext", Qt::blue}, {"cmdNext", {}},       {"cmdNext", Qt::green},
                  {"cmdPrevious", {}},   {"cmdFirst", Qt::red}, {"cmdLast", Qt::green}};
     for (const auto& m : moves) {
         click(m.button);

@@ -12,8 +12,8 @@ TEST_F(EditorRulesTest, EachTypeShowsItsChoicesAnswerListAndKey) {
         const char* stored;
         const char* shown;
         int listCount;
-        bool typedKey;          // the answer box takes typing, the list is off
-        const char* choiceE;    // what choice E shows
+        bool typedKey;        // the answer box takes typing, the list is off
+        const char* choiceE;  // what choice E shows
         bool eVisible;
     };
     const Case cases[] = {
@@ -71,8 +71,11 @@ TEST_F(EditorRulesTest, PickingATypeStoresItsCodeAndResetsScoreAndPresets) {
         const char* code;
         const char* score;
     };
-    const Case cases[] = {{"判断题", "1", "1"}, {"判断题", "1", "1"}, {"解答题", "15", "5"},
-                          {"多选题(五选项)", "8", "2"}, {"知识点", "0", "0.5"}};
+    const Case cases[] = {{"判断题", "1", "1"},
+                          {"判断题", "1", "1"},
+                          {"解答题", "15", "5"},
+                          {"多选题(五选项)", "8", "2"},
+                          {"知识点", "0", "0.5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A score picked by hand gives way to the type's default.

@@ -77,7 +77,8 @@ TEST_F(EditorSaveTest, OrderAndSecondsAreKeptInTheirRanges) {
         const char* seconds;
         int storedOrder, storedSeconds;
     };
-    const Case cases[] = {{"-5", "3", 0, 5}, {"1234567", "250", 999999, 210}, {"  ", "", 0, 5}, {"77e1", "60.5", 770, 60}};
+    const Case cases[] = {
+        {"-5", "3", 0, 5}, {"1234567", "250", 999999, 210}, {"  ", "", 0, 5}, {"77e1", "60.5", 770, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         click("cmdEdit");
@@ -112,7 +113,8 @@ TEST_F(EditorSaveTest, RefusedSavesSayWhyAndKeepTheMode) {
              run("UPDATE 总题库 SET 试卷号 = ? WHERE 发表号 = ?", {kPaper, id(1)});
              click("cmdEdit");
          },
-         QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"), true},
+         QStringLiteral("输入试题前，强烈建议设置【当前试卷号】，这是重要的归属参数。输入试题后将无法修改此参数。"),
+         true},
         {"order is no number", [this] { type("txtFields(6)", QStringLiteral("第3")); },
          QStringLiteral("类型不匹配：排序必须是数字。"), true},
         {"the database refuses", [this] { failOn("UPDATE", "总题库", {.message = "磁盘已满"}); },

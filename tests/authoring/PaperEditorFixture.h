@@ -79,7 +79,9 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
     QString field(int i) { return control<QLineEdit>(QStringLiteral("txtFields(%1)").arg(i))->text(); }
-    void setField(int i, const QString& text) { control<QLineEdit>(QStringLiteral("txtFields(%1)").arg(i))->setText(text); }
+    void setField(int i, const QString& text) {
+        control<QLineEdit>(QStringLiteral("txtFields(%1)").arg(i))->setText(text);
+    }
     RichTextBox* textBox(int i) { return control<RichTextBox>(QStringLiteral("RtxtBox(%1)").arg(i)); }
     void typeName(const QString& name) {
         RichTextBox* b = textBox(2);

@@ -12,9 +12,9 @@ namespace {
 
 using PaperEditorTest = PaperEditorFixture;
 
-const QStringList kBrowseButtons = {"CommYouHua", "Com默认ID",   "cmdRefresh", "cmdFirst",  "cmdPrevious", "cmdNext",
-                                    "cmdLast",    "cmdAdd",      "cmdDelete",  "cmdCancel", "dcBut单机试题",
-                                    "ComGuiYiHua(1)", "ComGuiYiHua(5)"};
+const QStringList kBrowseButtons = {"CommYouHua",    "Com默认ID",      "cmdRefresh",    "cmdFirst",  "cmdPrevious",
+                                    "cmdNext",       "cmdLast",        "cmdAdd",        "cmdDelete", "cmdCancel",
+                                    "dcBut单机试题", "ComGuiYiHua(1)", "ComGuiYiHua(5)"};
 
 }  // namespace
 
@@ -54,7 +54,8 @@ TEST_F(PaperEditorTest, AnEmptyTableOpensAddingWithTheNewPaperDefaults) {
     EXPECT_EQ(text("TextJiLu"), "1");
     EXPECT_EQ(textBox(2)->Text(), "安全生产知识");
     for (const char* b : {"cmdAdd", "cmdDelete", "Com默认ID", "cmdFirst"}) EXPECT_TRUE(visible(b));
-    const db::Rows r = rows("SELECT 名称, 用户号, 位置, 类别, 难度, 信誉度, 审核日期, 新建日期, 修改日期, 备注, 排序, 修改否 FROM 试卷库");
+    const db::Rows r = rows(
+        "SELECT 名称, 用户号, 位置, 类别, 难度, 信誉度, 审核日期, 新建日期, 修改日期, 备注, 排序, 修改否 FROM 试卷库");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0][0].toString(), "安全生产知识");
     EXPECT_EQ(r[0][1].toString(), "abc");
@@ -121,7 +122,8 @@ TEST_F(PaperEditorTest, NavigationWalksTheOrderAndEnablesItsButtons) {
     EXPECT_EQ(field(1), "P1");
     EXPECT_EQ(text("TextJiLu"), "1");
     // Go: full-width digits, letters, blank, beyond the end, a half.
-    const std::pair<QString, int> goes[] = {{"０３", 3}, {"abc", 1}, {"  ", 1}, {"999", 5}, {"-4", 1}, {"2.5", 2}, {"3,", 3}};
+    const std::pair<QString, int> goes[] = {{"０３", 3}, {"abc", 1}, {"  ", 1}, {"999", 5},
+                                            {"-4", 1},   {"2.5", 2}, {"3,", 3}};
     for (const auto& [typed, position] : goes) {
         control<QLineEdit>("TextJiLu")->setText(typed);
         click("cmdRefresh");
@@ -252,8 +254,8 @@ TEST_F(PaperEditorTest, PickersShowNamesAndStoreTheFirstCodeOfAName) {
     click("cmdUpdate");
     EXPECT_EQ(promptTexts(), QStringList({"已经成功保存数据！"}));
     const db::Rows r = rows("SELECT 位置, 阶段, 类别, 性质, 难度 FROM 试卷库");
-    EXPECT_EQ(QStringList({r[0][0].toString(), r[0][1].toString(), r[0][2].toString(), r[0][3].toString(),
-                           r[0][4].toString()}),
+    EXPECT_EQ(QStringList(
+                  {r[0][0].toString(), r[0][1].toString(), r[0][2].toString(), r[0][3].toString(), r[0][4].toString()}),
               QStringList({"0103", "", "0102", "", "5"}));
     // Two entries with one name: the first one's code.
     KvoMain::DifficultyList.名称[3] = KvoMain::DifficultyList.名称[2];
@@ -333,7 +335,8 @@ TEST_F(PaperEditorTest, PastingTheNameFromAClipboardOwnerThatQuitsKeepsTheNewPap
     name->setText(QString());
     name->setFocus();
     // The owner answers one read and quits.
-    auto* owner = new LeavingClipboardOwner({{"text/html", "<p>粘贴来的试卷名称</p>"}, {"text/plain", "粘贴来的试卷名称"}}, 1);
+    auto* owner =
+        new LeavingClipboardOwner({{"text/html", "<p>粘贴来的试卷名称</p>"}, {"text/plain", "粘贴来的试卷名称"}}, 1);
     QGuiApplication::clipboard()->setMimeData(owner);  // the clipboard owns it from here
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(name->Text(), "粘贴来的试卷名称");

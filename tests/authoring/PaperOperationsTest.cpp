@@ -164,8 +164,9 @@ TEST_F(PaperOperationsTest, RenumberGivesStepsOfTenInOrderAndReportsTheCount) {
     click("CommYouHua");
     ASSERT_EQ(m_prompts->count(), 2);
     EXPECT_EQ(m_prompts->records()[0].title, "优化顺序号");
-    EXPECT_EQ(m_prompts->records()[0].text,
-              "是否将本试卷内所有试题的顺序号进行优化处理？\r\n\r\n即：顺序号以10为间隔规整排列，此后在试题修改时可内插顺序号。");
+    EXPECT_EQ(
+        m_prompts->records()[0].text,
+        "是否将本试卷内所有试题的顺序号进行优化处理？\r\n\r\n即：顺序号以10为间隔规整排列，此后在试题修改时可内插顺序号。");
     EXPECT_EQ(promptTexts().last(), "已经成功优化 3 道试题，此后在试题修改时可内插顺序号。");
     EXPECT_EQ(column("SELECT 发表号 || ':' || 排序 FROM 总题库 ORDER BY 发表号"),
               QStringList({"Q0:30", "Q1:10", "Q2:20", "X1:1"}));
@@ -237,8 +238,9 @@ TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 用户号 = '单机用户'").toInt(), 2);
     m_prompts->clear();
     click("dcBut单机试题");
-    EXPECT_EQ(promptTexts().last(),
-              "单机用户的试卷数为：1 套；　　试题数为：2 道\r\n\r\n改变试卷权属：1 -- True ；　改变试题权属：2 -- True");
+    EXPECT_EQ(
+        promptTexts().last(),
+        "单机用户的试卷数为：1 套；　　试题数为：2 道\r\n\r\n改变试卷权属：1 -- True ；　改变试题权属：2 -- True");
     EXPECT_EQ(window().StandalonePaperCount(), 1);
     EXPECT_EQ(column("SELECT 编号 || ':' || 用户号 FROM 试卷库 ORDER BY 排序"),
               QStringList({QString("abcK1PD201:abc"), QString("abcK1PD01:abc")}));
@@ -255,7 +257,8 @@ TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
     addQuestion("单机用户Q", "单机用户P", 0, "单机用户");
     failOn("UPDATE", "总题库", {.message = "拒绝"});
     click("dcBut单机试题");
-    EXPECT_EQ(promptTexts().last(),
-              "单机用户的试卷数为：0 套；　　试题数为：1 道\r\n\r\n改变试卷权属：-1 -- False ；　改变试题权属：-1 -- False");
+    EXPECT_EQ(
+        promptTexts().last(),
+        "单机用户的试卷数为：0 套；　　试题数为：1 道\r\n\r\n改变试卷权属：-1 -- False ；　改变试题权属：-1 -- False");
     EXPECT_EQ(scalar("SELECT 用户号 FROM 总题库 WHERE 发表号 = '单机用户Q'").toString(), "单机用户");
 }

@@ -128,7 +128,8 @@ TEST_F(PanelTest, SizeButtonsSetFaceAndSizeAndKeepTheOffset) {
         b->setSelFontName(u"Arial"_qs);
         b->setSelCharOffset(96);
         click(c.button);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(c.button)) << "focus stays on the button";
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromUtf8(c.button))
+            << "focus stays on the button";
         const auto back = readBack(b, 1, 3);
         EXPECT_EQ(back->SelFontSize(), c.points) << c.button;
         EXPECT_EQ(back->SelFontName(), RichFormatPanel::FaceName) << c.button;
@@ -171,12 +172,12 @@ TEST_F(PanelTest, RaiseAndLowerFromOtherSizesAndOffsets) {
         std::optional<int> offset;
         P raised, lowered;
     } cases[] = {
-        {28, 0, {18, 144}, {18, -54}},           // 17.5 goes to the even 18
-        {14, 0, {10, 80}, {10, -30}},            // 8.75 gives 9, raised to 10
-        {20, -36, {12, 96}, {12, -66}},          // lowered text raised: 8 x s
-        {20, 96, {12, 156}, {12, -36}},          // raised text lowered: -3 x s
-        {std::nullopt, 0, {10, 80}, {10, -30}},  // mixed sizes give 10
-        {20, std::nullopt, {12, 96}, {12, -36}}, // mixed offsets count as 0
+        {28, 0, {18, 144}, {18, -54}},            // 17.5 goes to the even 18
+        {14, 0, {10, 80}, {10, -30}},             // 8.75 gives 9, raised to 10
+        {20, -36, {12, 96}, {12, -66}},           // lowered text raised: 8 x s
+        {20, 96, {12, 156}, {12, -36}},           // raised text lowered: -3 x s
+        {std::nullopt, 0, {10, 80}, {10, -30}},   // mixed sizes give 10
+        {20, std::nullopt, {12, 96}, {12, -36}},  // mixed offsets count as 0
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RichFormatPanel::RaisedFormat(c.size, c.offset), c.raised);
@@ -201,7 +202,8 @@ TEST_F(PanelTest, StylesToggleOverTheWholeSelection) {
         std::function<std::optional<bool>(RichTextBox*)> get;
     } cases[] = {
         {"Comman08", [](RichTextBox* b, bool on) { b->setSelBold(on); }, [](RichTextBox* b) { return b->SelBold(); }},
-        {"Comman09", [](RichTextBox* b, bool on) { b->setSelItalic(on); }, [](RichTextBox* b) { return b->SelItalic(); }},
+        {"Comman09", [](RichTextBox* b, bool on) { b->setSelItalic(on); },
+         [](RichTextBox* b) { return b->SelItalic(); }},
         {"Comman07", [](RichTextBox* b, bool on) { b->setSelUnderline(on); },
          [](RichTextBox* b) { return b->SelUnderline(); }},
     };

@@ -39,12 +39,14 @@ TEST(ScoreAnswerTest, TheRuleOnTwoTextsCountsEachCharacterAndNeverGoesBelowZero)
 
 TEST(ScoreAnswerTest, ATypedAnswerIsStoredInItsNormalFormCutToTwentyCharacters) {
     EXPECT_EQ(KvoAnswerRules::TypedAnswer(QStringLiteral("１２，3")), QStringLiteral("123"));
-    EXPECT_EQ(KvoAnswerRules::TypedAnswer(QStringLiteral("1234567890 1234567890 12345")), QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(KvoAnswerRules::TypedAnswer(QStringLiteral("1234567890 1234567890 12345")),
+              QStringLiteral("12345678901234567890"));
     // A character outside the basic plane is kept whole or left out, never cut in half.
     const QString emoji = QStringLiteral("😀");
     const QString cut = KvoAnswerRules::TypedAnswer(QString(19, QLatin1Char('x')) + emoji);
     EXPECT_EQ(cut, QString(19, QLatin1Char('x')));
-    EXPECT_EQ(KvoAnswerRules::TypedAnswer(QString(18, QLatin1Char('x')) + emoji), QString(18, QLatin1Char('x')) + emoji);
+    EXPECT_EQ(KvoAnswerRules::TypedAnswer(QString(18, QLatin1Char('x')) + emoji),
+              QString(18, QLatin1Char('x')) + emoji);
 }
 
 struct AnswerCase {

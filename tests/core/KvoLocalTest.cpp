@@ -158,7 +158,8 @@ TEST_F(KvoLocalTest, PrefixConditionTakesWildcardsLiterally) {
 // ---- Counts and lookups ----
 
 TEST_F(KvoLocalTest, CountQueryRowsCountsOnlyQueries) {
-    EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT 编号 FROM 列性质 WHERE 编号 > ?", {"5"}}), 4);  // "6" to "9": codes compare as text
+    EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT 编号 FROM 列性质 WHERE 编号 > ?", {"5"}}),
+              4);  // "6" to "9": codes compare as text
     EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT 编号 FROM 列性质 WHERE 编号 = ? ORDER BY 排序;", {"x"}}), 0);
     EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT * FROM 没有的表", {}}), -1);
     EXPECT_EQ(KvoLocal::CountQueryRows({"SELECT 1 WHERE ? = 1", {}}), -1);  // a value missing
@@ -191,8 +192,7 @@ TEST_F(KvoLocalTest, ResetAnswerCountsInTheRowsTheConditionSelects) {
 
     EXPECT_FALSE(KvoLocal::ResetAnswerCounts("总题库", {"试卷号 = ?", {"p%"}}));  // selects nothing
     EXPECT_TRUE(KvoLocal::ResetAnswerCounts("总题库", {" Where ( 试卷号 = ? ) ", {"p'1"}}));
-    EXPECT_EQ(column("SELECT 答题数 || '/' || 答对数 FROM 总题库 ORDER BY 发表号"),
-              QStringList({"0/0", "0/0", "7/7"}));
+    EXPECT_EQ(column("SELECT 答题数 || '/' || 答对数 FROM 总题库 ORDER BY 发表号"), QStringList({"0/0", "0/0", "7/7"}));
 
     EXPECT_TRUE(KvoLocal::ResetAnswerCounts("总题库", {" ", {}}));  // blank: every question
     EXPECT_EQ(scalar("SELECT sum(答题数) + sum(答对数) FROM 总题库").toInt(), 0);

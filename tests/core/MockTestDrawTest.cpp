@@ -40,7 +40,8 @@ protected:
     // The 发表号 of the questions the condition selects among the types.
     QSet<QString> candidates(const db::Clause& filter, const QStringList& types) {
         QStringList marks(types.size(), "?");
-        db::Clause c = KvoLocal::AndCondition(KvoLocal::BareCondition(filter), {"性质 IN (" + marks.join(",") + ")", {}});
+        db::Clause c =
+            KvoLocal::AndCondition(KvoLocal::BareCondition(filter), {"性质 IN (" + marks.join(",") + ")", {}});
         for (const QString& t : types) c.params.push_back(t);
         const QStringList ids = column("SELECT 发表号 FROM 总题库" + KvoLocal::WhereText(c), c.params);
         return QSet<QString>(ids.begin(), ids.end());
@@ -134,7 +135,8 @@ TEST_F(MockTestDrawTest, SampleTakesAllOfASmallRangeAndNothingOfAnEmptyOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int selected = scalar("SELECT count(*) FROM 总题库" + KvoLocal::WhereText(c.condition), c.condition.params).toInt();
+        const int selected =
+            scalar("SELECT count(*) FROM 总题库" + KvoLocal::WhereText(c.condition), c.condition.params).toInt();
         QVector<qint64> ids;
         ASSERT_TRUE(KvoQuestionStore::Sample(db, c.condition, c.count, ids));
         EXPECT_EQ(ids.size(), std::min(c.count, selected));

@@ -29,7 +29,8 @@ protected:
         return column("SELECT 发表号 FROM 考题库 WHERE 考试人 = ? ORDER BY 主键", {taker});
     }
     void addTest(const QString& taker, const QString& question, const QString& kind = "1") {
-        run("INSERT INTO 考题库 (考类, 考试人, 发表号, 性质, 得分数) VALUES ('无', ?, ?, ?, 1)", {taker, question, kind});
+        run("INSERT INTO 考题库 (考类, 考试人, 发表号, 性质, 得分数) VALUES ('无', ?, ?, ?, 1)",
+            {taker, question, kind});
     }
 };
 
@@ -45,8 +46,8 @@ TEST_F(MockTestTest, DrawTakesTheLowestRandomNumbersAndStampsEachRow) {
 
     const db::Rows r = rows("SELECT * FROM 考题库 ORDER BY 主键");
     ASSERT_EQ(r.size(), 3u);
-    const QStringList expected[] = {{"b", "1", "B", "45", "1.5"}, {"f", "5", "<null>", "60", "1"},
-                                    {"c", "3", "D", "60", "1"}};
+    const QStringList expected[] = {
+        {"b", "1", "B", "45", "1.5"}, {"f", "5", "<null>", "60", "1"}, {"c", "3", "D", "60", "1"}};
     for (std::size_t i = 0; i < 3; ++i) {
         const db::Row& row = r[i];
         auto text = [&row](const char* c) {
@@ -158,7 +159,8 @@ TEST_F(MockTestTest, OddUserIdsReachTheDatabaseUnchanged) {
     ASSERT_TRUE(KvoLocal::SetCurrentTestId("it's \"done\" 100%"));
     EXPECT_EQ(userState(odd), "0|it's \"done\" 100%");
     ASSERT_TRUE(KvoLocal::ClearMockTest());
-    EXPECT_EQ(column("SELECT 发表号 || '=' || 得分数 FROM 考题库 ORDER BY 主键"), QStringList({"kept1=1.0", "kept2=1.0"}));
+    EXPECT_EQ(column("SELECT 发表号 || '=' || 得分数 FROM 考题库 ORDER BY 主键"),
+              QStringList({"kept1=1.0", "kept2=1.0"}));
     EXPECT_EQ(userState("abc"), "7|");  // the other user's row is untouched
 }
 
@@ -169,8 +171,7 @@ TEST_F(MockTestTest, SetMockTestScoresInTheSelectedRows) {
     addTest("abc", "f1", "14");
     addTest("other", "o1", "1");
 
-    EXPECT_TRUE(KvoLocal::SetMockTestScores(
-        KvoLocal::AndCondition({"考试人 = ?", {"abc"}}, kSingleChoice), 0.1f));
+    EXPECT_TRUE(KvoLocal::SetMockTestScores(KvoLocal::AndCondition({"考试人 = ?", {"abc"}}, kSingleChoice), 0.1f));
     EXPECT_TRUE(KvoLocal::SetMockTestScores({" Where (考试人=? and 性质 = '14')", {"abc"}}, 2.5f));
     const db::Rows r = rows("SELECT 发表号, 得分数 FROM 考题库 ORDER BY 主键");
     ASSERT_EQ(r.size(), 5u);
@@ -182,7 +183,7 @@ TEST_F(MockTestTest, SetMockTestScoresInTheSelectedRows) {
     EXPECT_EQ(r[4]["得分数"].toDouble(), 1.0);
 
     EXPECT_TRUE(KvoLocal::SetMockTestScores({"考试人 = ?", {"nobody"}}, 4));  // no row is not an error
-    EXPECT_FALSE(KvoLocal::SetMockTestScores({"考试人 = ?", {}}, 4));          // a value missing
+    EXPECT_FALSE(KvoLocal::SetMockTestScores({"考试人 = ?", {}}, 4));         // a value missing
     run("DROP TABLE 考题库");
     EXPECT_FALSE(KvoLocal::SetMockTestScores({"考试人 = ?", {"abc"}}, 4));
 }

@@ -31,8 +31,12 @@ protected:
     void addQuestions(const QString& prefix, const QString& kind, int n, const QString& paper = "P1",
                       double worth = 1.0) {
         for (int i = 1; i <= n; ++i)
-            addQuestion({.发表号 = prefix + QString::number(i), .试卷号 = paper, .性质 = kind, .随机数 = 0.5,
-                         .答案 = "A" + QString::number(i), .得分数 = worth});
+            addQuestion({.发表号 = prefix + QString::number(i),
+                         .试卷号 = paper,
+                         .性质 = kind,
+                         .随机数 = 0.5,
+                         .答案 = "A" + QString::number(i),
+                         .得分数 = worth});
     }
     QStringList test() { return column("SELECT 发表号 FROM 考题库 WHERE 考试人 = 'abc' ORDER BY 主键"); }
     QString userState() {
@@ -67,7 +71,9 @@ TEST_F(MockTestTransactionTest, DrawTakesEachGroupsCountOfItsTypesWithinTheFilte
         QVector<int> expected;  // rows per group
     };
     const Case cases[] = {
-        {"bare condition", {"试卷号 = ?", {"P1"}}, {{kSingle, 7}, {kMultiple, 5}, {{"14"}, 9}, {{"15"}, 3}},
+        {"bare condition",
+         {"试卷号 = ?", {"P1"}},
+         {{kSingle, 7}, {kMultiple, 5}, {{"14"}, 9}, {{"15"}, 3}},
          {7, 5, 2, 0}},
         {"where clause", {" Where ( 试卷号 = ? ) ", {"P1"}}, {{kSingle, 20}, {kMultiple, 0}}, {20, 0}},
         {"whole bank, clamped", {}, {{kSingle, 500}, {kMultiple, -3}}, {50, 0}},
@@ -87,8 +93,9 @@ TEST_F(MockTestTransactionTest, DrawTakesEachGroupsCountOfItsTypesWithinTheFilte
         int expectedTotal = 0;
         for (int e : c.expected) expectedTotal += e;
         EXPECT_EQ(n, expectedTotal);
-        const db::Rows r = rows("SELECT t.发表号, t.性质, q.试卷号 FROM 考题库 t JOIN 总题库 q ON q.发表号 = t.发表号"
-                                " ORDER BY t.主键");
+        const db::Rows r = rows(
+            "SELECT t.发表号, t.性质, q.试卷号 FROM 考题库 t JOIN 总题库 q ON q.发表号 = t.发表号"
+            " ORDER BY t.主键");
         ASSERT_EQ(int(r.size()), expectedTotal);
         // Each group's rows follow the previous group's, all of its types, none twice.
         int at = 0;
@@ -96,7 +103,8 @@ TEST_F(MockTestTransactionTest, DrawTakesEachGroupsCountOfItsTypesWithinTheFilte
         for (int g = 0; g < c.groups.size(); ++g) {
             for (int k = 0; k < c.expected[g]; ++k, ++at) {
                 const db::Row& row = r[std::size_t(at)];
-                EXPECT_TRUE(c.groups[g].types.contains(row["性质"].toString())) << row["发表号"].toString().toStdString();
+                EXPECT_TRUE(c.groups[g].types.contains(row["性质"].toString()))
+                    << row["发表号"].toString().toStdString();
                 if (!c.filter.isEmpty()) {
                     EXPECT_EQ(row["试卷号"].toString(), "P1");
                 }
@@ -119,8 +127,8 @@ TEST_F(MockTestTransactionTest, DrawCopiesTheQuestionAsTheSingleDrawDoes) {
     const db::Rows r = rows("SELECT * FROM 考题库 WHERE 发表号 = 'q'");
     ASSERT_EQ(r.size(), 1u);
     QStringList got;
-    for (const char* c : {"考类", "考试人", "性质", "正确答案", "考试回答", "答题秒数", "得分数", "考试得分", "考试时间",
-                          "标记人", "附加"})
+    for (const char* c : {"考类", "考试人", "性质", "正确答案", "考试回答", "答题秒数", "得分数", "考试得分",
+                          "考试时间", "标记人", "附加"})
         got << r[0][QString::fromUtf8(c)].toString();
     EXPECT_EQ(got, QStringList({"无", "abc", "9", "ACD", "", "45", "2.5", "0", "2024-03-05 14:07:09", "", ""}));
 }

@@ -15,7 +15,8 @@ class PaperStoreTest : public LocalFixture {
 protected:
     // A drawn mock test of a user: the user's row with its test open, and its rows in 考题库.
     void addDrawnTest(const QString& user, const QStringList& questions) {
-        run(QStringLiteral("INSERT INTO 用户表 (用户号, 试卷号, 已用分钟, 考题号) VALUES (?, '', 7, '模拟考试')"), {user});
+        run(QStringLiteral("INSERT INTO 用户表 (用户号, 试卷号, 已用分钟, 考题号) VALUES (?, '', 7, '模拟考试')"),
+            {user});
         for (const QString& q : questions)
             run(QStringLiteral("INSERT INTO 考题库 (考试人, 发表号, 性质) VALUES (?, ?, '1')"), {user, q});
     }
@@ -63,12 +64,13 @@ PaperRecord fullPaper() {
 void expectSame(const PaperRecord& a, const PaperRecord& b) {
     EXPECT_EQ(a.排序, b.排序);
     EXPECT_EQ(a.编号, b.编号);
-    EXPECT_EQ(QStringList({a.名称, a.用户号, a.父关联, a.位置, a.阶段, a.类别, a.性质, a.难度, a.位关联, a.备注, a.审核员}),
-              QStringList({b.名称, b.用户号, b.父关联, b.位置, b.阶段, b.类别, b.性质, b.难度, b.位关联, b.备注, b.审核员}));
-    EXPECT_EQ(QVector<int>({a.总题数, a.知识题数, a.判断题数, a.单选题数, a.多选题数, a.填空题数, a.解答题数, a.未审题数,
-                            a.图片题数, a.信誉度, a.虚拟金, a.上传数, a.下载数}),
-              QVector<int>({b.总题数, b.知识题数, b.判断题数, b.单选题数, b.多选题数, b.填空题数, b.解答题数, b.未审题数,
-                            b.图片题数, b.信誉度, b.虚拟金, b.上传数, b.下载数}));
+    EXPECT_EQ(
+        QStringList({a.名称, a.用户号, a.父关联, a.位置, a.阶段, a.类别, a.性质, a.难度, a.位关联, a.备注, a.审核员}),
+        QStringList({b.名称, b.用户号, b.父关联, b.位置, b.阶段, b.类别, b.性质, b.难度, b.位关联, b.备注, b.审核员}));
+    EXPECT_EQ(QVector<int>({a.总题数, a.知识题数, a.判断题数, a.单选题数, a.多选题数, a.填空题数, a.解答题数,
+                            a.未审题数, a.图片题数, a.信誉度, a.虚拟金, a.上传数, a.下载数}),
+              QVector<int>({b.总题数, b.知识题数, b.判断题数, b.单选题数, b.多选题数, b.填空题数, b.解答题数,
+                            b.未审题数, b.图片题数, b.信誉度, b.虚拟金, b.上传数, b.下载数}));
     EXPECT_EQ(a.修改否, b.修改否);
     EXPECT_EQ(a.新建日期, b.新建日期);
     EXPECT_EQ(a.修改日期, b.修改日期);
@@ -200,8 +202,9 @@ TEST_F(PaperStoreTest, CopyCodeSetsOneColumnOfThePapersQuestions) {
         EXPECT_EQ(KvoPaperStore::CodeColumn(i), QString::fromUtf8(columns[i - 1]));
         const QString code = i == 3 ? QString() : QStringLiteral("c'%1").arg(i);  // empty and quoted codes
         EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("P1", i, code), 2);
-        EXPECT_EQ(column(QStringLiteral("SELECT %1 FROM 总题库 WHERE 发表号 LIKE '__' ORDER BY 发表号").arg(columns[i - 1])),
-                  QStringList({code, code, "x"}));
+        EXPECT_EQ(
+            column(QStringLiteral("SELECT %1 FROM 总题库 WHERE 发表号 LIKE '__' ORDER BY 发表号").arg(columns[i - 1])),
+            QStringList({code, code, "x"}));
     }
     EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("P1", 0, "1"), -1);
     EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("P1", 6, "1"), -1);

@@ -4,9 +4,9 @@
 
 #include <functional>
 
+using KvoLocal::PaperList;
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
-using KvoLocal::PaperList;
 
 namespace {
 
@@ -92,8 +92,8 @@ TEST_F(PapersTest, LoadCurrentPaperTakesTheStoredRow) {
     EXPECT_EQ(p.名称, "名\"称");
     EXPECT_EQ(QStringList({p.用户号, p.父关联, p.位置, p.阶段, p.类别, p.性质, p.难度, p.备注, p.位关联, p.审核员}),
               QStringList({"abc", "f", "01", "02", "03", "2", "5", "注", "w", "rv"}));
-    EXPECT_EQ(QVector<int>({p.总题数, p.知识题数, p.判断题数, p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.未审题数,
-                            p.图片题数, p.信誉度, p.虚拟金, p.上传数, p.下载数}),
+    EXPECT_EQ(QVector<int>({p.总题数, p.知识题数, p.判断题数, p.单选题数, p.多选题数, p.填空题数, p.解答题数,
+                            p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.上传数, p.下载数}),
               QVector<int>({12, 1, 2, 3, 4, 1, 1, 6, 5, 7, 9, 10, 11}));
     EXPECT_TRUE(p.修改否);
     EXPECT_EQ(p.新建日期, QDate(2023, 4, 5));
@@ -322,10 +322,8 @@ TEST_F(HandOverTest, AFailedHandOverChangesNothing) {
         const char* what;
         std::function<void()> breakIt;
     } cases[] = {
-        {"the new paper number is taken",
-         [this] { addPaper("abcK154PD01", "已有", "abc", 9); }},
-        {"the new question number is taken",
-         [this] { addQuestion({.发表号 = "abcK154PD020001", .试卷号 = "x"}); }},
+        {"the new paper number is taken", [this] { addPaper("abcK154PD01", "已有", "abc", 9); }},
+        {"the new question number is taken", [this] { addQuestion({.发表号 = "abcK154PD020001", .试卷号 = "x"}); }},
         {"the last table refuses the change", [this] { failOn("UPDATE", "考题库"); }},
     };
     for (const auto& c : cases) {

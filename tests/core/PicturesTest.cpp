@@ -48,7 +48,9 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static void addQuestion(const QString& number) {
-        ASSERT_EQ(KvoBiaoZhun::ExecuteLocal("INSERT INTO 总题库 (发表号, 图片, 图片2) VALUES (?, 'jpg', 'png')", {number}), 1);
+        ASSERT_EQ(
+            KvoBiaoZhun::ExecuteLocal("INSERT INTO 总题库 (发表号, 图片, 图片2) VALUES (?, 'jpg', 'png')", {number}),
+            1);
     }
     // The row's (位图, 位图2) as stored.
     static std::pair<db::Value, db::Value> stored(const QString& number) {
@@ -168,8 +170,7 @@ TEST_F(Pictures, StoreRefusesAMissingRowAndABadFile) {
 
     EXPECT_FALSE(StorePictureBytes("noSuchQ'1", good, 1));
     ASSERT_EQ(prompts->count(), 1);
-    EXPECT_EQ(prompts->last().text,
-              "数据库中没有 [noSuchQ'1] 当前ID记录？必须先添加并保存记录，之后再保存图片数据！");
+    EXPECT_EQ(prompts->last().text, "数据库中没有 [noSuchQ'1] 当前ID记录？必须先添加并保存记录，之后再保存图片数据！");
     EXPECT_EQ(prompts->last().title, "");
     EXPECT_EQ(prompts->last().buttons, Prompts::Buttons::Ok);
 
@@ -201,8 +202,11 @@ TEST_F(Pictures, ClearPicturesByMode) {
         bool questionCleared;
         bool answerCleared;
     };
-    const Case cases[] = {{1, true, true, false}, {2, true, false, true}, {3, true, true, true},
-                          {4, false, false, false}, {0, false, false, false}};
+    const Case cases[] = {{1, true, true, false},
+                          {2, true, false, true},
+                          {3, true, true, true},
+                          {4, false, false, false},
+                          {0, false, false, false}};
     const QString q = writeFile("q.jpg", pattern(12, 1));
     const QString a = writeFile("a.jpg", pattern(14, 2));
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ protected:
     void addPapers(const QStringList& numbers) {
         db::LocalDb db = KvoBiaoZhun::OpenLocal();
         db::Transaction t(db);
-        for (const QString& n : numbers) ASSERT_EQ(db.exec("INSERT INTO 试卷库 (编号) VALUES (?)", {n}), 1) << n.toStdString();
+        for (const QString& n : numbers)
+            ASSERT_EQ(db.exec("INSERT INTO 试卷库 (编号) VALUES (?)", {n}), 1) << n.toStdString();
         ASSERT_TRUE(t.commit());
     }
     void addQuestions(const QString& paper, const QStringList& numbers) {
@@ -83,8 +84,8 @@ protected:
 
 TEST(RecordNumberParts, EncodeDateDigitFollowsItsTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"0", "0"},  {"7", "7"},  {"07", "7"}, {"00", "0"}, {"09", "9"}, {"10", "A"}, {"13", "D"},
-        {"18", "I"}, {"23", "N"}, {"24", "P"}, {"25", "Q"}, {"31", "W"}, {"33", "Y"}, {"34", "Z"},
+        {"0", "0"},  {"7", "7"},  {"07", "7"}, {"00", "0"},  {"09", "9"}, {"10", "A"}, {"13", "D"},
+        {"18", "I"}, {"23", "N"}, {"24", "P"}, {"25", "Q"},  {"31", "W"}, {"33", "Y"}, {"34", "Z"},
         {"", "Z"},   {"1 ", "Z"}, {" 1", "Z"}, {"034", "Z"}, {"ab", "Z"}, {"-1", "Z"}, {"99", "Z"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(EncodeDateDigit(in), out) << "[" << in << "]";
@@ -111,13 +112,13 @@ TEST(ClassificationLists, LookupByCodeIsExactAndFindsTheFirst) {
     EXPECT_EQ(KvoLieBiao5ID::IndexOfListCode(list, "ab"), 3);
     EXPECT_EQ(KvoLieBiao5ID::IndexOfListCode(list, "01 "), -1);  // trailing blank
     EXPECT_EQ(KvoLieBiao5ID::IndexOfListCode(list, " 02"), -1);
-    EXPECT_EQ(KvoLieBiao5ID::IndexOfListCode(list, "AB"), -1);   // letter case
+    EXPECT_EQ(KvoLieBiao5ID::IndexOfListCode(list, "AB"), -1);  // letter case
     EXPECT_EQ(KvoLieBiao5ID::IndexOfListCode(list, ""), -1);
 
-    EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "上海"), 1);       // stored with blanks
-    EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "  北京 "), 0);    // given with blanks
+    EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "上海"), 1);     // stored with blanks
+    EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "  北京 "), 0);  // given with blanks
     EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, " 上海 "), 1);
-    EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "abc"), -1);       // letter case
+    EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "abc"), -1);  // letter case
     EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "Abc"), 2);
     EXPECT_EQ(KvoLieBiao5ID::IndexOfListName(list, "深圳"), -1);
 }
@@ -158,10 +159,14 @@ TEST_F(RecordNumbers, NewPaperNumberProbesForTheNextFreeNumberOfTheHour) {
         {"first of the hour", "zhangsan1", {}, "zhangsanK154PD01"},
         {"blanks around the id", "  zhangsan1 ", {}, "zhangsanK154PD01"},
         {"01 to 05 stored", "zhangsan", sequence("zhangsanK154PD", 1, 5, 2), "zhangsanK154PD06"},
-        {"02 deleted: 03 taken, 02 not given again", "zhangsan", {"zhangsanK154PD01", "zhangsanK154PD03"},
+        {"02 deleted: 03 taken, 02 not given again",
+         "zhangsan",
+         {"zhangsanK154PD01", "zhangsanK154PD03"},
          "zhangsanK154PD04"},
-        {"other hours and users do not count", "zhangsan",
-         {"zhangsanK154PC01", "zhangsanK154PE01", "zhangsaK154PD01", "lisiK154PD01"}, "zhangsanK154PD01"},
+        {"other hours and users do not count",
+         "zhangsan",
+         {"zhangsanK154PC01", "zhangsanK154PE01", "zhangsaK154PD01", "lisiK154PD01"},
+         "zhangsanK154PD01"},
         {"empty id", "", {}, "K154PD01"},
         {"quote, percent and underscore are literal", "o'\"%_", {"o'\"%_K154PD01"}, "o'\"%_K154PD02"},
         {"percent matches no other id", "a%", {"abcK154PD01", "aK154PD01"}, "a%K154PD01"},

@@ -57,7 +57,8 @@ TEST(RemoteCatalogTest, EveryFunctionTheSharedLoginMayExecuteIsAllowListedRunsAs
         if (!f.at(2).toBool()) unpinned << name;
     }
     EXPECT_TRUE(sorted(executable - allowed).isEmpty())
-        << "pvn may execute these, which remote_pvn_allow.txt does not name:\n  " << joined(sorted(executable - allowed));
+        << "pvn may execute these, which remote_pvn_allow.txt does not name:\n  "
+        << joined(sorted(executable - allowed));
     EXPECT_TRUE(sorted(allowed - executable).isEmpty())
         << "remote_pvn_allow.txt names these, which pvn may not execute or which do not exist:\n  "
         << joined(sorted(allowed - executable));

@@ -56,7 +56,8 @@ protected:
     }
     static QString repeat64() { return QString(64, QLatin1Char('a')); }
     static int failures(const QString& id) {
-        return ownerValue(QStringLiteral("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = '%1' AND NOT 成功").arg(id))
+        return ownerValue(
+                   QStringLiteral("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = '%1' AND NOT 成功").arg(id))
             .toInt();
     }
     static db::Value ownerValue(const QString& sql) {
@@ -127,7 +128,10 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
         const char* what;
         QString token;
     };
-    const Case cases[] = {{"wrong", wrong}, {"expired", expired}, {"replaced", replaced}, {"empty", QString()},
+    const Case cases[] = {{"wrong", wrong},
+                          {"expired", expired},
+                          {"replaced", replaced},
+                          {"empty", QString()},
                           {"not hex", QString(64, QLatin1Char('z'))}};
     for (const Case& c : cases) {
         EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {c.token}).ok()) << c.what;
@@ -135,7 +139,8 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
         EXPECT_FALSE(pvn.query("SELECT * FROM zv_question_picture(?, 'Q', 1)", {c.token}).ok()) << c.what;
         EXPECT_FALSE(pvn.query("SELECT zv_upload_version(?, 'a', 'b', 'c', 'd')", {c.token}).ok()) << c.what;
         EXPECT_FALSE(pvn.query("SELECT * FROM zv_account_read(?, 'Alice')", {c.token}).ok()) << c.what;
-        EXPECT_FALSE(pvn.query("SELECT zv_change_password(?, 'Alice', 'Secret1', 'Taken99')", {c.token}).ok()) << c.what;
+        EXPECT_FALSE(pvn.query("SELECT zv_change_password(?, 'Alice', 'Secret1', 'Taken99')", {c.token}).ok())
+            << c.what;
         EXPECT_FALSE(pvn.query("SELECT zv_account_save(?, 'Alice', 'Taken99', 9, '', '', '', '', '', '', '', false, "
                                "false, '', '', '', '', '', '', '', '', NULL, NULL, 0, 999, 999)",
                                {c.token})
@@ -152,10 +157,11 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
     EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_audit").toInt(), 0);
 
     // A logout ends the token; the server keeps only hashes of tokens.
-    EXPECT_EQ(ownerValue(QStringLiteral("SELECT count(*) FROM zv_session WHERE 令牌哈希::text LIKE '%%%1%%'")
-                             .arg(alice2.left(16)))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        ownerValue(
+            QStringLiteral("SELECT count(*) FROM zv_session WHERE 令牌哈希::text LIKE '%%%1%%'").arg(alice2.left(16)))
+            .toInt(),
+        0);
     EXPECT_EQ(pvn.query("SELECT zv_logout(?)", {alice2}).scalar().toInt(), 1);
     EXPECT_FALSE(pvn.query("SELECT * FROM zv_user_read(?)", {alice2}).ok());
 }
@@ -166,8 +172,9 @@ TEST_F(RemoteSecurityTest, WrongExpiredReplacedAndOtherUsersTokensAreRefused) {
 TEST_F(RemoteSecurityTest, TheOwnersAccountCallCreatesAndResetsAccounts) {
     ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 用户表 WHERE 用户号 = 'Carol'"));
     EXPECT_EQ(ownerValue("SELECT zv_create_account(' Carol ', 'Secret9', 3)").toInt(), 1);
-    EXPECT_EQ(ownerValue("SELECT (密码 LIKE '$2a$10$%')::int || '/' || 信誉度 FROM 用户表 WHERE 用户号 = 'Carol'").toString(),
-              "1/3");
+    EXPECT_EQ(
+        ownerValue("SELECT (密码 LIKE '$2a$10$%')::int || '/' || 信誉度 FROM 用户表 WHERE 用户号 = 'Carol'").toString(),
+        "1/3");
     const QString token = login("carol", "Secret9");
     ASSERT_EQ(token.size(), 64);
     EXPECT_EQ(ownerValue("SELECT zv_create_account('carol', 'Other99', 5)").toInt(), 0);
@@ -176,8 +183,9 @@ TEST_F(RemoteSecurityTest, TheOwnersAccountCallCreatesAndResetsAccounts) {
     EXPECT_TRUE(login("Carol", "Secret9").isEmpty());
     const QString again = login("Carol", "Other99");
     EXPECT_EQ(pvn.query("SELECT 信誉度 FROM zv_user_read(?)", {again}).scalar().toInt(), 5);
-    for (const char* bad : {"SELECT zv_create_account('ab', 'Secret9', 3)", "SELECT zv_create_account('Dave', 'abcd', 3)",
-                            "SELECT zv_create_account('Dave', 'Secret9', 10)", "SELECT zv_create_account(NULL, 'Secret9')"})
+    for (const char* bad :
+         {"SELECT zv_create_account('ab', 'Secret9', 3)", "SELECT zv_create_account('Dave', 'abcd', 3)",
+          "SELECT zv_create_account('Dave', 'Secret9', 10)", "SELECT zv_create_account(NULL, 'Secret9')"})
         EXPECT_FALSE(PgFixture::adminExec(bad)) << bad;
     EXPECT_EQ(ownerValue("SELECT count(*) FROM 用户表 WHERE 用户号 IN ('ab', 'Dave')").toInt(), 0);
 }
@@ -210,9 +218,9 @@ TEST_F(RemoteSecurityTest, FiveFailuresLockTheIdForAGrowingTime) {
     EXPECT_LE(KvoYongHu::LoginWaitSeconds, 60);
     EXPECT_TRUE(KvoSqlKu::PendingToken.isEmpty());
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("alice", "Secret1"), KvoYongHu::LoginLocked);  // any letter case
-    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 1);  // other ids are not affected
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 1);                         // other ids are not affected
 
-    ASSERT_TRUE(backdate(61));  // the wait is over
+    ASSERT_TRUE(backdate(61));                                   // the wait is over
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "wrong"), 0);  // a further failure doubles the wait
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
     EXPECT_GT(KvoYongHu::LoginWaitSeconds, 90);
@@ -334,7 +342,8 @@ TEST_F(RemoteSecurityTest, ParallelGuessesTakeTurnsAndStopAtTheFreeFailures) {
         clients.emplace_back([&, c] {
             db::RemoteDb db(conn);
             for (int i = 0; i < kTries; ++i) {
-                const db::Rows r = db.query("SELECT 结果 FROM zv_login('Alice', ?)", {QStringLiteral("g%1-%2").arg(c).arg(i)});
+                const db::Rows r =
+                    db.query("SELECT 结果 FROM zv_login('Alice', ?)", {QStringLiteral("g%1-%2").arg(c).arg(i)});
                 const int code = r.ok() ? r.scalar().toInt(-1) : -1;
                 (code == 0 ? checked : code == 3 ? locked : code == 4 ? busy : other)++;
             }
@@ -395,10 +404,12 @@ TEST_F(RemoteSecurityTest, OldPasswordGuessesCountTowardTheLockoutAndABusyRowIsS
 }
 
 TEST_F(RemoteSecurityTest, OnlyALevelNineAdministratorSavesAnotherAccount) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 8 WHERE 用户号 = 'Bob';"
-                                     "INSERT INTO zv_admin (用户号, 顶级) VALUES ('Bob', false);"));
-    const QString save = "SELECT zv_account_save(?, 'Alice', '', 4, '', '', '', '', '', '', '', false, false, '', '', "
-                         "'', '', '', '', '', '', NULL, NULL, 0, 0, 50)";
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 8 WHERE 用户号 = 'Bob';"
+                             "INSERT INTO zv_admin (用户号, 顶级) VALUES ('Bob', false);"));
+    const QString save =
+        "SELECT zv_account_save(?, 'Alice', '', 4, '', '', '', '', '', '', '', false, false, '', '', "
+        "'', '', '', '', '', '', NULL, NULL, 0, 0, 50)";
     db::RemoteDb pvn(PgFixture::conninfo());
     EXPECT_FALSE(pvn.query(save, {login("Bob", "Secret2")}).ok());
     EXPECT_EQ(pvn.lastSqlState(), "42501") << pvn.lastError().toStdString();
@@ -412,15 +423,25 @@ TEST_F(RemoteSecurityTest, TheLoginsOwnRoleSettingsMoveNeitherFormatsNorTheServe
     {
         db::RemoteDb pvn(PgFixture::conninfo());
         // What the shared login can still do to itself, kept to this test's database.
-        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET TimeZone = 'Pacific/Kiritimati'").arg(database)), 0)
+        ASSERT_GE(
+            pvn.exec(
+                QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET TimeZone = 'Pacific/Kiritimati'").arg(database)),
+            0)
             << pvn.lastError().toStdString();
-        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET DateStyle = 'SQL, DMY'").arg(database)), 0);
-        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET extra_float_digits = -15").arg(database)), 0);
-        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET IntervalStyle = 'sql_standard'").arg(database)), 0);
+        ASSERT_GE(
+            pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET DateStyle = 'SQL, DMY'").arg(database)), 0);
+        ASSERT_GE(
+            pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET extra_float_digits = -15").arg(database)),
+            0);
+        ASSERT_GE(
+            pvn.exec(
+                QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET IntervalStyle = 'sql_standard'").arg(database)),
+            0);
     }
     db::RemoteDb pvn(PgFixture::conninfo());
-    const db::Rows r = pvn.query("SELECT current_setting('TimeZone'), current_setting('DateStyle'), "
-                                 "current_setting('extra_float_digits'), current_setting('IntervalStyle')");
+    const db::Rows r = pvn.query(
+        "SELECT current_setting('TimeZone'), current_setting('DateStyle'), "
+        "current_setting('extra_float_digits'), current_setting('IntervalStyle')");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].at(0).toString(), "UTC");
     EXPECT_EQ(r[0].at(1).toString(), "ISO, YMD");
@@ -431,9 +452,14 @@ TEST_F(RemoteSecurityTest, TheLoginsOwnRoleSettingsMoveNeitherFormatsNorTheServe
     const auto drift = [&pvn](const QString& stamp) {
         return std::abs(stamp.toInt() - ownerValue("SELECT extract(epoch FROM localtimestamp(0))::bigint").toInt());
     };
-    EXPECT_LE(drift(pvn.query("SELECT extract(epoch FROM \"SqlNow\")::bigint FROM \"ReadRq7SqlVersion\"()").scalar().toString()), 5);
+    EXPECT_LE(drift(pvn.query("SELECT extract(epoch FROM \"SqlNow\")::bigint FROM \"ReadRq7SqlVersion\"()")
+                        .scalar()
+                        .toString()),
+              5);
     ASSERT_FALSE(login("Alice", "Secret1").isEmpty());
-    EXPECT_LE(drift(ownerValue("SELECT extract(epoch FROM 加入日期)::bigint FROM 用户表 WHERE 用户号 = 'Alice'").toString()), 5);
+    EXPECT_LE(
+        drift(ownerValue("SELECT extract(epoch FROM 加入日期)::bigint FROM 用户表 WHERE 用户号 = 'Alice'").toString()),
+        5);
     // A zone the connection text names is kept.
     db::RemoteDb zoned(PgFixture::conninfo().replace("options='", "options='-c TimeZone=Asia/Shanghai "));
     EXPECT_EQ(zoned.query("SELECT current_setting('TimeZone')").scalar().toString(), "Asia/Shanghai");
@@ -496,7 +522,8 @@ TEST_F(RemoteSecurityTest, TheProgramsServerTextFindsTheRootCertificateInTheProg
     const auto value = [&test](const char* key) {
         return QRegularExpression(QStringLiteral("(?:^|\\s)%1=(\\S+)").arg(key)).match(test).captured(1);
     };
-    QString text = KvoBiaoZhun::ServerConnectionText("127.0.0.1", qEnvironmentVariable("ZORVIK_PG_PASSWORD", "Pvn3873_Demo"));
+    QString text =
+        KvoBiaoZhun::ServerConnectionText("127.0.0.1", qEnvironmentVariable("ZORVIK_PG_PASSWORD", "Pvn3873_Demo"));
     text.replace("port=3873", "port=" + value("port")).replace("dbname=PvnRiRe100", "dbname=" + value("dbname"));
     QTemporaryDir folder;
     db::RemoteDb::setCertificateFolder(folder.path());

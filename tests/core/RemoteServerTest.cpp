@@ -80,13 +80,16 @@ TEST_F(RemoteServerTest, CheckWithBothDownShowsOneMessageEachTime) {
     KvoBiaoZhun::BackupRemoteString = otherClosed;
     EXPECT_FALSE(KvoSqlKu::CheckRemoteServer());
     ASSERT_EQ(prompts->count(), 1);
-    EXPECT_TRUE(prompts->last().text.startsWith(QStringLiteral("两个【远程数据库连接串】都无法使用? 远程服务器无法应答！ \r\n\r\n")));
-    EXPECT_TRUE(prompts->last().text.endsWith(QStringLiteral("如在局域网内部，可安装【微软局域网及互联网数据补丁SQLNCLI.MSI】后再试！")));
+    EXPECT_TRUE(prompts->last().text.startsWith(
+        QStringLiteral("两个【远程数据库连接串】都无法使用? 远程服务器无法应答！ \r\n\r\n")));
+    EXPECT_TRUE(prompts->last().text.endsWith(
+        QStringLiteral("如在局域网内部，可安装【微软局域网及互联网数据补丁SQLNCLI.MSI】后再试！")));
     EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, otherClosed);
 
     EXPECT_FALSE(KvoSqlKu::CheckRemoteServer());  // now the backup is the current text
     ASSERT_EQ(prompts->count(), 2);
-    EXPECT_TRUE(prompts->last().text.startsWith(QStringLiteral("备用【远程数据库连接串】也无法使用? 远程服务器无法应答！\r\n\r\n")));
+    EXPECT_TRUE(prompts->last().text.startsWith(
+        QStringLiteral("备用【远程数据库连接串】也无法使用? 远程服务器无法应答！\r\n\r\n")));
 }
 
 TEST_F(RemoteServerTest, OnlineWhenTheServerIsThisMachine) {
@@ -101,12 +104,12 @@ protected:
     void SetUp() override {
         RemoteServerTest::SetUp();
         ZV_REQUIRE_PG();
-        ASSERT_TRUE(PgFixture::adminExec(
-            "DELETE FROM 用户表; DELETE FROM zv_login_attempt; DELETE FROM zv_session;"
-            "INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联, 位置, 虚拟金, 积分数) VALUES "
-            "('ZhangSan', zv_hash_password('Secret1'), 9, '单位', '01', 12.5, 10),"
-            "('O''Neil', zv_hash_password('it''s'), 3, NULL, NULL, 0, 999999998),"
-            "('NoPass', NULL, 3, NULL, NULL, 0, 0);"));
+        ASSERT_TRUE(
+            PgFixture::adminExec("DELETE FROM 用户表; DELETE FROM zv_login_attempt; DELETE FROM zv_session;"
+                                 "INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联, 位置, 虚拟金, 积分数) VALUES "
+                                 "('ZhangSan', zv_hash_password('Secret1'), 9, '单位', '01', 12.5, 10),"
+                                 "('O''Neil', zv_hash_password('it''s'), 3, NULL, NULL, 0, 999999998),"
+                                 "('NoPass', NULL, 3, NULL, NULL, 0, 0);"));
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
     }
     db::Row row(const QString& id) {
@@ -142,8 +145,8 @@ TEST_F(RemoteLoginTest, WrongPasswordsAndUnknownIdsChangeNothing) {
         const char* id;
         const char* password;
     };
-    const Case cases[] = {{"ZhangSan", "secret1"}, {"ZhangSan", ""}, {"Nobody", "Secret1"},
-                          {"NoPass", ""},         {"' OR '1'='1", "x"}, {"ZhangSan", "' OR '1'='1"}};
+    const Case cases[] = {{"ZhangSan", "secret1"}, {"ZhangSan", ""},     {"Nobody", "Secret1"},
+                          {"NoPass", ""},          {"' OR '1'='1", "x"}, {"ZhangSan", "' OR '1'='1"}};
     for (const auto& c : cases) {
         EXPECT_EQ(KvoYongHu::LoginRemoteUser(QString::fromUtf8(c.id), QString::fromUtf8(c.password)), 0) << c.id;
         EXPECT_EQ(KvoMain::RemoteUser.用户号, QString());
@@ -196,12 +199,13 @@ namespace {
 
 TEST(RemotePicture, ExtractWritesTheServersPictureAndNeverLeavesAnOldOne) {
     ZV_REQUIRE_PG();
-    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 总题库; DELETE FROM 用户表 WHERE 用户号 IN ('PicOwner', 'Other');"
-                                     "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('PicOwner', zv_hash_password('Secret1'), 3),"
-                                     "('Other', zv_hash_password('Secret1'), 6);"
-                                     "INSERT INTO 总题库 (发表号, 用户号, 图片, 位图) VALUES "
-                                     "('R1', 'PicOwner', 'png', '\\x89504e470d0a1a0a0001'::bytea),"
-                                     "('R2', 'PicOwner', NULL, NULL)"));
+    ASSERT_TRUE(PgFixture::adminExec(
+        "DELETE FROM 总题库; DELETE FROM 用户表 WHERE 用户号 IN ('PicOwner', 'Other');"
+        "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('PicOwner', zv_hash_password('Secret1'), 3),"
+        "('Other', zv_hash_password('Secret1'), 6);"
+        "INSERT INTO 总题库 (发表号, 用户号, 图片, 位图) VALUES "
+        "('R1', 'PicOwner', 'png', '\\x89504e470d0a1a0a0001'::bytea),"
+        "('R2', 'PicOwner', NULL, NULL)"));
     KvoSqlKu::ResetRemoteState();
     KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
     QTemporaryDir dir;

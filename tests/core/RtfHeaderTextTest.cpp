@@ -13,8 +13,8 @@ TEST(RtfHeaderText, BracesBalanced) {
     const Case cases[] = {
         {"", true},
         {"\\ansi\\deff0{\\fonttbl{\\f0 宋体;}}", true},
-        {"{\\b x}\\{", true},            // an escaped brace is text
-        {"\\\\{x}", true},               // an escaped backslash does not escape the brace
+        {"{\\b x}\\{", true},  // an escaped brace is text
+        {"\\\\{x}", true},     // an escaped backslash does not escape the brace
         {"{\\fonttbl", false},
         {"}{", false},
         {"{x\\}", false},

@@ -67,7 +67,8 @@ TEST(SharedState, QuestionTypeDefaults) {
     ASSERT_TRUE(KvoGeShi::LoadDefaultScores());
     const float scores[16] = {0.5f, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 5};
     for (int t = 0; t < 16; ++t) EXPECT_FLOAT_EQ(KvoGeShi::DefaultScores[static_cast<std::size_t>(t)], scores[t]) << t;
-    const std::pair<int, int> seconds[] = {{0, 120}, {1, 60}, {7, 60}, {8, 90}, {14, 90}, {15, 180}, {16, 90}, {-1, 90}};
+    const std::pair<int, int> seconds[] = {{0, 120}, {1, 60},   {7, 60},  {8, 90},
+                                           {14, 90}, {15, 180}, {16, 90}, {-1, 90}};
     for (const auto& [type, want] : seconds) EXPECT_EQ(KvoGeShi::GetDefaultSeconds(type), want) << type;
 }
 

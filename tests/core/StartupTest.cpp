@@ -46,7 +46,6 @@ public:
     std::function<void()> m_show = [this] { ++m_shown; };
 };
 
-
 TEST_F(StartupTest, NormalStartLoadsTheSharedStateAndShowsTheHomeWindow) {
     Prompts::ScopedScript prompts;
     ASSERT_TRUE(m_folder.ok());

@@ -34,11 +34,15 @@ TEST_F(StoreFailure, EveryFailureGivesItsReasonAndChangesNothing) {
          [](QString* e) { return !KvoMockTest::SaveSettings("无此人", {}, e); }},
         {"the current paper of a missing user is not stored",
          [](QString* e) {
-             return !KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, "无此人", "P1", e);
+             return !KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, "无此人", "P1",
+                                                    e);
          }},
-        {"a count over an unknown table is refused", [](QString* e) { return KvoLocal::CountRows("无此表", {}, e) < 0; }},
+        {"a count over an unknown table is refused",
+         [](QString* e) { return KvoLocal::CountRows("无此表", {}, e) < 0; }},
         {"a count over a statement that is not a query fails",
-         [](QString* e) { return KvoLocal::CountQueryRows({"DELETE FROM 总题库", {}}, e) < 0; }},
+         [](QString* e) {
+             return KvoLocal::CountQueryRows({"DELETE FROM 总题库", {}}, e) < 0;
+         }},
         {"the stand-alone user cannot hand over to itself",
          [](QString* e) { return !KvoLocal::HandOverStandaloneRecords(KvoMain::StandaloneUserId, nullptr, e); }},
         {"a missing paper has no owner", [](QString* e) { return KvoLocal::GetPaperOwner("无此卷", e).isEmpty(); }},
@@ -80,7 +84,8 @@ TEST_F(StoreFailure, DownloadedRowsAreInsertedThenOverwrittenKeepingLocalColumns
     ASSERT_TRUE(db.isOpen());
     auto questionValues = [&](const QString& text) {
         db::Params v;
-        for (const QString& c : qc) v.push_back(c == "问题" ? db::Value(text) : c == "性质" ? db::Value("1") : db::Value());
+        for (const QString& c : qc)
+            v.push_back(c == "问题" ? db::Value(text) : c == "性质" ? db::Value("1") : db::Value());
         v.push_back(db::Value(QByteArray("pic")));
         v.push_back(db::Value());
         return v;
@@ -101,7 +106,8 @@ TEST_F(StoreFailure, DownloadedRowsAreInsertedThenOverwrittenKeepingLocalColumns
 
     auto paperValues = [&](const QString& name) {
         db::Params v;
-        for (const QString& c : pc) v.push_back(c == "编号" ? db::Value("DP") : c == "名称" ? db::Value(name) : db::Value(0));
+        for (const QString& c : pc)
+            v.push_back(c == "编号" ? db::Value("DP") : c == "名称" ? db::Value(name) : db::Value(0));
         return v;
     };
     ASSERT_TRUE(KvoPaperStore::SaveDownloaded(db, "DP", paperValues("一"), added, &error)) << error.toStdString();

@@ -50,8 +50,12 @@ TEST_F(StudyQueryTest, OrdersByWordOrDigit) {
         const char* word;
         const char* clause;
     };
-    const Case cases[] = {{"顺序", "试卷号, 排序, 发表号"}, {"1", "试卷号, 排序, 发表号"}, {"随机", "随机数, 发表号"},
-                          {"0", ""},                     {"----", ""},                {"顺序 ", ""},
+    const Case cases[] = {{"顺序", "试卷号, 排序, 发表号"},
+                          {"1", "试卷号, 排序, 发表号"},
+                          {"随机", "随机数, 发表号"},
+                          {"0", ""},
+                          {"----", ""},
+                          {"顺序 ", ""},
                           {"random", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(KvoLocal::BuildStudyOrder(QString::fromUtf8(c.word)), QString::fromUtf8(c.clause)) << c.word;

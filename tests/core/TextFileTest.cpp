@@ -37,9 +37,15 @@ protected:
 
 TEST(TextHelpers, GetFileExtensionTakesTheLastDotOfTheTrimmedPath) {
     const std::pair<QString, QString> cases[] = {
-        {u" D:\\TK100B.rtf"_qs, u"RTF"_qs}, {u"a.Txt"_qs, u"TXT"_qs}, {u"abc."_qs, u""_qs},
-        {u"abc"_qs, u""_qs},                {u"."_qs, u""_qs},        {u"x"_qs, u""_qs},
-        {u"D:\\a.b\\c"_qs, u"B\\C"_qs},     {u".txt"_qs, u"TXT"_qs},  {u"/home/u/题库.TXT "_qs, u"TXT"_qs},
+        {u" D:\\TK100B.rtf"_qs, u"RTF"_qs},
+        {u"a.Txt"_qs, u"TXT"_qs},
+        {u"abc."_qs, u""_qs},
+        {u"abc"_qs, u""_qs},
+        {u"."_qs, u""_qs},
+        {u"x"_qs, u""_qs},
+        {u"D:\\a.b\\c"_qs, u"B\\C"_qs},
+        {u".txt"_qs, u"TXT"_qs},
+        {u"/home/u/题库.TXT "_qs, u"TXT"_qs},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(GetFileExtension(in), out) << in.toStdString();
 }
@@ -92,9 +98,9 @@ TEST_F(TextFileTest, ReadTextFileEndsEveryLineWithCrLf) {
         {"a\r\nb", u"a\r\nb\r\n"_qs},
         {"a\nb\n", u"a\r\nb\r\n"_qs},  // LF-only files read like CR LF ones
         {"a\rb", u"a\r\nb\r\n"_qs},
-        {"a\n\rb\n\r", u"a\r\nb\r\n"_qs},              // LF CR is one line end, like CR LF
-        {"a\n\r\n\rb", u"a\r\n\r\nb\r\n"_qs},        // two of them: one empty line
-        {"a\n\r\nb", u"a\r\n\r\nb\r\n"_qs},           // LF CR, then an LF alone
+        {"a\n\rb\n\r", u"a\r\nb\r\n"_qs},      // LF CR is one line end, like CR LF
+        {"a\n\r\n\rb", u"a\r\n\r\nb\r\n"_qs},  // two of them: one empty line
+        {"a\n\r\nb", u"a\r\n\r\nb\r\n"_qs},    // LF CR, then an LF alone
         {"", u""_qs},
         {gb(u"中文\r\n题库"_qs), u"中文\r\n题库\r\n"_qs},
         {"\xEF\xBB\xBF" + u"中文\n"_qs.toUtf8(), u"中文\r\n"_qs},
@@ -114,10 +120,12 @@ TEST_F(TextFileTest, ReadTextFileRefusesWhatItCannotReadWholeAndSaysWhy) {
         QString says;
     };
     const Case cases[] = {
-        {"line1\r\nline2\r\nbad\x81", u"第 3 行"_qs},              // truncated two-byte character
-        {"ok\r\n\xFF\xFF\r\n", u"第 2 行"_qs},                     // no such GB18030 bytes
+        {"line1\r\nline2\r\nbad\x81", u"第 3 行"_qs},  // truncated two-byte character
+        {"ok\r\n\xFF\xFF\r\n", u"第 2 行"_qs},         // no such GB18030 bytes
         {QByteArray("a\r\nb\0c", 6), u"第 2 行含有空字符"_qs},
-        {"\xEF\xBB\xBF" "ab\r\n\xC3\x28", u"第 2 行"_qs},         // bad UTF-8 after a BOM
+        {"\xEF\xBB\xBF"
+         "ab\r\n\xC3\x28",
+         u"第 2 行"_qs},  // bad UTF-8 after a BOM
     };
     for (const Case& c : cases) {
         write(u"bad.txt"_qs, c.bytes);

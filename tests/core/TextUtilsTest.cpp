@@ -13,8 +13,7 @@ struct Case {
 QString q(const char16_t* s) { return QString::fromUtf16(s); }
 
 void expectAll(QString (*f)(const QString&), std::initializer_list<Case> cases) {
-    for (const Case& c : cases)
-        EXPECT_EQ(f(q(c.in)), q(c.out)) << "input: [" << q(c.in).toStdString() << "]";
+    for (const Case& c : cases) EXPECT_EQ(f(q(c.in)), q(c.out)) << "input: [" << q(c.in).toStdString() << "]";
 }
 
 TEST(TextUtils, SanitizeIdentifierKeepsLettersDigitsAndWideCharacters) {
@@ -35,50 +34,37 @@ TEST(TextUtils, SanitizeIdentifierKeepsLettersDigitsAndWideCharacters) {
 }
 
 TEST(TextUtils, NormalizeAnswerTextRemovesSeparatorsAndNarrowsDigitsAndSigns) {
-    expectAll(KvoJiaMiStr::NormalizeAnswerText,
-              {
-                  {u"１２，３", u"123"},
-                  {u"Ａ, Ｂ", u"ＡＢ"},  // full-width letters stay
-                  {u"A B", u"AB"},
-                  {u"\tA", u""},
-                  {u"", u""},
-                  {u"a\u3000b,c'd\te", u"abcde"},
-                  {u"\u2015５\uFF0B３\u00B7２\uFF0E０", u"-5+3.2.0"},
-                  {u"０１２３４５６７８９", u"0123456789"},
-                  {u"abC", u"abC"},  // letter case is kept
-                  {u"x\ny", u"x\ny"},  // line breaks inside are not removed
-                  {u" ", u""},
-              });
+    expectAll(KvoJiaMiStr::NormalizeAnswerText, {
+                                                    {u"１２，３", u"123"},
+                                                    {u"Ａ, Ｂ", u"ＡＢ"},  // full-width letters stay
+                                                    {u"A B", u"AB"},
+                                                    {u"\tA", u""},
+                                                    {u"", u""},
+                                                    {u"a\u3000b,c'd\te", u"abcde"},
+                                                    {u"\u2015５\uFF0B３\u00B7２\uFF0E０", u"-5+3.2.0"},
+                                                    {u"０１２３４５６７８９", u"0123456789"},
+                                                    {u"abC", u"abC"},    // letter case is kept
+                                                    {u"x\ny", u"x\ny"},  // line breaks inside are not removed
+                                                    {u" ", u""},
+                                                });
 }
 
 TEST(TextUtils, ParseLeadingNumberReadsTheNumberAtTheStart) {
     expectAll(KvoJiaMiStr::ParseLeadingNumber,
               {
-                  {u"12.5分", u"12.5"},
-                  {u" 90秒", u"90"},
-                  {u"3e2", u"300"},
-                  {u"3E2", u"300"},
-                  {u"-7", u"-7"},
-                  {u"+5", u"5"},
-                  {u"5分钟", u"5"},
-                  {u"abc", u""},
-                  {u"分12", u""},
-                  {u"", u"0"},
-                  {u"  ", u"0"},
-                  {u"\t5", u"0"},
-                  {u"1.2.3", u"0"},
-                  {u"-", u"0"},
-                  {u"e5", u"0"},
-                  {u"12e分", u"0"},  // the cut lead "12e" is no number
-                  {u"0.50", u"0.5"},
-                  {u".5", u"0.5"},
-                  {u"7.", u"7"},
-                  {u"-0", u"0"},
-                  {u"007", u"7"},
-                  {u"1e15", u"1000000000000000"},
-                  {u"1e-7", u"0.0000001"},
-                  {u"123456789012345678", u"123456789012346000"},  // 15 significant digits
-                  {u"1e999", u"0"},                                  // out of range
+                  {u"12.5分", u"12.5"},    {u" 90秒", u"90"},
+                  {u"3e2", u"300"},        {u"3E2", u"300"},
+                  {u"-7", u"-7"},          {u"+5", u"5"},
+                  {u"5分钟", u"5"},        {u"abc", u""},
+                  {u"分12", u""},          {u"", u"0"},
+                  {u"  ", u"0"},           {u"\t5", u"0"},
+                  {u"1.2.3", u"0"},        {u"-", u"0"},
+                  {u"e5", u"0"},           {u"12e分", u"0"},  // the cut lead "12e" is no number
+                  {u"0.50", u"0.5"},       {u".5", u"0.5"},
+                  {u"7.", u"7"},           {u"-0", u"0"},
+                  {u"007", u"7"},          {u"1e15", u"1000000000000000"},
+                  {u"1e-7", u"0.0000001"}, {u"123456789012345678", u"123456789012346000"},  // 15 significant digits
+                  {u"1e999", u"0"},                                                         // out of range
                   {u"12 34", u"12"},
               });
 }

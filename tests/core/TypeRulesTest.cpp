@@ -9,10 +9,11 @@ using namespace KvoTiXing;
 namespace T = KvoGeShi;
 
 TEST(TypeRules, AnswerListsByType) {
-    const QStringList five = {"A",   "B",   "C",   "D",   "E",   "AB",   "AC",   "AD",   "AE",   "BC",   "BD",
-                              "BE",  "CD",  "CE",  "DE",  "ABC", "ABD",  "ABE",  "ACD",  "ACE",  "ADE",  "BCD",
+    const QStringList five = {"A",   "B",   "C",   "D",    "E",    "AB",   "AC",   "AD",   "AE",   "BC",  "BD",
+                              "BE",  "CD",  "CE",  "DE",   "ABC",  "ABD",  "ABE",  "ACD",  "ACE",  "ADE", "BCD",
                               "BCE", "BDE", "CDE", "ABCD", "ABCE", "ABDE", "ACDE", "BCDE", "ABCDE"};
-    const QStringList four = {"A", "B", "C", "D", "AB", "AC", "AD", "BC", "BD", "CD", "ABC", "ABD", "ACD", "BCD", "ABCD"};
+    const QStringList four = {"A",  "B",  "C",   "D",   "AB",  "AC",  "AD",  "BC",
+                              "BD", "CD", "ABC", "ABD", "ACD", "BCD", "ABCD"};
     struct Case {
         int type;
         QStringList list;
@@ -100,10 +101,14 @@ TEST(TypeRules, ChoicePresetsAndLocks) {
         std::array<ChoiceRule, 5> rules;
     };
     const Case cases[] = {
-        {T::Knowledge, false, false, false, {empty, empty, empty, empty, {ChoiceAction::SetEditable, KnowledgeChoiceText}}},
-        {T::TrueFalse, false, false, false, {edit, edit, empty, empty, empty}},   // texts kept
-        {T::TrueFalse, true, false, false, {yes, no, empty, empty, empty}},       // adding or type picked
-        {T::TrueFalse, false, false, true, {yes, no, empty, empty, empty}},       // B empty: both preset
+        {T::Knowledge,
+         false,
+         false,
+         false,
+         {empty, empty, empty, empty, {ChoiceAction::SetEditable, KnowledgeChoiceText}}},
+        {T::TrueFalse, false, false, false, {edit, edit, empty, empty, empty}},  // texts kept
+        {T::TrueFalse, true, false, false, {yes, no, empty, empty, empty}},      // adding or type picked
+        {T::TrueFalse, false, false, true, {yes, no, empty, empty, empty}},      // B empty: both preset
         {T::SingleOfFive, true, true, true, {edit, edit, edit, edit, edit}},
         {T::SingleOfFour, false, false, false, {edit, edit, edit, edit, emptyLocked}},
         {T::MultipleOfFivePicture, false, false, false, {edit, edit, edit, edit, edit}},
@@ -120,9 +125,14 @@ TEST(TypeRules, ChoicePresetsAndLocks) {
 
 TEST(TypeRules, DefaultScoresAndValueLists) {
     KvoGeShi::LoadDefaultScores();
-    const std::pair<int, const char*> scores[] = {{T::Knowledge, "0.5"}, {T::TrueFalse, "1"},   {T::SingleOfFour, "1"},
-                                                  {T::MultipleOfFive, "2"}, {T::FillIn, "2"}, {T::WorkedProblem, "5"},
-                                                  {16, "0"},            {-1, "0"}};
+    const std::pair<int, const char*> scores[] = {{T::Knowledge, "0.5"},
+                                                  {T::TrueFalse, "1"},
+                                                  {T::SingleOfFour, "1"},
+                                                  {T::MultipleOfFive, "2"},
+                                                  {T::FillIn, "2"},
+                                                  {T::WorkedProblem, "5"},
+                                                  {16, "0"},
+                                                  {-1, "0"}};
     for (const auto& [type, text] : scores) EXPECT_EQ(DefaultScoreText(type), QString::fromLatin1(text)) << type;
     EXPECT_EQ(SecondsList().size(), 13);
     EXPECT_EQ(SecondsList().first(), "5");

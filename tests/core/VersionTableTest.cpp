@@ -29,8 +29,7 @@ TEST(TextCipher, RoundTripsEveryCharacterAStoredTextCanHold) {
     QString all;
     for (char16_t c = 0x20; c < 0x7f; ++c) all += QChar(c);
     all += QStringLiteral("中文服务器密码：“引号”‘单引号’\t\r\n");
-    const QStringList samples = {QString(), "'", "\"", "it's \"quoted\"", all,
-                                 SchemaBuilder::DemoPrimaryConnection()};
+    const QStringList samples = {QString(), "'", "\"", "it's \"quoted\"", all, SchemaBuilder::DemoPrimaryConnection()};
     for (const QString& plain : samples) {
         const QString stored = EncipherForStorage(plain);
         EXPECT_FALSE(stored.contains('\'')) << plain.toStdString();
@@ -147,7 +146,8 @@ TEST_F(VersionTableTest, DownloadAndUploadCopyTheSharedColumns) {
     ASSERT_TRUE(UploadVersionTable());
     KvoSqlKu::ResetRemoteState();
     db::RemoteDb remote(PgFixture::adminConninfo());
-    EXPECT_EQ(remote.query("SELECT count(*) FROM zv_audit WHERE 操作人 = 'TopAdm' AND 表名 = '版本表'").scalar().toInt(), 4);
+    EXPECT_EQ(
+        remote.query("SELECT count(*) FROM zv_audit WHERE 操作人 = 'TopAdm' AND 表名 = '版本表'").scalar().toInt(), 4);
     const db::Rows r = remote.query("SELECT 备注, SQL数据库, Sql串地址, 新版说明 FROM 版本表");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["备注"].toString(), "本地");

@@ -109,11 +109,11 @@ TEST_F(ExamAdminWindowsTest, AnEditTheServerRefusesLeavesTheStoredValueShown) {
         const char* reason;
         const char* stored;
     } cases[] = {
-        {"解答题数", "200", "120", "1"},                  // more than the 120 questions of the sheet
-        {"单选题数", "119", "120", "3"},                  // 2 + 119 + 4 + 2 + 1
-        {"总分钟数", "九十", "integer", "30"},             // not a number
+        {"解答题数", "200", "120", "1"},                              // more than the 120 questions of the sheet
+        {"单选题数", "119", "120", "3"},                              // 2 + 119 + 4 + 2 + 1
+        {"总分钟数", "九十", "integer", "30"},                        // not a number
         {"条件串", "1=1; DROP TABLE 考生表", "", "位置 like '01%'"},  // not a readable filter
-        {"考类", "考试B", "", "考试A"},                   // the name of another category
+        {"考类", "考试B", "", "考试A"},                               // the name of another category
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -136,7 +136,8 @@ TEST_F(ExamAdminWindowsTest, AValueTheServerCannotTakeIsSaidInChineseWithItsColu
         const char* typed;
         const char* said;
     } cases[] = {
-        {"现用否", "30", "【现用否】的值无效。此列应填写是或否（true/false，或1/0）。\r\n\r\ninvalid input syntax for type boolean: \"30\""},
+        {"现用否", "30",
+         "【现用否】的值无效。此列应填写是或否（true/false，或1/0）。\r\n\r\ninvalid input syntax for type boolean: \"30\""},
         {"有效日", "明天", "【有效日】的值无效。此列应填写日期时间"},
         {"总题数", "99999999999", "【总题数】的值超出了允许的范围。此列应填写整数。"},
     };
@@ -201,8 +202,8 @@ TEST_F(ExamAdminWindowsTest, FilterTestCountsOnTheServerAndRefusesBlankFilters) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
-        ASSERT_TRUE(PgFixture::adminExec(
-            QStringLiteral("UPDATE 考类表 SET 条件串 = '%1' WHERE 考类 = '考试A'").arg(QString::fromUtf8(c.filter).replace("'", "''"))));
+        ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("UPDATE 考类表 SET 条件串 = '%1' WHERE 考类 = '考试A'")
+                                             .arg(QString::fromUtf8(c.filter).replace("'", "''"))));
         openWindow<FrmKsLeibie>();
         prompts().clear();
         click("Command测试");
@@ -227,8 +228,10 @@ TEST_F(ExamAdminWindowsTest, NonAdministratorsSeeEmptyWindowsWithOnlyCloseUsable
     for (int w = 0; w < 2; ++w) {
         SCOPED_TRACE(w);
         prompts().clear();
-        if (w == 0) openWindow<FrmKsLeibie>();
-        else openWindow<FrmKsKaoSheng>();
+        if (w == 0)
+            openWindow<FrmKsLeibie>();
+        else
+            openWindow<FrmKsKaoSheng>();
         EXPECT_EQ(prompts().texts(), QStringList{"用户身份不允许执行此远程操作，已锁定各项按钮！"});
         EXPECT_EQ(window()->windowTitle(), "没有操作数据的权限，显示空白页！");
         EXPECT_FALSE(grid()->isVisible());
@@ -247,8 +250,10 @@ TEST_F(ExamAdminWindowsTest, AnUnreachableServerLeavesBothWindowsWholeWithEmptyG
     for (int w = 0; w < 2; ++w) {
         SCOPED_TRACE(w);
         prompts().clear();
-        if (w == 0) openWindow<FrmKsLeibie>();
-        else openWindow<FrmKsKaoSheng>();
+        if (w == 0)
+            openWindow<FrmKsLeibie>();
+        else
+            openWindow<FrmKsKaoSheng>();
         ASSERT_EQ(prompts().count(), 1);  // the failure, once
         EXPECT_EQ(grid()->rowCount(), 0);
         EXPECT_TRUE(grid()->isVisible());
@@ -398,7 +403,8 @@ TEST_F(ExamAdminWindowsTest, NewPasswordsShowOnceInTheGridAndSignIn) {
     grid()->setCurrentRow(0);
     prompts().answer(Answer::Yes);
     click("Command考类密码");
-    EXPECT_EQ(prompts().texts(), QStringList({"确定要重新生成此考类中全部考生的密码吗？", "已生成该考类 3 个考生的密码！"}));
+    EXPECT_EQ(prompts().texts(),
+              QStringList({"确定要重新生成此考类中全部考生的密码吗？", "已生成该考类 3 个考生的密码！"}));
     db::RemoteDb pvn(PgFixture::conninfo());
     for (const char* e : {"E01", "E02", "E03"}) {
         const QString password = text(rowOf("考试A", e), "密码");
@@ -437,8 +443,9 @@ TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {
     grid()->setCurrentRow(rowOf("考试A", "E02"));
     prompts().answer(Answer::Yes);
     click("Command考生");
-    EXPECT_EQ(prompts().texts()[0], "确定要生成单个考生[ E02 ] 、考类[ 考试A ] 的试题集吗？\r\n\r\n"
-                                    "注意：这将删除以前的远程考试数据，生成新的试题集。");
+    EXPECT_EQ(prompts().texts()[0],
+              "确定要生成单个考生[ E02 ] 、考类[ 考试A ] 的试题集吗？\r\n\r\n"
+              "注意：这将删除以前的远程考试数据，生成新的试题集。");
     EXPECT_EQ(prompts().last().text, "已成功生成该考生的 12 道试题！");
     EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考试人 = 'E02' AND 考类 = '考试A'"), "12");
     EXPECT_EQ(text(rowOf("考试A", "E02"), "总题数"), "12");
@@ -450,8 +457,9 @@ TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {
     EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考类 = '考试A'"), "36");
 
     // E03 answers right and fast, E01 answers nothing: scoring and ranking put E03 first.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考题库 SET 考试回答 = 正确答案, 考试得分 = 得分数 WHERE 考试人 = 'E03';"
-                                     "UPDATE 考生表 SET 已用分钟 = 5 WHERE 考试人 = 'E03';"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考题库 SET 考试回答 = 正确答案, 考试得分 = 得分数 WHERE 考试人 = 'E03';"
+                             "UPDATE 考生表 SET 已用分钟 = 5 WHERE 考试人 = 'E03';"));
     prompts().clear();
     click("Command成绩");
     EXPECT_EQ(prompts().texts(), QStringList{"已顺利完成：[考试A]考类下所有考生的成绩整理任务。"});
@@ -501,7 +509,8 @@ TEST_F(ExamAdminWindowsTest, BatchFailuresAreCountedAndNeverReportedAsSuccess) {
         prompts().answer(Answer::Yes);
         click(c.button);
         ASSERT_GE(prompts().count(), 1);
-        EXPECT_TRUE(prompts().last().text.startsWith(QString::fromUtf8(c.closing))) << prompts().last().text.toStdString();
+        EXPECT_TRUE(prompts().last().text.startsWith(QString::fromUtf8(c.closing)))
+            << prompts().last().text.toStdString();
     }
     EXPECT_EQ(server("SELECT count(*) FROM 考生表"), "4");
     EXPECT_EQ(grid()->rowCount(), 4);
@@ -543,7 +552,8 @@ TEST_F(ExamAdminWindowsTest, ExamineeEditsTheServerRefusesKeepTheStoredValue) {
     prompts().clear();
     editCell(row, "考试分钟", "abc");
     ASSERT_EQ(prompts().count(), 1);
-    EXPECT_EQ(text(row, "考试分钟"), server("SELECT coalesce(考试分钟::text, '') FROM 考生表 WHERE 考试人 = 'E01' AND 考类 = '考试A'"));
+    EXPECT_EQ(text(row, "考试分钟"),
+              server("SELECT coalesce(考试分钟::text, '') FROM 考生表 WHERE 考试人 = 'E01' AND 考类 = '考试A'"));
     // The same id twice in one category is refused by the table's key.
     prompts().clear();
     editCell(row, "考试人", "E02");
@@ -558,9 +568,10 @@ TEST_F(ExamAdminWindowsTest, PrintingTheWindowPutsTheExamineesRowsIntoThePdf) {
     PrintWindow::OutputFile = dir.filePath("page.pdf");
     // pdftotext loses digits that follow Latin letters in the CJK font (E01 reads "E"), though the
     // page shows them: ids of letters only, or of digits only.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 考试人 = 'ZHANG', 姓名 = '张三' WHERE 考试人 = 'E01' AND 考类 = '考试A';"
-                                     "UPDATE 考生表 SET 考试人 = 'LISI', 部门 = '财务部' WHERE 考试人 = 'E02';"
-                                     "UPDATE 考生表 SET 考试人 = '12345' WHERE 考试人 = 'E03';"));
+    ASSERT_TRUE(PgFixture::adminExec(
+        "UPDATE 考生表 SET 考试人 = 'ZHANG', 姓名 = '张三' WHERE 考试人 = 'E01' AND 考类 = '考试A';"
+        "UPDATE 考生表 SET 考试人 = 'LISI', 部门 = '财务部' WHERE 考试人 = 'E02';"
+        "UPDATE 考生表 SET 考试人 = '12345' WHERE 考试人 = 'E03';"));
     auto& w = openWindow<FrmKsKaoSheng>();
     w.resize(1280, 760);
     click("dcButPrint");

@@ -50,8 +50,13 @@ TEST_F(ExamQuestionStoreTest, AnAnswerIsStoredWithTheCountersInOneTransaction) {
     add({.发表号 = "q1", .性质 = "8", .答案 = "ABD", .得分数 = 2, .标记人 = kUser});
     run("UPDATE 总题库 SET 答题数 = 4, 答对数 = NULL WHERE 发表号 = 'q1'");
     const qint64 key = scalar("SELECT 主键 FROM 考题库 WHERE 发表号 = 'q1'").toLongLong();
-    ExamAnswer a{.主键 = key, .考试人 = kUser, .发表号 = "q1", .考试回答 = "ABD", .考试得分 = 2,
-                 .考试时间 = QDateTime(QDate(2026, 3, 2), QTime(11, 5, 7)), .right = true};
+    ExamAnswer a{.主键 = key,
+                 .考试人 = kUser,
+                 .发表号 = "q1",
+                 .考试回答 = "ABD",
+                 .考试得分 = 2,
+                 .考试时间 = QDateTime(QDate(2026, 3, 2), QTime(11, 5, 7)),
+                 .right = true};
     QString error;
     ASSERT_TRUE(KvoExamQuestionStore::SaveAnswer(a, &error)) << error.toStdString();
     EXPECT_EQ(examRow("q1"), "ABD|2|");
@@ -79,7 +84,8 @@ TEST_F(ExamQuestionStoreTest, RowsOfAnotherUserOrGoneAreRefusedWithAReason) {
     add({.发表号 = "theirs", .考试人 = "别人"});
     const qint64 key = scalar("SELECT 主键 FROM 考题库 WHERE 发表号 = 'theirs'").toLongLong();
     QString error;
-    EXPECT_FALSE(KvoExamQuestionStore::SaveAnswer({.主键 = key, .考试人 = kUser, .发表号 = "theirs", .考试回答 = "A"}, &error));
+    EXPECT_FALSE(
+        KvoExamQuestionStore::SaveAnswer({.主键 = key, .考试人 = kUser, .发表号 = "theirs", .考试回答 = "A"}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(examRow("theirs"), "|0|");
     EXPECT_EQ(counters("theirs"), "0/0");

@@ -69,14 +69,16 @@ protected:
     }
 
     void add(const TestQuestion& q, bool drawn = true) {
-        run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 得分数, 问题, 选A, 选B, 选C, 选D, 选E,"
-                           " 答案, 图片, 位图, 答题秒数, 位置, 阶段, 类别, 难度) VALUES (?, 'P1', ?, '单机用户', 5, ?, ?, '选项A',"
-                           " '选项B', ?, ?, ?, ?, ?, ?, 60, '', '', '', '')"),
-            {q.发表号, q.性质, q.得分数, QStringLiteral("第 %1 题的问题").arg(q.发表号), q.选C, q.选D, q.选E, q.答案, q.图片,
-             q.位图});
+        run(QStringLiteral(
+                "INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 得分数, 问题, 选A, 选B, 选C, 选D, 选E,"
+                " 答案, 图片, 位图, 答题秒数, 位置, 阶段, 类别, 难度) VALUES (?, 'P1', ?, '单机用户', 5, ?, ?, '选项A',"
+                " '选项B', ?, ?, ?, ?, ?, ?, 60, '', '', '', '')"),
+            {q.发表号, q.性质, q.得分数, QStringLiteral("第 %1 题的问题").arg(q.发表号), q.选C, q.选D, q.选E, q.答案,
+             q.图片, q.位图});
         if (!drawn) return;
-        run(QStringLiteral("INSERT INTO 考题库 (考类, 考试人, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人,"
-                           " 附加, 答题秒数, 得分数) VALUES ('无', ?, ?, ?, ?, ?, ?, '2026-03-02 10:00:00', ?, '', 60, ?)"),
+        run(QStringLiteral(
+                "INSERT INTO 考题库 (考类, 考试人, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人,"
+                " 附加, 答题秒数, 得分数) VALUES ('无', ?, ?, ?, ?, ?, ?, '2026-03-02 10:00:00', ?, '', 60, ?)"),
             {q.考试人, q.发表号, q.性质, q.答案, q.考试回答, q.考试得分, q.标记人, q.得分数});
     }
 
@@ -104,7 +106,8 @@ protected:
     }
     // 答题数/答对数 of a question.
     QString counters(const QString& id) {
-        const db::Rows r = rows(QStringLiteral("SELECT coalesce(答题数, 0), coalesce(答对数, 0) FROM 总题库 WHERE 发表号 = ?"), {id});
+        const db::Rows r =
+            rows(QStringLiteral("SELECT coalesce(答题数, 0), coalesce(答对数, 0) FROM 总题库 WHERE 发表号 = ?"), {id});
         return r.empty() ? QStringLiteral("<none>") : r[0][0].toString() + QLatin1Char('/') + r[0][1].toString();
     }
 };

@@ -226,7 +226,8 @@ TEST_F(FrmKaoShiTest, MinutesAreCountedAndTheLastOneHandsTheTestIn) {
     EXPECT_EQ(text("dcButMyExit"), "退出");
     EXPECT_FALSE(child<QTimer>("MyTimer")->isActive());
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_TRUE(messages()[0].startsWith("考试得分：【 1.00 分 】，总分：【 17.00 分 】。")) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].startsWith("考试得分：【 1.00 分 】，总分：【 17.00 分 】。"))
+        << messages()[0].toStdString();
     EXPECT_EQ(messages()[1], "考试时间已用完，已完成强制交卷！");
     // In the result view the timer counts nothing.
     for (int i = 0; i < 120; ++i) test().MyTimer_Timer();
@@ -248,15 +249,15 @@ TEST_F(FrmKaoShiTest, HandingInReportsTheScoreAndShowsTheResults) {
     // A question with an empty key: a blank answer to it is wrong all the same.
     add({.发表号 = "q012", .性质 = "15", .答案 = "", .得分数 = 5});
     open();
-    click("LabA");                                        // q001 right (1)
-    click("LabA");                                        // q002 wrong (key B)
+    click("LabA");  // q001 right (1)
+    click("LabA");  // q002 wrong (key B)
     go(6);
     click("LabA");
     click("LabC");
-    click("ButHuiDa");                                    // q006 AC, key ABD: 0
+    click("ButHuiDa");  // q006 AC, key ABD: 0
     go(8);
     for (const char* l : {"LabA", "LabC", "LabE"}) click(l);
-    click("ButHuiDa");                                    // q008 ACE of ACE: 2
+    click("ButHuiDa");  // q008 ACE of ACE: 2
     m_prompts->clear();
     m_prompts->answer(Prompts::Answer::No);
     click("dcButTiJiao");
@@ -265,7 +266,8 @@ TEST_F(FrmKaoShiTest, HandingInReportsTheScoreAndShowsTheResults) {
     m_prompts->clear();
     click("dcButTiJiao");
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_EQ(messages()[1], "考试得分：【 3.00 分 】，总分：【 22.00 分 】。\r\n\r\n----> 百分制成绩为：【 13.64 分 】。");
+    EXPECT_EQ(messages()[1],
+              "考试得分：【 3.00 分 】，总分：【 22.00 分 】。\r\n\r\n----> 百分制成绩为：【 13.64 分 】。");
     EXPECT_EQ(m_prompts->last().title, "考试成绩");
     EXPECT_DOUBLE_EQ(test().EarnedPoints(), 3.0);
     EXPECT_EQ(user("考题号"), "");
@@ -497,7 +499,9 @@ TEST_F(FrmKaoShiTest, ATestWorthNoPointsIsReportedOutOfAHundred) {
     EXPECT_EQ(examRow("z1"), "A|0.5|");
     m_prompts->clear();
     test().ShowMockScore();
-    EXPECT_EQ(messages(), QStringList({"考试得分：【 0.50 分 】，总分：【 100.00 分 】。\r\n\r\n----> 百分制成绩为：【 0.50 分 】。"}));
+    EXPECT_EQ(
+        messages(),
+        QStringList({"考试得分：【 0.50 分 】，总分：【 100.00 分 】。\r\n\r\n----> 百分制成绩为：【 0.50 分 】。"}));
 }
 
 }  // namespace

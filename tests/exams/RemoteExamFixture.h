@@ -36,8 +36,9 @@ protected:
             "解答题分, 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数) VALUES "
             "('考试A', now() + interval '10 days', '位置 like ''01%''', 30, 0.5, 1, 1, 2, 0.5, 2, 5, 0, 2, 3, 4, 2, 1);");
         for (const QString& e : examinees)
-            sql += QStringLiteral("INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES ('考试A', '%1', now() + interval "
-                                  "'10 days', zv_exam_hash('%2'));")
+            sql += QStringLiteral(
+                       "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES ('考试A', '%1', now() + interval "
+                       "'10 days', zv_exam_hash('%2'));")
                        .arg(e, kExamPassword);
         if (!PgFixture::adminExec(sql)) return false;
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
@@ -57,7 +58,8 @@ protected:
     // (结果, 令牌): the check's refusal, or the sign-in's answer.
     static db::Rows signIn(db::RemoteDb& db, const QString& examinee, const QString& password,
                            const QString& category = QStringLiteral("考试A")) {
-        const db::Rows check = db.query("SELECT 结果, 票据 FROM zv_exam_check(?, ?, ?)", {category, examinee, password});
+        const db::Rows check =
+            db.query("SELECT 结果, 票据 FROM zv_exam_check(?, ?, ?)", {category, examinee, password});
         if (!check.ok() || check.size() != 1 || check.scalar().toInt() != 0) return check;
         return db.query("SELECT 结果, 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {check[0].at(1)});
     }

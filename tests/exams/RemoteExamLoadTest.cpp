@@ -80,7 +80,8 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
                 s.token = in[0].at(1).toString();
                 const db::Rows sheet = pvn.query("SELECT 主键, 性质, 得分数 FROM zv_exam_sheet(?)", {s.token});
                 for (const db::Row& r : sheet)
-                    s.rows.push_back({r.at(0).toLongLong(), r.at(1).toInt(), QString(), static_cast<float>(r.at(2).toDouble())});
+                    s.rows.push_back(
+                        {r.at(0).toLongLong(), r.at(1).toInt(), QString(), static_cast<float>(r.at(2).toDouble())});
                 if (s.rows.size() != kQuestions) ++failures;
             }
             // Answers interleaved across the connection's examinees, one round trip each.
@@ -89,12 +90,14 @@ TEST_F(RemoteExamLoadTest, TwoHundredExamineesAnswerAtOnceWithNothingLostAndScor
                     Sitting& s = sittings[static_cast<std::size_t>(e)];
                     Sitting::Row& row = s.rows[static_cast<std::size_t>(q)];
                     row.given = answerFor(e, q + 1, row.type);
-                    const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {s.token, row.key, row.given});
+                    const db::Rows r =
+                        pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {s.token, row.key, row.given});
                     if (!r.ok() || r.scalar().toInt() != 1) ++failures;
                 }
             }
             for (int e : mine)
-                if (!pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {sittings[static_cast<std::size_t>(e)].token}).ok())
+                if (!pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {sittings[static_cast<std::size_t>(e)].token})
+                         .ok())
                     ++failures;
         });
     }

@@ -23,7 +23,9 @@ protected:
         ASSERT_EQ(admin.size(), 64);
         db::RemoteDb pvn(PgFixture::conninfo());
         for (const char* e : {"S1", "S2", "S3"})
-            ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(), 12)
+            ASSERT_EQ(
+                pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(),
+                12)
                 << pvn.lastError().toStdString();
     }
     QString admin;
@@ -85,7 +87,8 @@ TEST_F(RemoteExamServerTest, TheSheetHasKeysOnlyAfterTheHandInAndAnswersAreRefus
     // 2×1 + 3×1 + 4×2 + 2×2 + 1×5 = 22 points possible, 1 earned.
     EXPECT_FLOAT_EQ(static_cast<float>(handIn[0].at(0).toDouble()), 4.55f);
     // Repeating the hand-in changes nothing.
-    EXPECT_EQ(pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {token}).scalar().toString(), handIn[0].at(1).toString());
+    EXPECT_EQ(pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {token}).scalar().toString(),
+              handIn[0].at(1).toString());
 
     const db::Rows after = pvn.query("SELECT 答案, 解答 FROM zv_exam_sheet(?)", {token});
     ASSERT_EQ(after.size(), 12u);
@@ -103,7 +106,8 @@ TEST_F(RemoteExamServerTest, TheServersClockHandsInWhenTheTimeIsUsedUp) {
     db::RemoteDb pvn(PgFixture::conninfo());
     const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {token}).scalar().toLongLong();
     // Three minutes and a half pass on the server without a tick: they count all the same.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '210 seconds' WHERE 考试人 = 'S2'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '210 seconds' WHERE 考试人 = 'S2'"));
     db::Rows tick = pvn.query("SELECT 已用分钟, 考试分钟, 考毕否 FROM zv_exam_tick(?)", {token});
     ASSERT_TRUE(tick.ok()) << tick.error().toStdString();
     EXPECT_EQ(tick[0].at(0).toInt(), 3);
@@ -116,7 +120,8 @@ TEST_F(RemoteExamServerTest, TheServersClockHandsInWhenTheTimeIsUsedUp) {
     // Signed in again, the clock runs on from 4; past the 30 minutes the answer is refused and
     // the exam handed in.
     const QString again = examToken("S2");
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '26 minutes' WHERE 考试人 = 'S2'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '26 minutes' WHERE 考试人 = 'S2'"));
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {again, row}).scalar().toInt(), 2);
     EXPECT_TRUE(owner("SELECT 考毕否 FROM 考生表 WHERE 考试人 = 'S2'").toBool());
     EXPECT_EQ(owner("SELECT 已用分钟 FROM 考生表 WHERE 考试人 = 'S2'").toInt(), 30);
@@ -130,8 +135,8 @@ TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases
     for (const ScoreCase& c : cases) {
         SCOPED_TRACE(QStringLiteral("line %1: %2").arg(c.line).arg(c.name).toStdString());
         const db::Rows r = db.query("SELECT zv_exam_points(?, ?, ?, ?::real, ?::real), zv_exam_is_right(?, ?, ?)",
-                                    {c.type, c.key, c.given, static_cast<double>(c.full), static_cast<double>(c.perOption),
-                                     c.type, c.key, c.given});
+                                    {c.type, c.key, c.given, static_cast<double>(c.full),
+                                     static_cast<double>(c.perOption), c.type, c.key, c.given});
         ASSERT_TRUE(r.ok()) << r.error().toStdString();
         EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()), c.points);
         EXPECT_FLOAT_EQ(static_cast<float>(r[0].at(0).toDouble()),
@@ -141,7 +146,8 @@ TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases
     // End to end: a partly right multiple choice earns the category's per-option points.
     const QString token = examToken("S3");
     db::RemoteDb pvn(PgFixture::conninfo());
-    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
+    const qint64 row =
+        pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
     ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'DA')", {token, row}).scalar().toInt(), 1);
     EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 主键 = ?", {row}).toDouble()),
                     KvoAnswerRules::ScoreTestAnswer(8, "ABD", "DA", 2, 0.5f));
@@ -242,8 +248,9 @@ TEST_F(RemoteExamServerTest, AFilterThatTriesToRunOtherSqlIsRefused) {
     };
     for (const char* f : bad) {
         EXPECT_FALSE(pvn.query("SELECT zv_exam_count_questions(?, ?)", {admin, QString::fromUtf8(f)}).ok()) << f;
-        EXPECT_FALSE(PgFixture::adminExec(QStringLiteral("UPDATE 考类表 SET 条件串 = %1 WHERE 考类 = '考试A'")
-                                              .arg(owner("SELECT quote_literal(?)", {QString::fromUtf8(f)}).toString())))
+        EXPECT_FALSE(
+            PgFixture::adminExec(QStringLiteral("UPDATE 考类表 SET 条件串 = %1 WHERE 考类 = '考试A'")
+                                     .arg(owner("SELECT quote_literal(?)", {QString::fromUtf8(f)}).toString())))
             << f;
     }
     EXPECT_EQ(owner("SELECT count(*) FROM 考生表").toInt(), 3);
@@ -251,11 +258,14 @@ TEST_F(RemoteExamServerTest, AFilterThatTriesToRunOtherSqlIsRefused) {
     const struct {
         const char* filter;
         int count;
-    } good[] = {{"位置 like '01%'", 240}, {"([性质]='1' or [性质]='8') And 位置='01'", 80}, {"性质 in ('14', 15)", 80},
+    } good[] = {{"位置 like '01%'", 240},
+                {"([性质]='1' or [性质]='8') And 位置='01'", 80},
+                {"性质 in ('14', 15)", 80},
                 {"NOT 性质 = '0' AND 试卷号 IS NULL", 200}};
     for (const auto& g : good)
-        EXPECT_EQ(pvn.query("SELECT zv_exam_count_questions(?, ?)", {admin, QString::fromUtf8(g.filter)}).scalar().toInt(),
-                  g.count)
+        EXPECT_EQ(
+            pvn.query("SELECT zv_exam_count_questions(?, ?)", {admin, QString::fromUtf8(g.filter)}).scalar().toInt(),
+            g.count)
             << g.filter << ": " << pvn.lastError().toStdString();
 }
 
@@ -269,7 +279,9 @@ TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
             const int type = r.at(1).toInt();
             if (onlyChoices && type != 1 && type != 2) continue;
             const int index = type == 8 ? 3 : type == 14 ? 4 : type == 15 ? 5 : type;
-            ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {token, r.at(0), keys[index]}).scalar().toInt(), 1);
+            ASSERT_EQ(
+                pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {token, r.at(0), keys[index]}).scalar().toInt(),
+                1);
         }
     };
     const QString s1 = examToken("S1"), s2 = examToken("S2"), s3 = examToken("S3");
@@ -285,7 +297,10 @@ TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
         "折算为百分制后，[实际得分] = 22.73 分。");
     EXPECT_EQ(report, expected);
     for (const char* e : {"S1", "S3"})
-        EXPECT_FALSE(pvn.query("SELECT zv_exam_score_examinee(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toString().isEmpty());
+        EXPECT_FALSE(pvn.query("SELECT zv_exam_score_examinee(?, ?, '考试A')", {admin, QString::fromUtf8(e)})
+                         .scalar()
+                         .toString()
+                         .isEmpty());
     EXPECT_EQ(pvn.query("SELECT zv_exam_rank_category(?, '考试A')", {admin}).scalar().toInt(), 3);
     db::RemoteDb db(PgFixture::adminConninfo());
     const db::Rows ranks = db.query("SELECT 考试人, 考类排名, 百分分, 总对数 FROM 考生表 ORDER BY 考类排名");
@@ -299,8 +314,9 @@ TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
 }
 
 TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
-    ASSERT_TRUE(PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'P' || g, now() + interval "
-                                     "'10 days' FROM generate_series(1, 40) g"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'P' || g, now() + interval "
+                             "'10 days' FROM generate_series(1, 40) g"));
     KvoSqlKu::StartSession(admin);
     QVector<QPair<QString, QString>> passwords;
     EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords("考试A", &passwords), 43);
@@ -342,10 +358,13 @@ protected:
 
 TEST_F(RemoteExamBuildTest, CountsBeyondTheBankEmptyCountsAndAnEmptyFilter) {
     // More than the bank holds of a group: the set is smaller and its statistics say so.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考类表 SET 判断题数 = 50, 单选题数 = 0, 多选题数 = 0, 填空题数 = 0, 解答题数 = 1"));
+    ASSERT_TRUE(PgFixture::adminExec(
+        "UPDATE 考类表 SET 判断题数 = 50, 单选题数 = 0, 多选题数 = 0, 填空题数 = 0, 解答题数 = 1"));
     EXPECT_EQ(build("S1"), 41);
-    EXPECT_EQ(owner("SELECT 总题数 || '/' || 判断题数 || '/' || 解答题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'").toString(),
-              "41/40/1/45");
+    EXPECT_EQ(
+        owner("SELECT 总题数 || '/' || 判断题数 || '/' || 解答题数 || '/' || 总题分 FROM 考生表 WHERE 考试人 = 'S1'")
+            .toString(),
+        "41/40/1/45");
     EXPECT_EQ(owner("SELECT count(DISTINCT 发表号) FROM 考题库 WHERE 考试人 = 'S1'").toInt(), 41);
     EXPECT_EQ(owner("SELECT string_agg(顺序号::text, ',' ORDER BY 顺序号) = string_agg(g::text, ',' ORDER BY g) "
                     "FROM 考题库, generate_series(1, 41) g WHERE 考试人 = 'S1' AND g = 顺序号")
@@ -364,17 +383,27 @@ TEST_F(RemoteExamBuildTest, CountsBeyondTheBankEmptyCountsAndAnEmptyFilter) {
 }
 
 TEST_F(RemoteExamBuildTest, AWholeCategoryDrawsEachExamineeAtRandom) {
-    ASSERT_TRUE(PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'R' || g, now() + interval '9 days' "
-                                     "FROM generate_series(1, 30) g"));
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'R' || g, now() + interval '9 days' "
+        "FROM generate_series(1, 30) g"));
     db::RemoteDb pvn(PgFixture::conninfo());
     EXPECT_EQ(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).scalar().toInt(), 32);
     EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 32 * 12);
     // Each set without repeats; the sets differ; every set numbered 1..12 by type.
-    EXPECT_EQ(owner("SELECT count(*) FROM (SELECT 考试人 FROM 考题库 GROUP BY 考试人 HAVING count(DISTINCT 发表号) <> 12) x").toInt(), 0);
-    EXPECT_GT(owner("SELECT count(DISTINCT s) FROM (SELECT string_agg(发表号, ',' ORDER BY 发表号) s FROM 考题库 GROUP BY 考试人) x").toInt(), 25);
+    EXPECT_EQ(
+        owner("SELECT count(*) FROM (SELECT 考试人 FROM 考题库 GROUP BY 考试人 HAVING count(DISTINCT 发表号) <> 12) x")
+            .toInt(),
+        0);
+    EXPECT_GT(
+        owner(
+            "SELECT count(DISTINCT s) FROM (SELECT string_agg(发表号, ',' ORDER BY 发表号) s FROM 考题库 GROUP BY 考试人) x")
+            .toInt(),
+        25);
     EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 顺序号 BETWEEN 1 AND 12").toInt(), 32 * 12);
     EXPECT_EQ(owner("SELECT count(*) FROM 考题库 a JOIN 考题库 b ON a.考试人 = b.考试人 AND a.顺序号 < b.顺序号 "
-                    "WHERE zv_exam_type(a.性质) > zv_exam_type(b.性质)").toInt(), 0);
+                    "WHERE zv_exam_type(a.性质) > zv_exam_type(b.性质)")
+                  .toInt(),
+              0);
     // An examinee's token cannot build.
     const QString exam = examToken("S1");
     EXPECT_FALSE(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {exam}).ok());

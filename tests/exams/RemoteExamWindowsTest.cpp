@@ -38,7 +38,9 @@ protected:
         db::RemoteDb pvn(PgFixture::conninfo());
         const QString admin = adminToken();
         for (const char* e : {"S1", "S2"})
-            ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(), 12);
+            ASSERT_EQ(
+                pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(),
+                12);
         ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
     }
 
@@ -46,7 +48,9 @@ protected:
         return owner("SELECT " + column + "::text FROM 考生表 WHERE 考试人 = ?", {id}).toString();
     }
     bool enabled(const QString& name) { return child(name) && child(name)->isEnabled(); }
-    QColor colour(int number) { return TestSheet::BackColor(child<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number))); }
+    QColor colour(int number) {
+        return TestSheet::BackColor(child<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number)));
+    }
 
     // Signed in as the sign-in window leaves it.
     void signIn(const QString& id = "S1") {
@@ -118,8 +122,9 @@ TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsS
 }
 
 TEST_F(RemoteExamWindowsTest, AStoredIdentityIsShownFixedAndAFinishedExamOffersTheResult) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 部门 = '教务处', 电话 = '87654321', 考毕否 = true, 登录次数 = 2 "
-                                     "WHERE 考试人 = 'S2'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 部门 = '教务处', 电话 = '87654321', 考毕否 = true, 登录次数 = 2 "
+                             "WHERE 考试人 = 'S2'"));
     openWindow<FrmKsDengLu>();
     pick("Combo考试人", "S2");
     type("Text密码", kExamPassword);
@@ -157,7 +162,8 @@ TEST_F(RemoteExamWindowsTest, ALowerQuestionCountInTheExamineesRowShortensTheExa
         int rows;
     } cases[] = {{5, 5}, {0, 0}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("UPDATE 考生表 SET 总题数 = %1 WHERE 考试人 = 'S1'").arg(c.count)));
+        ASSERT_TRUE(
+            PgFixture::adminExec(QStringLiteral("UPDATE 考生表 SET 总题数 = %1 WHERE 考试人 = 'S1'").arg(c.count)));
         signIn();
         FrmKsKaoShi& w = exam();
         EXPECT_EQ(w.Sheet().SheetRowCount(), c.rows) << c.count;
@@ -210,7 +216,8 @@ TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer)
     EXPECT_EQ(colour(1), kAnswered);
     EXPECT_EQ(w.Sheet().Position(), 2);
     EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString(), "A");
-    EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toDouble()), 1.0f);
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toDouble()), 1.0f);
     // The remote labels: the points in (22), the answer's points and time in the hidden frame;
     // the server keeps the answer's points until the hand-in, and no question number is shown.
     EXPECT_EQ(text("lblLabels(22)"), "1");
@@ -283,7 +290,8 @@ TEST_F(RemoteExamWindowsTest, AnAnswerTheServerRefusesLeavesTheQuestionAsItWas) 
 TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
     signIn();
     exam();
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
     click("LabA");
     EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
     // The window turns to the result view once the message is through (a queued call).
@@ -296,12 +304,14 @@ TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
 TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) {
     signIn();
     FrmKsKaoShi& w = exam();
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '125 seconds' WHERE 考试人 = 'S1'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '125 seconds' WHERE 考试人 = 'S1'"));
     for (int i = 0; i < 59; ++i) w.MyTimer_Timer();
     EXPECT_EQ(text("labTime1"), "30");  // nothing asked before the minute is full
     w.MyTimer_Timer();
     EXPECT_EQ(text("labTime1"), "28");
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes' WHERE 考试人 = 'S1'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes' WHERE 考试人 = 'S1'"));
     for (int i = 0; i < 60; ++i) w.MyTimer_Timer();
     EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
@@ -319,8 +329,9 @@ TEST_F(RemoteExamWindowsTest, TheScoreBoxBelongsToTheExamWindowAndTheMinutesStop
     ASSERT_NE(timer, nullptr);
     ASSERT_TRUE(timer->isActive());
     // The time would be used up at the next minute, were it still counted.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes 30 seconds' "
-                                     "WHERE 考试人 = 'S1'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes 30 seconds' "
+                             "WHERE 考试人 = 'S1'"));
     QApplication::setActiveWindow(nullptr);
 
     bool reportSeen = false, countingDuringReport = true;
@@ -338,7 +349,8 @@ TEST_F(RemoteExamWindowsTest, TheScoreBoxBelongsToTheExamWindowAndTheMinutesStop
     ASSERT_TRUE(reportSeen);
     EXPECT_EQ(reportOwner, &w);
     EXPECT_FALSE(countingDuringReport);
-    EXPECT_FALSE(prompts().texts().contains("考试时间已用完，已完成强制交卷！")) << prompts().texts().join(" | ").toStdString();
+    EXPECT_FALSE(prompts().texts().contains("考试时间已用完，已完成强制交卷！"))
+        << prompts().texts().join(" | ").toStdString();
     EXPECT_TRUE(prompts().last().text.startsWith("[考生]：S1"));
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
     EXPECT_FALSE(timer->isActive());
@@ -354,10 +366,12 @@ TEST_F(RemoteExamWindowsTest, AnExamHandedInElsewhereIsNotReportedAsForced) {
     QString report;
     ASSERT_TRUE(KvoSqlKaoShi::HandInExam(&report));
     ASSERT_FALSE(report.isEmpty());
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
     for (int i = 0; i < 60; ++i) w.MyTimer_Timer();
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
-    EXPECT_FALSE(prompts().texts().contains("考试时间已用完，已完成强制交卷！")) << prompts().texts().join(" | ").toStdString();
+    EXPECT_FALSE(prompts().texts().contains("考试时间已用完，已完成强制交卷！"))
+        << prompts().texts().join(" | ").toStdString();
 }
 
 TEST_F(RemoteExamWindowsTest, SealingCountsTheUnfinishedMinuteOnTheServer) {

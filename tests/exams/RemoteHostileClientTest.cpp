@@ -32,14 +32,17 @@ protected:
         ASSERT_EQ(admin.size(), 64);
         db::RemoteDb pvn(PgFixture::conninfo());
         for (const char* e : {"S1", "S2"})
-            ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(), 12);
+            ASSERT_EQ(
+                pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(),
+                12);
     }
     void TearDown() override {
         if (PgFixture::available()) {
             PgFixture::adminExec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" RESET ALL").arg(databaseName()));
-            PgFixture::adminExec("UPDATE zv_setting SET 值 = 100663296 WHERE 名称 = 'call_max_bytes';"
-                                 "UPDATE zv_setting SET 值 = 10000 WHERE 名称 = 'paper_max_questions';"
-                                 "UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'text_max_chars';");
+            PgFixture::adminExec(
+                "UPDATE zv_setting SET 值 = 100663296 WHERE 名称 = 'call_max_bytes';"
+                "UPDATE zv_setting SET 值 = 10000 WHERE 名称 = 'paper_max_questions';"
+                "UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'text_max_chars';");
         }
         KvoSqlKu::ResetRemoteState();
     }
@@ -98,7 +101,8 @@ TEST_F(RemoteHostileClientTest, BeforeTheHandInNothingAnsweredTellsRightFromWron
     const QString token = examToken("S1");
     db::RemoteDb pvn(PgFixture::conninfo());
     // A multiple choice (key ABD): every option tried, and the key, answer alike.
-    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
+    const qint64 row =
+        pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
     ASSERT_GT(row, 0);
     for (const char* given : {"A", "B", "C", "D", "E", "ABD", "ABCDE"}) {
         const db::Rows r = pvn.query("SELECT * FROM zv_exam_answer(?, ?, ?)", {token, row, QString::fromUtf8(given)});
@@ -112,19 +116,22 @@ TEST_F(RemoteHostileClientTest, BeforeTheHandInNothingAnsweredTellsRightFromWron
     } cases[] = {{"考试得分"}, {"答案"}, {"解答"}, {"发表号"}, {"试卷号"}, {"用户号"}};
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 总题库 SET 试卷号 = 'P1', 用户号 = 'Alice'"));
     for (const Case& c : cases) {
-        const db::Rows r = pvn.query(QStringLiteral("SELECT %1 FROM zv_exam_sheet(?)").arg(QString::fromUtf8(c.column)), {token});
+        const db::Rows r =
+            pvn.query(QStringLiteral("SELECT %1 FROM zv_exam_sheet(?)").arg(QString::fromUtf8(c.column)), {token});
         ASSERT_EQ(r.size(), 12u) << c.column;
         for (const db::Row& x : r) EXPECT_TRUE(x.at(0).isNull()) << c.column;
     }
     // The picture of a row of one's own set goes by the row's key; another examinee's row, none.
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 总题库 SET 图片 = 'jpg', 位图 = '\\xffd8'"));
-    EXPECT_EQ(pvn.query("SELECT 位图 FROM zv_exam_picture(?, ?, 1)", {token, row}).scalar().toBytes(), QByteArray("\xff\xd8"));
+    EXPECT_EQ(pvn.query("SELECT 位图 FROM zv_exam_picture(?, ?, 1)", {token, row}).scalar().toBytes(),
+              QByteArray("\xff\xd8"));
     const qint64 other = owner("SELECT min(主键) FROM 考题库 WHERE 考试人 = 'S2'").toLongLong();
     EXPECT_EQ(pvn.query("SELECT 位图 FROM zv_exam_picture(?, ?, 1)", {token, other}).size(), 0u);
 
     ASSERT_TRUE(pvn.query("SELECT * FROM zv_exam_hand_in(?)", {token}).ok());
     for (const Case& c : cases) {
-        const db::Rows r = pvn.query(QStringLiteral("SELECT %1 FROM zv_exam_sheet(?)").arg(QString::fromUtf8(c.column)), {token});
+        const db::Rows r =
+            pvn.query(QStringLiteral("SELECT %1 FROM zv_exam_sheet(?)").arg(QString::fromUtf8(c.column)), {token});
         int set = 0;
         for (const db::Row& x : r) set += x.at(0).isNull() ? 0 : 1;
         EXPECT_EQ(set, 12) << c.column;
@@ -137,16 +144,17 @@ TEST_F(RemoteHostileClientTest, BeforeTheHandInNothingAnsweredTellsRightFromWron
 TEST_F(RemoteHostileClientTest, AnAnswerHeldOpenCannotOutliveTheHandIn) {
     const QString token = examToken("S1");
     db::RemoteDb pvn(PgFixture::conninfo());
-    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '1' LIMIT 1", {token}).scalar().toLongLong();
+    const qint64 row =
+        pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '1' LIMIT 1", {token}).scalar().toLongLong();
     struct Case {
         const char* what;
-        QString held;  // run in the open transaction
-        QString other; // then on another connection, refused while the first is open
+        QString held;   // run in the open transaction
+        QString other;  // then on another connection, refused while the first is open
     } cases[] = {
         {"an answer held, then the hand-in", "SELECT 结果 FROM zv_exam_answer(?, " + QString::number(row) + ", 'A')",
          "SELECT 百分分 FROM zv_exam_hand_in(?)"},
-        {"an answer held, then the sheet with keys", "SELECT 结果 FROM zv_exam_answer(?, " + QString::number(row) + ", 'A')",
-         "SELECT 答案 FROM zv_exam_sheet(?)"},
+        {"an answer held, then the sheet with keys",
+         "SELECT 结果 FROM zv_exam_answer(?, " + QString::number(row) + ", 'A')", "SELECT 答案 FROM zv_exam_sheet(?)"},
         {"a hand-in held, then an answer", "SELECT 百分分 FROM zv_exam_hand_in(?)",
          "SELECT 结果 FROM zv_exam_answer(?, " + QString::number(row) + ", 'A')"},
     };
@@ -173,11 +181,12 @@ TEST_F(RemoteHostileClientTest, AnAnswerHeldOpenCannotOutliveTheHandIn) {
 TEST_F(RemoteHostileClientTest, DeadlinesExpiriesAndStampsReadTheServersRealClock) {
     // No function or view of the server reads the start of the caller's transaction.
     const db::Rows r = db::RemoteDb(PgFixture::adminConninfo())
-                           .query("SELECT p.proname FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace "
-                                  "AND p.prosrc ~* '\\m(now|transaction_timestamp|statement_timestamp)\\s*\\(|"
-                                  "\\m(localtimestamp|current_timestamp|current_date|current_time)\\M' "
-                                  "UNION ALL SELECT c.relname::text FROM pg_class c WHERE c.relkind = 'v' "
-                                  "AND c.relnamespace = 'public'::regnamespace AND pg_get_viewdef(c.oid) ~* '\\mnow\\('");
+                           .query(
+                               "SELECT p.proname FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace "
+                               "AND p.prosrc ~* '\\m(now|transaction_timestamp|statement_timestamp)\\s*\\(|"
+                               "\\m(localtimestamp|current_timestamp|current_date|current_time)\\M' "
+                               "UNION ALL SELECT c.relname::text FROM pg_class c WHERE c.relkind = 'v' "
+                               "AND c.relnamespace = 'public'::regnamespace AND pg_get_viewdef(c.oid) ~* '\\mnow\\('");
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     QStringList found;
     for (const db::Row& x : r) found << x.at(0).toString();
@@ -189,7 +198,8 @@ TEST_F(RemoteHostileClientTest, DeadlinesExpiriesAndStampsReadTheServersRealCloc
     db::RemoteDb pvn(PgFixture::conninfo());
     const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {token}).scalar().toLongLong();
     ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row}).scalar().toInt(), 1);
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '250 seconds' WHERE 考试人 = 'S1'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '250 seconds' WHERE 考试人 = 'S1'"));
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'B')", {token, row}).scalar().toInt(), 2);
     EXPECT_TRUE(owner("SELECT 考毕否 FROM 考生表 WHERE 考试人 = 'S1'").toBool());
     EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), "A");
@@ -200,13 +210,15 @@ TEST_F(RemoteHostileClientTest, DeadlinesExpiriesAndStampsReadTheServersRealCloc
 
 TEST_F(RemoteHostileClientTest, TheSharedLoginMayNotCallBuiltInsThatHurtOtherConnections) {
     // Catalog: every advisory-lock, large-object and pgcrypto function, pg_notify and the signals.
-    const db::Rows callable = db::RemoteDb(PgFixture::adminConninfo()).query(
-        "SELECT p.oid::regprocedure::text FROM pg_proc p "
-        "WHERE ((p.pronamespace = 'pg_catalog'::regnamespace AND (p.proname ~ '^pg_(try_)?advisory_' OR p.proname ~ '^lo_' "
-        "OR p.proname IN ('loread', 'lowrite', 'pg_notify', 'pg_cancel_backend', 'pg_terminate_backend'))) "
-        "OR p.oid IN (SELECT d.objid FROM pg_depend d JOIN pg_extension e ON e.oid = d.refobjid "
-        "WHERE d.classid = 'pg_proc'::regclass AND e.extname = 'pgcrypto')) "
-        "AND has_function_privilege('pvn', p.oid, 'EXECUTE')");
+    const db::Rows callable =
+        db::RemoteDb(PgFixture::adminConninfo())
+            .query(
+                "SELECT p.oid::regprocedure::text FROM pg_proc p "
+                "WHERE ((p.pronamespace = 'pg_catalog'::regnamespace AND (p.proname ~ '^pg_(try_)?advisory_' OR p.proname ~ '^lo_' "
+                "OR p.proname IN ('loread', 'lowrite', 'pg_notify', 'pg_cancel_backend', 'pg_terminate_backend'))) "
+                "OR p.oid IN (SELECT d.objid FROM pg_depend d JOIN pg_extension e ON e.oid = d.refobjid "
+                "WHERE d.classid = 'pg_proc'::regclass AND e.extname = 'pgcrypto')) "
+                "AND has_function_privilege('pvn', p.oid, 'EXECUTE')");
     ASSERT_TRUE(callable.ok()) << callable.error().toStdString();
     QStringList names;
     for (const db::Row& x : callable) names << x.at(0).toString();
@@ -215,15 +227,12 @@ TEST_F(RemoteHostileClientTest, TheSharedLoginMayNotCallBuiltInsThatHurtOtherCon
 
     // The attacks themselves.
     db::RemoteDb pvn(PgFixture::conninfo());
-    for (const char* sql : {"SELECT count(pg_advisory_lock(i)) FROM generate_series(1, 50000) i",
-                            "SELECT pg_advisory_lock(hashtextextended('zv_attempt/alice', 0))",
-                            "SELECT pg_try_advisory_xact_lock(1)",
-                            "SELECT crypt('x', gen_salt('bf', 16))",
-                            "SELECT public.crypt('x', '$2a$04$CwTycUXWue0Thq9StjUM0u')",
-                            "SELECT digest('x', 'sha256')",
-                            "SELECT lo_from_bytea(0, 'x')",
-                            "SELECT pg_notify('c', repeat('x', 7000))",
-                            "SELECT pg_terminate_backend(pg_backend_pid())"}) {
+    for (const char* sql :
+         {"SELECT count(pg_advisory_lock(i)) FROM generate_series(1, 50000) i",
+          "SELECT pg_advisory_lock(hashtextextended('zv_attempt/alice', 0))", "SELECT pg_try_advisory_xact_lock(1)",
+          "SELECT crypt('x', gen_salt('bf', 16))", "SELECT public.crypt('x', '$2a$04$CwTycUXWue0Thq9StjUM0u')",
+          "SELECT digest('x', 'sha256')", "SELECT lo_from_bytea(0, 'x')", "SELECT pg_notify('c', repeat('x', 7000))",
+          "SELECT pg_terminate_backend(pg_backend_pid())"}) {
         EXPECT_LT(pvn.exec(sql), 0) << sql;
         EXPECT_TRUE(pvn.lastError().contains("permission denied")) << sql << ": " << pvn.lastError().toStdString();
     }
@@ -236,8 +245,8 @@ TEST_F(RemoteHostileClientTest, TheSharedLoginMayNotCallBuiltInsThatHurtOtherCon
     ASSERT_TRUE(host.hasMatch());
     for (const QString& dir : {host.captured(1), QFileInfo(host.captured(1)).path()}) {
         const QFile::Permissions p = QFileInfo(dir).permissions();
-        EXPECT_FALSE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                          QFile::ExeOther))
+        EXPECT_FALSE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                          QFile::WriteOther | QFile::ExeOther))
             << dir.toStdString();
     }
 }
@@ -263,7 +272,9 @@ TEST_F(RemoteHostileClientTest, RoleDefaultsOfTheSharedLoginCannotStopTheProgram
     db::RemoteDb pvn(PgFixture::conninfo());
     ASSERT_TRUE(pvn.isOpen()) << pvn.lastError().toStdString();
     for (const Case& c : cases)
-        EXPECT_EQ(pvn.query(QStringLiteral("SELECT current_setting('%1')").arg(QString::fromUtf8(c.setting))).scalar().toString(),
+        EXPECT_EQ(pvn.query(QStringLiteral("SELECT current_setting('%1')").arg(QString::fromUtf8(c.setting)))
+                      .scalar()
+                      .toString(),
                   QString::fromUtf8(c.pinned))
             << c.setting;
     // A login, an exam from sign-in to report, as the program makes them.
@@ -289,9 +300,9 @@ TEST_F(RemoteHostileClientTest, ParallelUploadsCannotPassTheQuotaTogether) {
     for (int i = 0; i < kUploads; ++i) {
         clients.emplace_back([&, i] {
             db::RemoteDb db(conn);
-            const db::Rows r = db.query(
-                "SELECT zv_upload_paper(?, ?, '试卷', '', '', '', '', '', '', '', '', '', 30, false, 0, 0)",
-                {token, QStringLiteral("P%1").arg(i)});
+            const db::Rows r =
+                db.query("SELECT zv_upload_paper(?, ?, '试卷', '', '', '', '', '', '', '', '', '', 30, false, 0, 0)",
+                         {token, QStringLiteral("P%1").arg(i)});
             const int code = r.ok() ? r.scalar().toInt() : -1;
             (code == 3 ? inserted : code == 4 ? full : other)++;
         });
@@ -317,14 +328,16 @@ TEST_F(RemoteHostileClientTest, ParallelUploadsCannotPassTheQuotaTogether) {
 // Sizes and numbers
 
 TEST_F(RemoteHostileClientTest, SizesAndNumbersAreBoundedByTheServersSettings) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 2000 WHERE 名称 = 'call_max_bytes';"
-                                     "UPDATE zv_setting SET 值 = 3 WHERE 名称 = 'paper_max_questions';"
-                                     "UPDATE zv_setting SET 值 = 100 WHERE 名称 = 'text_max_chars';"
-                                     "INSERT INTO 试卷库 (编号, 名称, 用户号, 信誉度) VALUES ('PA', '试卷', 'zvadmin', 7);"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE zv_setting SET 值 = 2000 WHERE 名称 = 'call_max_bytes';"
+                             "UPDATE zv_setting SET 值 = 3 WHERE 名称 = 'paper_max_questions';"
+                             "UPDATE zv_setting SET 值 = 100 WHERE 名称 = 'text_max_chars';"
+                             "INSERT INTO 试卷库 (编号, 名称, 用户号, 信誉度) VALUES ('PA', '试卷', 'zvadmin', 7);"));
     const QString alice = PgFixture::loginToken("Alice", "Secret1");
     db::RemoteDb pvn(PgFixture::conninfo());
-    const QString question = "ROW(?, '', 0, 7, NULL, NULL, '', '', '', '8', '', 0, '', ?, '', '', NULL, '', '', '', '', '', "
-                             "'A', '', NULL, '', 60, 0, ?::double precision)::zv_question_in";
+    const QString question =
+        "ROW(?, '', 0, 7, NULL, NULL, '', '', '', '8', '', 0, '', ?, '', '', NULL, '', '', '', '', '', "
+        "'A', '', NULL, '', 60, 0, ?::double precision)::zv_question_in";
     const auto upload = [&](const QStringList& rows, const db::Params& params) {
         db::Params all{admin};
         all.insert(all.end(), params.begin(), params.end());
@@ -335,23 +348,47 @@ TEST_F(RemoteHostileClientTest, SizesAndNumbersAreBoundedByTheServersSettings) {
         std::function<db::Rows()> call;
         const char* state;  // the refusal's SQLSTATE; empty: stored
     } cases[] = {
-        {"a question within the limits", [&] { return upload({question}, {"N1", "题", 2.0}); }, ""},
+        {"a question within the limits",
+         [&] {
+             return upload({question}, {"N1", "题", 2.0});
+         },
+         ""},
         {"a call over call_max_bytes",
-         [&] { return upload({question, question}, {"N2", QString(900, 'x'), 2.0, "N3", QString(900, 'y'), 2.0}); }, "54000"},
-        {"a question text over text_max_chars", [&] { return upload({question}, {"N4", QString(101, 'x'), 2.0}); }, "22001"},
-        {"a score of Infinity", [&] { return upload({question}, {"N5", "题", "Infinity"}); }, "22003"},
-        {"a score of NaN", [&] { return upload({question}, {"N6", "题", "NaN"}); }, "22003"},
+         [&] {
+             return upload({question, question}, {"N2", QString(900, 'x'), 2.0, "N3", QString(900, 'y'), 2.0});
+         },
+         "54000"},
+        {"a question text over text_max_chars",
+         [&] {
+             return upload({question}, {"N4", QString(101, 'x'), 2.0});
+         },
+         "22001"},
+        {"a score of Infinity",
+         [&] {
+             return upload({question}, {"N5", "题", "Infinity"});
+         },
+         "22003"},
+        {"a score of NaN",
+         [&] {
+             return upload({question}, {"N6", "题", "NaN"});
+         },
+         "22003"},
         {"more questions than paper_max_questions",
-         [&] { return upload({question, question, question}, {"N7", "题", 1.0, "N8", "题", 1.0, "N9", "题", 1.0}); }, "54000"},
+         [&] {
+             return upload({question, question, question}, {"N7", "题", 1.0, "N8", "题", 1.0, "N9", "题", 1.0});
+         },
+         "54000"},
         {"an own 说明 over text_max_chars",
          [&] {
-             return pvn.query("SELECT zv_account_save(?, 'Alice', '', 3, '', '', '', '', '', '', '', false, false, '', '', '', "
-                              "'', '', '', '', ?, NULL, NULL, 0, 0, 5)",
-                              {alice, QString(101, 'x')});
+             return pvn.query(
+                 "SELECT zv_account_save(?, 'Alice', '', 3, '', '', '', '', '', '', '', false, false, '', '', '', "
+                 "'', '', '', '', ?, NULL, NULL, 0, 0, 5)",
+                 {alice, QString(101, 'x')});
          },
          "22001"},
         {"a category's points of Infinity",
-         [&] { return pvn.query("SELECT zv_exam_category_update(?, '考试A', '多选半分', 'Infinity')", {admin}); }, "22003"},
+         [&] { return pvn.query("SELECT zv_exam_category_update(?, '考试A', '多选半分', 'Infinity')", {admin}); },
+         "22003"},
         {"a category's points of NaN",
          [&] { return pvn.query("SELECT zv_exam_category_update(?, '考试A', '单选题分', 'NaN')", {admin}); }, "22003"},
         {"a category's points within the limits",
@@ -363,11 +400,13 @@ TEST_F(RemoteHostileClientTest, SizesAndNumbersAreBoundedByTheServersSettings) {
             EXPECT_TRUE(r.ok()) << c.what << ": " << r.error().toStdString();
         } else {
             EXPECT_FALSE(r.ok()) << c.what;
-            EXPECT_EQ(pvn.lastSqlState(), QString::fromUtf8(c.state)) << c.what << ": " << pvn.lastError().toStdString();
+            EXPECT_EQ(pvn.lastSqlState(), QString::fromUtf8(c.state))
+                << c.what << ": " << pvn.lastError().toStdString();
         }
     }
     EXPECT_EQ(owner("SELECT string_agg(发表号, ',' ORDER BY 发表号) FROM 总题库 WHERE 试卷号 = 'PA'").toString(), "N1");
-    EXPECT_FALSE(owner("SELECT 'NaN'::real IN (SELECT 单选题分 FROM 考类表 UNION ALL SELECT 多选半分 FROM 考类表)").toBool());
+    EXPECT_FALSE(
+        owner("SELECT 'NaN'::real IN (SELECT 单选题分 FROM 考类表 UNION ALL SELECT 多选半分 FROM 考类表)").toBool());
     EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 单选题分 FROM 考类表 WHERE 考类 = '考试A'").toDouble()), 1.5f);
 }
 

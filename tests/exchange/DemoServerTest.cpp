@@ -21,11 +21,12 @@ protected:
         QFile demo(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
         ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
         ASSERT_TRUE(PgFixture::adminExec(
-            QStringLiteral("DELETE FROM zv_exam_session; DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM 考类表;"
-                           "DELETE FROM zv_purchase; DELETE FROM zv_upload_sent; DELETE FROM 总题库; DELETE FROM 试卷库;"
-                           "DELETE FROM 列位置; DELETE FROM 列阶段; DELETE FROM 列类别; DELETE FROM 列性质; DELETE FROM 列难度;"
-                           "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_admin; DELETE FROM 用户表;"
-                           "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
+            QStringLiteral(
+                "DELETE FROM zv_exam_session; DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM 考类表;"
+                "DELETE FROM zv_purchase; DELETE FROM zv_upload_sent; DELETE FROM 总题库; DELETE FROM 试卷库;"
+                "DELETE FROM 列位置; DELETE FROM 列阶段; DELETE FROM 列类别; DELETE FROM 列性质; DELETE FROM 列难度;"
+                "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_admin; DELETE FROM 用户表;"
+                "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
                 .arg(KvoMain::SuperAdminId(), KvoMain::AdminId()) +
             QString::fromUtf8(demo.readAll())));
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
@@ -93,8 +94,8 @@ TEST_F(DemoServerTest, TheReadmesAccountsLogInAndTheDemoExamineeSignsIn) {
         KvoSqlKaoShi::CheckExamIdentity(QStringLiteral("演示考试"), QStringLiteral("ks01"), accounts["ks01"]);
     ASSERT_EQ(identity.code, 1);
     const KvoSqlKaoShi::SignInAnswer signedIn =
-        KvoSqlKaoShi::SignInExaminee(QStringLiteral("演示考试"), QStringLiteral("ks01"), accounts["ks01"], identity.姓名,
-                                     identity.部门, identity.电话);
+        KvoSqlKaoShi::SignInExaminee(QStringLiteral("演示考试"), QStringLiteral("ks01"), accounts["ks01"],
+                                     identity.姓名, identity.部门, identity.电话);
     ASSERT_EQ(signedIn.code, 1);
     EXPECT_FALSE(KvoSqlKaoShi::ExamToken.isEmpty());
     EXPECT_EQ(KvoSqlKaoShi::CurrentExaminee.总题数, 8);

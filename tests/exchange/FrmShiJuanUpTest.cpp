@@ -24,12 +24,13 @@ class FrmShiJuanUpTest : public WithServer<PaperExchangeFixture> {
 protected:
     // The server fails every insert into 总题库 for which the condition on NEW holds.
     static bool breakInserts(const char* condition) {
-        return PgFixture::adminExec(QString::fromUtf8(kMendInserts) +
-                                    QStringLiteral("CREATE FUNCTION test_break() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                                                   " IF %1 THEN RAISE EXCEPTION 'broken'; END IF; RETURN NEW; END $$;"
-                                                   "CREATE TRIGGER test_break BEFORE INSERT ON 总题库 FOR EACH ROW EXECUTE "
-                                                   "FUNCTION test_break();")
-                                        .arg(QString::fromUtf8(condition)));
+        return PgFixture::adminExec(
+            QString::fromUtf8(kMendInserts) +
+            QStringLiteral("CREATE FUNCTION test_break() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                           " IF %1 THEN RAISE EXCEPTION 'broken'; END IF; RETURN NEW; END $$;"
+                           "CREATE TRIGGER test_break BEFORE INSERT ON 总题库 FOR EACH ROW EXECUTE "
+                           "FUNCTION test_break();")
+                .arg(QString::fromUtf8(condition)));
     }
     static void select(FrmShiJuanUp& w, const QString& paper) {
         auto* grid = find<DataGrid>(&w, "grdDataGrid");
@@ -51,7 +52,8 @@ TEST_F(FrmShiJuanUpTest, UploadsANewPaperAndShowsItsCounters) {
     EXPECT_EQ(grid->cellText(14), "30");
     EXPECT_EQ(text(&w, "LabelS1"), "0");
     EXPECT_EQ(text(&w, "LabelS2"), "30");
-    EXPECT_TRUE(text(&w, "LabelS3").startsWith("用户 Bob 信誉度为：3 级；现有 7 金币；积分数 ")) << text(&w, "LabelS3").toStdString();
+    EXPECT_TRUE(text(&w, "LabelS3").startsWith("用户 Bob 信誉度为：3 级；现有 7 金币；积分数 "))
+        << text(&w, "LabelS3").toStdString();
 
     click(&w, "Com上传数据");
     EXPECT_EQ(said(), QStringList{"请确认：是否上传【试卷BobPaper01】试卷？"});
@@ -115,11 +117,13 @@ TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
         select(w, "BobPaper02");
         click(&w, "Com上传数据");
         ASSERT_EQ(prompts().count(), 1);
-        EXPECT_TRUE(said()[0].startsWith("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。\r\n\r\n"));
+        EXPECT_TRUE(
+            said()[0].startsWith("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。\r\n\r\n"));
     }
     // A count the server did not answer shows no quota and lets nothing through.
     const QString server = KvoBiaoZhun::RemoteConnectionString;
-    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+    KvoBiaoZhun::RemoteConnectionString =
+        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
     prompts().clear();
     {
         FrmShiJuanUp w;
@@ -175,7 +179,7 @@ TEST_F(FrmShiJuanUpTest, AQuestionForWhichNoNumberCanBeReservedKeepsItsLocalNumb
     FrmShiJuanUp w;
     click(&w, "Com上传数据");
     EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
-                                  "上传单个试题时，本地无此试题，可能已被别人删除了！ -- BobPaper010001"}));
+                                   "上传单个试题时，本地无此试题，可能已被别人删除了！ -- BobPaper010001"}));
     EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 29");
     EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 1");
     EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 30");
@@ -227,8 +231,8 @@ TEST_F(FrmShiJuanUpTest, AQuestionRefusedInABatchIsReportedAndTheOthersAreKept) 
         FrmShiJuanUp w;
         click(&w, "Com上传数据");
         EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
-                                      "试题的图片超过20MB，服务器不接收此试题！ -- BobPaper010001",
-                                      "试题的图片超过20MB，服务器不接收此试题！ -- BobPaper010002"}));
+                                       "试题的图片超过20MB，服务器不接收此试题！ -- BobPaper010001",
+                                       "试题的图片超过20MB，服务器不接收此试题！ -- BobPaper010002"}));
         EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 58");
         EXPECT_EQ(text(&w, "LabXinXi5"), "更新带图片的试题数为： 0");
         EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 2");
@@ -249,7 +253,8 @@ TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
     addLocalPaper("BobPaper01", "Bob", 80);
     FrmShiJuanUp w;
     click(&w, "Com上传数据");
-    EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？", "出现网络连接错误或未知错误！中断上传操作！"}));
+    EXPECT_EQ(said(),
+              (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？", "出现网络连接错误或未知错误！中断上传操作！"}));
     EXPECT_EQ(prompts().last().title, "中断上传操作");
     EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
     EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");

@@ -38,7 +38,8 @@ protected:
     }
     static bool enabled(QWidget* w, const char* name) { return find<QWidget>(w, QString::fromUtf8(name))->isEnabled(); }
     double coins(const char* user) {
-        return serverValue(QStringLiteral("SELECT 虚拟金 FROM 用户表 WHERE 用户号 = ?"), {QString::fromUtf8(user)}).toDouble();
+        return serverValue(QStringLiteral("SELECT 虚拟金 FROM 用户表 WHERE 用户号 = ?"), {QString::fromUtf8(user)})
+            .toDouble();
     }
 };
 
@@ -99,7 +100,8 @@ TEST_F(FrmXiaZaiSJServerTest, OpensWithTheListAndTheRightsOfTheLevel) {
 TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolDown) {
     ASSERT_GE(KvoMain::CategoryList.count, 2);
     const QString code = KvoMain::CategoryList.编号[1];
-    ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("UPDATE 试卷库 SET 类别 = '%1' || '01' WHERE 编号 = 'BobPaper01'").arg(code)));
+    ASSERT_TRUE(PgFixture::adminExec(
+        QStringLiteral("UPDATE 试卷库 SET 类别 = '%1' || '01' WHERE 编号 = 'BobPaper01'").arg(code)));
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     FrmXiaZaiSJ w;
     auto* grid = find<DataGrid>(&w, "grdDataGrid");
@@ -113,7 +115,8 @@ TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolD
     EXPECT_EQ(grid->rowCount(), 2);
     for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
     // The server is gone: the refresh says why and leaves the list empty.
-    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+    KvoBiaoZhun::RemoteConnectionString =
+        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
     prompts().clear();
     click(&w, "cmdRefresh");
     EXPECT_EQ(prompts().count(), 1);
@@ -154,7 +157,8 @@ TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     FrmXiaZaiSJ w;
     select(w, "BobPaper01");
     click(&w, "Com下载数据");
-    ASSERT_EQ(said(), QStringList{"下载该试卷将扣减你3个 U 币！\r\n\r\n点击【是】将继续下载；点击【否】将取消本次操作。"});
+    ASSERT_EQ(said(),
+              QStringList{"下载该试卷将扣减你3个 U 币！\r\n\r\n点击【是】将继续下载；点击【否】将取消本次操作。"});
     EXPECT_EQ(prompts().last().title, "是否下载U币试卷？");
     EXPECT_EQ(coins("Alice"), 1);
     EXPECT_EQ(text(&w, "LabXinXi1"), "成功新下载试卷数为：1");

@@ -15,8 +15,9 @@ protected:
     static void setBox(QWidget* w, int i, const QString& v) { type(w, QStringLiteral("txtFields(%1)").arg(i), v); }
     static RichTextBox* rich(QWidget* w, int i) { return find<RichTextBox>(w, QStringLiteral("RtextBox%1").arg(i)); }
     QString serverText(const char* column, const char* id) {
-        return serverValue(QStringLiteral("SELECT %1::text FROM 用户表 WHERE 用户号 = ?").arg(QString::fromUtf8(column)),
-                           {QString::fromUtf8(id)})
+        return serverValue(
+                   QStringLiteral("SELECT %1::text FROM 用户表 WHERE 用户号 = ?").arg(QString::fromUtf8(column)),
+                   {QString::fromUtf8(id)})
             .toString();
     }
     int audits() { return serverValue("SELECT count(*) FROM zv_audit").toInt(); }
@@ -26,8 +27,9 @@ protected:
 using FrmYcUser1ServerTest = WithServer<FrmYcUser1Test>;
 
 TEST_F(FrmYcUser1ServerTest, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 身份证 = '110101199001011234', 账号 = '6222000011112222' "
-                                     "WHERE 用户号 = 'Alice'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 用户表 SET 身份证 = '110101199001011234', 账号 = '6222000011112222' "
+                             "WHERE 用户号 = 'Alice'"));
     loginAs("Alice", "Secret1");
     FrmYcUser1 w;
     EXPECT_EQ(w.windowTitle(), " 远 程 管 理");
@@ -44,7 +46,7 @@ TEST_F(FrmYcUser1ServerTest, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     EXPECT_EQ(box(&w, 13), "a@x.cn");
     EXPECT_EQ(rich(&w, 8)->Text(), "爱丽丝");
     EXPECT_EQ(rich(&w, 17)->Text(), "甲单位");
-    EXPECT_EQ(box(&w, 9), "");   // 身份证 and 账号: seen only by an administrator
+    EXPECT_EQ(box(&w, 9), "");  // 身份证 and 账号: seen only by an administrator
     EXPECT_EQ(box(&w, 19), "");
     EXPECT_EQ(text(&w, "cmdUpdate"), "保 存 用 户 远 程 信 息");
     EXPECT_TRUE(find<QPushButton>(&w, "cmdUpdate")->isEnabled());
@@ -61,7 +63,7 @@ TEST_F(FrmYcUser1ServerTest, AnOrdinaryUserSeesAndSavesOnlyHisOwnRow) {
     EXPECT_EQ(serverText("身份", "Alice"), "工程师");
     EXPECT_EQ(serverText("位置", "Alice"), KvoMain::RegionList.编号[1]);
     EXPECT_EQ(serverText("说明", "Alice"), "你好");
-    EXPECT_EQ(serverText("积分数", "Alice"), "11");  // the login's point only
+    EXPECT_EQ(serverText("积分数", "Alice"), "11");                     // the login's point only
     EXPECT_EQ(serverText("加入日期", "Alice"), "2026-01-02 08:30:00");  // only an administrator writes dates
     EXPECT_EQ(serverText("身份证", "Alice"), "110101199001011234");     // kept, though shown empty
     EXPECT_EQ(serverText("账号", "Alice"), "6222000011112222");
@@ -107,8 +109,9 @@ TEST_F(FrmYcUser1ServerTest, AnOrdinaryUsersRaiseOfLevelCoinsOrFundsIsRefusedAnd
 }
 
 TEST_F(FrmYcUser1ServerTest, ANewAccountWithNullTextsAndNoDatesCanBeEditedAndSaved) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 修改日期 = NULL, 地址 = NULL, 开户行 = NULL, 说明 = NULL, "
-                                     "信誉度 = NULL, 资金数 = NULL WHERE 用户号 = 'Bob'"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 用户表 SET 修改日期 = NULL, 地址 = NULL, 开户行 = NULL, 说明 = NULL, "
+                             "信誉度 = NULL, 资金数 = NULL WHERE 用户号 = 'Bob'"));
     loginAs("Bob", "Secret2");
     FrmYcUser1 w;
     EXPECT_TRUE(find<QPushButton>(&w, "cmdUpdate")->isEnabled());
@@ -212,9 +215,9 @@ TEST_F(FrmYcUser1ServerTest, AnAdministratorReadsAnotherRowAndHisChangesAreAudit
     EXPECT_EQ(serverText("信誉度", "Bob"), "5");
     EXPECT_EQ(serverText("虚拟金", "Bob"), "50");
     EXPECT_EQ(serverText("排序", "Bob"), "4");
-    EXPECT_EQ(serverValue("SELECT count(*) FROM zv_live_session WHERE 令牌哈希 = digest(?, 'sha256')", {bobsToken})
-                  .toInt(),
-              0);  // Bob's session ended with his old password
+    EXPECT_EQ(
+        serverValue("SELECT count(*) FROM zv_live_session WHERE 令牌哈希 = digest(?, 'sha256')", {bobsToken}).toInt(),
+        0);  // Bob's session ended with his old password
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Bob", "NewPass1"), 2);
     EXPECT_EQ(serverValue("SELECT string_agg(列名 || ':' || coalesce(旧值, '') || '>' || 新值, ',' ORDER BY 列名) "
                           "FROM zv_audit WHERE 操作人 = ? AND 键 = 'Bob'",

@@ -3,7 +3,6 @@
 #include "exchange/FrmYcUserMM.h"
 #include "exchange/FrmYcZhuCe.h"
 
-
 #include <QPushButton>
 #include <QTest>
 
@@ -28,8 +27,10 @@ TEST_F(FrmYcUserMMTest, OnlyABuiltInAdministratorAtLevelEightMayUseIt) {
         int level;
         bool usable;
     };
-    const Case cases[] = {{KvoMain::SuperAdminId(), 8, true}, {KvoMain::AdminId(), 9, true},
-                          {KvoMain::SuperAdminId(), 7, false}, {"Alice", 9, false}};
+    const Case cases[] = {{KvoMain::SuperAdminId(), 8, true},
+                          {KvoMain::AdminId(), 9, true},
+                          {KvoMain::SuperAdminId(), 7, false},
+                          {"Alice", 9, false}};
     for (const Case& c : cases) {
         KvoMain::CurrentUser.用户号 = c.id;
         KvoMain::CurrentUser.信誉度 = c.level;
@@ -88,7 +89,8 @@ TEST_F(FrmYcUserMMTest, TypedValuesAreCheckedBeforeAnythingIsSent) {
         {"ab", "Secret1", "Abcde1", "Abcde1", "要求用户名由3-8位汉字、数字或字母组成，请重新输入。"},
         {"Alice", "abcd", "Abcde1", "Abcde1", "必须输入原始密码！要求密码由5-20位字符组成，严格区分大小写。"},
         {"Alice", "Secret1", "TextNew1", "TextNew2", "两次输入的新密码不同，请重新输入密码！"},
-        {"Alice", "Secret1", "Ab'cd", "Abcd", "必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"},
+        {"Alice", "Secret1", "Ab'cd", "Abcd",
+         "必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"},
         {"Alice", "Secret1", "Abcdefghijklm", "Abcdefghijklm",
          "必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"},
     };
@@ -109,7 +111,7 @@ TEST_F(FrmYcUserMMTest, TypedValuesAreCheckedBeforeAnythingIsSent) {
     KvoBiaoZhun::BackupRemoteString = KvoBiaoZhun::RemoteConnectionString;
     click(&w, "CmdXiuGaiMM");
     EXPECT_EQ(text(&w, "TextNew1"), "Abcde");  // blanks and apostrophes go before the comparison
-    ASSERT_EQ(prompts().count(), 2);  // the probe's own message, then the remote error
+    ASSERT_EQ(prompts().count(), 2);           // the probe's own message, then the remote error
     EXPECT_EQ(said()[1], KvoSqlKu::RemoteErrorText);
 }
 
@@ -164,7 +166,7 @@ TEST_F(FrmYcUserMMServerTest, TheServerChecksTheOldPasswordOfAnOrdinaryUserAndRe
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Bob", "wrong", "Fresh123"), 1);
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", "Fresh123"), -1);
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 2);
-    KvoSqlKu::RemoteLoggedIn = true;  // the session is Alice's now
+    KvoSqlKu::RemoteLoggedIn = true;                                                       // the session is Alice's now
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", QString(73, 'x')), -1);  // over 72 bytes
     EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Alice", "Secret1", "Fresh123"), 2);
     EXPECT_GT(KvoYongHu::LoginRemoteUser("Alice", "Fresh123"), 0);

@@ -20,23 +20,28 @@ protected:
     // first pictured ones with two pictures of pictureBytes bytes.
     void addLocalPaper(const QString& paper, const QString& owner, int n, int level = 2, int price = 0,
                        int pictured = 0, int pictureBytes = 1000) {
-        run(QStringLiteral("INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数,"
-                           " 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金,"
-                           " 上传数, 下载数, 审核日期) VALUES (1, ?, ?, ?, '', '', '', '', '', '', NULL, '', ?, 0, 0, ?, 0, 0, 0, ?,"
-                           " 0, 0, ?, ?, 0, 0, '2000-01-01')"),
+        run(QStringLiteral(
+                "INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数,"
+                " 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金,"
+                " 上传数, 下载数, 审核日期) VALUES (1, ?, ?, ?, '', '', '', '', '', '', NULL, '', ?, 0, 0, ?, 0, 0, 0, ?,"
+                " 0, 0, ?, ?, 0, 0, '2000-01-01')"),
             {paper, QStringLiteral("试卷") + paper, owner, n, n, n, level, price});
         const QByteArray picture(pictureBytes, 'p');
         for (int i = 1; i <= n; ++i) {
             const bool pic = i <= pictured;
-            run(QStringLiteral("INSERT INTO 总题库 (用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 答案, 解答, 图片, 位图,"
-                               " 图片2, 位图2, 答题数, 答对数, 得分数, 修改数, 答题秒数, 发表日期)"
-                               " VALUES (?, ?, '2', ?, ?, ?, ?, ?, 'A', 'A', '解答', ?, ?, ?, ?, 3, 2, 1, 0, 60, '2026-05-01')"),
+            run(QStringLiteral(
+                    "INSERT INTO 总题库 (用户号, 信誉度, 性质, 排序, 发表号, 试卷号, 问题, 问TXT, 选A, 答案, 解答, 图片, 位图,"
+                    " 图片2, 位图2, 答题数, 答对数, 得分数, 修改数, 答题秒数, 发表日期)"
+                    " VALUES (?, ?, '2', ?, ?, ?, ?, ?, 'A', 'A', '解答', ?, ?, ?, ?, 3, 2, 1, 0, 60, '2026-05-01')"),
                 {owner, level, i, questionNumber(paper, i), paper, QStringLiteral("问题%1").arg(i),
-                 QStringLiteral("问题%1").arg(i), pic ? db::Value("jpg") : db::Value(""), pic ? db::Value(picture) : db::Value(),
-                 pic ? db::Value("png") : db::Value(""), pic ? db::Value(picture) : db::Value()});
+                 QStringLiteral("问题%1").arg(i), pic ? db::Value("jpg") : db::Value(""),
+                 pic ? db::Value(picture) : db::Value(), pic ? db::Value("png") : db::Value(""),
+                 pic ? db::Value(picture) : db::Value()});
         }
     }
-    static QString questionNumber(const QString& paper, int i) { return paper + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); }
+    static QString questionNumber(const QString& paper, int i) {
+        return paper + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    }
 
     // Uploads a local paper as the upload run does; the paper code, and every question code.
     int upload(const QString& paper, QList<int>* questionCodes = nullptr) {

@@ -12,12 +12,14 @@ namespace {
 class PaperExchangeServerTest : public WithServer<PaperExchangeFixture> {
 protected:
     QString paperRow(const QString& paper) {
-        return server(QStringLiteral("SELECT concat_ws('|', 用户号, 信誉度, 虚拟金, 总题数, 上传数, 下载数, 审核员) FROM 试卷库"
-                                     " WHERE 编号 = ?"),
-                      {paper});
+        return server(
+            QStringLiteral("SELECT concat_ws('|', 用户号, 信誉度, 虚拟金, 总题数, 上传数, 下载数, 审核员) FROM 试卷库"
+                           " WHERE 编号 = ?"),
+            {paper});
     }
     double coins(const char* user) {
-        return serverValue(QStringLiteral("SELECT 虚拟金 FROM 用户表 WHERE 用户号 = ?"), {QString::fromUtf8(user)}).toDouble();
+        return serverValue(QStringLiteral("SELECT 虚拟金 FROM 用户表 WHERE 用户号 = ?"), {QString::fromUtf8(user)})
+            .toDouble();
     }
     // Logs in and asks for a download of the paper; the coins the server took, -1 when refused.
     int buy(const char* user, const char* password, const QString& paper, int held = 0) {
@@ -37,7 +39,8 @@ TEST_F(PaperExchangeServerTest, UploadStoresTheCallerAsOwnerAndReuploadReplacesO
     EXPECT_EQ(upload("BobPaper01", &codes), PaperInserted);
     EXPECT_EQ(codes, QList<int>(30, QuestionNew));
     EXPECT_EQ(paperRow("BobPaper01"), "Bob|6|0|30|1|0");
-    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01' AND 用户号 = 'Bob' AND 信誉度 = 6"), "30");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01' AND 用户号 = 'Bob' AND 信誉度 = 6"),
+              "30");
     EXPECT_EQ(server("SELECT concat(答题数, '|', 答对数, '|', octet_length(位图), '|', octet_length(位图2)) FROM 总题库"
                      " WHERE 发表号 = ?",
                      {questionNumber("BobPaper01", 1)}),
@@ -63,7 +66,8 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
     addLocalPaper("BobPaper01", "Bob", 30);
     ASSERT_EQ(upload("BobPaper01"), PaperInserted);
     const QString before = paperRow("BobPaper01");
-    const QString questionsBefore = server("SELECT string_agg(concat(发表号, 用户号, 问题, 上传数), ',' ORDER BY 发表号) FROM 总题库");
+    const QString questionsBefore =
+        server("SELECT string_agg(concat(发表号, 用户号, 问题, 上传数), ',' ORDER BY 发表号) FROM 总题库");
 
     struct Case {
         const char* name;
@@ -97,7 +101,8 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
     addLocalPaper("AliPaper01", "Alice", 30);
     ASSERT_EQ(UploadPaperRecord("AliPaper01"), PaperInserted);
     run("DELETE FROM 总题库 WHERE 试卷号 = 'BobPaper01'");
-    run("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?", {questionNumber("BobPaper01", 2), questionNumber("AliPaper01", 2)});
+    run("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?",
+        {questionNumber("BobPaper01", 2), questionNumber("AliPaper01", 2)});
     EXPECT_EQ(UploadQuestion("AliPaper01", questionNumber("BobPaper01", 2), pictures), QuestionNumberTaken);
 
     EXPECT_EQ(paperRow("BobPaper01"), before);
@@ -123,8 +128,10 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
 TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 1 WHERE 用户号 = 'Carol'"));
     loginAs("Carol", "Secret3");
-    for (int i = 1; i <= 11; ++i) addLocalPaper(QStringLiteral("CarPaper%1").arg(i, 2, 10, QLatin1Char('0')), "Carol", 30, 4);
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(UploadPaperRecord(QStringLiteral("CarPaper%1").arg(i, 2, 10, QLatin1Char('0'))), PaperInserted);
+    for (int i = 1; i <= 11; ++i)
+        addLocalPaper(QStringLiteral("CarPaper%1").arg(i, 2, 10, QLatin1Char('0')), "Carol", 30, 4);
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(UploadPaperRecord(QStringLiteral("CarPaper%1").arg(i, 2, 10, QLatin1Char('0'))), PaperInserted);
     EXPECT_EQ(UploadPaperRecord("CarPaper11"), PaperQuotaFull);
     EXPECT_EQ(CountOwnRemotePapers(), 10);
 
@@ -196,10 +203,13 @@ TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
     EXPECT_EQ(coins("Bob"), 7);
 
     EXPECT_EQ(server("SELECT 下载数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "4");
-    EXPECT_EQ(server("SELECT string_agg(concat(用户号, ':', 次数), ',' ORDER BY 用户号) FROM zv_purchase"), "Alice:3,Bob:1");
-    EXPECT_EQ(server("SELECT string_agg(concat(操作人, ' ', 键, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
-              KvoMain::SuperAdminId() + " BobPaper01 信誉度 5>9;" + KvoMain::SuperAdminId() +
-                  " BobPaper01 虚拟金 0>3;Alice Alice 虚拟金 5>2;Alice Alice 虚拟金 2>1;Alice Alice 虚拟金 1>0");
+    EXPECT_EQ(server("SELECT string_agg(concat(用户号, ':', 次数), ',' ORDER BY 用户号) FROM zv_purchase"),
+              "Alice:3,Bob:1");
+    EXPECT_EQ(
+        server(
+            "SELECT string_agg(concat(操作人, ' ', 键, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
+        KvoMain::SuperAdminId() + " BobPaper01 信誉度 5>9;" + KvoMain::SuperAdminId() +
+            " BobPaper01 虚拟金 0>3;Alice Alice 虚拟金 5>2;Alice Alice 虚拟金 2>1;Alice Alice 虚拟金 1>0");
 }
 
 TEST_F(PaperExchangeServerTest, TheServerKeepsTheDownloadQuotaAndGivesNoQuestionsWithoutAGrant) {
@@ -248,7 +258,9 @@ TEST_F(PaperExchangeServerTest, StoreDownloadedPaperWritesThePaperAndItsQuestion
     DownloadCounters counters;
     int calls = 0;
     QString error;
-    ASSERT_TRUE(StoreDownloadedPaper(row, counters, [&](int, int) { ++calls; }, &error)) << error.toStdString();
+    ASSERT_TRUE(StoreDownloadedPaper(
+        row, counters, [&](int, int) { ++calls; }, &error))
+        << error.toStdString();
     EXPECT_TRUE(counters.paperAdded);
     EXPECT_EQ(counters.questions, 30);
     EXPECT_EQ(counters.added, 29);
@@ -258,7 +270,8 @@ TEST_F(PaperExchangeServerTest, StoreDownloadedPaperWritesThePaperAndItsQuestion
     EXPECT_EQ(calls, 30);
     EXPECT_EQ(scalar("SELECT 用户号 || '|' || 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toString(), "Bob|30");
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
-    EXPECT_EQ(scalar("SELECT length(位图2) FROM 总题库 WHERE 发表号 = ?", {questionNumber("BobPaper01", 2)}).toInt(), 3 << 20);
+    EXPECT_EQ(scalar("SELECT length(位图2) FROM 总题库 WHERE 发表号 = ?", {questionNumber("BobPaper01", 2)}).toInt(),
+              3 << 20);
     EXPECT_EQ(scalar("SELECT 答题数 || '|' || 答对数 || '|' || 随机数 || '|' || 答案 FROM 总题库 WHERE 发表号 = ?",
                      {questionNumber("BobPaper01", 5)})
                   .toString(),
@@ -277,9 +290,9 @@ TEST_F(PaperExchangeServerTest, ModerationNeedsTheLevelsOnTheServerAndIsAudited)
         const char* password;
         Moderation action;
     };
-    const Case refused[] = {{"Bob", "Secret2", Moderation::Delete},    {"Bob", "Secret2", Moderation::SetCredit},
-                            {"Bob", "Secret2", Moderation::SetPrice},  {"Bob", "Secret2", Moderation::Approve},
-                            {"Bob", "Secret2", Moderation::SendBack},  {"Alice", "Secret1", Moderation::SetCredit},
+    const Case refused[] = {{"Bob", "Secret2", Moderation::Delete},     {"Bob", "Secret2", Moderation::SetCredit},
+                            {"Bob", "Secret2", Moderation::SetPrice},   {"Bob", "Secret2", Moderation::Approve},
+                            {"Bob", "Secret2", Moderation::SendBack},   {"Alice", "Secret1", Moderation::SetCredit},
                             {"Alice", "Secret1", Moderation::SetPrice}, {"Alice", "Secret1", Moderation::Delete}};
     for (const Case& c : refused) {
         loginAs(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
@@ -294,16 +307,19 @@ TEST_F(PaperExchangeServerTest, ModerationNeedsTheLevelsOnTheServerAndIsAudited)
     EXPECT_EQ(Moderate(Moderation::Approve, "BobPaper01"), 30);  // the recount
     EXPECT_EQ(Moderate(Moderation::Approve, "NoSuchPaper"), -1);
     EXPECT_EQ(paperRow("BobPaper01"), "Bob|7|0|30|1|0|Alice");
-    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 信誉度 = 7 AND 审核员 = 'Alice' AND 审核日期 > now() - interval '1 hour'"),
-              "30");
+    EXPECT_EQ(
+        server(
+            "SELECT count(*) FROM 总题库 WHERE 信誉度 = 7 AND 审核员 = 'Alice' AND 审核日期 > now() - interval '1 hour'"),
+        "30");
     loginAs(KvoMain::AdminId(), "Admin456");  // level 9 in its row, not the top administrator
     EXPECT_EQ(Moderate(Moderation::SetCredit, "BobPaper01", 12), 1);
     EXPECT_EQ(server("SELECT 信誉度 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "9");
     EXPECT_EQ(Moderate(Moderation::Delete, "NoSuchPaper"), 0);
     EXPECT_EQ(Moderate(Moderation::Delete, "BobPaper01"), 1);
     EXPECT_EQ(server("SELECT count(*) FROM 总题库"), "0");
-    EXPECT_EQ(server("SELECT string_agg(concat(操作人, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
-              QStringLiteral("Alice 信誉度 5>7;%1 信誉度 7>9;%1 删除 试卷BobPaper01>").arg(KvoMain::AdminId()));
+    EXPECT_EQ(
+        server("SELECT string_agg(concat(操作人, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
+        QStringLiteral("Alice 信誉度 5>7;%1 信誉度 7>9;%1 删除 试卷BobPaper01>").arg(KvoMain::AdminId()));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ inline QString groupBox(const QGroupBox* box) {
     const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
     const QFontMetrics fm(box->font());
     const int needed = fm.horizontalAdvance(box->title());
-    if (needed > label.width() || label.right() >= box->width()) return describe(box, box->title(), needed, label.width());
+    if (needed > label.width() || label.right() >= box->width())
+        return describe(box, box->title(), needed, label.width());
     if (label.height() < fm.height()) return describe(box, box->title(), fm.height(), label.height()) + " (height)";
     for (const QWidget* child : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isHidden() && child->geometry().intersects(label))
@@ -67,7 +68,8 @@ inline QString header(const QHeaderView* h) {
         const QString caption = h->model()->headerData(i, h->orientation(), Qt::DisplayRole).toString();
         const int needed = fm.horizontalAdvance(caption) + 2 * margin;
         if (needed > h->sectionSize(i))
-            return describe(h->parentWidget(), caption, needed, h->sectionSize(i)) + QStringLiteral(" (column %1)").arg(i);
+            return describe(h->parentWidget(), caption, needed, h->sectionSize(i)) +
+                   QStringLiteral(" (column %1)").arg(i);
     }
     return {};
 }

@@ -25,7 +25,8 @@ protected:
         if (!m_data.contains(format)) return {};
         ++reads;
         if (m_answers-- <= 0 || m_data.value(format).isNull()) return {};
-        return type.id() == QMetaType::QByteArray ? QVariant(m_data.value(format).toUtf8()) : QVariant(m_data.value(format));
+        return type.id() == QMetaType::QByteArray ? QVariant(m_data.value(format).toUtf8())
+                                                  : QVariant(m_data.value(format));
     }
 
 private:

@@ -29,9 +29,8 @@ QString loginToken(const QString& id, const QString& password);
 
 }  // namespace PgFixture
 
-#define ZV_REQUIRE_PG()                                                                     \
-    do {                                                                                    \
-        if (!PgFixture::available())                                                        \
-            GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test";     \
-        ASSERT_FALSE(PgFixture::conninfo().isEmpty()) << "could not make the test database"; \
+#define ZV_REQUIRE_PG()                                                                                          \
+    do {                                                                                                         \
+        if (!PgFixture::available()) GTEST_SKIP() << "no PostgreSQL server: run the tests through scripts/test"; \
+        ASSERT_FALSE(PgFixture::conninfo().isEmpty()) << "could not make the test database";                     \
     } while (0)

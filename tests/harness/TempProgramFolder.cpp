@@ -21,7 +21,7 @@ QString templateFile(bool withSeed, bool withDemoPaper) {
         const QString path = store.filePath(QString::fromLatin1(names[kind]));
         QString error;
         if (SchemaBuilder::CreateLocalDatabase(path, TempProgramFolder::key(), TempProgramFolder::schemaDir(), withSeed,
-                                              &error, withDemoPaper))
+                                               &error, withDemoPaper))
             file = path;
         else
             qWarning("cannot make the test database: %s", qPrintable(error));

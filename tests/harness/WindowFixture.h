@@ -52,7 +52,8 @@ protected:
         m_window.reset();
         Prompts::setOwnerFinder(nullptr);
         ResetSharedState();
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();  // a busy cursor a test left
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();  // a busy cursor a test left
     }
 
     // The state start-up leaves: the program folder, the records, the lists, the hand-over
@@ -135,9 +136,9 @@ protected:
     Prompts::ScriptedPrompts& prompts() { return *m_prompts; }
     // One column of one row of a table, as text; "<none>" when there is no such row.
     QString cell(const QString& table, const QString& where, const db::Params& params, const QString& column) {
-        const db::Rows r = rows(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table +
-                                    QStringLiteral(" WHERE ") + where,
-                                params);
+        const db::Rows r = rows(
+            QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + where,
+            params);
         if (r.empty()) return QStringLiteral("<none>");
         return r[0].at(0).isNull() ? QStringLiteral("<null>") : r[0].at(0).toString();
     }

@@ -49,8 +49,8 @@ TEST_F(FrmHelpWindow, TheHelpGivesTheQuestionTextFormatWithTheShippedExample) {
     installHelpFile();
     FrmHelp w;
     const QString shown = box(w)->Text();
-    for (const char* rule : {"导入试题的文本格式", "答案：", "解答：", "判断题", "单选题", "多选题", "填空题", "知识题",
-                             "《TK100A.txt》"})
+    for (const char* rule :
+         {"导入试题的文本格式", "答案：", "解答：", "判断题", "单选题", "多选题", "填空题", "知识题", "《TK100A.txt》"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(rule))) << rule;
     // The example file of the program folder stands in the help line by line.
     QFile example(TempProgramFolder::sourceDir() + QStringLiteral("/data/TK100A.txt"));

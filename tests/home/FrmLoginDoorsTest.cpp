@@ -251,9 +251,8 @@ TEST_F(FrmLoginDoors, RemoteDoorsOpenByTheLoginStateWhenTheServerAnswers) {
     click(QStringLiteral("dcBut上传试题"));
     EXPECT_TRUE(m_opened.isEmpty());
     ASSERT_EQ(m_prompts->count(), 1);
-    EXPECT_EQ(m_prompts->last().text,
-              QStringLiteral("本地[试卷库]中没有你可上传的试卷，请进行其它操作！\r\n\r\n"
-                             "请尝试执行{编辑试卷}--[把单机试题全归属给注册用户]命令！"));
+    EXPECT_EQ(m_prompts->last().text, QStringLiteral("本地[试卷库]中没有你可上传的试卷，请进行其它操作！\r\n\r\n"
+                                                     "请尝试执行{编辑试卷}--[把单机试题全归属给注册用户]命令！"));
     // From level 8 every local paper may be uploaded.
     KvoMain::CurrentUser.信誉度 = 8;
     click(QStringLiteral("dcBut上传试题"));

@@ -15,15 +15,15 @@ struct Place {
 
 // The places the window's design gives (twips).
 const Place kPlaces[] = {
-    {"dcBut编辑试卷", 120, 7680, 1590, 630},  {"dcBut导入试题", 1800, 7680, 1590, 630},
-    {"dcBut录入试题", 3480, 7680, 1590, 630}, {"dcBut顺序学习", 5160, 7680, 1590, 630},
-    {"dcBut难点学习", 6840, 7680, 1590, 630}, {"dcBut随机学习", 8520, 7680, 1590, 630},
+    {"dcBut编辑试卷", 120, 7680, 1590, 630},   {"dcBut导入试题", 1800, 7680, 1590, 630},
+    {"dcBut录入试题", 3480, 7680, 1590, 630},  {"dcBut顺序学习", 5160, 7680, 1590, 630},
+    {"dcBut难点学习", 6840, 7680, 1590, 630},  {"dcBut随机学习", 8520, 7680, 1590, 630},
     {"dcBut模拟测试", 10200, 7680, 1590, 630}, {"dcBut设置", 120, 6960, 1590, 540},
-    {"dcBut帮助", 10200, 6960, 1590, 540},    {"dcButYaSuo", 10200, 6240, 1590, 540},
+    {"dcBut帮助", 10200, 6960, 1590, 540},     {"dcButYaSuo", 10200, 6240, 1590, 540},
     {"dcBut在线考试", 10200, 5520, 1590, 540}, {"dcBut上传试题", 10200, 4800, 1590, 540},
     {"dcBut下载试题", 10200, 4080, 1590, 540}, {"dcBut注册", 10200, 3360, 1590, 540},
-    {"dcBut服务器", 10200, 2640, 1590, 540},  {"dcBut联机服务", 10200, 720, 1590, 420},
-    {"ListTop", 60, 2160, 11775, 6180},       {"Shape1", 1920, 6960, 7215, 540},
+    {"dcBut服务器", 10200, 2640, 1590, 540},   {"dcBut联机服务", 10200, 720, 1590, 420},
+    {"ListTop", 60, 2160, 11775, 6180},        {"Shape1", 1920, 6960, 7215, 540},
 };
 
 struct Look {
@@ -156,8 +156,8 @@ TEST_F(FrmLoginLayout, DoorsWithoutTheirWindowAreDisabledUntilItIsRegistered) {
 
 TEST_F(FrmLoginLayout, NetworkButtonsFollowTheOnlineStateAtEachActivation) {
     fakeAllWindows();
-    const char* network[] = {"dcBut联机服务", "dcBut服务器", "dcBut注册", "dcBut下载试题", "dcBut上传试题",
-                             "dcBut在线考试"};
+    const char* network[] = {"dcBut联机服务", "dcBut服务器",   "dcBut注册",
+                             "dcBut下载试题", "dcBut上传试题", "dcBut在线考试"};
     for (const char* name : network) EXPECT_TRUE(control(QString::fromUtf8(name))->isEnabled()) << name;
     m_online = false;
     activate();

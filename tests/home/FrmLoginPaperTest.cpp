@@ -16,14 +16,26 @@ protected:
     void arrangeBank() {
         addPaper(QStringLiteral("P1"), QStringLiteral("代数基础"), QStringLiteral("单机用户"), 1,
                  QStringLiteral("0102"), 5, 2);
-        addPaper(QStringLiteral("P2"), QStringLiteral("古诗词"), QStringLiteral("单机用户"), 2,
-                 QStringLiteral("0101"), 1234, 0);
+        addPaper(QStringLiteral("P2"), QStringLiteral("古诗词"), QStringLiteral("单机用户"), 2, QStringLiteral("0101"),
+                 1234, 0);
         const QString maths = QStringLiteral("0102"), chinese = QStringLiteral("0101");
-        addQuestion({QStringLiteral("Q1"), QStringLiteral("P1"), 10, {}, {}, {}, {}, QStringLiteral("0105"), {}, maths});
-        addQuestion({QStringLiteral("Q2"), QStringLiteral("P1"), 20, {}, {}, {}, {}, QStringLiteral("010501"), {}, maths,
+        addQuestion(
+            {QStringLiteral("Q1"), QStringLiteral("P1"), 10, {}, {}, {}, {}, QStringLiteral("0105"), {}, maths});
+        addQuestion({QStringLiteral("Q2"),
+                     QStringLiteral("P1"),
+                     20,
+                     {},
+                     {},
+                     {},
+                     {},
+                     QStringLiteral("010501"),
+                     {},
+                     maths,
                      QStringLiteral("jpg")});
-        addQuestion({QStringLiteral("Q3"), QStringLiteral("P1"), 30, {}, {}, {}, {}, QStringLiteral("0105"), {}, chinese});
-        addQuestion({QStringLiteral("Q4"), QStringLiteral("P2"), 10, {}, {}, {}, {}, QStringLiteral("0106"), {}, maths});
+        addQuestion(
+            {QStringLiteral("Q3"), QStringLiteral("P1"), 30, {}, {}, {}, {}, QStringLiteral("0105"), {}, chinese});
+        addQuestion(
+            {QStringLiteral("Q4"), QStringLiteral("P2"), 10, {}, {}, {}, {}, QStringLiteral("0106"), {}, maths});
     }
     QListWidget* openList() {
         click(QStringLiteral("Lab标题"));
@@ -37,7 +49,9 @@ protected:
         list->scrollToItem(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
     }
-    QString storedPaper() { return scalar(QStringLiteral("SELECT 试卷号 FROM 用户表 WHERE 用户号 = '单机用户'")).toString(); }
+    QString storedPaper() {
+        return scalar(QStringLiteral("SELECT 试卷号 FROM 用户表 WHERE 用户号 = '单机用户'")).toString();
+    }
 };
 
 TEST_F(FrmLoginPaper, SummaryShowsTheCurrentPaperAsLoaded) {
@@ -61,7 +75,7 @@ TEST_F(FrmLoginPaper, WithoutAPaperTheCountsAreThoseOfTheUsersRange) {
         const char* pictures;
         const char* name;
     } cases[] = {
-        {"", "", "4 道", "1 个", ""},  // no range: the whole bank
+        {"", "", "4 道", "1 个", ""},      // no range: the whole bank
         {"0105", "", "3 道", "1 个", ""},  // codes are prefixes: 0105 and 010501
         {"0105", "0102", "2 道", "1 个", "数学"},
         {"0106", "01", "1 道", "0 个", "基础教育"},
@@ -69,7 +83,8 @@ TEST_F(FrmLoginPaper, WithoutAPaperTheCountsAreThoseOfTheUsersRange) {
     };
     for (const Case& c : cases) {
         m_home.reset();
-        setStandalone(QStringLiteral("位置 = ?, 类别 = ?"), {QString::fromUtf8(c.region), QString::fromUtf8(c.category)});
+        setStandalone(QStringLiteral("位置 = ?, 类别 = ?"),
+                      {QString::fromUtf8(c.region), QString::fromUtf8(c.category)});
         EXPECT_EQ(text(QStringLiteral("Lab标题")), kNoPaper) << c.region;
         EXPECT_EQ(text(QStringLiteral("LabelLx02")), QString::fromUtf8(c.name)) << c.region;
         EXPECT_EQ(text(QStringLiteral("LabelLx04")), QString::fromUtf8(c.questions)) << c.region << c.category;

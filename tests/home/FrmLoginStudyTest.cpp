@@ -28,11 +28,35 @@ protected:
         addQuestion({QStringLiteral("A3"), QStringLiteral("P1"), 20, 0, 2, QStringLiteral("5"), 0.2});
         addQuestion({QStringLiteral("A4"), QStringLiteral("P1"), 40, 0, 2, QStringLiteral("5"), 0.1});
         addQuestion({QStringLiteral("B1"), QStringLiteral("P2"), 10, 1, 1, QStringLiteral("3"), 0.5});
-        addQuestion({QStringLiteral("C1"), QString(), 10, {}, {}, {}, {}, QStringLiteral("01"), QStringLiteral("03"),
+        addQuestion({QStringLiteral("C1"),
+                     QString(),
+                     10,
+                     {},
+                     {},
+                     {},
+                     {},
+                     QStringLiteral("01"),
+                     QStringLiteral("03"),
                      QStringLiteral("0102")});
-        addQuestion({QStringLiteral("C2"), QString(), 20, {}, {}, {}, {}, QStringLiteral("02"), QStringLiteral("0301"),
+        addQuestion({QStringLiteral("C2"),
+                     QString(),
+                     20,
+                     {},
+                     {},
+                     {},
+                     {},
+                     QStringLiteral("02"),
+                     QStringLiteral("0301"),
                      QStringLiteral("0102")});
-        addQuestion({QStringLiteral("C3"), QString(), 30, {}, {}, {}, {}, QStringLiteral("01"), QStringLiteral("04"),
+        addQuestion({QStringLiteral("C3"),
+                     QString(),
+                     30,
+                     {},
+                     {},
+                     {},
+                     {},
+                     QStringLiteral("01"),
+                     QStringLiteral("04"),
                      QStringLiteral("0101")});
     }
 
@@ -189,7 +213,7 @@ TEST_F(FrmLoginStudy, ChoosingASizeSetsTheStudyViewsDesignSize) {
         {"OptionXS(4)", 20490, 11520, LayoutLevel::Screen1366x768},
         {"LabelXS(2)", 19200, 10800, LayoutLevel::Screen1280x720},  // the caption selects its option
         {"OptionXS(1)", 15360, 11520, LayoutLevel::Screen1024x768},
-        {"LabelXS(7)", 15360, 11520, LayoutLevel::Screen1024x768},  // disabled: nothing changes
+        {"LabelXS(7)", 15360, 11520, LayoutLevel::Screen1024x768},   // disabled: nothing changes
         {"OptionXS(0)", 24000, 13500, LayoutLevel::Screen1600x900},  // follows the screen again
     };
     for (const Case& c : cases) {

@@ -19,8 +19,11 @@ protected:
         // Six questions of every type in two papers; each type's points are 10 + the type.
         for (int type = 0; type <= 15; ++type)
             for (int i = 1; i <= 6; ++i)
-                addQuestion({.发表号 = QStringLiteral("t%1_%2").arg(type).arg(i), .试卷号 = i <= 3 ? "P1" : "P2",
-                             .性质 = QString::number(type), .得分数 = 10.0 + type, .类别 = i <= 3 ? "0102" : "0101"});
+                addQuestion({.发表号 = QStringLiteral("t%1_%2").arg(type).arg(i),
+                             .试卷号 = i <= 3 ? "P1" : "P2",
+                             .性质 = QString::number(type),
+                             .得分数 = 10.0 + type,
+                             .类别 = i <= 3 ? "0102" : "0101"});
         addPaper("P1", "数学卷", "", "", "0102");
         addPaper("P2", "语文卷", "", "", "0101");
         setUser("考题数 = 20, 单选题数 = 8, 多选题数 = 6, 填空题数 = 4, 解答题数 = 2");
@@ -36,8 +39,9 @@ protected:
         CurrentUser.考题号 = QStringLiteral("模拟考试");
     }
     QString previousTest() {
-        return column("SELECT 发表号 || ':' || 考试回答 || ':' || 得分数 FROM 考题库 WHERE 考试人 = '单机用户'"
-                      " ORDER BY 主键")
+        return column(
+                   "SELECT 发表号 || ':' || 考试回答 || ':' || 得分数 FROM 考题库 WHERE 考试人 = '单机用户'"
+                   " ORDER BY 主键")
             .join("|");
     }
     void expectPreviousTestKept() {
@@ -97,7 +101,8 @@ TEST_F(FrmSetKSMockTestTest, DrawsEachGroupsCountWithThePointsOfTheChosenSource)
                           .toInt(),
                       0);
             for (int g = 0; g < 4; ++g)
-                for (const QString& p : points[g].split(",")) EXPECT_TRUE(c.points[g].split(",").contains(p)) << p.toStdString();
+                for (const QString& p : points[g].split(","))
+                    EXPECT_TRUE(c.points[g].split(",").contains(p)) << p.toStdString();
         } else {
             EXPECT_EQ(points, c.points);
         }
@@ -116,7 +121,8 @@ TEST_F(FrmSetKSMockTestTest, DrawsFromTheStudyRangeWithTheCountsOnTheScreen) {
     pick("DropTiShu(0)", "10 道");  // single 8 kept, multiple cut to 2, the others 0
     click("dcBut新模拟");
     EXPECT_EQ(groupCounts(), QStringList({"8/2/0/0/0"}));
-    EXPECT_EQ(column("SELECT DISTINCT q.类别 FROM 考题库 t JOIN 总题库 q ON q.发表号 = t.发表号"), QStringList({"0102"}));
+    EXPECT_EQ(column("SELECT DISTINCT q.类别 FROM 考题库 t JOIN 总题库 q ON q.发表号 = t.发表号"),
+              QStringList({"0102"}));
     EXPECT_EQ(user("考题数") + "/" + user("单选题数") + "/" + user("多选题数"), "10/8/2");
 
     setUser("试卷号 = 'P2'");
@@ -124,7 +130,8 @@ TEST_F(FrmSetKSMockTestTest, DrawsFromTheStudyRangeWithTheCountsOnTheScreen) {
     EXPECT_EQ(shown("LabTop3"), "语文卷");
     click("dcBut新模拟");
     EXPECT_EQ(groupCounts(), QStringList({"8/2/0/0/0"}));
-    EXPECT_EQ(column("SELECT DISTINCT q.试卷号 FROM 考题库 t JOIN 总题库 q ON q.发表号 = t.发表号"), QStringList({"P2"}));
+    EXPECT_EQ(column("SELECT DISTINCT q.试卷号 FROM 考题库 t JOIN 总题库 q ON q.发表号 = t.发表号"),
+              QStringList({"P2"}));
 
     // A group with fewer questions than its count gives all of them.
     setUser("试卷号 = '', 类别 = '', 考题数 = 20, 单选题数 = 10, 多选题数 = 0, 填空题数 = 10, 解答题数 = 0");
@@ -141,9 +148,11 @@ TEST_F(FrmSetKSMockTestTest, AnyFailureLeavesThePreviousTestAsItWas) {
     };
     const Case cases[] = {
         {"the clearing fails", [this] { failOn("DELETE", "考题库"); }, "清除原有的模拟考题时出现异常！"},
-        {"the single group fails", [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 IN ('1','2','3','4','5')"}); },
+        {"the single group fails",
+         [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 IN ('1','2','3','4','5')"}); },
          "生成模拟考试试卷（单选题）时出现异常！"},
-        {"the multiple-choice group fails after the single one", [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 IN ('8','9','10','11')"}); },
+        {"the multiple-choice group fails after the single one",
+         [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 IN ('8','9','10','11')"}); },
          "生成模拟考试试卷（多选题）时出现异常！"},
         {"the worked problems fail last", [this] { failOn("INSERT", "考题库", {.when = "NEW.性质 = '15'"}); },
          "生成模拟考试试卷（解答题）时出现异常！"},

@@ -113,9 +113,9 @@ TEST_F(FrmSetKSTest, SaveAndCloseWritesEverySettingAndAWindowReadsItBack) {
     EXPECT_EQ(window().result(), QDialog::Accepted);
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(KvoMain::OpenMode.isEmpty());
-    const QStringList columns = {"位置", "阶段", "类别", "考题数", "考试分钟", "判断题数", "单选题数", "多选题数",
-                                 "填空题数", "解答题数", "判断得分", "单选得分", "多选得分", "填空得分", "解答得分",
-                                 "得分来源", "得分选项"};
+    const QStringList columns = {"位置",     "阶段",     "类别",     "考题数",   "考试分钟", "判断题数",
+                                 "单选题数", "多选题数", "填空题数", "解答题数", "判断得分", "单选得分",
+                                 "多选得分", "填空得分", "解答得分", "得分来源", "得分选项"};
     QStringList stored;
     for (const QString& c : columns) stored << user(c);
     EXPECT_EQ(stored, QStringList({"0101", "02", "0102", "60", "45", "0", "45", "10", "0", "5", "1", "1.5", "3", "0.5",
@@ -125,9 +125,9 @@ TEST_F(FrmSetKSTest, SaveAndCloseWritesEverySettingAndAWindowReadsItBack) {
     EXPECT_EQ(CurrentUser.考题数, 60);
 
     open(kSettings);
-    const QStringList boxes = {"TextDrop1", "TextDrop2", "TextDrop3", "TextTiShu(0)", "TextTiShu(1)", "TextTiShu(2)",
-                               "TextTiShu(3)", "TextTiShu(4)", "TextFen(0)", "TextFen(1)", "TextFen(2)", "TextFen(3)",
-                               "TextFen(4)", "TextFen(5)", "OptionF1"};
+    const QStringList boxes = {"TextDrop1",    "TextDrop2",    "TextDrop3",    "TextTiShu(0)", "TextTiShu(1)",
+                               "TextTiShu(2)", "TextTiShu(3)", "TextTiShu(4)", "TextFen(0)",   "TextFen(1)",
+                               "TextFen(2)",   "TextFen(3)",   "TextFen(4)",   "TextFen(5)",   "OptionF1"};
     QStringList shownAgain;
     for (const QString& b : boxes) shownAgain << shown(b);
     EXPECT_EQ(shownAgain, QStringList({"北京市", "小学", "数学", "60 道", "45 道", "10 道", "0 道", "5 道", "45 分钟",
@@ -315,8 +315,11 @@ TEST_F(FrmSetKSTest, RenamingTheTitleChecksItsLengthAndOffersTheWayBack) {
         QString typed;
         bool accepted;
     };
-    const Case cases[] = {{"三个字", false}, {"  四个字符  ", true}, {"十二个字的一个很长的标题", true},
-                          {"十三个字的一个很长很长的标题", false}, {"", false}};
+    const Case cases[] = {{"三个字", false},
+                          {"  四个字符  ", true},
+                          {"十二个字的一个很长的标题", true},
+                          {"十三个字的一个很长很长的标题", false},
+                          {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         ASSERT_TRUE(KvoBanBen::SaveDisplayTitle(defaultTitle));
@@ -373,7 +376,8 @@ TEST_F(FrmSetKSTest, ResettingTheCountersTellsWhatHappened) {
     const Case cases[] = {
         {"reset", true, false, Prompts::Answer::Yes, success, "0,0|0,0"},
         {"declined", true, false, Prompts::Answer::No, "", "5,3|2,<null>"},
-        {"failed", true, true, Prompts::Answer::Yes, "初始化答题信息时出现异常，答题数、答对数没有重置！", "5,3|2,<null>"},
+        {"failed", true, true, Prompts::Answer::Yes, "初始化答题信息时出现异常，答题数、答对数没有重置！",
+         "5,3|2,<null>"},
         {"empty bank", false, false, Prompts::Answer::Yes, "本机题库中没有试题，无须重置答题数、答对数。", ""},
     };
     for (const Case& c : cases) {

@@ -85,7 +85,8 @@ protected:
 
     void addPaper(const QString& number, const QString& name, const QString& owner = QStringLiteral("单机用户"),
                   int order = 0, const QString& category = QString(), int total = 0, int pictures = 0) {
-        run(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序, 类别, 总题数, 图片题数) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        run(QStringLiteral(
+                "INSERT INTO 试卷库 (编号, 名称, 用户号, 排序, 类别, 总题数, 图片题数) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             {number, name, owner, order, category, total, pictures});
     }
     void addQuestion(const Question& q) {
@@ -103,7 +104,8 @@ protected:
         KvoStudyRange::Cursor cursor;
         EXPECT_TRUE(cursor.open(KvoKuanPing::StudyCursorPlan(KvoMain::StudyQuery))) << cursor.lastError().toStdString();
         QStringList out;
-        for (cursor.moveFirst(); !cursor.eof(); cursor.moveNext()) out << cursor.current().value(QStringLiteral("发表号")).toString();
+        for (cursor.moveFirst(); !cursor.eof(); cursor.moveNext())
+            out << cursor.current().value(QStringLiteral("发表号")).toString();
         return out;
     }
 

@@ -57,12 +57,14 @@ protected:
     }
     // One column of the stand-alone user's row, as text ("<null>" for Null).
     QString user(const QString& column) {
-        const db::Value v = scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM 用户表 WHERE 用户号 = '单机用户'"));
+        const db::Value v =
+            scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM 用户表 WHERE 用户号 = '单机用户'"));
         return v.isNull() ? QStringLiteral("<null>") : v.toString();
     }
     void addPaper(const QString& number, const QString& name, const QString& region = {}, const QString& stage = {},
                   const QString& category = {}) {
-        run(QStringLiteral("INSERT INTO 试卷库 (编号, 名称, 用户号, 排序, 位置, 阶段, 类别) VALUES (?, ?, '单机用户', 0, ?, ?, ?)"),
+        run(QStringLiteral(
+                "INSERT INTO 试卷库 (编号, 名称, 用户号, 排序, 位置, 阶段, 类别) VALUES (?, ?, '单机用户', 0, ?, ?, ?)"),
             {number, name, region, stage, category});
     }
     struct Question {
@@ -77,9 +79,10 @@ protected:
         db::Value 答对数 = {};
     };
     void addQuestion(const Question& q) {
-        run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 得分数, 位置, 阶段, 类别, 图片, 图片2,"
-                           " 答题数, 答对数, 答案, 答题秒数, 随机数) VALUES (?, ?, ?, '单机用户', 5, ?, ?, ?, ?, ?, ?, ?, ?,"
-                           " 'A', 60, 0.5)"),
+        run(QStringLiteral(
+                "INSERT INTO 总题库 (发表号, 试卷号, 性质, 用户号, 信誉度, 得分数, 位置, 阶段, 类别, 图片, 图片2,"
+                " 答题数, 答对数, 答案, 答题秒数, 随机数) VALUES (?, ?, ?, '单机用户', 5, ?, ?, ?, ?, ?, ?, ?, ?,"
+                " 'A', 60, 0.5)"),
             {q.发表号, q.试卷号, q.性质, q.得分数, q.位置, q.阶段, q.类别, q.图片, q.图片2, q.答题数, q.答对数});
     }
     // ---- the window ----

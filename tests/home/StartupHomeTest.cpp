@@ -21,7 +21,8 @@ TEST(StartupHome, MainShowsTheHomeWindowWithTheStandaloneUsersSettings) {
     {
         db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
         ASSERT_EQ(db.exec("INSERT INTO 试卷库 (编号, 名称, 总题数, 图片题数) VALUES ('P7', '期末复习卷', 42, 3)"), 1);
-        ASSERT_EQ(db.exec("UPDATE 用户表 SET 试卷号 = 'P7', 信誉度 = 9 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}), 1);
+        ASSERT_EQ(db.exec("UPDATE 用户表 SET 试卷号 = 'P7', 信誉度 = 9 WHERE 用户号 = ?", {KvoMain::StandaloneUserId}),
+                  1);
     }
     Prompts::ScopedScript prompts;
     std::unique_ptr<FrmLogin> home;

@@ -65,9 +65,7 @@ TEST_F(ComputeLayoutTest, TypesMapToFamiliesAndAdjustTheirChoicesAtEveryLevel) {
                 // Apart from the true/false question the adjustments touch only Visible.
                 if (t.Type != 1) {
                     for (const Difference& d : Differences(table, l))
-                        EXPECT_TRUE(d.Name.rfind("OkErrorAnimation", 0) == 0 ||
-                                    d.Name.ends_with(".Visible"))
-                            << d.Name;
+                        EXPECT_TRUE(d.Name.rfind("OkErrorAnimation", 0) == 0 || d.Name.ends_with(".Visible")) << d.Name;
                 }
             }
         }
@@ -91,13 +89,12 @@ TEST_F(ComputeLayoutTest, TrueFalseQuestionHasFixedPlacesAtEveryLevel) {
             }
             // Everything else, lefts and widths included, is the grid table's.
             const std::set<std::string> changed = {
-                "QuestionBox.Top", "QuestionBox.Height", "ChoiceBoxes[A].Top", "ChoiceBoxes[B].Top",
-                "ChoiceLabels[A].Top", "ChoiceLabels[B].Top", "TickLabels[A].Top",
-                "TickLabels[B].Top", "ChoiceBoxes[C].Visible", "ChoiceBoxes[D].Visible",
-                "ChoiceLabels[C].Visible", "ChoiceLabels[D].Visible"};
+                "QuestionBox.Top",        "QuestionBox.Height",      "ChoiceBoxes[A].Top",
+                "ChoiceBoxes[B].Top",     "ChoiceLabels[A].Top",     "ChoiceLabels[B].Top",
+                "TickLabels[A].Top",      "TickLabels[B].Top",       "ChoiceBoxes[C].Visible",
+                "ChoiceBoxes[D].Visible", "ChoiceLabels[C].Visible", "ChoiceLabels[D].Visible"};
             for (const Difference& d : Differences(table, l))
-                EXPECT_TRUE(changed.count(d.Name) || d.Name.rfind("OkErrorAnimation", 0) == 0)
-                    << d.Name;
+                EXPECT_TRUE(changed.count(d.Name) || d.Name.rfind("OkErrorAnimation", 0) == 0) << d.Name;
         }
     }
 }
@@ -167,8 +164,8 @@ TEST_F(ComputeLayoutTest, AnimationPlaceDependsOnTheTypeAndOnlyTheStudyViewWrite
             const bool overPicture = type == 6 || type == 7 || type == 12 || type == 13;
             // Beside the question box, but inside the window's right edge.
             const int besideLeft = std::min(l.QuestionBox.Left, DesignWidth() - 6000 - 120);
-            const Bounds expected{besideQuestion || overPicture ? 2000 : 1500, besideQuestion ? besideLeft : 3000,
-                                  6000, 4500};
+            const Bounds expected{besideQuestion || overPicture ? 2000 : 1500, besideQuestion ? besideLeft : 3000, 6000,
+                                  4500};
             EXPECT_LE(l.OkErrorAnimation.Left + l.OkErrorAnimation.Width, DesignWidth());
             EXPECT_EQ(l.OkErrorAnimation, expected);
 
@@ -211,8 +208,7 @@ TEST_F(ComputeLayoutTest, StudyLayoutWithoutALevelKeepsTheTableMembers) {
     ASSERT_EQ(CurrentLayoutLevel(), LayoutLevel{0});
     const QuestionLayout& after = ComputeStudyLayout(3, false);
     EXPECT_EQ(&after, &LastLayout());
-    for (const Difference& d : Differences(before, after))
-        EXPECT_EQ(d.Name.rfind("OkErrorAnimation", 0), 0u) << d.Name;
+    for (const Difference& d : Differences(before, after)) EXPECT_EQ(d.Name.rfind("OkErrorAnimation", 0), 0u) << d.Name;
     EXPECT_EQ(after.OkErrorAnimation, (Bounds{1500, 3000, 6000, 4500}));
 }
 

@@ -106,11 +106,9 @@ TEST_F(LayoutLevelTest, ChosenLevelSetsItsDesignSizeAndOtherValuesAreRefused) {
 }
 
 TEST_F(LayoutLevelTest, PixelValuesAreRoundedToTheNearestPixel) {
-    const std::pair<int, int> cases[] = {{0, 0},       {7, 0},         {8, 1},      {22, 1},
-                                         {23, 2},      {13360, 891},   {10245, 683}, {-120, -8},
-                                         {-7, 0},      {-8, -1},       {11077, 738}, {28800, 1920}};
-    for (const auto& [twips, pixels] : cases)
-        EXPECT_EQ(TwipsToPixels(twips), pixels) << twips;
+    const std::pair<int, int> cases[] = {{0, 0},       {7, 0},     {8, 1},  {22, 1},  {23, 2},      {13360, 891},
+                                         {10245, 683}, {-120, -8}, {-7, 0}, {-8, -1}, {11077, 738}, {28800, 1920}};
+    for (const auto& [twips, pixels] : cases) EXPECT_EQ(TwipsToPixels(twips), pixels) << twips;
 
     const PicturePlacement p{840, 0, 13360, 10020, true, 0, 0, 14760, 11070};
     EXPECT_EQ(PixelRect(p), QRect(0, 56, 891, 668));

@@ -42,28 +42,54 @@ LineB           | -120, -120, 0, 11520          | -120, -120, 0, 11520          
 
 // The 1024 x 768 values that every family shares.
 const std::map<std::string, std::int64_t> Level1Shared = {
-    {"SolutionBox.Top", 4110}, {"SolutionBox.Left", 360}, {"SolutionBox.Width", 9495},
-    {"SolutionBox.Height", 4740}, {"SolutionBox.Visible", 1},
-    {"AnswerPicture.Top", 840}, {"AnswerPicture.Left", 360}, {"AnswerPicture.Width", 4200},
-    {"AnswerPicture.Height", 3150}, {"AnswerPicture.Visible", 1}, {"AnswerPicture.LargeTop", 0},
-    {"AnswerPicture.LargeLeft", 0}, {"AnswerPicture.LargeWidth", 10260},
+    {"SolutionBox.Top", 4110},
+    {"SolutionBox.Left", 360},
+    {"SolutionBox.Width", 9495},
+    {"SolutionBox.Height", 4740},
+    {"SolutionBox.Visible", 1},
+    {"AnswerPicture.Top", 840},
+    {"AnswerPicture.Left", 360},
+    {"AnswerPicture.Width", 4200},
+    {"AnswerPicture.Height", 3150},
+    {"AnswerPicture.Visible", 1},
+    {"AnswerPicture.LargeTop", 0},
+    {"AnswerPicture.LargeLeft", 0},
+    {"AnswerPicture.LargeWidth", 10260},
     {"AnswerPicture.LargeHeight", 7695},
-    {"QuestionPicture.LargeTop", 0}, {"QuestionPicture.LargeLeft", 0},
-    {"QuestionPicture.LargeWidth", 15300}, {"QuestionPicture.LargeHeight", 11070},
-    {"NumberButton.Top", 60}, {"NumberButton.Left", 240}, {"NumberButton.Width", 780},
-    {"NumberButton.Height", 465}, {"NumberButton.Visible", 1},
-    {"StatusLabels.CountsTop", 120}, {"StatusLabels.CorrectLeft", 12675},
-    {"StatusLabels.SlashLeft", 13500}, {"StatusLabels.AnsweredLeft", 13755},
-    {"StatusLabels.ScoreTop", 120}, {"StatusLabels.ScoreCaptionLeft", 10080},
-    {"StatusLabels.ScoreLeft", 10800}, {"StatusLabels.PointsLeft", 11520},
-    {"NameLabels.CategoryTop", 120}, {"NameLabels.CategoryLeft", 2760},
-    {"NameLabels.TypeTop", 120}, {"NameLabels.TypeLeft", 5640},
-    {"LineA.X1", 1200}, {"LineA.X2", 15000}, {"LineA.Y1", 480}, {"LineA.Y2", 480},
-    {"NavigationRow.Top", 9990}, {"NavigationRow.FirstLeft", 1320},
-    {"NavigationRow.PreviousLeft", 2880}, {"NavigationRow.NextLeft", 7200},
+    {"QuestionPicture.LargeTop", 0},
+    {"QuestionPicture.LargeLeft", 0},
+    {"QuestionPicture.LargeWidth", 15300},
+    {"QuestionPicture.LargeHeight", 11070},
+    {"NumberButton.Top", 60},
+    {"NumberButton.Left", 240},
+    {"NumberButton.Width", 780},
+    {"NumberButton.Height", 465},
+    {"NumberButton.Visible", 1},
+    {"StatusLabels.CountsTop", 120},
+    {"StatusLabels.CorrectLeft", 12675},
+    {"StatusLabels.SlashLeft", 13500},
+    {"StatusLabels.AnsweredLeft", 13755},
+    {"StatusLabels.ScoreTop", 120},
+    {"StatusLabels.ScoreCaptionLeft", 10080},
+    {"StatusLabels.ScoreLeft", 10800},
+    {"StatusLabels.PointsLeft", 11520},
+    {"NameLabels.CategoryTop", 120},
+    {"NameLabels.CategoryLeft", 2760},
+    {"NameLabels.TypeTop", 120},
+    {"NameLabels.TypeLeft", 5640},
+    {"LineA.X1", 1200},
+    {"LineA.X2", 15000},
+    {"LineA.Y1", 480},
+    {"LineA.Y2", 480},
+    {"NavigationRow.Top", 9990},
+    {"NavigationRow.FirstLeft", 1320},
+    {"NavigationRow.PreviousLeft", 2880},
+    {"NavigationRow.NextLeft", 7200},
     {"NavigationRow.LastLeft", 8730},
-    {"PositionBox.BoxTop", 10020}, {"PositionBox.BoxLeft", 4380},
-    {"PositionBox.CountTop", 10050}, {"PositionBox.CountLeft", 5400},
+    {"PositionBox.BoxTop", 10020},
+    {"PositionBox.BoxLeft", 4380},
+    {"PositionBox.CountTop", 10050},
+    {"PositionBox.CountLeft", 5400},
 };
 
 // Visible values by family (the same at every level): choices A to D, choice E.
@@ -73,10 +99,8 @@ struct FamilyVisibility {
     bool ChoiceE;
 };
 constexpr FamilyVisibility Visibility[] = {
-    {LayoutFamily::StackedChoices, true, true},
-    {LayoutFamily::GridChoices, true, false},
-    {LayoutFamily::PictureFiveChoices, true, true},
-    {LayoutFamily::PictureFourChoices, true, false},
+    {LayoutFamily::StackedChoices, true, true},     {LayoutFamily::GridChoices, true, false},
+    {LayoutFamily::PictureFiveChoices, true, true}, {LayoutFamily::PictureFourChoices, true, false},
     {LayoutFamily::TextOnly, false, true},
 };
 
@@ -84,14 +108,12 @@ constexpr FamilyVisibility Visibility[] = {
 std::string MemberKey(const QString& member) {
     QString m = member.trimmed();
     const int space = m.indexOf(' ');
-    if (space > 0)
-        m = m.left(space) + "[" + m.mid(space + 1) + "]";
+    if (space > 0) m = m.left(space) + "[" + m.mid(space + 1) + "]";
     return m.toStdString();
 }
 
 TEST(LayoutTables, Level1TablesHoldTheReferenceValues) {
-    const QStringList lines =
-        QString::fromUtf8(Level1ByFamily).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(Level1ByFamily).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 20);
     for (bool hasPicture : {true, false}) {
         for (int f = 0; f < 5; ++f) {
@@ -113,8 +135,7 @@ TEST(LayoutTables, Level1TablesHoldTheReferenceValues) {
                     EXPECT_EQ(values.at(key), expected) << key;
                 }
             }
-            for (const auto& [key, expected] : Level1Shared)
-                EXPECT_EQ(values.at(key), expected) << key;
+            for (const auto& [key, expected] : Level1Shared) EXPECT_EQ(values.at(key), expected) << key;
         }
     }
 }
@@ -175,8 +196,7 @@ TEST(LayoutTables, InvalidLevelWritesNothing) {
 // carry only a place.
 constexpr int MinRoom = 450;
 
-void ExpectInside(const std::string& name, int top, int left, int width, int height,
-                  int areaWidth, int areaHeight) {
+void ExpectInside(const std::string& name, int top, int left, int width, int height, int areaWidth, int areaHeight) {
     EXPECT_GT(width, 0) << name;
     EXPECT_GT(height, 0) << name;
     EXPECT_GE(top, 0) << name;
@@ -206,15 +226,13 @@ TEST(LayoutTables, EveryControlHasASizeAndStaysInsideTheDesignArea) {
         }
         ExpectInside("QuestionPicture", l.QuestionPicture, w, h);
         const auto& q = l.QuestionPicture;
-        ExpectInside("QuestionPicture large", q.LargeTop, q.LargeLeft, q.LargeWidth, q.LargeHeight,
-                     w, h);
+        ExpectInside("QuestionPicture large", q.LargeTop, q.LargeLeft, q.LargeWidth, q.LargeHeight, w, h);
         ExpectInside("SolutionFrame", l.SolutionFrame, w, h);
         ExpectInside("AnswerFrame", l.AnswerFrame, w, h);
         ExpectInside("NumberButton", l.NumberButton, w, h);
         // These two sit inside the solution frame.
         ExpectInside("SolutionBox", l.SolutionBox, l.SolutionFrame.Width, l.SolutionFrame.Height);
-        ExpectInside("AnswerPicture", l.AnswerPicture, l.SolutionFrame.Width,
-                     l.SolutionFrame.Height);
+        ExpectInside("AnswerPicture", l.AnswerPicture, l.SolutionFrame.Width, l.SolutionFrame.Height);
 
         // Places of the labels, buttons and the position box, with room for the control.
         const auto& s = l.StatusLabels;
@@ -264,22 +282,17 @@ TEST(LayoutTables, ShownQuestionChoicesAndPictureDoNotOverlapTheNavigation) {
         std::vector<std::pair<std::string, QRect>> shown = {{"QuestionBox", RectOf(l.QuestionBox)}};
         for (int k = ChoiceA; k <= ChoiceE; ++k)
             if (l.ChoiceBoxes[k].Visible)
-                shown.push_back({std::string("ChoiceBoxes ") + ChoiceNames[k],
-                                 RectOf(l.ChoiceBoxes[k])});
-        if (l.QuestionPicture.Visible)
-            shown.push_back({"QuestionPicture", RectOf(l.QuestionPicture)});
+                shown.push_back({std::string("ChoiceBoxes ") + ChoiceNames[k], RectOf(l.ChoiceBoxes[k])});
+        if (l.QuestionPicture.Visible) shown.push_back({"QuestionPicture", RectOf(l.QuestionPicture)});
 
         for (size_t i = 0; i < shown.size(); ++i)
             for (size_t j = i + 1; j < shown.size(); ++j)
-                EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
-                    << shown[i].first << " / " << shown[j].first;
+                EXPECT_FALSE(shown[i].second.intersects(shown[j].second)) << shown[i].first << " / " << shown[j].first;
 
         // The navigation buttons with the least room they need.
         const auto& nav = l.NavigationRow;
-        const QRect navigation(nav.FirstLeft, nav.Top, nav.LastLeft + MinRoom - nav.FirstLeft,
-                               MinRoom);
-        for (const auto& [name, rect] : shown)
-            EXPECT_FALSE(navigation.intersects(rect)) << name;
+        const QRect navigation(nav.FirstLeft, nav.Top, nav.LastLeft + MinRoom - nav.FirstLeft, MinRoom);
+        for (const auto& [name, rect] : shown) EXPECT_FALSE(navigation.intersects(rect)) << name;
     }
 }
 
@@ -295,16 +308,13 @@ TEST(LayoutTables, PictureFlagChangesOnlyBoxWidthsPictureShiftAndAnswerFrame) {
                 continue;
             }
             std::set<std::string> allowed = {"QuestionBox.Width", "QuestionPicture.Visible"};
-            for (const char* x : ChoiceNames)
-                allowed.insert(std::string("ChoiceBoxes[") + x + "].Width");
+            for (const char* x : ChoiceNames) allowed.insert(std::string("ChoiceBoxes[") + x + "].Width");
             if (family == LayoutFamily::GridChoices)
                 for (const char* x : {"B", "D"})
                     for (const char* m : {"ChoiceBoxes", "ChoiceLabels", "TickLabels"})
                         allowed.insert(std::string(m) + "[" + x + "].Left");
-            const bool frameMoves = family != LayoutFamily::TextOnly &&
-                                    level != LayoutLevel::Screen1920x1080;
-            if (frameMoves)
-                allowed.insert({"AnswerFrame.Top", "AnswerFrame.Left"});
+            const bool frameMoves = family != LayoutFamily::TextOnly && level != LayoutLevel::Screen1920x1080;
+            if (frameMoves) allowed.insert({"AnswerFrame.Top", "AnswerFrame.Left"});
             for (const Difference& d : diff)
                 EXPECT_TRUE(allowed.count(d.Name)) << d.Name << " " << d.Before << " -> " << d.After;
 
@@ -381,8 +391,7 @@ TEST(LayoutTables, ValuesFixedAtEveryLevel) {
             EXPECT_EQ(l.ChoiceLabels[k].Width, 615);
             if (c.Family == LayoutFamily::GridChoices) {
                 EXPECT_EQ(b.Height, k == ChoiceE ? 600 : 1800);
-                EXPECT_EQ(b.Width, k == ChoiceE ? (c.HasPicture ? 10140 : 14340)
-                                                : (c.HasPicture ? 4680 : 6660));
+                EXPECT_EQ(b.Width, k == ChoiceE ? (c.HasPicture ? 10140 : 14340) : (c.HasPicture ? 4680 : 6660));
             } else {
                 EXPECT_EQ(b.Height, 1110);
                 const bool narrowE = k == ChoiceE && level1;
@@ -405,26 +414,144 @@ struct TextFrame {
     int NavigationTop;
 };
 constexpr TextFrame TextFrames[] = {
-    {LayoutLevel::Screen1024x768, 600, 660, 120, 840, 120, 720, 3870, 1110, {4800, 6720, 8880},
-     11040, 4200, 3150, 0, 15300, 11070, 480, 5100, 9990},
-    {LayoutLevel::Screen1280x720, 600, 660, 360, 1080, 360, 960, 3960, 1200, {4920, 7080, 9240},
-     11580, 7200, 5400, 5490, 13680, 10350, 0, 8940, 0},
-    {LayoutLevel::Screen1280x768, 600, 660, 360, 1080, 360, 960, 3960, 1200, {4920, 7080, 9240},
-     11580, 7200, 5400, 3840, 15300, 11070, 480, 8940, 9990},
-    {LayoutLevel::Screen1366x768, 600, 660, 360, 1080, 360, 960, 3960, 1200, {4920, 7080, 9240},
-     11580, 8520, 6390, 5130, 15300, 11070, 480, 10245, 9990},
-    {LayoutLevel::Screen1440x810, 660, 660, 360, 1080, 360, 960, 4140, 1290, {4920, 7080, 9240},
-     11580, 9600, 7200, 5940, 15600, 11700, 660, 11077, 10590},
-    {LayoutLevel::Screen1600x900, 660, 660, 360, 1080, 360, 960, 4140, 1290, {4920, 7080, 9240},
-     11580, 12000, 9000, 6660, 17280, 13050, 900, 11677, 10590},
-    {LayoutLevel::Screen1920x1080, 660, 660, 360, 1080, 360, 960, 4140, 1290, {4920, 7080, 9240},
-     11580, 16800, 12600, 7860, 20880, 15750, 1200, 16477, 12630},
+    {LayoutLevel::Screen1024x768,
+     600,
+     660,
+     120,
+     840,
+     120,
+     720,
+     3870,
+     1110,
+     {4800, 6720, 8880},
+     11040,
+     4200,
+     3150,
+     0,
+     15300,
+     11070,
+     480,
+     5100,
+     9990},
+    {LayoutLevel::Screen1280x720,
+     600,
+     660,
+     360,
+     1080,
+     360,
+     960,
+     3960,
+     1200,
+     {4920, 7080, 9240},
+     11580,
+     7200,
+     5400,
+     5490,
+     13680,
+     10350,
+     0,
+     8940,
+     0},
+    {LayoutLevel::Screen1280x768,
+     600,
+     660,
+     360,
+     1080,
+     360,
+     960,
+     3960,
+     1200,
+     {4920, 7080, 9240},
+     11580,
+     7200,
+     5400,
+     3840,
+     15300,
+     11070,
+     480,
+     8940,
+     9990},
+    {LayoutLevel::Screen1366x768,
+     600,
+     660,
+     360,
+     1080,
+     360,
+     960,
+     3960,
+     1200,
+     {4920, 7080, 9240},
+     11580,
+     8520,
+     6390,
+     5130,
+     15300,
+     11070,
+     480,
+     10245,
+     9990},
+    {LayoutLevel::Screen1440x810,
+     660,
+     660,
+     360,
+     1080,
+     360,
+     960,
+     4140,
+     1290,
+     {4920, 7080, 9240},
+     11580,
+     9600,
+     7200,
+     5940,
+     15600,
+     11700,
+     660,
+     11077,
+     10590},
+    {LayoutLevel::Screen1600x900,
+     660,
+     660,
+     360,
+     1080,
+     360,
+     960,
+     4140,
+     1290,
+     {4920, 7080, 9240},
+     11580,
+     12000,
+     9000,
+     6660,
+     17280,
+     13050,
+     900,
+     11677,
+     10590},
+    {LayoutLevel::Screen1920x1080,
+     660,
+     660,
+     360,
+     1080,
+     360,
+     960,
+     4140,
+     1290,
+     {4920, 7080, 9240},
+     11580,
+     16800,
+     12600,
+     7860,
+     20880,
+     15750,
+     1200,
+     16477,
+     12630},
 };
 
 TEST(LayoutTables, TextFamiliesKeepTheFrameOfEachLevel) {
     for (const TextFrame& t : TextFrames) {
-        for (LayoutFamily family : {LayoutFamily::StackedChoices, LayoutFamily::GridChoices,
-                                    LayoutFamily::TextOnly}) {
+        for (LayoutFamily family : {LayoutFamily::StackedChoices, LayoutFamily::GridChoices, LayoutFamily::TextOnly}) {
             const bool grid = family == LayoutFamily::GridChoices;
             const QuestionLayout l = Filled({family, t.Level, true});
             SCOPED_TRACE(Where(family, t.Level, true));
@@ -432,8 +559,7 @@ TEST(LayoutTables, TextFamiliesKeepTheFrameOfEachLevel) {
             EXPECT_EQ(l.QuestionBox.Left, t.QuestionLeft);
             for (int k = ChoiceA; k <= ChoiceE; ++k) {
                 const bool leftColumn = k == ChoiceA || k == ChoiceC;
-                if (grid && (k == ChoiceB || k == ChoiceD))
-                    continue;  // the right-hand column of the grid
+                if (grid && (k == ChoiceB || k == ChoiceD)) continue;  // the right-hand column of the grid
                 EXPECT_EQ(l.ChoiceBoxes[k].Left, grid && leftColumn ? t.GridLeftBoxLeft : t.BoxLeft);
                 EXPECT_EQ(l.ChoiceLabels[k].Left, t.LabelLeft);
             }
@@ -483,8 +609,7 @@ constexpr PictureFrame PictureFrames[] = {
 
 TEST(LayoutTables, PictureFamiliesKeepTheFrameOfEachLevel) {
     for (const PictureFrame& t : PictureFrames) {
-        for (LayoutFamily family : {LayoutFamily::PictureFiveChoices,
-                                    LayoutFamily::PictureFourChoices}) {
+        for (LayoutFamily family : {LayoutFamily::PictureFiveChoices, LayoutFamily::PictureFourChoices}) {
             const QuestionLayout l = Filled({family, t.Level, true});
             SCOPED_TRACE(Where(family, t.Level, true));
             EXPECT_EQ(l.QuestionPicture.Top, t.PictureTop);
@@ -505,14 +630,13 @@ TEST(LayoutTables, PictureFamiliesKeepTheFrameOfEachLevel) {
             EXPECT_LE(l.PositionBox.BoxTop + 390, inner);
             EXPECT_LE(std::max(l.LineB.Y1, l.LineB.Y2), inner);
 
-            if (t.Level == LayoutLevel::Screen1280x720)
-                continue;
+            if (t.Level == LayoutLevel::Screen1280x720) continue;
             // From 1280 x 768 up the number button, counts and names head the right column.
             const int column = l.QuestionBox.Left;
             EXPECT_GE(l.NumberButton.Left, column);
             EXPECT_LT(l.NumberButton.Top, l.QuestionBox.Top);
-            for (int left : {l.StatusLabels.CorrectLeft, l.StatusLabels.ScoreCaptionLeft,
-                             l.NameLabels.CategoryLeft, l.NameLabels.TypeLeft})
+            for (int left : {l.StatusLabels.CorrectLeft, l.StatusLabels.ScoreCaptionLeft, l.NameLabels.CategoryLeft,
+                             l.NameLabels.TypeLeft})
                 EXPECT_GE(left, column);
             if (t.Level == LayoutLevel::Screen1280x768) {
                 // Navigation in a row above the picture, under a full-width LineA.
@@ -545,8 +669,7 @@ TEST(LayoutTables, At1280x720AllFamiliesShareTheHeaderWithTheNavigationOnTop) {
         EXPECT_EQ(l.NavigationRow, (NavigationPlaces{0, 1890, 2940, 6300, 7380}));
         EXPECT_EQ(l.PositionBox, (PositionBoxPlaces{30, 4110, 60, 5130}));
         EXPECT_EQ(l.NumberButton.Top, 0);
-        EXPECT_EQ(l.StatusLabels,
-                  (StatusLabelPlaces{120, 16785, 17610, 17865, 120, 14280, 15000, 15720}));
+        EXPECT_EQ(l.StatusLabels, (StatusLabelPlaces{120, 16785, 17610, 17865, 120, 14280, 15000, 15720}));
         EXPECT_EQ(l.NameLabels, (NameLabelPlaces{120, 8760, 120, 11640}));
         EXPECT_EQ(l.LineA, (LinePlacement{1480, 18600, 480, 480}));
         EXPECT_LT(l.NumberButton.Left + l.NumberButton.Width, l.NavigationRow.FirstLeft);

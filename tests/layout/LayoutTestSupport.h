@@ -114,8 +114,7 @@ inline std::vector<Difference> Differences(const QuestionLayout& a, const Questi
     const auto vb = Values(b);
     std::vector<Difference> d;
     for (const auto& [name, value] : va)
-        if (vb.at(name) != value)
-            d.push_back({name, value, vb.at(name)});
+        if (vb.at(name) != value) d.push_back({name, value, vb.at(name)});
     return d;
 }
 
@@ -157,8 +156,7 @@ inline std::vector<Combination> AllCombinations() {
     std::vector<Combination> all;
     for (LayoutFamily f : AllLayoutFamilies)
         for (LayoutLevel level : AllLayoutLevels)
-            for (bool pic : {true, false})
-                all.push_back({f, level, pic});
+            for (bool pic : {true, false}) all.push_back({f, level, pic});
     return all;
 }
 

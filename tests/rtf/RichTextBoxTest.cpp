@@ -134,8 +134,8 @@ TEST(RichTextBox, LoadsRtfAndAnsiTextFiles) {
     EXPECT_EQ(box.Text(), u"缺少帮助文件"_qs);
 
     // An RTF file whose text holds raw GBK bytes as well as escapes.
-    EXPECT_TRUE(box.LoadFile(write(u"help.rtf"_qs, "{\\rtf1\\ansi\\ansicpg936 {\\b \\'d6\\'d0}"
-                                                    + QByteArray::fromHex("cec4") + "\\par x}")));
+    EXPECT_TRUE(box.LoadFile(write(
+        u"help.rtf"_qs, "{\\rtf1\\ansi\\ansicpg936 {\\b \\'d6\\'d0}" + QByteArray::fromHex("cec4") + "\\par x}")));
     EXPECT_EQ(box.Text(), u"中文\r\nx"_qs);
     box.setSelStart(0);
     box.setSelLength(1);
@@ -156,14 +156,16 @@ TEST(RichTextBox, SelectionFormattingIsMixedUntilSetForAll) {
         {"bold", [](RichTextBox& b) { b.setSelBold(true); }, [](const RichTextBox& b) { return b.SelBold() == true; },
          [](const RichTextBox& b) { return !b.SelBold(); }},
         {"italic", [](RichTextBox& b) { b.setSelItalic(true); },
-         [](const RichTextBox& b) { return b.SelItalic() == true; }, [](const RichTextBox& b) { return !b.SelItalic(); }},
+         [](const RichTextBox& b) { return b.SelItalic() == true; },
+         [](const RichTextBox& b) { return !b.SelItalic(); }},
         {"underline", [](RichTextBox& b) { b.setSelUnderline(true); },
          [](const RichTextBox& b) { return b.SelUnderline() == true; },
          [](const RichTextBox& b) { return !b.SelUnderline(); }},
         {"font name", [](RichTextBox& b) { b.setSelFontName(u"楷体_GB2312"_qs); },
          [](const RichTextBox& b) { return b.SelFontName() == u"楷体_GB2312"_qs; },
          [](const RichTextBox& b) { return !b.SelFontName(); }},
-        {"size", [](RichTextBox& b) { b.setSelFontSize(28); }, [](const RichTextBox& b) { return b.SelFontSize() == 28.0; },
+        {"size", [](RichTextBox& b) { b.setSelFontSize(28); },
+         [](const RichTextBox& b) { return b.SelFontSize() == 28.0; },
          [](const RichTextBox& b) { return !b.SelFontSize(); }},
         {"colour", [](RichTextBox& b) { b.setSelColor(QColor(192, 0, 192)); },
          [](const RichTextBox& b) { return b.SelColor() == QColor(192, 0, 192); },
@@ -477,10 +479,21 @@ TEST(RichTextBox, PasteReadsTheClipboardOnceAndTakesThePlainTextWhenTheRichCanno
     };
     const Case cases[] = {
         // A name box of a new paper (plain, at most 50): the owner answers once and quits.
-        {"plain box, owner leaves", false, 50, {{html, u"<b>试卷甲</b>"_qs}, {plain, u"试卷甲"_qs}}, 1, u"试卷甲"_qs, false},
+        {"plain box, owner leaves",
+         false,
+         50,
+         {{html, u"<b>试卷甲</b>"_qs}, {plain, u"试卷甲"_qs}},
+         1,
+         u"试卷甲"_qs,
+         false},
         {"rich box, owner leaves", true, 0, {{html, u"<b>粗体</b>"_qs}, {plain, u"粗体"_qs}}, 1, u"粗体"_qs, true},
-        {"rich box with a limit, owner leaves", true, 3, {{html, u"<b>粗体字很长</b>"_qs}, {plain, u"x"_qs}}, 1,
-         u"粗体字"_qs, false},
+        {"rich box with a limit, owner leaves",
+         true,
+         3,
+         {{html, u"<b>粗体字很长</b>"_qs}, {plain, u"x"_qs}},
+         1,
+         u"粗体字"_qs,
+         false},
         {"rich content unreadable", true, 0, {{html, QString()}, {plain, u"纯文本"_qs}}, 9, u"纯文本"_qs, false},
         {"owner gone before the read", true, 50, {{html, u"<b>x</b>"_qs}, {plain, u"x"_qs}}, 0, QString(), false},
     };

@@ -61,12 +61,12 @@ TEST(RtfReader, ReadsTextParagraphsEscapesAndCodePages) {
         {"unknown control words are ignored", u"{\\rtf1 \\foo12 a\\barbaz-3 b\\qux c}"_qs, {u"abc"_qs}},
         {"GBK bytes through \\ansicpg936", u"{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4}"_qs, {u"中文"_qs}},
         {"GBK bytes through a charset 134 font",
-         u"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset134 x;}}\\f0 \\'cb\\'ce\\'cc\\'e5}"_qs, {u"宋体"_qs}},
+         u"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset134 x;}}\\f0 \\'cb\\'ce\\'cc\\'e5}"_qs,
+         {u"宋体"_qs}},
         {"upper-case hex digits", u"{\\rtf1\\ansicpg936 \\'D6\\'D0}"_qs, {u"中"_qs}},
         {"GB18030 four-byte sequence", u"{\\rtf1\\ansicpg936 \\'81\\'30\\'89\\'38}"_qs, {u"ß"_qs}},
         {"Windows-1252 without a code page", u"{\\rtf1\\ansi caf\\'e9}"_qs, {u"café"_qs}},
-        {"Big5 through a charset 136 font",
-         u"{\\rtf1{\\fonttbl{\\f1\\fcharset136 b;}}\\f1 \\'a4\\'a4}"_qs, {u"中"_qs}},
+        {"Big5 through a charset 136 font", u"{\\rtf1{\\fonttbl{\\f1\\fcharset136 b;}}\\f1 \\'a4\\'a4}"_qs, {u"中"_qs}},
         {"\\u with one fallback character", u"{\\rtf1 \\u20013?\\u25991?x}"_qs, {u"中文x"_qs}},
         {"\\u with two fallback bytes", u"{\\rtf1\\uc2 \\u20013\\'d6\\'d0x}"_qs, {u"中x"_qs}},
         {"\\u with a control word as fallback", u"{\\rtf1 \\u8220\\ldblquote x}"_qs, {u"\u201cx"_qs}},
@@ -80,12 +80,14 @@ TEST(RtfReader, ReadsTextParagraphsEscapesAndCodePages) {
          "{\\stylesheet{\\s0 Normal;}}{\\pict\\pngblip 0a0b}{\\header H}ok}"_qs,
          {u"ok"_qs}},
         {"field result is text, field instruction is not",
-         u"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}"_qs, {u"link"_qs}},
+         u"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}"_qs,
+         {u"link"_qs}},
         {"binary data is skipped, braces in it too", u"{\\rtf1 a{\\*\\blip\\bin3 }}}}b}"_qs, {u"ab"_qs}},
         {"hidden text is dropped", u"{\\rtf1 a{\\v hidden}b}"_qs, {u"ab"_qs}},
         {"text after the document's group is not read", u"{\\rtf1 a}b{c}"_qs, {u"a"_qs}},
         {"joined documents in one group",
-         u"{\\rtf1 {\\rtf1\\ansi{\\fonttbl{\\f0 A;}}x}{\\rtf1{\\fonttbl{\\f0 B;}}y\\par\r\n}}"_qs, {u"xy"_qs}},
+         u"{\\rtf1 {\\rtf1\\ansi{\\fonttbl{\\f0 A;}}x}{\\rtf1{\\fonttbl{\\f0 B;}}y\\par\r\n}}"_qs,
+         {u"xy"_qs}},
     };
     for (const TextCase& c : cases) EXPECT_EQ(readParagraphs(c.rtf), c.expected) << c.name;
 }
@@ -96,8 +98,9 @@ TEST(RtfReader, ReadsFontTablesWithEscapedNamesAndCharsets) {
         "{\\f1\\froman\\fcharset0 Times New Roman{\\*\\falt TNR};}{\\f2\\fcharset128 \\'9e\\'b2\\'91\\'cc_GB2312;}"
         "{\\f3\\fnil \\u26999?\\u20307?;}}"
         "\\f0\\fs28 a\\f1 b\\f2 c\\f3 d\\plain e}"_qs;
-    EXPECT_EQ(readDescribed(rtf), u"[宋体 14]\"a\"[Times New Roman 14]\"b\"[楷体_GB2312 14]\"c\"[楷体 14]\"d\""
-                                  "[Times New Roman 12]\"e\""_qs);
+    EXPECT_EQ(readDescribed(rtf),
+              u"[宋体 14]\"a\"[Times New Roman 14]\"b\"[楷体_GB2312 14]\"c\"[楷体 14]\"d\""
+              "[Times New Roman 12]\"e\""_qs);
     // Tables without a group per font, and a name left without its semicolon.
     EXPECT_EQ(readDescribed(u"{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1 Courier New;}\\f1 x\\f0 y}"_qs),
               u"[Courier New 12]\"x\"[Arial 12]\"y\""_qs);
@@ -141,8 +144,7 @@ TEST(RtfReader, ReadsCharacterFormatting) {
          u"{\\rtf1{\\fonttbl{\\f1 Times New Roman;}{\\f2 SimSun;}}\\f1\\fs20\\dbch\\af2\\afs28\\ab x\\u20013?y\\loch\\af1 z}"_qs,
          u"[Times New Roman 10]\"x\"[SimSun 14 b]\"中\"[Times New Roman 10]\"yz\""_qs},
         {"associated properties of other scripts are ignored",
-         u"{\\rtf1{\\fonttbl{\\f1 A;}{\\f2 B;}}\\rtlch\\af2\\afs40\\ab \\ltrch\\f1 \\u20013?}"_qs,
-         u"[A 12]\"中\""_qs},
+         u"{\\rtf1{\\fonttbl{\\f1 A;}{\\f2 B;}}\\rtlch\\af2\\afs40\\ab \\ltrch\\f1 \\u20013?}"_qs, u"[A 12]\"中\""_qs},
         {"paragraph alignment", u"{\\rtf1\\qc a\\par\\pard b\\par\\qr c\\par\\qj d}"_qs,
          u"<center>[Liberation Serif 12]\"a\"\n[Liberation Serif 12]\"b\"\n<right>[Liberation Serif 12]\"c\"\n<justify>[Liberation Serif 12]\"d\""_qs},
     };
@@ -223,11 +225,13 @@ TEST(RtfReader, PathologicalInputIsReadInLinearTime) {
          [](int) { return qsizetype(1); }},
         {"paragraph marks", [](int n) { return u"{\\rtf1 "_qs + u"\\par "_qs.repeated(n / 5) + u"x}"_qs; },
          [](int n) { return qsizetype(n / 5 + 1); }},
-        {"format change per character", [](int n) { return u"{\\rtf1 "_qs + u"\\b a\\b0 b"_qs.repeated(n / 10) + u'}'; },
+        {"format change per character",
+         [](int n) { return u"{\\rtf1 "_qs + u"\\b a\\b0 b"_qs.repeated(n / 10) + u'}'; },
          [](int n) { return qsizetype(n / 10 * 2); }},
         {"hex escapes", [](int n) { return u"{\\rtf1\\ansicpg936 "_qs + u"\\'d6\\'d0"_qs.repeated(n / 8) + u'}'; },
          [](int n) { return qsizetype(n / 8); }},
-        {"font table entries", [](int n) { return u"{\\rtf1{\\fonttbl"_qs + u"{\\f1 F;}"_qs.repeated(n / 8) + u"}x}"_qs; },
+        {"font table entries",
+         [](int n) { return u"{\\rtf1{\\fonttbl"_qs + u"{\\f1 F;}"_qs.repeated(n / 8) + u"}x}"_qs; },
          [](int) { return qsizetype(1); }},
     };
     for (const Case& c : cases) {

@@ -20,9 +20,7 @@
 #include <ostream>
 
 // Readable failure messages for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '{';
@@ -35,25 +33,61 @@ namespace RtfTest {
 // One run of text and the formatting it is given, built as Span(u"x"_qs).b().pt(12).
 struct Span {
     QString text;
-    QString family;             // empty: the document's default
-    double size = 0;            // 0: the document's default
+    QString family;   // empty: the document's default
+    double size = 0;  // 0: the document's default
     bool bold = false;
     bool italic = false;
     bool underline = false;
     std::optional<QColor> color;
-    int offset = 0;             // twips
+    int offset = 0;  // twips
     QTextCharFormat::VerticalAlignment vAlign = QTextCharFormat::AlignNormal;
 
     Span(QString t) : text(std::move(t)) {}  // NOLINT: plain runs are written as bare texts
-    Span font(const QString& f) const { Span r = *this; r.family = f; return r; }
-    Span pt(double s) const { Span r = *this; r.size = s; return r; }
-    Span b() const { Span r = *this; r.bold = true; return r; }
-    Span i() const { Span r = *this; r.italic = true; return r; }
-    Span u() const { Span r = *this; r.underline = true; return r; }
-    Span fg(const QColor& c) const { Span r = *this; r.color = c; return r; }
-    Span up(int twips) const { Span r = *this; r.offset = twips; return r; }
-    Span sup() const { Span r = *this; r.vAlign = QTextCharFormat::AlignSuperScript; return r; }
-    Span sub() const { Span r = *this; r.vAlign = QTextCharFormat::AlignSubScript; return r; }
+    Span font(const QString& f) const {
+        Span r = *this;
+        r.family = f;
+        return r;
+    }
+    Span pt(double s) const {
+        Span r = *this;
+        r.size = s;
+        return r;
+    }
+    Span b() const {
+        Span r = *this;
+        r.bold = true;
+        return r;
+    }
+    Span i() const {
+        Span r = *this;
+        r.italic = true;
+        return r;
+    }
+    Span u() const {
+        Span r = *this;
+        r.underline = true;
+        return r;
+    }
+    Span fg(const QColor& c) const {
+        Span r = *this;
+        r.color = c;
+        return r;
+    }
+    Span up(int twips) const {
+        Span r = *this;
+        r.offset = twips;
+        return r;
+    }
+    Span sup() const {
+        Span r = *this;
+        r.vAlign = QTextCharFormat::AlignSuperScript;
+        return r;
+    }
+    Span sub() const {
+        Span r = *this;
+        r.vAlign = QTextCharFormat::AlignSubScript;
+        return r;
+    }
 };
 
 using Paragraph = std::vector<Span>;
@@ -83,8 +117,7 @@ inline void build(QTextDocument& doc, const std::vector<Paragraph>& paragraphs) 
 }
 
 inline QString describeFormat(const QTextCharFormat& f, const QFont& base) {
-    QString d = RtfFormat::effectiveFamily(f, base) + u" "_qs
-                + QString::number(RtfFormat::effectivePointSize(f, base));
+    QString d = RtfFormat::effectiveFamily(f, base) + u" "_qs + QString::number(RtfFormat::effectivePointSize(f, base));
     if (RtfFormat::effectiveBold(f, base)) d += u" b";
     if (RtfFormat::effectiveItalic(f, base)) d += u" i";
     if (RtfFormat::effectiveUnderline(f, base)) d += u" u";
@@ -137,8 +170,6 @@ inline QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline QString sourcePath(const QString& relative) {
-    return QStringLiteral(ZORVIK_SOURCE_DIR "/") + relative;
-}
+inline QString sourcePath(const QString& relative) { return QStringLiteral(ZORVIK_SOURCE_DIR "/") + relative; }
 
 }  // namespace RtfTest

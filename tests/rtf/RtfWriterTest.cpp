@@ -9,9 +9,7 @@ using namespace RtfTest;
 
 namespace {
 
-QFont baseFont() {
-    return QFont(u"Liberation Serif"_qs, 12);
-}
+QFont baseFont() { return QFont(u"Liberation Serif"_qs, 12); }
 
 QString writeRuns(const std::vector<Paragraph>& paragraphs) {
     QTextDocument doc;
@@ -108,15 +106,17 @@ TEST(RtfWriter, ReadsBackToTheSameTextAndFormatting) {
          {{Span(u"28"_qs).pt(28), Span(u"24"_qs).pt(24), Span(u"20"_qs).pt(20), Span(u"17"_qs).pt(17),
            Span(u"14"_qs).pt(14), Span(u"10.5"_qs).pt(10.5)}}},
         {"font names, Chinese and with RTF characters",
-         {{Span(u"a"_qs).font(u"宋体"_qs), Span(u"b"_qs).font(u"楷体_GB2312"_qs), Span(u"c"_qs).font(u"Times New Roman"_qs),
-           Span(u"d"_qs).font(u"Odd;{Name}\\"_qs), Span(u"e"_qs).font(u"맑은 고딕"_qs)}}},
+         {{Span(u"a"_qs).font(u"宋体"_qs), Span(u"b"_qs).font(u"楷体_GB2312"_qs),
+           Span(u"c"_qs).font(u"Times New Roman"_qs), Span(u"d"_qs).font(u"Odd;{Name}\\"_qs),
+           Span(u"e"_qs).font(u"맑은 고딕"_qs)}}},
         {"raised and lowered text in exact twips",
-         {{Span(u"x"_qs).pt(20), Span(u"2"_qs).pt(12).up(96), Span(u"y"_qs).pt(10).up(146), Span(u"z"_qs).pt(12).up(-36),
-           Span(u"w"_qs).pt(10).up(-66), Span(u"v"_qs).pt(10).up(260), Span(u"u"_qs).pt(10).up(-90), Span(u"t"_qs).up(5),
-           u"base"_qs}}},
+         {{Span(u"x"_qs).pt(20), Span(u"2"_qs).pt(12).up(96), Span(u"y"_qs).pt(10).up(146),
+           Span(u"z"_qs).pt(12).up(-36), Span(u"w"_qs).pt(10).up(-66), Span(u"v"_qs).pt(10).up(260),
+           Span(u"u"_qs).pt(10).up(-90), Span(u"t"_qs).up(5), u"base"_qs}}},
         {"super and subscript", {{u"x"_qs, Span(u"2"_qs).sup(), Span(u"i"_qs).sub(), u"y"_qs}}},
         {"formatting across paragraphs",
-         {{Span(u"一"_qs).font(u"宋体"_qs).pt(24).b().fg(red)}, {Span(u"二"_qs).font(u"宋体"_qs).pt(24).b().fg(red)},
+         {{Span(u"一"_qs).font(u"宋体"_qs).pt(24).b().fg(red)},
+          {Span(u"二"_qs).font(u"宋体"_qs).pt(24).b().fg(red)},
           {Span(u"三"_qs).font(u"Times New Roman"_qs).pt(20)}}},
     };
     for (const RoundTripCase& c : cases) {
@@ -160,8 +160,8 @@ TEST(RtfWriter, FragmentsSurviveTheExportCleanUps) {
     EXPECT_TRUE(label.endsWith(u"\\'a1\\'a2 }"_qs)) << label.toStdString();
     const QString question = compactParagraphs(writeRuns({{Span(u"问题"_qs).b()}, {}, {}, {}, {u"第二行"_qs}}));
     const QString choice = writeRuns({{Span(u"选项甲 x"_qs).fg(QColor(255, 0, 0))}});
-    const QString file = u"{\\rtf1 \\ansi\\ansicpg936\\deff0"_qs + label + question + trimFragment(writeRuns({{u"A、 "_qs}}))
-                         + choice + u'}';
+    const QString file = u"{\\rtf1 \\ansi\\ansicpg936\\deff0"_qs + label + question +
+                         trimFragment(writeRuns({{u"A、 "_qs}})) + choice + u'}';
     QTextDocument doc;
     RtfReader::read(file, doc);
     EXPECT_EQ(paragraphs(doc), (QStringList{u"001、 问题"_qs, u"第二行"_qs, u"A、 选项甲 x"_qs}));

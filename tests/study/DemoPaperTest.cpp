@@ -49,9 +49,10 @@ protected:
         KvoMain::ResetCurrentPaper();
     }
     db::Value stored(const QString& id, const char* column) {
-        return m_db.query(QStringLiteral("SELECT ") + QString::fromUtf8(column) +
-                             QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
-                         {id})
+        return m_db
+            .query(
+                QStringLiteral("SELECT ") + QString::fromUtf8(column) + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
+                {id})
             .scalar();
     }
     template <typename T = QWidget>
@@ -76,14 +77,15 @@ TEST_F(DemoPaperTest, TheShippedDatabaseStartsOnTheDemoPaper) {
     EXPECT_EQ(KvoMain::CurrentPaper.编号, SchemaBuilder::DemoPaperNumber);
     EXPECT_EQ(KvoMain::CurrentPaper.用户号, KvoMain::StandaloneUserId);
     EXPECT_GE(KvoMain::CurrentPaper.总题数, 40);
-    EXPECT_EQ(KvoMain::CurrentPaper.总题数,
-              KvoMain::CurrentPaper.知识题数 + KvoMain::CurrentPaper.判断题数 + KvoMain::CurrentPaper.单选题数 +
-                  KvoMain::CurrentPaper.多选题数 + KvoMain::CurrentPaper.填空题数 + KvoMain::CurrentPaper.解答题数);
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, KvoMain::CurrentPaper.知识题数 + KvoMain::CurrentPaper.判断题数 +
+                                                KvoMain::CurrentPaper.单选题数 + KvoMain::CurrentPaper.多选题数 +
+                                                KvoMain::CurrentPaper.填空题数 + KvoMain::CurrentPaper.解答题数);
     EXPECT_EQ(KvoMain::CurrentPaper.未审题数, 0);
     // All sixteen types, both pictures, every question the stand-alone user's and with a key.
-    const db::Rows rows = m_db.query(QStringLiteral(
-        "SELECT 性质, 用户号, 答案, length(位图) AS p1, length(位图2) AS p2, 图片, 图片2 FROM 总题库 WHERE 试卷号 = ?"),
-                                    {SchemaBuilder::DemoPaperNumber});
+    const db::Rows rows = m_db.query(
+        QStringLiteral(
+            "SELECT 性质, 用户号, 答案, length(位图) AS p1, length(位图2) AS p2, 图片, 图片2 FROM 总题库 WHERE 试卷号 = ?"),
+        {SchemaBuilder::DemoPaperNumber});
     ASSERT_TRUE(rows.ok());
     EXPECT_EQ(static_cast<int>(rows.size()), KvoMain::CurrentPaper.总题数);
     QSet<int> types;

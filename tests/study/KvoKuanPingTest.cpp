@@ -11,10 +11,10 @@ TEST(KvoKuanPingTest, LeadingWholeNumberRoundsHalvesToEven) {
         QString text;
         int value;
     } cases[] = {
-        {u"7"_qs, 7},      {u"7abc"_qs, 7},  {u"2.5"_qs, 2},   {u"3.5"_qs, 4},    {u"-2"_qs, -2},
-        {u"0"_qs, 0},      {u"abc"_qs, 0},   {u""_qs, 0},      {u"  12"_qs, 12},  {u"1e2"_qs, 100},
-        {u"7easy"_qs, 7},  {u".5"_qs, 0},    {u"1.5"_qs, 2},   {u"99999"_qs, 32767},
-        {u"-99999"_qs, -32768}, {u"14 填空"_qs, 14},
+        {u"7"_qs, 7},     {u"7abc"_qs, 7},      {u"2.5"_qs, 2},         {u"3.5"_qs, 4},
+        {u"-2"_qs, -2},   {u"0"_qs, 0},         {u"abc"_qs, 0},         {u""_qs, 0},
+        {u"  12"_qs, 12}, {u"1e2"_qs, 100},     {u"7easy"_qs, 7},       {u".5"_qs, 0},
+        {u"1.5"_qs, 2},   {u"99999"_qs, 32767}, {u"-99999"_qs, -32768}, {u"14 填空"_qs, 14},
     };
     for (const auto& c : cases) EXPECT_EQ(KvoKuanPing::LeadingWholeNumber(c.text), c.value) << c.text.toStdString();
 }

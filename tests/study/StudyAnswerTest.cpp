@@ -31,10 +31,9 @@ TEST_F(StudyAnswerTest, TicksSubmitByType) {
         int submittedAfter;  // clicks until the answer goes in; 0: never
         bool frameBefore;    // the answer frame shows before that
     } cases[] = {
-        {0, "E", 1, false},    {1, "B", 1, false},     {2, "C", 1, false},    {7, "D", 1, false},
-        {8, "ABCDE", 5, true}, {10, "EDCBA", 5, true}, {12, "ABCDE", 5, true},
-        {9, "ABCD", 4, true},  {11, "DCBA", 4, true},  {13, "ABCD", 4, true},
-        {8, "AA", 0, true},    // ticked and unticked: the frame stays
+        {0, "E", 1, false},    {1, "B", 1, false},     {2, "C", 1, false},     {7, "D", 1, false},
+        {8, "ABCDE", 5, true}, {10, "EDCBA", 5, true}, {12, "ABCDE", 5, true}, {9, "ABCD", 4, true},
+        {11, "DCBA", 4, true}, {13, "ABCD", 4, true},  {8, "AA", 0, true},  // ticked and unticked: the frame stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -135,8 +134,8 @@ TEST_F(StudyAnswerTest, ShownCountsStayAfterTheRowIsReadAgain) {
         db::Transaction tx(m_db);
         for (int i = 1; i <= n; ++i)
             ASSERT_EQ(m_db.exec(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题, 答案, 答题数, 答对数)"
-                               u" VALUES (?, ?, '2', ?, '题', 'A', 4, 3)"_qs,
-                               {QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0')), kPaper, i}),
+                                u" VALUES (?, ?, '2', ?, '题', 'A', 4, 3)"_qs,
+                                {QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0')), kPaper, i}),
                       1);
         ASSERT_TRUE(tx.commit());
     }
@@ -164,11 +163,8 @@ TEST_F(StudyAnswerTest, TypedAnswersAreNormalisedOnBothSides) {
         const char* key;
         bool right;
     } cases[] = {
-        {14, "１２，3", "123", true},
-        {14, "123", "1 2 3", true},
-        {15, "x=5", "x = 5", true},
-        {14, "124", "123", false},
-        {15, "", "", false},
+        {14, "１２，3", "123", true}, {14, "123", "1 2 3", true}, {15, "x=5", "x = 5", true},
+        {14, "124", "123", false},    {15, "", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

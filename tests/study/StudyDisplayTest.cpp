@@ -28,13 +28,12 @@ TEST_F(StudyDisplayTest, EachTypeShowsItsChoicesAndAnswerFrame) {
         bool answerFrame;
         const char* typeName;
     } cases[] = {
-        {0, "E", false, "知识点"},     {1, "AB", false, "判断题"},
-        {2, "ABCDE", false, nullptr}, {3, "ABCD", false, nullptr},  {4, "ABCDE", false, nullptr},
-        {5, "ABCD", false, nullptr},  {6, "ABCDE", false, nullptr}, {7, "ABCD", false, nullptr},
-        {8, "ABCDE", false, nullptr}, {9, "ABCD", false, nullptr},  {10, "ABCDE", false, nullptr},
-        {11, "ABCD", false, nullptr}, {12, "ABCDE", false, nullptr}, {13, "ABCD", false, nullptr},
-        {14, "", true, "填空题"},      {15, "", true, "解答题"},
-        {16, "E", true, ""},          {-1, "E", false, ""},
+        {0, "E", false, "知识点"},     {1, "AB", false, "判断题"},    {2, "ABCDE", false, nullptr},
+        {3, "ABCD", false, nullptr},   {4, "ABCDE", false, nullptr},  {5, "ABCD", false, nullptr},
+        {6, "ABCDE", false, nullptr},  {7, "ABCD", false, nullptr},   {8, "ABCDE", false, nullptr},
+        {9, "ABCD", false, nullptr},   {10, "ABCDE", false, nullptr}, {11, "ABCD", false, nullptr},
+        {12, "ABCDE", false, nullptr}, {13, "ABCD", false, nullptr},  {14, "", true, "填空题"},
+        {15, "", true, "解答题"},      {16, "E", true, ""},           {-1, "E", false, ""},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -155,8 +154,8 @@ TEST_F(StudyDisplayTest, NoQuestionShowsThePictureOfAnEarlierOne) {
         db::Value format, bytes;
     } rows[] = {
         {"Q1", 2, "bmp", blue},
-        {"Q2", 2, {}, {}},           // no picture
-        {"Q3", 4, "bmp", {}},        // a format but nothing stored
+        {"Q2", 2, {}, {}},     // no picture
+        {"Q3", 4, "bmp", {}},  // a format but nothing stored
         {"Q4", 3, "bmp", green},
     };
     int order = 0;

@@ -41,8 +41,8 @@ struct StudyQuestion {
     db::Value 答案 = "A";
     QString 解答;
     QString 用户号 = QStringLiteral("单机用户");
-    db::Value 图片 = {};   // format, e.g. "jpg"
-    db::Value 位图 = {};   // bytes
+    db::Value 图片 = {};  // format, e.g. "jpg"
+    db::Value 位图 = {};  // bytes
     db::Value 图片2 = {};
     db::Value 位图2 = {};
     QString 位置 = QStringLiteral("0101");
@@ -69,7 +69,8 @@ protected:
         KvoSetWeiZhi::SetCompetitionSeconds(10);
         WindowServices::SetScreenSize(QSize(1920, 1080));
         WindowRegistry::Unregister(QStringLiteral("FrmTianJia"));
-        KvoMain::StudyQuery = {{QStringLiteral("WHERE (试卷号 = ?)"), {kPaper}}, QStringLiteral("试卷号, 排序, 发表号")};
+        KvoMain::StudyQuery = {{QStringLiteral("WHERE (试卷号 = ?)"), {kPaper}},
+                               QStringLiteral("试卷号, 排序, 发表号")};
         KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  测试卷");
     }
     void TearDown() override {
@@ -94,10 +95,14 @@ protected:
             "INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题, 选A, 选B, 选C, 选D, 选E, 答案, 解答, 用户号, 信誉度,"
             " 图片, 位图, 图片2, 位图2, 位置, 阶段, 类别, 难度, 答题数, 答对数, 得分数)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 5, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        ASSERT_EQ(m_db.exec(sql, {q.发表号, kPaper, QString::number(q.性质), q.排序, Rtf(q.问题), Rtf(q.选A),
-                                 Rtf(q.选B), Rtf(q.选C), Rtf(q.选D), Rtf(q.选E), q.答案, Rtf(q.解答), q.用户号,
-                                 q.图片, q.位图, q.图片2, q.位图2, q.位置, q.阶段, q.类别, q.难度, q.答题数,
-                                 q.答对数, q.得分数}),
+        ASSERT_EQ(m_db.exec(sql, {q.发表号,   kPaper,      QString::number(q.性质),
+                                  q.排序,     Rtf(q.问题), Rtf(q.选A),
+                                  Rtf(q.选B), Rtf(q.选C),  Rtf(q.选D),
+                                  Rtf(q.选E), q.答案,      Rtf(q.解答),
+                                  q.用户号,   q.图片,      q.位图,
+                                  q.图片2,    q.位图2,     q.位置,
+                                  q.阶段,     q.类别,      q.难度,
+                                  q.答题数,   q.答对数,    q.得分数}),
                   1)
             << m_db.lastError().toStdString();
     }
@@ -164,8 +169,10 @@ protected:
     static int leftTwips(const QWidget* w) { return w->x() * KvoSetWeiZhi::TwipsPerPixel; }
 
     db::Value stored(const QString& id, const char* column) {
-        return m_db.query(QStringLiteral("SELECT ") + QString::fromUtf8(column) + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
-                         {id})
+        return m_db
+            .query(
+                QStringLiteral("SELECT ") + QString::fromUtf8(column) + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"),
+                {id})
             .scalar();
     }
 

@@ -17,7 +17,12 @@ protected:
             // A line parked left of the window is put away, not cut off.
             if (r.right() < 0) continue;
             if (!inner.contains(r))
-                out << QStringLiteral("%1 (%2,%3 %4x%5)").arg(name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+                out << QStringLiteral("%1 (%2,%3 %4x%5)")
+                           .arg(name)
+                           .arg(r.x())
+                           .arg(r.y())
+                           .arg(r.width())
+                           .arg(r.height());
         }
         return out;
     }
@@ -27,13 +32,14 @@ TEST_F(StudyInsideWindowTest, EveryShownControlLiesInsideTheWindowAtEveryLevel) 
     const struct {
         const char* family;
         int type;
-    } families[] = {{"stacked", 2},          {"stacked, several", 8},  {"grid", 3},
-                    {"grid, several", 9},    {"picture, five", 4},     {"picture, five, several", 10},
-                    {"picture, four", 5},    {"picture, four, study", 13}, {"text", 14},
+    } families[] = {{"stacked", 2},       {"stacked, several", 8},      {"grid", 3},
+                    {"grid, several", 9}, {"picture, five", 4},         {"picture, five, several", 10},
+                    {"picture, four", 5}, {"picture, four, study", 13}, {"text", 14},
                     {"knowledge", 0}};
     for (const auto level : KvoSetWeiZhi::AllLayoutLevels) {
         for (const auto& f : families) {
-            SCOPED_TRACE(QStringLiteral("level %1, %2").arg(int(level)).arg(QString::fromLatin1(f.family)).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("level %1, %2").arg(int(level)).arg(QString::fromLatin1(f.family)).toStdString());
             m_db.exec(QStringLiteral("DELETE FROM 总题库"));
             StudyQuestion q;
             q.发表号 = QStringLiteral("Q1");

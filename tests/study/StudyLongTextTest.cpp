@@ -62,8 +62,10 @@ TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownWholeInTimeThatGrowsLine
             q.排序 = 100;
             add(q);
             const QString text(size, c.letter);
-            const QString stored = c.rtf ? QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
-                                                          "宋体;}}\\f0\\fs28 ") + text + QStringLiteral("\\par}")
+            const QString stored = c.rtf ? QStringLiteral(
+                                               "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+                                               "宋体;}}\\f0\\fs28 ") +
+                                               text + QStringLiteral("\\par}")
                                          : text;
             EXPECT_EQ(m_db.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = 'Q2'"), {stored}), 1);
             open();

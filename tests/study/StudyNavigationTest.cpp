@@ -45,7 +45,7 @@ TEST_F(StudyNavigationTest, TypedNumberIsTheTargetOfTheNextMove) {
         const char* typed;
         int shows;
     } cases[] = {
-        {"7", 7}, {"0", 4}, {"-2", 4}, {"11", 4}, {"3", 4}, {"abc", 4},
+        {"7", 7},    {"0", 4},   {"-2", 4},  {"11", 4},  {"3", 4}, {"abc", 4},
         {"7abc", 7}, {"2.5", 2}, {"3.5", 4}, {"10", 10}, {"", 4},
     };
     for (const auto& c : cases) {

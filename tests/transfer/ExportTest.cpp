@@ -62,9 +62,9 @@ TEST_F(ExportTest, CountsOfTheTwoGroups) {
         QString count, share;
         int single, other;
     } cases[] = {
-        {u" 20题"_qs, u" 60%"_qs, 12, 8},   {u"150题"_qs, u" 55%"_qs, 82, 68}, {u"150题"_qs, u" 45%"_qs, 68, 82},
-        {u"150题"_qs, u" 35%"_qs, 52, 98},  {u"150题"_qs, u"  5%"_qs, 8, 142}, {u"100题"_qs, u"100%"_qs, 100, 0},
-        {u"100题"_qs, u"  0%"_qs, 0, 100},  {u"全 部"_qs, u" 60%"_qs, 599999, 400000},
+        {u" 20题"_qs, u" 60%"_qs, 12, 8},  {u"150题"_qs, u" 55%"_qs, 82, 68},         {u"150题"_qs, u" 45%"_qs, 68, 82},
+        {u"150题"_qs, u" 35%"_qs, 52, 98}, {u"150题"_qs, u"  5%"_qs, 8, 142},         {u"100题"_qs, u"100%"_qs, 100, 0},
+        {u"100题"_qs, u"  0%"_qs, 0, 100}, {u"全 部"_qs, u" 60%"_qs, 599999, 400000},
     };
     for (const auto& c : cases) {
         int s = -1, o = -1;
@@ -87,35 +87,37 @@ TEST_F(ExportTest, TxtLayoutOfOneQuestionWithAndWithoutTheOptions) {
                   {1, u"对吗"_qs, {u"对"_qs, QString()}, QString(), u" \n "_qs},
                   {14, u"填空"_qs, {u"不写"_qs}, u"北京"_qs, {}},
                   {0, u"知识"_qs, {}, u"E"_qs, {}}});
-    EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n"
-                                     "---  ( 顺序导出 999999 道试题 )\r\n"
-                                     " \r\n"
-                                     "001、 问题\r\n第二行 [单选题]\r\n"
-                                     "A、 甲\r\nB、 乙\r\nC、 丙\r\nD、 丁\r\n"
-                                     "答案： B\r\n"
-                                     "解答： 因为\r\n"
-                                     " \r\n"
-                                     "002、 对吗 [判断题]\r\n"
-                                     "A、 对\r\nB、 \r\n"
-                                     "答案： \r\n"
-                                     " \r\n"
-                                     "003、 填空 [填空题]\r\n"
-                                     "答案： 北京\r\n"
-                                     "\r\n"_qs);
+    EXPECT_EQ(exportText(inOrder()),
+              u"试卷名：样例试卷\r\n"
+              "---  ( 顺序导出 999999 道试题 )\r\n"
+              " \r\n"
+              "001、 问题\r\n第二行 [单选题]\r\n"
+              "A、 甲\r\nB、 乙\r\nC、 丙\r\nD、 丁\r\n"
+              "答案： B\r\n"
+              "解答： 因为\r\n"
+              " \r\n"
+              "002、 对吗 [判断题]\r\n"
+              "A、 对\r\nB、 \r\n"
+              "答案： \r\n"
+              " \r\n"
+              "003、 填空 [填空题]\r\n"
+              "答案： 北京\r\n"
+              "\r\n"_qs);
     ExportOptions bare = inOrder();
     bare.numbered = bare.withAnswers = bare.withExplanations = false;
     bare.countText = u" 20题"_qs;
     bare.shareText = u"100%"_qs;
     m_prompts->clear();
-    EXPECT_EQ(exportText(bare, u"bare.txt"_qs), u"试卷名：样例试卷\r\n"
-                                                "---  ( 顺序导出 20 道试题 )\r\n"
-                                                " \r\n"
-                                                "问题\r\n第二行 [单选题]\r\n"
-                                                "A、 甲\r\nB、 乙\r\nC、 丙\r\nD、 丁\r\n"
-                                                " \r\n"
-                                                "对吗 [判断题]\r\n"
-                                                "A、 对\r\nB、 \r\n"
-                                                "\r\n"_qs);
+    EXPECT_EQ(exportText(bare, u"bare.txt"_qs),
+              u"试卷名：样例试卷\r\n"
+              "---  ( 顺序导出 20 道试题 )\r\n"
+              " \r\n"
+              "问题\r\n第二行 [单选题]\r\n"
+              "A、 甲\r\nB、 乙\r\nC、 丙\r\nD、 丁\r\n"
+              " \r\n"
+              "对吗 [判断题]\r\n"
+              "A、 对\r\nB、 \r\n"
+              "\r\n"_qs);
 }
 
 TEST_F(ExportTest, APaperOfEveryTypeComesBackThroughTxtAsTheSameQuestions) {
@@ -172,7 +174,6 @@ TEST_F(ExportTest, RtfFileReadsBackThroughTheRtfReader) {
                                  u"解答： 七只能被一和自身整除。"_qs, u"002、  [解答题]"_qs, u"证明题"_qs})
         EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u"D、"_qs));
-
 }
 
 TEST_F(ExportTest, RtfFileConvertsInLibreOfficeWhereInstalled) {
@@ -190,7 +191,8 @@ TEST_F(ExportTest, RtfFileConvertsInLibreOfficeWhereInstalled) {
 
 TEST_F(ExportTest, RandomOrderRefreshesTheNumbersAndGroupsByType) {
     std::vector<Q> qs;
-    for (int i = 0; i < 6; ++i) qs.push_back({i % 2 ? 8 : 2, u"题%1"_qs.arg(i), {u"x"_qs, u"y"_qs, u"z"_qs}, u"A"_qs, {}});
+    for (int i = 0; i < 6; ++i)
+        qs.push_back({i % 2 ? 8 : 2, u"题%1"_qs.arg(i), {u"x"_qs, u"y"_qs, u"z"_qs}, u"A"_qs, {}});
     addQuestions(qs);
     run(u"UPDATE 总题库 SET 随机数 = 5"_qs);
     ExportOptions o = inOrder();
@@ -224,28 +226,32 @@ TEST_F(ExportTest, NoLeavesEverythingAndKnowledgeOnlyWritesTheHeader) {
 }
 
 TEST_F(ExportTest, NullTextsAreWrittenEmptyAndFailuresAreReported) {
-    run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 答案) VALUES (?, ?, '2', 10, 'A')"_qs, {paper() + u"0001"_qs, paper()});
-    EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n"
-                                     " \r\n001、  [单选题]\r\nA、 \r\nB、 \r\n答案： A\r\n\r\n"_qs);
+    run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 答案) VALUES (?, ?, '2', 10, 'A')"_qs,
+        {paper() + u"0001"_qs, paper()});
+    EXPECT_EQ(exportText(inOrder()),
+              u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n"
+              " \r\n001、  [单选题]\r\nA、 \r\nB、 \r\n答案： A\r\n\r\n"_qs);
     // 导出库 cannot be filled.
     failOn(u"INSERT"_qs, u"导出库"_qs);
     m_prompts->clear();
     EXPECT_FALSE(ExportPaperQuestions(paper(), file(u"fail.txt"_qs), inOrder()));
     EXPECT_EQ(m_prompts->texts().mid(1), QStringList({u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs,
-                                                     u"读取本地数据库中的试题时，出现错误!"_qs}));
+                                                      u"读取本地数据库中的试题时，出现错误!"_qs}));
     EXPECT_FALSE(QFile::exists(file(u"fail.txt"_qs)));
 }
 
 TEST_F(ExportTest, ATrueFalseQuestionHasTheLinesAAndBOnly) {
     // Text left in 选C to 选E (from an earlier type of the question) never becomes a line.
     addQuestions({{1, u"对吗"_qs, {u"对"_qs, u"错"_qs, u"丙"_qs, u"丁"_qs, u"戊"_qs}, u"A"_qs, {}}});
-    EXPECT_EQ(exportText(inOrder()), u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n"
-                                     " \r\n001、 对吗 [判断题]\r\nA、 对\r\nB、 错\r\n答案： A\r\n\r\n"_qs);
+    EXPECT_EQ(exportText(inOrder()),
+              u"试卷名：样例试卷\r\n---  ( 顺序导出 999999 道试题 )\r\n"
+              " \r\n001、 对吗 [判断题]\r\nA、 对\r\nB、 错\r\n答案： A\r\n\r\n"_qs);
     const QString path = file(u"tf.rtf"_qs);
     ASSERT_TRUE(ExportPaperQuestions(paper(), path, inOrder()));
     QTextDocument doc;
     RtfReader::readBytes(readBytes(path), doc);
     const QString text = doc.toPlainText();
     EXPECT_TRUE(text.contains(u"B、 错"_qs)) << text.toStdString();
-    for (const QString& absent : {u"C、"_qs, u"丙"_qs, u"戊"_qs}) EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
+    for (const QString& absent : {u"C、"_qs, u"丙"_qs, u"戊"_qs})
+        EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
 }

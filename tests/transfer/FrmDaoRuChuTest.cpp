@@ -66,8 +66,8 @@ TEST_F(FrmDaoRuChuTest, OpensInImportModeWithTheCountChoicesOfTheUsersLevel) {
         int level;
         int items;
         QString last;
-    } cases[] = {{0, 7, u"150题"_qs}, {1, 7, u"150题"_qs}, {6, 12, u"600题"_qs}, {7, 13, u"700题"_qs},
-                 {8, 15, u"全 部"_qs}, {9, 15, u"全 部"_qs}};
+    } cases[] = {{0, 7, u"150题"_qs},  {1, 7, u"150题"_qs},  {6, 12, u"600题"_qs},
+                 {7, 13, u"700题"_qs}, {8, 15, u"全 部"_qs}, {9, 15, u"全 部"_qs}};
     for (const auto& c : cases) {
         KvoMain::CurrentUser.信誉度 = c.level;
         FrmDaoRuChu& w = open();
@@ -164,7 +164,8 @@ TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount
     m_prompts->clear();
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(file(u"gone.txt"_qs));
     click(u"dcBut执行"_qs);
-    EXPECT_EQ(m_prompts->texts(), QStringList({u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs}));
+    EXPECT_EQ(m_prompts->texts(),
+              QStringList({u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs}));
     // The reload reads the paper's stored count, which the import recounted: the 5 questions it
     // holds (the 35 of the set-up were never stored questions).
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
@@ -219,9 +220,10 @@ TEST_F(FrmDaoRuChuTest, AfterAnExportTheFieldsShowTheDefaultsOfColumnsWithoutAVa
     const struct {
         const char* box;
         QString shown;
-    } want[] = {{"txtBiaoQing", u"100"_qs}, {"txtXinYu", u"1"_qs},       {"txtMiaoShu", QString()},
-                {"txtUser", QString()},     {"txtXiuGaiShu", QString()}, {"txtDeFenShu", u"1.5"_qs},
-                {"txtShunXu", u"10"_qs},    {"txtFaBiaoID", paper() + u"0001"_qs}};
+    } want[] = {{"txtBiaoQing", u"100"_qs},  {"txtXinYu", u"1"_qs},
+                {"txtMiaoShu", QString()},   {"txtUser", QString()},
+                {"txtXiuGaiShu", QString()}, {"txtDeFenShu", u"1.5"_qs},
+                {"txtShunXu", u"10"_qs},     {"txtFaBiaoID", paper() + u"0001"_qs}};
     for (const auto& w : want) EXPECT_EQ(text(QString::fromLatin1(w.box)), w.shown) << w.box;
 }
 
@@ -244,8 +246,9 @@ TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
     EXPECT_EQ(m_prompts->texts().first(),
               u"按你的设置，将导出 60 道单选题；40 道其它题。\r\n\r\n有 35 道试题可供选择。请确认：是否继续导出？ "_qs);
     EXPECT_EQ(m_prompts->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
-    EXPECT_EQ(KvoTextRTF::ReadTextFile(path), u"试卷名：样例试卷\r\n---  ( 顺序导出 100 道试题 )\r\n \r\n"
-                                              "001、 问 [单选题]\r\nA、 甲\r\nB、 \r\n答案： A\r\n\r\n"_qs);
+    EXPECT_EQ(KvoTextRTF::ReadTextFile(path),
+              u"试卷名：样例试卷\r\n---  ( 顺序导出 100 道试题 )\r\n \r\n"
+              "001、 问 [单选题]\r\nA、 甲\r\nB、 \r\n答案： A\r\n\r\n"_qs);
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
     EXPECT_EQ(text(u"txtFaBiaoID"_qs), q.发表号);
     EXPECT_EQ(get<RichTextBox>(u"RtxtBox2"_qs)->Text(), u"甲"_qs);

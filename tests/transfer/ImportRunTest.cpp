@@ -39,9 +39,11 @@ TEST_F(ImportRunTest, SavesEveryQuestionOfTheFileIntoTheCurrentPaper) {
     EXPECT_TRUE(r.ran);
     EXPECT_EQ(r.saved, 5);
     EXPECT_EQ(r.failed, 0);
-    EXPECT_EQ(m_prompts->texts(),
-              QStringList({u"初步查明，源文件中共有 5 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
-                           u"已成功导入 5 道试题！"_qs}));
+    EXPECT_EQ(
+        m_prompts->texts(),
+        QStringList(
+            {u"初步查明，源文件中共有 5 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
+             u"已成功导入 5 道试题！"_qs}));
     EXPECT_EQ(m_prompts->last().title, u"O K !"_qs);
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 40);
 
@@ -141,9 +143,11 @@ TEST_F(ImportRunTest, NoToTheConfirmationAndTooManyQuestionsWriteNothing) {
 
     m_prompts->clear();
     EXPECT_FALSE(RunImport(writeFile(u"many.txt"_qs, blocks(1201)), codes()).ran);
-    EXPECT_EQ(m_prompts->texts(),
-              QStringList({u"初步查明，源文件中共有 1201 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
-                           u"文件中试题数超过了1200道，请减少试题数后再导入！"_qs}));
+    EXPECT_EQ(
+        m_prompts->texts(),
+        QStringList(
+            {u"初步查明，源文件中共有 1201 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
+             u"文件中试题数超过了1200道，请减少试题数后再导入！"_qs}));
     EXPECT_EQ(paperQuestions(), 0);
 
     m_prompts->clear();
@@ -164,7 +168,8 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
     const QStringList t = m_prompts->texts();
     ASSERT_EQ(t.size(), 4);
     EXPECT_TRUE(t[1].startsWith(u"第 2 题，保存数据异常！\r\n\r\n"_qs)) << t[1].toStdString();
-    EXPECT_EQ(t[2], u"第 4 题，保存数据异常！\r\n\r\n答案超过了20个字符：一二三四五六七八九十一二三四五六七八九十一"_qs);
+    EXPECT_EQ(t[2],
+              u"第 4 题，保存数据异常！\r\n\r\n答案超过了20个字符：一二三四五六七八九十一二三四五六七八九十一"_qs);
     EXPECT_EQ(t[3], u"成功导入 2 道试题！\r\n\r\n但有 2 道试题无法导入！ 未知错误？"_qs);
     EXPECT_EQ(m_prompts->last().title, u"异常："_qs);
     const std::vector<QuestionRecord> qs = questionsOf();
@@ -178,7 +183,8 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
 }
 
 TEST_F(ImportRunTest, AFailureThatEndsTheTransactionImportsNothing) {
-    failOn(u"INSERT"_qs, u"总题库"_qs, {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs, .raise = u"ROLLBACK"_qs});
+    failOn(u"INSERT"_qs, u"总题库"_qs,
+           {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs, .raise = u"ROLLBACK"_qs});
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"r.txt"_qs, text), codes());
     EXPECT_EQ(r.saved, 0);
@@ -192,8 +198,9 @@ TEST_F(ImportRunTest, AFailureThatEndsTheTransactionImportsNothing) {
 
 TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
     const QString q109(109, u'字'), q110(110, u'字');
-    const QString text = u"头\r\n\r\n12.%1\r\n答案:x\r\n解答:因为\r\n\r\n%2\r\nA.甲\r\nB.乙\r\nC.丙\r\nD.丁\r\n答案:B\r\n"_qs.arg(
-        q109, q110);
+    const QString text =
+        u"头\r\n\r\n12.%1\r\n答案:x\r\n解答:因为\r\n\r\n%2\r\nA.甲\r\nB.乙\r\nC.丙\r\nD.丁\r\n答案:B\r\n"_qs.arg(q109,
+                                                                                                                 q110);
     ImportOptions o = codes();
     o.blankLineFirst = true;
     o.keepNumbers = true;
@@ -259,7 +266,9 @@ public:
         log += u'P';
         return script.message(t, title, i, b);
     }
-    std::optional<QString> input(const QString& p, const QString& t, const QString& i) override { return script.input(p, t, i); }
+    std::optional<QString> input(const QString& p, const QString& t, const QString& i) override {
+        return script.input(p, t, i);
+    }
     QString openFile(const QString& t, const QString& d, const QString& f) override { return script.openFile(t, d, f); }
     QString saveFile(const QString& t, const QString& p, const QString& f) override { return script.saveFile(t, p, f); }
     BusyPointer pointer() {
@@ -301,11 +310,12 @@ TEST_F(ImportRunTest, AFileWithLfCrLineEndsImportsLikeOneWithCrLf) {
 TEST_F(ImportRunTest, AnImportRecountsThePaperItsQuestionsWentInto) {
     run(u"UPDATE 试卷库 SET 总题数 = 0"_qs);
     ASSERT_EQ(RunImport(writeFile(u"s.txt"_qs, SampleQuestionFile()), codes()).saved, 5);
-    EXPECT_EQ(scalar(u"SELECT 总题数 || ' ' || 知识题数 || ' ' || 判断题数 || ' ' || 单选题数 || ' ' || 多选题数 || ' ' || "
-                     "填空题数 FROM 试卷库 WHERE 编号 = ?"_qs,
-                     {paper()})
-                  .toString(),
-              u"5 1 1 1 1 1"_qs);
+    EXPECT_EQ(
+        scalar(u"SELECT 总题数 || ' ' || 知识题数 || ' ' || 判断题数 || ' ' || 单选题数 || ' ' || 多选题数 || ' ' || "
+               "填空题数 FROM 试卷库 WHERE 编号 = ?"_qs,
+               {paper()})
+            .toString(),
+        u"5 1 1 1 1 1"_qs);
 }
 
 namespace {
@@ -319,7 +329,9 @@ public:
         if (b == Prompts::Buttons::YesNo && !readOnly) readOnly = std::make_unique<ReadOnlyFolder>(m_folder);
         return script.message(t, title, i, b);
     }
-    std::optional<QString> input(const QString& p, const QString& t, const QString& i) override { return script.input(p, t, i); }
+    std::optional<QString> input(const QString& p, const QString& t, const QString& i) override {
+        return script.input(p, t, i);
+    }
     QString openFile(const QString& t, const QString& d, const QString& f) override { return script.openFile(t, d, f); }
     QString saveFile(const QString& t, const QString& p, const QString& f) override { return script.saveFile(t, p, f); }
     std::unique_ptr<ReadOnlyFolder> readOnly;
@@ -357,7 +369,8 @@ TEST_F(ImportRunTest, ADatabaseThatCannotBeWrittenIsSaidOnceNotForEveryQuestion)
     EXPECT_EQ(r.saved, 0);
     const QStringList t = service.script.texts();
     ASSERT_EQ(t.size(), 2) << t.join(u" | "_qs).toStdString();
-    EXPECT_TRUE(t[1].startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n本地数据库不能写入"_qs)) << t[1].toStdString();
+    EXPECT_TRUE(t[1].startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n本地数据库不能写入"_qs))
+        << t[1].toStdString();
     EXPECT_EQ(paperQuestions(), 0);
 }
 

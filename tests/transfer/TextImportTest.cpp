@@ -45,7 +45,8 @@ TEST(ImportMarkers, EachFormBecomesItsPlainMarker) {
 
 TEST(ImportSpaces, TabsDelAndWideBlanksBecomeOneBlank) {
     EXPECT_EQ(NormalizeImportSpaces(QString::fromUtf16(u" a\t\x7F\u3000b "), true, true), u"a b"_qs);
-    EXPECT_EQ(NormalizeImportSpaces(QString::fromUtf16(u"a\u3000\u3000b"), false, true), QString::fromUtf16(u"a\u3000\u3000b"));
+    EXPECT_EQ(NormalizeImportSpaces(QString::fromUtf16(u"a\u3000\u3000b"), false, true),
+              QString::fromUtf16(u"a\u3000\u3000b"));
     EXPECT_EQ(NormalizeImportSpaces(u"a\t\tb"_qs, true, false), u"a  b"_qs);
 }
 
@@ -60,8 +61,8 @@ TEST(ImportSplit, BlocksAreSeparatedByBlankLines) {
         {u"头\r\n\r\n\r\n\r\n题一\r\n  \r\n\t\r\n题二\r\nA.x\r\n"_qs, true, {u"题一"_qs, u"题二\nA.x"_qs}},
         {u"题一\r\n\r\n题二\r\n"_qs, true, {u"题二"_qs}},  // no header: the first block is the header
         {u"\r\n\r\n题一\r\n\r\n题二\r\n"_qs, true, {u"题一"_qs, u"题二"_qs}},  // an empty header
-        {u"头\r\n\r\n题一\n\r题二\r\n"_qs, true, {u"题一\n题二"_qs}},  // LF CR ends a line too
-        {u"头\r\n\r\n题一\r题二\r\n"_qs, true, {u"题一题二"_qs}},      // a lone CR ends none
+        {u"头\r\n\r\n题一\n\r题二\r\n"_qs, true, {u"题一\n题二"_qs}},          // LF CR ends a line too
+        {u"头\r\n\r\n题一\r题二\r\n"_qs, true, {u"题一题二"_qs}},              // a lone CR ends none
         {u"头\r\n无空行\r\n"_qs, false, {}},
         {u"a\r\n"_qs, false, {}},
     };
@@ -108,9 +109,39 @@ TEST(ImportParse, TypesSectionsAndAnswersFollowTheContent) {
     const QString K = KnowledgeText;
     const Case cases[] = {
         {u"Q / A. 是 / B. 否 / 答案:a"_qs, false, 1, u"Q"_qs, u"是"_qs, u"否"_qs, {}, {}, {}, u"A"_qs, {}},
-        {u"Q / A.x / B.y / C.z / D.w / 答案:ca"_qs, false, 8, u"Q"_qs, u"x"_qs, u"y"_qs, u"z"_qs, u"w"_qs, {}, u"AC"_qs, {}},
-        {u"Q / A.x / B.y / C.z / D.w / 答案:ca"_qs, true, 9, u"Q"_qs, u"x"_qs, u"y"_qs, u"z"_qs, u"w"_qs, {}, u"AC"_qs, {}},
-        {u"Q / A.x / B.y / C.z / D.w / E.v / 答案:ca"_qs, true, 8, u"Q"_qs, u"x"_qs, u"y"_qs, u"z"_qs, u"w"_qs, u"v"_qs, u"AC"_qs, {}},
+        {u"Q / A.x / B.y / C.z / D.w / 答案:ca"_qs,
+         false,
+         8,
+         u"Q"_qs,
+         u"x"_qs,
+         u"y"_qs,
+         u"z"_qs,
+         u"w"_qs,
+         {},
+         u"AC"_qs,
+         {}},
+        {u"Q / A.x / B.y / C.z / D.w / 答案:ca"_qs,
+         true,
+         9,
+         u"Q"_qs,
+         u"x"_qs,
+         u"y"_qs,
+         u"z"_qs,
+         u"w"_qs,
+         {},
+         u"AC"_qs,
+         {}},
+        {u"Q / A.x / B.y / C.z / D.w / E.v / 答案:ca"_qs,
+         true,
+         8,
+         u"Q"_qs,
+         u"x"_qs,
+         u"y"_qs,
+         u"z"_qs,
+         u"w"_qs,
+         u"v"_qs,
+         u"AC"_qs,
+         {}},
         {u"Q / A.x / B.y / C.z / 答案:B"_qs, false, 2, u"Q"_qs, u"x"_qs, u"y"_qs, u"z"_qs, {}, {}, u"B"_qs, {}},
         {u"Q / A.x / B.y / C.z / 答案:B"_qs, true, 3, u"Q"_qs, u"x"_qs, u"y"_qs, u"z"_qs, {}, {}, u"B"_qs, {}},
         {u"Q / 答案: 北京"_qs, false, 14, u"Q"_qs, {}, {}, {}, {}, {}, u"北京"_qs, {}},
@@ -120,10 +151,29 @@ TEST(ImportParse, TypesSectionsAndAnswersFollowTheContent) {
         {u"答案:B / A.x"_qs, false, 1, u"答案:B"_qs, u"x"_qs, {}, {}, {}, {}, {}, {}},
         {u"Q / 答案: / 北京"_qs, false, 0, u"Q"_qs, {}, {}, {}, {}, K, u"E"_qs, {}},
         {u"Q / 答案:B / A.x / B.y / C.z"_qs, false, 2, u"Q"_qs, u"x"_qs, u"y"_qs, u"z"_qs, {}, {}, u"B"_qs, {}},
-        {u"Q / A. Use the B. method / B. x"_qs, false, 1, u"Q"_qs, u"Use the"_qs, u"method\nB. x"_qs, {}, {}, {}, {}, {}},
+        {u"Q / A. Use the B. method / B. x"_qs,
+         false,
+         1,
+         u"Q"_qs,
+         u"Use the"_qs,
+         u"method\nB. x"_qs,
+         {},
+         {},
+         {},
+         {},
+         {}},
         {u"Q / A.对 / B.错 / 答案:正确"_qs, false, 1, u"Q"_qs, u"对"_qs, u"错"_qs, {}, {}, {}, {}, {}},
-        {u"Q1 / Q2 / A.x / B.y / C.z / 解答:因为 / 所以 / 答案:a b"_qs, false, 8, u"Q1\nQ2"_qs, u"x"_qs, u"y"_qs,
-         u"z"_qs, {}, {}, u"AB"_qs, u"因为\n所以"_qs},
+        {u"Q1 / Q2 / A.x / B.y / C.z / 解答:因为 / 所以 / 答案:a b"_qs,
+         false,
+         8,
+         u"Q1\nQ2"_qs,
+         u"x"_qs,
+         u"y"_qs,
+         u"z"_qs,
+         {},
+         {},
+         u"AB"_qs,
+         u"因为\n所以"_qs},
         {u"Q / 解答:只有解答"_qs, false, 0, u"Q"_qs, {}, {}, {}, {}, K, u"E"_qs, u"只有解答"_qs},
     };
     for (const Case& c : cases) {
@@ -148,10 +198,16 @@ TEST(ImportParse, AnswerLettersAndQuestionNumbers) {
     EXPECT_EQ(NormalizeAnswerLetters(u"FG"_qs), u""_qs);
     EXPECT_EQ(NormalizeAnswerLetters(u"B,b，B"_qs), u"B"_qs);
     const std::pair<QString, QString> numbers[] = {
-        {u"12.What"_qs, u"What"_qs},     {u"001. Q"_qs, u"Q"_qs},     {u"3.14 m"_qs, u"3.14 m"_qs},
-        {u"Q1. x"_qs, u"Q1. x"_qs},      {u"1.2"_qs, u"1.2"_qs},      {u"12345678901234.x"_qs, u"x"_qs},
-        {u"123456789012345.x"_qs, u"123456789012345.x"_qs},           {u"abc"_qs, u"abc"_qs},
-        {u" 7.题"_qs, u"题"_qs},          {u"问题.x"_qs, u"问题.x"_qs},
+        {u"12.What"_qs, u"What"_qs},
+        {u"001. Q"_qs, u"Q"_qs},
+        {u"3.14 m"_qs, u"3.14 m"_qs},
+        {u"Q1. x"_qs, u"Q1. x"_qs},
+        {u"1.2"_qs, u"1.2"_qs},
+        {u"12345678901234.x"_qs, u"x"_qs},
+        {u"123456789012345.x"_qs, u"123456789012345.x"_qs},
+        {u"abc"_qs, u"abc"_qs},
+        {u" 7.题"_qs, u"题"_qs},
+        {u"问题.x"_qs, u"问题.x"_qs},
     };
     for (const auto& [in, out] : numbers) EXPECT_EQ(StripQuestionNumber(in), out) << in.toStdString();
 }

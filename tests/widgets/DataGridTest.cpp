@@ -17,15 +17,16 @@ class DataGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(m_db.open(m_dir.filePath("grid.db"), "key", db::LocalDb::kDefaultTimeoutMs, true)) << m_db.lastError().toStdString();
+        ASSERT_TRUE(m_db.open(m_dir.filePath("grid.db"), "key", db::LocalDb::kDefaultTimeoutMs, true))
+            << m_db.lastError().toStdString();
         ASSERT_GE(m_db.exec("CREATE TABLE t (编号 TEXT PRIMARY KEY, 名称 TEXT, 排序 INTEGER, 日期 DATETIME)"), 0);
         ASSERT_GE(m_db.exec("INSERT INTO t VALUES ('A', '甲', 3, '2026-01-02 00:00:00'), ('B', '乙', 1, NULL),"
-                           " ('C', '丙', 2, '2026-03-04 05:06:07')"),
+                            " ('C', '丙', 2, '2026-03-04 05:06:07')"),
                   0);
         m_grid.setColumns({{"排序", "排序", true, true, Qt::AlignHCenter, 600},
-                          {"编号", "编号", false, true, Qt::AlignLeft, 600},
-                          {"名称", "名称", true, true, Qt::AlignLeft, 1500},
-                          {"日期", "日期", true, true, Qt::AlignLeft, 1500}});
+                           {"编号", "编号", false, true, Qt::AlignLeft, 600},
+                           {"名称", "名称", true, true, Qt::AlignLeft, 1500},
+                           {"日期", "日期", true, true, Qt::AlignLeft, 1500}});
     }
 
     QTemporaryDir m_dir;

@@ -63,8 +63,13 @@ private:
     // A valid PCM wave file of 100 silent samples.
     void wave(const char* name) {
         QByteArray d;
-        auto u32 = [&d](quint32 v) { for (int i = 0; i < 4; ++i) d.append(char((v >> (8 * i)) & 0xff)); };
-        auto u16 = [&d](quint16 v) { d.append(char(v & 0xff)); d.append(char(v >> 8)); };
+        auto u32 = [&d](quint32 v) {
+            for (int i = 0; i < 4; ++i) d.append(char((v >> (8 * i)) & 0xff));
+        };
+        auto u16 = [&d](quint16 v) {
+            d.append(char(v & 0xff));
+            d.append(char(v >> 8));
+        };
         d.append("RIFF");
         u32(36 + 200);
         d.append("WAVEfmt ");
@@ -148,13 +153,13 @@ TEST_F(PicGifTest, EachTypeGoesToItsView) {
         View view;
         MediaHost::Kind kind;
     } cases[] = {
-        {"pic.jpg", Image, MediaHost::Kind::Empty},     {"pic.bmp", Image, MediaHost::Kind::Empty},
-        {"Mixed.Jpg", Image, MediaHost::Kind::Empty},   {"anim.gif", Gif, MediaHost::Kind::Empty},
-        {"upper.GIF", Gif, MediaHost::Kind::Empty},     {"pic.png", Media, MediaHost::Kind::Picture},
-        {"pic.tif", Media, MediaHost::Kind::Picture},   {"movie.swf", Media, MediaHost::Kind::Flash},
-        {"beep.wav", Media, MediaHost::Kind::Sound},    {"song.mp3", Media, MediaHost::Kind::Sound},
-        {"film.avi", Media, MediaHost::Kind::Film},     {"film.mpg", Media, MediaHost::Kind::Film},
-        {"film.mov", Media, MediaHost::Kind::Film},     {"pic.jpeg", NoPicture, MediaHost::Kind::Empty},
+        {"pic.jpg", Image, MediaHost::Kind::Empty},       {"pic.bmp", Image, MediaHost::Kind::Empty},
+        {"Mixed.Jpg", Image, MediaHost::Kind::Empty},     {"anim.gif", Gif, MediaHost::Kind::Empty},
+        {"upper.GIF", Gif, MediaHost::Kind::Empty},       {"pic.png", Media, MediaHost::Kind::Picture},
+        {"pic.tif", Media, MediaHost::Kind::Picture},     {"movie.swf", Media, MediaHost::Kind::Flash},
+        {"beep.wav", Media, MediaHost::Kind::Sound},      {"song.mp3", Media, MediaHost::Kind::Sound},
+        {"film.avi", Media, MediaHost::Kind::Film},       {"film.mpg", Media, MediaHost::Kind::Film},
+        {"film.mov", Media, MediaHost::Kind::Film},       {"pic.jpeg", NoPicture, MediaHost::Kind::Empty},
         {"notes.txt", NoPicture, MediaHost::Kind::Empty}, {"missing.jpg", NoPicture, MediaHost::Kind::Empty},
     };
     for (const auto& c : cases) {
@@ -304,12 +309,23 @@ TEST_F(PicGifTest, ZoomStatesAndPvnShowOkCounts) {
     auto plus = [](KvoPicGif& p) { p.plusButton()->click(); };
     auto minus = [](KvoPicGif& p) { p.minusButton()->click(); };
     auto file = [](const char* name) { return [name](KvoPicGif& p) { p.setPvnPicFile(files().path(name)); }; };
-    auto both = [](Step a, Step b) { return [a, b](KvoPicGif& p) { a(p); b(p); }; };
+    auto both = [](Step a, Step b) {
+        return [a, b](KvoPicGif& p) {
+            a(p);
+            b(p);
+        };
+    };
     const Step differ = [](KvoPicGif& p) {  // normal 200 x 150, large 400 x 300
-        p.setPvnWidth9(400); p.setPvnHeight9(300); p.setPvnWidth(200); p.setPvnHeight(150);
+        p.setPvnWidth9(400);
+        p.setPvnHeight9(300);
+        p.setPvnWidth(200);
+        p.setPvnHeight(150);
     };
     const Step equal = [](KvoPicGif& p) {  // normal = large = 200 x 150
-        p.setPvnWidth9(200); p.setPvnHeight9(150); p.setPvnWidth(200); p.setPvnHeight(150);
+        p.setPvnWidth9(200);
+        p.setPvnHeight9(150);
+        p.setPvnWidth(200);
+        p.setPvnHeight(150);
     };
     const struct {
         const char* name;
@@ -322,24 +338,52 @@ TEST_F(PicGifTest, ZoomStatesAndPvnShowOkCounts) {
         {"PvnWidth to its own value", differ, [](KvoPicGif& p) { p.setPvnWidth(200); }, 0, 0, {200, 150}},
         {"PvnWidth to a new value", differ, [](KvoPicGif& p) { p.setPvnWidth(250); }, 1, 0, {250, 150}},
         {"PvnHeight9 alone", differ, [](KvoPicGif& p) { p.setPvnHeight9(100); }, 0, 0, {200, 150}},
-        {"host resizes width and height", differ, [](KvoPicGif& p) { p.setControlWidth(90); p.setControlHeight(80); }, 2, 0, {90, 80}},
+        {"host resizes width and height",
+         differ,
+         [](KvoPicGif& p) {
+             p.setControlWidth(90);
+             p.setControlHeight(80);
+         },
+         2,
+         0,
+         {90, 80}},
         {"PvnBegin at the normal size", differ, &KvoPicGif::PvnBegin, 1, 1, {200, 150}},
         {"PvnBegin from the large size", both(differ, &KvoPicGif::PvnBigPic), &KvoPicGif::PvnBegin, 2, 1, {200, 150}},
         {"PvnBigPic from the normal size", differ, &KvoPicGif::PvnBigPic, 2, 2, {400, 300}},
         {"PvnBigPic at the large size", both(differ, &KvoPicGif::PvnBigPic), &KvoPicGif::PvnBigPic, 1, 2, {400, 300}},
         {"PvnBigPic with only the width to change",
-         [](KvoPicGif& p) { p.setPvnWidth9(400); p.setPvnHeight9(150); p.setPvnWidth(200); p.setPvnHeight(150); },
-         &KvoPicGif::PvnBigPic, 1, 2, {400, 150}},
+         [](KvoPicGif& p) {
+             p.setPvnWidth9(400);
+             p.setPvnHeight9(150);
+             p.setPvnWidth(200);
+             p.setPvnHeight(150);
+         },
+         &KvoPicGif::PvnBigPic,
+         1,
+         2,
+         {400, 150}},
         {"plus, sizes differ (GIF)", both(differ, file("anim.gif")), plus, 2, 2, {400, 300}},
         {"plus, sizes differ (JPG)", both(differ, file("pic.jpg")), plus, 2, 2, {400, 300}},
         {"plus again on a JPG magnifies", both(both(differ, file("pic.jpg")), plus), plus, 0, 3, {400, 300}},
         {"plus, equal sizes, JPG magnifies at once", both(equal, file("pic.jpg")), plus, 0, 3, {200, 150}},
         {"plus, equal sizes, not magnifiable",
-         both(both(equal, file("pic.jpg")), [](KvoPicGif& p) { p.setPvnFangDa(false); }), plus, 0, 0, {200, 150}},
+         both(both(equal, file("pic.jpg")), [](KvoPicGif& p) { p.setPvnFangDa(false); }),
+         plus,
+         0,
+         0,
+         {200, 150}},
         {"minus from large, sizes differ", both(both(differ, file("anim.gif")), plus), minus, 2, 1, {200, 150}},
         {"minus from magnified, equal sizes", both(both(equal, file("pic.jpg")), plus), minus, 1, 1, {200, 150}},
         {"new file while magnified", both(both(equal, file("pic.jpg")), plus), file("pic2.jpg"), 0, 2, {200, 150}},
-        {"showing the control again", differ, [](KvoPicGif& p) { p.hide(); p.show(); }, 1, 0, {200, 150}},
+        {"showing the control again",
+         differ,
+         [](KvoPicGif& p) {
+             p.hide();
+             p.show();
+         },
+         1,
+         0,
+         {200, 150}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,7 +531,7 @@ TEST_F(PicGifTest, NewFileWhileMagnifiedReturnsToLarge) {
     EXPECT_EQ(pic->Gfd(), KvoPicGif::ZoomLarge);
     EXPECT_EQ(pic->imageView()->geometry(), QRect(0, 0, 200, 150));
     EXPECT_EQ(pic->imageView()->cursor().shape(), Qt::PointingHandCursor);  // until the next zoom step
-    EXPECT_TRUE(pic->plusButton()->isEnabled());                              // large and magnifiable
+    EXPECT_TRUE(pic->plusButton()->isEnabled());                            // large and magnifiable
     // The empty text keeps Gfd unless it was 3.
     pic->setPvnPicFile(QString());
     EXPECT_EQ(pic->Gfd(), KvoPicGif::ZoomLarge);
@@ -581,7 +625,8 @@ TEST_F(PicGifTest, APictureDecodedAheadServesOnlyTheFileItWasDecodedFor) {
         const QString target = dir.filePath(name);
         QFile::remove(target + ".part");
         EXPECT_TRUE(QFile::copy(files().path(source), target + ".part"));
-        EXPECT_EQ(std::rename(QFile::encodeName(target + ".part").constData(), QFile::encodeName(target).constData()), 0);
+        EXPECT_EQ(std::rename(QFile::encodeName(target + ".part").constData(), QFile::encodeName(target).constData()),
+                  0);
         return target;
     };
     const auto imageColour = [this] { return pic->imageView()->pixmap().toImage().pixelColor(5, 5); };
@@ -687,8 +732,8 @@ TEST_F(PicGifTest, SavedPropertySetLeavesOutDefaultsAndReadsBackUnclamped) {
     EXPECT_FALSE(other.PvnBianDa());
     EXPECT_EQ(other.BorderStyle(), 1);
     EXPECT_EQ(other.labelFont().pointSize(), 12);
-    EXPECT_EQ(other.size(), size);                          // no resize
-    EXPECT_TRUE(other.imageView()->pixmap().isNull());     // no load
+    EXPECT_EQ(other.size(), size);                      // no resize
+    EXPECT_TRUE(other.imageView()->pixmap().isNull());  // no load
 }
 
 TEST_F(PicGifTest, OwnSurfaceInputReachesTheHostButNotInputOnChildViews) {

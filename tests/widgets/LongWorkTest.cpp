@@ -95,7 +95,8 @@ TEST_F(LongWorkTest, StepsRunOneAtATimeWithTheWindowsEventsBetweenThem) {
         // What the window was sent during the last step has arrived before this one.
         if (delivered != steps) eventsBetween = false;
         ++steps;
-        QMetaObject::invokeMethod(&m_window, [&] { ++delivered; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_window, [&] { ++delivered; }, Qt::QueuedConnection);
         // A step that waits for the user (a message box) processes events: no step starts inside it.
         QEventLoop box;
         QMetaObject::invokeMethod(&box, &QEventLoop::quit, Qt::QueuedConnection);

@@ -20,8 +20,8 @@ TEST(WindowServicesTest, TwipsAndPixels) {
         double twips;
         int pixels;
     } cases[] = {
-        {15, 1}, {7, 0}, {8, 1}, {-8, -1}, {4005, 267}, {7995, 533},
-        {7.5, 0}, {22.5, 2}, {37.5, 2}, {-22.5, -2},  // halves go to the even pixel
+        {15, 1},     {7, 0},   {8, 1},    {-8, -1},  {4005, 267},
+        {7995, 533}, {7.5, 0}, {22.5, 2}, {37.5, 2}, {-22.5, -2},  // halves go to the even pixel
     };
     for (const auto& c : cases) EXPECT_EQ(TwipsToPixels(c.twips), c.pixels) << c.twips;
     EXPECT_EQ(PixelsToTwips(533), 7995);
@@ -44,9 +44,7 @@ TEST(WindowServicesTest, HourglassGuardHoldsTheWaitPointerForItsScope) {
         HourglassGuard guard;
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        {
-            HourglassGuard inner;
-        }
+        { HourglassGuard inner; }
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);  // the outer guard still holds it
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
@@ -68,12 +66,11 @@ TEST(WindowServicesTest, HourglassGuardHoldsTheWaitPointerForItsScope) {
 
 // Widgets that write down which keys reached them, in order.
 QStringList g_log;
-QString keyName(int key) {
-    return QKeySequence(key).toString();
-}
+QString keyName(int key) { return QKeySequence(key).toString(); }
 class LoggingEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         g_log << "edit " + keyName(e->key());
@@ -116,7 +113,9 @@ TEST(WindowServicesTest, KeyPreviewSeesEachKeyOnceBeforeTheFocusedControl) {
         {"a key the window passes on", edit, Qt::Key_A, {"preview A", "edit A"}},
         {"a key the window uses up", edit, Qt::Key_B, {"preview B"}},
         {"a key the control ignores reaches the window once more, not the preview",
-         edit, Qt::Key_F1, {"preview F1", "edit F1", "window F1"}},
+         edit,
+         Qt::Key_F1,
+         {"preview F1", "edit F1", "window F1"}},
         {"a key aimed at the window itself", &window, Qt::Key_F12, {"preview F12"}},
         {"a key of another window", otherEdit, Qt::Key_C, {"edit C"}},
     };

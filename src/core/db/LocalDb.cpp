@@ -103,8 +103,7 @@ bool isDamageCode(int rc) {
 void noteDamage(sqlite3* db, const QString& path, const QString& key) {
     if (!db || path.isEmpty() || isDamagedFile(path)) return;
     const int code = sqlite3_extended_errcode(db);
-    const bool bareError =
-        code == SQLITE_ERROR && qstrcmp(sqlite3_errmsg(db), sqlite3_errstr(SQLITE_ERROR)) == 0;
+    const bool bareError = code == SQLITE_ERROR && qstrcmp(sqlite3_errmsg(db), sqlite3_errstr(SQLITE_ERROR)) == 0;
     if (!isDamageCode(code) && !(bareError && !LocalDb::checkFile(path, key, true))) return;
     {
         const QMutexLocker locker(&damagedLock());
@@ -118,7 +117,8 @@ void noteDamage(sqlite3* db, const QString& path, const QString& key) {
     if (!app || QThread::currentThread() == app->thread())
         handler(path);
     else
-        QMetaObject::invokeMethod(app, [handler, path] { handler(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [handler, path] { handler(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -163,7 +163,8 @@ bool LocalDb::checkFile(const QString& path, const QString& key, bool full, QStr
     } else if (full) {
         sqlite3_stmt* st = nullptr;
         QString result;
-        if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
             result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         else
             result = sqliteMessage(h);
@@ -205,8 +206,7 @@ sqlite3* openHandle(const QString& path, const QString& key, int flags, int time
     static QHash<QString, int> pageSizeOf;
     const int first = pageSizeOf.value(path, LocalDb::kPageSize);
     sqlite3* h = nullptr;
-    for (const int pageSize :
-         {first, first == LocalDb::kPageSize ? LocalDb::kLegacyPageSize : LocalDb::kPageSize}) {
+    for (const int pageSize : {first, first == LocalDb::kPageSize ? LocalDb::kLegacyPageSize : LocalDb::kPageSize}) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
             error = sqliteMessage(h);
             sqlite3_close(h);
@@ -239,8 +239,13 @@ LocalDb::LocalDb(const QString& path, const QString& key, int timeoutMs) { open(
 LocalDb::~LocalDb() { close(); }
 
 LocalDb::LocalDb(LocalDb&& o) noexcept
-    : m_db(o.m_db), m_path(std::move(o.m_path)), m_key(std::move(o.m_key)), m_error(std::move(o.m_error)),
-      m_cache(std::move(o.m_cache)), m_progress(std::move(o.m_progress)), m_bound(std::move(o.m_bound)) {
+    : m_db(o.m_db),
+      m_path(std::move(o.m_path)),
+      m_key(std::move(o.m_key)),
+      m_error(std::move(o.m_error)),
+      m_cache(std::move(o.m_cache)),
+      m_progress(std::move(o.m_progress)),
+      m_bound(std::move(o.m_bound)) {
     o.m_db = nullptr;
     o.m_cache.clear();
 }
@@ -425,7 +430,8 @@ Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
     case SQLITE_INTEGER: return static_cast<qint64>(sqlite3_column_int64(st, c));
     case SQLITE_FLOAT: return sqlite3_column_double(st, c);
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
     case SQLITE_BLOB: {
         const void* p = sqlite3_column_blob(st, c);
         return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c));

@@ -103,7 +103,7 @@ bool Recordset::requery() {
     if (!m_plan.orderBy.trimmed().isEmpty()) sql += QStringLiteral(" ORDER BY ") + m_plan.orderBy;
     m_keys.clear();
     if (!m_db->queryColumn(sql, m_plan.params,
-                          [this](QByteArrayView text, Value&& key) { m_keys.append(text, key); })) {
+                           [this](QByteArrayView text, Value&& key) { m_keys.append(text, key); })) {
         m_error = m_db->lastError();
         m_keys.clear();
         return false;
@@ -142,9 +142,9 @@ Value Recordset::key() const {
 QString Recordset::selectByKeys(int n) const {
     QString marks;
     for (int i = 0; i < n; ++i) marks += (i ? QStringLiteral(",?") : QStringLiteral("?"));
-    return QStringLiteral("SELECT ") + m_plan.columns + QStringLiteral(", ") + m_plan.keyColumn + QStringLiteral(" AS ") +
-           kKeyAlias + QStringLiteral(" FROM ") + m_plan.table + QStringLiteral(" WHERE ") + m_plan.keyColumn +
-           QStringLiteral(" IN (") + marks + QLatin1Char(')');
+    return QStringLiteral("SELECT ") + m_plan.columns + QStringLiteral(", ") + m_plan.keyColumn +
+           QStringLiteral(" AS ") + kKeyAlias + QStringLiteral(" FROM ") + m_plan.table + QStringLiteral(" WHERE ") +
+           m_plan.keyColumn + QStringLiteral(" IN (") + marks + QLatin1Char(')');
 }
 
 bool Recordset::fetchPage(int position) {
@@ -245,8 +245,8 @@ bool Recordset::lockCurrent() {
     }
     if (m_db->dialect() == Db::Dialect::PostgreSQL) {
         Rows r = m_db->query(QStringLiteral("SELECT ") + m_plan.keyColumn + QStringLiteral(" FROM ") + m_plan.table +
-                                QStringLiteral(" WHERE ") + m_plan.keyColumn + QStringLiteral(" = ? FOR UPDATE"),
-                            {key()});
+                                 QStringLiteral(" WHERE ") + m_plan.keyColumn + QStringLiteral(" = ? FOR UPDATE"),
+                             {key()});
         if (!r.ok() || r.empty()) {
             m_error = r.ok() ? QStringLiteral("the row no longer exists") : r.error();
             m_db->rollback();
@@ -303,7 +303,7 @@ bool Recordset::update(const QHash<QString, Value>& changes) {
     const qint64 n = m_db->exec(sql, params);
     if (n != 1) {
         m_error = n < 0 ? m_db->lastError()
-                       : QStringLiteral("the row was changed or deleted by another user since it was read");
+                        : QStringLiteral("the row was changed or deleted by another user since it was read");
         if (m_locked) {
             m_db->rollback();
             m_locked = false;
@@ -340,10 +340,10 @@ bool Recordset::addNew(const QHash<QString, Value>& values) {
             keyGiven = true;
         }
     }
-    QString sql = QStringLiteral("INSERT INTO ") + m_plan.table +
-                  (cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                                  : QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") + marks +
-                                        QLatin1Char(')'));
+    QString sql =
+        QStringLiteral("INSERT INTO ") + m_plan.table +
+        (cols.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                        : QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") + marks + QLatin1Char(')'));
     if (m_db->dialect() == Db::Dialect::PostgreSQL && !keyGiven) {
         Rows r = m_db->query(sql + QStringLiteral(" RETURNING ") + m_plan.keyColumn, params);
         if (!r.ok() || r.empty()) {
@@ -358,7 +358,7 @@ bool Recordset::addNew(const QHash<QString, Value>& values) {
         }
         if (!keyGiven) {
             Rows r = m_db->query(QStringLiteral("SELECT ") + m_plan.keyColumn + QStringLiteral(" FROM ") +
-                                m_plan.table + QStringLiteral(" WHERE rowid = last_insert_rowid()"));
+                                 m_plan.table + QStringLiteral(" WHERE rowid = last_insert_rowid()"));
             newKey = r.scalar();
         }
     }
@@ -378,8 +378,8 @@ bool Recordset::remove() {
         return false;
     }
     const qint64 n = m_db->exec(QStringLiteral("DELETE FROM ") + m_plan.table + QStringLiteral(" WHERE ") +
-                                   m_plan.keyColumn + QStringLiteral(" = ?"),
-                               {key()});
+                                    m_plan.keyColumn + QStringLiteral(" = ?"),
+                                {key()});
     if (m_locked) {
         m_locked = false;
         if (n < 0 || !m_db->commit()) {

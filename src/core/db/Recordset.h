@@ -18,12 +18,12 @@
 namespace db {
 
 struct RecordsetQuery {
-    QString table;             // the table rows are written back to
-    QString keyColumn;         // its unique key
+    QString table;                          // the table rows are written back to
+    QString keyColumn;                      // its unique key
     QString columns = QStringLiteral("*");  // select list
-    QString where;             // condition without "WHERE", may hold ? placeholders
-    QString orderBy;           // without "ORDER BY"
-    Params params;             // values for the placeholders of where
+    QString where;                          // condition without "WHERE", may hold ? placeholders
+    QString orderBy;                        // without "ORDER BY"
+    Params params;                          // values for the placeholders of where
     // The keys in a random order instead of orderBy: shuffled afresh each time they are read
     // (open, requery), kept while the cursor stays open.
     bool shuffled = false;

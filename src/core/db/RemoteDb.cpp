@@ -11,8 +11,8 @@ namespace db {
 
 namespace {
 // Type oids of the built-in types the program reads.
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
-              kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
 
 // One value of a result; ok becomes false when a value cannot be decoded (bytea).
 Value toValue(PGresult* res, int row, int col, bool& ok) {
@@ -89,7 +89,9 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         values.push_back(value);
     }
     PQconninfoFree(options);
-    const auto has = [&keys](const char* key) { return std::find(keys.begin(), keys.end(), QByteArray(key)) != keys.end(); };
+    const auto has = [&keys](const char* key) {
+        return std::find(keys.begin(), keys.end(), QByteArray(key)) != keys.end();
+    };
     const auto valueOf = [&](const char* key) {
         const auto it = std::find(keys.begin(), keys.end(), QByteArray(key));
         return it == keys.end() ? QByteArray() : values[it - keys.begin()];

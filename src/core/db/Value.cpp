@@ -85,9 +85,7 @@ const Value& Row::at(int i) const {
     return m_values[static_cast<std::size_t>(i)];
 }
 
-const Value& Row::value(const QString& name) const {
-    return at(m_cols ? m_cols->indexOf(name) : -1);
-}
+const Value& Row::value(const QString& name) const { return at(m_cols ? m_cols->indexOf(name) : -1); }
 
 Value Rows::scalar() const {
     if (m_rows.empty()) return {};

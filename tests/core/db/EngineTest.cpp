@@ -75,9 +75,9 @@ TEST_P(EngineTest, EveryTypeRoundTripsUnchanged) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(m_db->exec("DELETE FROM 样表"), m_db->query("SELECT 1 FROM 样表").size());
-        ASSERT_EQ(m_db->exec("INSERT INTO 样表 (名称, 数, 分, 图) VALUES (?, ?, ?, ?)",
-                            {c.name, c.number, c.real, c.bytes}),
-                  1)
+        ASSERT_EQ(
+            m_db->exec("INSERT INTO 样表 (名称, 数, 分, 图) VALUES (?, ?, ?, ?)", {c.name, c.number, c.real, c.bytes}),
+            1)
             << m_db->lastError().toStdString();
         const db::Rows r = m_db->query("SELECT 名称, 数, 分, 图 FROM 样表");
         ASSERT_TRUE(r.ok()) << r.error().toStdString();

@@ -81,8 +81,9 @@ TEST(LocalDb, ShippedDatabaseHoldsTheSeedRows) {
     EXPECT_EQ(version[0]["软件ID"].toString(), "PvnRiRe100");
     EXPECT_EQ(version[0]["软件显示"].toString(), "Zorvik综合培训系统");
     // Sixty mottos numbered 1 to 60, each a real text.
-    const db::Rows mottos = db.query("SELECT count(*), min(编号), max(编号), count(DISTINCT 格言) FROM 格言表 "
-                                     "WHERE length(格言) > 3");
+    const db::Rows mottos = db.query(
+        "SELECT count(*), min(编号), max(编号), count(DISTINCT 格言) FROM 格言表 "
+        "WHERE length(格言) > 3");
     ASSERT_TRUE(mottos.ok());
     EXPECT_EQ(mottos[0].at(0).toInt(), 60);
     EXPECT_EQ(mottos[0].at(1).toInt(), 1);
@@ -167,7 +168,10 @@ TEST(LocalDb, InterruptStopsAStatementRunningOnAnotherThread) {
     std::atomic<bool> done{false};
     bool ok = true;
     std::thread worker([&] {
-        ok = db.query("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000000) SELECT count(*) FROM c").ok();
+        ok =
+            db.query(
+                  "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000000) SELECT count(*) FROM c")
+                .ok();
         done = true;
     });
     // Interrupted until it ends: an interrupt before the statement has started does nothing.

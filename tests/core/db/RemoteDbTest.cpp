@@ -58,7 +58,8 @@ TEST(RemoteDb, UnreachableServerFailsWithAClearResult) {
 
 TEST(RemoteDb, PessimisticRecordsetLocksTheRowUntilItsUpdate) {
     ZV_REQUIRE_PG();
-    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 试卷库; INSERT INTO 试卷库 (编号, 名称, 下载数) VALUES ('P1', '卷', 0)"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("DELETE FROM 试卷库; INSERT INTO 试卷库 (编号, 名称, 下载数) VALUES ('P1', '卷', 0)"));
     db::RemoteDb mine(PgFixture::adminConninfo());
     db::Recordset rs;
     ASSERT_TRUE(rs.open(mine, {"试卷库", "编号", "编号, 名称, 下载数", QString(), QString(), {}},

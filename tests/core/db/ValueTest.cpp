@@ -13,14 +13,10 @@ TEST(Value, ConversionsFollowTheLoadersDefaults) {
         QString asText;
     };
     const Case cases[] = {
-        {Value(), 0, 0.0, false, QString()},
-        {Value(42), 42, 42.0, true, "42"},
-        {Value(2.5), 2, 2.5, true, "2.5"},
-        {Value(" 17 "), 17, 17.0, false, " 17 "},
-        {Value("3.75"), 3, 3.75, false, "3.75"},
-        {Value("-1"), -1, -1.0, true, "-1"},
-        {Value("abc"), 0, 0.0, false, "abc"},
-        {Value(true), 1, 1.0, true, "1"},
+        {Value(), 0, 0.0, false, QString()},     {Value(42), 42, 42.0, true, "42"},
+        {Value(2.5), 2, 2.5, true, "2.5"},       {Value(" 17 "), 17, 17.0, false, " 17 "},
+        {Value("3.75"), 3, 3.75, false, "3.75"}, {Value("-1"), -1, -1.0, true, "-1"},
+        {Value("abc"), 0, 0.0, false, "abc"},    {Value(true), 1, 1.0, true, "1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.v.toLongLong(), c.asInt) << c.asText.toStdString();
