@@ -6,6 +6,7 @@
 #include "core/KvoQuestionStore.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/Prompts.h"
+#include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 
 #include <QHash>
@@ -45,7 +46,9 @@ QString secondStem(const QString& userPart, const QDateTime& t) {
     return userPart + HourStamp(t) + t.toString(QStringLiteral("mmss"));
 }
 
-void warnUnreadable() {
+// The message stays the one the user knows; the reason the database gave goes to the store log.
+void warnUnreadable(const QString& reason) {
+    StoreLog::Failure("KvoLieBiao5ID", reason);
     Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！"), QStringLiteral("数据库错误："),
                      Prompts::Icon::Critical);
 }
@@ -91,13 +94,15 @@ QString HourStamp(const QDateTime& t) {
 int CountRowsOrWarn(db::Db& db, const db::Clause& query) {
     QString sql = query.text.trimmed();
     while (sql.endsWith(QLatin1Char(';'))) sql = sql.chopped(1).trimmed();
+    QString reason = sql.isEmpty() ? QStringLiteral("empty query") : StoreLog::OpenFailure(db);
     if (db.isOpen() && !sql.isEmpty()) {
         // Counting in the database: the rows themselves are never fetched.
         const db::Rows r =
             db.query(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral(") AS q"), query.params);
         if (r.ok() && !r.empty()) return r.scalar().toInt(-1);
+        reason = r.error();
     }
-    warnUnreadable();
+    warnUnreadable(reason);
     return -1;
 }
 

@@ -5,7 +5,8 @@ Q_LOGGING_CATEGORY(lcStore, "zorvik.store")
 namespace StoreLog {
 
 void Failure(const char* store, const QString& reason) {
-    qCWarning(lcStore).noquote() << store << ":" << (reason.isEmpty() ? QStringLiteral("(no reason given)") : reason);
+    qCWarning(lcStore).noquote().nospace()
+        << store << ": " << (reason.isEmpty() ? QStringLiteral("(no reason given)") : reason);
 }
 
 bool Fail(const char* store, QString* error, const QString& reason) {
