@@ -130,6 +130,17 @@ QString detectedFormat(const QString& path) {
     return format;
 }
 
+// Sets a box's text as QLineEdit::setText does. A box that shows exactly that text, untouched
+// since (no undo, no selection), only gets its caret put at the end as setText puts it: a move
+// between questions does not lay out the many boxes whose text stays.
+void showText(QLineEdit* box, const QString& text) {
+    if (box->text() == text && !box->isUndoAvailable() && !box->isRedoAvailable() && !box->hasSelectedText()) {
+        box->setCursorPosition(static_cast<int>(text.size()));
+        return;
+    }
+    box->setText(text);
+}
+
 bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f == u"png" || f == u"swf"; }
 
 // The font of the editor's two picture controls (their notice and label): 新宋体, 15 points.
@@ -291,14 +302,9 @@ void FrmTianJia::buildControls() {
     for (int i = 1; i <= 5; ++i) m_rich[static_cast<std::size_t>(i)]->setMaxLength(100);
     m_pic1 = m_sheet->picture();
     m_pic1->setLabelFont(pictureFont());
-    m_sheet->setPictureSource([this](const QuestionRecord& q, int slot) {
-        const QString format = slot == KvoModImage::AnswerPicture ? q.图片2 : q.图片;
-        const QString file =
-            (slot == KvoModImage::AnswerPicture ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) +
-            QLatin1Char('.') + format.trimmed().right(3);
-        KvoModImage::ExtractPictureFrom(&m_db, q.发表号, file, slot);
-        return file;
-    });
+    // The pictures are read on the window's connection.
+    m_sheet->setPictureBytes(
+        [this](const QuestionRecord& q, int slot) { return KvoModImage::ReadPicture(&m_db, q.发表号, slot); });
     connect(m_sheet, &QuestionSheet::picturePlaced, this, [this] {
         if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled()) m_cmdNext->setFocus(Qt::OtherFocusReason);
     });
@@ -819,10 +825,10 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
         {kCoins, QString::number(q.虚拟金)},
         {kPricer, q.评金员},
     };
-    for (const auto& [box, text] : fields) m_txt[box]->setText(text);
+    for (const auto& [box, text] : fields) showText(m_txt[box], text);
     QuestionRecord shown = q;
-    for (int k = 1; k <= 5; ++k) m_txt[kFirstCode + k - 1]->setText(codeOf(shown, k).trimmed());
-    m_answer->setText(q.答案.trimmed());
+    for (int k = 1; k <= 5; ++k) showText(m_txt[kFirstCode + k - 1], codeOf(shown, k).trimmed());
+    showText(m_answer, q.答案.trimmed());
     m_sheet->setTexts(q);
     m_rich[6]->setTextRTF(q.解答);
 }
@@ -846,10 +852,10 @@ QuestionRecord FrmTianJia::readRecord() const {
 }
 
 void FrmTianJia::ShowQuestionRecord() {
-    // 1. What the layout shows again for the type goes first.
-    for (int i = 0; i < 5; ++i) m_sheet->letter(i)->hide();
+    // 1. The explanation panel goes first. The boxes and letters are shown or hidden by the
+    // layout of step 3, which sets each of them: hiding them here would only make the window
+    // paint the unchanged ones again.
     m_frameDaAn->hide();
-    for (int i = 0; i < 6; ++i) m_rich[static_cast<std::size_t>(i)]->hide();
 
     // 2. The row, read without its picture bytes.
     int type = 0;
@@ -903,16 +909,18 @@ void FrmTianJia::ShowQuestionRecord() {
     ApplyQuestionTypeRules(std::pair{type, hasPicture});
 
     // 9. Rights: from level 1 the editing controls are there (they take input while editing).
+    // The picture loads and the lists take their state from SetQuestionEditorButtons and its
+    // locks at the end, the paper editor's door from its availability too: each control is set
+    // once, so that none is enabled and disabled again (and painted twice) on every move.
     const bool level = CurrentUser.信誉度 >= 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_comManSetup, m_lbl[kPictureFormatCaption], m_lbl[kAnswerPictureFormatCaption], m_txt[kPictureFormat],
-             m_txt[kAnswerPictureFormat], m_comUpLoad1, m_comUpLoad2, m_comboDaAn, m_txt[kOrder]})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_lbl[kPictureFormatCaption], m_lbl[kAnswerPictureFormatCaption],
+                                         m_txt[kPictureFormat], m_txt[kAnswerPictureFormat], m_txt[kOrder]})
         w->setEnabled(level);
-    for (int k = 1; k <= 5; ++k) m_comboDrop[static_cast<std::size_t>(k)]->setEnabled(level);
     for (RichTextBox* box : m_rich) box->setEnabled(level);
     m_comboScore->setVisible(level);
     m_comboSeconds->setVisible(level);
-    if (!WindowRegistry::IsAvailable(kPaperEditor)) m_comManSetup->setEnabled(false);
+    m_comManSetup->setEnabled(level && WindowRegistry::IsAvailable(kPaperEditor));
     SetQuestionEditorButtons(browsing());
 }
 
@@ -1167,7 +1175,7 @@ void FrmTianJia::ShowQuestionClassNames() {
         const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
         const int index = KvoLieBiao5ID::IndexOfListCode(list, codeOf(m_record, k).trimmed());
         QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
-        name->setText(index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString());
+        showText(name, index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString());
         name->setCursorPosition(0);
     }
 }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 #include "core/db/Db.h"
 
 namespace KvoModImage {
@@ -41,13 +43,17 @@ bool StorePictureBytes(const QString& questionNumber, const QString& path, int m
 bool StorePictureStream(const QString& questionNumber, const QString& path, int mode, QString* error = nullptr);
 
 // Writes the question's picture (位图2 for mode 2, else 位图) to path and gives true. The
-// file is replaced atomically: a failed write never leaves part of a picture. Whenever it
+// file is replaced only when the new one is complete: a failed write never leaves part of a
+// picture. Whenever it
 // gives false (no row, no picture in the row, an unreadable database, a failed write) it
 // removes the file at path, so an older picture is never shown in place of the one asked for.
 bool ExtractPicture(const QString& questionNumber, const QString& path, int mode, QString* error = nullptr);
 // The same on a database the caller opened; a closed or missing database counts as a failed read.
 bool ExtractPictureFrom(db::Db* db, const QString& questionNumber, const QString& path, int mode,
                         QString* error = nullptr);
+// The read step of ExtractPictureFrom: the stored bytes, or nothing (with the reason, logged
+// as the extraction logs it) when the row, the picture or the database is missing.
+std::optional<QByteArray> ReadPicture(db::Db* db, const QString& questionNumber, int mode, QString* error = nullptr);
 // The file step of both: writes the bytes to path atomically and gives true; with no bytes
 // (nullptr) or a failed write it removes the file at path and gives false.
 bool WritePictureFile(const QByteArray* bytes, const QString& path);

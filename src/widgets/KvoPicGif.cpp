@@ -4,6 +4,7 @@
 #include "widgets/WindowServices.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -43,6 +44,19 @@ QSize pictureBound(QSize bound) {
 // Decodes on any thread; bound is resolved.
 DecodedPicture decodePicture(const QString& path, QSize bound) {
     QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return {reader.read(), full};
+}
+
+// The same from the bytes a file is about to be written with; format is the file's ending,
+// which a reader of the file tries first as well.
+DecodedPicture decodePictureBytes(QByteArray bytes, const QByteArray& format, QSize bound) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
@@ -194,11 +208,27 @@ void MediaHost::clear() {
     m_path.clear();
 }
 
+bool MediaHost::IsPlayable(const QString& path) {
+    const QString type = threeLetterExtension(path);
+    return type == u"WAV" || type == u"MP3" || type == u"AVI" || type == u"MPG" || type == u"MOV";
+}
+
 void MediaHost::setMovie(const QString& path, PictureAhead* ahead) {
+    const QString type = threeLetterExtension(path);
+    if (m_kind == Kind::Picture && m_label && !path.isEmpty() && routeOf(type) == PictureRoute::MediaHost) {
+        // One picture after another: the label stays and takes the new one (or none when it
+        // cannot be read, never the picture before it).
+        m_path = path;
+        const QPixmap picture = loadPicture(path, QSize(), ahead);
+        if (picture.isNull())
+            m_label->clear();
+        else
+            m_label->setPixmap(picture);
+        return;
+    }
     clear();
     m_path = path;
     if (path.isEmpty()) return;
-    const QString type = threeLetterExtension(path);
     const QString name = QFileInfo(path).fileName();
     QWidget* shown = nullptr;
     if (type == u"SWF") {
@@ -216,7 +246,7 @@ void MediaHost::setMovie(const QString& path, PictureAhead* ahead) {
         const QPixmap picture = loadPicture(path, QSize(), ahead);
         if (!picture.isNull()) m_label->setPixmap(picture);
         shown = m_label;
-    } else if (type == u"WAV" || type == u"MP3" || type == u"AVI" || type == u"MPG" || type == u"MOV") {
+    } else if (IsPlayable(path)) {
         const bool film = type == u"AVI" || type == u"MPG" || type == u"MOV";
         m_kind = film ? Kind::Film : Kind::Sound;
         m_player = new QMediaPlayer(this);
@@ -475,9 +505,14 @@ void KvoPicGif::createFlashHost() {
 }
 
 void KvoPicGif::playInFlashHost(const QString& path, PictureAhead* ahead) {
-    // A new media view for each playback.
-    delete m_flash.data();
-    m_flash = new MediaHost(this);
+    // A new media view for each playback of a sound or a film, or after one, so that it starts
+    // from the beginning; a picture, a notice or nothing takes the place of another in the
+    // same view.
+    const bool still = m_flash && m_flash->player() == nullptr && !MediaHost::IsPlayable(path);
+    if (!still) {
+        delete m_flash.data();
+        m_flash = new MediaHost(this);
+    }
     m_flash->setGeometry(0, 0, width(), height());
     m_flash->show();
     m_flash->setMovie(path, ahead);
@@ -510,6 +545,18 @@ void KvoPicGif::prefetchPicture(const QString& path) {
     if (route == PictureRoute::None) return;
     const QSize bound = pictureBound(route == PictureRoute::ImageView ? imageViewBound() : QSize());
     m_ahead = {trimmed, bound, QtConcurrent::run(decodePicture, trimmed, bound)};
+}
+
+void KvoPicGif::prefetchPicture(const QString& path, const QByteArray& bytes) {
+    const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
+    // The file need not exist yet: its ending decides the route (a file that is then missing
+    // takes no route, and the decoded picture is dropped).
+    const QString type = threeLetterExtension(trimmed);
+    const PictureRoute route = routeOf(type);
+    m_ahead = {};
+    if (route == PictureRoute::None) return;
+    const QSize bound = pictureBound(route == PictureRoute::ImageView ? imageViewBound() : QSize());
+    m_ahead = {trimmed, bound, QtConcurrent::run(decodePictureBytes, bytes, type.toLower().toLatin1(), bound)};
 }
 
 void KvoPicGif::loadMediaFile(const QString& path) {

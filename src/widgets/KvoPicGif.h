@@ -72,6 +72,8 @@ class MediaHost : public QWidget {
 public:
     enum class Kind { Empty, Picture, Sound, Film, Flash };
     static const QString& FlashNotice();
+    // Whether the path names a sound or a film (by its ending), which a media player plays.
+    static bool IsPlayable(const QString& path);
 
     explicit MediaHost(QWidget* parent = nullptr);
     // Sets the movie path; the empty text empties the view. A picture decoded ahead for the
@@ -207,6 +209,9 @@ public:
     // file; the caller must not change the file in between. Only pictures (not animations,
     // sounds or films) are decoded ahead.
     void prefetchPicture(const QString& path);
+    // The same from the bytes that are about to be written to the file at path: the decoding
+    // need not wait for the file. The file must then hold exactly these bytes when it is set.
+    void prefetchPicture(const QString& path, const QByteArray& bytes);
 
     // Child views, also found by their object names.
     QToolButton* plusButton() const { return m_plus; }    // "Command1"

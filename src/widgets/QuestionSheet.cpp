@@ -62,13 +62,20 @@ void QuestionSheet::PlaceLine(QFrame* line, const KvoSetWeiZhi::LinePlacement& l
 
 namespace {
 
-// The local bank's pictures, written to the temporary picture files.
-QString localPictureFile(const QuestionRecord& q, int slot) {
+// The temporary file of a picture of the question: by slot and the format's ending; "" when
+// the format is blank.
+QString temporaryPictureFile(const QuestionRecord& q, int slot) {
     const bool answer = slot == KvoModImage::AnswerPicture;
     const QString format = (answer ? q.图片2 : q.图片).trimmed();
     if (format.isEmpty()) return {};
-    const QString file =
-        (answer ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) + QLatin1Char('.') + format.right(3);
+    return (answer ? KvoMain::TempPictureFile2 : KvoMain::TempPictureFile1) + QLatin1Char('.') + format.right(3);
+}
+
+// The local bank's pictures, written to the temporary picture files.
+QString localPictureFile(const QuestionRecord& q, int slot) {
+    const QString file = temporaryPictureFile(q, slot);
+    if (file.isEmpty()) return {};
+    const bool answer = slot == KvoModImage::AnswerPicture;
     KvoModImage::ExtractPicture(q.发表号, file, answer ? KvoModImage::AnswerPicture : KvoModImage::QuestionPicture);
     return file;
 }
@@ -153,7 +160,23 @@ QuestionSheet::QuestionSheet(QWidget* host, const Options& options)
 // ---- showing --------------------------------------------------------------------------------
 
 void QuestionSheet::setPictureSource(PictureSource source) {
+    m_bytes = nullptr;
     m_source = source ? std::move(source) : PictureSource(localPictureFile);
+}
+
+void QuestionSheet::setPictureBytes(PictureBytes read) {
+    if (!read) {
+        setPictureSource(nullptr);
+        return;
+    }
+    m_bytes = std::move(read);
+    m_source = [this](const QuestionRecord& q, int slot) {
+        const QString file = temporaryPictureFile(q, slot);
+        if (file.isEmpty()) return file;
+        const std::optional<QByteArray> bytes = m_bytes(q, slot);
+        KvoModImage::WritePictureFile(bytes ? &*bytes : nullptr, file);
+        return file;
+    };
 }
 
 QString QuestionSheet::pictureFile(const QuestionRecord& q, int slot) const { return m_source(q, slot); }
@@ -227,6 +250,15 @@ const KvoSetWeiZhi::QuestionLayout& QuestionSheet::applyLayout(int type, bool ha
 void QuestionSheet::preparePicture(const QuestionRecord& q) {
     m_prepared.reset();
     if (!(q.图片 > QStringLiteral("  "))) return;
+    if (m_bytes) {
+        // The decoding starts from the bytes; the file is written meanwhile.
+        const QString file = temporaryPictureFile(q, KvoModImage::QuestionPicture);
+        const std::optional<QByteArray> bytes = m_bytes(q, KvoModImage::QuestionPicture);
+        if (bytes) m_picture->prefetchPicture(file, *bytes);
+        KvoModImage::WritePictureFile(bytes ? &*bytes : nullptr, file);
+        m_prepared.emplace(q.发表号, file);
+        return;
+    }
     const QString file = m_source(q, KvoModImage::QuestionPicture);
     m_prepared.emplace(q.发表号, file);
     if (!file.isEmpty()) m_picture->prefetchPicture(file);

@@ -14,6 +14,7 @@
 #include "core/QuestionRecord.h"
 #include "layout/KvoSetWeiZhi.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QObject>
 #include <QString>
@@ -99,6 +100,12 @@ public:
     QString pictureFile(const QuestionRecord& q, int slot) const;
     // Where pictures come from; by default the local bank, into TempPictureFile1/2.
     void setPictureSource(PictureSource source);
+    // The stored bytes of a picture of the question; nothing when none can be read.
+    using PictureBytes = std::function<std::optional<QByteArray>(const QuestionRecord& q, int slot)>;
+    // Pictures read as bytes and written by the sheet into TempPictureFile1/2 (the file is
+    // removed when there are no bytes): the question picture then decodes from the bytes
+    // while its file is written. Replaces the picture source.
+    void setPictureBytes(PictureBytes read);
 
     // ---- ticks
     bool isTicked(int index) const;
@@ -159,6 +166,7 @@ private:
     QWidget* m_host;
     Options m_options;
     PictureSource m_source;
+    PictureBytes m_bytes;  // set: pictures are read as bytes (setPictureBytes)
     KvoSetWeiZhi::QuestionLayout m_layout;
     std::array<RichTextBox*, 6> m_boxes{};
     std::array<QLabel*, 5> m_letters{};

@@ -81,6 +81,8 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!m_loading) emit Change();
     });
+    // Any change after clearBeforeLoad (text or format) makes the document no longer empty.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_cleared = false; });
 }
 
 // ---- content
@@ -91,8 +93,10 @@ int RichTextBox::TextLength() const { return static_cast<int>(Text().size()); }
 
 void RichTextBox::beginLoad(const QString& plainText) {
     m_loading = true;
-    // The old text goes first, so that a change of mode does not lay it out again.
-    document()->clear();
+    // The old text goes first, so that a change of mode does not lay it out again; a box
+    // emptied by clearBeforeLoad and left so is not emptied twice.
+    if (!m_cleared) document()->clear();
+    m_cleared = false;
     setWordWrapMode(hasVeryLongWord(plainText) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
@@ -100,6 +104,7 @@ void RichTextBox::clearBeforeLoad() {
     m_loading = true;
     document()->clear();
     m_loading = false;
+    m_cleared = true;
 }
 
 void RichTextBox::endLoad() {
@@ -119,7 +124,8 @@ void RichTextBox::setText(const QString& text) {
 
 QString RichTextBox::TextRTF() const { return RtfWriter::write(*document()); }
 
-// A load is not undoable: undo must not bring back what the box held before.
+// A load is not undoable: undo must not bring back what the box held before. read gets a new
+// document, then the box's own, emptied.
 void RichTextBox::loadRtf(const std::function<void(QTextDocument&)>& read) {
     // The wrap mode depends on the plain text, which a read into a document without a layout
     // gives for a fraction of what laying the text out costs.
@@ -140,7 +146,11 @@ void RichTextBox::setTextRTF(const QString& rtf) {
         setText(rtf);
         return;
     }
-    loadRtf([&rtf](QTextDocument& doc) { RtfReader::read(rtf, doc); });
+    // Both documents come empty (see loadRtf): the text is inserted, not read over a clear.
+    loadRtf([&rtf](QTextDocument& doc) {
+        QTextCursor cursor(&doc);
+        RtfReader::insert(rtf, cursor);
+    });
 }
 
 bool RichTextBox::LoadFile(const QString& path) {

@@ -142,6 +142,7 @@ private:
 
     int m_maxLength = 0;
     bool m_loading = false;
+    bool m_cleared = false;  // emptied by clearBeforeLoad and unchanged since
     QPoint m_pressPos;
     bool m_pressed = false;
 };
