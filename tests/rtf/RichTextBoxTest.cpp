@@ -100,6 +100,41 @@ TEST(RichTextBox, RtfValueThatIsNotRtfIsShownAsText) {
     EXPECT_EQ(box.Text(), u""_qs);
 }
 
+TEST(RichTextBox, ALoadAfterEmptyingHoldsTheNewContentAsAFreshBoxDoes) {
+    RichTextBox source;
+    source.setText(u"粗体 and plain"_qs);
+    select(source, 0, 2);
+    source.setSelBold(true);
+    const QString rtf = source.TextRTF();
+    RichTextBox fresh;
+    fresh.setTextRTF(rtf);
+
+    // Emptied and loaded at once, or changed in between (typed text, a format): the load
+    // holds the new content alone, formatted as in a box that never held anything.
+    for (const bool changedBetween : {false, true}) {
+        SCOPED_TRACE(changedBetween ? "changed in between" : "loaded at once");
+        RichTextBox box;
+        box.setText(u"old text"_qs);
+        box.selectAll();
+        box.setSelColor(QColor(0, 0, 255));
+        box.clearBeforeLoad();
+        EXPECT_EQ(box.Text(), u""_qs);
+        if (changedBetween) {
+            QTextCursor cursor(box.document());
+            QTextCharFormat red;
+            red.setForeground(QColor(255, 0, 0));
+            cursor.insertText(u"typed"_qs, red);
+        }
+        box.setTextRTF(rtf);
+        EXPECT_EQ(box.Text(), fresh.Text());
+        EXPECT_EQ(describe(*box.document()), describe(*fresh.document()));
+        box.clearBeforeLoad();
+        if (changedBetween) QTextCursor(box.document()).insertText(u"typed"_qs);
+        box.setText(u"plain"_qs);
+        EXPECT_EQ(box.Text(), u"plain"_qs);
+    }
+}
+
 TEST(RichTextBox, UndoNeverBringsBackWhatWasLoadedOver) {
     RichTextBox box;
     box.show();

@@ -4,6 +4,7 @@
 #include "widgets/KvoPicGif.h"
 
 #include <QAudioOutput>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -753,3 +754,61 @@ TEST_F(PicGifTest, OwnSurfaceInputReachesTheHostButNotInputOnChildViews) {
 }
 
 }  // namespace
+
+namespace {
+QByteArray pngOf(const QColor& colour) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+}  // namespace
+
+TEST_F(PicGifTest, PicturesFollowOneAnotherInOneMediaViewAndNeverShowTheOneBefore) {
+    sizes(200, 150, 400, 300);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return dir.filePath(name);
+    };
+    const auto mediaColour = [this] {
+        const QLabel* label = pic->mediaHost() ? pic->mediaHost()->label() : nullptr;
+        return label && !label->pixmap().isNull() ? label->pixmap().toImage().pixelColor(5, 5) : QColor();
+    };
+    pic->setPvnPicFile(write("red.png", pngOf(Qt::red)));
+    EXPECT_EQ(mediaColour(), QColor(Qt::red));
+    const QPointer<MediaHost> host = pic->mediaHost();
+
+    // Decoded from the bytes before their file is written: the same view shows them.
+    const QByteArray blue = pngOf(Qt::blue);
+    const QString next = dir.filePath("next.png");
+    pic->prefetchPicture(next, blue);
+    write("next.png", blue);
+    pic->setPvnPicFile(next);
+    EXPECT_EQ(pic->mediaHost(), host.data());
+    EXPECT_EQ(mediaColour(), QColor(Qt::blue));
+    EXPECT_TRUE(shown(pic->mediaHost()->label()));
+
+    // A picture that cannot be read shows nothing, not the blue one.
+    pic->setPvnPicFile(write("broken.png", QByteArray("not a picture")));
+    EXPECT_FALSE(mediaColour().isValid());
+    // Bytes decoded ahead for a file that was then not written: no picture either.
+    pic->prefetchPicture(dir.filePath("unwritten.png"), blue);
+    pic->setPvnPicFile(dir.filePath("unwritten.png"));
+    EXPECT_FALSE(shown(pic->mediaHost()));
+    EXPECT_TRUE(shown(pic->noPictureLabel()));
+
+    // A film gets a view of its own, and a picture after it another.
+    pic->setPvnPicFile(files().path("film.avi"));
+    EXPECT_TRUE(host.isNull());
+    const QPointer<MediaHost> film = pic->mediaHost();
+    pic->setPvnPicFile(next);
+    EXPECT_TRUE(film.isNull());
+    EXPECT_EQ(mediaColour(), QColor(Qt::blue));
+    EXPECT_EQ(pic->findChildren<MediaHost*>().size(), 1);
+}

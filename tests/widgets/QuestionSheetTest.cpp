@@ -1,9 +1,14 @@
+#include "core/KvoMain.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -128,6 +133,63 @@ TEST_F(QuestionSheetTest, ThePictureIsAskedForOnlyWhenStoredAndShown) {
     EXPECT_EQ(sheet.picture()->pos(), QPoint(0, 0));
     sheet.picture()->PvnBegin();
     EXPECT_EQ(sheet.picture()->x(), KvoSetWeiZhi::TwipsToPixels(sheet.layout().QuestionPicture.Left));
+}
+
+TEST_F(QuestionSheetTest, PicturesReadAsBytesAreWrittenToTheirFilesAndShownFromThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString before1 = KvoMain::TempPictureFile1, before2 = KvoMain::TempPictureFile2;
+    KvoMain::TempPictureFile1 = dir.filePath("pic1");
+    KvoMain::TempPictureFile2 = dir.filePath("pic2");
+    const auto png = [](const QColor& colour) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    // Q0001 holds a red question picture and a green explanation picture; Q0002 names a
+    // picture whose bytes are missing.
+    const QByteArray red = png(Qt::red), green = png(Qt::green);
+    QuestionSheet& sheet = make(QuestionSheet::LayoutKind::Exam);
+    sheet.setPictureBytes([&](const QuestionRecord& q, int slot) -> std::optional<QByteArray> {
+        m_asked << QStringLiteral("%1/%2").arg(q.发表号).arg(slot);
+        if (q.发表号 != u"Q0001") return std::nullopt;
+        return slot == 1 ? red : green;
+    });
+    const auto fileBytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto colour = [&sheet]() -> QColor {
+        const MediaHost* host = sheet.picture()->mediaHost();
+        if (!sheet.picture()->isVisible() || !host || !host->isVisible() || !host->label()) return {};
+        return host->label()->pixmap().isNull() ? QColor() : host->label()->pixmap().toImage().pixelColor(5, 5);
+    };
+
+    QuestionRecord q = question(2);
+    q.图片 = QStringLiteral("png");
+    sheet.showQuestion(q);
+    EXPECT_EQ(m_asked, QStringList{"Q0001/1"});
+    EXPECT_EQ(sheet.picture()->PvnPicFile(), KvoMain::TempPictureFile1 + ".png");
+    EXPECT_EQ(fileBytes(KvoMain::TempPictureFile1 + ".png"), red);
+    EXPECT_EQ(colour(), QColor(Qt::red));
+    // The explanation picture's file, by its own format.
+    q.图片2 = QStringLiteral("png");
+    EXPECT_EQ(sheet.pictureFile(q, 2), KvoMain::TempPictureFile2 + ".png");
+    EXPECT_EQ(fileBytes(KvoMain::TempPictureFile2 + ".png"), green);
+
+    // No bytes: the file is gone and the red picture is not shown for this question.
+    q.发表号 = QStringLiteral("Q0002");
+    sheet.showQuestion(q);
+    EXPECT_FALSE(QFile::exists(KvoMain::TempPictureFile1 + ".png"));
+    EXPECT_FALSE(colour().isValid());
+    EXPECT_TRUE(sheet.picture()->noPictureLabel()->isVisible());
+
+    KvoMain::TempPictureFile1 = before1;
+    KvoMain::TempPictureFile2 = before2;
 }
 
 }  // namespace
