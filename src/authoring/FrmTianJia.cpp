@@ -841,7 +841,14 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
         {kCoins, QString::number(q.虚拟金)},
         {kPricer, q.评金员},
     };
-    for (const auto& [box, text] : fields) showText(m_txt[box], text);
+    // The seconds, score and price boxes write what they show into the record: they are set
+    // every time, so that the record holds what its text reads back as.
+    for (const auto& [box, text] : fields) {
+        if (box == kSeconds || box == kScore || box == kCoins)
+            m_txt[box]->setText(text);
+        else
+            showText(m_txt[box], text);
+    }
     QuestionRecord shown = q;
     for (int k = 1; k <= 5; ++k) showText(m_txt[kFirstCode + k - 1], codeOf(shown, k).trimmed());
     showText(m_answer, q.答案.trimmed());
