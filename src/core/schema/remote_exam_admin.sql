@@ -477,12 +477,16 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_delete(text, text) TO pvn;
 
 -- The examinee grid's rows: all examinees by category and id (p_category null), one category
 -- by id, or one category by rank (p_by_rank: 考类排名, then fewer minutes used). 密码 is always
--- empty: stored passwords are hashes and never leave the server.
+-- empty: stored passwords are hashes and never leave the server. The order by category and id
+-- is the unique index's: the rows are read through it, never sorted (a sort compares citext
+-- by lowering both texts at every comparison, many times the reading itself); only the order
+-- by rank, which no index gives, is sorted.
 CREATE FUNCTION public.zv_exam_examinee_rows(p_token text, p_category text, p_by_rank boolean)
 RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
                设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
                考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET enable_sort = off AS $$
 #variable_conflict use_column
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
