@@ -117,7 +117,8 @@ BEGIN
     RAISE EXCEPTION '条件串不能为空。' USING ERRCODE = '22023';
   END IF;
   w := public.zv_exam_filter_sql(c.条件串);
-  DELETE FROM public.考题库 t USING unnest(p_examinees) e(who) WHERE t.考类 = c.考类 AND t.考试人 = e.who;
+  -- The examinees' rows are found through the (考类, 考试人) indexes, never by reading the table.
+  DELETE FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = ANY (p_examinees);
   FOR g IN 1 .. 6 LOOP
     IF counts[g] > 0 THEN
       drawn := drawn || public.zv_exam_group_types(g - 1);
@@ -195,10 +196,9 @@ BEGIN
     设置日 = clock_timestamp()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (clock_timestamp() + interval '20 days')::timestamp(0),
     考毕否 = false, 百分分 = 0, 登录次数 = 0, 考试分钟 = c.总分钟数, 已用分钟 = 0, 考类排名 = 990000, 计时起点 = NULL,
     总题分 = (SELECT coalesce(sum(n * coalesce(p, 0)), 0) FROM unnest(taken, points) AS x(n, p))
-  FROM unnest(p_examinees) e(who)
-  WHERE k.考类 = c.考类 AND k.考试人 = e.who;
-  DELETE FROM public.zv_exam_session s USING public.考生表 k, unnest(p_examinees) e(who)
-  WHERE s.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = e.who;
+  WHERE k.考类 = c.考类 AND k.考试人 = ANY (p_examinees);
+  DELETE FROM public.zv_exam_session s USING public.考生表 k
+  WHERE s.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = ANY (p_examinees);
 END
 $$;
 
