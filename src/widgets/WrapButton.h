@@ -1,6 +1,6 @@
 // A push button that draws its caption on two lines when one line does not fit inside its
 // bevel, as the narrow buttons of the test windows show "提交" above "试卷". The caption
-// (text()) stays as set: the windows read their mode from it; only the drawing breaks it.
+// (text()) stays as set; only the drawing breaks it.
 #pragma once
 
 #include <QPushButton>
