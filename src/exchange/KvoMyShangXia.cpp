@@ -6,6 +6,7 @@
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
@@ -184,6 +185,16 @@ SharedConnections::SharedConnections() {
 SharedConnections::~SharedConnections() {
     delete g_shared;
     g_shared = nullptr;
+}
+
+bool ReloadRemoteUser(const QString& userId) {
+    if (!g_shared) return KvoYongHu::ReloadRemoteUser(userId);
+    Remote db(nullptr);
+    if (!db.ok()) {
+        KvoSqlKu::ResetRemoteUser();
+        return false;
+    }
+    return KvoYongHu::ReloadRemoteUser(userId, *db);
 }
 
 // ---- Upload ----
