@@ -20,10 +20,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <variant>
 
 using KvoMain::CurrentUser;
 using KvoMain::PaperRecord;
@@ -73,6 +75,86 @@ std::optional<QDate> dateOf(const QString& text) {
 }
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// The boxes (txtFields(n)) that show a column of the paper, in the order the save checks them;
+// a whole number holds what its column holds.
+using Column = std::variant<QString PaperRecord::*, int PaperRecord::*, QDate PaperRecord::*, bool PaperRecord::*>;
+struct ShownField {
+    int box;
+    Column column;
+    qint64 low = INT_MIN, high = INT_MAX;
+};
+const ShownField kShownFields[] = {
+    {0, &PaperRecord::排序},
+    {1, &PaperRecord::编号},
+    {3, &PaperRecord::用户号},
+    {10, &PaperRecord::总题数},
+    {11, &PaperRecord::知识题数},
+    {12, &PaperRecord::判断题数},
+    {13, &PaperRecord::单选题数},
+    {14, &PaperRecord::多选题数},
+    {15, &PaperRecord::填空题数},
+    {16, &PaperRecord::解答题数},
+    {18, &PaperRecord::未审题数},
+    {25, &PaperRecord::图片题数},
+    {28, &PaperRecord::上传数},
+    {29, &PaperRecord::下载数},
+    {19, &PaperRecord::信誉度, 0, 255},
+    {20, &PaperRecord::虚拟金, 0, 255},
+    {21, &PaperRecord::审核员},
+    {22, &PaperRecord::审核日期},
+    {23, &PaperRecord::修改否},
+    {24, &PaperRecord::父关联},
+    {26, &PaperRecord::新建日期},
+    {27, &PaperRecord::修改日期},
+};
+
+const ShownField* shownField(int box) {
+    for (const ShownField& f : kShownFields)
+        if (f.box == box) return &f;
+    return nullptr;
+}
+
+// The text a box shows for its column of p.
+QString shownText(const PaperRecord& p, const ShownField& f) {
+    struct {
+        const PaperRecord& p;
+        QString operator()(QString PaperRecord::*m) const { return (p.*m).trimmed(); }
+        QString operator()(int PaperRecord::*m) const { return QString::number(p.*m); }
+        QString operator()(QDate PaperRecord::*m) const { return dateText(p.*m); }
+        QString operator()(bool PaperRecord::*m) const { return p.*m ? QStringLiteral("1") : QStringLiteral("0"); }
+    } text{p};
+    return std::visit(text, f.column);
+}
+
+// Writes a box's text into its column of p; false when the text is no value of the column.
+bool takeText(PaperRecord& p, const ShownField& f, const QString& text) {
+    struct {
+        PaperRecord& p;
+        const ShownField& f;
+        const QString& text;
+        bool operator()(QString PaperRecord::*m) const {
+            p.*m = text.trimmed();
+            return true;
+        }
+        bool operator()(int PaperRecord::*m) const {
+            const auto v = wholeNumber(text, f.low, f.high);
+            if (v) p.*m = static_cast<int>(*v);
+            return v.has_value();
+        }
+        bool operator()(QDate PaperRecord::*m) const {
+            const auto d = dateOf(text);
+            if (d) p.*m = *d;
+            return d.has_value();
+        }
+        bool operator()(bool PaperRecord::*m) const {
+            const auto v = wholeNumber(text, f.low, f.high);
+            if (v) p.*m = *v != 0;
+            return v.has_value();
+        }
+    } take{p, f, text};
+    return std::visit(take, f.column);
+}
 
 }  // namespace
 
@@ -133,6 +215,7 @@ QLineEdit* FrmShiJuanEdit::makeField(int index, const QString& caption, int left
     auto* label = new QLabel(caption, this);
     label->setObjectName(QStringLiteral("LabelFields(%1)").arg(index));
     Place(label, left, top + 30, 1080, kBoxHeight);
+    m_captions[static_cast<std::size_t>(index)] = QString(caption).remove(u':').remove(u' ');
     auto* box = new QLineEdit(this);
     box->setObjectName(QStringLiteral("txtFields(%1)").arg(index));
     Place(box, left + 1080, top, width, kBoxHeight);
@@ -145,6 +228,8 @@ QLineEdit* FrmShiJuanEdit::makeField(int index, const QString& caption, int left
     }
     if (index >= 10) box->setEnabled(false);
     m_fields[static_cast<std::size_t>(index)] = box;
+    if (shownField(index))
+        connect(box, &QLineEdit::textChanged, this, [this, index](const QString& text) { takeField(index, text); });
     return box;
 }
 
@@ -341,80 +426,59 @@ void FrmShiJuanEdit::buildControls() {
 QString FrmShiJuanEdit::paperNumber() const { return m_paper.编号.trimmed(); }
 
 void FrmShiJuanEdit::showRecord(const PaperRecord& p) {
-    auto set = [this](int i, const QString& text) { m_fields[static_cast<std::size_t>(i)]->setText(text.trimmed()); };
-    auto number = [&set](int i, int v) { set(i, QString::number(v)); };
-    number(0, p.排序);
-    set(1, p.编号);
+    m_paper = p;
+    m_unreadable.clear();
+    for (const ShownField& f : kShownFields) {
+        const QString text = shownText(p, f);
+        QLineEdit* box = m_fields[static_cast<std::size_t>(f.box)];
+        {
+            const QSignalBlocker quiet(box);
+            box->setText(text);
+        }
+        takeField(f.box, text);
+    }
     m_textBoxes[2]->setText(p.名称.trimmed());
-    set(3, p.用户号);
     const QString codes[] = {QString(), p.位置, p.阶段, p.类别, p.性质, p.难度};
     for (int i = 1; i <= 5; ++i) {
         m_codes[static_cast<std::size_t>(i)] = codes[i].trimmed();
-        set(3 + i, codes[i]);
+        m_fields[static_cast<std::size_t>(3 + i)]->setText(codes[i].trimmed());
     }
     m_textBoxes[9]->setText(p.位关联.trimmed());
-    const std::pair<int, int> counts[] = {{10, p.总题数},   {11, p.知识题数}, {12, p.判断题数}, {13, p.单选题数},
-                                          {14, p.多选题数}, {15, p.填空题数}, {16, p.解答题数}, {18, p.未审题数},
-                                          {19, p.信誉度},   {20, p.虚拟金},   {25, p.图片题数}, {28, p.上传数},
-                                          {29, p.下载数}};
-    for (const auto& [i, v] : counts) number(i, v);
     m_textBoxes[17]->setText(p.备注);
-    set(21, p.审核员);
-    set(22, dateText(p.审核日期));
-    set(23, p.修改否 ? QStringLiteral("1") : QStringLiteral("0"));
-    set(24, p.父关联);
-    set(26, dateText(p.新建日期));
-    set(27, dateText(p.修改日期));
+}
+
+void FrmShiJuanEdit::takeField(int box, const QString& text) {
+    const ShownField* f = shownField(box);
+    if (!f) return;
+    if (takeText(m_paper, *f, text))
+        m_unreadable.erase(box);
+    else
+        m_unreadable[box] = text.trimmed();
 }
 
 bool FrmShiJuanEdit::readRecord(PaperRecord& p, QString* error) const {
-    auto text = [this](int i) { return m_fields[static_cast<std::size_t>(i)]->text(); };
-    auto caption = [this](int i) {
-        auto* l = findChild<QLabel*>(QStringLiteral("LabelFields(%1)").arg(i));
-        return l ? l->text().remove(u':').remove(u' ') : QString();
-    };
-    auto whole = [&](int i, int& field, qint64 low, qint64 high) {
-        const auto v = wholeNumber(text(i), low, high);
-        if (!v) {
-            if (error) *error = QStringLiteral("%1 %2 超出范围").arg(caption(i), text(i).trimmed());
-            return false;
-        }
-        field = static_cast<int>(*v);
-        return true;
-    };
-    auto date = [&](int i, QDate& field) {
-        const auto d = dateOf(text(i));
-        if (!d) {
-            if (error) *error = QStringLiteral("%1 %2 不是日期").arg(caption(i), text(i).trimmed());
-            return false;
-        }
-        field = *d;
-        return true;
-    };
+    // The first box whose text is no value of its column refuses the save.
+    for (const ShownField& f : kShownFields) {
+        const auto it = m_unreadable.find(f.box);
+        if (it == m_unreadable.end()) continue;
+        const QString& caption = m_captions[static_cast<std::size_t>(f.box)];
+        const bool isDate = std::holds_alternative<QDate PaperRecord::*>(f.column);
+        if (error)
+            *error =
+                (isDate ? QStringLiteral("%1 %2 不是日期") : QStringLiteral("%1 %2 超出范围")).arg(caption, it->second);
+        return false;
+    }
+    // The draft holds what the boxes show; the texts are taken as the user typed them.
+    p = m_paper;
     p.备注 = m_textBoxes[17]->Text();
-    if (!whole(0, p.排序, INT_MIN, INT_MAX)) return false;
-    p.编号 = text(1).trimmed();
     p.名称 = m_textBoxes[2]->Text().trimmed();
-    p.用户号 = text(3).trimmed();
+    p.位关联 = m_textBoxes[9]->Text().trimmed();
     p.位置 = m_codes[1];
     p.阶段 = m_codes[2];
     p.类别 = m_codes[3];
     p.性质 = m_codes[4];
     p.难度 = m_codes[5];
-    p.位关联 = m_textBoxes[9]->Text().trimmed();
-    const std::pair<int, int*> counts[] = {{10, &p.总题数},   {11, &p.知识题数}, {12, &p.判断题数}, {13, &p.单选题数},
-                                           {14, &p.多选题数}, {15, &p.填空题数}, {16, &p.解答题数}, {18, &p.未审题数},
-                                           {25, &p.图片题数}, {28, &p.上传数},   {29, &p.下载数}};
-    for (const auto& [i, field] : counts)
-        if (!whole(i, *field, INT_MIN, INT_MAX)) return false;
-    if (!whole(19, p.信誉度, 0, 255) || !whole(20, p.虚拟金, 0, 255)) return false;
-    p.审核员 = text(21).trimmed();
-    if (!date(22, p.审核日期)) return false;
-    int shared = 0;
-    if (!whole(23, shared, INT_MIN, INT_MAX)) return false;
-    p.修改否 = shared != 0;
-    p.父关联 = text(24).trimmed();
-    return date(26, p.新建日期) && date(27, p.修改日期);
+    return true;
 }
 
 // ---- the window's operations -----------------------------------------------------------------
@@ -428,7 +492,6 @@ bool FrmShiJuanEdit::ShowPaperRecord() {
         Prompts::message(kReadFailed + kCrLf + error);
         return false;
     }
-    m_paper = p;
     showRecord(p);
     m_labJiLu->setText(QString::number(PaperCount()) + QStringLiteral(" 套"));
     m_textJiLu->setText(QString::number(m_position));
@@ -437,7 +500,7 @@ bool FrmShiJuanEdit::ShowPaperRecord() {
 }
 
 bool FrmShiJuanEdit::StorePaperRecord() {
-    PaperRecord p = m_paper;
+    PaperRecord p;
     QString error;
     m_textBoxes[2]->setText(m_textBoxes[2]->Text().trimmed());
     m_textBoxes[9]->setText(m_textBoxes[9]->Text().trimmed());
@@ -462,7 +525,6 @@ void FrmShiJuanEdit::SetNewPaperDefaults() {
     p.信誉度 = std::min(CurrentUser.信誉度, 6);
     p.新建日期 = Clock::today();
     p.修改日期 = Clock::today();
-    m_paper = p;
     showRecord(p);
     m_fields[22]->setText(QStringLiteral("2000-1-1"));
     ShowPaperClassNames();

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <array>
+#include <map>
 
 class QComboBox;
 class QLabel;
@@ -61,8 +62,13 @@ private:
     void StorePaperClass(int index, const QString& name);
 
     // record <-> controls
+    // Makes p the draft and shows it.
     void showRecord(const KvoMain::PaperRecord& p);
-    // The controls as a record; false with the reason when a box holds no valid value.
+    // A box that shows a column writes its text into the draft as it changes; a text that is
+    // no value of the column is kept to refuse the save with.
+    void takeField(int box, const QString& text);
+    // The draft with the texts the user typed; false with the reason when a box holds no valid
+    // value.
     bool readRecord(KvoMain::PaperRecord& p, QString* error) const;
     QString paperNumber() const;  // the shown paper's 编号, trimmed
 
@@ -91,7 +97,9 @@ private:
     // The shown paper: what was loaded, or the new paper's defaults. Its five codes follow
     // the pickers.
     KvoMain::PaperRecord m_paper;
-    std::array<QString, 6> m_codes;  // 1 to 5
+    std::array<QString, 6> m_codes;       // 1 to 5
+    std::map<int, QString> m_unreadable;  // txtFields(n) whose text is no value of its column
+    std::array<QString, 30> m_captions;   // the captions of txtFields(n), without colon and blanks
 
     std::array<QLineEdit*, 30> m_fields{};       // txtFields(i); null where a rich-text box stands
     std::array<RichTextBox*, 30> m_textBoxes{};  // RtxtBox(2), (9), (17)

@@ -38,6 +38,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -373,7 +374,9 @@ void FrmTianJia::buildControls() {
         m_txt[kFirstCode + k - 1] = code;
     }
     // The values: order, key, seconds, score and price. The key's box is RtxtBox14; the
-    // seconds, score and price are picked from their lists (the price from level 8).
+    // seconds, score and price are picked from their lists (the price from level 8), and their
+    // boxes write what they show into the shown record. The order and the key are typed: the
+    // save takes them.
     struct ValueRow {
         int box;  // txtFields(n), or -1 for the key
         ControlSpec caption;
@@ -382,6 +385,7 @@ void FrmTianJia::buildControls() {
         QComboBox** picker;
         const char* pickerName;
         QStringList items;
+        void (*take)(QuestionRecord& q, const QString& text);
     };
     const ValueRow values[] = {
         {kOrder,
@@ -390,35 +394,44 @@ void FrmTianJia::buildControls() {
          10,
          nullptr,
          nullptr,
-         {}},
+         {},
+         nullptr},
         {-1,
          {"lblLabels(21)", "正确答案", nullptr, {15420, 6765, 780, 270}, {9}},
          "正确答案：请优先使用大写字母。",
          20,
          &m_comboDaAn,
          "ComboDaAn",
-         {}},
+         {},
+         nullptr},
         {kSeconds,
          {"Label答题秒数", "答题秒数", nullptr, {15420, 7065, 780, 300}, {9}},
          "整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。",
          3,
          &m_comboSeconds,
          "Combo答题秒数",
-         KvoTiXing::SecondsList()},
+         KvoTiXing::SecondsList(),
+         [](QuestionRecord& q, const QString& text) {
+             // The save keeps the seconds in their range.
+             if (const auto seconds = typedWholeNumber(text))
+                 q.答题秒数 = static_cast<int>(std::clamp<long long>(*seconds, INT_MIN, INT_MAX));
+         }},
         {kScore,
          {"Label得分数", "得分数", nullptr, {15420, 7365, 780, 300}, {9}},
          "该题的考试得分数",
          0,
          &m_comboScore,
          "Combo得分数",
-         KvoTiXing::ScoreList()},
+         KvoTiXing::ScoreList(),
+         [](QuestionRecord& q, const QString& text) { q.得分数 = text.toDouble(); }},
         {kCoins,
          {"Label虚拟金", "虚拟金", nullptr, {15420, 7665, 780, 300}, {9}},
          nullptr,
          0,
          &m_comboPrice,
          "Combo虚拟金",
-         KvoTiXing::PriceList()},
+         KvoTiXing::PriceList(),
+         [](QuestionRecord& q, const QString& text) { q.虚拟金 = text.toInt(); }},
     };
     for (const ValueRow& v : values) {
         QLabel* caption =
@@ -435,6 +448,9 @@ void FrmTianJia::buildControls() {
             // Only the order is typed; the rest come from their lists.
             box->setReadOnly(v.box != kOrder);
         }
+        if (v.take)
+            connect(box, &QLineEdit::textChanged, this,
+                    [this, take = v.take](const QString& text) { take(m_record, text); });
         if (!v.picker) continue;
         QComboBox* picker =
             WindowServices::AddControl<QComboBox>(this, {v.pickerName, nullptr, nullptr, pickerAt(v.caption)});
@@ -827,22 +843,17 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
     m_rich[6]->setTextRTF(q.解答);
 }
 
-QuestionRecord FrmTianJia::readRecord() const {
+void FrmTianJia::takeTypedTexts() {
     // The shown record carries what the window only shows (owner, dates, number, paper, counters,
-    // picture formats) and the codes the pickers set; the rest is read from what the user edits.
-    QuestionRecord q = m_record;
-    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeOf(q, k).trimmed();
-    q.排序 = m_txt.at(kOrder)->text().toInt();
+    // picture formats), the codes the pickers set and the values the lists set; the texts and the
+    // key are taken from what the user typed.
+    for (int k = 1; k <= 5; ++k) codeOf(m_record, k) = codeOf(m_record, k).trimmed();
     // A box without any text is stored empty, not as a document with nothing in it.
     auto rtfOf = [](const RichTextBox* box) { return box->Text().isEmpty() ? QString() : box->TextRTF(); };
-    q.问题 = rtfOf(m_rich[0]);
-    for (int i = 0; i < 5; ++i) q.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
-    q.解答 = rtfOf(m_rich[6]);
-    q.答案 = m_answer->text().trimmed();
-    q.答题秒数 = m_txt.at(kSeconds)->text().toInt();
-    q.得分数 = m_txt.at(kScore)->text().toDouble();
-    q.虚拟金 = m_txt.at(kCoins)->text().toInt();
-    return q;
+    m_record.问题 = rtfOf(m_rich[0]);
+    for (int i = 0; i < 5; ++i) m_record.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
+    m_record.解答 = rtfOf(m_rich[6]);
+    m_record.答案 = m_answer->text().trimmed();
 }
 
 void FrmTianJia::ShowQuestionRecord() {
@@ -1015,19 +1026,14 @@ bool FrmTianJia::SetFirstQuestionDefaults(const QString& id) {
 
 bool FrmTianJia::SetNextQuestionDefaults(const QString& id) {
     // The shown question's codes, seconds and score stay; its choices A to D stay as plain text.
-    const QuestionRecord shown = readRecord();
     QStringList keptChoices;
     for (int i = 1; i <= 4; ++i) keptChoices << m_rich[static_cast<std::size_t>(i)]->Text();
     const int order = KvoJiaMiStr::LeadingWholeNumber(m_textJiLu->text());
 
     QuestionRecord q = newQuestion(id, 10 * order);
-    q.位置 = shown.位置;
-    q.阶段 = shown.阶段;
-    q.类别 = shown.类别;
-    q.性质 = shown.性质;
-    q.难度 = shown.难度;
-    q.答题秒数 = shown.答题秒数;
-    q.得分数 = shown.得分数;
+    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeOf(m_record, k).trimmed();
+    q.答题秒数 = m_record.答题秒数;
+    q.得分数 = m_record.得分数;
     showNewQuestion(q);
     for (int i = 1; i <= 4; ++i) m_rich[static_cast<std::size_t>(i)]->setText(keptChoices[i - 1]);
     return true;
@@ -1057,17 +1063,17 @@ void FrmTianJia::cmdUpdate_Click() {
         if (KvoTextRTF::IsEmptyText(m_rich[i]->Text())) m_rich[i]->setText(QString());
     m_txt[kId]->setEnabled(false);
 
-    // 7-8. Order and seconds: typed numbers, within their ranges.
+    // 7-8. The order as typed (its box is the one the user types in) and the seconds, within
+    // their ranges.
     const std::optional<long long> order = typedWholeNumber(m_txt.at(kOrder)->text());
-    const std::optional<long long> seconds = typedWholeNumber(m_txt.at(kSeconds)->text());
-    if (!order || !seconds) {
-        Prompts::message(QStringLiteral("类型不匹配：") +
-                         (order ? QStringLiteral("答题秒数") : QStringLiteral("排序")) +
-                         QStringLiteral("必须是数字。"));
+    if (!order) {
+        Prompts::message(QStringLiteral("类型不匹配：排序必须是数字。"));
         return;
     }
-    m_txt[kOrder]->setText(QString::number(std::clamp<long long>(*order, 0, 999999)));
-    m_txt[kSeconds]->setText(QString::number(std::clamp<long long>(*seconds, 5, 210)));
+    m_record.排序 = static_cast<int>(std::clamp<long long>(*order, 0, 999999));
+    m_record.答题秒数 = std::clamp(m_record.答题秒数, 5, 210);
+    m_txt[kOrder]->setText(QString::number(m_record.排序));
+    m_txt[kSeconds]->setText(QString::number(m_record.答题秒数));
 
     // 9. The plain text of all texts, without blanks and line breaks, at most 250 characters.
     QString plain;
@@ -1080,7 +1086,8 @@ void FrmTianJia::cmdUpdate_Click() {
     // 12-13.
     m_record.修改日期 = Clock::today();
     m_txt[kModified]->setText(dateText(m_record.修改日期));
-    QuestionRecord q = readRecord();
+    takeTypedTexts();
+    QuestionRecord q = m_record;
     q.问TXT = plain.left(250);
     QString error;
     const bool saved = m_isAdding ? KvoQuestionStore::Insert(m_db, q, &error) : KvoQuestionStore::Save(m_db, q, &error);

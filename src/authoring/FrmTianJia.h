@@ -93,7 +93,9 @@ private:
     void ShowQuestionRecord();
     void showPosition();
     void fillControls(const QuestionRecord& q);
-    QuestionRecord readRecord() const;
+    // Takes what the user typed into the texts and the key into the shown record (the save's
+    // boundary; the order is taken by the save itself, which checks it is a number).
+    void takeTypedTexts();
     bool SetFirstQuestionDefaults(const QString& id);
     bool SetNextQuestionDefaults(const QString& id);
     void showNewQuestion(const QuestionRecord& q);

@@ -509,16 +509,14 @@ void FrmKuanPing::ShowStudyQuestion() {
     const struct {
         Label index;
         const char* column;
-    } boundLabels[] = {
-        {kOwner, "用户号"}, {kFace, "表情号"},         {kLevel, "信誉度"},   {kOrder, "排序"},   {kId, "发表号"},
-        {kPaper, "试卷号"}, {kRightAnswers, "答对数"}, {kAnswers, "答题数"}, {kScore, "得分数"}, {kPicture, "图片"},
-        {kKey, "答案"},     {kPicture2, "图片2"},      {kCoins, "虚拟金"}};
+    } boundLabels[] = {{kOwner, "用户号"}, {kFace, "表情号"},    {kLevel, "信誉度"}, {kOrder, "排序"},
+                       {kId, "发表号"},    {kPaper, "试卷号"},   {kScore, "得分数"}, {kPicture, "图片"},
+                       {kKey, "答案"},     {kPicture2, "图片2"}, {kCoins, "虚拟金"}};
     for (const auto& b : boundLabels) m_lbl[b.index]->setText(textOf(row, b.column));
-    // A question answered in this view keeps the counts it showed before.
-    if (const auto it = m_shownCounts.constFind(m_question.发表号); it != m_shownCounts.constEnd()) {
-        m_lbl[kRightAnswers]->setText(it->first);
-        m_lbl[kAnswers]->setText(it->second);
-    }
+    // The counts as read; a question answered in this view keeps the counts it showed before.
+    m_counts = m_shownCounts.value(m_question.发表号, {textOf(row, "答对数"), textOf(row, "答题数")});
+    m_lbl[kRightAnswers]->setText(m_counts.first);
+    m_lbl[kAnswers]->setText(m_counts.second);
     const QString* codes[] = {&m_question.位置, &m_question.阶段, &m_question.类别, &m_question.性质, &m_question.难度};
     for (int i = 0; i < 5; ++i) m_txt[static_cast<std::size_t>(i + 3)]->setText(*codes[i]);
 
@@ -1016,8 +1014,7 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
     m_butNext->setPalette(pal);
 
     // The counts shown stay those read when the view opened.
-    if (!m_shownCounts.contains(m_question.发表号))
-        m_shownCounts.insert(m_question.发表号, {m_lbl[kRightAnswers]->text(), m_lbl[kAnswers]->text()});
+    if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, m_counts);
     if (!KvoQuestionStore::AddAnswerCount(m_question.发表号, right)) KvoMain::ReportFailedWrite();
 }
 

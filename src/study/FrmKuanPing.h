@@ -140,6 +140,8 @@ private:
     KvoStudyRange::Cursor m_rs;
     // Counts of the questions answered in this view, as they were shown before the answer.
     QHash<QString, QPair<QString, QString>> m_shownCounts;
+    // The counts the question shown shows: right answers and answers.
+    QPair<QString, QString> m_counts;
     // The question shown.
     QuestionRecord m_question;
 

@@ -91,6 +91,59 @@ TEST_F(EditorSaveTest, OrderAndSecondsAreKeptInTheirRanges) {
     }
 }
 
+TEST_F(EditorSaveTest, EachSaveWritesTheValuesOfTheQuestionShownAfterMoves) {
+    // Two questions with their own seconds, score and price: a save writes those picked for the
+    // question shown or, untouched, its own; never those of the other question, nor a pick that
+    // was cancelled.
+    addQuestion(1, 2);  // 60 seconds, score 1, price 0
+    QuestionRecord second = addQuestion(2, 2);
+    second.答题秒数 = 120;
+    second.得分数 = 3;
+    second.虚拟金 = 5;
+    ASSERT_TRUE(KvoQuestionStore::Save(second));
+    KvoMain::CurrentUser.信誉度 = 8;  // the price list is there
+    open();
+    click("cmdNext");
+    click("cmdPrevious");
+    click("cmdEdit");
+    pick("Combo答题秒数", "45");
+    pick("Combo得分数", "2.5");
+    pick("Combo虚拟金", "12");
+    click("cmdUpdate");
+    click("cmdNext");
+    ASSERT_EQ(shownId(), id(2));
+    click("cmdEdit");
+    click("cmdUpdate");
+    click("cmdPrevious");
+    click("cmdEdit");
+    pick("Combo答题秒数", "150");
+    pick("Combo得分数", "25");
+    click("cmdCancel");
+    click("cmdNext");
+    click("cmdPrevious");
+    click("cmdEdit");
+    click("cmdUpdate");
+    // An add after the second question starts from its seconds and score, not its price.
+    click("cmdLast");
+    click("cmdAdd");
+    const QString added = txt(5)->text();
+    click("cmdUpdate");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+
+    const struct {
+        QString id;
+        int seconds;
+        double score;
+        int price;
+    } want[] = {{id(1), 45, 2.5, 12}, {id(2), 120, 3, 5}, {added, 120, 3, 0}};
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.id.toStdString());
+        EXPECT_EQ(stored(w.id, "答题秒数").toInt(), w.seconds);
+        EXPECT_DOUBLE_EQ(stored(w.id, "得分数").toDouble(), w.score);
+        EXPECT_EQ(stored(w.id, "虚拟金").toInt(), w.price);
+    }
+}
+
 TEST_F(EditorSaveTest, RefusedSavesSayWhyAndKeepTheMode) {
     addQuestion(1, 2);
     addQuestion(2, 2, "A", QStringLiteral("别人"));

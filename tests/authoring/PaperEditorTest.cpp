@@ -212,6 +212,42 @@ TEST_F(PaperEditorTest, AFailedSaveSaysWhyAndKeepsTheNewPaperOpen) {
     EXPECT_EQ(scalar("SELECT 新建日期 FROM 试卷库").toString(), "2026-03-02");
 }
 
+TEST_F(PaperEditorTest, EachSaveWritesThePaperShownAndOnlyItsOwnRefusal) {
+    // Two papers whose stored level is beyond its column, then one that saves: moving on (the
+    // level box showing the same text or another) leaves neither a refusal nor a value of the
+    // paper before it.
+    addPaper("PAPER001", "一套试卷名称", "abc", 1);
+    addPaper("PAPER002", "一套试卷名称", "abc", 2);
+    addPaper("PAPER003", "一套试卷名称", "abc", 3);
+    run("UPDATE 试卷库 SET 信誉度 = 300 WHERE 编号 <> 'PAPER003'");
+    run("UPDATE 试卷库 SET 审核员 = '审核甲', 审核日期 = '2024-02-03', 父关联 = '上级', 虚拟金 = 7, 修改否 = 1,"
+        " 新建日期 = '2025-05-06', 上传数 = 2 WHERE 编号 = 'PAPER003'");
+    const QString refused = QStringLiteral("存储当前试卷数据时，出现未知错误！\r\n信誉度 300 超出范围");
+    window();
+    const std::pair<const char*, QString> steps[] = {
+        {nullptr, refused}, {"cmdNext", refused}, {"cmdNext", "已经成功保存数据！"}, {"cmdFirst", refused}};
+    for (const auto& [move, said] : steps) {
+        m_prompts->clear();
+        if (move) click(QString::fromUtf8(move));
+        click("cmdUpdate");
+        EXPECT_EQ(promptTexts(), QStringList{said}) << field(1).toStdString();
+    }
+    const db::Rows r = rows(
+        "SELECT 信誉度, 审核员, 审核日期, 父关联, 虚拟金, 修改否, 新建日期, 修改日期, 上传数 FROM 试卷库 ORDER BY 编号");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0][0].toInt(), 300);
+    EXPECT_EQ(r[0][7].toString(), "2026-01-02");
+    EXPECT_EQ(r[2][0].toInt(), 5);
+    EXPECT_EQ(r[2][1].toString(), "审核甲");
+    EXPECT_EQ(r[2][2].toString(), "2024-02-03");
+    EXPECT_EQ(r[2][3].toString(), "上级");
+    EXPECT_EQ(r[2][4].toInt(), 7);
+    EXPECT_EQ(r[2][5].toInt(), 1);
+    EXPECT_EQ(r[2][6].toString(), "2025-05-06");
+    EXPECT_EQ(r[2][7].toString(), "2026-03-02");
+    EXPECT_EQ(r[2][8].toInt(), 2);
+}
+
 TEST_F(PaperEditorTest, AddedPaperGoesToTheEndAndClosingWhileAddingWritesNothing) {
     addPaper("P1", "一套试卷名称", "abc", 100);
     addPaper("P2", "一套试卷名称", "abc", 200);

@@ -156,6 +156,41 @@ TEST_F(StudyAnswerTest, ShownCountsStayAfterTheRowIsReadAgain) {
     EXPECT_EQ(lbl(13)->text(), u"4"_qs);
 }
 
+TEST_F(StudyAnswerTest, EachAnsweredQuestionKeepsTheCountsItShowed) {
+    // Two questions with other counts, both answered in one view: each keeps showing the counts
+    // it read, never those of the question answered before it.
+    const struct {
+        const char* id;
+        int answers, right;
+    } questions[] = {{"Q1", 4, 3}, {"Q2", 9, 7}};
+    for (const auto& x : questions) {
+        StudyQuestion q;
+        q.发表号 = QString::fromLatin1(x.id);
+        q.排序 = x.answers;
+        q.答题数 = x.answers;
+        q.答对数 = x.right;
+        add(q);
+    }
+    open();
+    click(letter(u'A'));
+    m_view->MoveNext();
+    ASSERT_EQ(lbl(9)->text(), u"Q2"_qs);
+    click(letter(u'B'));
+    ASSERT_TRUE(m_view->Answered());
+    for (const auto& x : questions) {
+        SCOPED_TRACE(x.id);
+        if (&x == &questions[0])
+            m_view->MoveFirst();
+        else
+            m_view->MoveLast();
+        EXPECT_EQ(lbl(13)->text(), QString::number(x.answers));
+        EXPECT_EQ(lbl(12)->text(), QString::number(x.right));
+        EXPECT_EQ(stored(QString::fromLatin1(x.id), "答题数").toInt(), x.answers + 1);
+    }
+    EXPECT_EQ(stored(u"Q1"_qs, "答对数").toInt(), 4);
+    EXPECT_EQ(stored(u"Q2"_qs, "答对数").toInt(), 7);
+}
+
 TEST_F(StudyAnswerTest, TypedAnswersAreNormalisedOnBothSides) {
     const struct {
         int type;

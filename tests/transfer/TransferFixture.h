@@ -10,11 +10,9 @@
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoGeShi.h"
-#include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoQuestionStore.h"
-#include "core/KvoSqlKu.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "rtf/RtfReader.h"
@@ -38,8 +36,8 @@ protected:
 
     void SetUp() override {
         ProgramFolderFixture::SetUp();
-        KvoSqlKu::ResetRemoteState();
-        KvoLieBiao5ID::ResetUniqueNumbers();
+        // What start-up loads after the shared reset: the version table, the classification
+        // lists and the default scores.
         ASSERT_TRUE(KvoBanBen::LoadVersionTable());
         KvoLocal::LoadAllClassificationLists();
         KvoGeShi::LoadDefaultScores();
