@@ -189,7 +189,7 @@ TEST_F(RemoteHostileClientTest, AnAnswerUnderAnOlderSnapshotOrBesideAnEditCannot
         const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {token}).scalar().toLongLong();
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_GE(held.exec(QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(c.isolation)), 0) << c.isolation;
-        ASSERT_TRUE(held.query("SELECT count(*) FROM 考生表").ok()) << c.isolation;  // the snapshot
+        ASSERT_TRUE(held.query("SELECT 1").ok()) << c.isolation;  // the snapshot is taken here
         ASSERT_TRUE(pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {token}).ok()) << c.isolation;
         const db::Rows late = held.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row});
         if (late.ok()) EXPECT_EQ(late.scalar().toInt(), 0) << c.isolation;
