@@ -202,7 +202,9 @@ QString RemoteDb::numberPlaceholders(const QString& sql) {
 
 bool RemoteDb::run(const QString& sql, const Params& params, Result& out) { return send(sql, params) && collect(out); }
 
-bool RemoteDb::send(const QString& sql, const Params& params) {
+bool RemoteDb::send(const QString& sql, const Params& params) { return send(sql, params, {}); }
+
+bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<unsigned>& given) {
     m_sqlState.clear();
     if (!isOpen()) {
         m_error = QStringLiteral("not connected to the server");
@@ -229,6 +231,7 @@ bool RemoteDb::send(const QString& sql, const Params& params) {
         case Value::Type::Real: store[k] = QByteArray::number(v.toDouble(), 'g', 17); break;
         default: store[k] = v.toString().toUtf8(); break;
         }
+        if (k < given.size() && given[k] != 0) types[k] = given[k];
         if (!v.isNull()) {
             values[k] = store[k].constData();
             lengths[k] = static_cast<int>(store[k].size());
