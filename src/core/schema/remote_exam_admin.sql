@@ -544,6 +544,10 @@ DECLARE
   k public.考生表;
   old text;
 BEGIN
+  -- The examinee's turn, as a hand-in takes it: no answer held open outlives the edit.
+  IF NOT pg_try_advisory_xact_lock(public.zv_exam_turn_class(), p_key) THEN
+    RAISE EXCEPTION '考生的另一项操作尚未结束，请稍后再试。' USING ERRCODE = '55P03';
+  END IF;
   SELECT * INTO k FROM public.考生表 x WHERE x.主键 = p_key FOR UPDATE NOWAIT;
   IF NOT FOUND THEN
     RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
