@@ -32,8 +32,7 @@ struct DoublingTimes {
 
 // run(size) does the work once on `size` and answers the processor seconds it measured itself
 // (with threadCpuSeconds, so that what it prepares and checks stays outside).
-inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, int repetitions = 5,
-                                  int factor = 2) {
+inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, int repetitions = 5, int factor = 2) {
     static const bool heapKept = [] {
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
