@@ -9,12 +9,20 @@ namespace KvoExamRoster {
 
 namespace {
 
-// One call; a failure's reason in the user's words, naming the column written when there is one.
-db::Rows call(const QString& sql, const db::Params& params, QString* error, const QString& column = QString()) {
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+// One call on db, connected first when it is not open; a failure's reason in the user's words,
+// naming the column written when there is one.
+db::Rows callOn(db::RemoteDb& db, const QString& sql, const db::Params& params, QString* error,
+                const QString& column = QString()) {
+    if (!db.isOpen()) db.open(KvoBiaoZhun::RemoteConnectionString);
     db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
     if (!r.ok() && error) *error = KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error(), column);
     return r;
+}
+
+// One call on a connection of its own.
+db::Rows call(const QString& sql, const db::Params& params, QString* error, const QString& column = QString()) {
+    db::RemoteDb db;
+    return callOn(db, sql, params, error, column);
 }
 
 QString columnList(const QStringList& columns) { return columns.join(QLatin1Char(',')); }
@@ -45,9 +53,14 @@ db::Rows CategoryRows(QString* error) {
 }
 
 bool CategoryNames(QStringList& out, QString* error) {
+    db::RemoteDb db;
+    return CategoryNames(db, out, error);
+}
+
+bool CategoryNames(db::RemoteDb& db, QStringList& out, QString* error) {
     out.clear();
-    const db::Rows r = call(QStringLiteral("SELECT 考类 FROM zv_exam_category_rows(?) WHERE 考类 > ' '"),
-                            {KvoSqlKu::SessionToken()}, error);
+    const db::Rows r = callOn(db, QStringLiteral("SELECT 考类 FROM zv_exam_category_rows(?) WHERE 考类 > ' '"),
+                              {KvoSqlKu::SessionToken()}, error);
     for (const db::Row& row : r) out << row.at(0).toString();
     return r.ok();
 }
@@ -68,8 +81,14 @@ bool DeleteCategory(const QString& category, QString* error) {
 }
 
 db::Rows ExamineeRows(const QString& category, bool byRank, QString* error) {
-    return call(QStringLiteral("SELECT %1 FROM zv_exam_examinee_rows(?, ?, ?)").arg(columnList(ExamineeColumns())),
-                {KvoSqlKu::SessionToken(), category.isEmpty() ? db::Value() : db::Value(category), byRank}, error);
+    db::RemoteDb db;
+    return ExamineeRows(db, category, byRank, error);
+}
+
+db::Rows ExamineeRows(db::RemoteDb& db, const QString& category, bool byRank, QString* error) {
+    return callOn(db,
+                  QStringLiteral("SELECT %1 FROM zv_exam_examinee_rows(?, ?, ?)").arg(columnList(ExamineeColumns())),
+                  {KvoSqlKu::SessionToken(), category.isEmpty() ? db::Value() : db::Value(category), byRank}, error);
 }
 
 int AddExaminee(const QString& category, const QString& examinee, QString* error) {

@@ -2,14 +2,20 @@
 // the writing back of one edited cell, and adding and deleting rows. Every call goes to a
 // server function (remote_exam_admin.sql) with the remote login's token; the server checks that
 // the caller is an administrator it holds, converts the typed text by the column's type and
-// refuses what it cannot store. Each call opens its own connection and releases it; a failure
-// answers false or -1 with the server's reason in error and shows nothing.
+// refuses what it cannot store. Each call opens its own connection and releases it (the
+// overloads given a connection use that one, connecting it when it is not open: a window's
+// opening reads twice over one connection); a failure answers false or -1 with the server's
+// reason in error and shows nothing.
 #pragma once
 
 #include "core/db/Value.h"
 
 #include <QString>
 #include <QStringList>
+
+namespace db {
+class RemoteDb;
+}
 
 namespace KvoExamRoster {
 
@@ -22,6 +28,7 @@ const QStringList& ExamineeColumns();
 db::Rows CategoryRows(QString* error = nullptr);
 // The category names (no blank ones), in order.
 bool CategoryNames(QStringList& out, QString* error = nullptr);
+bool CategoryNames(db::RemoteDb& db, QStringList& out, QString* error = nullptr);
 bool AddCategory(const QString& category, QString* error = nullptr);
 // One edited cell: the category's stored name, the column and the typed text (empty clears).
 bool UpdateCategory(const QString& category, const QString& column, const QString& text, QString* error = nullptr);
@@ -31,6 +38,7 @@ bool DeleteCategory(const QString& category, QString* error = nullptr);
 // The examinee rows: every examinee by category and id (empty category), one category by id,
 // or one category by rank. 密码 is always empty: the server never answers a stored password.
 db::Rows ExamineeRows(const QString& category, bool byRank, QString* error = nullptr);
+db::Rows ExamineeRows(db::RemoteDb& db, const QString& category, bool byRank, QString* error = nullptr);
 // 1 added, 0 the category already holds that id, -1 failure.
 int AddExaminee(const QString& category, const QString& examinee, QString* error = nullptr);
 // One edited cell of the examinee row with that 主键.

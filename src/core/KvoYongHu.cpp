@@ -109,6 +109,12 @@ bool SaveCurrentUser(const QString& userId, QString* error) {
     if (!db.isOpen()) return fail(error, openFailure(db));
     const QString marker = CurrentUser.密码.isEmpty() ? QString() : RememberedPasswordMarker;
     const int level = std::clamp(CurrentUser.信誉度, 0, 255);
+    // A row that holds these values already stays as it is: no write and no commit to wait for.
+    const db::Rows same =
+        db.query(QStringLiteral("SELECT count(*) FROM 用户表 WHERE 用户号 = ? AND 用户号 = ? COLLATE BINARY"
+                                " AND 密码 IS ? AND 信誉度 IS ? AND 位关联 IS ?"),
+                 {userId, userId, marker, level, CurrentUser.位关联});
+    if (same.ok() && same.scalar().toInt() == 1) return true;
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
     qint64 n =
@@ -196,7 +202,12 @@ bool ReloadRemoteUser(const QString& userId) {
     KvoSqlKu::ResetRemoteUser();
     if (!KvoSqlKu::RemoteLoggedIn) return false;
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-    if (!db.isOpen()) return false;
+    return ReloadRemoteUser(userId, db);
+}
+
+bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {
+    KvoSqlKu::ResetRemoteUser();
+    if (!KvoSqlKu::RemoteLoggedIn || !db.isOpen()) return false;
     const db::Rows r = db.query(
         QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 FROM zv_user_read(?)"),
         {KvoSqlKu::SessionToken()});

@@ -3,6 +3,10 @@
 
 #include <QString>
 
+namespace db {
+class RemoteDb;
+}
+
 namespace KvoYongHu {
 
 // What the local row holds in place of a password: it shows that one was given, never what
@@ -29,6 +33,8 @@ int LoginRemoteUser(const QString& userId, const QString& password);
 // Reads the session user's row again into RemoteUser and takes its identity into CurrentUser.
 // False without a session, or when the session is not userId's.
 bool ReloadRemoteUser(const QString& userId);
+// The same over an open server connection of the caller's.
+bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db);
 // 用户号, 密码, 信誉度 and 位关联 of RemoteUser into CurrentUser, without the level cap.
 void AdoptRemoteUser();
 // Changes a remote password through the session: 0 no such account, 1 the old password is

@@ -146,11 +146,13 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
     connect(clear, &QPushButton::clicked, this, &FrmKsKaoSheng::DeleteAllSets);
     connect(score, &QPushButton::clicked, this, &FrmKsKaoSheng::ScoreAndRank);
 
+    // The opening reads twice (the category list, the grid's rows) over one connection.
+    db::RemoteDb opening;
     m_categoryListReady = false;
-    FillExamCategoryCombo();
+    fillCategories(opening);
     m_categoryListReady = true;
     if (applyRights({addExaminee, add, remove, refresh, update, one, clear, all, score, passwords, rank}))
-        showView(View::All, QString());
+        showView(View::All, QString(), &opening);
 }
 
 void FrmKsKaoSheng::Run(QWidget* parent) {
@@ -165,29 +167,41 @@ bool FrmKsKaoSheng::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrmKsKaoSheng::FillExamCategoryCombo() {
+    db::RemoteDb db;
+    fillCategories(db);
+}
+
+void FrmKsKaoSheng::fillCategories(db::RemoteDb& db) {
     m_category->clear();
     QStringList names;
     // A failure ends the filling silently.
-    if (KvoExamRoster::CategoryNames(names)) m_category->addItems(names);
+    if (KvoExamRoster::CategoryNames(db, names)) m_category->addItems(names);
 }
 
-void FrmKsKaoSheng::showView(View view, const QString& category) {
+void FrmKsKaoSheng::showView(View view, const QString& category, db::RemoteDb* db) {
     m_view = view;
     m_viewCategory = category;
     QString error;
-    db::Rows rows = KvoExamRoster::ExamineeRows(view == View::All ? QString() : category, view == View::ByRank, &error);
+    const QString viewCategory = view == View::All ? QString() : category;
+    db::Rows rows = db ? KvoExamRoster::ExamineeRows(*db, viewCategory, view == View::ByRank, &error)
+                       : KvoExamRoster::ExamineeRows(viewCategory, view == View::ByRank, &error);
     if (!rows.ok()) {
         // The grid empties; the window stays usable.
         showFailure(error);
         rows = db::Rows();
     }
+    // Only the passwords answered in this window are filled in; most openings have none.
+    if (!m_newPasswords.isEmpty()) fillNewPasswords(rows);
+    m_grid->setRows(std::move(rows));
+    showPosition(m_grid->currentRow());
+}
+
+void FrmKsKaoSheng::fillNewPasswords(db::Rows& rows) const {
     for (db::Row& row : rows.rows()) {
         const auto known = m_newPasswords.constFind(
             passwordKey(row.at(kCategoryColumn).toString(), row.at(kExamineeColumn).toString()));
         if (known != m_newPasswords.cend()) row.values()[kPasswordColumn] = *known;
     }
-    m_grid->setRows(std::move(rows));
-    showPosition(m_grid->currentRow());
 }
 
 void FrmKsKaoSheng::ShowExamineesByName(const QString& category) { showView(View::ByName, category); }

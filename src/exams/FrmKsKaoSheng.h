@@ -13,6 +13,11 @@
 class QComboBox;
 class QGroupBox;
 
+namespace db {
+class RemoteDb;
+class Rows;
+}  // namespace db
+
 class FrmKsKaoSheng final : public ExamGridWindow {
     Q_OBJECT
 
@@ -44,8 +49,11 @@ protected:
 
 private:
     enum class View { All, ByName, ByRank };
-    // Runs the grid's query for the view and shows its rows, the known new passwords filled in.
-    void showView(View view, const QString& category);
+    // Runs the grid's query for the view (over db when given, else a connection of its own) and
+    // shows its rows, the known new passwords filled in.
+    void showView(View view, const QString& category, db::RemoteDb* db = nullptr);
+    void fillNewPasswords(db::Rows& rows) const;
+    void fillCategories(db::RemoteDb& db);
     bool writeCell(int row, const QString& field, const QString& text, QString* error);
     QString currentCategory() const;
     QString currentExaminee() const;

@@ -3,6 +3,7 @@
 #include "core/KvoAnswerRules.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WrapButton.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -45,12 +46,17 @@ void SheetFrame::Build(QWidget* window, int answeredColour, int legendTop, const
         TestSheet::SetBackColor(b, colourOf(kLegend[0].colour));
         number[static_cast<std::size_t>(i)] = b;
     }
-    handIn = WindowServices::MakeButton(frame, QStringLiteral("dcButTiJiao"), QString());
-    WindowServices::Place(handIn, 14520, 80, 720, 660);
-    handIn->setFont(small);
-    exit = WindowServices::MakeButton(frame, QStringLiteral("dcButMyExit"), QString());
-    WindowServices::Place(exit, 14520, 800, 720, 660);
-    exit->setFont(small);
+    // The two side buttons are too narrow for a four-character caption on one line.
+    const auto sideButton = [&](const char* name, int top) {
+        auto* b = new WrapButton(frame);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setAutoDefault(false);
+        WindowServices::Place(b, 14520, top, 720, 660);
+        b->setFont(small);
+        return b;
+    };
+    handIn = sideButton("dcButTiJiao", 80);
+    exit = sideButton("dcButMyExit", 800);
     ShowMode(SheetMode::Answering);
 
     auto* legendTitle = WindowServices::MakeLabel(frame, QStringLiteral("LabelTs1"), QStringLiteral("图例:"));

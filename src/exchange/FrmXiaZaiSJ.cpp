@@ -35,7 +35,9 @@ const QString kNothingDone = QStringLiteral("远程数据库中没有这套试�
 
 FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     WindowServices::HourglassGuard hourglass;
-    if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
+    // The user's row and the list come over one server connection.
+    std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
+    if (KvoMyShangXia::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
 
     SetUpDialog(this, QStringLiteral("FrmXiaZaiSJ"),
                 QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
@@ -154,6 +156,7 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
     m_category->setCurrentIndex(-1);
     openList(QString(), false);
+    shared.reset();
     hourglass.restore();
     ShowDownloadQuota();
     applyRights();

@@ -6,9 +6,17 @@
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
+#include <QDate>
+#include <QTime>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 namespace KvoMyShangXia {
@@ -28,10 +36,18 @@ db::Rows ask(db::RemoteDb& db, const QString& sql, const db::Params& params) {
 }
 
 // The connections that a living SharedConnections holds.
+// The server's type of one uploaded question (zv_question_in) and of its array, looked up
+// once a connection: a batch in binary form names it.
+struct QuestionType {
+    bool looked = false;
+    unsigned row = 0, array = 0;  // 0: unknown, the batch goes in text form
+};
+
 struct Shared {
     db::RemoteDb remote;
     db::LocalDb local;
     QString remoteText;  // the connection text the remote one was opened with
+    QuestionType type;   // of the remote connection
 };
 Shared* g_shared = nullptr;
 
@@ -46,12 +62,14 @@ public:
         db::RemoteDb* db = &m_own;
         if (g_shared) {
             db = &g_shared->remote;
+            m_type = &g_shared->type;
             if (db->isOpen() && g_shared->remoteText != KvoBiaoZhun::RemoteConnectionString) db->close();
             if (db->isOpen()) {
                 m_db = db;
                 return;
             }
             g_shared->remoteText = KvoBiaoZhun::RemoteConnectionString;
+            g_shared->type = {};
         }
         if (db->open(KvoBiaoZhun::RemoteConnectionString, timeoutSec))
             m_db = db;
@@ -62,9 +80,26 @@ public:
     db::RemoteDb& operator*() { return *m_db; }
     db::RemoteDb* operator->() { return m_db; }
 
+    // The question type of this connection; zeros when it cannot be looked up.
+    const QuestionType& questionType() {
+        if (!m_type->looked) {
+            m_type->looked = true;
+            const db::Rows r =
+                m_db->query(QStringLiteral("SELECT t.oid, t.typarray FROM pg_catalog.pg_type t"
+                                           " WHERE t.oid = 'public.zv_question_in'::pg_catalog.regtype"));
+            if (r.ok() && r.size() == 1) {
+                m_type->row = static_cast<unsigned>(r[0].at(0).toLongLong());
+                m_type->array = static_cast<unsigned>(r[0].at(1).toLongLong());
+            }
+        }
+        return *m_type;
+    }
+
 private:
     db::RemoteDb m_own;
     db::RemoteDb* m_db = nullptr;
+    QuestionType m_ownType;
+    QuestionType* m_type = &m_ownType;
 };
 
 // The local database: the shared connection, or one of its own.
@@ -152,6 +187,16 @@ SharedConnections::~SharedConnections() {
     g_shared = nullptr;
 }
 
+bool ReloadRemoteUser(const QString& userId) {
+    if (!g_shared) return KvoYongHu::ReloadRemoteUser(userId);
+    Remote db(nullptr);
+    if (!db.ok()) {
+        KvoSqlKu::ResetRemoteUser();
+        return false;
+    }
+    return KvoYongHu::ReloadRemoteUser(userId, *db);
+}
+
 // ---- Upload ----
 
 int UploadPaperRecord(const QString& 编号, QString* error) {
@@ -230,6 +275,119 @@ const QStringList kQuestionInTypes = {QStringLiteral("text"),
                                       QStringLiteral("integer"),
                                       QStringLiteral("integer"),
                                       QStringLiteral("double precision")};
+
+// The same types as the server's type oids, for the binary form.
+constexpr unsigned kText = 25, kInt4 = 23, kTimestamp = 1114, kBytea = 17, kFloat8 = 701;
+const unsigned kQuestionInOids[] = {kText, kText, kInt4, kInt4, kTimestamp, kTimestamp, kText,  kText, kText,  kText,
+                                    kText, kInt4, kText, kText, kText,      kText,      kBytea, kText, kText,  kText,
+                                    kText, kText, kText, kText, kBytea,     kText,      kInt4,  kInt4, kFloat8};
+constexpr int kQuestionFields = static_cast<int>(std::size(kQuestionInOids));
+
+void putInt32(QByteArray& out, quint32 v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(b, 4);
+}
+
+void putInt64(QByteArray& out, quint64 v) {
+    putInt32(out, quint32(v >> 32));
+    putInt32(out, quint32(v));
+}
+
+void setInt32(QByteArray& out, qsizetype at, quint32 v) {
+    char* p = out.data() + at;
+    p[0] = char(v >> 24), p[1] = char(v >> 16), p[2] = char(v >> 8), p[3] = char(v);
+}
+
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" as microseconds from 2000-01-01, the server's binary
+// timestamp; false for any other text (the server's own reading of it is then used).
+bool isoMicroseconds(const QString& text, qint64& out) {
+    const int n = static_cast<int>(text.size());
+    if (n != 10 && n != 19) return false;
+    int part[6] = {0, 0, 0, 0, 0, 0};
+    static const char kShape[] = "dddd-dd-dd dd:dd:dd";
+    int field = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (kShape[i] == 'd') {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+            part[field] = part[field] * 10 + (c.unicode() - '0');
+        } else {
+            if (c != QLatin1Char(kShape[i])) return false;
+            ++field;
+        }
+    }
+    const QDate date(part[0], part[1], part[2]);
+    const QTime time(part[3], part[4], part[5]);
+    if (part[0] < 1 || !date.isValid() || !time.isValid()) return false;
+    const qint64 days = date.toJulianDay() - QDate(2000, 1, 1).toJulianDay();
+    out = (days * 86400 + time.msecsSinceStartOfDay() / 1000) * Q_INT64_C(1000000);
+    return true;
+}
+
+// Appends one field of a question row in the server's binary form: false when the value
+// cannot be carried exactly as the text form carries it.
+bool putField(QByteArray& out, unsigned oid, const db::Value& v) {
+    using T = db::Value::Type;
+    if (v.isNull()) {
+        putInt32(out, oid);
+        putInt32(out, quint32(-1));
+        return true;
+    }
+    switch (oid) {
+    case kText: {
+        if (v.type() == T::Bytes) return false;
+        // As RemoteDb::send writes a text parameter.
+        const QByteArray utf8 = v.type() == T::Real ? QByteArray::number(v.toDouble(), 'g', 17) : v.toString().toUtf8();
+        if (utf8.contains('\0')) return false;
+        putInt32(out, oid);
+        putInt32(out, quint32(utf8.size()));
+        out.append(utf8);
+        return true;
+    }
+    case kInt4: {
+        if (v.type() != T::Integer) return false;
+        const qint64 n = v.toLongLong();
+        if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) return false;
+        putInt32(out, oid);
+        putInt32(out, 4);
+        putInt32(out, quint32(qint32(n)));
+        return true;
+    }
+    case kTimestamp: {
+        qint64 us = 0;
+        if (v.type() != T::Text || !isoMicroseconds(v.toString(), us)) return false;
+        putInt32(out, oid);
+        putInt32(out, 8);
+        putInt64(out, quint64(us));
+        return true;
+    }
+    case kBytea: {
+        if (v.type() != T::Bytes) return false;
+        const QByteArray b = v.toBytes();
+        putInt32(out, oid);
+        putInt32(out, quint32(b.size()));
+        out.append(b);
+        return true;
+    }
+    case kFloat8: {
+        double d = 0;
+        if (v.type() == T::Real) {
+            d = v.toDouble();
+        } else if (v.type() == T::Integer && std::llabs(v.toLongLong()) <= (Q_INT64_C(1) << 53)) {
+            d = static_cast<double>(v.toLongLong());
+        } else {
+            return false;
+        }
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        putInt32(out, oid);
+        putInt32(out, 8);
+        putInt64(out, bits);
+        return true;
+    }
+    default: return false;
+    }
+}
 
 // One question's row constructor with typed placeholders.
 QString questionRowSql() {
@@ -313,12 +471,43 @@ QVector<int> intArray(const db::Value& v) {
 
 namespace {
 
-// A batch read from the local database: its results so far, and the call that sends it.
+// A batch read from the local database: its results so far, and the call that sends it:
+// one parameter holding the rows in the server's binary form of zv_question_in[] (the pictures
+// as they are, nothing for the server to parse or fold while planning), or, when a value does
+// not fit that form exactly, the rows as typed text parameters.
 struct Batch {
     QVector<QuestionResult> results;
     db::Params params;
     QStringList rows;  // one row constructor per question sent
+    bool binary = true;
+    QByteArray wire;  // the array: its header (element type set when sent), then the rows
 };
+
+constexpr qsizetype kWireHeader = 20;
+
+// Appends the question whose values end params to the binary form of the batch.
+void appendWire(Batch& batch) {
+    if (!batch.binary) return;
+    if (batch.wire.isEmpty()) {
+        putInt32(batch.wire, 1);  // dimensions
+        putInt32(batch.wire, 0);  // no null elements
+        putInt32(batch.wire, 0);  // element type, when sent
+        putInt32(batch.wire, 0);  // count, when sent
+        putInt32(batch.wire, 1);  // lower bound
+    }
+    const auto first = batch.params.end() - kQuestionFields;
+    const qsizetype start = batch.wire.size();
+    putInt32(batch.wire, 0);  // element length, below
+    putInt32(batch.wire, kQuestionFields);
+    for (int i = 0; i < kQuestionFields; ++i) {
+        if (!putField(batch.wire, kQuestionInOids[i], first[i])) {
+            batch.binary = false;
+            batch.wire = QByteArray();
+            return;
+        }
+    }
+    setInt32(batch.wire, start, quint32(batch.wire.size() - start - 4));
+}
 
 bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error,
                const QString& sendAs = QString()) {
@@ -335,20 +524,31 @@ bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch
         QuestionResult result;
         const std::size_t before = batch.params.size();
         if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error, sendAs)) return false;
-        if (batch.params.size() > before) batch.rows << questionRowSql();
+        if (batch.params.size() > before) {
+            batch.rows << questionRowSql();
+            appendWire(batch);
+        }
         batch.results << result;
     }
     return true;
 }
 
-bool sendBatch(db::RemoteDb& remote, const Batch& batch, QString* error) {
+bool sendBatch(Remote& remote, Batch& batch, QString* error) {
     if (batch.rows.isEmpty()) return true;
-    if (remote.send(
+    const QuestionType type = batch.binary ? remote.questionType() : QuestionType{};
+    bool sent = false;
+    if (type.row != 0 && type.array != 0) {
+        setInt32(batch.wire, 8, type.row);
+        setInt32(batch.wire, 12, quint32(batch.rows.size()));
+        sent = remote->send(QStringLiteral("SELECT zv_upload_questions(?, ?, ?)"),
+                            {batch.params[0], batch.params[1], db::Value(batch.wire)}, {0, 0, type.array});
+    } else {
+        sent = remote->send(
             QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(batch.rows.join(QLatin1Char(','))),
-            batch.params))
-        return true;
-    setError(error, remote.lastError());
-    return false;
+            batch.params);
+    }
+    if (!sent) setError(error, remote->lastError());
+    return sent;
 }
 
 // The server's codes of a sent batch into its results.
@@ -382,7 +582,7 @@ int sendQuestions(const QString& paper, const QStringList& numbers, int from, QV
     if (!readBatch(paper, numbers, from, batch, error, sendAs)) return -1;
     if (!batch.rows.isEmpty()) {
         Remote remote(error);
-        if (!remote.ok() || !sendBatch(*remote, batch, error) || !receiveBatch(*remote, batch, error)) return -1;
+        if (!remote.ok() || !sendBatch(remote, batch, error) || !receiveBatch(*remote, batch, error)) return -1;
     }
     results = batch.results;
     return static_cast<int>(results.size());
@@ -403,6 +603,15 @@ struct QuestionUploader::State {
     bool nextRead = false;
     bool failed = false;
     std::unique_ptr<Remote> remote;
+    bool generic = false;        // the session plans generically until the run ends
+    Shared* sharedAt = nullptr;  // the shared connections it was set on
+
+    // Gives a shared connection back with the session's own planning for the calls after the run.
+    void endGeneric() {
+        if (generic && sharedAt && g_shared == sharedAt && (*remote)->isOpen())
+            (*remote)->exec(QStringLiteral("RESET plan_cache_mode"));
+        generic = false;
+    }
 };
 
 QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numbers) : d(new State) {
@@ -410,7 +619,7 @@ QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numb
     d->numbers = numbers;
 }
 
-QuestionUploader::~QuestionUploader() = default;
+QuestionUploader::~QuestionUploader() { d->endGeneric(); }
 
 bool QuestionUploader::done() const { return d->failed || d->from >= d->numbers.size(); }
 
@@ -426,8 +635,15 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
         return false;
     }
     if (!current.rows.isEmpty()) {
-        if (!d->remote) d->remote = std::make_unique<Remote>(error);
-        if (!d->remote->ok() || !sendBatch(**d->remote, current, error)) return false;
+        if (!d->remote) {
+            d->remote = std::make_unique<Remote>(error);
+            // A batch call planned for its values would copy the whole batch, pictures and
+            // all, into its plan first; a generic plan reads it where it arrived.
+            d->generic =
+                d->remote->ok() && (*d->remote)->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
+            d->sharedAt = g_shared;
+        }
+        if (!d->remote->ok() || !sendBatch(*d->remote, current, error)) return false;
     }
     // While the server writes this batch, the next one is read from the local database.
     const int after = d->from + static_cast<int>(current.results.size());
@@ -441,6 +657,7 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     d->nextRead = after < d->numbers.size();
     d->from = after;
     d->failed = false;
+    if (!d->nextRead) d->endGeneric();
     results = std::move(current.results);
     return true;
 }

@@ -29,6 +29,10 @@ public:
     SharedConnections& operator=(const SharedConnections&) = delete;
 };
 
+// The session user read again, as KvoYongHu::ReloadRemoteUser reads it, over the shared
+// remote connection while one lives.
+bool ReloadRemoteUser(const QString& userId);
+
 // ---- Upload ----
 
 // The server's answers to a paper upload, and the client's own failures.

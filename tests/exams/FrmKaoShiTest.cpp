@@ -1,6 +1,7 @@
 // The local mock-test window on a drawn test, offscreen, through the controls a learner
 // touches: answering each type, the number buttons' colours, the minute counting and the
 // forced hand-in, the score report, sealing and leaving, reopening a test half done.
+#include "CaptionFit.h"
 #include "ExamsFixture.h"
 
 #include "exams/FrmKaoShi.h"
@@ -232,6 +233,24 @@ TEST_F(FrmKaoShiTest, MinutesAreCountedAndTheLastOneHandsTheTestIn) {
     // In the result view the timer counts nothing.
     for (int i = 0; i < 120; ++i) test().MyTimer_Timer();
     EXPECT_EQ(user("已用分钟"), "5");
+}
+
+// The hand-in and leave buttons are 48 pixels wide: their four-character captions go onto two
+// lines rather than lose their edges, while the captions the windows read stay whole.
+TEST_F(FrmKaoShiTest, TheHandInAndLeaveCaptionsShowWholeInBothModes) {
+    drawTest(3);
+    open();
+    for (const char* name : {"dcButTiJiao", "dcButMyExit"})
+        EXPECT_EQ(CaptionFit::check(child(QString::fromUtf8(name))), "") << name;
+    auto* handIn = child<WrapButton>("dcButTiJiao");
+    auto* leave = child<WrapButton>("dcButMyExit");
+    ASSERT_TRUE(handIn && leave);
+    EXPECT_EQ(handIn->ShownLines(), QStringList({"提交", "试卷"}));
+    click("dcButTiJiao");
+    ASSERT_EQ(text("dcButTiJiao"), "查看成绩");
+    for (const char* name : {"dcButTiJiao", "dcButMyExit"})
+        EXPECT_EQ(CaptionFit::check(child(QString::fromUtf8(name))), "") << name;
+    EXPECT_EQ(leave->ShownLines(), QStringList({"退出"}));
 }
 
 TEST_F(FrmKaoShiTest, ATestAlreadyOverItsTimeIsHandedInAtOnce) {

@@ -191,6 +191,22 @@ TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
     EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {s3row}).toString().isEmpty());
 }
 
+// A newer sign-in of the examinee ends the older token: the server keeps one session of it.
+TEST_F(RemoteExamServerTest, ANewerSignInEndsTheOlderToken) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const QString older = examToken("S1");
+    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {older}).scalar().toLongLong();
+    const QString newer = examToken("S1");
+    ASSERT_EQ(newer.size(), 64);
+    EXPECT_FALSE(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {older, row}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "28000") << pvn.lastError().toStdString();
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {newer, row}).scalar().toInt(), 1);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_session s JOIN 考生表 k ON k.主键 = s.考生主键 "
+                    "WHERE k.考试人 = 'S1'")
+                  .toInt(),
+              1);
+}
+
 TEST_F(RemoteExamServerTest, ACheckRolledBackTellsNothingAndCommittedChecksAllCount) {
     db::RemoteDb pvn(PgFixture::conninfo());
     const auto failures = [] {

@@ -175,6 +175,51 @@ TEST_F(RemoteHostileClientTest, AnAnswerHeldOpenCannotOutliveTheHandIn) {
     EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty());
 }
 
+// An answer in a transaction whose snapshot is older than a hand-in (repeatable read or
+// serializable, the snapshot taken before the hand-in commits) is not stored; nor does an
+// administrator's edit of the examinee pass an answer held open.
+TEST_F(RemoteHostileClientTest, AnAnswerUnderAnOlderSnapshotOrBesideAnEditCannotOutliveTheHandIn) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    struct Case {
+        const char* examinee;
+        const char* isolation;
+    } cases[] = {{"S1", "REPEATABLE READ"}, {"S2", "SERIALIZABLE"}};
+    for (const Case& c : cases) {
+        const QString token = examToken(c.examinee);
+        const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {token}).scalar().toLongLong();
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_GE(held.exec(QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(c.isolation)), 0) << c.isolation;
+        ASSERT_TRUE(held.query("SELECT 1").ok()) << c.isolation;  // the snapshot is taken here
+        ASSERT_TRUE(pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {token}).ok()) << c.isolation;
+        const db::Rows late = held.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row});
+        if (late.ok()) EXPECT_EQ(late.scalar().toInt(), 0) << c.isolation;
+        held.commit();
+        EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty()) << c.isolation;
+    }
+
+    // S3 answers in an open transaction: the administrator's edit of its row is refused until
+    // the answer is committed.
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES ('考试A', 'S3', now() + interval '10 days', "
+        "zv_exam_hash('" +
+        QString(kExamPassword) + "'))"));
+    ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, 'S3', '考试A')", {admin}).scalar().toInt(), 12);
+    const QString token = examToken("S3");
+    const qint64 key = owner("SELECT 主键 FROM 考生表 WHERE 考试人 = 'S3'").toLongLong();
+    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {token}).scalar().toLongLong();
+    db::RemoteDb held(PgFixture::conninfo());
+    ASSERT_TRUE(held.begin());
+    ASSERT_EQ(held.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row}).scalar().toInt(), 1);
+    const QString edit = "SELECT zv_exam_examinee_update(?, ?, '考毕否', 'true')";
+    EXPECT_FALSE(pvn.query(edit, {admin, key}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "55P03") << pvn.lastError().toStdString();
+    ASSERT_TRUE(held.commit());
+    ASSERT_TRUE(pvn.query(edit, {admin, key}).ok()) << pvn.lastError().toStdString();
+    EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), "A");
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'B')", {token, row}).scalar().toInt(), 0);
+    EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), "A");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The clock
 

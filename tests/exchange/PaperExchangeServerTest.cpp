@@ -61,6 +61,70 @@ TEST_F(PaperExchangeServerTest, UploadStoresTheCallerAsOwnerAndReuploadReplacesO
     EXPECT_EQ(server("SELECT 上传数 FROM 总题库 WHERE 发表号 = ?", {questionNumber("BobPaper01", 1)}), "2");
 }
 
+// A batch goes in the server's binary form when every value fits it and as text otherwise;
+// either way the server stores what the local row holds: dates before and after 2000 and at
+// the ends of the years, Nulls beside empty texts, quotes and backslashes, pictures with zero
+// bytes, fractions and negative numbers.
+TEST_F(PaperExchangeServerTest, BatchesStoreEveryValueAsTheLocalRowHoldsIt) {
+    loginAs("Bob", "Secret2");
+    struct Case {
+        int question;
+        const char* set;  // assignments of the local row
+        db::Params values;
+        const char* stored;  // 发表日期|修改日期|得分数|表情号|排序|问题|选D|选E|位图 on the server
+    };
+    const QByteArray bytes(
+        "\x00\xff"
+        "a\x00",
+        4);
+    const Case cases[] = {
+        {1,
+         "发表日期 = ?, 修改日期 = ?, 得分数 = ?, 表情号 = NULL, 问题 = ?, 选D = '', 选E = NULL, 位图 = ?",
+         {"2026-05-01", "1999-12-31 23:59:59", 2.5, QStringLiteral("引号'与\\反斜杠\"号"), bytes},
+         "2026-05-01 00:00:00|1999-12-31 23:59:59|2.5|<null>|1|引号'与\\反斜杠\"号||<null>|00ff6100"},
+        {2,
+         "发表日期 = ?, 修改日期 = ?, 得分数 = ?, 表情号 = ?, 排序 = ?",
+         {"0001-01-01 00:00:00", "9999-12-31 23:59:59", -0.1, 32767, -5},
+         "0001-01-01 00:00:00|9999-12-31 23:59:59|-0.1|32767|-5|问题2|<null>|<null>|<null>"},
+        {3,
+         "发表日期 = '', 修改日期 = ?, 得分数 = NULL",
+         {"  2026-02-28  "},
+         "<null>|2026-02-28 00:00:00|<null>|<null>|3|问题3|<null>|<null>|<null>"},
+    };
+    const QString row = QStringLiteral(
+        "SELECT concat_ws('|', coalesce(发表日期::text, '<null>'), coalesce(修改日期::text, '<null>'),"
+        " coalesce(得分数::text, '<null>'), coalesce(表情号::text, '<null>'), 排序, 问题, coalesce(选D, '<null>'),"
+        " coalesce(选E, '<null>'), coalesce(encode(位图, 'hex'), '<null>')) FROM 总题库 WHERE 发表号 = ?");
+    // The second paper has one date in a form only the server's own reading takes: its batch
+    // goes as text, with the same result for the values both papers share.
+    for (const QString paper : {QStringLiteral("BobPaper01"), QStringLiteral("BobPaper02")}) {
+        SCOPED_TRACE(paper.toStdString());
+        addLocalPaper(paper, "Bob", 30);
+        for (const Case& c : cases) {
+            db::Params p = c.values;
+            p.push_back(questionNumber(paper, c.question));
+            run(QStringLiteral("UPDATE 总题库 SET %1 WHERE 发表号 = ?").arg(QString::fromUtf8(c.set)), p);
+        }
+        if (paper.endsWith('2'))
+            run("UPDATE 总题库 SET 发表日期 = '2026/05/01 08:09:10' WHERE 发表号 = ?", {questionNumber(paper, 30)});
+        const SharedConnections shared;
+        ASSERT_EQ(UploadPaperRecord(paper), PaperInserted);
+        QStringList numbers;
+        ASSERT_TRUE(LocalQuestionNumbers(paper, numbers));
+        QuestionUploader uploader(paper, numbers);
+        QVector<QuestionResult> batch;
+        ASSERT_TRUE(uploader.next(batch));
+        ASSERT_TRUE(uploader.done());
+        ASSERT_EQ(batch.size(), 30);
+        for (const QuestionResult& q : batch) EXPECT_EQ(q.code, QuestionNew) << q.number.toStdString();
+        EXPECT_EQ(FinishUpload(paper), 30);
+        for (const Case& c : cases)
+            EXPECT_EQ(server(row, {questionNumber(paper, c.question)}), QString::fromUtf8(c.stored)) << c.question;
+        EXPECT_EQ(server("SELECT 发表日期 FROM 总题库 WHERE 发表号 = ?", {questionNumber(paper, 30)}),
+                  paper.endsWith('2') ? "2026-05-01 08:09:10" : "2026-05-01 00:00:00");
+    }
+}
+
 TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);

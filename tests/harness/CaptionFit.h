@@ -7,9 +7,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+
+#include "widgets/WrapButton.h"
 
 namespace CaptionFit {
 
@@ -74,6 +79,26 @@ inline QString header(const QHeaderView* h) {
     return {};
 }
 
+// A push button: each line it draws (the lines of its text, or those a wrapping button breaks
+// its caption into) within the contents its style leaves inside the bevel, the lines one
+// above the other within its height.
+inline QString pushButton(const QPushButton* b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    const auto* wrap = qobject_cast<const WrapButton*>(b);
+    const QStringList lines = wrap ? wrap->ShownLines() : b->text().split(QLatin1Char('\n'));
+    const QFontMetrics fm(b->font());
+    for (const QString& line : lines) {
+        const int needed = fm.horizontalAdvance(line);
+        if (needed > room.width()) return describe(b, line, needed, room.width());
+    }
+    const int tall = int(lines.size()) * fm.height();
+    if (tall > room.height()) return describe(b, b->text(), tall, room.height()) + " (height)";
+    return {};
+}
+
 // The check that fits the kind of control; an empty text when every caption is whole.
 inline QString check(const QWidget* w) {
     if (!w) return QStringLiteral("no control");
@@ -81,6 +106,7 @@ inline QString check(const QWidget* w) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return lineEdit(e);
     if (auto* l = qobject_cast<const QLabel*>(w)) return label(l);
     if (auto* h = qobject_cast<const QHeaderView*>(w)) return header(h);
+    if (auto* b = qobject_cast<const QPushButton*>(w)) return pushButton(b);
     return QStringLiteral("%1: no caption check for this kind of control").arg(w->objectName());
 }
 

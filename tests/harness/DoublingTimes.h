@@ -1,6 +1,8 @@
 // Guards against work that grows faster than its input without bounding any time: the best of
-// several timings of the work on n and on 2n, taken in turn. Doubling linear work doubles the
-// time, quadratic work quadruples it; tests require no more than three times. The timings are
+// several timings of the work on n and on factor * n, taken in turn. Doubling linear work
+// doubles the time, quadratic work quadruples it; tests require no more than three times a
+// doubling (with a factor of 4, two doublings: no more than nine times, where quadratic work
+// takes sixteen, so that a timing slowed by half again cannot decide the check). The timings are
 // of the processor time of the calling thread, which a busy machine hardly changes (waiting
 // for a processor is not counted), not of the wall clock. Two things a busy machine still
 // changes are kept out: fresh pages from the kernel (freed memory stays in the heap, so only the
@@ -24,13 +26,13 @@ inline double threadCpuSeconds() {
 
 struct DoublingTimes {
     double once = std::numeric_limits<double>::max();   // best seconds at n
-    double twice = std::numeric_limits<double>::max();  // best seconds at 2n
+    double twice = std::numeric_limits<double>::max();  // best seconds at factor * n
     double ratio() const { return once > 0 ? twice / once : 0; }
 };
 
 // run(size) does the work once on `size` and answers the processor seconds it measured itself
 // (with threadCpuSeconds, so that what it prepares and checks stays outside).
-inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, int repetitions = 5) {
+inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, int repetitions = 5, int factor = 2) {
     static const bool heapKept = [] {
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -40,7 +42,7 @@ inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, 
     DoublingTimes best;
     for (int i = 0; i < repetitions; ++i) {
         best.once = std::min(best.once, run(n));
-        best.twice = std::min(best.twice, run(2 * n));
+        best.twice = std::min(best.twice, run(factor * n));
     }
     return best;
 }

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace db {
@@ -14,12 +15,10 @@ namespace {
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
               kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
 
-// One value of a result; ok becomes false when a value cannot be decoded (bytea).
-Value toValue(PGresult* res, int row, int col, bool& ok) {
-    if (PQgetisnull(res, row, col)) return {};
-    const char* raw = PQgetvalue(res, row, col);
-    const int len = PQgetlength(res, row, col);
-    switch (PQftype(res, col)) {
+// One value of a result, its text raw/len and its column's type; ok becomes false when a value
+// cannot be decoded (bytea).
+Value toValue(const char* raw, int len, Oid type, bool& ok) {
+    switch (type) {
     case kInt2:
     case kInt4:
     case kInt8:
@@ -42,13 +41,29 @@ Value toValue(PGresult* res, int row, int col, bool& ok) {
     }
     case kTimestamp:
     case kTimestampTz: {
-        // Whole seconds as "yyyy-mm-dd hh:mm:ss", the form the local columns keep.
-        QString s = QString::fromUtf8(raw, len);
-        const int dot = s.indexOf(QLatin1Char('.'));
-        if (dot > 0) s.truncate(dot);
-        return s;
+        // Whole seconds as "yyyy-mm-dd hh:mm:ss", the form the local columns keep (the text is
+        // ASCII: digits and signs).
+        const void* dot = std::memchr(raw, '.', static_cast<size_t>(len));
+        const qsizetype n = dot && dot != raw ? static_cast<const char*>(dot) - raw : len;
+        return QString::fromLatin1(raw, n);
     }
     default: return QString::fromUtf8(raw, len);
+    }
+}
+
+// Whether a column's values are texts (QString or QByteArray): a value the same as the row
+// before's is shared, not made again.
+bool sharesRepeats(Oid type) {
+    switch (type) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+    case kBool: return false;
+    default: return true;
     }
 }
 }  // namespace
@@ -202,7 +217,9 @@ QString RemoteDb::numberPlaceholders(const QString& sql) {
 
 bool RemoteDb::run(const QString& sql, const Params& params, Result& out) { return send(sql, params) && collect(out); }
 
-bool RemoteDb::send(const QString& sql, const Params& params) {
+bool RemoteDb::send(const QString& sql, const Params& params) { return send(sql, params, {}); }
+
+bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<unsigned>& given) {
     m_sqlState.clear();
     if (!isOpen()) {
         m_error = QStringLiteral("not connected to the server");
@@ -229,6 +246,7 @@ bool RemoteDb::send(const QString& sql, const Params& params) {
         case Value::Type::Real: store[k] = QByteArray::number(v.toDouble(), 'g', 17); break;
         default: store[k] = v.toString().toUtf8(); break;
         }
+        if (k < given.size() && given[k] != 0) types[k] = given[k];
         if (!v.isNull()) {
             values[k] = store[k].constData();
             lengths[k] = static_cast<int>(store[k].size());
@@ -292,6 +310,19 @@ Rows RemoteDb::rowsOf(const Result& r) {
     QStringList names;
     for (int c = 0; c < ncol; ++c) names << QString::fromUtf8(PQfname(r.res, c));
     auto cols = std::make_shared<const Columns>(std::move(names));
+    // One pass over the result: the column types read once; a text column's value that repeats
+    // the row before's (a category, a day) shares that row's value instead of a new copy.
+    struct Column {
+        explicit Column(Oid t) : type(t), shares(sharesRepeats(t)) {}
+        Oid type;
+        bool shares;
+        const char* raw = nullptr;  // the row before's text, null when it was Null
+        int len = 0;
+        Value value;
+    };
+    std::vector<Column> columns;
+    columns.reserve(static_cast<std::size_t>(ncol));
+    for (int c = 0; c < ncol; ++c) columns.emplace_back(PQftype(r.res, c));
     Rows out;
     out.setColumns(cols);
     out.rows().reserve(static_cast<std::size_t>(nrow));
@@ -299,7 +330,26 @@ Rows RemoteDb::rowsOf(const Result& r) {
         std::vector<Value> vals;
         vals.reserve(static_cast<std::size_t>(ncol));
         bool ok = true;
-        for (int c = 0; c < ncol; ++c) vals.push_back(toValue(r.res, i, c, ok));
+        for (int c = 0; c < ncol; ++c) {
+            Column& col = columns[static_cast<std::size_t>(c)];
+            if (PQgetisnull(r.res, i, c)) {
+                vals.emplace_back();
+                col.raw = nullptr;
+                continue;
+            }
+            const char* raw = PQgetvalue(r.res, i, c);
+            const int len = PQgetlength(r.res, i, c);
+            if (!col.shares) {
+                vals.push_back(toValue(raw, len, col.type, ok));
+                continue;
+            }
+            if (!col.raw || col.len != len || std::memcmp(col.raw, raw, static_cast<size_t>(len)) != 0) {
+                col.value = toValue(raw, len, col.type, ok);
+                col.raw = raw;
+                col.len = len;
+            }
+            vals.push_back(col.value);
+        }
         if (!ok) {
             m_error = QStringLiteral("a bytea value of row %1 cannot be decoded").arg(i + 1);
             return Rows::failure(m_error);

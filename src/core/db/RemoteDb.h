@@ -4,6 +4,7 @@
 #include "core/db/Db.h"
 
 #include <functional>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 
@@ -42,6 +43,10 @@ public:
     // Sends a statement and returns at once; receive() waits for its answer. The caller works
     // meanwhile (reads the next rows to send) but runs no other statement in between.
     bool send(const QString& sql, const Params& params = {});
+    // The same with the server's type of each parameter given (0: as send() chooses). A Bytes
+    // value whose type is not bytea is the server's binary form of that type, as its receive
+    // function reads it (an array of rows, say).
+    bool send(const QString& sql, const Params& params, const std::vector<unsigned>& types);
     Rows receive();
 
     // Hears the server's notices (their primary message) while a statement runs: a long

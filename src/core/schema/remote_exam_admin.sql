@@ -95,7 +95,7 @@ $$;
 
 -- Builds the question sets of the given examinees of a category from its filter, counts and
 -- points, in the caller's transaction: their old sets go; the bank is read once for the keys
--- of each type group the filter selects; every examinee draws each group's count from them at
+-- of each type the filter selects; every examinee draws each type group's count from them at
 -- random without repeats (fewer when the group has fewer); the rows are numbered by type and
 -- question number and get the category's points; the examinees' rows start afresh and their
 -- exam tokens end. Refused (22023) for an empty or unreadable filter, with nothing changed.
@@ -106,70 +106,84 @@ DECLARE
   counts integer[] := ARRAY[coalesce(c.知识题数, 0), coalesce(c.判断题数, 0), coalesce(c.单选题数, 0),
                             coalesce(c.多选题数, 0), coalesce(c.填空题数, 0), coalesce(c.解答题数, 0)];
   points real[] := ARRAY[c.知识题分, c.判断题分, c.单选题分, c.多选题分, c.填空题分, c.解答题分];
-  taken integer[] := ARRAY[0, 0, 0, 0, 0, 0];
+  taken integer[];
   drawn text[] := ARRAY[]::text[];
   g integer;
-  r record;
-  cnt integer;
-  size integer;
-  placed integer := 0;
-  topped integer;
-  renumber boolean := false;
+  placed integer;
+  inserted integer;
+  examinees integer;
 BEGIN
   IF coalesce(btrim(c.条件串), '') = '' THEN
     RAISE EXCEPTION '条件串不能为空。' USING ERRCODE = '22023';
   END IF;
   w := public.zv_exam_filter_sql(c.条件串);
-  DELETE FROM public.考题库 t USING unnest(p_examinees) e(who) WHERE t.考类 = c.考类 AND t.考试人 = e.who;
+  -- The examinees' rows are found through the (考类, 考试人) indexes, never by reading the table.
+  DELETE FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = ANY (p_examinees);
   FOR g IN 1 .. 6 LOOP
     IF counts[g] > 0 THEN
       drawn := drawn || public.zv_exam_group_types(g - 1);
     END IF;
   END LOOP;
-  -- One read of the bank: the row addresses of each group the category draws (fixed-width, so
-  -- that a random place in them is found at once), the groups in order.
-  FOR r IN EXECUTE format(
-      'SELECT CASE WHEN q.性质 IN (''0'', ''1'') THEN q.性质::integer WHEN q.性质 IN (''2'', ''3'', ''4'', ''5'') THEN 2 '
-      'WHEN q.性质 IN (''8'', ''9'', ''10'', ''11'') THEN 3 WHEN q.性质 = ''14'' THEN 4 ELSE 5 END AS grp, '
-      'array_agg(q.ctid) AS pool FROM public.总题库 q WHERE %s AND q.性质 = ANY ($1) GROUP BY 1 ORDER BY 1', w)
-    USING drawn LOOP
-    cnt := counts[r.grp + 1];
-    size := cardinality(r.pool);
-    -- A small group: a random order of all of it for each examinee. A large one: random places
-    -- in it, the repeats dropped, cnt of the rest at random. Numbered after the groups before,
-    -- by type and question number, with the group's points from the category.
-    INSERT INTO public.考题库 (考类, 考试人, 顺序号, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数)
-    SELECT c.考类, s.who, placed + row_number() OVER (PARTITION BY s.who ORDER BY abs(public.zv_exam_type(s.性质)), s.发表号),
-           s.发表号, s.性质, s.答案, '', 0, '2010-01-01', '', '', s.答题秒数, points[r.grp + 1]
-    FROM (SELECT e.who, q.发表号, q.性质, q.答案, q.答题秒数
-          FROM unnest(p_examinees) e(who)
-          CROSS JOIN LATERAL (
-            SELECT y.i FROM (
-              SELECT DISTINCT 1 + floor(random() * size)::integer AS i FROM generate_series(1, 2 * cnt + 16)
-              WHERE size > 4 * cnt AND e.who IS NOT NULL
-              UNION ALL
-              SELECT i FROM generate_series(1, size) i WHERE size <= 4 * cnt AND e.who IS NOT NULL) y
-            ORDER BY random() LIMIT cnt) d
-          CROSS JOIN LATERAL (SELECT * FROM public.总题库 x WHERE x.ctid = r.pool[d.i]) q) s;
-    IF size > 4 * cnt THEN
-      -- So many repeats that fewer than cnt places were left: practically never; topped up.
-      INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数)
-      SELECT c.考类, m.who, q.发表号, q.性质, q.答案, '', 0, '2010-01-01', '', '', q.答题秒数, points[r.grp + 1]
-      FROM (SELECT e.who, cnt - count(t.主键)::integer AS missing
-            FROM unnest(p_examinees) e(who)
-            LEFT JOIN public.考题库 t ON t.考类 = c.考类 AND t.考试人 = e.who AND t.性质 = ANY (public.zv_exam_group_types(r.grp))
-            GROUP BY e.who HAVING count(t.主键) < cnt) m
-      CROSS JOIN LATERAL (
-        SELECT x.* FROM unnest(r.pool) p(t) JOIN public.总题库 x ON x.ctid = p.t
-        WHERE NOT EXISTS (SELECT 1 FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = m.who AND t.发表号 = x.发表号)
-        ORDER BY random() LIMIT m.missing) q;
-      GET DIAGNOSTICS topped = ROW_COUNT;
-      renumber := renumber OR topped > 0;
-    END IF;
-    taken[r.grp + 1] := least(cnt, size);
-    placed := placed + least(cnt, size);
-  END LOOP;
-  IF renumber THEN
+  -- One statement, one read of the bank. typ: the row addresses of each type drawn, grouped by
+  -- the plain 性质 column (no expression for each row of the bank); part: each type's places
+  -- start + 1 .. start + n in its group, the types in order; grp: each group's size. pos: every
+  -- examinee's places in each group: a small group (at most 4 times its count) in a random
+  -- order of all of it, a large one at random places, the repeats dropped, cnt of the rest at
+  -- random. A place is found at once in its type's fixed-width addresses and read by address
+  -- (LIMIT 1 keeps that lookup a lookup for each place, never a join over the bank). Numbered
+  -- by type and question number, which puts the groups in order; each row gets its group's
+  -- points. Answers the questions each examinee gets of each group and the rows added.
+  EXECUTE format(
+    'WITH typ AS MATERIALIZED ('
+    '  SELECT q.性质 AS t, array_agg(q.ctid) AS pool FROM public.总题库 q WHERE %s AND q.性质 = ANY ($1) GROUP BY 1), '
+    'part AS MATERIALIZED ('
+    '  SELECT y.t, y.g, y.n, (sum(y.n) OVER (PARTITION BY y.g ORDER BY y.k) - y.n)::integer AS start, '
+    '         (sum(y.n) OVER (PARTITION BY y.g))::integer AS size '
+    '  FROM (SELECT typ.t, typ.t::integer AS k, public.zv_exam_group(typ.t::integer) AS g, cardinality(typ.pool) AS n FROM typ) y), '
+    'grp AS MATERIALIZED ('
+    '  SELECT part.g, part.size, ($2)[part.g + 1] AS cnt FROM part WHERE part.start = 0), '
+    'pos AS MATERIALIZED ('
+    '  SELECT e.who, grp.g, d.i FROM unnest($5) e(who) CROSS JOIN grp '
+    '  CROSS JOIN LATERAL ('
+    '    SELECT y.i FROM ('
+    '      SELECT DISTINCT 1 + floor(random() * grp.size)::integer AS i FROM generate_series(1, 2 * grp.cnt + 16) '
+    '      WHERE grp.size > 4 * grp.cnt AND e.who IS NOT NULL '
+    '      UNION ALL '
+    '      SELECT i FROM generate_series(1, grp.size) i WHERE grp.size <= 4 * grp.cnt AND e.who IS NOT NULL) y '
+    '    ORDER BY random() LIMIT grp.cnt) d), '
+    'ins AS ('
+    '  INSERT INTO public.考题库 (考类, 考试人, 顺序号, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数) '
+    '  SELECT $3, s.who, row_number() OVER (PARTITION BY s.who ORDER BY abs(public.zv_exam_type(s.性质)), s.发表号), '
+    '         s.发表号, s.性质, s.答案, '''', 0, ''2010-01-01'', '''', '''', s.答题秒数, ($4)[s.g + 1] '
+    '  FROM (SELECT pl.who, pl.g, q.发表号, q.性质, q.答案, q.答题秒数 '
+    '        FROM (SELECT pos.who, pos.g, part.t, pos.i - part.start AS k FROM pos '
+    '              JOIN part ON part.g = pos.g AND pos.i > part.start AND pos.i <= part.start + part.n) pl '
+    '        JOIN typ ON typ.t = pl.t '
+    '        CROSS JOIN LATERAL (SELECT * FROM public.总题库 x WHERE x.ctid = typ.pool[pl.k] LIMIT 1) q) s '
+    '  RETURNING 1) '
+    'SELECT ARRAY(SELECT coalesce((SELECT least(grp.cnt, grp.size) FROM grp WHERE grp.g = k), 0) FROM generate_series(0, 5) k), '
+    '       (SELECT count(*)::integer FROM ins)', w)
+  USING drawn, counts, c.考类, points, p_examinees INTO taken, inserted;
+  placed := (SELECT sum(n)::integer FROM unnest(taken) n);
+  examinees := (SELECT count(*)::integer FROM unnest(p_examinees) e(who) WHERE e.who IS NOT NULL);
+  IF inserted < examinees * placed THEN
+    -- So many repeats in a large group that fewer than its count of places were left:
+    -- practically never. Topped up from the rest of the group, then numbered anew.
+    FOR g IN 0 .. 5 LOOP
+      CONTINUE WHEN taken[g + 1] = 0;
+      EXECUTE format(
+        'INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数) '
+        'SELECT $1, m.who, q.发表号, q.性质, q.答案, '''', 0, ''2010-01-01'', '''', '''', q.答题秒数, $2 '
+        'FROM (SELECT e.who, $3 - count(t.主键)::integer AS missing '
+        '      FROM unnest($4) e(who) '
+        '      LEFT JOIN public.考题库 t ON t.考类 = $1 AND t.考试人 = e.who AND t.性质 = ANY ($5) '
+        '      WHERE e.who IS NOT NULL GROUP BY e.who HAVING count(t.主键) < $3) m '
+        'CROSS JOIN LATERAL ('
+        '  SELECT q.* FROM public.总题库 q WHERE %s AND q.性质 = ANY ($5) '
+        '  AND NOT EXISTS (SELECT 1 FROM public.考题库 t WHERE t.考类 = $1 AND t.考试人 = m.who AND t.发表号 = q.发表号) '
+        '  ORDER BY random() LIMIT m.missing) q', w)
+      USING c.考类, points[g + 1], taken[g + 1], p_examinees, public.zv_exam_group_types(g);
+    END LOOP;
     UPDATE public.考题库 t SET 顺序号 = o.rn
     FROM (SELECT x.主键, row_number() OVER (PARTITION BY x.考试人 ORDER BY abs(public.zv_exam_type(x.性质)), x.发表号) AS rn
           FROM public.考题库 x JOIN unnest(p_examinees) e(who) ON x.考类 = c.考类 AND x.考试人 = e.who) o
@@ -182,10 +196,9 @@ BEGIN
     设置日 = clock_timestamp()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (clock_timestamp() + interval '20 days')::timestamp(0),
     考毕否 = false, 百分分 = 0, 登录次数 = 0, 考试分钟 = c.总分钟数, 已用分钟 = 0, 考类排名 = 990000, 计时起点 = NULL,
     总题分 = (SELECT coalesce(sum(n * coalesce(p, 0)), 0) FROM unnest(taken, points) AS x(n, p))
-  FROM unnest(p_examinees) e(who)
-  WHERE k.考类 = c.考类 AND k.考试人 = e.who;
-  DELETE FROM public.zv_exam_session s USING public.考生表 k, unnest(p_examinees) e(who)
-  WHERE s.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = e.who;
+  WHERE k.考类 = c.考类 AND k.考试人 = ANY (p_examinees);
+  DELETE FROM public.zv_exam_session s USING public.考生表 k
+  WHERE s.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = ANY (p_examinees);
 END
 $$;
 
@@ -464,12 +477,16 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_delete(text, text) TO pvn;
 
 -- The examinee grid's rows: all examinees by category and id (p_category null), one category
 -- by id, or one category by rank (p_by_rank: 考类排名, then fewer minutes used). 密码 is always
--- empty: stored passwords are hashes and never leave the server.
+-- empty: stored passwords are hashes and never leave the server. The order by category and id
+-- is the unique index's: the rows are read through it, never sorted (a sort compares citext
+-- by lowering both texts at every comparison, many times the reading itself); only the order
+-- by rank, which no index gives, is sorted.
 CREATE FUNCTION public.zv_exam_examinee_rows(p_token text, p_category text, p_by_rank boolean)
 RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
                设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
                考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET enable_sort = off AS $$
 #variable_conflict use_column
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
@@ -527,6 +544,10 @@ DECLARE
   k public.考生表;
   old text;
 BEGIN
+  -- The examinee's turn, as a hand-in takes it: no answer held open outlives the edit.
+  IF NOT pg_try_advisory_xact_lock(public.zv_exam_turn_class(), p_key) THEN
+    RAISE EXCEPTION '考生的另一项操作尚未结束，请稍后再试。' USING ERRCODE = '55P03';
+  END IF;
   SELECT * INTO k FROM public.考生表 x WHERE x.主键 = p_key FOR UPDATE NOWAIT;
   IF NOT FOUND THEN
     RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';

@@ -24,11 +24,13 @@ $$;
 CREATE FUNCTION public.zv_exam_session_examinee(p_token text) RETURNS public.考生表
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
+  -- Hashed once, not once for each session the plan may scan.
+  token_hash constant bytea := public.digest(coalesce(p_token, ''), 'sha256');
   e public.考生表;
 BEGIN
   SELECT k.* INTO e
   FROM public.zv_live_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
-  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256');
+  WHERE s.令牌哈希 = token_hash;
   IF NOT FOUND THEN
     RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
@@ -52,17 +54,31 @@ BEGIN
 END
 $$;
 
+-- The class of the advisory lock by which the calls of one examinee take turns (its key is the
+-- examinee's 主键), held to the end of the transaction and never waited for: one that another
+-- call holds is refused with 55P03. Answers take it shared, so that they write no lock into the
+-- examinee's row; whatever changes the exam's state (the minutes, the seal, the hand-in, an
+-- administrator's edit) takes it exclusive, so that it waits for no answer held open in a
+-- transaction, nor does such an answer outlive it.
+CREATE FUNCTION public.zv_exam_turn_class() RETURNS integer
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT 7340
+$$;
+
 -- Brings an examinee's minutes up to the server's clock: whole minutes since 计时起点 move into
 -- 已用分钟; when the minutes allowed are used up the exam is handed in. Answers the row.
--- The examinee's row is locked first (never waited for: a row another call holds is refused
--- with 55P03), so that an answer, a tick, a seal and the hand-in of one examinee take turns,
--- each on the row as the one before it left it.
+-- The examinee's turn is taken exclusive and its row locked first (neither waited for: one
+-- another call holds is refused with 55P03), so that an answer, a tick, a seal and the hand-in
+-- of one examinee take turns, each on the row as the one before it left it.
 CREATE FUNCTION public.zv_exam_settle(p_key integer) RETURNS public.考生表
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   e public.考生表;
   whole integer;
 BEGIN
+  IF NOT pg_try_advisory_xact_lock(public.zv_exam_turn_class(), p_key) THEN
+    RAISE EXCEPTION '考生的另一项操作尚未结束，请稍后再试。' USING ERRCODE = '55P03';
+  END IF;
   SELECT * INTO e FROM public.考生表 WHERE 主键 = p_key FOR UPDATE NOWAIT;
   IF coalesce(e.考毕否, false) OR e.计时起点 IS NULL THEN
     RETURN e;
@@ -243,11 +259,12 @@ BEGIN
   WHERE 主键 = e.主键;
   PERFORM public.zv_exam_settle(e.主键);
   token := encode(public.gen_random_bytes(32), 'hex');
+  -- The new session replaces the examinee's older one (one at most); sessions expired a day ago go.
+  DELETE FROM public.zv_exam_session s WHERE s.考生主键 = e.主键;
   INSERT INTO public.zv_exam_session (令牌哈希, 考生主键, 过期)
   VALUES (public.digest(token, 'sha256'), e.主键, clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
   DELETE FROM public.zv_exam_session s WHERE s.ctid IN (
-    SELECT o.ctid FROM public.zv_exam_session o
-    WHERE (o.考生主键 = e.主键 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < clock_timestamp() - interval '1 day'
+    SELECT o.ctid FROM public.zv_exam_session o WHERE o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
   RETURN QUERY SELECT 1, 0, token;
 END
@@ -305,11 +322,13 @@ REVOKE ALL ON FUNCTION public.zv_exam_sheet(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_sheet(text) TO pvn;
 
 -- Stores an answer to a row of the examinee's set, scored here, stamped with the server's
--- clock; the row's mark is cleared. The examinee's row is locked first and the exam checked
--- open at the moment of storing (handed in? time used up by the server's clock?), so that a
--- hand-in cannot slip between the check and the store, nor an answer held in an open
--- transaction outlive a hand-in. The answer's points stay on the server until the hand-in:
--- 结果 says only whether the answer was stored, with the server's time.
+-- clock; the row's mark is cleared. The examinee's turn is taken shared before the examinee's
+-- row is read, and the exam checked open on that read (handed in? time used up by the server's
+-- clock?), so that a hand-in cannot slip between the check and the store, nor an answer held in
+-- an open transaction outlive a hand-in. Under a snapshot older than the turn (an isolation
+-- above read committed) the examinee's row is locked as well: a hand-in after the snapshot then
+-- fails the lock. The answer's points stay on the server until the hand-in: 结果 says only
+-- whether the answer was stored, with the server's time.
 -- 结果: 1 stored; 0 refused, the exam was handed in before; 2 refused, the time is used up
 -- (the exam has now been handed in). Another examinee's row is refused (42501).
 CREATE FUNCTION public.zv_exam_answer(p_token text, p_row integer, p_answer text)
@@ -320,37 +339,44 @@ DECLARE
   answer_stored constant integer := 1;
   answer_handed_in constant integer := 0;
   answer_time_used_up constant integer := 2;
+  token_hash constant bytea := public.digest(coalesce(p_token, ''), 'sha256');
+  examinee integer;
   a record;
   given text;
   answer_key text;
   points real;
   stamp timestamp(0);
 BEGIN
-  -- The session, its examinee (locked), the row and the category's per-option points in one read.
-  SELECT k.主键 AS examinee_key, coalesce(k.考毕否, false) AS done, k.计时起点 AS clock_start,
-         coalesce(k.已用分钟, 0) AS used, coalesce(k.考试分钟, 0) AS allowed, t.主键 AS row_key,
-         coalesce(t.考类 = k.考类 AND t.考试人 = k.考试人, false) AS own, public.zv_exam_type(t.性质) AS kind,
-         t.正确答案 AS answer_key, t.得分数 AS full_points,
-         (SELECT c.多选半分 FROM public.考类表 c WHERE c.考类 = k.考类) AS per_option
-  INTO a
-  FROM public.zv_live_exam_session s JOIN public.考生表 k ON k.主键 = s.考生主键
-  LEFT JOIN public.考题库 t ON t.主键 = p_row
-  WHERE s.令牌哈希 = public.digest(coalesce(p_token, ''), 'sha256')
-  FOR UPDATE OF k NOWAIT;
+  SELECT s.考生主键 INTO examinee FROM public.zv_live_exam_session s WHERE s.令牌哈希 = token_hash;
   IF NOT FOUND THEN
     RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
+  IF NOT pg_try_advisory_xact_lock_shared(public.zv_exam_turn_class(), examinee) THEN
+    RAISE EXCEPTION '考生的另一项操作尚未结束，请稍后再试。' USING ERRCODE = '55P03';
+  END IF;
+  IF current_setting('transaction_isolation') <> 'read committed' THEN
+    PERFORM 1 FROM public.考生表 k WHERE k.主键 = examinee FOR UPDATE NOWAIT;
+  END IF;
+  -- Read after the turn was taken: a hand-in committed before it is seen.
+  SELECT coalesce(k.考毕否, false) AS done, k.计时起点 AS clock_start, coalesce(k.已用分钟, 0) AS used,
+         coalesce(k.考试分钟, 0) AS allowed, t.主键 AS row_key, coalesce(t.考类 = k.考类 AND t.考试人 = k.考试人, false) AS own,
+         public.zv_exam_type(t.性质) AS kind, t.正确答案 AS answer_key, t.得分数 AS full_points, c.多选半分 AS per_option
+  INTO a
+  FROM public.考生表 k LEFT JOIN public.考题库 t ON t.主键 = p_row LEFT JOIN public.考类表 c ON c.考类 = k.考类
+  WHERE k.主键 = examinee;
   IF NOT a.own THEN
     RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
   END IF;
   IF a.done THEN
-    RETURN QUERY SELECT answer_handed_in, NULL::timestamp(0);
+    结果 := answer_handed_in;
+    RETURN NEXT;
     RETURN;
   END IF;
   -- The clock is brought up to date when a minute may have passed or the time may be up.
   IF a.clock_start IS NULL OR a.clock_start <= clock_timestamp() - interval '1 minute' OR a.used >= a.allowed THEN
-    IF coalesce((public.zv_exam_settle(a.examinee_key)).考毕否, false) THEN
-      RETURN QUERY SELECT answer_time_used_up, NULL::timestamp(0);
+    IF coalesce((public.zv_exam_settle(examinee)).考毕否, false) THEN
+      结果 := answer_time_used_up;
+      RETURN NEXT;
       RETURN;
     END IF;
   END IF;
@@ -364,7 +390,13 @@ BEGIN
   stamp := clock_timestamp()::timestamp(0);
   UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = stamp, 考试得分 = points
   WHERE x.主键 = a.row_key;
-  RETURN QUERY SELECT answer_stored, stamp;
+  IF NOT FOUND THEN
+    -- The row went with a set built anew since it was read.
+    RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
+  END IF;
+  结果 := answer_stored;
+  考试时间 := stamp;
+  RETURN NEXT;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_answer(text, integer, text) FROM PUBLIC;

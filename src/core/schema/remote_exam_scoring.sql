@@ -27,11 +27,8 @@ LANGUAGE sql IMMUTABLE AS $$
       CASE WHEN coalesce(p, '') = '' OR ascii(p) < 32 THEN ''
            ELSE translate(translate(p, E'\u3000 \uff0c,\t\'\r\n', ''), '―＋·．０１２３４５６７８９', '-+..0123456789') END
     ELSE
-      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'A') > 0 THEN 'A' ELSE '' END ||
-      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'B') > 0 THEN 'B' ELSE '' END ||
-      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'C') > 0 THEN 'C' ELSE '' END ||
-      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'D') > 0 THEN 'D' ELSE '' END ||
-      CASE WHEN strpos(upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), 'E') > 0 THEN 'E' ELSE '' END
+      -- The letters of ABCDE that the answer has: ABCDE without those it lacks.
+      translate('ABCDE', translate('ABCDE', upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), ''), '')
   END
 $$;
 

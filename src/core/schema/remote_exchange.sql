@@ -217,10 +217,13 @@ REVOKE ALL ON FUNCTION public.zv_upload_question_row(public.用户表, boolean, 
 -- administrator, not fixed unless the top administrator), in one transaction: the session,
 -- the rights and the paper are checked once, then each question as zv_upload_question_row
 -- says. Answers the code of each question in the order sent; a refused question (2 or 3)
--- leaves the others of the batch in place, a failure keeps none of them.
+-- leaves the others of the batch in place, a failure keeps none of them. Its statements are
+-- planned once for all rows (plan_cache_mode): a plan made for one row's values would copy that
+-- row's pictures into the plan, for every statement and row.
 CREATE FUNCTION public.zv_upload_questions(p_token text, p_paper text, p_questions public.zv_question_in[])
 RETURNS integer[]
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   admin boolean := public.zv_is_admin(u);

@@ -180,6 +180,8 @@ CREATE TABLE 试卷库 (
 CREATE INDEX 试卷库_排序 ON 试卷库 (排序, 编号);
 CREATE INDEX 试卷库_用户号 ON 试卷库 (用户号);
 
+-- Every row of a set is written once or more by the answers: room left on each page keeps
+-- those updates on the page (no new index entries, less WAL).
 CREATE TABLE 考题库 (
   主键 serial PRIMARY KEY,
   考类 citext,
@@ -195,7 +197,7 @@ CREATE TABLE 考题库 (
   附加 text,
   答题秒数 smallint,
   得分数 real
-);
+) WITH (fillfactor = 90);
 CREATE INDEX 考题库_考试人 ON 考题库 (考类, 考试人, 顺序号);
 CREATE INDEX 考题库_发表号 ON 考题库 (发表号);
 
@@ -401,15 +403,15 @@ CREATE TABLE public.zv_audit (
   新值 text
 );
 
--- Exam sessions: only the SHA-256 of a token is kept; a newer sign-in of the examinee ends
--- the older ones.
+-- Exam sessions: only the SHA-256 of a token is kept; an examinee has one session at most, a
+-- newer sign-in replacing the older one.
 CREATE TABLE public.zv_exam_session (
   令牌哈希 bytea PRIMARY KEY,
   序号 bigserial NOT NULL,
   考生主键 integer NOT NULL REFERENCES public.考生表 (主键) ON DELETE CASCADE,
   过期 timestamptz NOT NULL
 );
-CREATE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键, 序号 DESC);
+CREATE UNIQUE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键);
 
 -- One row per user and paper bought: the first download is charged the price, a later one
 -- 1 coin for a priced paper. The questions and pictures of a paper may be read for an hour
@@ -441,9 +443,7 @@ CREATE VIEW public.zv_live_session AS
   WHERE s.过期 > clock_timestamp()
     AND NOT EXISTS (SELECT 1 FROM public.zv_session o WHERE o.用户号 = s.用户号 AND o.序号 > s.序号);
 
--- The exam sessions in force: not expired and not replaced by a newer sign-in of the same
--- examinee. A view, as zv_live_session is for users.
+-- The exam sessions in force: not expired (a replaced one is gone, an examinee having one
+-- session at most). A view, as zv_live_session is for users.
 CREATE VIEW public.zv_live_exam_session AS
-  SELECT s.* FROM public.zv_exam_session s
-  WHERE s.过期 > clock_timestamp()
-    AND NOT EXISTS (SELECT 1 FROM public.zv_exam_session o WHERE o.考生主键 = s.考生主键 AND o.序号 > s.序号);
+  SELECT s.* FROM public.zv_exam_session s WHERE s.过期 > clock_timestamp();

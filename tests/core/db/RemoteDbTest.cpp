@@ -56,6 +56,62 @@ TEST(RemoteDb, UnreachableServerFailsWithAClearResult) {
     EXPECT_FALSE(db.query("SELECT 1").ok());
 }
 
+// Rows whose values repeat the row before's, differ from it in the same length, turn Null and
+// back, or are empty: every value read as its own row holds it (a repeated text is shared, never
+// a stale one). Timestamps lose their fraction of a second; numbers and booleans stay numbers.
+TEST(RemoteDb, RepeatedValuesOfAColumnReadAsTheirOwnRows) {
+    ZV_REQUIRE_PG();
+    db::RemoteDb db(PgFixture::conninfo());
+    ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+    const db::Rows r = db.query(
+        "SELECT * FROM (VALUES "
+        "(1, 'abc'::text, '2024-05-06 07:08:09.75'::timestamp, 2.5::real, true, '\\x0102'::bytea), "
+        "(2, 'abc', '2024-05-06 07:08:09.75', 2.5, true, '\\x0102'), "
+        "(3, 'abd', '2024-05-06 07:08:09', 2.5, false, '\\x0103'), "
+        "(4, NULL, NULL, NULL, NULL, NULL), "
+        "(5, 'abd', '2024-05-06 07:08:09', 3, false, '\\x0103'), "
+        "(6, '', '2024-05-06 07:08:10', 3, false, ''), "
+        "(7, '', '2024-05-06 07:08:10', 3, false, ''), "
+        "(8, '中文', '2024-05-06 07:08:10', 3, true, '\\x00')) v(k, t, ts, f, b, y) ORDER BY k");
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    struct Expected {
+        const char* text;
+        const char* stamp;
+        double real;
+        qint64 flag;
+        QByteArray bytes;
+    };
+    const Expected expected[] = {
+        {"abc", "2024-05-06 07:08:09", 2.5, 1, QByteArray("\x01\x02", 2)},
+        {"abc", "2024-05-06 07:08:09", 2.5, 1, QByteArray("\x01\x02", 2)},
+        {"abd", "2024-05-06 07:08:09", 2.5, 0, QByteArray("\x01\x03", 2)},
+        {nullptr, nullptr, 0, 0, QByteArray()},
+        {"abd", "2024-05-06 07:08:09", 3, 0, QByteArray("\x01\x03", 2)},
+        {"", "2024-05-06 07:08:10", 3, 0, QByteArray()},
+        {"", "2024-05-06 07:08:10", 3, 0, QByteArray()},
+        {"中文", "2024-05-06 07:08:10", 3, 1, QByteArray("\x00", 1)},
+    };
+    ASSERT_EQ(r.size(), std::size(expected));
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const db::Row& row = r[i];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(i + 1);
+        if (!e.text) {
+            for (int c = 1; c < row.size(); ++c) EXPECT_TRUE(row.at(c).isNull()) << c;
+            continue;
+        }
+        EXPECT_EQ(row.at(1).type(), db::Value::Type::Text);
+        EXPECT_EQ(row.at(1).toString(), QString::fromUtf8(e.text));
+        EXPECT_EQ(row.at(2).toString(), QString::fromUtf8(e.stamp));
+        EXPECT_EQ(row.at(3).type(), db::Value::Type::Real);
+        EXPECT_DOUBLE_EQ(row.at(3).toDouble(), e.real);
+        EXPECT_EQ(row.at(4).type(), db::Value::Type::Integer);
+        EXPECT_EQ(row.at(4).toLongLong(), e.flag);
+        EXPECT_EQ(row.at(5).type(), db::Value::Type::Bytes);
+        EXPECT_EQ(row.at(5).toBytes(), e.bytes);
+    }
+}
+
 TEST(RemoteDb, PessimisticRecordsetLocksTheRowUntilItsUpdate) {
     ZV_REQUIRE_PG();
     ASSERT_TRUE(
