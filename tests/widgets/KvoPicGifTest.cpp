@@ -1,5 +1,6 @@
 // The picture and media control: routing of file types, zoom states and the PvnShowOk contract,
 // clamps, the zoom buttons, panning a magnified picture and the media view.
+#include "TestPictures.h"
 #include "TestFiles.h"
 #include "widgets/KvoPicGif.h"
 
@@ -756,15 +757,7 @@ TEST_F(PicGifTest, OwnSurfaceInputReachesTheHostButNotInputOnChildViews) {
 }  // namespace
 
 namespace {
-QByteArray pngOf(const QColor& colour) {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray pngOf(const QColor& colour) { return SolidPicture(colour, "PNG", QSize(40, 30)); }
 }  // namespace
 
 TEST_F(PicGifTest, PicturesFollowOneAnotherInOneMediaViewAndNeverShowTheOneBefore) {

@@ -1,3 +1,4 @@
+#include "TestPictures.h"
 #include "core/KvoMain.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
@@ -141,15 +142,7 @@ TEST_F(QuestionSheetTest, PicturesReadAsBytesAreWrittenToTheirFilesAndShownFromT
     const QString before1 = KvoMain::TempPictureFile1, before2 = KvoMain::TempPictureFile2;
     KvoMain::TempPictureFile1 = dir.filePath("pic1");
     KvoMain::TempPictureFile2 = dir.filePath("pic2");
-    const auto png = [](const QColor& colour) {
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    };
+    const auto png = [](const QColor& colour) { return SolidPicture(colour, "PNG", QSize(40, 30)); };
     // Q0001 holds a red question picture and a green explanation picture; Q0002 names a
     // picture whose bytes are missing.
     const QByteArray red = png(Qt::red), green = png(Qt::green);
