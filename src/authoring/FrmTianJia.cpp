@@ -283,11 +283,11 @@ void FrmTianJia::showEvent(QShowEvent* event) {
 // Controls
 
 void FrmTianJia::buildControls() {
-    using WindowServices::ControlSpec;
+    using WindowServices::ControlRow;
     // A caption that answers a click: it says when the question is not the user's, and a
     // picture-format caption clears its picture (see eventFilter).
-    const auto captionLabel = [this](QWidget* parent, const ControlSpec& spec) {
-        QLabel* l = WindowServices::AddControl<QLabel>(parent, spec);
+    const auto captionLabel = [this](QWidget* parent, const ControlRow& entry) {
+        QLabel* l = WindowServices::AddControl<QLabel>(parent, entry);
         l->installEventFilter(this);
         return l;
     };
@@ -314,7 +314,7 @@ void FrmTianJia::buildControls() {
     // right of its caption, this wide.
     struct Header {
         int index;
-        ControlSpec caption;
+        ControlRow caption;
         int width;
     };
     const Header headers[] = {
@@ -343,15 +343,15 @@ void FrmTianJia::buildControls() {
     // The right-hand column, below the formatting panel (Frame8, 720 to 4875 twips), in rows 300
     // twips apart: a caption, a box 780 twips to its right and a picker right of the box.
     constexpr int boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480, kRowStep = 300;
-    const auto boxAt = [](const ControlSpec& caption) {
+    const auto boxAt = [](const ControlRow& caption) {
         return WindowServices::TwipsRect{boxLeft, caption.place.top - 30, boxWidth, kRowStep};
     };
-    const auto pickerAt = [](const ControlSpec& caption) {
+    const auto pickerAt = [](const ControlRow& caption) {
         return WindowServices::TwipsRect{comboLeft, caption.place.top - 30, comboWidth, kRowStep};
     };
     // The classification: the name shown in a locked box, picked from the list beside it; the
     // code goes into the shown record (and a hidden box).
-    const ControlSpec listCaptions[] = {
+    const ControlRow listCaptions[] = {
         {"lblLabels(7)", "位置：", nullptr, {15420, 4965, 780, 300}},
         {"lblLabels(8)", "阶段：", nullptr, {15420, 5265, 780, 300}},
         {"lblLabels(9)", "类别：", nullptr, {15420, 5565, 780, 300}},
@@ -359,7 +359,7 @@ void FrmTianJia::buildControls() {
         {"lblLabels(11)", "难度：", nullptr, {15420, 6165, 780, 300}},
     };
     for (int k = 1; k <= 5; ++k) {
-        const ControlSpec& caption = listCaptions[k - 1];
+        const ControlRow& caption = listCaptions[k - 1];
         m_lbl[kFirstListCaption + k - 1] = captionLabel(this, caption);
         auto* name = WindowServices::AddControl<QLineEdit>(
             this, {nullptr, nullptr, "请点击下拉列表，输入相关数据", boxAt(caption)});
@@ -385,7 +385,7 @@ void FrmTianJia::buildControls() {
     // save takes them.
     struct ValueRow {
         int box;  // txtFields(n), or -1 for the key
-        ControlSpec caption;
+        ControlRow caption;
         const char* tip;
         int maxLength;
         QComboBox** picker;
@@ -490,7 +490,7 @@ void FrmTianJia::buildControls() {
     // box right of its caption.
     const struct {
         int index;
-        ControlSpec caption;
+        ControlRow caption;
     } counters[] = {
         {kEdits, {"Label修改数", "修改数", nullptr, {13980, 9495, 690, 270}, {9}}},
         {kAnswers, {"Label答题数", "答题数", nullptr, {15480, 9495, 690, 270}, {9}}},
@@ -525,7 +525,7 @@ void FrmTianJia::buildControls() {
     struct Command {
         QPushButton** button;
         QWidget* parent;
-        ControlSpec spec;
+        ControlRow entry;
         void (FrmTianJia::*slot)();
     };
     const Command commands[] = {
@@ -547,7 +547,7 @@ void FrmTianJia::buildControls() {
          &FrmTianJia::handOverToPaperEditor},
     };
     for (const Command& c : commands) {
-        *c.button = MakeButton(c.parent, c.spec);
+        *c.button = MakeButton(c.parent, c.entry);
         connect(*c.button, &QPushButton::clicked, this, c.slot);
     }
 
@@ -603,7 +603,7 @@ void FrmTianJia::buildControls() {
     m_picButtons->installEventFilter(this);
     struct Nav {
         QPushButton** button;
-        ControlSpec spec;
+        ControlRow entry;
         QStyle::StandardPixmap icon;
         void (FrmTianJia::*slot)();
     };
@@ -626,7 +626,7 @@ void FrmTianJia::buildControls() {
          &FrmTianJia::cmdLast_Click},
     };
     for (const Nav& n : navs) {
-        *n.button = MakeButton(m_picButtons, n.spec);
+        *n.button = MakeButton(m_picButtons, n.entry);
         (*n.button)->setIcon(style()->standardIcon(n.icon));
         connect(*n.button, &QPushButton::clicked, this, n.slot);
     }
@@ -668,7 +668,7 @@ void FrmTianJia::buildControls() {
          &FrmTianJia::closeEditor},
     };
     for (const Command& c : modes) {
-        *c.button = MakeButton(c.parent, c.spec);
+        *c.button = MakeButton(c.parent, c.entry);
         connect(*c.button, &QPushButton::clicked, this, c.slot);
     }
     m_cmdUpdate->hide();

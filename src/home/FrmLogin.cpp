@@ -166,9 +166,9 @@ bool FrmLogin::isOnline() const {
 
 // ---- building -----------------------------------------------------------------------------
 
-QPushButton* FrmLogin::makeButton(const WindowServices::ControlSpec& spec, quint32 color) {
-    auto* b = WindowServices::AddControl<QPushButton>(this, spec);
-    b->setToolTip(QString::fromUtf8(spec.tip));
+QPushButton* FrmLogin::makeButton(const WindowServices::ControlRow& entry, quint32 color) {
+    auto* b = WindowServices::AddControl<QPushButton>(this, entry);
+    b->setToolTip(QString::fromUtf8(entry.tip));
     b->setProperty("documentedTip", b->toolTip());
     setTextColor(b, color, QPalette::ButtonText);
     b->setCursor(Qt::PointingHandCursor);
@@ -176,8 +176,8 @@ QPushButton* FrmLogin::makeButton(const WindowServices::ControlSpec& spec, quint
     return b;
 }
 
-QLabel* FrmLogin::makeLabel(const WindowServices::ControlSpec& spec, quint32 color) {
-    auto* l = WindowServices::AddControl<QLabel>(this, spec);
+QLabel* FrmLogin::makeLabel(const WindowServices::ControlRow& entry, quint32 color) {
+    auto* l = WindowServices::AddControl<QLabel>(this, entry);
     l->setTextFormat(Qt::PlainText);
     setTextColor(l, color);
     l->installEventFilter(this);
@@ -196,7 +196,7 @@ void FrmLogin::buildControls() {
     // compaction 14.25-point maroon; the six network buttons 12-point dark blue.
     struct Door {
         QPushButton** button;
-        WindowServices::ControlSpec spec;
+        WindowServices::ControlRow entry;
         quint32 color;
     };
     const Door doors[] = {
@@ -245,7 +245,7 @@ void FrmLogin::buildControls() {
          {"dcBut联机服务", "访问 官网", "访问【Zorvik】官方网站，了解、下载相关信息。", {10200, 720, 1590, 420}, {12}},
          kDarkBlue},
     };
-    for (const Door& d : doors) *d.button = makeButton(d.spec, d.color);
+    for (const Door& d : doors) *d.button = makeButton(d.entry, d.color);
     m_networkButtons = {m_butWeb, m_butServer, m_butRemote, m_butDownload, m_butUpload, m_butOnlineExam};
 
     connect(m_butSettings, &QPushButton::clicked, this, [this] { OnSettings(QStringLiteral("设置参数")); });
@@ -280,7 +280,7 @@ void FrmLogin::buildControls() {
     // The labels, in the order they lie over each other: the paper, the motto.
     struct Caption {
         QLabel** label;
-        WindowServices::ControlSpec spec;
+        WindowServices::ControlRow entry;
         quint32 color;
     };
     const char* const paperTip = "点击此标题 --- 设置我的当前试卷";
@@ -297,7 +297,7 @@ void FrmLogin::buildControls() {
         {&m_labelLx[6], {"LabelLx06", "", nullptr, {8400, 2220, 1200, 360}, {12}}, kMaroon},
         {&m_labMotto, {"LabGeYan", "", "治 学 格 言", {360, 2880, 9600, 1200}, {18}}, kMagenta},
     };
-    for (const Caption& c : paperCaptions) *c.label = makeLabel(c.spec, c.color);
+    for (const Caption& c : paperCaptions) *c.label = makeLabel(c.entry, c.color);
     for (QLabel* l : {m_labTop01, m_labVersion, m_labMotto}) l->setAlignment(Qt::AlignCenter);
     m_labMotto->setWordWrap(true);
 
@@ -308,7 +308,7 @@ void FrmLogin::buildControls() {
     m_optionGroup->setExclusive(true);
     // The captions in the two rows: top row options 0, 1, 3, 4; bottom row 2, 5, 6, 7. Each
     // option's button lies left of its caption.
-    const WindowServices::ControlSpec sizeCaptions[OptionCount] = {
+    const WindowServices::ControlRow sizeCaptions[OptionCount] = {
         {"LabelXS(0)", " 自动最大化", nullptr, {870, 4800, 2100, 330}, {12}},
         {"LabelXS(1)", " 1024 * 768", nullptr, {3270, 4800, 2100, 330}, {12}},
         {"LabelXS(2)", " 1280 * 720", nullptr, {870, 5380, 2100, 330}, {12}},
@@ -360,7 +360,7 @@ void FrmLogin::buildControls() {
         {&m_labLevel, {"LabXYD", "", nullptr, {7200, 7080, 480, 330}, {12, true}}, kMaroon},
         {&m_labNet, {"LabNet", "", nullptr, {7740, 7080, 1320, 330}, {12}}, kMaroon},
     };
-    for (const Caption& c : userCaptions) *c.label = makeLabel(c.spec, c.color);
+    for (const Caption& c : userCaptions) *c.label = makeLabel(c.entry, c.color);
 
     // The busy indicator, hidden until a remote door runs.
     m_aniGif3 = new AniGifView(this);

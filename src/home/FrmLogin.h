@@ -72,8 +72,8 @@ public:
 private:
     // Building the window.
     // A door or a label from its row of the window's table, in its colour (&HBBGGRR).
-    QPushButton* makeButton(const WindowServices::ControlSpec& spec, quint32 vbColor);
-    QLabel* makeLabel(const WindowServices::ControlSpec& spec, quint32 vbColor = 0);
+    QPushButton* makeButton(const WindowServices::ControlRow& entry, quint32 vbColor);
+    QLabel* makeLabel(const WindowServices::ControlRow& entry, quint32 vbColor = 0);
     void buildControls();
 
     // The operations of the window.

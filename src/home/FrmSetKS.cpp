@@ -171,8 +171,8 @@ void FrmSetKS::ShowModal(QWidget* parent) {
     if (next == HandOver::MockTest) WindowRegistry::Open(kMockTestWindow, parent);
 }
 
-QLabel* FrmSetKS::makeLabel(const WindowServices::ControlSpec& spec) {
-    auto* l = WindowServices::AddControl<QLabel>(this, spec);
+QLabel* FrmSetKS::makeLabel(const WindowServices::ControlRow& entry) {
+    auto* l = WindowServices::AddControl<QLabel>(this, entry);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
@@ -197,14 +197,14 @@ QComboBox* FrmSetKS::makeChooser(const QString& listName, QLineEdit* box, const 
 }
 
 void FrmSetKS::buildControls() {
-    using WindowServices::ControlSpec;
+    using WindowServices::ControlRow;
     const char* const paperTip = "点击此标题 --- 设置我的当前试卷";
     const char* const mockTestTip = "模拟测试专用参数";
 
     // The title and the current paper: a click on any of them opens the paper list.
     struct Heading {
         QLabel** label;
-        ControlSpec spec;
+        ControlRow entry;
     };
     const Heading headings[] = {
         {&m_labBiaoTi, {"LabBiaoTi", "设置学习及模拟测试的相关参数", paperTip, {0, 120, 11910, 480}, {15.75, true}}},
@@ -217,7 +217,7 @@ void FrmSetKS::buildControls() {
         {&m_labMid[2],
          {"LabMid2", "未设置当前试卷时，就按位置、阶段及类别进行学习测试。", nullptr, {2040, 1560, 9600, 360}}},
     };
-    for (const Heading& h : headings) *h.label = makeLabel(h.spec);
+    for (const Heading& h : headings) *h.label = makeLabel(h.entry);
     m_labBiaoTi->setAlignment(Qt::AlignCenter);
     for (QLabel* l : {m_labBiaoTi, m_labTop[1], m_labTop[2], m_labTop[3]}) {
         l->setCursor(Qt::PointingHandCursor);
@@ -226,14 +226,14 @@ void FrmSetKS::buildControls() {
 
     // The range codes: a caption, then the picker of names (its list 1080 twips to the right);
     // the codes themselves are kept in hidden boxes.
-    const ControlSpec rangeCaptions[4] = {
+    const ControlRow rangeCaptions[4] = {
         {},
         {"LabDrop1", "地理位置", "建议不设置此参数", {240, 2070, 1080, 330}},
         {"LabDrop2", "学习阶段", "请点击下拉列表，输入学习阶段", {4080, 2070, 1080, 330}},
         {"LabDrop3", "行业类别", "请点击下拉列表，输入行业类别", {7920, 2070, 1080, 330}},
     };
     for (int i = 1; i <= 3; ++i) {
-        const ControlSpec& row = rangeCaptions[i];
+        const ControlRow& row = rangeCaptions[i];
         makeLabel({row.name, row.caption, nullptr, row.place});
         m_txtFields[i] = new QLineEdit(this);
         m_txtFields[i]->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
@@ -259,20 +259,20 @@ void FrmSetKS::buildControls() {
         {&m_labelLx[6], {"LabelLx06", "", nullptr, {9600, 2520, 2100, 330}}},
     };
     for (const Heading& h : statistics) {
-        QLabel* l = makeLabel(h.spec);
+        QLabel* l = makeLabel(h.entry);
         if (h.label) *h.label = l;
     }
 
     // The size and the counts on the left, the minutes and the scores on the right: a caption,
     // then a picker 2160 twips to the right of it, in rows 480 twips apart.
-    const ControlSpec countCaptions[5] = {
+    const ControlRow countCaptions[5] = {
         {"LabTiShu(0)", "模拟测试总题数:", mockTestTip, {600, 3150, 2160, 330}},
         {"LabTiShu(1)", "判断及单选题数:", mockTestTip, {600, 3630, 2160, 330}},
         {"LabTiShu(2)", "多项选择试题数:", mockTestTip, {600, 4110, 2160, 330}},
         {"LabTiShu(3)", "设置 填空题数:", mockTestTip, {600, 4590, 2160, 330}},
         {"LabTiShu(4)", "设置 解答题数:", mockTestTip, {600, 5070, 2160, 330}},
     };
-    const ControlSpec scoreCaptions[5] = {
+    const ControlRow scoreCaptions[5] = {
         {"LabFen(0)", "模拟测试分钟数:", mockTestTip, {6240, 3150, 2160, 330}},
         {"LabFen(1)", "单选题 得分数:", mockTestTip, {6240, 3630, 2160, 330}},
         {"LabFen(2)", "多选题 得分数:", mockTestTip, {6240, 4110, 2160, 330}},
@@ -299,13 +299,13 @@ void FrmSetKS::buildControls() {
 
     // The score source: an option and, under it, what it means.
     m_sourceGroup = new QButtonGroup(this);
-    const ControlSpec sources[4] = {
+    const ControlRow sources[4] = {
         {},
         {"OptionF1", " 使用本页的得分数", mockTestTip, {240, 5580, 3600, 330}},
         {"OptionF2", " 使用默认的得分数", mockTestTip, {4080, 5580, 3600, 330}},
         {"OptionF3", " 采用题库中的得分数", mockTestTip, {7920, 5580, 3600, 330}},
     };
-    const ControlSpec sourceNotes[4] = {
+    const ControlRow sourceNotes[4] = {
         {},
         {"LabelF1", "（各题型的得分数在上面选择）", nullptr, {480, 5910, 3600, 300}},
         {"LabelF2", "（单选1分，多选2分，填空2分，解答5分）", nullptr, {4320, 5910, 3600, 300}},
@@ -332,7 +332,7 @@ void FrmSetKS::buildControls() {
         w->setToolTip(QString::fromUtf8(optionTip));
 
     // The three buttons of the modes; each lies over a line that shows where it is hidden.
-    const ControlSpec mottos[3] = {
+    const ControlRow mottos[3] = {
         {"LabMotto1", "性 痴 则 其 志 凝", nullptr, {240, 7080, 3540, 480}},
         {"LabMotto2", "书 痴 者 文 必 工", nullptr, {4140, 7080, 3540, 480}},
         {"LabMotto3", "艺 痴 者 技 必 良", nullptr, {8040, 7080, 3540, 480}},
@@ -343,7 +343,7 @@ void FrmSetKS::buildControls() {
     }
     struct ModeButton {
         QPushButton** button;
-        ControlSpec spec;
+        ControlRow entry;
         void (FrmSetKS::*slot)();
     };
     const ModeButton modes[] = {
@@ -358,7 +358,7 @@ void FrmSetKS::buildControls() {
          &FrmSetKS::CreateMockTest},
     };
     for (const ModeButton& m : modes) {
-        *m.button = WindowServices::AddControl<QPushButton>(this, m.spec);
+        *m.button = WindowServices::AddControl<QPushButton>(this, m.entry);
         (*m.button)->setCursor(Qt::PointingHandCursor);
         connect(*m.button, &QPushButton::clicked, this, m.slot);
     }

@@ -53,7 +53,7 @@ protected:
 private:
     void buildControls();
     // A plain-text label from its row of the window's table.
-    QLabel* makeLabel(const WindowServices::ControlSpec& spec);
+    QLabel* makeLabel(const WindowServices::ControlRow& entry);
     // A read-only box laid over the left part of a drop-down list, so that only the list's
     // arrow shows; picking an item copies its text into the box and runs onPicked.
     QComboBox* makeChooser(const QString& listName, QLineEdit* box, const QStringList& items, int left, int top,

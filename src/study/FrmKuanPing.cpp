@@ -75,7 +75,7 @@ const QString kWrongCaption = QStringLiteral("回答错误！ ==>  下一题");
 const QString kEditTip = QStringLiteral("跳转 -- 修改此试题，等效于 F10 键。");  // as the table gives it
 const QString kEditorName = QStringLiteral("FrmTianJia");
 
-using WindowServices::ControlSpec;
+using WindowServices::ControlRow;
 using WindowServices::Move;
 using WindowServices::SetTop;
 
@@ -280,7 +280,7 @@ void FrmKuanPing::buildControls() {
     connect(m_butNum, &QPushButton::clicked, this, &FrmKuanPing::MoveNext);
     struct Nav {
         QPushButton** button;
-        ControlSpec spec;
+        ControlRow entry;
         bool forward, toEnd;
         void (FrmKuanPing::*slot)();
     };
@@ -295,7 +295,7 @@ void FrmKuanPing::buildControls() {
         {&m_cmdLast, {"cmdLast", nullptr, "最末题", {0, 0, 960, 450}}, true, true, &FrmKuanPing::MoveLast},
     };
     for (const Nav& n : navs) {
-        *n.button = MakeButton(this, n.spec);
+        *n.button = MakeButton(this, n.entry);
         (*n.button)->setIcon(navigationIcon(n.forward, n.toEnd));
         (*n.button)->setIconSize(QSize(32, 24));
         connect(*n.button, &QPushButton::clicked, this, n.slot);
@@ -317,7 +317,7 @@ void FrmKuanPing::buildControls() {
     // window (see eventFilter). Labels without a member show the row's values.
     struct Shown {
         QLabel** label;
-        ControlSpec spec;
+        ControlRow entry;
         Qt::Alignment alignment;
     };
     const auto labelOf = [this](Label index) { return &m_lbl[index]; };
@@ -334,7 +334,7 @@ void FrmKuanPing::buildControls() {
         {labelOf(kTypeName), {"lblLabels(6)", nullptr, "题型", {0, 0, 3840, 330}}, {}},
     };
     for (const Shown& c : counts) {
-        *c.label = WindowServices::AddControl<QLabel>(this, c.spec);
+        *c.label = WindowServices::AddControl<QLabel>(this, c.entry);
         if (c.alignment) (*c.label)->setAlignment(c.alignment);
         (*c.label)->installEventFilter(this);
     }
@@ -364,7 +364,7 @@ void FrmKuanPing::buildControls() {
     m_pic2->setLabelFont(songFont(12));
     m_pic2->hide();
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmKuanPing::placeAnswerPicture);
-    const ControlSpec hints[] = {
+    const ControlRow hints[] = {
         {"LabelGaoZhi(0)", "如何缩放图片： （支持动画）", nullptr, {4800, 960, 5280, 540}, {10.5, true}},
         {"LabelGaoZhi(1)",
          "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　",
@@ -387,7 +387,7 @@ void FrmKuanPing::buildControls() {
     // The solution's buttons; LayoutSolutionFrame moves them up when there is no picture.
     struct Command {
         QPushButton** button;
-        ControlSpec spec;
+        ControlRow entry;
         void (FrmKuanPing::*slot)();
     };
     const Command commands[] = {
@@ -408,14 +408,14 @@ void FrmKuanPing::buildControls() {
          &FrmKuanPing::nextFromSolution},
     };
     for (const Command& c : commands) {
-        *c.button = MakeButton(m_frameDaAn, c.spec);
+        *c.button = MakeButton(m_frameDaAn, c.entry);
         connect(*c.button, &QPushButton::clicked, this, c.slot);
     }
 
     // The heading rows: the position, the names of three codes and, in grey, the values only an
     // administrator sees; the key at the bottom.
-    const auto frameLabel = [this](const ControlSpec& spec) {
-        QLabel* l = WindowServices::AddControl<QLabel>(m_frameDaAn, spec);
+    const auto frameLabel = [this](const ControlRow& entry) {
+        QLabel* l = WindowServices::AddControl<QLabel>(m_frameDaAn, entry);
         l->installEventFilter(this);
         return l;
     };
@@ -425,7 +425,7 @@ void FrmKuanPing::buildControls() {
     m_lbl[kNumber]->setAlignment(Qt::AlignCenter);
     const struct {
         Label index;
-        ControlSpec spec;
+        ControlRow entry;
         bool grey;
     } headings[] = {
         {kPositionName, {"lblLabels(3)", nullptr, nullptr, {1920, 330, 2400, 255}, {9}}, false},
@@ -436,7 +436,7 @@ void FrmKuanPing::buildControls() {
         {kPaper, {"lblLabels(10)", nullptr, nullptr, {5880, 570, 3960, 255}, {9}}, true},
     };
     for (const auto& h : headings) {
-        m_lbl[h.index] = frameLabel(h.spec);
+        m_lbl[h.index] = frameLabel(h.entry);
         if (h.grey) m_lbl[h.index]->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     }
     m_labMyDaAn = frameLabel({"LabMyDaAn", "正确答案:", nullptr, {3360, 9060, 1200, 360}, {12}});

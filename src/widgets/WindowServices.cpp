@@ -31,10 +31,10 @@ void Place(QWidget* control, const TwipsRect& place) {
     Place(control, place.left, place.top, place.width, place.height);
 }
 
-void Apply(QWidget* control, const ControlSpec& spec) {
-    if (spec.name) control->setObjectName(QString::fromUtf8(spec.name));
-    if (spec.caption) {
-        const QString caption = QString::fromUtf8(spec.caption);
+void Apply(QWidget* control, const ControlRow& entry) {
+    if (entry.name) control->setObjectName(QString::fromUtf8(entry.name));
+    if (entry.caption) {
+        const QString caption = QString::fromUtf8(entry.caption);
         if (auto* button = qobject_cast<QAbstractButton*>(control))
             button->setText(caption);
         else if (auto* label = qobject_cast<QLabel*>(control))
@@ -44,14 +44,14 @@ void Apply(QWidget* control, const ControlSpec& spec) {
         else if (auto* box = qobject_cast<QLineEdit*>(control))
             box->setText(caption);
     }
-    if (spec.tip && *spec.tip) control->setToolTip(QString::fromUtf8(spec.tip));
+    if (entry.tip && *entry.tip) control->setToolTip(QString::fromUtf8(entry.tip));
     // A row without a place leaves it to the window's layout.
-    if (spec.place.width > 0 || spec.place.height > 0) Place(control, spec.place);
-    if (spec.font.points > 0) {
+    if (entry.place.width > 0 || entry.place.height > 0) Place(control, entry.place);
+    if (entry.font.points > 0) {
         // The window's typeface: a copy of the font the control inherits, at the row's size.
         QFont f = control->parentWidget() ? control->parentWidget()->font() : control->font();
-        f.setPointSizeF(spec.font.points);
-        f.setBold(spec.font.bold);
+        f.setPointSizeF(entry.font.points);
+        f.setBold(entry.font.bold);
         control->setFont(f);
     }
 }
@@ -65,9 +65,9 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     return b;
 }
 
-QPushButton* MakeButton(QWidget* parent, const ControlSpec& spec) {
+QPushButton* MakeButton(QWidget* parent, const ControlRow& entry) {
     QPushButton* b = MakeButton(parent, QString(), QString());
-    Apply(b, spec);
+    Apply(b, entry);
     return b;
 }
 

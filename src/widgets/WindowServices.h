@@ -43,7 +43,7 @@ void Place(QWidget* control, const TwipsRect& place);
 // A control's font as a window's table gives it: the window's typeface at this size and
 // weight; no size keeps the font the control inherits.
 struct ControlFont {
-    constexpr ControlFont(double m_points = 0, bool m_bold = false) : points(m_points), bold(m_bold) {}
+    constexpr ControlFont(double points_ = 0, bool bold_ = false) : points(points_), bold(bold_) {}
     double points;
     bool bold;
 };
@@ -51,10 +51,10 @@ struct ControlFont {
 // One row of a window's table of controls: the documented name, caption and tip (none when
 // null or empty), the place in twips and the font. A window builds its controls from such
 // tables instead of one call per control.
-struct ControlSpec {
-    constexpr ControlSpec(const char* m_name = nullptr, const char* m_caption = nullptr, const char* m_tip = nullptr,
-                          TwipsRect m_place = {}, ControlFont m_font = {})
-        : name(m_name), caption(m_caption), tip(m_tip), place(m_place), font(m_font) {}
+struct ControlRow {
+    constexpr ControlRow(const char* name_ = nullptr, const char* caption_ = nullptr, const char* tip_ = nullptr,
+                         TwipsRect place_ = {}, ControlFont font_ = {})
+        : name(name_), caption(caption_), tip(tip_), place(place_), font(font_) {}
     const char* name;
     const char* caption;
     const char* tip;
@@ -64,20 +64,20 @@ struct ControlSpec {
 
 // Gives a made control its row: name, caption (a button's, label's, check box's or frame's
 // text), tip, place (a row without a size is placed later by the window) and font.
-void Apply(QWidget* control, const ControlSpec& spec);
+void Apply(QWidget* control, const ControlRow& entry);
 // Makes a control of type W on parent from its row (a push button made so keeps Qt's dialog
 // default; MakeButton below leaves Enter to the window's key map).
 template <class W>
-W* AddControl(QWidget* parent, const ControlSpec& spec) {
+W* AddControl(QWidget* parent, const ControlRow& entry) {
     auto* control = new W(parent);
-    Apply(control, spec);
+    Apply(control, entry);
     return control;
 }
 
 // A named button with its tip (none when empty). Enter belongs to the window's key map,
 // never to a default button.
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
-QPushButton* MakeButton(QWidget* parent, const ControlSpec& spec);
+QPushButton* MakeButton(QWidget* parent, const ControlRow& entry);
 // A named label with its tip (none when empty).
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
 
