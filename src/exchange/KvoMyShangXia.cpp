@@ -519,8 +519,8 @@ bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch
         return false;
     }
     qint64 pictureBytes = 0;
-    for (int i = from; i < numbers.size() && batch.rows.size() < kBatchQuestions && pictureBytes < kBatchPictureBytes;
-         ++i) {
+    for (int i = from;
+         i < numbers.size() && batch.rows.size() < kBatchQuestions && pictureBytes < kUploadBatchPictureBytes; ++i) {
         QuestionResult result;
         const std::size_t before = batch.params.size();
         if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error, sendAs)) return false;

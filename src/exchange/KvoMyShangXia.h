@@ -71,6 +71,9 @@ int UploadQuestionAs(const QString& paper, const QString& 发表号, const QStri
 // kBatchPictureBytes (a question with two large pictures travels alone).
 constexpr int kBatchQuestions = 50;
 constexpr qint64 kBatchPictureBytes = 32 * 1024 * 1024;
+// An upload batch stops sooner: the server decodes a batch into a few fresh copies of itself,
+// and copies of a few megabytes cost it more in new memory than the extra calls cost.
+constexpr qint64 kUploadBatchPictureBytes = 1024 * 1024;
 struct QuestionResult {
     QString number;
     int code = QuestionFailed;  // a QuestionUploadCode

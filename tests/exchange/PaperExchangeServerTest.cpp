@@ -189,6 +189,48 @@ TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
     EXPECT_EQ(paperRow("CarPaper03"), "Carol|6|0|0|1|0");
 }
 
+// One batch answers each question its own code and writes only the questions it may: the
+// caller's question of the paper is updated, a new number inserted, another user's number and
+// a number sent a second time in the batch refused as taken, a picture over the server's limit
+// refused; the refusals leave the other rows of the batch in place and the server's rows as
+// they were.
+TEST_F(PaperExchangeServerTest, OneBatchAnswersEachQuestionItsOwnCode) {
+    loginAs("Alice", "Secret1");
+    addLocalPaper("AliPaper01", "Alice", 30);
+    ASSERT_EQ(upload("AliPaper01"), PaperInserted);
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 500 WHERE 名称 = 'picture_max_bytes'"));
+    const QString token = PgFixture::loginToken("Bob", "Secret2");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const QString row = QStringLiteral(
+        "ROW(?, '', 0, 5, NULL, NULL, '', '', '', '1', '', 0, '', ?, '', '', ?::bytea, '', '', '', '', '', 'A', '',"
+        " NULL, '', 60, 0, 1.0)::zv_question_in");
+    const QString own = questionNumber("BobPaper01", 1), fresh = questionNumber("BobPaper01", 31),
+                  alices = questionNumber("AliPaper01", 2), big = questionNumber("BobPaper01", 32);
+    const db::Params params = {
+        token,       own, "改过", db::Value(QByteArray("ok")),     fresh, "新题", db::Value(), alices, "抢占",
+        db::Value(), big, "大图", db::Value(QByteArray(501, 'p')), fresh, "重复", db::Value()};
+    const db::Rows r =
+        pvn.query(QStringLiteral("SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[%1]), ',')")
+                      .arg(QStringList(5, row).join(',')),
+                  params);
+    EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 20971520 WHERE 名称 = 'picture_max_bytes'"));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ(r.scalar().toString(), "0,1,2,3,2");
+
+    const QString stored = QStringLiteral(
+        "SELECT concat_ws('|', 试卷号, 用户号, 问题, 上传数, encode(位图, 'escape')) FROM 总题库 WHERE 发表号 = ?");
+    EXPECT_EQ(server(stored, {own}), "BobPaper01|Bob|改过|2|ok");
+    EXPECT_EQ(server(stored, {fresh}), "BobPaper01|Bob|新题|1");
+    EXPECT_EQ(server(stored, {alices}), "AliPaper01|Alice|问题2|1");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 发表号 = ?", {big}), "0");
+    // The run's finish keeps what the batch wrote.
+    EXPECT_EQ(server("SELECT string_agg(发表号, ',' ORDER BY 发表号) FROM zv_upload_sent WHERE 编号 = 'BobPaper01'"),
+              own + "," + fresh);
+}
+
 TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 1 WHERE 用户号 = 'Carol'"));
     loginAs("Carol", "Secret3");

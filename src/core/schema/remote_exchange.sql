@@ -158,68 +158,21 @@ CREATE TYPE public.zv_question_in AS (
   选b text, 选c text, 选d text, 选e text, 答案 text, 图片2 text, 位图2 bytea, 解答 text, 答题秒数 integer, 修改数 integer,
   得分数 double precision);
 
--- Writes one question of a paper whose rights zv_upload_questions has checked. The number is
--- reserved and filled here: answers 1 a new row, 0 the caller's row of this number was
--- updated, 2 the number is taken by a question the caller may not overwrite (choose another
--- number), 3 refused (a picture over p_max_bytes). The owner is the caller unless an
--- administrator sends it; the level is capped as for the paper; 上传数 counts on the server;
--- the answer statistics, 审核员, 审核日期 and 虚拟金 of a question are the server's.
-CREATE FUNCTION public.zv_upload_question_row(u public.用户表, admin boolean, p_paper text, p_max_bytes integer,
-  q public.zv_question_in) RETURNS integer
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-  old public.总题库;
-  owner citext;
-  level smallint;
-  code integer;
-BEGIN
-  IF coalesce(btrim(q.发表号), '') = '' THEN
-    RAISE EXCEPTION '试题编号为空。' USING ERRCODE = '22023';
-  END IF;
-  IF greatest(coalesce(octet_length(q.位图), 0), coalesce(octet_length(q.位图2), 0)) > p_max_bytes THEN
-    RETURN 3;
-  END IF;
-  level := least(public.zv_stored_level(q.信誉度), public.zv_upload_level_cap(u, admin));
-  owner := CASE WHEN admin AND coalesce(btrim(q.用户号), '') <> '' THEN btrim(q.用户号)::citext ELSE u.用户号 END;
-  SELECT * INTO old FROM public.总题库 WHERE 发表号 = q.发表号 FOR UPDATE NOWAIT;
-  IF FOUND THEN
-    IF old.试卷号 IS DISTINCT FROM p_paper OR (NOT admin AND old.用户号 IS DISTINCT FROM u.用户号) THEN
-      RETURN 2;
-    END IF;
-    UPDATE public.总题库 SET 用户号 = CASE WHEN admin THEN coalesce(old.用户号, owner) ELSE owner END, 表情号 = q.表情号,
-      信誉度 = level, 发表日期 = q.发表日期, 修改日期 = q.修改日期, 位置 = q.位置, 阶段 = q.阶段, 类别 = q.类别, 性质 = q.性质,
-      难度 = q.难度, 排序 = q.排序, 近关联 = q.近关联, 问题 = q.问题, 问TXT = q.问txt, 图片 = q.图片, 位图 = q.位图,
-      选A = q.选a, 选B = q.选b, 选C = q.选c, 选D = q.选d, 选E = q.选e, 答案 = q.答案, 图片2 = q.图片2, 位图2 = q.位图2,
-      解答 = q.解答, 答题秒数 = q.答题秒数, 修改数 = q.修改数, 得分数 = q.得分数, 上传数 = coalesce(old.上传数, 0) + 1
-    WHERE 发表号 = q.发表号;
-    code := 0;
-  ELSE
-    INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 试卷号, 排序, 发表号,
-      近关联, 问题, 问TXT, 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数,
-      上传数, 下载数, 虚拟金)
-    VALUES (owner, q.表情号, level, q.发表日期, q.修改日期, q.位置, q.阶段, q.类别, q.性质, q.难度, p_paper, q.排序, q.发表号,
-      q.近关联, q.问题, q.问txt, q.图片, q.位图, q.选a, q.选b, q.选c, q.选d, q.选e, q.答案, q.图片2, q.位图2, q.解答, q.答题秒数,
-      q.修改数, 0, 0, q.得分数, 1, 0, 0)
-    ON CONFLICT (发表号) DO NOTHING;
-    IF NOT FOUND THEN
-      RETURN 2;  -- taken at this moment by another upload
-    END IF;
-    code := 1;
-  END IF;
-  INSERT INTO public.zv_upload_sent (编号, 发表号) VALUES (p_paper, q.发表号) ON CONFLICT DO NOTHING;
-  RETURN code;
-END
-$$;
-REVOKE ALL ON FUNCTION public.zv_upload_question_row(public.用户表, boolean, text, integer, public.zv_question_in)
-  FROM PUBLIC;
-
 -- Sends a batch of questions of a paper the caller may upload to (its owner or an
--- administrator, not fixed unless the top administrator), in one transaction: the session,
--- the rights and the paper are checked once, then each question as zv_upload_question_row
--- says. Answers the code of each question in the order sent; a refused question (2 or 3)
--- leaves the others of the batch in place, a failure keeps none of them. Its statements are
--- planned once for all rows (plan_cache_mode): a plan made for one row's values would copy that
--- row's pictures into the plan, for every statement and row.
+-- administrator, not fixed unless the top administrator), in one transaction. Answers a code for
+-- each question in the order sent: 1 a new row, 0 the caller's row of this number in this paper
+-- was updated, 2 the number is taken by a question the caller may not overwrite (choose another
+-- number), 3 refused (a picture over picture_max_bytes). A number sent twice in one batch is
+-- written once, for its first occurrence; the repeats are answered 2. A refused question leaves
+-- the others of the batch in place; a failure (an empty number, a text over its limit, a score
+-- that is not finite, a row held by another upload) keeps none of them. The owner is the caller
+-- unless an administrator sends it; the level is capped as for the paper; 上传数 counts on the
+-- server; the answer statistics, 审核员, 审核日期 and 虚拟金 of a question are the server's.
+--
+-- The batch is written set-wise, a few statements for all its questions. The questions are read
+-- from the array by position (p_questions[i]) rather than through unnest(), which would first copy
+-- the whole batch, pictures and all, into a tuple store. Its statements are planned once for all
+-- batches (plan_cache_mode): a plan made for one batch's values would copy them into the plan.
 CREATE FUNCTION public.zv_upload_questions(p_token text, p_paper text, p_questions public.zv_question_in[])
 RETURNS integer[]
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
@@ -228,11 +181,16 @@ DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   admin boolean := public.zv_is_admin(u);
   top boolean := public.zv_is_top_admin(u);
+  cap integer := public.zv_upload_level_cap(u, admin);
   paper public.试卷库;
   max_bytes integer := public.zv_setting_value('picture_max_bytes', 20971520);
   most integer := public.zv_setting_value('paper_max_questions', 10000);
-  codes integer[] := '{}';
-  q public.zv_question_in;
+  n integer := coalesce(cardinality(p_questions), 0);
+  numbers text[];      -- the number of each question, in the order sent
+  sendable text[];     -- the numbers whose pictures are within the limit
+  ours text[];         -- numbers already on the server that the caller may overwrite
+  taken text[];        -- numbers already on the server that the caller may not
+  inserted text[];
 BEGIN
   PERFORM public.zv_check_call_bytes(pg_column_size(p_questions));
   -- The paper's row is held while the batch is written, so that parallel batches of one paper
@@ -245,16 +203,71 @@ BEGIN
   IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
     RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
-  FOREACH q IN ARRAY coalesce(p_questions, '{}') LOOP
-    PERFORM public.zv_check_texts('试题', q.问题, q.问txt, q.选a, q.选b, q.选c, q.选d, q.选e, q.解答, q.近关联, q.图片, q.图片2,
-                                  q.位置, q.阶段, q.类别, q.性质, q.难度, q.答案);
-    PERFORM public.zv_check_finite('得分数', q.得分数);
-    codes := codes || public.zv_upload_question_row(u, admin, p_paper, max_bytes, q);
-  END LOOP;
+  IF n = 0 THEN
+    RETURN '{}';
+  END IF;
+
+  numbers := ARRAY(SELECT (p_questions[i]).发表号 FROM generate_series(1, n) i ORDER BY i);
+  IF EXISTS (SELECT 1 FROM unnest(numbers) x WHERE coalesce(btrim(x), '') = '') THEN
+    RAISE EXCEPTION '试题编号为空。' USING ERRCODE = '22023';
+  END IF;
+  PERFORM public.zv_check_texts('试题', VARIADIC ARRAY(
+    SELECT t FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).*) q
+    CROSS JOIN LATERAL unnest(ARRAY[q.问题, q.问txt, q.选a, q.选b, q.选c, q.选d, q.选e, q.解答, q.近关联, q.图片, q.图片2,
+                                    q.位置, q.阶段, q.类别, q.性质, q.难度, q.答案]) t));
+  PERFORM public.zv_check_finite('得分数', q.得分数)
+  FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).得分数) q
+  WHERE q.得分数 IN ('NaN', 'Infinity', '-Infinity');
+
+  -- The first occurrence of each number, if its pictures are within the limit.
+  sendable := ARRAY(
+    SELECT q.发表号 FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).*) q
+    WHERE array_position(numbers, q.发表号) = i
+      AND greatest(coalesce(octet_length(q.位图), 0), coalesce(octet_length(q.位图2), 0)) <= max_bytes);
+  -- The rows of these numbers that exist are held until the batch is written.
+  SELECT coalesce(array_agg(t.发表号) FILTER (WHERE t.mine), '{}'), coalesce(array_agg(t.发表号) FILTER (WHERE NOT t.mine), '{}')
+  INTO ours, taken
+  FROM (SELECT x.发表号::text, (x.试卷号 IS NOT DISTINCT FROM p_paper AND (admin OR x.用户号 IS NOT DISTINCT FROM u.用户号)) AS mine
+        FROM public.总题库 x WHERE x.发表号 = ANY (sendable) FOR UPDATE NOWAIT) t;
+
+  UPDATE public.总题库 t SET 用户号 = CASE WHEN admin THEN coalesce(t.用户号, q.owner) ELSE q.owner END, 表情号 = q.表情号,
+    信誉度 = least(public.zv_stored_level(q.信誉度), cap), 发表日期 = q.发表日期, 修改日期 = q.修改日期, 位置 = q.位置,
+    阶段 = q.阶段, 类别 = q.类别, 性质 = q.性质, 难度 = q.难度, 排序 = q.排序, 近关联 = q.近关联, 问题 = q.问题, 问TXT = q.问txt,
+    图片 = q.图片, 位图 = q.位图, 选A = q.选a, 选B = q.选b, 选C = q.选c, 选D = q.选d, 选E = q.选e, 答案 = q.答案, 图片2 = q.图片2,
+    位图2 = q.位图2, 解答 = q.解答, 答题秒数 = q.答题秒数, 修改数 = q.修改数, 得分数 = q.得分数, 上传数 = coalesce(t.上传数, 0) + 1
+  FROM (SELECT array_position(numbers, x) AS i FROM unnest(ours) x) k
+  CROSS JOIN LATERAL (SELECT (p_questions[k.i]).*,
+                             CASE WHEN admin AND coalesce(btrim((p_questions[k.i]).用户号), '') <> ''
+                                  THEN btrim((p_questions[k.i]).用户号)::citext ELSE u.用户号 END AS owner) q
+  WHERE t.发表号 = q.发表号;
+
+  WITH added AS (
+    INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 试卷号, 排序, 发表号,
+      近关联, 问题, 问TXT, 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数,
+      上传数, 下载数, 虚拟金)
+    SELECT CASE WHEN admin AND coalesce(btrim(q.用户号), '') <> '' THEN btrim(q.用户号)::citext ELSE u.用户号 END, q.表情号,
+      least(public.zv_stored_level(q.信誉度), cap), q.发表日期, q.修改日期, q.位置, q.阶段, q.类别, q.性质, q.难度, p_paper, q.排序,
+      q.发表号, q.近关联, q.问题, q.问txt, q.图片, q.位图, q.选a, q.选b, q.选c, q.选d, q.选e, q.答案, q.图片2, q.位图2, q.解答,
+      q.答题秒数, q.修改数, 0, 0, q.得分数, 1, 0, 0
+    FROM (SELECT array_position(numbers, x) AS i FROM unnest(sendable) x
+          WHERE x <> ALL (ours) AND x <> ALL (taken)) k
+    CROSS JOIN LATERAL (SELECT (p_questions[k.i]).*) q
+    ON CONFLICT (发表号) DO NOTHING  -- taken at this moment by another upload
+    RETURNING 发表号)
+  SELECT coalesce(array_agg(发表号::text), '{}') INTO inserted FROM added;
+
+  INSERT INTO public.zv_upload_sent (编号, 发表号) SELECT p_paper, x FROM unnest(ours || inserted) x ON CONFLICT DO NOTHING;
+
   IF (SELECT count(*) FROM public.总题库 x WHERE x.试卷号 = p_paper) > most THEN
     RAISE EXCEPTION '一份试卷最多 % 道试题。', most USING ERRCODE = '54000';
   END IF;
-  RETURN codes;
+  RETURN ARRAY(
+    SELECT CASE WHEN array_position(numbers, numbers[i]) <> i THEN 2
+                WHEN numbers[i] <> ALL (sendable) THEN 3
+                WHEN numbers[i] = ANY (ours) THEN 0
+                WHEN numbers[i] = ANY (inserted) THEN 1
+                ELSE 2 END
+    FROM generate_series(1, n) i ORDER BY i);
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_upload_questions(text, text, public.zv_question_in[]) FROM PUBLIC;
