@@ -892,7 +892,8 @@ void FrmTianJia::ShowQuestionRecord() {
         type = KvoJiaMiStr::LeadingWholeNumber(q.性质);
         hasPicture = q.图片 > QStringLiteral(" ");
     }
-    // The picture decodes on the thread pool while the texts and the layout are set.
+    // The picture decodes on the thread pool while the texts and the layout are set and the
+    // window is painted.
     m_sheet->preparePicture(q);
 
     // 3. The layout before the texts, the boxes emptied first, so that each text is laid out

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QImageReader>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -41,27 +43,40 @@ QSize pictureBound(QSize bound) {
     return (!bound.isValid() || bound.isEmpty()) ? WindowServices::ScreenSizePixels() * 2 : bound;
 }
 
-// Decodes on any thread; bound is resolved.
-DecodedPicture decodePicture(const QString& path, QSize bound) {
-    QImageReader reader(path);
+// The image scaled to the size as a label with scaled contents scales its pixmap: smoothly,
+// from the opaque or premultiplied form the pixmap holds. Null when there is nothing to scale.
+QImage scaledForView(const QImage& image, QSize size) {
+    if (image.isNull() || size.isEmpty() || size == image.size()) return {};
+    QImage source = image;
+    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32_Premultiplied)
+        source.convertTo(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+DecodedPicture readPicture(QImageReader& reader, QSize bound, QSize scaleTo) {
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return {reader.read(), full};
+    DecodedPicture picture{reader.read(), full, {}};
+    picture.scaled = scaledForView(picture.image, scaleTo);
+    return picture;
+}
+
+// Decodes on any thread; bound is resolved. scaleTo: the size the view will scale the picture
+// to, when known.
+DecodedPicture decodePicture(const QString& path, QSize bound, QSize scaleTo) {
+    QImageReader reader(path);
+    return readPicture(reader, bound, scaleTo);
 }
 
 // The same from the bytes a file is about to be written with; format is the file's ending,
 // which a reader of the file tries first as well.
-DecodedPicture decodePictureBytes(QByteArray bytes, const QByteArray& format, QSize bound) {
+DecodedPicture decodePictureBytes(QByteArray bytes, const QByteArray& format, QSize bound, QSize scaleTo) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
-        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return {reader.read(), full};
+    return readPicture(reader, bound, scaleTo);
 }
 
 bool fitsWithin(QSize size, QSize bound) {
@@ -79,8 +94,19 @@ QPixmap loadPicture(const QString& path, QSize bound, PictureAhead* ahead = null
         taken = ahead->bound == bound || (fitsWithin(picture.full, ahead->bound) && fitsWithin(picture.full, bound));
     }
     if (ahead) *ahead = {};
-    if (!taken) picture = decodePicture(path, bound);
+    if (!taken) picture = decodePicture(path, bound, QSize());
     return picture.image.isNull() ? QPixmap() : QPixmap::fromImage(picture.image);
+}
+
+// Shows the picture of the file in the view. A picture decoded ahead from this path within the
+// same bound is handed over still decoding; anything else is read now (see loadPicture).
+void showPicture(PictureLabel* view, const QString& path, QSize bound, PictureAhead* ahead) {
+    if (ahead && ahead->decoded.isValid() && ahead->path == path && ahead->bound == pictureBound(bound)) {
+        view->setPendingPicture(std::exchange(ahead->decoded, {}));
+        *ahead = {};
+        return;
+    }
+    view->setPicture(loadPicture(path, bound, ahead));
 }
 
 // How loadMediaFile shows a file of this kind: a picture in the image view or in the media
@@ -178,6 +204,72 @@ void AniGifView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// PictureLabel
+
+PictureLabel::PictureLabel(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
+
+QSize PictureLabel::scaledSizeFor(QSize labelSize) const {
+    const int m = margin();
+    const QRect contents = QRect(QPoint(), labelSize).marginsRemoved(contentsMargins()).adjusted(m, m, -m, -m);
+    return contents.size() * devicePixelRatio();
+}
+
+void PictureLabel::setPicture(const QPixmap& picture) {
+    m_pending = {};
+    m_scaled = {};
+    if (picture.isNull())
+        clear();
+    else
+        setPixmap(picture);
+}
+
+void PictureLabel::setPendingPicture(QFuture<DecodedPicture> decoded) {
+    setPicture(QPixmap());
+    m_pending = std::move(decoded);
+}
+
+void PictureLabel::settle() {
+    if (!m_pending.isValid()) return;
+    const DecodedPicture picture = m_pending.result();
+    setPicture(picture.image.isNull() ? QPixmap() : QPixmap::fromImage(picture.image));
+    // The scaled copy serves only when the pixmap holds the very pixels it was scaled from.
+    if (!picture.scaled.isNull() && pixmap().toImage().format() == picture.scaled.format()) {
+        m_scaled = QPixmap::fromImage(picture.scaled);
+        m_scaled.setDevicePixelRatio(devicePixelRatio());
+        m_scaledFrom = pixmap().cacheKey();
+    }
+}
+
+void PictureLabel::paintEvent(QPaintEvent* event) {
+    if (m_pending.isValid()) {
+        settle();
+        // This paint shows the picture: the repaint that setting it asked for is not needed.
+        QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+    }
+    const QPixmap shown = pixmap();
+    const int m = margin();
+    const QRect contents = contentsRect().adjusted(m, m, -m, -m);
+    const bool scaledFits = !m_scaled.isNull() && hasScaledContents() && !shown.isNull() &&
+                            shown.cacheKey() == m_scaledFrom && m_scaled.size() == contents.size() * devicePixelRatio();
+    if (!scaledFits) {
+        // Another size or picture: the label scales (and keeps) its own copy.
+        m_scaled = {};
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel paints a scaled pixmap.
+    QPainter painter(this);
+    drawFrame(&painter);
+    QPixmap pix = m_scaled;
+    if (!isEnabled()) {
+        QStyleOption option;
+        option.initFrom(this);
+        pix = style()->generatedIconPixmap(QIcon::Disabled, pix, &option);
+    }
+    style()->drawItemPixmap(&painter, contents, QStyle::visualAlignment(layoutDirection(), alignment()), pix);
+}
+
+// ---------------------------------------------------------------------------------------------
 // MediaHost
 
 const QString& MediaHost::FlashNotice() {
@@ -213,17 +305,18 @@ bool MediaHost::IsPlayable(const QString& path) {
     return type == u"WAV" || type == u"MP3" || type == u"AVI" || type == u"MPG" || type == u"MOV";
 }
 
+QLabel* MediaHost::label() const {
+    if (m_kind == Kind::Picture && m_label) static_cast<PictureLabel*>(m_label)->settle();
+    return m_label;
+}
+
 void MediaHost::setMovie(const QString& path, PictureAhead* ahead) {
     const QString type = threeLetterExtension(path);
     if (m_kind == Kind::Picture && m_label && !path.isEmpty() && routeOf(type) == PictureRoute::MediaHost) {
         // One picture after another: the label stays and takes the new one (or none when it
         // cannot be read, never the picture before it).
         m_path = path;
-        const QPixmap picture = loadPicture(path, QSize(), ahead);
-        if (picture.isNull())
-            m_label->clear();
-        else
-            m_label->setPixmap(picture);
+        showPicture(static_cast<PictureLabel*>(m_label), path, QSize(), ahead);
         return;
     }
     clear();
@@ -241,10 +334,9 @@ void MediaHost::setMovie(const QString& path, PictureAhead* ahead) {
         shown = m_label;
     } else if (routeOf(type) == PictureRoute::MediaHost) {
         m_kind = Kind::Picture;
-        m_label = new QLabel(this);
-        m_label->setScaledContents(true);
-        const QPixmap picture = loadPicture(path, QSize(), ahead);
-        if (!picture.isNull()) m_label->setPixmap(picture);
+        auto* picture = new PictureLabel(this);
+        showPicture(picture, path, QSize(), ahead);
+        m_label = picture;
         shown = m_label;
     } else if (IsPlayable(path)) {
         const bool film = type == u"AVI" || type == u"MPG" || type == u"MOV";
@@ -310,10 +402,9 @@ KvoPicGif::KvoPicGif(QWidget* parent) : QFrame(parent) {
     m_gif->setGeometry(twipRect(0, 2160, 4005, 3000));
     m_gif->setAttribute(Qt::WA_NoMousePropagation);
 
-    m_image = new QLabel(this);
+    m_image = new PictureLabel(this);  // stretched, aspect ratio not kept
     m_image->setObjectName(QStringLiteral("Image1"));
     m_image->setGeometry(twipRect(0, 0, 4000, 3000));
-    m_image->setScaledContents(true);  // stretched, aspect ratio not kept
     m_image->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_image->setLineWidth(1);
     m_image->setCursor(Qt::PointingHandCursor);
@@ -538,16 +629,24 @@ QSize KvoPicGif::imageViewBound() const {
     return magnified.expandedTo(size()) * devicePixelRatioF();
 }
 
-void KvoPicGif::prefetchPicture(const QString& path) {
+QSize KvoPicGif::viewScaledSize(bool imageView, QSize size) const {
+    if (!size.isValid()) size = this->size();
+    // A loaded picture's view covers the control; the media view's label has no frame.
+    return imageView ? m_image->scaledSizeFor(size) : size * devicePixelRatio();
+}
+
+void KvoPicGif::prefetchPicture(const QString& path, QSize size) {
     const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
     const PictureRoute route = routeOf(GetPictureFileType(trimmed));
     m_ahead = {};
     if (route == PictureRoute::None) return;
     const QSize bound = pictureBound(route == PictureRoute::ImageView ? imageViewBound() : QSize());
-    m_ahead = {trimmed, bound, QtConcurrent::run(decodePicture, trimmed, bound)};
+    m_ahead = {
+        trimmed, bound,
+        QtConcurrent::run(decodePicture, trimmed, bound, viewScaledSize(route == PictureRoute::ImageView, size))};
 }
 
-void KvoPicGif::prefetchPicture(const QString& path, const QByteArray& bytes) {
+void KvoPicGif::prefetchPicture(const QString& path, const QByteArray& bytes, QSize size) {
     const QString trimmed = KvoJiaMiStr::TrimSpaces(path);
     // The file need not exist yet: its ending decides the route (a file that is then missing
     // takes no route, and the decoded picture is dropped).
@@ -556,7 +655,9 @@ void KvoPicGif::prefetchPicture(const QString& path, const QByteArray& bytes) {
     m_ahead = {};
     if (route == PictureRoute::None) return;
     const QSize bound = pictureBound(route == PictureRoute::ImageView ? imageViewBound() : QSize());
-    m_ahead = {trimmed, bound, QtConcurrent::run(decodePictureBytes, bytes, type.toLower().toLatin1(), bound)};
+    m_ahead = {trimmed, bound,
+               QtConcurrent::run(decodePictureBytes, bytes, type.toLower().toLatin1(), bound,
+                                 viewScaledSize(route == PictureRoute::ImageView, size))};
 }
 
 void KvoPicGif::loadMediaFile(const QString& path) {
@@ -572,11 +673,7 @@ void KvoPicGif::loadMediaFile(const QString& path) {
         m_image->setGeometry(0, 0, width(), height());
         m_image->show();
         // A picture that cannot be read shows nothing, never the picture before it.
-        const QPixmap picture = loadPicture(trimmed, imageViewBound(), &ahead);
-        if (picture.isNull())
-            m_image->clear();
-        else
-            m_image->setPixmap(picture);
+        showPicture(m_image, trimmed, imageViewBound(), &ahead);
     } else if (type == u"GIF") {
         m_label->hide();
         m_image->hide();
@@ -593,7 +690,7 @@ void KvoPicGif::loadMediaFile(const QString& path) {
         stopGif(false);
         playInFlashHost(trimmed, &ahead);
     } else {
-        m_image->clear();
+        m_image->setPicture(QPixmap());
         m_image->hide();
         m_label->show();
         stopGif(true);

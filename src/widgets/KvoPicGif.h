@@ -49,11 +49,13 @@ private:
     QString m_path;
 };
 
-// A picture as decoded from its file: the image, and the file's own size in pixels (invalid
-// when unknown).
+// A picture as decoded from its file: the image, the file's own size in pixels (invalid when
+// unknown), and the image scaled smoothly to the size its view was to show it at (null when that
+// size was not known, or is the image's own).
 struct DecodedPicture {
     QImage image;
     QSize full;
+    QImage scaled;
 };
 
 // A picture file being decoded on the thread pool ahead of its showing, within a bound (in
@@ -62,6 +64,34 @@ struct PictureAhead {
     QString path;
     QSize bound;
     QFuture<DecodedPicture> decoded;
+};
+
+// The label a picture is shown in, stretched over the label (scaled contents). It can take a
+// picture that is still being decoded on the thread pool: the picture is waited for only when
+// the label is painted or settled, so that the decoding goes on while the window does
+// everything else, up to painting its other controls. A scaled copy made with the decoding
+// spares the painting its own scaling, as long as the label keeps the size it was made for.
+class PictureLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit PictureLabel(QWidget* parent = nullptr);
+    // The size (device pixels) a picture is scaled to when the label has this size.
+    QSize scaledSizeFor(QSize labelSize) const;
+    // Shows the picture; a null one shows nothing.
+    void setPicture(const QPixmap& picture);
+    // Shows the picture being decoded: the label shows nothing until it is settled, which
+    // painting the label does.
+    void setPendingPicture(QFuture<DecodedPicture> decoded);
+    // Waits for a pending picture and shows it.
+    void settle();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFuture<DecodedPicture> m_pending;
+    QPixmap m_scaled;         // the shown picture scaled ahead, for one size
+    qint64 m_scaledFrom = 0;  // the cache key of the pixmap m_scaled was made from
 };
 
 // The media view of the picture control, named "ShockwaveFlash1" and made anew for each
@@ -87,8 +117,9 @@ public:
     QMediaPlayer* player() const { return m_player; }
     QAudioOutput* audioOutput() const { return m_audio; }
     QVideoWidget* videoWidget() const { return m_video; }
-    // The picture, the sound's caption or the Flash notice; null for a film or nothing.
-    QLabel* label() const { return m_label; }
+    // The picture, the sound's caption or the Flash notice; null for a film or nothing. A
+    // picture still being decoded is waited for.
+    QLabel* label() const;
 
 private:
     void clear();
@@ -207,19 +238,24 @@ public:
     // overlaps what the caller does before it shows that file (setPvnPicFile with the same
     // path, next). The next file set takes the decoded picture, or drops it when it is another
     // file; the caller must not change the file in between. Only pictures (not animations,
-    // sounds or films) are decoded ahead.
-    void prefetchPicture(const QString& path);
+    // sounds or films) are decoded ahead. size: the size (pixels) the control will have when
+    // the file is shown, when it is to change before; the picture is scaled for it as well.
+    void prefetchPicture(const QString& path, QSize size = {});
     // The same from the bytes that are about to be written to the file at path: the decoding
     // need not wait for the file. The file must then hold exactly these bytes when it is set.
-    void prefetchPicture(const QString& path, const QByteArray& bytes);
+    void prefetchPicture(const QString& path, const QByteArray& bytes, QSize size = {});
 
     // Child views, also found by their object names.
     QToolButton* plusButton() const { return m_plus; }    // "Command1"
     QToolButton* minusButton() const { return m_minus; }  // "Command2"
     AniGifView* gifView() const { return m_gif; }         // "AniGIF1"
-    QLabel* imageView() const { return m_image; }         // "Image1"
-    QLabel* noPictureLabel() const { return m_label; }    // "Label1"
-    MediaHost* mediaHost() const { return m_flash; }      // "ShockwaveFlash1"
+    // "Image1"; a picture still being decoded is waited for.
+    PictureLabel* imageView() const {
+        m_image->settle();
+        return m_image;
+    }
+    QLabel* noPictureLabel() const { return m_label; }  // "Label1"
+    MediaHost* mediaHost() const { return m_flash; }    // "ShockwaveFlash1"
 
 signals:
     void PvnShowOk();
@@ -252,6 +288,9 @@ private:
     void stopGif(bool unload);
     void loadMediaFile(const QString& path);
     QSize imageViewBound() const;
+    // The size a picture will be scaled to in the image view (or the media view) when the
+    // control has this size (invalid: its present size).
+    QSize viewScaledSize(bool imageView, QSize size) const;
     void runResizeHandling();
     void placeZoomButtons();
     void setControlSize(int widthPx, int heightPx);
@@ -282,7 +321,7 @@ private:
     QToolButton* m_minus = nullptr;
     QToolButton* m_plus = nullptr;
     AniGifView* m_gif = nullptr;
-    QLabel* m_image = nullptr;
+    PictureLabel* m_image = nullptr;
     QLabel* m_label = nullptr;
     QPointer<MediaHost> m_flash;
     PictureAhead m_ahead;

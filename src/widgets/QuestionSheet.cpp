@@ -221,12 +221,17 @@ const KvoSetWeiZhi::QuestionLayout& QuestionSheet::showQuestion(const QuestionRe
     return m_layout;
 }
 
-const KvoSetWeiZhi::QuestionLayout& QuestionSheet::applyLayout(int type, bool hasPicture) {
+const KvoSetWeiZhi::QuestionLayout& QuestionSheet::layoutFor(int type, bool hasPicture) const {
     switch (m_options.layout) {
-    case LayoutKind::Study: m_layout = KvoSetWeiZhi::ComputeStudyLayout(type, hasPicture); break;
-    case LayoutKind::Exam: m_layout = KvoSetWeiZhi::ComputeExamLayout(type, hasPicture); break;
-    case LayoutKind::Editor: m_layout = KvoSetWeiZhi::ComputeEditorLayout(type, hasPicture); break;
+    case LayoutKind::Study: return KvoSetWeiZhi::ComputeStudyLayout(type, hasPicture);
+    case LayoutKind::Exam: return KvoSetWeiZhi::ComputeExamLayout(type, hasPicture);
+    case LayoutKind::Editor: break;
     }
+    return KvoSetWeiZhi::ComputeEditorLayout(type, hasPicture);
+}
+
+const KvoSetWeiZhi::QuestionLayout& QuestionSheet::applyLayout(int type, bool hasPicture) {
+    m_layout = layoutFor(type, hasPicture);
     const KvoSetWeiZhi::QuestionLayout& L = m_layout;
     // The boxes are placed first and shown or hidden afterwards.
     m_boxes[0]->setGeometry(KvoSetWeiZhi::PixelRect(L.QuestionBox));
@@ -250,18 +255,21 @@ const KvoSetWeiZhi::QuestionLayout& QuestionSheet::applyLayout(int type, bool ha
 void QuestionSheet::preparePicture(const QuestionRecord& q) {
     m_prepared.reset();
     if (!(q.图片 > QStringLiteral("  "))) return;
+    // The picture is decoded for the size the layout of its question gives the picture control.
+    const KvoSetWeiZhi::PicturePlacement& place = layoutFor(q.type(), true).QuestionPicture;
+    const QSize size(TwipsToPixels(place.Width), TwipsToPixels(place.Height));
     if (m_bytes) {
         // The decoding starts from the bytes; the file is written meanwhile.
         const QString file = temporaryPictureFile(q, KvoModImage::QuestionPicture);
         const std::optional<QByteArray> bytes = m_bytes(q, KvoModImage::QuestionPicture);
-        if (bytes) m_picture->prefetchPicture(file, *bytes);
+        if (bytes) m_picture->prefetchPicture(file, *bytes, size);
         KvoModImage::WritePictureFile(bytes ? &*bytes : nullptr, file);
         m_prepared.emplace(q.发表号, file);
         return;
     }
     const QString file = m_source(q, KvoModImage::QuestionPicture);
     m_prepared.emplace(q.发表号, file);
-    if (!file.isEmpty()) m_picture->prefetchPicture(file);
+    if (!file.isEmpty()) m_picture->prefetchPicture(file, size);
 }
 
 void QuestionSheet::showPicture(const QuestionRecord& q) {

@@ -163,6 +163,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const KvoSetWeiZhi::QuestionLayout& layoutFor(int type, bool hasPicture) const;
+
     QWidget* m_host;
     Options m_options;
     PictureSource m_source;

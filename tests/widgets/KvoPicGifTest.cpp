@@ -4,13 +4,16 @@
 #include "TestFiles.h"
 #include "widgets/KvoPicGif.h"
 
+#include <QApplication>
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMediaPlayer>
 #include <QMovie>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -804,4 +807,110 @@ TEST_F(PicGifTest, PicturesFollowOneAnotherInOneMediaViewAndNeverShowTheOneBefor
     EXPECT_TRUE(film.isNull());
     EXPECT_EQ(mediaColour(), QColor(Qt::blue));
     EXPECT_EQ(pic->findChildren<MediaHost*>().size(), 1);
+}
+
+namespace {
+// A picture with detail, opaque or with transparency, that scaling changes visibly.
+QByteArray detailedPicture(const char* format, bool alpha) {
+    QImage image(160, 120, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? QColor(40, 90, 200, 100) : QColor(235, 242, 250));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(200, 30, 30), 3));
+    for (int i = 0; i < 8; ++i) p.drawEllipse(QPoint(10 + 20 * i, 60), 8 + i, 30);
+    p.end();
+    return PictureBytes(image, format);
+}
+
+// What a plain label with scaled contents shows of the picture at the size and frame of view:
+// the contents of its grab.
+QImage plainLabelShows(const QByteArray& bytes, const QLabel* view) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QLabel plain;
+    plain.setScaledContents(true);
+    plain.setFrameStyle(view->frameStyle());
+    plain.setLineWidth(view->lineWidth());
+    plain.setPalette(view->palette());
+    plain.resize(view->size());
+    plain.setPixmap(QPixmap::fromImage(reader.read()));
+    return plain.grab().toImage().copy(plain.contentsRect()).convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage viewShows(QLabel* view) {
+    return view->grab().toImage().copy(view->contentsRect()).convertToFormat(QImage::Format_ARGB32);
+}
+}  // namespace
+
+TEST_F(PicGifTest, APictureDecodedAheadIsShownAsAPlainScaledLabelShowsItAtEverySize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // PNG goes to the media view, JPG to the framed image view; the picture is decoded for the
+    // size the control will have, for another size, or for the size it has.
+    const struct {
+        const char* name;
+        const char* format;
+        bool alpha;
+        QSize decodedFor;
+    } cases[] = {
+        {"opaque.png", "PNG", false, QSize(300, 220)}, {"alpha.png", "PNG", true, QSize(300, 220)},
+        {"photo.jpg", "JPG", false, QSize(300, 220)},  {"other.png", "PNG", false, QSize(250, 250)},
+        {"other.jpg", "JPG", false, QSize(250, 250)},  {"present.png", "PNG", false, QSize()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sizes(300, 220, 600, 440);
+        const QByteArray bytes = detailedPicture(c.format, c.alpha);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        pic->prefetchPicture(path, bytes, c.decodedFor);
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        pic->setPvnPicFile(path);
+        QLabel* view = QByteArray(c.format) == "PNG" ? pic->mediaHost()->label() : pic->imageView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->size(), QSize(300, 220));
+        EXPECT_EQ(viewShows(view), plainLabelShows(bytes, view));
+        // Another size: the picture is scaled anew for it, and back.
+        pic->PvnBigPic();
+        EXPECT_EQ(view->size(), QSize(600, 440));
+        EXPECT_EQ(viewShows(view), plainLabelShows(bytes, view));
+        pic->PvnBegin();
+        EXPECT_EQ(viewShows(view), plainLabelShows(bytes, view));
+    }
+}
+
+TEST_F(PicGifTest, APictureStillDecodingIsPaintedOnceWithTheWindow) {
+    sizes(200, 150, 400, 300);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int paints = 0;
+    QLabel* counted = nullptr;
+    struct PaintCounter : QObject {
+        std::function<void(QObject*)> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) seen(watched);
+            return false;
+        }
+    } counter;
+    counter.seen = [&](QObject* watched) { paints += watched == counted; };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    for (const char* name : {"first.png", "second.png", "third.jpg", "fourth.jpg"}) {
+        SCOPED_TRACE(name);
+        const bool png = QByteArray(name).endsWith("png");
+        const QByteArray bytes = detailedPicture(png ? "PNG" : "JPG", false);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        pic->prefetchPicture(path, bytes, pic->size());
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        pic->setPvnPicFile(path);
+        counted = png ? pic->mediaHost()->findChild<QLabel*>(QStringLiteral("MediaLabel"))
+                      : pic->findChild<QLabel*>(QStringLiteral("Image1"));
+        ASSERT_NE(counted, nullptr);
+        paints = 0;
+        counted->installEventFilter(&counter);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        counted->removeEventFilter(&counter);
+        EXPECT_EQ(paints, 1);
+        EXPECT_FALSE(counted->pixmap().isNull());
+    }
 }
