@@ -131,15 +131,14 @@ QString detectedFormat(const QString& path) {
     return format;
 }
 
-// Sets a box's text as QLineEdit::setText does. A box that shows exactly that text, untouched
-// since (no undo, no selection), only gets its caret put at the end as setText puts it: a move
-// between questions does not lay out the many boxes whose text stays.
-void showText(QLineEdit* box, const QString& text) {
-    if (box->text() == text && !box->isUndoAvailable() && !box->isRedoAvailable() && !box->hasSelectedText()) {
-        box->setCursorPosition(static_cast<int>(text.size()));
-        return;
-    }
-    box->setText(text);
+// Sets a box's text as QLineEdit::setText does, with the caret at the end or, with atStart, at
+// the start. A box that shows exactly that text, untouched since (no undo, no selection), only
+// gets its caret put there: a move between questions does not lay out or paint again the many
+// boxes whose text stays.
+void showText(QLineEdit* box, const QString& text, bool atStart = false) {
+    if (box->text() != text || box->isUndoAvailable() || box->isRedoAvailable() || box->hasSelectedText())
+        box->setText(text);
+    box->setCursorPosition(atStart ? 0 : static_cast<int>(text.size()));
 }
 
 bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f == u"png" || f == u"swf"; }
@@ -1190,8 +1189,7 @@ void FrmTianJia::ShowQuestionClassNames() {
         const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
         const int index = KvoLieBiao5ID::IndexOfListCode(list, codeOf(m_record, k).trimmed());
         QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
-        showText(name, index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString());
-        name->setCursorPosition(0);
+        showText(name, index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString(), true);
     }
 }
 
