@@ -155,6 +155,7 @@ namespace {
 // questions can be built on other threads.
 struct ImportContext {
     QFont font = KvoTextRTF::QuestionTextFont();  // as the question editor writes typed text
+    RtfWriter::PlainWriter rtf{font};
     QDate today = Clock::today();
     QString user = CurrentUser.用户号;
     QString paper = TrimSpaces(CurrentPaper.编号);
@@ -172,7 +173,7 @@ QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::Parsed
     QString digest = question + parsed.选A + parsed.选B + parsed.选C + parsed.选D + parsed.选E + explanation;
     digest.remove(QChar(0x3000)).remove(u' ').remove(u'\n').remove(u'\r');
 
-    const auto rtf = [&c](const QString& text) { return RtfWriter::writePlain(text, c.font); };
+    const auto rtf = [&c](const QString& text) { return c.rtf.write(text); };
     const int type = parsed.性质;
     q.用户号 = c.user;
     q.表情号 = 102;
