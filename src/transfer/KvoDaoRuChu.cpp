@@ -7,6 +7,7 @@
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
+#include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
@@ -203,19 +204,16 @@ QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::Parsed
 
 // The questions of a run's blocks, built on the thread pool in small chunks queued in order, so
 // that the first ones are ready at once and the caller takes each one as soon as it is done.
+// Only a few chunks are queued ahead of the one the caller takes from, and a question taken is
+// moved out: the memory of the questions already written is used again for the next ones,
+// instead of every question of the file being held until the run ends.
 class QuestionBuilder {
 public:
     using Build = std::function<QuestionRecord(const QString& block)>;
-    QuestionBuilder(const QStringList& blocks, const Build& build) {
-        for (qsizetype from = 0; from < blocks.size(); from += kChunk) {
-            const QStringList chunk = blocks.mid(from, kChunk);
-            m_chunks.push_back(QtConcurrent::run([chunk, build] {
-                QList<QuestionRecord> built;
-                built.reserve(chunk.size());
-                for (const QString& block : chunk) built.push_back(build(block));
-                return built;
-            }));
-        }
+    QuestionBuilder(const QStringList& blocks, Build build)
+        : m_blocks(blocks), m_build(std::move(build)), m_built(size_t(blocks.size())) {
+        m_chunks.reserve(size_t((blocks.size() + kChunk - 1) / kChunk));
+        queueUpTo(kAhead);
     }
     // Chunks not yet started are dropped; the running ones are waited for (they use build).
     ~QuestionBuilder() {
@@ -225,12 +223,34 @@ public:
     QuestionBuilder(const QuestionBuilder&) = delete;
     QuestionBuilder& operator=(const QuestionBuilder&) = delete;
 
-    // The question of block i (from 0), waiting for it when it is not built yet.
-    QuestionRecord take(qsizetype i) { return m_chunks[size_t(i / kChunk)].result().at(i % kChunk); }
+    // The question of block i (from 0, in order), waiting for it when it is not built yet; a
+    // chunk still queued is then built on the caller's thread.
+    QuestionRecord take(qsizetype i) {
+        const qsizetype chunk = i / kChunk;
+        queueUpTo(chunk + 1 + kAhead);
+        m_chunks[size_t(chunk)].waitForFinished();
+        return std::move(m_built[size_t(i)]);
+    }
 
 private:
     static constexpr qsizetype kChunk = 8;
-    std::vector<QFuture<QList<QuestionRecord>>> m_chunks;
+    static constexpr qsizetype kAhead = 8;
+
+    void queueUpTo(qsizetype chunks) {
+        while (qsizetype(m_chunks.size()) < chunks) {
+            const qsizetype from = qsizetype(m_chunks.size()) * kChunk;
+            if (from >= m_blocks.size()) return;
+            const qsizetype to = std::min(from + kChunk, m_blocks.size());
+            m_chunks.push_back(QtConcurrent::run([this, from, to] {
+                for (qsizetype k = from; k < to; ++k) m_built[size_t(k)] = m_build(m_blocks[k]);
+            }));
+        }
+    }
+
+    const QStringList m_blocks;
+    const Build m_build;
+    std::vector<QuestionRecord> m_built;  // each written by its chunk, read once it is finished
+    std::vector<QFuture<void>> m_chunks;
 };
 
 }  // namespace
@@ -396,6 +416,9 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         ++total;
         ++result.saved;
     }
+    // The paper's stored counts are written in the same transaction, so that what shows the
+    // paper next (the export's confirmation, the paper lists) counts the new questions.
+    if (!unwritable && db.inTransaction()) KvoPaperStore::Recount(db, context.paper);
     if (unwritable || !db.inTransaction() || !tx.commit()) {
         const QString why = unwritable ? unwritableText() : db.lastError();
         result.failed = n;
@@ -405,9 +428,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         return result;
     }
     CurrentPaper.总题数 += result.saved;
-    // The paper's stored counts follow at once, so that what shows the paper next (the export's
-    // confirmation, the paper lists) counts the new questions.
-    KvoLocal::RecountPaper(context.paper);
     pointer.set(false);
     if (result.failed == 0)
         say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"), QStringLiteral("O K !"));
