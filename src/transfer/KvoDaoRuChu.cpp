@@ -203,17 +203,21 @@ QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::Parsed
 }
 
 // The questions of a run's blocks, built on the thread pool in small chunks queued in order, so
-// that the first ones are ready at once and the caller takes each one as soon as it is done.
-// Only a few chunks are queued ahead of the one the caller takes from, and a question taken is
-// moved out: the memory of the questions already written is used again for the next ones,
-// instead of every question of the file being held until the run ends.
+// that the first ones are ready at once and the caller takes each one as soon as it is done. A
+// question taken is moved out, so that its memory goes as soon as the caller is done with it.
+// (Every chunk is queued at once: queuing them as the caller goes wakes a pool thread each time,
+// which costs more than the chunk.)
 class QuestionBuilder {
 public:
     using Build = std::function<QuestionRecord(const QString& block)>;
     QuestionBuilder(const QStringList& blocks, Build build)
         : m_blocks(blocks), m_build(std::move(build)), m_built(size_t(blocks.size())) {
-        m_chunks.reserve(size_t((blocks.size() + kChunk - 1) / kChunk));
-        queueUpTo(kAhead);
+        for (qsizetype from = 0; from < m_blocks.size(); from += kChunk) {
+            const qsizetype to = std::min(from + kChunk, m_blocks.size());
+            m_chunks.push_back(QtConcurrent::run([this, from, to] {
+                for (qsizetype k = from; k < to; ++k) m_built[size_t(k)] = m_build(m_blocks[k]);
+            }));
+        }
     }
     // Chunks not yet started are dropped; the running ones are waited for (they use build).
     ~QuestionBuilder() {
@@ -223,30 +227,14 @@ public:
     QuestionBuilder(const QuestionBuilder&) = delete;
     QuestionBuilder& operator=(const QuestionBuilder&) = delete;
 
-    // The question of block i (from 0, in order), waiting for it when it is not built yet; a
-    // chunk still queued is then built on the caller's thread.
+    // The question of block i (from 0), waiting for it when it is not built yet; taken once.
     QuestionRecord take(qsizetype i) {
-        const qsizetype chunk = i / kChunk;
-        queueUpTo(chunk + 1 + kAhead);
-        m_chunks[size_t(chunk)].waitForFinished();
+        m_chunks[size_t(i / kChunk)].waitForFinished();
         return std::move(m_built[size_t(i)]);
     }
 
 private:
     static constexpr qsizetype kChunk = 8;
-    static constexpr qsizetype kAhead = 8;
-
-    void queueUpTo(qsizetype chunks) {
-        while (qsizetype(m_chunks.size()) < chunks) {
-            const qsizetype from = qsizetype(m_chunks.size()) * kChunk;
-            if (from >= m_blocks.size()) return;
-            const qsizetype to = std::min(from + kChunk, m_blocks.size());
-            m_chunks.push_back(QtConcurrent::run([this, from, to] {
-                for (qsizetype k = from; k < to; ++k) m_built[size_t(k)] = m_build(m_blocks[k]);
-            }));
-        }
-    }
-
     const QStringList m_blocks;
     const Build m_build;
     std::vector<QuestionRecord> m_built;  // each written by its chunk, read once it is finished
