@@ -171,13 +171,9 @@ QString NormalizeImportMarkers(const QString& text) {
     for (const auto& [from, to] : markerSteps()) replaceAll(t, from, to);
     markAfterDigits(t);
     // "⒈" to "⒛": the numbers 1 to 20 with a full stop.
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < t.size(); ++i)
-        if (t[i].unicode() >= 0x2488 && t[i].unicode() <= 0x249B) {
-            at = i;
-            break;
-        }
-    if (at >= 0) {
+    const auto circled = [](QChar c) { return c.unicode() >= 0x2488 && c.unicode() <= 0x249B; };
+    const qsizetype at = std::find_if(t.cbegin(), t.cend(), circled) - t.cbegin();
+    if (at < t.size()) {
         QString numbered = t.left(at);
         numbered.reserve(t.size() + 64);
         for (qsizetype i = at; i < t.size(); ++i) {
