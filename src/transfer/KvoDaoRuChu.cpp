@@ -427,6 +427,14 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why, QStringLiteral("存储异常？"));
         return result;
     }
+    // The run writes each question's pages once, most of them pages of its long texts: with
+    // the small cache they are written out as it fills, and the index pages the inserts touch
+    // stay, being the ones used last. The large cache of a writer would hold every page of the
+    // file until the commit, all in fresh memory, which costs more than the writing (measured
+    // with the import of 1,200 questions into an empty paper and into banks of 100,000 and
+    // 1,000,000 questions: never slower, and a sixth less work in the engine for the empty
+    // paper).
+    db.setCacheKiB(db::LocalDb::kReadCacheKiB);
     // The questions are parsed and turned into RTF on the thread pool, in order, while this
     // thread numbers and writes them one by one as they become ready.
     const ImportContext context;
