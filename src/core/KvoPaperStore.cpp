@@ -314,15 +314,20 @@ bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error) {
     return loadColumn(编号, QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), out, error);
 }
 
+bool Recount(db::Db& db, const QString& 编号, QString* error) {
+    const db::Rows r = db.query(
+        QStringLiteral("SELECT ") + countColumns() + QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"), {编号});
+    if (!r.ok() || r.size() != 1) return fail(error, r.ok() ? QStringLiteral("试卷的题数没有数出来") : r.error());
+    return db.exec(kUpdateCounts, countParams(r[0], 编号)) >= 0 || fail(error, db.lastError());
+}
+
 bool Recount(const QString& 编号, QString* error) {
     db::LocalDb db;
     if (!openLocal(db, error)) return false;
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
-    const db::Rows r = db.query(
-        QStringLiteral("SELECT ") + countColumns() + QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"), {编号});
-    if (!r.ok() || r.size() != 1) return fail(error, r.ok() ? QStringLiteral("试卷的题数没有数出来") : r.error());
-    return (db.exec(kUpdateCounts, countParams(r[0], 编号)) >= 0 && tx.commit()) || fail(error, db.lastError());
+    if (!Recount(db, 编号, error)) return false;
+    return tx.commit() || fail(error, db.lastError());
 }
 
 bool RecountAll(QString* error) {

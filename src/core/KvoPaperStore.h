@@ -72,6 +72,9 @@ bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error = null
 // Writes the paper's nine question counts, counted from its 总题库 rows, into its row, in one
 // transaction. True also when there is no such paper (nothing changes).
 bool Recount(const QString& 编号, QString* error = nullptr);
+// The same on an open connection, within the caller's transaction (the import's: its new
+// questions are counted when they are committed, with no second commit).
+bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
 // Recounts every paper with a number in one pass and one transaction; false (and nothing
 // changed) on failure.
 bool RecountAll(QString* error = nullptr);

@@ -7,8 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <iterator>
+#include <vector>
 #include <iconv.h>
 
 namespace KvoTextRTF {
@@ -66,6 +69,81 @@ int lineOfOffset(const QByteArray& bytes, qsizetype offset) {
             ++line;
     }
     return line;
+}
+
+// GB18030's two-byte codes (lead 0x81-0xFE, trail 0x40-0x7E or 0x80-0xFE) by (lead - 0x81) *
+// 191 + (trail - 0x40), each the one UTF-16 unit iconv reads it as, or 0 when iconv reads it
+// otherwise (not at all, or as more than one unit). Made once, a row of codes per iconv call.
+constexpr int kTrailCount = 0xFF - 0x40;
+using TwoByteTable = std::vector<char16_t>;
+
+const TwoByteTable& gb18030TwoByteTable() {
+    static const TwoByteTable table = [] {
+        TwoByteTable t(size_t(0xFE - 0x81 + 1) * kTrailCount, 0);
+        const iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+        const auto one = [cd](const char* in, size_t inSize, char16_t* out, size_t outUnits) -> size_t {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char* src = const_cast<char*>(in);
+            char* dst = reinterpret_cast<char*>(out);
+            size_t dstLeft = outUnits * 2;
+            if (iconv(cd, &src, &inSize, &dst, &dstLeft) == static_cast<size_t>(-1)) return 0;
+            return outUnits - dstLeft / 2;
+        };
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            char row[2 * kTrailCount];
+            int codes = 0;
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                row[2 * codes] = char(lead);
+                row[2 * codes + 1] = char(trail);
+                ++codes;
+            }
+            char16_t units[2 * kTrailCount + 8];
+            char16_t* slot = t.data() + size_t(lead - 0x81) * kTrailCount;
+            // A row that reads as one unit a code is taken whole; any other row code by code.
+            if (one(row, size_t(2 * codes), units, std::size(units)) == size_t(codes)) {
+                int k = 0;
+                for (int trail = 0x40; trail <= 0xFE; ++trail)
+                    if (trail != 0x7F) slot[trail - 0x40] = units[k++];
+                continue;
+            }
+            for (int k = 0; k < codes; ++k) {
+                char16_t unit[4];
+                if (one(row + 2 * k, 2, unit, 4) == 1) slot[uchar(row[2 * k + 1]) - 0x40] = unit[0];
+            }
+        }
+        iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+
+// GB18030 bytes as UTF-16 through the table, for text of ASCII and two-byte codes only; false
+// at anything else (four-byte codes, bytes that start no character), which iconv then reads.
+bool decodeTwoByteGb18030(const char* in, qsizetype size, QString& out) {
+    const TwoByteTable& table = gb18030TwoByteTable();
+    out.resize(size);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    const auto* s = reinterpret_cast<const unsigned char*>(in);
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            d[k++] = b;
+            ++i;
+            continue;
+        }
+        if (b == 0x80 || b == 0xFF || i + 1 >= size) return false;
+        const unsigned char trail = s[i + 1];
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+        const char16_t unit = table[size_t(b - 0x81) * kTrailCount + (trail - 0x40)];
+        if (unit == 0) return false;
+        d[k++] = unit;
+        i += 2;
+    }
+    out.truncate(k);
+    return true;
 }
 
 QString fromUtf16Le(const QByteArray& bytes) {
@@ -151,15 +229,20 @@ QString DecodeTextFile(const QByteArray& bytes, QString* error) {
         fail(error, QStringLiteral("文件第 %1 行含有空字符（NUL），不是文本文件。").arg(lineOfOffset(bytes, nul)));
         return {};
     }
-    QByteArray utf16;
-    qsizetype bad = 0;
-    if (!convert("UTF-16LE", charset, bytes.constData() + start, static_cast<size_t>(bytes.size() - start), utf16, 2,
-                 &bad)) {
-        fail(error, QStringLiteral("文件第 %1 行有无法识别的字节（应为GB18030或带BOM的UTF-8编码）。")
-                        .arg(lineOfOffset(bytes, start + bad)));
-        return {};
+    // Most files hold nothing but ASCII and GB18030's two-byte codes: read through a table, as
+    // iconv reads them; any other file through iconv.
+    QString text;
+    if (start != 0 || !decodeTwoByteGb18030(bytes.constData(), bytes.size(), text)) {
+        QByteArray utf16;
+        qsizetype bad = 0;
+        if (!convert("UTF-16LE", charset, bytes.constData() + start, static_cast<size_t>(bytes.size() - start), utf16,
+                     2, &bad)) {
+            fail(error, QStringLiteral("文件第 %1 行有无法识别的字节（应为GB18030或带BOM的UTF-8编码）。")
+                            .arg(lineOfOffset(bytes, start + bad)));
+            return {};
+        }
+        text = fromUtf16Le(utf16);
     }
-    const QString text = fromUtf16Le(utf16);
     // Every line, however it ended, followed by CR LF. Read from the start, CR LF is one line
     // end, and so is LF CR; a CR or an LF alone is one too. A file with CR LF throughout is
     // returned as it was read.
@@ -220,8 +303,13 @@ QString ReadTextFile(const QString& path, QString* error) {
         fail(error, QStringLiteral("无法打开文件：") + file.errorString());
         return {};
     }
-    // One byte more than the limit tells a file that grew since it was measured.
-    const QByteArray bytes = file.read(MaxTextFileBytes + 1);
+    // The size measured, and one byte more: a file that grew since it was measured is read on,
+    // up to one byte more than the limit, which tells it. (A buffer of the limit's size for
+    // every file would cost more than the reading.)
+    const qint64 first = std::min<qint64>(info.size(), MaxTextFileBytes) + 1;
+    QByteArray bytes = file.read(first);
+    if (bytes.size() == first && first <= MaxTextFileBytes && file.error() == QFileDevice::NoError)
+        bytes += file.read(MaxTextFileBytes + 1 - first);
     if (file.error() != QFileDevice::NoError) {
         fail(error, QStringLiteral("读取文件时出错：") + file.errorString());
         return {};

@@ -12,6 +12,8 @@
 #include <QTextFragment>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace RtfWriter {
 
@@ -58,31 +60,15 @@ public:
     // For runPlain only: no document.
     explicit Writer(const QFont& font) : m_defaultFont(font) {}
 
-    // What run() writes for a document that holds the plain text in the default font: the
-    // text's paragraphs split where QTextDocument::setPlainText splits them, every run in the
-    // default format, without building the document.
-    QString runPlain(QStringView text) {
+    // What run() writes, for a document that holds plain text in the default font, before the
+    // text of its first paragraph: the header and the default format. Every later paragraph
+    // has the same format, so nothing more of the format is written.
+    QString plainHead() {
         addFont(m_defaultFont.family());
-        m_out.reserve(text.size() * 2 + 256);
         m_out += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
         writeFontName(m_fonts[0]);
         m_out += u";}}\r\n{\\colortbl ;}\r\n\\uc1\\pard\\plain";
-        m_needDelimiter = true;
-        const QTextCharFormat plain;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool end = i == text.size();
-            const char16_t u = end ? 0 : text[i].unicode();
-            if (!end && u != u'\n' && u != u'\r' && u != QChar::ParagraphSeparator && u != 0xFDD0 && u != 0xFDD1)
-                continue;
-            writeFormat(plain);
-            writeText(text.mid(start, i - start).toString());
-            m_out += u"\\par\r\n";
-            m_needDelimiter = false;
-            if (!end && u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            start = i + 1;
-        }
-        m_out += u'}';
+        writeFormat(QTextCharFormat());
         return m_out;
     }
 
@@ -309,6 +295,116 @@ private:
 
 QString write(const QTextDocument& doc) { return Writer(doc).run(); }
 
-QString writePlain(QStringView text, const QFont& font) { return Writer(font).runPlain(text); }
+PlainWriter::PlainWriter(const QFont& font) : m_head(Writer(font).plainHead()) {}
+
+namespace {
+
+// The most a UTF-16 unit of the text can write: "\uc2", "\u-32768" and two "\'hh".
+constexpr qsizetype kMostPerUnit = 20;
+
+void put(char16_t*& d, std::u16string_view s) {
+    std::copy(s.begin(), s.end(), d);
+    d += s.size();
+}
+
+void putNumber(char16_t*& d, int value) {
+    char16_t digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *d++ = u'-';
+    while (n > 0) *d++ = digits[--n];
+}
+
+void putByte(char16_t*& d, unsigned v) {
+    d[0] = u'\\';
+    d[1] = u'\'';
+    d[2] = char16_t(kHex[v >> 4]);
+    d[3] = char16_t(kHex[v & 15]);
+    d += 4;
+}
+
+}  // namespace
+
+QString PlainWriter::write(QStringView text) const {
+    // The text is written into a buffer of the thread that is large enough for any text of
+    // its length, then copied once into a string of the exact size.
+    thread_local std::vector<char16_t> buffer;
+    const size_t most = size_t(m_head.size()) + size_t(text.size()) * kMostPerUnit + 16;
+    if (buffer.size() < most) buffer.resize(most);
+    char16_t* const begin = buffer.data();
+    char16_t* d = begin;
+    d = std::copy_n(reinterpret_cast<const char16_t*>(m_head.constData()), m_head.size(), d);
+    // The same steps as Writer::writeText, with the same state: whether the next character
+    // must be kept apart from a control word, and the count of fallback bytes last stated.
+    bool needDelimiter = true;
+    int uc = 1;
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u >= 0x20 && u < 0x80) {
+            if (u == '\\' || u == '{' || u == '}') {
+                *d++ = u'\\';
+            } else if (needDelimiter && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                                         u == ' ' || u == '-')) {
+                *d++ = u' ';
+            }
+            *d++ = u;
+            needDelimiter = false;
+            continue;
+        }
+        switch (u) {
+        case u'\n':
+        case u'\r':
+        case QChar::ParagraphSeparator:
+        case 0xFDD0:
+        case 0xFDD1:
+            // A paragraph ends, where QTextDocument::setPlainText ends one: CR LF counts once.
+            put(d, u"\\par\r\n");
+            needDelimiter = false;
+            if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+            continue;
+        case u'\t':
+            put(d, u"\\tab");
+            needDelimiter = true;
+            continue;
+        case QChar::LineSeparator:
+            put(d, u"\\line");
+            needDelimiter = true;
+            continue;
+        case QChar::Nbsp:
+            put(d, u"\\~");
+            needDelimiter = false;
+            continue;
+        case 0xFFFC: continue;  // embedded objects are not written
+        default: break;
+        }
+        if (u < 0x20) continue;
+        const quint16 fallback = RtfCodec::gbkCode(u);
+        const int count = fallback == 0 ? 1 : 2;
+        if (count != uc) {
+            put(d, u"\\uc");
+            putNumber(d, count);
+            uc = count;
+        }
+        put(d, u"\\u");
+        putNumber(d, static_cast<qint16>(u));
+        if (fallback == 0) {
+            *d++ = u'?';
+        } else {
+            putByte(d, fallback >> 8);
+            putByte(d, fallback & 0xFF);
+        }
+        needDelimiter = false;
+    }
+    put(d, u"\\par\r\n}");
+    return QString(reinterpret_cast<const QChar*>(begin), d - begin);
+}
+
+QString writePlain(QStringView text, const QFont& font) { return PlainWriter(font).write(text); }
 
 }  // namespace RtfWriter

@@ -28,4 +28,15 @@ QString write(const QTextDocument& doc);
 // into RTF.
 QString writePlain(QStringView text, const QFont& font);
 
+// writePlain for many texts in one font: the font's part of the document is worked out once.
+// write() may run on several threads at once.
+class PlainWriter {
+public:
+    explicit PlainWriter(const QFont& font);
+    QString write(QStringView text) const;
+
+private:
+    QString m_head;  // what comes before the first paragraph's text
+};
+
 }  // namespace RtfWriter

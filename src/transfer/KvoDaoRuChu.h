@@ -14,6 +14,7 @@
 #include "transfer/KvoTextImport.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -76,6 +77,7 @@ private:
     db::Db& m_db;
     int m_sequence = -1;  // the next four-digit number to try; -1 before the first
     bool m_paperFull = false;
+    QSet<QString> m_taken;  // the paper's four-digit numbers in use when the run began
 };
 
 // What an import run did.

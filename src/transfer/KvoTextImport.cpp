@@ -64,30 +64,78 @@ const std::vector<std::pair<QString, QString>>& markerSteps() {
 
 // Every occurrence of from replaced by to, found left to right without overlap, as
 // QString::replace does; the search runs on the pattern's last character, which is rare in a
-// question file, so that a step costs little where its pattern does not occur.
+// question file, so that a step costs little where its pattern does not occur. A replacement
+// no longer than its pattern (every one here) is written in place: the text is the size of the
+// whole file, and a copy of it for every step would cost more than the step.
 void replaceAll(QString& t, const QString& from, const QString& to) {
     const qsizetype n = from.size();
     const QChar last = from.back();
     qsizetype i = t.indexOf(last, n - 1);
-    QString out;
-    qsizetype copied = 0;
-    bool any = false;
+    if (to.size() > n) {
+        QString out;
+        qsizetype copied = 0;
+        bool any = false;
+        while (i >= 0) {
+            const qsizetype start = i - (n - 1);
+            if (start >= copied && QStringView(t).mid(start, n) == from) {
+                if (!any) out.reserve(t.size());
+                any = true;
+                out.append(QStringView(t).mid(copied, start - copied));
+                out.append(to);
+                copied = i + 1;
+                i = t.indexOf(last, i + n);
+            } else {
+                i = t.indexOf(last, i + 1);
+            }
+        }
+        if (!any) return;
+        out.append(QStringView(t).mid(copied));
+        t = std::move(out);
+        return;
+    }
+    // In place: what is written (before k) never reaches what is still to be read (from
+    // copied on), as k <= copied.
+    QChar* d = nullptr;
+    qsizetype copied = 0, k = 0;
     while (i >= 0) {
         const qsizetype start = i - (n - 1);
         if (start >= copied && QStringView(t).mid(start, n) == from) {
-            if (!any) out.reserve(t.size());
-            any = true;
-            out.append(QStringView(t).mid(copied, start - copied));
-            out.append(to);
+            if (!d) d = t.data();
+            if (k != copied) std::copy(d + copied, d + start, d + k);
+            k += start - copied;
+            std::copy(to.cbegin(), to.cend(), d + k);
+            k += to.size();
             copied = i + 1;
             i = t.indexOf(last, i + n);
         } else {
             i = t.indexOf(last, i + 1);
         }
     }
-    if (!any) return;
-    out.append(QStringView(t).mid(copied));
-    t = std::move(out);
+    if (!d) return;
+    const qsizetype size = t.size();
+    if (k != copied) std::copy(d + copied, d + size, d + k);
+    t.truncate(k + (size - copied));
+}
+
+// Keeps, in place, the characters that keep(out, k, c) accepts, given the k kept so far.
+template <class Keep>
+void keepInPlace(QString& t, Keep keep) {
+    QChar* d = t.data();
+    const qsizetype n = t.size();
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = d[i];
+        if (keep(d, k, c)) d[k++] = c;
+    }
+    t.truncate(k);
+}
+
+// Three line feeds in a row become two, until none is left (KvoTextRTF::CollapseTriples with
+// one line feed), in place.
+void collapseLineFeedTriples(QString& t) {
+    keepInPlace(t, [](const QChar* d, qsizetype k, QChar c) {
+        return !(c == u'\n' && k >= 2 && d[k - 1] == u'\n' && d[k - 2] == u'\n');
+    });
 }
 
 // The steps that put one character in place of another after a given one: "0、" to "9、"
@@ -171,13 +219,9 @@ QString NormalizeImportMarkers(const QString& text) {
     for (const auto& [from, to] : markerSteps()) replaceAll(t, from, to);
     markAfterDigits(t);
     // "⒈" to "⒛": the numbers 1 to 20 with a full stop.
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < t.size(); ++i)
-        if (t[i].unicode() >= 0x2488 && t[i].unicode() <= 0x249B) {
-            at = i;
-            break;
-        }
-    if (at >= 0) {
+    const auto circled = [](QChar c) { return c.unicode() >= 0x2488 && c.unicode() <= 0x249B; };
+    const qsizetype at = std::find_if(t.cbegin(), t.cend(), circled) - t.cbegin();
+    if (at < t.size()) {
         QString numbered = t.left(at);
         numbered.reserve(t.size() + 64);
         for (qsizetype i = at; i < t.size(); ++i) {
@@ -232,40 +276,37 @@ bool SplitImportText(const QString& text) {
                 }
             }
         }
-        QString out(n, Qt::Uninitialized);
-        QChar* d = out.data();
+        // In place: each character is read before anything is written over it.
+        QChar* d = t.data();
         qsizetype k = 0;
         for (qsizetype i = 0; i < n; ++i) {
             const char mark = pairStart[size_t(i)];
             if (mark == 1)
                 d[k++] = LF;
-            else if (mark == 0 && c[i] != CR && c[i] != LF)
-                d[k++] = c[i];
+            else if (mark == 0 && d[i] != CR && d[i] != LF)
+                d[k++] = d[i];
         }
-        out.truncate(k);
-        t = std::move(out);
+        t.truncate(k);
     }
 
     // A line that holds one blank becomes empty: LF blank LF loses its blank; the second LF
     // may open the next such line.
     {
+        // In place: the character after the one read is not written yet.
         const qsizetype n = t.size();
-        const QChar* c = t.constData();
-        QString out(n, Qt::Uninitialized);
-        QChar* d = out.data();
+        QChar* d = t.data();
         qsizetype k = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            if (c[i] == u' ' && k > 0 && d[k - 1] == LF && i + 1 < n && c[i + 1] == LF) continue;
-            d[k++] = c[i];
+            if (d[i] == u' ' && k > 0 && d[k - 1] == LF && i + 1 < n && d[i + 1] == LF) continue;
+            d[k++] = d[i];
         }
-        out.truncate(k);
-        t = std::move(out);
+        t.truncate(k);
     }
     const QString lf2(2, LF);
-    t = KvoTextRTF::CollapseTriples(t, QString(LF));
+    collapseLineFeedTriples(t);
     for (const char16_t* tag : {u"[知识题]", u"[判断题]", u"[单选题]", u"[多选题]", u"[填空题]", u"[解答题]"})
         replaceAll(t, QString::fromUtf16(tag), QString());
-    t = KvoTextRTF::CollapseTriples(t, QString(LF));
+    collapseLineFeedTriples(t);
 
     if (t.size() <= 4) {
         ResizeImportBlocks(0);

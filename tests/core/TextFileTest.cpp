@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 using namespace KvoTextRTF;
 
@@ -112,6 +113,47 @@ TEST_F(TextFileTest, ReadTextFileEndsEveryLineWithCrLf) {
         EXPECT_EQ(ReadTextFile(path(u"f.txt"_qs), &error), c.text) << c.bytes.toHex().toStdString();
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     }
+}
+
+// Every two-byte GB18030 code that iconv reads on its own as one character reads as that
+// character inside a file too, between ASCII and other codes; the file holds one row of codes
+// (one lead byte) a line.
+TEST(TextHelpers, DecodeTextFileReadsEveryTwoByteCodeAsIconvDoes) {
+    const iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    const auto alone = [cd](char lead, char trail) -> char16_t {
+        char in[2] = {lead, trail};
+        char16_t out[4] = {};
+        char* src = in;
+        size_t srcLeft = 2;
+        char* dst = reinterpret_cast<char*>(out);
+        size_t dstLeft = sizeof(out);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+        return ok && dstLeft == sizeof(out) - 2 ? out[0] : 0;
+    };
+    QByteArray bytes;
+    QString expected;
+    int codes = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        bytes += 'x';
+        expected += u'x';
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char16_t unit = alone(char(lead), char(trail));
+            if (unit == 0) continue;
+            bytes += char(lead);
+            bytes += char(trail);
+            expected += QChar(unit);
+            ++codes;
+        }
+        bytes += "\r\n";
+        expected += u"\r\n"_qs;
+    }
+    iconv_close(cd);
+    EXPECT_GT(codes, 23000);
+    QString error;
+    EXPECT_EQ(DecodeTextFile(bytes, &error), expected);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 TEST_F(TextFileTest, ReadTextFileRefusesWhatItCannotReadWholeAndSaysWhy) {

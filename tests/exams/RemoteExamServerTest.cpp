@@ -128,6 +128,77 @@ TEST_F(RemoteExamServerTest, TheServersClockHandsInWhenTheTimeIsUsedUp) {
     EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty());
 }
 
+// An answer is stored in its normal form (fill-in and worked answers cut to 20 characters) and
+// scored with the category's points, whatever the question's type; a later answer replaces it.
+TEST_F(RemoteExamServerTest, AnswersAreStoredInTheirNormalFormAndScoredForEachType) {
+    const QString token = examToken("S1");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const struct {
+        const char* type;
+        const char* given;
+        const char* stored;
+        float points;
+    } cases[] = {
+        {"1", "a", "A", 1},         {"2", "ＢＡ", "AB", 0},
+        {"8", "da", "AD", 1},  // two right options at 0.5 each
+        {"8", "ＡｂD", "ABD", 2},   {"8", "AC", "AC", 0},
+        {"14", "４ ２", "42", 2},   {"14", "１２３４５６７８９０１２３４５６７８９０１２３", "12345678901234567890", 0},
+        {"15", "x + 1,", "x+1", 5},
+    };
+    for (const auto& c : cases) {
+        const qint64 row =
+            pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = ? LIMIT 1", {token, QString::fromUtf8(c.type)})
+                .scalar()
+                .toLongLong();
+        ASSERT_GT(row, 0) << c.given;
+        ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, ?)", {token, row, QString::fromUtf8(c.given)})
+                      .scalar()
+                      .toInt(),
+                  1)
+            << c.given << ": " << pvn.lastError().toStdString();
+        EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), QString::fromUtf8(c.stored))
+            << c.given;
+        EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 主键 = ?", {row}).toDouble()),
+                        c.points)
+            << c.given;
+    }
+}
+
+// The examinee's minutes and clock as an administrator may leave them: an answer brings the clock
+// up to date first where the exam may have run out, and otherwise stores as it would.
+TEST_F(RemoteExamServerTest, AnAnswerSettlesTheClockFirstWhereTheMinutesOrTheClockCallForIt) {
+    const QString token = examToken("S1");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const qint64 row = pvn.query("SELECT 主键 FROM zv_exam_sheet(?) LIMIT 1", {token}).scalar().toLongLong();
+    ASSERT_GT(row, 0);
+    const struct {
+        const char* set;
+        int result;
+        bool handedIn;
+        int used;  // -1: none
+    } cases[] = {
+        {"考毕否 = NULL", 1, false, 0},
+        {"已用分钟 = NULL", 1, false, -1},
+        {"计时起点 = NULL", 1, false, 0},  // the clock stopped: nothing to add
+        {"计时起点 = clock_timestamp() - interval '150 seconds'", 1, false, 2},
+        {"已用分钟 = 30", 2, true, 30},
+        {"考试分钟 = NULL", 2, true, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(PgFixture::adminExec(
+            QStringLiteral(
+                "UPDATE 考生表 SET 考毕否 = false, 已用分钟 = 0, 考试分钟 = 30, 计时起点 = clock_timestamp() "
+                "WHERE 考试人 = 'S1'; UPDATE 考生表 SET %1 WHERE 考试人 = 'S1';")
+                .arg(QString::fromUtf8(c.set))));
+        const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'B')", {token, row});
+        ASSERT_TRUE(r.ok()) << c.set << ": " << r.error().toStdString();
+        EXPECT_EQ(r.scalar().toInt(), c.result) << c.set;
+        EXPECT_EQ(owner("SELECT coalesce(考毕否, false) FROM 考生表 WHERE 考试人 = 'S1'").toBool(), c.handedIn)
+            << c.set;
+        EXPECT_EQ(owner("SELECT coalesce(已用分钟, -1) FROM 考生表 WHERE 考试人 = 'S1'").toInt(), c.used) << c.set;
+    }
+}
+
 TEST_F(RemoteExamServerTest, ServerPointsEqualTheProgramsOnTheSharedTableOfCases) {
     const std::vector<ScoreCase> cases = readCases();
     ASSERT_GE(cases.size(), 30u);

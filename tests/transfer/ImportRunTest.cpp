@@ -245,6 +245,16 @@ TEST_F(ImportRunTest, AFullPaperIsSaidOnceAndItsQuestionsTakeUniqueNumbers) {
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
 }
 
+TEST_F(ImportRunTest, NumbersTakenByOtherQuestionsAreSkipped) {
+    // The paper is empty, but two of its numbers went with questions moved to another paper.
+    for (const char16_t* suffix : {u"0002", u"0004"})
+        run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质) VALUES (?, 'X', '1')"_qs,
+            {paper() + QString::fromUtf16(suffix)});
+    ASSERT_EQ(RunImport(writeFile(u"f.txt"_qs, blocks(3)), codes()).saved, 3);
+    EXPECT_EQ(column(u"SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序"_qs, {paper()}),
+              QStringList({paper() + u"0001"_qs, paper() + u"0003"_qs, paper() + u"0005"_qs}));
+}
+
 TEST_F(ImportRunTest, AnAdministratorImportsIntoAnotherUsersPaperUnderHisOwnId) {
     addPaper(u"zhang00K1540101"_qs, u"张的试卷"_qs, u"zhang"_qs);
     KvoMain::CurrentUser.用户号 = u"reviewer"_qs;

@@ -468,13 +468,16 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params,
     return true;
 }
 
+bool LocalDb::setCacheKiB(int kib) {
+    if (!m_db) return false;
+    const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kib);
+    return sqlite3_exec(m_db, cache.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool LocalDb::begin() {
     // A writer keeps the indexes it changes in memory: the large cache (see
     // applyConnectionSettings).
-    if (m_db) {
-        const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
-        sqlite3_exec(m_db, cache.constData(), nullptr, nullptr, nullptr);
-    }
+    setCacheKiB(kCacheKiB);
     // IMMEDIATE takes the write lock at once, so a writer never fails half-way on a busy file.
     return exec(QStringLiteral("BEGIN IMMEDIATE")) >= 0;
 }

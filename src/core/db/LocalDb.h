@@ -71,6 +71,10 @@ public:
     // far a long statement has come.
     void setProgressHandler(int ops, std::function<bool()> handler);
 
+    // Sets the page cache of this connection (KiB), for a writer whose work calls for another
+    // size than begin() gives; false when the engine refuses it.
+    bool setCacheKiB(int kib);
+
     // Runs a script of several statements without parameters (schema, seed).
     bool execScript(const QString& sql);
     qint64 lastInsertId() const;

@@ -321,82 +321,112 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_sheet(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_sheet(text) TO pvn;
 
+-- What zv_exam_answer answers. A type of its own: a call's columns are then read from the type
+-- instead of being built from the function's declaration on every call.
+CREATE TYPE public.zv_exam_answer_result AS (结果 integer, 考试时间 timestamp(0));
+
 -- Stores an answer to a row of the examinee's set, scored here, stamped with the server's
--- clock; the row's mark is cleared. The examinee's turn is taken shared before the examinee's
--- row is read, and the exam checked open on that read (handed in? time used up by the server's
--- clock?), so that a hand-in cannot slip between the check and the store, nor an answer held in
--- an open transaction outlive a hand-in. Under a snapshot older than the turn (an isolation
--- above read committed) the examinee's row is locked as well: a hand-in after the snapshot then
--- fails the lock. The answer's points stay on the server until the hand-in: 结果 says only
--- whether the answer was stored, with the server's time.
+-- clock; the row's mark is cleared. The examinee's turn is taken shared in the statement that
+-- finds the session, before the examinee's row is read, and the exam checked open on that read
+-- (handed in? time used up by the server's clock?), so that a hand-in cannot slip between the
+-- check and the store, nor an answer held in an open transaction outlive a hand-in. Under a
+-- snapshot older than the turn (an isolation above read committed) the examinee's row is
+-- locked as well: a hand-in after the snapshot then fails the lock. The answer's points stay on
+-- the server until the hand-in: 结果 says only whether the answer was stored, with the server's
+-- time.
 -- 结果: 1 stored; 0 refused, the exam was handed in before; 2 refused, the time is used up
 -- (the exam has now been handed in). Another examinee's row is refused (42501).
+-- A call is a room's load, so it is kept to a few single-row statements, each on one table by
+-- its key (a join of them costs the server more than separate reads), and few expressions:
+-- the usual answer (one's own row, the exam open, its clock settled within the minute) stores
+-- at once; anything else goes the long way, with the checks in the order above.
 CREATE FUNCTION public.zv_exam_answer(p_token text, p_row integer, p_answer text)
-RETURNS TABLE (结果 integer, 考试时间 timestamp(0))
+RETURNS public.zv_exam_answer_result
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
-#variable_conflict use_column
 DECLARE
-  answer_stored constant integer := 1;
-  answer_handed_in constant integer := 0;
-  answer_time_used_up constant integer := 2;
   token_hash constant bytea := public.digest(coalesce(p_token, ''), 'sha256');
+  result public.zv_exam_answer_result;
   examinee integer;
-  a record;
-  given text;
+  turn boolean;
+  read_committed boolean;
+  category citext;
+  examinee_id citext;
+  done boolean;
+  open_now boolean;
+  clock_start timestamptz;
+  used integer;
+  allowed integer;
+  own boolean;
+  kind integer;
   answer_key text;
+  full_points real;
+  per_option real;
+  given text;
   points real;
-  stamp timestamp(0);
 BEGIN
-  SELECT s.考生主键 INTO examinee FROM public.zv_live_exam_session s WHERE s.令牌哈希 = token_hash;
-  IF NOT FOUND THEN
-    RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
-  END IF;
-  IF NOT pg_try_advisory_xact_lock_shared(public.zv_exam_turn_class(), examinee) THEN
-    RAISE EXCEPTION '考生的另一项操作尚未结束，请稍后再试。' USING ERRCODE = '55P03';
-  END IF;
-  IF current_setting('transaction_isolation') <> 'read committed' THEN
+  SELECT s.考生主键, pg_try_advisory_xact_lock_shared(public.zv_exam_turn_class(), s.考生主键),
+         current_setting('transaction_isolation') = 'read committed'
+  INTO examinee, turn, read_committed
+  FROM public.zv_live_exam_session s WHERE s.令牌哈希 = token_hash;
+  IF NOT coalesce(turn AND read_committed, false) THEN
+    IF examinee IS NULL THEN
+      RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
+    END IF;
+    IF NOT turn THEN
+      RAISE EXCEPTION '考生的另一项操作尚未结束，请稍后再试。' USING ERRCODE = '55P03';
+    END IF;
     PERFORM 1 FROM public.考生表 k WHERE k.主键 = examinee FOR UPDATE NOWAIT;
   END IF;
-  -- Read after the turn was taken: a hand-in committed before it is seen.
-  SELECT coalesce(k.考毕否, false) AS done, k.计时起点 AS clock_start, coalesce(k.已用分钟, 0) AS used,
-         coalesce(k.考试分钟, 0) AS allowed, t.主键 AS row_key, coalesce(t.考类 = k.考类 AND t.考试人 = k.考试人, false) AS own,
-         public.zv_exam_type(t.性质) AS kind, t.正确答案 AS answer_key, t.得分数 AS full_points, c.多选半分 AS per_option
-  INTO a
-  FROM public.考生表 k LEFT JOIN public.考题库 t ON t.主键 = p_row LEFT JOIN public.考类表 c ON c.考类 = k.考类
-  WHERE k.主键 = examinee;
-  IF NOT a.own THEN
-    RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
-  END IF;
-  IF a.done THEN
-    结果 := answer_handed_in;
-    RETURN NEXT;
-    RETURN;
-  END IF;
-  -- The clock is brought up to date when a minute may have passed or the time may be up.
-  IF a.clock_start IS NULL OR a.clock_start <= clock_timestamp() - interval '1 minute' OR a.used >= a.allowed THEN
-    IF coalesce((public.zv_exam_settle(examinee)).考毕否, false) THEN
-      结果 := answer_time_used_up;
-      RETURN NEXT;
-      RETURN;
+  -- Read after the turn was taken: a hand-in committed before it is seen. Open now: not handed
+  -- in, minutes left and the clock settled within the minute (a null in any of them goes the
+  -- long way).
+  SELECT k.考类, k.考试人, coalesce(k.考毕否, false),
+         k.考毕否 IS NOT TRUE AND k.已用分钟 < k.考试分钟 AND k.计时起点 > clock_timestamp() - interval '1 minute'
+  INTO category, examinee_id, done, open_now
+  FROM public.考生表 k WHERE k.主键 = examinee;
+  SELECT t.考类 = category AND t.考试人 = examinee_id, public.zv_exam_type(t.性质), t.正确答案, t.得分数
+  INTO own, kind, answer_key, full_points
+  FROM public.考题库 t WHERE t.主键 = p_row;
+  IF NOT coalesce(own AND open_now, false) THEN
+    IF NOT coalesce(own, false) THEN
+      RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
+    END IF;
+    IF done THEN
+      result.结果 := 0;  -- handed in before
+      RETURN result;
+    END IF;
+    -- The clock is brought up to date when a minute may have passed or the time may be up.
+    SELECT k.计时起点, coalesce(k.已用分钟, 0), coalesce(k.考试分钟, 0) INTO clock_start, used, allowed
+    FROM public.考生表 k WHERE k.主键 = examinee;
+    IF clock_start IS NULL OR clock_start <= clock_timestamp() - interval '1 minute' OR used >= allowed THEN
+      IF coalesce((public.zv_exam_settle(examinee)).考毕否, false) THEN
+        result.结果 := 2;  -- the time is used up
+        RETURN result;
+      END IF;
     END IF;
   END IF;
-  given := public.zv_exam_answer_form(a.kind, p_answer);
-  IF a.kind IN (14, 15) THEN
-    given := left(given, 20);
+  -- Worked out in variables: the scoring functions are then inlined as plain expressions. Fill-in
+  -- and worked problems keep 20 characters of the answer.
+  IF kind IN (14, 15) THEN
+    given := left(public.zv_exam_text_form(p_answer), 20);
+    answer_key := public.zv_exam_text_form(answer_key);
+  ELSE
+    given := public.zv_exam_choice_form(p_answer);
+    answer_key := public.zv_exam_choice_form(answer_key);
   END IF;
-  -- Worked out in variables: the scoring functions are then inlined as plain expressions.
-  answer_key := public.zv_exam_answer_form(a.kind, a.answer_key);
-  points := public.zv_exam_form_points(a.kind, answer_key, given, a.full_points, a.per_option);
-  stamp := clock_timestamp()::timestamp(0);
-  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = stamp, 考试得分 = points
-  WHERE x.主键 = a.row_key;
+  -- The category's points per right option count only for a multiple choice.
+  IF kind BETWEEN 8 AND 13 THEN
+    SELECT c.多选半分 INTO per_option FROM public.考类表 c WHERE c.考类 = category;
+  END IF;
+  points := public.zv_exam_form_points(kind, answer_key, given, full_points, per_option);
+  UPDATE public.考题库 x SET 考试回答 = given, 标记人 = '', 考试时间 = clock_timestamp()::timestamp(0), 考试得分 = points
+  WHERE x.主键 = p_row
+  RETURNING 1, x.考试时间 INTO result;  -- 1: stored
   IF NOT FOUND THEN
     -- The row went with a set built anew since it was read.
     RAISE EXCEPTION '你不能回答{其它考生}的测试题！' USING ERRCODE = '42501';
   END IF;
-  结果 := answer_stored;
-  考试时间 := stamp;
-  RETURN NEXT;
+  RETURN result;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_answer(text, integer, text) FROM PUBLIC;

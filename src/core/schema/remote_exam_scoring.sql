@@ -19,17 +19,23 @@ $$;
 -- The normal form of an answer, as the program compares them: for choice types the letters A
 -- to E (lower-case and full-width ones count) each once in order; for fill-in and worked
 -- problems the text without blanks, commas, tabs, apostrophes and line breaks, full-width
--- digits and signs made half-width (empty when it starts with a control character).
+-- digits and signs made half-width (empty when it starts with a control character). The two
+-- forms are functions of their own, so that a caller that knows the type calls only its form.
+CREATE FUNCTION public.zv_exam_text_form(p text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN coalesce(p, '') = '' OR ascii(p) < 32 THEN ''
+              ELSE translate(translate(p, E'\u3000 \uff0c,\t\'\r\n', ''), '―＋·．０１２３４５６７８９', '-+..0123456789') END
+$$;
+
+-- The letters of ABCDE that the answer has: ABCDE without those it lacks.
+CREATE FUNCTION public.zv_exam_choice_form(p text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT translate('ABCDE', translate('ABCDE', upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), ''), '')
+$$;
+
 CREATE FUNCTION public.zv_exam_answer_form(p_type integer, p text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-  SELECT CASE
-    WHEN p_type IN (14, 15) THEN
-      CASE WHEN coalesce(p, '') = '' OR ascii(p) < 32 THEN ''
-           ELSE translate(translate(p, E'\u3000 \uff0c,\t\'\r\n', ''), '―＋·．０１２３４５６７８９', '-+..0123456789') END
-    ELSE
-      -- The letters of ABCDE that the answer has: ABCDE without those it lacks.
-      translate('ABCDE', translate('ABCDE', upper(translate(coalesce(p, ''), 'ＡＢＣＤＥａｂｃｄｅ', 'ABCDEABCDE')), ''), '')
-  END
+  SELECT CASE WHEN p_type IN (14, 15) THEN public.zv_exam_text_form(p) ELSE public.zv_exam_choice_form(p) END
 $$;
 
 -- The points of an answer: the program's scoring rule (the same table of cases tests both).
