@@ -250,7 +250,7 @@ void PictureLabel::paintEvent(QPaintEvent* event) {
     const int m = margin();
     const QRect contents = contentsRect().adjusted(m, m, -m, -m);
     const bool scaledFits = !m_scaled.isNull() && hasScaledContents() && !shown.isNull() &&
-                            shown.cacheKey() == m_scaledFrom && m_scaled.size() == contents.size() * devicePixelRatio();
+                            shown.cacheKey() == m_scaledFrom && m_scaled.size() == scaledSizeFor(size());
     if (!scaledFits) {
         // Another size or picture: the label scales (and keeps) its own copy.
         m_scaled = {};

@@ -381,8 +381,9 @@ BEGIN
   -- in, minutes left and the clock settled within the minute (a null in any of them goes the
   -- long way).
   SELECT k.考类, k.考试人, coalesce(k.考毕否, false),
-         k.考毕否 IS NOT TRUE AND k.已用分钟 < k.考试分钟 AND k.计时起点 > clock_timestamp() - interval '1 minute'
-  INTO category, examinee_id, done, open_now
+         k.考毕否 IS NOT TRUE AND k.已用分钟 < k.考试分钟 AND k.计时起点 > clock_timestamp() - interval '1 minute',
+         k.计时起点, coalesce(k.已用分钟, 0), coalesce(k.考试分钟, 0)
+  INTO category, examinee_id, done, open_now, clock_start, used, allowed
   FROM public.考生表 k WHERE k.主键 = examinee;
   SELECT t.考类 = category AND t.考试人 = examinee_id, public.zv_exam_type(t.性质), t.正确答案, t.得分数
   INTO own, kind, answer_key, full_points
@@ -396,8 +397,6 @@ BEGIN
       RETURN result;
     END IF;
     -- The clock is brought up to date when a minute may have passed or the time may be up.
-    SELECT k.计时起点, coalesce(k.已用分钟, 0), coalesce(k.考试分钟, 0) INTO clock_start, used, allowed
-    FROM public.考生表 k WHERE k.主键 = examinee;
     IF clock_start IS NULL OR clock_start <= clock_timestamp() - interval '1 minute' OR used >= allowed THEN
       IF coalesce((public.zv_exam_settle(examinee)).考毕否, false) THEN
         result.结果 := 2;  -- the time is used up
