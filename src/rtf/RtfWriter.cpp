@@ -54,6 +54,105 @@ int vAlignOf(const QTextCharFormat& f) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// The most a UTF-16 unit of the text can write: "\uc2", "\u-32768" and two "\'hh".
+constexpr qsizetype kMostPerUnit = 20;
+
+void put(char16_t*& d, std::u16string_view s) {
+    std::copy(s.begin(), s.end(), d);
+    d += s.size();
+}
+
+void putNumber(char16_t*& d, int value) {
+    char16_t digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *d++ = u'-';
+    while (n > 0) *d++ = digits[--n];
+}
+
+void putByte(char16_t*& d, unsigned v) {
+    d[0] = u'\\';
+    d[1] = u'\'';
+    d[2] = char16_t(kHex[v >> 4]);
+    d[3] = char16_t(kHex[v & 15]);
+    d += 4;
+}
+
+// Writes the text's characters into d, which has room for kMostPerUnit units for each of
+// them. needDelimiter (whether the next character must be kept apart from a control word) and
+// uc (the count of fallback bytes last stated) carry the writer's state. plainParagraphs: the
+// line ends and paragraph marks end a paragraph where QTextDocument::setPlainText ends one (CR
+// LF counts once); otherwise the text is a fragment of a document's paragraph, in which a
+// paragraph separator is a \par and the other marks are not written.
+void escapeText(char16_t*& d, QStringView text, bool& needDelimiter, int& uc, bool plainParagraphs) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u >= 0x20 && u < 0x80) {
+            if (u == '\\' || u == '{' || u == '}') {
+                *d++ = u'\\';
+            } else if (needDelimiter && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                                         u == ' ' || u == '-')) {
+                *d++ = u' ';
+            }
+            *d++ = u;
+            needDelimiter = false;
+            continue;
+        }
+        if (plainParagraphs &&
+            (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)) {
+            put(d, u"\\par\r\n");
+            needDelimiter = false;
+            if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+            continue;
+        }
+        switch (u) {
+        case u'\t':
+            put(d, u"\\tab");
+            needDelimiter = true;
+            continue;
+        case QChar::LineSeparator:
+            put(d, u"\\line");
+            needDelimiter = true;
+            continue;
+        case QChar::ParagraphSeparator:
+            put(d, u"\\par");
+            needDelimiter = true;
+            continue;
+        case QChar::Nbsp:
+            put(d, u"\\~");
+            needDelimiter = false;
+            continue;
+        case 0xFFFC:  // embedded objects are not written
+        case 0xFDD0:
+        case 0xFDD1: continue;
+        default: break;
+        }
+        if (u < 0x20) continue;
+        const quint16 fallback = RtfCodec::gbkCode(u);
+        const int count = fallback == 0 ? 1 : 2;
+        if (count != uc) {
+            put(d, u"\\uc");
+            putNumber(d, count);
+            uc = count;
+        }
+        put(d, u"\\u");
+        putNumber(d, static_cast<qint16>(u));
+        if (fallback == 0) {
+            *d++ = u'?';
+        } else {
+            putByte(d, fallback >> 8);
+            putByte(d, fallback & 0xFF);
+        }
+        needDelimiter = false;
+    }
+}
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& doc) : m_doc(&doc), m_defaultFont(doc.defaultFont()) {}
@@ -229,53 +328,13 @@ private:
         m_w = Written{font, halfPoints, color, offset, vAlign, bold, italic, underline};
     }
 
-    void writeText(const QString& text) {
-        for (QChar ch : text) {
-            const char16_t u = ch.unicode();
-            switch (u) {
-            case '\\':
-            case '{':
-            case '}':
-                m_out += u'\\';
-                m_out += ch;
-                m_needDelimiter = false;
-                continue;
-            case '\t': word(u"\\tab"); continue;
-            case QChar::LineSeparator: word(u"\\line"); continue;
-            case QChar::ParagraphSeparator: word(u"\\par"); continue;
-            case QChar::Nbsp:
-                m_out += u"\\~";
-                m_needDelimiter = false;
-                continue;
-            case 0xFFFC:  // embedded objects are not written
-            case 0xFDD0:
-            case 0xFDD1: continue;
-            default: break;
-            }
-            if (u < 0x20) continue;
-            if (u < 0x80) {
-                if (m_needDelimiter && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                                        u == ' ' || u == '-'))
-                    m_out += u' ';
-                m_out += ch;
-                m_needDelimiter = false;
-                continue;
-            }
-            const quint16 fallback = RtfCodec::gbkCode(u);
-            const int count = fallback == 0 ? 1 : 2;
-            if (count != m_uc) {
-                word(u"\\uc", count);
-                m_uc = count;
-            }
-            word(u"\\u", static_cast<qint16>(u));
-            if (fallback == 0) {
-                m_out += u'?';
-            } else {
-                byteEscape(static_cast<char>(fallback >> 8));
-                byteEscape(static_cast<char>(fallback & 0xFF));
-            }
-            m_needDelimiter = false;
-        }
+    void writeText(QStringView text) {
+        const qsizetype at = m_out.size();
+        m_out.resize(at + text.size() * kMostPerUnit);
+        char16_t* const begin = reinterpret_cast<char16_t*>(m_out.data()) + at;
+        char16_t* d = begin;
+        escapeText(d, text, m_needDelimiter, m_uc, false);
+        m_out.truncate(at + (d - begin));
     }
 
     const QTextDocument* m_doc = nullptr;
@@ -297,38 +356,6 @@ QString write(const QTextDocument& doc) { return Writer(doc).run(); }
 
 PlainWriter::PlainWriter(const QFont& font) : m_head(Writer(font).plainHead()) {}
 
-namespace {
-
-// The most a UTF-16 unit of the text can write: "\uc2", "\u-32768" and two "\'hh".
-constexpr qsizetype kMostPerUnit = 20;
-
-void put(char16_t*& d, std::u16string_view s) {
-    std::copy(s.begin(), s.end(), d);
-    d += s.size();
-}
-
-void putNumber(char16_t*& d, int value) {
-    char16_t digits[12];
-    int n = 0;
-    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-    do {
-        digits[n++] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *d++ = u'-';
-    while (n > 0) *d++ = digits[--n];
-}
-
-void putByte(char16_t*& d, unsigned v) {
-    d[0] = u'\\';
-    d[1] = u'\'';
-    d[2] = char16_t(kHex[v >> 4]);
-    d[3] = char16_t(kHex[v & 15]);
-    d += 4;
-}
-
-}  // namespace
-
 QString PlainWriter::write(QStringView text) const {
     // The text is written into a buffer of the thread that is large enough for any text of
     // its length, then copied once into a string of the exact size.
@@ -338,69 +365,9 @@ QString PlainWriter::write(QStringView text) const {
     char16_t* const begin = buffer.data();
     char16_t* d = begin;
     d = std::copy_n(reinterpret_cast<const char16_t*>(m_head.constData()), m_head.size(), d);
-    // The same steps as Writer::writeText, with the same state: whether the next character
-    // must be kept apart from a control word, and the count of fallback bytes last stated.
     bool needDelimiter = true;
     int uc = 1;
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.data());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = s[i];
-        if (u >= 0x20 && u < 0x80) {
-            if (u == '\\' || u == '{' || u == '}') {
-                *d++ = u'\\';
-            } else if (needDelimiter && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                                         u == ' ' || u == '-')) {
-                *d++ = u' ';
-            }
-            *d++ = u;
-            needDelimiter = false;
-            continue;
-        }
-        switch (u) {
-        case u'\n':
-        case u'\r':
-        case QChar::ParagraphSeparator:
-        case 0xFDD0:
-        case 0xFDD1:
-            // A paragraph ends, where QTextDocument::setPlainText ends one: CR LF counts once.
-            put(d, u"\\par\r\n");
-            needDelimiter = false;
-            if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-            continue;
-        case u'\t':
-            put(d, u"\\tab");
-            needDelimiter = true;
-            continue;
-        case QChar::LineSeparator:
-            put(d, u"\\line");
-            needDelimiter = true;
-            continue;
-        case QChar::Nbsp:
-            put(d, u"\\~");
-            needDelimiter = false;
-            continue;
-        case 0xFFFC: continue;  // embedded objects are not written
-        default: break;
-        }
-        if (u < 0x20) continue;
-        const quint16 fallback = RtfCodec::gbkCode(u);
-        const int count = fallback == 0 ? 1 : 2;
-        if (count != uc) {
-            put(d, u"\\uc");
-            putNumber(d, count);
-            uc = count;
-        }
-        put(d, u"\\u");
-        putNumber(d, static_cast<qint16>(u));
-        if (fallback == 0) {
-            *d++ = u'?';
-        } else {
-            putByte(d, fallback >> 8);
-            putByte(d, fallback & 0xFF);
-        }
-        needDelimiter = false;
-    }
+    escapeText(d, text, needDelimiter, uc, true);
     put(d, u"\\par\r\n}");
     return QString(reinterpret_cast<const QChar*>(begin), d - begin);
 }
