@@ -12,7 +12,9 @@
 //                                  120-question exam (the load of tests/exams/RemoteExamLoadTest);
 //                                  answers_per_s over the answering, p50_ms and p99_ms of one answer,
 //                                  beside as many bare committed single-row UPDATEs over as many
-//                                  connections (update_per_s, update_p50_ms, update_p99_ms, ratio)
+//                                  connections: of the same rows (same_per_s, same_p50_ms,
+//                                  same_p99_ms, ratio) and of one row per connection (update_per_s,
+//                                  update_p50_ms, update_p99_ms, one_row_ratio)
 // Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -31,6 +33,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -314,18 +317,38 @@ Phase runConnections(int connections, int perConnection, const std::function<boo
     return phase;
 }
 
+// A bare committed single-row UPDATE of an answer row, writing the columns an answer writes.
+bool bareUpdate(db::RemoteDb& pvn, const QByteArray& key) {
+    const char* values[1] = {key.constData()};
+    PGresult* res = PQexecParams(pvn.handle(),
+                                 "UPDATE 考题库 SET 考试回答 = 'A', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
+                                 "WHERE 主键 = $1::integer",
+                                 1, nullptr, values, nullptr, nullptr, 0);
+    const bool updated = PQresultStatus(res) == PGRES_COMMAND_OK && std::string(PQcmdTuples(res)) == "1";
+    PQclear(res);
+    return updated;
+}
+
 // One room: 200 examinees over 50 connections answer their 120 questions, as tests/exams/
-// RemoteExamLoadTest does. Beside it, in the same run and in alternating order, the bare
-// baseline: as many committed single-row UPDATEs (the answer row's columns, as the single-answer
-// benchmark writes them) over as many connections of the program's login, each connection
-// updating a row of its own, with the same threading. Counters: answers_per_s, p50_ms and p99_ms
-// of the answers; update_per_s, update_p50_ms and update_p99_ms of the baseline; ratio =
-// answers_per_s / update_per_s. Rates are the medians over the iterations, latencies over all.
+// RemoteExamLoadTest does. Beside it, in the same run, two bare baselines of as many committed
+// single-row UPDATEs (the columns an answer writes) over as many connections of the program's
+// login, with the same threading:
+// - the same rows: each connection updates the rows of its examinees' sets in the order the room
+//   answers them, so the baseline does the room's writes without the function around them;
+// - one row: each connection updates one row of its own over and over, a row that stays in
+//   memory on a page no one else writes.
+// The room's sets are built anew for every iteration, and the room and the same-rows baseline
+// take turns at writing the fresh rows first (so the iterations come in pairs).
+// Counters: answers_per_s, p50_ms and p99_ms of the answers; same_per_s, same_p50_ms,
+// same_p99_ms and ratio = answers_per_s / same_per_s for the same rows; update_per_s,
+// update_p50_ms, update_p99_ms and one_row_ratio = answers_per_s / update_per_s for one row.
+// Rates are the medians over the iterations, latencies over all.
 void BM_ExamRoomOf200(benchmark::State& state) {
     constexpr int kExaminees = 200, kConnections = 50, kQuestions = 120;
-    constexpr int kPerConnection = kExaminees / kConnections * kQuestions;
+    constexpr int kSetsPerConnection = kExaminees / kConnections;
+    constexpr int kPerConnection = kSetsPerConnection * kQuestions;
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
-    // The baseline's rows, one per connection.
+    // The one-row baseline's rows, one per connection.
     static const bool bareRows = PgFixture::adminExec(
         QStringLiteral("INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号, 性质) SELECT '考试W', 'W' || g, 1, 'B1', '8' "
                        "FROM generate_series(0, %1) g;")
@@ -334,9 +357,9 @@ void BM_ExamRoomOf200(benchmark::State& state) {
                                   .query("SELECT 主键::text FROM 考题库 WHERE 考类 = '考试W' ORDER BY 考试人");
     if (!bench::require(state, bareRows && bareKeys.size() == kConnections, "cannot make the baseline's rows")) return;
 
-    std::vector<double> roomRates, bareRates;
-    Phase roomAll, bareAll;
-    bool bareFirst = false;
+    std::vector<double> roomRates, sameRates, oneRowRates;
+    Phase roomAll, sameAll, oneRowAll;
+    bool roomFirst = true;
     for (auto _ : state) {
         // The room, outside the measured time: every set built by the administrator.
         bool ok = prepareRoom(kExaminees);
@@ -350,12 +373,24 @@ void BM_ExamRoomOf200(benchmark::State& state) {
                          .scalar()
                          .toInt() == kQuestions;
         }
+        // Each examinee's rows in the order of the sheet (顺序号), for the same-rows baseline.
+        std::vector<std::vector<QByteArray>> setKeys(kExaminees);
+        for (const db::Row& r : db::RemoteDb(PgFixture::adminConninfo())
+                                    .query("SELECT 考试人, 主键::text FROM 考题库 WHERE 考类 = '考试R' "
+                                           "ORDER BY 考试人, 顺序号, 主键"))
+            setKeys[static_cast<std::size_t>(r.at(0).toString().mid(1).toInt())].push_back(r.at(1).toString().toUtf8());
+        for (const auto& keys : setKeys) ok = ok && keys.size() == kQuestions;
         if (!bench::require(state, ok, "cannot build the room's sets")) return;
 
         // Connection w sits for examinees w, w + 50, ...: it signs them in and reads their sheets
-        // first, then answers question q of each in turn, then hands them in.
-        std::vector<std::vector<QString>> tokens(kConnections);
-        std::vector<std::vector<db::Rows>> sheets(kConnections);
+        // first, then answers question q of each in turn, then hands them in. Statement i is
+        // question i / 4 of the connection's examinee i % 4.
+        const auto setOf = [](int w, int i) {
+            return static_cast<std::size_t>(w + i % kSetsPerConnection * kConnections);
+        };
+        const auto questionOf = [](int i) { return static_cast<std::size_t>(i / kSetsPerConnection); };
+        std::vector<QString> tokens(kExaminees);
+        std::vector<db::Rows> sheets(kExaminees);
         const auto room = [&] {
             return runConnections(
                 kConnections, kPerConnection,
@@ -364,69 +399,77 @@ void BM_ExamRoomOf200(benchmark::State& state) {
                         const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
                         const db::Value ticket =
                             pvn.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
-                        tokens[w].push_back(
+                        tokens[e] =
                             pvn.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
                                 .scalar()
-                                .toString());
-                        sheets[w].push_back(pvn.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[w].back()}));
-                        if (tokens[w].back().isEmpty() || sheets[w].back().size() != kQuestions) return false;
+                                .toString();
+                        sheets[e] = pvn.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[e]});
+                        if (tokens[e].isEmpty() || sheets[e].size() != kQuestions) return false;
                     }
                     return true;
                 },
                 [&](db::RemoteDb& pvn, int w, int i) {
-                    const std::size_t n = tokens[w].size(), e = static_cast<std::size_t>(i) % n,
-                                      q = static_cast<std::size_t>(i) / n;
-                    const db::Rows r =
-                        pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {tokens[w][e], sheets[w][e][q].at(0)});
+                    const std::size_t e = setOf(w, i);
+                    const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')",
+                                                 {tokens[e], sheets[e][questionOf(i)].at(0)});
                     return r.ok() && r.scalar().toInt() == 1;
                 },
                 [&](db::RemoteDb& pvn, int w) {
-                    for (const QString& token : tokens[w])
-                        if (!pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {token}).ok()) return false;
+                    for (int e = w; e < kExaminees; e += kConnections)
+                        if (!pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {tokens[e]}).ok()) return false;
                     return true;
                 });
         };
-        const auto bare = [&] {
+        const auto noSetup = [](db::RemoteDb&, int) { return true; };
+        const auto same = [&] {
             return runConnections(
-                kConnections, kPerConnection, [](db::RemoteDb&, int) { return true; },
-                [&](db::RemoteDb& pvn, int w, int) {
-                    const QByteArray key = bareKeys[static_cast<std::size_t>(w)].at(0).toString().toUtf8();
-                    const char* values[1] = {key.constData()};
-                    PGresult* res =
-                        PQexecParams(pvn.handle(),
-                                     "UPDATE 考题库 SET 考试回答 = 'A', 标记人 = '', 考试得分 = 1, 考试时间 = now() "
-                                     "WHERE 主键 = $1::integer",
-                                     1, nullptr, values, nullptr, nullptr, 0);
-                    const bool updated =
-                        PQresultStatus(res) == PGRES_COMMAND_OK && std::string(PQcmdTuples(res)) == "1";
-                    PQclear(res);
-                    return updated;
-                },
-                [](db::RemoteDb&, int) { return true; });
+                kConnections, kPerConnection, noSetup,
+                [&](db::RemoteDb& pvn, int w, int i) { return bareUpdate(pvn, setKeys[setOf(w, i)][questionOf(i)]); },
+                noSetup);
         };
-        Phase roomPhase, barePhase;
-        if (bareFirst) barePhase = bare();
-        roomPhase = room();
-        if (!bareFirst) barePhase = bare();
-        bareFirst = !bareFirst;
+        const auto oneRow = [&] {
+            return runConnections(
+                kConnections, kPerConnection, noSetup,
+                [&](db::RemoteDb& pvn, int w, int) {
+                    return bareUpdate(pvn, bareKeys[static_cast<std::size_t>(w)].at(0).toString().toUtf8());
+                },
+                noSetup);
+        };
+        Phase roomPhase, samePhase, oneRowPhase;
+        if (roomFirst) {
+            roomPhase = room();
+            samePhase = same();
+            oneRowPhase = oneRow();
+        } else {
+            oneRowPhase = oneRow();
+            samePhase = same();
+            roomPhase = room();
+        }
+        roomFirst = !roomFirst;
         if (!bench::require(state, roomPhase.ok, "an examinee's sign-in or answer failed") ||
-            !bench::require(state, barePhase.ok, "a bare update failed"))
+            !bench::require(state, samePhase.ok && oneRowPhase.ok, "a bare update failed"))
             return;
         state.SetIterationTime(roomPhase.seconds);
-        roomRates.push_back(roomPhase.perSecond());
-        bareRates.push_back(barePhase.perSecond());
-        roomAll.latencies.insert(roomAll.latencies.end(), roomPhase.latencies.begin(), roomPhase.latencies.end());
-        bareAll.latencies.insert(bareAll.latencies.end(), barePhase.latencies.begin(), barePhase.latencies.end());
+        for (auto [phase, rates, all] :
+             {std::tuple{&roomPhase, &roomRates, &roomAll}, std::tuple{&samePhase, &sameRates, &sameAll},
+              std::tuple{&oneRowPhase, &oneRowRates, &oneRowAll}}) {
+            rates->push_back(phase->perSecond());
+            all->latencies.insert(all->latencies.end(), phase->latencies.begin(), phase->latencies.end());
+        }
     }
     state.counters["answers_per_s"] = bench::median(roomRates);
     state.counters["p50_ms"] = roomAll.quantileMs(0.5);
     state.counters["p99_ms"] = roomAll.quantileMs(0.99);
-    state.counters["update_per_s"] = bench::median(bareRates);
-    state.counters["update_p50_ms"] = bareAll.quantileMs(0.5);
-    state.counters["update_p99_ms"] = bareAll.quantileMs(0.99);
-    state.counters["ratio"] = bench::ratio(bench::median(roomRates), bench::median(bareRates));
+    state.counters["same_per_s"] = bench::median(sameRates);
+    state.counters["same_p50_ms"] = sameAll.quantileMs(0.5);
+    state.counters["same_p99_ms"] = sameAll.quantileMs(0.99);
+    state.counters["ratio"] = bench::ratio(bench::median(roomRates), bench::median(sameRates));
+    state.counters["update_per_s"] = bench::median(oneRowRates);
+    state.counters["update_p50_ms"] = oneRowAll.quantileMs(0.5);
+    state.counters["update_p99_ms"] = oneRowAll.quantileMs(0.99);
+    state.counters["one_row_ratio"] = bench::ratio(bench::median(roomRates), bench::median(oneRowRates));
 }
-BENCHMARK(BM_ExamRoomOf200)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_ExamRoomOf200)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(4);
 
 }  // namespace
 
