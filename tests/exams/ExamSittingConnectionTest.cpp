@@ -90,20 +90,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !backends().contains(pid); }, 20000));
     }
 
-    QString examinee(const QString& column, const QString& id = "S1") {
-        return owner("SELECT " + column + "::text FROM 考生表 WHERE 考试人 = ?", {id}).toString();
-    }
     QString answerOf(int position, const QString& id = "S1") {
         return owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = ? AND 顺序号 = ?", {id, position}).toString();
     }
     QColor colour(int number) {
         return TestSheet::BackColor(child<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number)));
-    }
-    void signIn(const QString& id = "S1") {
-        const KvoSqlKaoShi::SignInAnswer a =
-            KvoSqlKaoShi::SignInExaminee("考试A", id, kExamPassword, "张三", "财务部", "12345678");
-        ASSERT_EQ(a.code, 1);
-        KvoSqlKaoShi::ExamSignedIn = true;
     }
     FrmKsKaoShi& exam() { return openWindow<FrmKsKaoShi>(); }
     QString pictureFile() const { return KvoMain::ExamPictureFolder + QStringLiteral("MyTempTu.png"); }
@@ -121,7 +112,7 @@ protected:
 // the sitting holds one backend: the same one after every step, and each step's statement is
 // the last one that backend ran.
 TEST_F(ExamSittingConnectionTest, TheWholeSittingRunsOnOneBackend) {
-    signIn();
+    signInExaminee();
     const qint64 pid = soleBackend();
     ASSERT_NE(pid, 0) << "no backend kept after the sign-in";
     EXPECT_TRUE(lastStatement(pid).contains("zv_exam_me")) << lastStatement(pid).toStdString();
@@ -185,11 +176,11 @@ TEST_F(ExamSittingConnectionTest, TheSittingsEndReleasesItsBackend) {
          },
          false},
         {"the remote state reset", [] { KvoSqlKu::ResetRemoteState(); }, false},
-        {"another sign-in", [&] { signIn("S2"); }, true},
+        {"another sign-in", [&] { signInExaminee("S2"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        signIn();
+        signInExaminee();
         const qint64 pid = soleBackend();
         ASSERT_NE(pid, 0);
         c.end();
@@ -217,15 +208,7 @@ TEST_F(ExamSittingConnectionTest, TheExamWindowClosingEndsTheSitting) {
             return;
         }
         if (auto* signIn = qobject_cast<FrmKsDengLu*>(modal)) {
-            auto* examineeBox = signIn->findChild<QComboBox*>("Combo考试人");
-            examineeBox->setCurrentIndex(examineeBox->findText("S1"));
-            emit examineeBox->activated(examineeBox->currentIndex());
-            signIn->findChild<QLineEdit*>("Text密码")->setText(kExamPassword);
-            signIn->findChild<QPushButton*>("Command提取")->click();
-            signIn->findChild<QLineEdit*>("Text姓名")->setText("张三");
-            signIn->findChild<QLineEdit*>("Text部门")->setText("财务部");
-            signIn->findChild<QLineEdit*>("Text电话")->setText("12345678");
-            signIn->findChild<QPushButton*>("Command登录")->click();
+            signInThroughWindow(signIn, "S1");
             QTimer::singleShot(10, step);
         } else if (auto* exam = qobject_cast<FrmKsKaoShi*>(modal)) {
             QTest::mouseClick(exam->findChild<QWidget*>("LabA"), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
@@ -281,7 +264,7 @@ TEST_F(ExamSittingConnectionTest, AnEndedBackendIsReplacedAndTheNextActionStillH
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(prepare());
         QFile::remove(pictureFile());
-        signIn();
+        signInExaminee();
         FrmKsKaoShi& w = exam();
         const qint64 before = soleBackend();
         ASSERT_NE(before, 0);
@@ -302,7 +285,7 @@ TEST_F(ExamSittingConnectionTest, AnEndedBackendIsReplacedAndTheNextActionStillH
 // always did, on the same backend, and the statement ran once. Only a lost connection runs a
 // call again, and then once.
 TEST_F(ExamSittingConnectionTest, ARefusalIsNotRepeatedOnlyALostConnectionIs) {
-    signIn();
+    signInExaminee();
     const qint64 otherRow = owner("SELECT min(主键) FROM 考题库 WHERE 考试人 = 'S2'").toLongLong();
     const qint64 ownRow = owner("SELECT 主键 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toLongLong();
     const qint64 pid = soleBackend();
@@ -384,7 +367,7 @@ TEST_F(ExamSittingConnectionTest, ARefusalIsNotRepeatedOnlyALostConnectionIs) {
 // The picture's call runs with its longer statement timeout; the calls after it on the same
 // connection have the connection's own again, outside any transaction.
 TEST_F(ExamSittingConnectionTest, ThePicturesTimeoutStaysWithItsCall) {
-    signIn();
+    signInExaminee();
     const QString token = KvoSqlKaoShi::ExamToken;
     const QString timeout = QStringLiteral("SELECT current_setting('statement_timeout')");
     const qint64 pid = soleBackend();
