@@ -2,9 +2,6 @@
 //   BM_ExamSignInBesideRoundTrip   zv_exam_check + zv_exam_signin (bcrypt cost 8, token) vs one libpq round trip
 //   BM_ExamAnswerBesideRoundTrip   zv_exam_answer (token check, clock, scoring, write) vs SELECT 1
 //   BM_ExamAnswerBesideRawUpdate   the same beside a direct UPDATE of the answer row
-//   BM_WindowAnswerBesideRoundTrip the exam window's answer call (KvoRemoteExamSheet::StoreAnswer on
-//                                  the sitting's connection) vs SELECT 1 on an open connection;
-//                                  answer_ms, round_trip_ms (medians) and ratio
 //   BM_BuildSetBesideRawDraw       a 120-question set from a 100,000-question bank vs the raw
 //                                  INSERT ... SELECT ... ORDER BY random() LIMIT 120
 //   BM_Category500                 building, scoring and ranking a category of 500 examinees
@@ -19,10 +16,7 @@
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
 #include "PgFixture.h"
-#include "core/KvoBiaoZhun.h"
-#include "core/KvoSqlKaoShi.h"
 #include "core/db/RemoteDb.h"
-#include "exams/KvoRemoteExamSheet.h"
 
 #include <libpq-fe.h>
 
@@ -156,35 +150,6 @@ void BM_ExamAnswerBesideRawUpdate(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMicrosecond, "update");
 }
 BENCHMARK(BM_ExamAnswerBesideRawUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
-
-// The click that answers a question in the exam window: the call the window makes, with the
-// connection the program keeps for it, beside one round trip on an open connection of the
-// program's login.
-void BM_WindowAnswerBesideRoundTrip(benchmark::State& state) {
-    if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;
-    db::RemoteDb remote(PgFixture::conninfo());
-    db::Rows rows;
-    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
-    if (!signInToSheet(state, remote, KvoSqlKaoShi::ExamToken, rows)) return;
-    int i = 0;
-    const bench::Pair pair = bench::runPaired(
-        state,
-        [&] {
-            ExamAnswer answer;
-            answer.主键 = rows[static_cast<std::size_t>(i++ % rows.size())].at(0).toLongLong();
-            answer.考试回答 = QStringLiteral("AD");
-            return bench::timed([&] {
-                return KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, answer) ==
-                       KvoRemoteExamSheet::AnswerResult::Stored;
-            });
-        },
-        [&] { return bench::timed([&] { return bench::pgRoundTrip(remote.handle()); }); }, "the answer failed");
-    state.counters["answer_ms"] = pair.programMedian() * 1e3;
-    state.counters["round_trip_ms"] = pair.rawMedian() * 1e3;
-    state.counters["ratio"] = pair.medianRatio();
-    KvoSqlKaoShi::EndExamSitting();
-}
-BENCHMARK(BM_WindowAnswerBesideRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_BuildSetBesideRawDraw(benchmark::State& state) {
     if (!bench::needServer(state) || !bench::require(state, prepare(), "cannot prepare the server")) return;

@@ -47,39 +47,6 @@ db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
 
 const QString& adminToken() { return KvoSqlKu::SessionToken(); }
 
-// The exam sitting's kept connection, the token it serves and the text it was opened with.
-struct Sitting {
-    db::RemoteDb db;
-    QString token;
-    QString conninfo;
-};
-Sitting& sitting() {
-    static Sitting s;
-    return s;
-}
-
-// The statement alone in a transaction whose statement_timeout is timeoutSec: SET LOCAL ends
-// with the transaction, so the kept connection's own timeout is untouched for the next call.
-db::Rows queryWithTimeout(db::RemoteDb& db, const QString& sql, const db::Params& params, int timeoutSec) {
-    if (!db.execScript(QStringLiteral("BEGIN; SET LOCAL statement_timeout = %1").arg(timeoutSec * 1000))) {
-        const QString error = db.lastError();
-        if (db.inTransaction()) db.rollback();
-        return db::Rows::failure(error);
-    }
-    db::Rows r = db.query(sql, params);
-    if (r.ok() && !db.commit()) r = db::Rows::failure(db.lastError());
-    if (db.inTransaction()) db.rollback();
-    return r;
-}
-
-// A token call of the exam sitting; a failure is shown and answers a failed Rows.
-db::Rows examCall(const QString& sql, const db::Params& params, bool show = true) {
-    QString sqlState;
-    db::Rows r = SittingQuery(ExamToken, sql, params, db::RemoteDb::kDefaultTimeoutSec, &sqlState);
-    if (!r.ok() && show) showFailure(r.error(), sqlState);
-    return r;
-}
-
 // Load rules: a text replaces the default when it is not empty; a number or date when it is
 // not Null and not a stored -1.
 void text(const QJsonObject& o, const char* name, QString& out) {
@@ -328,7 +295,7 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
 }
 
 bool ReloadSignedIn() {
-    const db::Rows r = examCall(QStringLiteral("SELECT zv_exam_me(?)"), {ExamToken});
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_me(?)"), {ExamToken});
     if (!r.ok() || r.empty()) return false;
     const QJsonObject o = jsonOf(r[0].at(0));
     ResetExaminee();
@@ -344,45 +311,10 @@ bool ReloadSignedIn() {
 // ---------------------------------------------------------------------------------------------
 // The exam
 
-db::Rows SittingQuery(const QString& token, const QString& sql, const db::Params& params, int timeoutSec,
-                      QString* sqlState) {
-    Sitting& s = sitting();
-    // Another token is another sitting: the connection of the one before is not lent to it.
-    if (s.token != token || s.conninfo != KvoBiaoZhun::RemoteConnectionString) {
-        s.db.close();
-        s.token = token;
-        s.conninfo = KvoBiaoZhun::RemoteConnectionString;
-    }
-    // A call that failed because its connection was lost (the server restarted, the backend was
-    // ended, the network or a proxy dropped an idle connection) runs once more on a new one. The
-    // exam calls are safe to repeat: an answer stored twice is the same answer, the minutes are
-    // the server's clock, a hand-in repeated answers the same report, a seal repeated is refused.
-    // A call refused by the server on a good connection is never repeated.
-    db::Rows r;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!s.db.isOpen() && !s.db.open(s.conninfo)) {
-            r = db::Rows::failure(s.db.lastError());
-            break;
-        }
-        r = timeoutSec > db::RemoteDb::kDefaultTimeoutSec ? queryWithTimeout(s.db, sql, params, timeoutSec)
-                                                          : s.db.query(sql, params);
-        if (r.ok() || s.db.isOpen()) break;
-    }
-    if (sqlState) *sqlState = r.ok() ? QString() : s.db.lastSqlState();
-    return r;
-}
-
-void EndExamSitting() {
-    Sitting& s = sitting();
-    s.db.close();
-    s.token.clear();
-    ExamToken.clear();
-}
-
 ExamClock TickExamMinutes() {
     ExamClock c;
     const db::Rows r =
-        examCall(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 报告 FROM zv_exam_tick(?)"), {ExamToken});
+        call(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 报告 FROM zv_exam_tick(?)"), {ExamToken});
     if (!r.ok() || r.size() != 1) return c;
     c.ok = true;
     c.已用分钟 = r[0].at(0).toInt();
@@ -396,15 +328,15 @@ ExamClock TickExamMinutes() {
 }
 
 int SealExam() {
-    const db::Rows r = examCall(QStringLiteral("SELECT zv_exam_seal(?)"), {ExamToken});
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_seal(?)"), {ExamToken});
     if (!r.ok()) return -1;
     CurrentExaminee.已用分钟 = r.scalar().toInt();
-    EndExamSitting();
+    ExamToken.clear();
     return CurrentExaminee.已用分钟;
 }
 
 bool HandInExam(QString* report, float* percent, QString* error) {
-    const db::Rows r = examCall(QStringLiteral("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)"), {ExamToken}, false);
+    const db::Rows r = call(QStringLiteral("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)"), {ExamToken}, false);
     if (!r.ok() || r.size() != 1) {
         if (error) *error = r.ok() ? QStringLiteral("服务器没有回答。") : r.error();
         return false;
@@ -417,7 +349,7 @@ bool HandInExam(QString* report, float* percent, QString* error) {
 }
 
 QString ExamReport() {
-    const db::Rows r = examCall(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken});
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken});
     return r.ok() ? r.scalar().toString() : QString();
 }
 

@@ -5,13 +5,10 @@
 // are counted there by its own clock.
 //
 // Every call opens its own connection on RemoteConnectionString and releases it before it
-// returns, except the calls of an exam sitting (those with the exam token), which share the
-// sitting's one kept connection (SittingQuery). A failure shows RemoteErrorText (with the
-// server's reason, when it gave one) once.
+// returns. A failure shows RemoteErrorText (with the server's reason, when it gave one) once.
 #pragma once
 
 #include "core/KvoMain.h"
-#include "core/db/RemoteDb.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -20,6 +17,9 @@
 #include <QVector>
 
 class JobProgress;
+namespace db {
+class RemoteDb;
+}
 
 namespace KvoSqlKaoShi {
 
@@ -120,17 +120,6 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
 bool ReloadSignedIn();
 
 // ---- the exam (ExamToken) ----
-// One statement of an exam sitting on the connection kept for it: opened by the sitting's first
-// call, reused by every later call with the same token, replaced when the token (or
-// RemoteConnectionString) changes. A call whose connection was lost is run once more on a new
-// one; a refusal of the server is answered as it came. timeoutSec above the default runs the
-// statement alone in a transaction with that statement_timeout (pictures), leaving the
-// connection's own setting as it was. sqlState: the SQLSTATE of a failure.
-db::Rows SittingQuery(const QString& token, const QString& sql, const db::Params& params,
-                      int timeoutSec = db::RemoteDb::kDefaultTimeoutSec, QString* sqlState = nullptr);
-// Ends the exam sitting: its connection is closed and ExamToken cleared.
-void EndExamSitting();
-
 struct ExamClock {
     bool ok = false;
     int 已用分钟 = 0;

@@ -151,7 +151,7 @@ void ResetRemoteState() {
     RemoteLoggedIn = false;
     PendingToken.clear();
     KvoSqlKaoShi::ExamSignedIn = false;
-    KvoSqlKaoShi::EndExamSitting();
+    KvoSqlKaoShi::ExamToken.clear();
     ServerTime = Clock::now();
     RemoteErrorText = QStringLiteral("无法打开远程数据库！可能网络出现问题或远程服务器忙碌无应答？") +
                       QStringLiteral("\r\n\r\n") +

@@ -77,8 +77,8 @@ void FrmKsDengLu::Run(QWidget* parent) {
         FrmKsKaoShi exam(parent);
         exam.exec();
     }
-    // The sitting ends with the exam window: its token and its connection go.
-    KvoSqlKaoShi::EndExamSitting();
+    // The exam token is of no use once the exam window has closed.
+    KvoSqlKaoShi::ExamToken.clear();
 }
 
 void FrmKsDengLu::buildControls() {

@@ -1,8 +1,8 @@
 #include "exams/KvoRemoteExamSheet.h"
 
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
-#include "core/KvoSqlKaoShi.h"
 #include "core/db/RemoteDb.h"
 
 #include <QDir>
@@ -25,8 +25,9 @@ bool fail(const QString& why, QString* error) {
 
 bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     rows.clear();
-    const db::Rows r = KvoSqlKaoShi::SittingQuery(
-        token,
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    if (!db.isOpen()) return fail(db.lastError(), error);
+    const db::Rows r = db.query(
         QStringLiteral(
             "SELECT 主键, 考类, 顺序号, 发表号, 考试人, 考试回答, 考试得分, 考试时间, 标记人, 附加, 用户号, 表情号, "
             "信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 答题秒数, 选A, 选B, 选C, 选D, 选E, 图片, 答案, "
@@ -81,9 +82,10 @@ enum ServerAnswerCode { kServerHandedIn = 0, kServerStored = 1, kServerTimeUsedU
 }  // namespace
 
 AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error) {
-    const db::Rows r =
-        KvoSqlKaoShi::SittingQuery(token, QStringLiteral("SELECT 结果, 考试时间 FROM zv_exam_answer(?, ?, ?)"),
-                                   {token, answer.主键, answer.考试回答});
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    const db::Rows r = db.isOpen() ? db.query(QStringLiteral("SELECT 结果, 考试时间 FROM zv_exam_answer(?, ?, ?)"),
+                                              {token, answer.主键, answer.考试回答})
+                                   : db::Rows::failure(db.lastError());
     if (!r.ok() || r.size() != 1) {
         fail(r.ok() ? QStringLiteral("服务器没有回答。") : r.error(), error);
         return AnswerResult::Failed;
@@ -108,12 +110,14 @@ QString ExtractPicture(const QString& token, const ExamSheetRow& row, int slot) 
     const QString file = KvoMain::ExamPictureFolder + QStringLiteral("MyTempTu.") + format.right(3);
     QByteArray bytes;
     bool found = false;
-    const db::Rows r = KvoSqlKaoShi::SittingQuery(token, QStringLiteral("SELECT 位图 FROM zv_exam_picture(?, ?, ?)"),
-                                                  {token, row.exam.主键, slot == KvoModImage::AnswerPicture ? 2 : 1},
-                                                  db::RemoteDb::kPictureTimeoutSec);
-    if (r.ok() && r.size() == 1 && !r[0].at(0).isNull()) {
-        bytes = r[0].at(0).toBytes();
-        found = true;
+    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
+    if (db.isOpen()) {
+        const db::Rows r = db.query(QStringLiteral("SELECT 位图 FROM zv_exam_picture(?, ?, ?)"),
+                                    {token, row.exam.主键, slot == KvoModImage::AnswerPicture ? 2 : 1});
+        if (r.ok() && r.size() == 1 && !r[0].at(0).isNull()) {
+            bytes = r[0].at(0).toBytes();
+            found = true;
+        }
     }
     return KvoModImage::WritePictureFile(found ? &bytes : nullptr, file) ? file : QString();
 }

@@ -1,7 +1,6 @@
 // The remote exam's question set, as the exam token lets the examinee see it: the rows of the
 // set joined with their questions (keys and explanations only after the hand-in), the answer
-// stored and scored by the server, and a question's picture. Each runs on the exam sitting's
-// kept connection for its token (KvoSqlKaoShi::SittingQuery).
+// stored and scored by the server, and a question's picture.
 #pragma once
 
 #include "core/ExamQuestion.h"

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 namespace {
 
@@ -59,32 +58,6 @@ TEST_F(RemoteServerTest, SendThenReceiveAnswersAsQueryDoes) {
     EXPECT_FALSE(db.receive().ok());
     EXPECT_EQ(db.lastSqlState(), "22012");
     EXPECT_EQ(db.query("SELECT 7").scalar().toInt(), 7);
-}
-
-// A connection gives up on data the server never acknowledges after the call's timeout (a kept
-// connection dropped by a router fails then and is opened anew), unless its text says otherwise.
-TEST_F(RemoteServerTest, UnacknowledgedDataFailsAConnectionAtItsTimeout) {
-    ZV_REQUIRE_PG();
-    const auto userTimeout = [](const db::RemoteDb& db) {
-        QString value;
-        PQconninfoOption* options = PQconninfo(db.handle());
-        for (PQconninfoOption* o = options; o && o->keyword; ++o)
-            if (qstrcmp(o->keyword, "tcp_user_timeout") == 0 && o->val) value = QString::fromUtf8(o->val);
-        PQconninfoFree(options);
-        return value;
-    };
-    const struct {
-        QString extra;
-        int timeoutSec;
-        QString expected;
-    } cases[] = {{QString(), db::RemoteDb::kDefaultTimeoutSec, QStringLiteral("15000")},
-                 {QString(), db::RemoteDb::kPictureTimeoutSec, QStringLiteral("20000")},
-                 {QStringLiteral(" tcp_user_timeout=5000"), db::RemoteDb::kDefaultTimeoutSec, QStringLiteral("5000")}};
-    for (const auto& c : cases) {
-        db::RemoteDb db(PgFixture::conninfo() + c.extra, c.timeoutSec);
-        ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
-        EXPECT_EQ(userTimeout(db), c.expected) << c.extra.toStdString() << " " << c.timeoutSec;
-    }
 }
 
 TEST_F(RemoteServerTest, CheckSwitchesToTheBackupWhenThePrimaryFails) {

@@ -9,28 +9,11 @@
 #include "core/KvoSqlKu.h"
 #include "core/db/RemoteDb.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace exams {
 
 inline const QString kExamPassword = QStringLiteral("246810");
-
-// Fills the sign-in window (FrmKsDengLu) for examinee id of category 考试A and signs in, as the
-// examinee does: the id chosen, the password and the answers fetched, the details typed.
-inline void signInThroughWindow(QWidget* signIn, const QString& id) {
-    auto* examinee = signIn->findChild<QComboBox*>("Combo考试人");
-    examinee->setCurrentIndex(examinee->findText(id));
-    emit examinee->activated(examinee->currentIndex());
-    signIn->findChild<QLineEdit*>("Text密码")->setText(kExamPassword);
-    signIn->findChild<QPushButton*>("Command提取")->click();
-    signIn->findChild<QLineEdit*>("Text姓名")->setText("张三");
-    signIn->findChild<QLineEdit*>("Text部门")->setText("财务部");
-    signIn->findChild<QLineEdit*>("Text电话")->setText("12345678");
-    signIn->findChild<QPushButton*>("Command登录")->click();
-}
 
 class RemoteExamFixture {
 protected:
@@ -84,17 +67,6 @@ protected:
     static db::Value owner(const QString& sql, const db::Params& params = {}) {
         db::RemoteDb db(PgFixture::adminConninfo());
         return db.query(sql, params).scalar();
-    }
-    // A column of the examinee's row, as text.
-    static QString examinee(const QString& column, const QString& id = "S1") {
-        return owner("SELECT " + column + "::text FROM 考生表 WHERE 考试人 = ?", {id}).toString();
-    }
-    // Signed in as the sign-in window leaves it.
-    static void signInExaminee(const QString& id = "S1") {
-        const KvoSqlKaoShi::SignInAnswer a =
-            KvoSqlKaoShi::SignInExaminee("考试A", id, kExamPassword, "张三", "财务部", "12345678");
-        ASSERT_EQ(a.code, 1);
-        KvoSqlKaoShi::ExamSignedIn = true;
     }
 };
 

@@ -44,11 +44,21 @@ protected:
         ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
     }
 
+    QString examinee(const QString& column, const QString& id = "S1") {
+        return owner("SELECT " + column + "::text FROM 考生表 WHERE 考试人 = ?", {id}).toString();
+    }
     bool enabled(const QString& name) { return child(name) && child(name)->isEnabled(); }
     QColor colour(int number) {
         return TestSheet::BackColor(child<QPushButton>(QStringLiteral("dcButton1(%1)").arg(number)));
     }
 
+    // Signed in as the sign-in window leaves it.
+    void signIn(const QString& id = "S1") {
+        const KvoSqlKaoShi::SignInAnswer a =
+            KvoSqlKaoShi::SignInExaminee("考试A", id, kExamPassword, "张三", "财务部", "12345678");
+        ASSERT_EQ(a.code, 1);
+        KvoSqlKaoShi::ExamSignedIn = true;
+    }
     FrmKsKaoShi& exam() { return openWindow<FrmKsKaoShi>(); }
     // Saves a picture of the window into the folder ZORVIK_EXAM_SHOTS names, when it is set.
     void shot(const QString& name) {
@@ -154,7 +164,7 @@ TEST_F(RemoteExamWindowsTest, ALowerQuestionCountInTheExamineesRowShortensTheExa
     for (const Case& c : cases) {
         ASSERT_TRUE(
             PgFixture::adminExec(QStringLiteral("UPDATE 考生表 SET 总题数 = %1 WHERE 考试人 = 'S1'").arg(c.count)));
-        signInExaminee();
+        signIn();
         FrmKsKaoShi& w = exam();
         EXPECT_EQ(w.Sheet().SheetRowCount(), c.rows) << c.count;
         if (c.rows == 0) {
@@ -189,7 +199,7 @@ TEST_F(RemoteExamWindowsTest, AdministratorsSeeTheirDoorsDisabledUntilThoseWindo
 }
 
 TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer) {
-    signInExaminee();
+    signIn();
     FrmKsKaoShi& w = exam();
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(w.windowTitle(), "Zorvik ---- 考号：S1     姓名：张三");
@@ -252,7 +262,7 @@ TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer)
 }
 
 TEST_F(RemoteExamWindowsTest, AFailedHandInIsReportedAndTheExamStaysOpen) {
-    signInExaminee();
+    signIn();
     exam();
     ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_exam_session"));  // the server no longer knows the token
     prompts().answer(Prompts::Answer::Yes);
@@ -263,7 +273,7 @@ TEST_F(RemoteExamWindowsTest, AFailedHandInIsReportedAndTheExamStaysOpen) {
 }
 
 TEST_F(RemoteExamWindowsTest, AnAnswerTheServerRefusesLeavesTheQuestionAsItWas) {
-    signInExaminee();
+    signIn();
     FrmKsKaoShi& w = exam();
     const QColor before = colour(1);
     ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_exam_session"));
@@ -278,7 +288,7 @@ TEST_F(RemoteExamWindowsTest, AnAnswerTheServerRefusesLeavesTheQuestionAsItWas) 
 }
 
 TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
-    signInExaminee();
+    signIn();
     exam();
     ASSERT_TRUE(
         PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
@@ -292,7 +302,7 @@ TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
 }
 
 TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) {
-    signInExaminee();
+    signIn();
     FrmKsKaoShi& w = exam();
     ASSERT_TRUE(
         PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '125 seconds' WHERE 考试人 = 'S1'"));
@@ -313,7 +323,7 @@ TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) 
 // the focus (the examinee clicked elsewhere): the box belongs to the exam window, which stays
 // on top, not to no window behind it.
 TEST_F(RemoteExamWindowsTest, TheScoreBoxBelongsToTheExamWindowAndTheMinutesStopBeforeIt) {
-    signInExaminee();
+    signIn();
     FrmKsKaoShi& w = exam();
     auto* timer = w.findChild<QTimer*>("MyTimer");
     ASSERT_NE(timer, nullptr);
@@ -351,7 +361,7 @@ TEST_F(RemoteExamWindowsTest, TheScoreBoxBelongsToTheExamWindowAndTheMinutesStop
 // An exam handed in outside the window's own hand-in is shown in the result view at
 // the next minute, without the forced hand-in's message.
 TEST_F(RemoteExamWindowsTest, AnExamHandedInElsewhereIsNotReportedAsForced) {
-    signInExaminee();
+    signIn();
     FrmKsKaoShi& w = exam();
     QString report;
     ASSERT_TRUE(KvoSqlKaoShi::HandInExam(&report));
@@ -365,7 +375,7 @@ TEST_F(RemoteExamWindowsTest, AnExamHandedInElsewhereIsNotReportedAsForced) {
 }
 
 TEST_F(RemoteExamWindowsTest, SealingCountsTheUnfinishedMinuteOnTheServer) {
-    signInExaminee();
+    signIn();
     exam();
     prompts().answer(Prompts::Answer::No);
     click("dcButMyExit");
@@ -391,7 +401,15 @@ TEST_F(RemoteExamWindowsTest, TheExamDoorLeadsThroughTheSignInToTheExamWindow) {
         }
         if (auto* signIn = qobject_cast<FrmKsDengLu*>(modal)) {
             seen << signIn->windowTitle();
-            signInThroughWindow(signIn, "S1");
+            auto* examinee = signIn->findChild<QComboBox*>("Combo考试人");
+            examinee->setCurrentIndex(examinee->findText("S1"));
+            emit examinee->activated(examinee->currentIndex());
+            signIn->findChild<QLineEdit*>("Text密码")->setText(kExamPassword);
+            signIn->findChild<QPushButton*>("Command提取")->click();
+            signIn->findChild<QLineEdit*>("Text姓名")->setText("张三");
+            signIn->findChild<QLineEdit*>("Text部门")->setText("财务部");
+            signIn->findChild<QLineEdit*>("Text电话")->setText("12345678");
+            signIn->findChild<QPushButton*>("Command登录")->click();
             QTimer::singleShot(10, step);
         } else if (auto* exam = qobject_cast<FrmKsKaoShi*>(modal)) {
             seen << exam->windowTitle() << QString::number(exam->Sheet().SheetRowCount());

@@ -123,11 +123,6 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         return false;
     }
     if (!has("connect_timeout")) keys.emplace_back("connect_timeout"), values.push_back(QByteArray::number(timeoutSec));
-    // A connection whose sent data goes unacknowledged for the call's timeout (a router dropped
-    // an idle connection without a word, the exam sitting's kept one say) fails then, instead of
-    // waiting many minutes for the system's retransmissions to give up.
-    if (!has("tcp_user_timeout"))
-        keys.emplace_back("tcp_user_timeout"), values.push_back(QByteArray::number(timeoutSec * 1000));
     if (!has("options")) keys.emplace_back("options"), values.emplace_back();
     // The formats the program reads values in and the session settings it relies on, pinned
     // over whatever the login's role settings say (a shared login may change its own defaults):
