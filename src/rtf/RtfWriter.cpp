@@ -82,6 +82,12 @@ void putByte(char16_t*& d, unsigned v) {
     d += 4;
 }
 
+// A control word that a letter, digit, blank or hyphen after it would run into.
+void putWord(char16_t*& d, std::u16string_view word, bool& needDelimiter) {
+    put(d, word);
+    needDelimiter = true;
+}
+
 // Writes the text's characters into d, which has room for kMostPerUnit units for each of
 // them. needDelimiter (whether the next character must be kept apart from a control word) and
 // uc (the count of fallback bytes last stated) carry the writer's state. plainParagraphs: the
@@ -112,18 +118,9 @@ void escapeText(char16_t*& d, QStringView text, bool& needDelimiter, int& uc, bo
             continue;
         }
         switch (u) {
-        case u'\t':
-            put(d, u"\\tab");
-            needDelimiter = true;
-            continue;
-        case QChar::LineSeparator:
-            put(d, u"\\line");
-            needDelimiter = true;
-            continue;
-        case QChar::ParagraphSeparator:
-            put(d, u"\\par");
-            needDelimiter = true;
-            continue;
+        case u'\t': putWord(d, u"\\tab", needDelimiter); continue;
+        case QChar::LineSeparator: putWord(d, u"\\line", needDelimiter); continue;
+        case QChar::ParagraphSeparator: putWord(d, u"\\par", needDelimiter); continue;
         case QChar::Nbsp:
             put(d, u"\\~");
             needDelimiter = false;
@@ -273,23 +270,19 @@ private:
     }
 
     void byteEscape(char b) {
-        const auto v = static_cast<unsigned char>(b);
-        const char16_t escaped[4] = {u'\\', u'\'', char16_t(kHex[v >> 4]), char16_t(kHex[v & 15])};
-        m_out.append(reinterpret_cast<const QChar*>(escaped), 4);
+        char16_t escaped[4];
+        char16_t* d = escaped;
+        putByte(d, static_cast<unsigned char>(b));
+        m_out.append(reinterpret_cast<const QChar*>(escaped), d - escaped);
     }
 
     // A control word and its value, written without a temporary string.
     void append(QStringView w, int value) {
         m_out += w;
         char16_t digits[12];
-        qsizetype n = 0;
-        unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-        do {
-            digits[11 - n++] = char16_t(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (value < 0) digits[11 - n++] = u'-';
-        m_out.append(reinterpret_cast<const QChar*>(digits + 12 - n), n);
+        char16_t* d = digits;
+        putNumber(d, value);
+        m_out.append(reinterpret_cast<const QChar*>(digits), d - digits);
     }
 
     void word(QStringView w) {

@@ -64,37 +64,16 @@ const std::vector<std::pair<QString, QString>>& markerSteps() {
 
 // Every occurrence of from replaced by to, found left to right without overlap, as
 // QString::replace does; the search runs on the pattern's last character, which is rare in a
-// question file, so that a step costs little where its pattern does not occur. A replacement
-// no longer than its pattern (every one here) is written in place: the text is the size of the
-// whole file, and a copy of it for every step would cost more than the step.
+// question file, so that a step costs little where its pattern does not occur. Every
+// replacement here is no longer than its pattern, so the text is rewritten in place: it is the
+// size of the whole file, and a copy of it for every step would cost more than the step.
 void replaceAll(QString& t, const QString& from, const QString& to) {
+    Q_ASSERT(to.size() <= from.size());
     const qsizetype n = from.size();
     const QChar last = from.back();
     qsizetype i = t.indexOf(last, n - 1);
-    if (to.size() > n) {
-        QString out;
-        qsizetype copied = 0;
-        bool any = false;
-        while (i >= 0) {
-            const qsizetype start = i - (n - 1);
-            if (start >= copied && QStringView(t).mid(start, n) == from) {
-                if (!any) out.reserve(t.size());
-                any = true;
-                out.append(QStringView(t).mid(copied, start - copied));
-                out.append(to);
-                copied = i + 1;
-                i = t.indexOf(last, i + n);
-            } else {
-                i = t.indexOf(last, i + 1);
-            }
-        }
-        if (!any) return;
-        out.append(QStringView(t).mid(copied));
-        t = std::move(out);
-        return;
-    }
-    // In place: what is written (before k) never reaches what is still to be read (from
-    // copied on), as k <= copied.
+    // What is written (before k) never reaches what is still to be read (from copied on), as
+    // k <= copied.
     QChar* d = nullptr;
     qsizetype copied = 0, k = 0;
     while (i >= 0) {
@@ -117,25 +96,17 @@ void replaceAll(QString& t, const QString& from, const QString& to) {
     t.truncate(k + (size - copied));
 }
 
-// Keeps, in place, the characters that keep(out, k, c) accepts, given the k kept so far.
-template <class Keep>
-void keepInPlace(QString& t, Keep keep) {
+// Three line feeds in a row become two, until none is left (KvoTextRTF::CollapseTriples with
+// one line feed), in place: a line feed is kept unless the two kept before it are line feeds.
+void collapseLineFeedTriples(QString& t) {
     QChar* d = t.data();
     const qsizetype n = t.size();
     qsizetype k = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = d[i];
-        if (keep(d, k, c)) d[k++] = c;
+        if (!(c == u'\n' && k >= 2 && d[k - 1] == u'\n' && d[k - 2] == u'\n')) d[k++] = c;
     }
     t.truncate(k);
-}
-
-// Three line feeds in a row become two, until none is left (KvoTextRTF::CollapseTriples with
-// one line feed), in place.
-void collapseLineFeedTriples(QString& t) {
-    keepInPlace(t, [](const QChar* d, qsizetype k, QChar c) {
-        return !(c == u'\n' && k >= 2 && d[k - 1] == u'\n' && d[k - 2] == u'\n');
-    });
 }
 
 // The steps that put one character in place of another after a given one: "0、" to "9、"
@@ -225,9 +196,8 @@ QString NormalizeImportMarkers(const QString& text) {
         QString numbered = t.left(at);
         numbered.reserve(t.size() + 64);
         for (qsizetype i = at; i < t.size(); ++i) {
-            const char16_t c = t[i].unicode();
-            if (c >= 0x2488 && c <= 0x249B)
-                numbered += QString::number(c - 0x2488 + 1) + u'.';
+            if (circled(t[i]))
+                numbered += QString::number(t[i].unicode() - 0x2488 + 1) + u'.';
             else
                 numbered += t[i];
         }

@@ -208,11 +208,12 @@ void AniGifView::mouseReleaseEvent(QMouseEvent* event) {
 
 PictureLabel::PictureLabel(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
 
-QSize PictureLabel::scaledSizeFor(QSize labelSize) const {
+QRect PictureLabel::pictureRect(QSize labelSize) const {
     const int m = margin();
-    const QRect contents = QRect(QPoint(), labelSize).marginsRemoved(contentsMargins()).adjusted(m, m, -m, -m);
-    return contents.size() * devicePixelRatio();
+    return QRect(QPoint(), labelSize).marginsRemoved(contentsMargins()).adjusted(m, m, -m, -m);
 }
+
+QSize PictureLabel::scaledSizeFor(QSize labelSize) const { return pictureRect(labelSize).size() * devicePixelRatio(); }
 
 void PictureLabel::setPicture(const QPixmap& picture) {
     m_pending = {};
@@ -247,8 +248,6 @@ void PictureLabel::paintEvent(QPaintEvent* event) {
         QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
     }
     const QPixmap shown = pixmap();
-    const int m = margin();
-    const QRect contents = contentsRect().adjusted(m, m, -m, -m);
     const bool scaledFits = !m_scaled.isNull() && hasScaledContents() && !shown.isNull() &&
                             shown.cacheKey() == m_scaledFrom && m_scaled.size() == scaledSizeFor(size());
     if (!scaledFits) {
@@ -266,7 +265,8 @@ void PictureLabel::paintEvent(QPaintEvent* event) {
         option.initFrom(this);
         pix = style()->generatedIconPixmap(QIcon::Disabled, pix, &option);
     }
-    style()->drawItemPixmap(&painter, contents, QStyle::visualAlignment(layoutDirection(), alignment()), pix);
+    style()->drawItemPixmap(&painter, pictureRect(size()), QStyle::visualAlignment(layoutDirection(), alignment()),
+                            pix);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -89,6 +89,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the picture is painted when the label has this size: inside the frame and margin.
+    QRect pictureRect(QSize labelSize) const;
+
     QFuture<DecodedPicture> m_pending;
     QPixmap m_scaled;         // the shown picture scaled ahead, for one size
     qint64 m_scaledFrom = 0;  // the cache key of the pixmap m_scaled was made from
