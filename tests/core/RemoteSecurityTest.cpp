@@ -349,8 +349,8 @@ TEST_F(RemoteSecurityTest, ParallelGuessesStopAtTheFreeFailures) {
         clients.emplace_back([&, c] {
             db::RemoteDb db(conn);
             for (int i = 0; i < kTries; ++i) {
-                const db::Rows r = db.query("SELECT 结果, 票据 FROM zv_login('Alice', ?)",
-                                            {QStringLiteral("g%1-%2").arg(c).arg(i)});
+                const db::Rows r =
+                    db.query("SELECT 结果, 票据 FROM zv_login('Alice', ?)", {QStringLiteral("g%1-%2").arg(c).arg(i)});
                 const int code = r.ok() ? r.scalar().toInt(-1) : -1;
                 if (code == 3) {
                     delayed++;
@@ -427,14 +427,15 @@ TEST_F(RemoteSecurityTest, OldPasswordGuessesCountTowardTheLockoutAndABusyRowIsS
 // server made for it, read before the transaction is rolled back.
 TEST_F(RemoteSecurityTest, EveryComparisonCostsOneHashWhateverTheAnswerAndADelayCostsNone) {
     const QString database = ownerValue("SELECT current_database()").toString();
-    ASSERT_TRUE(PgFixture::adminExec(QStringLiteral("ALTER DATABASE \"%1\" SET track_functions = 'all'").arg(database)));
+    ASSERT_TRUE(
+        PgFixture::adminExec(QStringLiteral("ALTER DATABASE \"%1\" SET track_functions = 'all'").arg(database)));
     const QString crypt = ownerValue("SELECT 'public.crypt(text,text)'::regprocedure::oid::text").toString();
-    ASSERT_TRUE(PgFixture::adminExec(
-        "DELETE FROM 考生表 WHERE 考类 = '考试Z'; DELETE FROM 考类表 WHERE 考类 = '考试Z';"
-        "INSERT INTO 考类表 (考类, 有效日) VALUES ('考试Z', now() + interval '10 days');"
-        "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES "
-        "('考试Z', 'E1', now() + interval '10 days', zv_exam_hash('135790')),"
-        "('考试Z', 'E0', now() + interval '10 days', '');"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("DELETE FROM 考生表 WHERE 考类 = '考试Z'; DELETE FROM 考类表 WHERE 考类 = '考试Z';"
+                             "INSERT INTO 考类表 (考类, 有效日) VALUES ('考试Z', now() + interval '10 days');"
+                             "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES "
+                             "('考试Z', 'E1', now() + interval '10 days', zv_exam_hash('135790')),"
+                             "('考试Z', 'E0', now() + interval '10 days', '');"));
     const QString alice = login("Alice", "Secret1");
     ASSERT_EQ(alice.size(), 64);
     db::RemoteDb pvn(PgFixture::conninfo());
@@ -443,7 +444,9 @@ TEST_F(RemoteSecurityTest, EveryComparisonCostsOneHashWhateverTheAnswerAndADelay
         EXPECT_TRUE(pvn.begin());
         const db::Rows r = pvn.query(sql, params);
         const int hashes =
-            pvn.query(QStringLiteral("SELECT coalesce(pg_stat_get_xact_function_calls(%1), 0)").arg(crypt)).scalar().toInt();
+            pvn.query(QStringLiteral("SELECT coalesce(pg_stat_get_xact_function_calls(%1), 0)").arg(crypt))
+                .scalar()
+                .toInt();
         pvn.rollback();
         return {r.ok() && r.size() == 1 ? r.scalar().toInt() : -100, hashes};
     };
@@ -496,8 +499,8 @@ TEST_F(RemoteSecurityTest, EveryComparisonCostsOneHashWhateverTheAnswerAndADelay
     const QString overtaken = ticket(pvn, "Alice", "Secret1");
     ASSERT_EQ(overtaken.size(), 64);
     // A check of the same address recorded beside it, as a parallel client's would be.
-    ASSERT_TRUE(PgFixture::adminExec(
-        "INSERT INTO zv_login_attempt (用户号, 成功, 地址) VALUES ('Alice', false, '127.0.0.1')"));
+    ASSERT_TRUE(
+        PgFixture::adminExec("INSERT INTO zv_login_attempt (用户号, 成功, 地址) VALUES ('Alice', false, '127.0.0.1')"));
     EXPECT_EQ(measured(loginCheck, {"Alice", "Secret1"}), std::make_pair(3, 0));
     EXPECT_EQ(measured(loginClaim, {overtaken}), std::make_pair(3, 0));
     EXPECT_TRUE(PgFixture::adminExec(QStringLiteral("ALTER DATABASE \"%1\" RESET track_functions").arg(database)));
@@ -523,16 +526,18 @@ TEST_F(RemoteSecurityTest, AComparisonRolledBackStillCounts) {
     ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_login_attempt"));
     const QString alice = login("Alice", "Secret1");
     for (int i = 0; i < 5; ++i) {
-        const db::Rows r =
-            pvn.query("SELECT 结果, 票据 FROM zv_change_password(?, 'Alice', ?, 'Newer12')", {alice, "guess" + QString::number(i)});
+        const db::Rows r = pvn.query("SELECT 结果, 票据 FROM zv_change_password(?, 'Alice', ?, 'Newer12')",
+                                     {alice, "guess" + QString::number(i)});
         ASSERT_EQ(r.scalar().toInt(), 5) << i;
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_TRUE(held.begin());
-        EXPECT_EQ(held.query("SELECT 结果 FROM zv_change_password_result(?, ?)", {alice, r[0].at(1)}).scalar().toInt(), 1);
+        EXPECT_EQ(held.query("SELECT 结果 FROM zv_change_password_result(?, ?)", {alice, r[0].at(1)}).scalar().toInt(),
+                  1);
         ASSERT_TRUE(held.rollback());
     }
-    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', 'Secret1', 'Newer12')", {alice}).scalar().toInt(),
-              3);
+    EXPECT_EQ(
+        pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', 'Secret1', 'Newer12')", {alice}).scalar().toInt(),
+        3);
     EXPECT_EQ(ownerValue("SELECT crypt('Secret1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
 }
 
@@ -616,7 +621,9 @@ TEST_F(RemoteSecurityTest, AttemptsADayOldArePurgedAFewAtATimeAsChecksRun) {
         "INSERT INTO zv_login_attempt (用户号, 成功, 时间, 事务号) "
         "SELECT 'Old' || g, false, now() - interval '25 hours', 1 FROM generate_series(1, 30) g;"
         "INSERT INTO zv_login_attempt (用户号, 成功, 时间, 事务号) VALUES ('Recent', false, now() - interval '23 hours', 1);"));
-    const auto old = [] { return ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 用户号 LIKE 'Old%'").toInt(); };
+    const auto old = [] {
+        return ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 用户号 LIKE 'Old%'").toInt();
+    };
     db::RemoteDb pvn(PgFixture::conninfo());
     ASSERT_FALSE(ticket(pvn, "Bob", "nope").isEmpty());
     EXPECT_EQ(old(), 10);
@@ -630,15 +637,17 @@ TEST_F(RemoteSecurityTest, TheDemoDataRefusesADatabaseThatIsNotAThrowawayOne) {
     ASSERT_FALSE(plain.isEmpty());
     {
         db::RemoteDb owner(plain);
-        ASSERT_TRUE(owner.execScript(
-            "INSERT INTO zv_admin (用户号, 顶级) VALUES ('zvadmin', true);"
-            "SELECT zv_create_account('zvadmin', 'RealPass9', 9);"));
+        ASSERT_TRUE(
+            owner.execScript("INSERT INTO zv_admin (用户号, 顶级) VALUES ('zvadmin', true);"
+                             "SELECT zv_create_account('zvadmin', 'RealPass9', 9);"));
         QFile demo(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
         ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
         EXPECT_FALSE(owner.execScript(QString::fromUtf8(demo.readAll())));
         EXPECT_TRUE(owner.lastError().contains("演示数据只能装入")) << owner.lastError().toStdString();
         // The administrator's password is the real one still, and no demo account was made.
-        EXPECT_EQ(owner.query("SELECT crypt('RealPass9', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'zvadmin'").scalar().toInt(), 1);
+        EXPECT_EQ(
+            owner.query("SELECT crypt('RealPass9', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'zvadmin'").scalar().toInt(),
+            1);
         EXPECT_EQ(owner.query("SELECT count(*) FROM 用户表").scalar().toInt(), 1);
     }
     PgFixture::dropPlainDatabase("demo");

@@ -27,8 +27,7 @@ bool createWithSchema(const QString& name, bool throwaway) {
     if (!admin.isOpen()) return false;
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
     if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
-    if (throwaway &&
-        admin.exec(QStringLiteral("ALTER DATABASE \"%1\" SET zorvik.throwaway = 'on'").arg(name)) < 0)
+    if (throwaway && admin.exec(QStringLiteral("ALTER DATABASE \"%1\" SET zorvik.throwaway = 'on'").arg(name)) < 0)
         return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
     if (!owner.isOpen()) return false;
