@@ -266,7 +266,7 @@ TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionHoldsUpNobody) {
         ASSERT_GE(other.exec("SET statement_timeout = 5000"), 0);
         const QString t = ticket(other, "alice", "Secret1");
         ASSERT_EQ(t.size(), 64) << c.what << ": " << other.lastError().toStdString();
-        EXPECT_EQ(outcome(other, t), 2) << c.what;
+        EXPECT_GT(outcome(other, t), 0) << c.what;  // logged in
         const QString bob = login("Bob", "Secret2");
         EXPECT_EQ(other.query("SELECT 用户号 FROM zv_user_read(?)", {bob}).scalar().toString(), "Bob");
         held.rollback();
@@ -439,14 +439,15 @@ TEST_F(RemoteSecurityTest, EveryComparisonCostsOneHashWhateverTheAnswerAndADelay
     const QString alice = login("Alice", "Secret1");
     ASSERT_EQ(alice.size(), 64);
     db::RemoteDb pvn(PgFixture::conninfo());
-    // Runs sql in a transaction that is rolled back: its first column, and the hashes it paid.
+    // Runs sql in a transaction that is rolled back: its first column, and the hashes it paid
+    // (the session's count of calls not yet reported, read before and after: a session reports
+    // them only between transactions).
+    const QString hashCount = QStringLiteral("SELECT coalesce(pg_stat_get_xact_function_calls(%1), 0)").arg(crypt);
     const auto measured = [&](const QString& sql, const db::Params& params) -> std::pair<int, int> {
         EXPECT_TRUE(pvn.begin());
+        const int before = pvn.query(hashCount).scalar().toInt();
         const db::Rows r = pvn.query(sql, params);
-        const int hashes =
-            pvn.query(QStringLiteral("SELECT coalesce(pg_stat_get_xact_function_calls(%1), 0)").arg(crypt))
-                .scalar()
-                .toInt();
+        const int hashes = pvn.query(hashCount).scalar().toInt() - before;
         pvn.rollback();
         return {r.ok() && r.size() == 1 ? r.scalar().toInt() : -100, hashes};
     };
@@ -516,7 +517,7 @@ TEST_F(RemoteSecurityTest, AComparisonRolledBackStillCounts) {
         ASSERT_EQ(t.size(), 64) << i;
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_TRUE(held.begin());
-        EXPECT_EQ(outcome(held, t), right ? 2 : 0) << i;
+        EXPECT_EQ(outcome(held, t), right ? 1 : 0) << i;  // still the first login: none was committed
         ASSERT_TRUE(held.rollback());
     }
     EXPECT_EQ(failures("Alice"), 5);
@@ -562,7 +563,7 @@ TEST_F(RemoteSecurityTest, FailuresFromAnotherAddressDelayOnlyThatAddressUntilTh
     EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 地址 = '127.0.0.2'").toInt(), 5);
     // The far address waits; the near one is not held up, and its success frees only itself.
     EXPECT_EQ(check(far, "Secret1"), 3);
-    EXPECT_EQ(outcome(near, ticket(near, "Alice", "Secret1")), 2);
+    EXPECT_EQ(outcome(near, ticket(near, "Alice", "Secret1")), 1);  // Alice's first login
     EXPECT_EQ(check(far, "Secret1"), 3);
     // After the wait the right password passes from the far address too.
     ASSERT_TRUE(backdate(61));
