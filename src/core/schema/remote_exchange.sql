@@ -347,12 +347,13 @@ BEGIN
     SELECT coalesce(sum(public.zv_question_bytes(x.位图, x.位图2, x.问题, x.解答, x.选A, x.选B, x.选C, x.选D, x.选E, x.近关联)), 0)
     INTO used FROM public.总题库 x WHERE x.用户号 = u.用户号;
     FOR c IN
-      SELECT k.number,
-             public.zv_question_bytes(q.位图, q.位图2, q.问题, q.解答, q.选a, q.选b, q.选c, q.选d, q.选e, q.近关联)
-             - coalesce((SELECT public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联)
-                         FROM public.总题库 o WHERE o.发表号 = k.number AND k.number = ANY (ours)), 0) AS grows
-      FROM (SELECT x AS number, array_position(numbers, x) AS i FROM unnest(sendable) x WHERE x <> ALL (taken)) k
-      CROSS JOIN LATERAL (SELECT (p_questions[k.i]).*) q
+      SELECT k.number, k.bytes - coalesce(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D,
+                                                                 o.选E, o.近关联), 0) AS grows
+      FROM (SELECT x AS number, i, public.zv_question_bytes(e.位图, e.位图2, e.问题, e.解答, e.选a, e.选b, e.选c, e.选d, e.选e, e.近关联) AS bytes
+            FROM unnest(sendable) x CROSS JOIN LATERAL array_position(numbers, x) i
+            CROSS JOIN LATERAL (SELECT p_questions[i] AS q) r CROSS JOIN LATERAL (SELECT (r.q).*) e
+            WHERE x <> ALL (taken)) k
+      LEFT JOIN public.总题库 o ON o.发表号 = k.number AND o.发表号 = ANY (ours)
       ORDER BY k.i
     LOOP
       IF c.grows > 0 AND used + c.grows > store_most THEN
