@@ -222,6 +222,10 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                     kCancelTitle);
     case KvoMyShangXia::PaperUpdated: paperLabels(QStringLiteral(" 0"), QStringLiteral(" 1")); break;
     case KvoMyShangXia::PaperInserted: paperLabels(QStringLiteral(" 1"), QStringLiteral(" 0")); break;
+    case KvoMyShangXia::PaperBusy:
+        // Held by another call on the server: its own message says to try again later.
+        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
+        return Tell(hourglass, why, kBreakTitle);
     case KvoMyShangXia::PaperLocalFailed:
         paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
         return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
@@ -283,6 +287,11 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                     Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
                     ++failed;
                     continue;
+                case KvoMyShangXia::QuestionStoreFull:
+                    Prompts::message(QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") +
+                                     sent.number);
+                    ++failed;
+                    continue;
                 default: return !(broken = true);
                 }
                 if (pics > 0) {
@@ -294,7 +303,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         });
     if (broken) {
         counters();
-        return Tell(hourglass, kNetworkError, kBreakTitle);
+        return Tell(hourglass, uploader.busy() ? why : kNetworkError, kBreakTitle);
     }
     // A stopped run ends as an interrupted one, its counters showing what the server kept, and
     // then says so.

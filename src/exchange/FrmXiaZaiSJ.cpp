@@ -398,18 +398,24 @@ void FrmXiaZaiSJ::download() {
     WindowServices::HourglassGuard hourglass;
     std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
     db::Row row;
-    if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row)) {
+    QString why;
+    bool busy = false;
+    if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row, &why, &busy)) {
         hourglass.restore();
-        return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或网络连接出现问题！"));
+        // Held by another call on the server: its own message says to try again later.
+        return (void)Prompts::message(busy ? why
+                                           : QStringLiteral("你没能下载此试卷集，出现未知错误或网络连接出现问题！"));
     }
     if (row["编号"].toString() < QStringLiteral("0")) {
         hourglass.restore();
-        return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或你的权限不足！"));
+        // The server's refusal says why (no such paper, the quota, the coins, an open exam).
+        const QString reason = row["名称"].toString().trimmed();
+        return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或你的权限不足！") +
+                                      (reason.isEmpty() ? QString() : kTwoBreaks + reason));
     }
     m_frame->show();
     m_frame->raise();
     int step = 1;
-    QString why;
     // The paper row, then one batch of questions a step while the window paints and shows how
     // far it is; a failed or stopped download keeps the paper row and the finished batches.
     KvoMyShangXia::PaperDownloader downloader(row);

@@ -122,11 +122,13 @@ private:
     db::LocalDb* m_db;
 };
 
-// One integer answer of a server function; fallback on failure, with the reason.
-int remoteInt(const QString& sql, const db::Params& params, int fallback, QString* error) {
+// One integer answer of a server function; fallback on failure, with the reason (and the
+// server's SQLSTATE in state).
+int remoteInt(const QString& sql, const db::Params& params, int fallback, QString* error, QString* state = nullptr) {
     Remote db(error);
     if (!db.ok()) return fallback;
     const db::Rows r = ask(*db, sql, params);
+    if (state) *state = r.ok() ? QString() : (*db).lastSqlState();
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。")
                                : KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error()));
@@ -239,8 +241,10 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
                   row["信誉度"].toInt(),
                   row["虚拟金"].toInt()};
     }
-    return remoteInt(QStringLiteral("SELECT zv_upload_paper(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), params,
-                     PaperRemoteFailed, error);
+    QString state;
+    const int code = remoteInt(QStringLiteral("SELECT zv_upload_paper(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               params, PaperRemoteFailed, error, &state);
+    return state == QLatin1String(kBusyState) ? PaperBusy : code;
 }
 
 namespace {
@@ -551,13 +555,17 @@ bool sendBatch(Remote& remote, Batch& batch, QString* error) {
     return sent;
 }
 
-// The server's codes of a sent batch into its results.
-bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error) {
+// The server's codes of a sent batch into its results; busy tells whether the server answered
+// busy.
+bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error, bool* busy = nullptr) {
     if (batch.rows.isEmpty()) return true;
     const db::Rows r = remote.receive();
     if (!r.ok()) KvoSqlKu::DropRefusedSession(remote.lastSqlState());
+    if (busy) *busy = !r.ok() && remote.lastSqlState() == QLatin1String(kBusyState);
     if (!r.ok() || r.empty()) {
-        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        setError(error, r.ok()          ? QStringLiteral("服务器没有应答。")
+                        : busy && *busy ? KvoSqlKu::ServerErrorText(remote.lastSqlState(), r.error())
+                                        : r.error());
         return false;
     }
     const QVector<int> codes = intArray(r.scalar());
@@ -602,6 +610,7 @@ struct QuestionUploader::State {
     Batch next;    // read ahead, not sent yet
     bool nextRead = false;
     bool failed = false;
+    bool busy = false;  // the last failed batch was answered busy
     std::unique_ptr<Remote> remote;
     bool generic = false;        // the session plans generically until the run ends
     Shared* sharedAt = nullptr;  // the shared connections it was set on
@@ -623,10 +632,13 @@ QuestionUploader::~QuestionUploader() { d->endGeneric(); }
 
 bool QuestionUploader::done() const { return d->failed || d->from >= d->numbers.size(); }
 
+bool QuestionUploader::busy() const { return d->busy; }
+
 bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     results.clear();
     if (done()) return false;
     d->failed = true;  // until this batch is through
+    d->busy = false;
     Batch current;
     if (d->nextRead) {
         current = std::move(d->next);
@@ -649,7 +661,7 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     const int after = d->from + static_cast<int>(current.results.size());
     QString aheadError;
     const bool aheadOk = after >= d->numbers.size() || readBatch(d->paper, d->numbers, after, d->next, &aheadError);
-    if (!current.rows.isEmpty() && !receiveBatch(**d->remote, current, error)) return false;
+    if (!current.rows.isEmpty() && !receiveBatch(**d->remote, current, error, &d->busy)) return false;
     if (!aheadOk) {
         setError(error, aheadError);
         return false;
@@ -751,13 +763,18 @@ int SetRemotePaperOrder(const QString& paper, int order, QString* error) {
 
 // ---- Download ----
 
-bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error) {
+bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error, bool* busy) {
+    if (busy) *busy = false;
     Remote db(error);
     if (!db.ok()) return false;
     const db::Rows r =
         ask(*db, QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, held});
     if (!r.ok() || r.empty()) {
-        setError(error, r.ok() ? QStringLiteral("服务器没有应答。") : r.error());
+        const bool refusedBusy = !r.ok() && (*db).lastSqlState() == QLatin1String(kBusyState);
+        if (busy) *busy = refusedBusy;
+        setError(error, r.ok()        ? QStringLiteral("服务器没有应答。")
+                        : refusedBusy ? KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error())
+                                      : r.error());
         return false;
     }
     row = r[0];

@@ -35,6 +35,10 @@ bool ReloadRemoteUser(const QString& userId);
 
 // ---- Upload ----
 
+// The server's state for a call that found a row held by another call for longer than it waits:
+// the call changed nothing, its error is the server's own message, and it may be tried again.
+inline constexpr char kBusyState[] = "55P03";
+
 // The server's answers to a paper upload, and the client's own failures.
 enum PaperUploadCode : int {
     PaperTooSmall = 0,  // the server wants more questions
@@ -44,6 +48,7 @@ enum PaperUploadCode : int {
     PaperQuotaFull = 4,      // the caller's upload quota is used up
     PaperRemoteFailed = -2,  // no session, no connection, or the server failed
     PaperLocalFailed = -3,   // the local paper row is missing or unreadable (nothing was sent)
+    PaperBusy = -4,          // the paper or the user's row is held by another call (kBusyState)
 };
 // Raises the local 上传数 of the paper (it counts attempts) and sends the row. A Null 备注 is
 // sent as an empty text; a Null in another column read fails locally before anything changes.
@@ -54,6 +59,7 @@ enum QuestionUploadCode : int {
     QuestionNew = 1,
     QuestionNumberTaken = 2,  // the number belongs to a question the caller may not overwrite
     QuestionRefused = 3,      // a picture over the server's limit
+    QuestionStoreFull = 4,    // the user's store on the server is full (users below level 8)
     QuestionMissing = -1,     // no local question of this number
     QuestionFailed = -2,      // no connection or the server failed
 };
@@ -100,6 +106,8 @@ public:
     // of that batch is kept, and no later batch is sent) or no question is left.
     bool next(QVector<QuestionResult>& results, QString* error = nullptr);
     bool done() const;
+    // Whether the last failed batch was answered busy (kBusyState): nothing of it was kept.
+    bool busy() const;
 
 private:
     struct State;
@@ -144,8 +152,9 @@ int SetRemotePaperOrder(const QString& paper, int order, QString* error = nullpt
 
 // Asks the server for a download of the paper: the row of 25 paper columns (and 扣除, 余额: the
 // coins taken and left). 编号 is empty when the server refused, 名称 then says why. held is
-// the client's view, which the server does not use. False on failure.
-bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error = nullptr);
+// the client's view, which the server does not use. False on failure; busy then tells whether
+// the server answered busy (kBusyState), error holding its message.
+bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error = nullptr, bool* busy = nullptr);
 
 struct DownloadCounters {
     bool paperAdded = false;  // a new local paper row (else an existing one overwritten)

@@ -347,4 +347,49 @@ TEST_F(FrmShiJuanUpTest, ARunShowsItsProgressAndAStopKeepsTheFinishedBatches) {
     EXPECT_EQ(progressed.last()[1].toLongLong(), 120);
 }
 
+// The server refuses two questions that would pass the user's store on the server (lowered here
+// to 5000 bytes; questions 1 to 4 hold 2014 bytes each): they are reported with their numbers
+// and counted as errors, and the run goes on.
+TEST_F(FrmShiJuanUpTest, AQuestionOverTheUsersStoreIsReportedAndCountedAsFailed) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5000 WHERE 名称 = 'user_max_bytes'"));
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 2, 0, 4, 1000);
+    {
+        FrmShiJuanUp w;
+        click(&w, "Com上传数据");
+        EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
+                                       "你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- BobPaper010003",
+                                       "你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- BobPaper010004"}));
+        EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 28");
+        EXPECT_EQ(text(&w, "LabXinXi5"), "更新带图片的试题数为： 2");
+        EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 2");
+        EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 30");
+    }
+    EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 104857600 WHERE 名称 = 'user_max_bytes'"));
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "28");
+}
+
+// While a moderator's approval of the paper is held open, the paper row waits for it only as
+// long as the server's lock timeout: the run then stops with the server's busy message and
+// nothing of the paper changes.
+TEST_F(FrmShiJuanUpTest, APaperHeldByAnotherCallStopsTheRunWithTheBusyMessage) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    ASSERT_EQ(upload("BobPaper01"), KvoMyShangXia::PaperInserted);
+    db::RemoteDb holder(PgFixture::conninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_TRUE(holder
+                    .query("SELECT zv_paper_review(?, 'BobPaper01', true)",
+                           {PgFixture::loginToken(KvoMain::AdminId(), "Admin456")})
+                    .ok())
+        << holder.lastError().toStdString();
+    FrmShiJuanUp w;
+    click(&w, "Com上传数据");
+    ASSERT_FALSE(said().isEmpty());
+    EXPECT_EQ(said().last(), "此试卷或你的账户正在处理另一项操作，请稍后再试。");
+    EXPECT_EQ(prompts().last().title, "中断上传操作");
+    holder.rollback();
+    EXPECT_EQ(server("SELECT concat_ws('|', 信誉度, 上传数) FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "6|1");
+}
+
 }  // namespace

@@ -407,4 +407,26 @@ TEST_F(FrmXiaZaiSJServerTest, ModerationButtonsAskTheServerAndReport) {
     EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "0");
 }
 
+// An open exam draws a question of the paper: the server refuses the download before any
+// charge, and the window shows the server's reason under its refusal message.
+TEST_F(FrmXiaZaiSJServerTest, APaperAnOpenExamDrawsFromIsRefusedWithTheServersReason) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice';"
+        "INSERT INTO 考生表 (考类, 考试人, 有效日, 考毕否) VALUES ('考试A', 'S1', current_date + 1, false);"
+        "INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号) SELECT '考试A', 'S1', 1, min(发表号) FROM 总题库"
+        " WHERE 试卷号 = 'BobPaper01';"));
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    select(w, "BobPaper01");
+    click(&w, "Com下载数据");
+    ASSERT_EQ(said().size(), 2);
+    EXPECT_EQ(
+        said()[1],
+        "你没能下载此试卷集，出现未知错误或你的权限不足！\r\n\r\n此试卷的试题正用于进行中的考试，考试结束后才能下载。");
+    EXPECT_EQ(coins("Alice"), 4);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 0);
+    EXPECT_EQ(w.coolDownSeconds(), 0);
+    EXPECT_TRUE(PgFixture::adminExec("DELETE FROM 考题库; DELETE FROM 考生表;"));
+}
+
 }  // namespace

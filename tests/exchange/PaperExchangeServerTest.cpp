@@ -5,6 +5,8 @@
 
 #include "core/KvoSqlKu.h"
 
+#include <QElapsedTimer>
+
 using namespace KvoMyShangXia;
 
 namespace {
@@ -27,6 +29,21 @@ protected:
         db::Row row;
         EXPECT_TRUE(DownloadPaperRecord(paper, held, row));
         return row["编号"].toString().isEmpty() ? -1 : row["扣除"].toInt();
+    }
+    // The paper's 下载数 as the library list shows it to the logged-in user.
+    QString listedDownloads(const QString& paper) {
+        for (const db::Row& r : RemotePaperList(QString(), false))
+            if (r["编号"].toString() == paper) return r["下载数"].toString();
+        return QStringLiteral("<not listed>");
+    }
+    // One question of a batch as the shared login sends it: number, 问题, then 答题秒数, 修改数 and
+    // 得分数 as SQL literals.
+    static QString questionRow(const QString& seconds = "60", const QString& edits = "0",
+                               const QString& score = "1.0") {
+        return QStringLiteral(
+                   "ROW(?, '', 0, 5, NULL, NULL, '', '', '', '1', '', 0, '', ?, '', '', NULL, '', '', '', '', '', 'A', '',"
+                   " NULL, '', %1, %2, %3)::zv_question_in")
+            .arg(seconds, edits, score);
     }
 };
 
@@ -308,7 +325,7 @@ TEST_F(PaperExchangeServerTest, APaidDownloadMovesTheDocumentedCoinsOnce) {
     EXPECT_EQ(buy("Bob", "Secret2", "BobPaper01"), 0);  // the owner pays nothing
     EXPECT_EQ(coins("Bob"), 7);
 
-    EXPECT_EQ(server("SELECT 下载数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "4");
+    EXPECT_EQ(listedDownloads("BobPaper01"), "4");
     EXPECT_EQ(server("SELECT string_agg(concat(用户号, ':', 次数), ',' ORDER BY 用户号) FROM zv_purchase"),
               "Alice:3,Bob:1");
     EXPECT_EQ(
@@ -331,7 +348,7 @@ TEST_F(PaperExchangeServerTest, TheServerKeepsTheDownloadQuotaAndGivesNoQuestion
     EXPECT_EQ(row["编号"].toString(), "");
     EXPECT_EQ(row["名称"].toString(), "下载数已满。");
     EXPECT_EQ(server("SELECT count(*) FROM zv_purchase"), "0");
-    EXPECT_EQ(server("SELECT 下载数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "0");
+    EXPECT_EQ(listedDownloads("BobPaper01"), "0");
 
     // A paper row made up on the client does not open the questions: nothing is written locally.
     ASSERT_TRUE(DownloadPaperRecord("NoSuchPaper", 0, row));
@@ -426,6 +443,331 @@ TEST_F(PaperExchangeServerTest, ModerationNeedsTheLevelsOnTheServerAndIsAudited)
     EXPECT_EQ(
         server("SELECT string_agg(concat(操作人, ' ', 列名, ' ', 旧值, '>', 新值), ';' ORDER BY 主键) FROM zv_audit"),
         QStringLiteral("Alice 信誉度 5>7;%1 信誉度 7>9;%1 删除 试卷BobPaper01>").arg(KvoMain::AdminId()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls held open in a transaction by the shared login
+
+// Each call below is held open by Alice in a transaction of her own (as pvn may wrap any call):
+// refused or granted, it holds up none of the other users' calls on Bob's paper. A call that
+// waited would wait at least the functions' lock timeout (5 s); the calls alone take
+// milliseconds, so the bound of 2.5 s is broken only by a wait.
+TEST_F(PaperExchangeServerTest, ACallHeldOpenByOneUserHoldsUpNoOtherUser) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    loginAs("Alice", "Secret1");
+    addLocalPaper("AliPaper01", "Alice", 30, 5);
+    ASSERT_EQ(upload("AliPaper01"), PaperInserted);
+    const QString alice = PgFixture::loginToken("Alice", "Secret1"), bob = PgFixture::loginToken("Bob", "Secret2"),
+                  carol = PgFixture::loginToken("Carol", "Secret3"),
+                  admin = PgFixture::loginToken(KvoMain::AdminId(), "Admin456");
+    const QString bobs1 = questionNumber("BobPaper01", 1), bobs2 = questionNumber("BobPaper01", 2);
+    const QString paperRowCall = QStringLiteral(
+        "SELECT zv_upload_paper(?, 'BobPaper01', '试卷', 'Bob', '', '', '', '', '', '', '', '', 30, false, 5, 0)");
+    struct Held {
+        const char* what;
+        QString sql;
+        db::Params params;
+        const char* answer;  // "" when the held call is refused
+    };
+    const Held held[] = {
+        {"Alice sends Bob's paper row", paperRowCall, {alice}, "1"},
+        {"Alice downloads Bob's paper",
+         "SELECT 编号 FROM zv_download_paper(?, 'BobPaper01', 0)",
+         {alice},
+         "BobPaper01"},
+        {"Alice sends Bob's question numbers into her paper",
+         "SELECT array_to_string(zv_upload_questions(?, 'AliPaper01', ARRAY[" + questionRow() + "," + questionRow() +
+             "]), ',')",
+         {alice, bobs1, "抢占", bobs2, "抢占"},
+         "2,2"},
+        {"Alice finishes an upload of Bob's paper", "SELECT zv_upload_finish(?, 'BobPaper01')", {alice}, ""},
+        {"Alice sends questions into Bob's paper",
+         "SELECT zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "])",
+         {alice, bobs1, "抢占"},
+         ""},
+    };
+    struct Victim {
+        const char* what;
+        QString sql;
+        db::Params params;
+        const char* answer;
+    };
+    const Victim victims[] = {
+        {"Carol downloads the paper", "SELECT 编号 FROM zv_download_paper(?, 'BobPaper01', 0)", {carol}, "BobPaper01"},
+        {"Bob sends his paper row", paperRowCall, {bob}, "2"},
+        {"Bob sends his question",
+         "SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "]), ',')",
+         {bob, bobs1, "改过"},
+         "0"},
+        {"an administrator approves the paper", "SELECT zv_paper_review(?, 'BobPaper01', true)", {admin}, "30"},
+    };
+    db::RemoteDb other(PgFixture::conninfo());
+    for (const Held& h : held) {
+        SCOPED_TRACE(h.what);
+        db::RemoteDb holder(PgFixture::conninfo());
+        ASSERT_TRUE(holder.begin());
+        const db::Rows r = holder.query(h.sql, h.params);
+        if (*h.answer) {
+            ASSERT_TRUE(r.ok()) << holder.lastError().toStdString();
+            EXPECT_EQ(r.scalar().toString(), h.answer);
+        } else {
+            EXPECT_FALSE(r.ok());
+            EXPECT_EQ(holder.lastSqlState(), "42501") << holder.lastError().toStdString();
+        }
+        for (const Victim& v : victims) {
+            QElapsedTimer timer;
+            timer.start();
+            const db::Rows answer = other.query(v.sql, v.params);
+            const qint64 ms = timer.elapsed();
+            ASSERT_TRUE(answer.ok()) << v.what << ": " << other.lastError().toStdString();
+            EXPECT_EQ(answer.scalar().toString(), v.answer) << v.what;
+            EXPECT_LT(ms, 2500) << v.what << " waited for the held transaction";
+        }
+        holder.rollback();
+    }
+    // Bob's question is his own, with his last text; Alice's batch left nothing behind.
+    EXPECT_EQ(server("SELECT concat_ws('|', 试卷号, 用户号, 问题) FROM 总题库 WHERE 发表号 = ?", {bobs1}),
+              "BobPaper01|Bob|改过");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 问题 = '抢占'"), "0");
+}
+
+// What is left to wait for (a paper that its owner's own upload holds, a buyer's own row that
+// the buyer's other download holds) is waited for at most the lock timeout written into the
+// function, then answered busy with a message for the user; nothing changes.
+TEST_F(PaperExchangeServerTest, ARowHeldByItsOwnCallerIsAnsweredBusyAfterTheLockTimeout) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    const QString bob = PgFixture::loginToken("Bob", "Secret2"),
+                  admin = PgFixture::loginToken(KvoMain::AdminId(), "Admin456");
+    struct Case {
+        const char* what;
+        QString held;
+        QString call;
+        db::Params params;
+    };
+    const Case cases[] = {
+        {"an approval while Bob's upload is open",
+         "SELECT zv_upload_paper(?, 'BobPaper01', '试卷', 'Bob', '', '', '', '', '', '', '', '', 30, false, 5, 0)",
+         "SELECT zv_paper_review(?, 'BobPaper01', true)",
+         {admin}},
+        {"Bob's second download while his first is open",
+         "SELECT 编号 FROM zv_download_paper(?, 'BobPaper01', 0)",
+         "SELECT 编号 FROM zv_download_paper(?, 'BobPaper01', 0)",
+         {bob}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::RemoteDb holder(PgFixture::conninfo()), other(PgFixture::conninfo());
+        ASSERT_TRUE(holder.begin());
+        ASSERT_TRUE(holder.query(c.held, {bob}).ok()) << holder.lastError().toStdString();
+        EXPECT_FALSE(other.query(c.call, c.params).ok());
+        EXPECT_EQ(other.lastSqlState(), kBusyState);
+        EXPECT_TRUE(KvoSqlKu::ServerErrorText(other.lastSqlState(), other.lastError()).endsWith("请稍后再试。"))
+            << other.lastError().toStdString();
+        holder.rollback();
+    }
+    EXPECT_EQ(paperRow("BobPaper01"), "Bob|5|0|30|1|0");
+    EXPECT_EQ(server("SELECT count(*) FROM zv_purchase"), "0");
+
+    // Every exchange function that locks a row bounds its wait in its own definition.
+    const db::Rows bounded = db::RemoteDb(PgFixture::adminConninfo())
+                                 .query(
+                                     "SELECT string_agg(p.proname, ',' ORDER BY p.proname) FROM pg_proc p"
+                                     " WHERE p.pronamespace = 'public'::regnamespace AND p.proname = ANY (?::text[])"
+                                     " AND 'lock_timeout=5s' = ANY (p.proconfig)",
+                                     {"{zv_download_paper,zv_paper_delete,zv_paper_review,zv_paper_set_credit,"
+                                      "zv_paper_set_order,zv_paper_set_price,zv_recount_paper,zv_upload_finish,"
+                                      "zv_upload_paper,zv_upload_questions}"});
+    ASSERT_TRUE(bounded.ok()) << bounded.error().toStdString();
+    EXPECT_EQ(bounded.scalar().toString(),
+              "zv_download_paper,zv_paper_delete,zv_paper_review,zv_paper_set_credit,zv_paper_set_order,"
+              "zv_paper_set_price,zv_recount_paper,zv_upload_finish,zv_upload_paper,zv_upload_questions");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Papers an open exam draws from
+
+// An exam is open while an examinee of it has a drawn set, has not handed in and may still
+// sign in: the papers its set draws from are refused whole to a download, before any charge.
+// Handed in, expired or not yet drawn, they are downloaded as any paper; the owner's re-upload
+// goes on meanwhile.
+TEST_F(PaperExchangeServerTest, APaperAnOpenExamDrawsFromIsNotDownloaded) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 3);
+    addLocalPaper("BobPaper02", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    ASSERT_EQ(upload("BobPaper02"), PaperInserted);
+    ASSERT_TRUE(PgFixture::adminExec(
+        "UPDATE 试卷库 SET 信誉度 = 9, 虚拟金 = 3 WHERE 编号 = 'BobPaper01'; UPDATE 用户表 SET 虚拟金 = 100 WHERE 用户号 = "
+        "'Alice'; DELETE FROM 考题库; DELETE FROM 考生表;"));
+    const QString drawn1 = questionNumber("BobPaper01", 2), drawn2 = questionNumber("BobPaper02", 7);
+    // The exam 考试A: S1 as the case has it, S2 handed in long ago; both drew a question of each paper.
+    const auto exam = [&](const char* s1) {
+        ASSERT_TRUE(PgFixture::adminExec(
+            QStringLiteral("DELETE FROM 考题库; DELETE FROM 考生表;"
+                           "INSERT INTO 考生表 (考类, 考试人, 有效日, 考毕否) VALUES ('考试A', 'S1', %1),"
+                           " ('考试A', 'S2', current_date + 30, true);"
+                           "INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号) VALUES ('考试A', 'S1', 1, '%2'),"
+                           " ('考试A', 'S1', 2, '%3'), ('考试A', 'S2', 1, '%2'), ('考试A', 'S2', 2, '%3');")
+                .arg(QString::fromUtf8(s1), drawn1, drawn2)));
+    };
+    struct Case {
+        const char* what;
+        const char* s1;  // S1's 有效日, 考毕否
+        bool refused;
+    };
+    const Case cases[] = {
+        {"S1 sitting, valid until tomorrow", "current_date + 1, false", true},
+        {"S1 sitting, 考毕否 not set", "current_date + 1, NULL", true},
+        {"S1 handed in", "current_date + 1, true", false},
+        {"S1's exam expires today", "current_date, false", false},
+    };
+    loginAs("Alice", "Secret1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exam(c.s1);
+        const double before = coins("Alice");
+        const QString ledger = server("SELECT string_agg(concat(编号, ':', 次数), ',' ORDER BY 编号) FROM zv_purchase");
+        for (const QString paper : {QStringLiteral("BobPaper01"), QStringLiteral("BobPaper02")}) {
+            db::Row row;
+            ASSERT_TRUE(DownloadPaperRecord(paper, 0, row));
+            if (c.refused) {
+                EXPECT_EQ(row["编号"].toString(), "") << paper.toStdString();
+                EXPECT_EQ(row["名称"].toString(), "此试卷的试题正用于进行中的考试，考试结束后才能下载。");
+            } else {
+                EXPECT_EQ(row["编号"].toString(), paper);
+            }
+        }
+        if (c.refused) {
+            EXPECT_EQ(coins("Alice"), before);
+            EXPECT_EQ(server("SELECT string_agg(concat(编号, ':', 次数), ',' ORDER BY 编号) FROM zv_purchase"), ledger);
+        }
+    }
+    EXPECT_EQ(coins("Alice"), 100 - 3 - 1);  // the first download at its price, the repeat at 1 coin
+
+    // Alice's grant is fresh, but once the exam opens again neither the questions nor a picture
+    // of a drawn question are read; the paper whole is refused, not only its drawn question.
+    exam("current_date + 1, false");
+    db::RemoteDb pvn(KvoBiaoZhun::RemoteConnectionString);
+    const QString token = KvoSqlKu::SessionToken();
+    EXPECT_FALSE(pvn.query("SELECT * FROM zv_download_questions(?, 'BobPaper01')", {token}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "42501");
+    EXPECT_FALSE(pvn.query("SELECT zv_download_picture(?, 'BobPaper01', ?, 1, 0, 100)", {token, drawn1}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "42501");
+    // An administrator still reads them.
+    loginAs(KvoMain::AdminId(), "Admin456");
+    EXPECT_EQ(pvn.query("SELECT count(*) FROM zv_download_questions(?, 'BobPaper02')", {KvoSqlKu::SessionToken()})
+                  .scalar()
+                  .toInt(),
+              30);
+
+    // The owner re-uploads a paper the open exam draws from.
+    loginAs("Bob", "Secret2");
+    run("UPDATE 总题库 SET 问题 = '改过' WHERE 发表号 = ?", {drawn2});
+    QList<int> codes;
+    EXPECT_EQ(upload("BobPaper02", &codes), PaperUpdated);
+    EXPECT_EQ(codes, QList<int>(30, QuestionUpdated));
+    EXPECT_EQ(server("SELECT 问题 FROM 总题库 WHERE 发表号 = ?", {drawn2}), "改过");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bounds of what one user stores and sends
+
+// A user below level 8 stores at most user_max_bytes on the server (pictures and texts of all
+// their questions): a question that would pass it is refused with its own code and the batch
+// goes on; a re-sent question counts only what it adds. Administrators have no such bound.
+TEST_F(PaperExchangeServerTest, AUsersStoreOnTheServerIsBounded) {
+    // Questions 1 to 4 hold 2014 bytes each (two pictures of 1000 bytes and their texts), the
+    // others 14 or 15.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5000 WHERE 名称 = 'user_max_bytes'"));
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 4);
+    QList<int> expected(30, QuestionNew);
+    expected[2] = expected[3] = QuestionStoreFull;
+    QList<int> codes;
+    EXPECT_EQ(upload("BobPaper01", &codes), PaperInserted);
+    EXPECT_EQ(codes, expected);
+    const QString stored = QStringLiteral("SELECT sum(octet_length(位图) + octet_length(位图2)) FROM 总题库");
+    EXPECT_EQ(server(stored), "4000");
+    // Sent again, the stored questions replace themselves; 3 and 4 are still refused.
+    codes.clear();
+    EXPECT_EQ(upload("BobPaper01", &codes), PaperUpdated);
+    for (QList<int>::size_type i = 0; i < expected.size(); ++i)
+        if (expected[i] == QuestionNew) expected[i] = QuestionUpdated;
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(server(stored), "4000");
+
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    addLocalPaper("AdmPaper01", KvoMain::SuperAdminId(), 30, 5, 0, 4);
+    codes.clear();
+    EXPECT_EQ(upload("AdmPaper01", &codes), PaperInserted);
+    EXPECT_EQ(codes, QList<int>(30, QuestionNew));
+    EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 104857600 WHERE 名称 = 'user_max_bytes'"));
+}
+
+// A score or a counter of any size is stored within the range that the exam's sums and draws
+// and the columns take; a text over its bound is refused before any work, changing nothing.
+TEST_F(PaperExchangeServerTest, NumbersAreStoredWithinTheirBoundsAndLongTextsAreRefusedFirst) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    const QString token = PgFixture::loginToken("Bob", "Secret2");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    struct Number {
+        const char *seconds, *edits, *score;
+        const char* stored;  // 答题秒数|修改数|得分数
+    };
+    const Number numbers[] = {
+        {"60", "0", "2.5", "60|0|2.5"},
+        {"99999", "-70000", "1e308", "32767|-32768|1000"},
+        {"-5", "40000", "-1e308", "-5|32767|-1000"},
+        {"0", "0", "-0.5", "0|0|-0.5"},
+    };
+    int i = 0;
+    for (const Number& n : numbers) {
+        const QString number = questionNumber("BobPaper01", ++i);
+        const db::Rows r = pvn.query(
+            "SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" +
+                questionRow(QString::fromUtf8(n.seconds), QString::fromUtf8(n.edits), QString::fromUtf8(n.score)) +
+                "]), ',')",
+            {token, number, "题"});
+        ASSERT_TRUE(r.ok()) << n.score << ": " << pvn.lastError().toStdString();
+        EXPECT_EQ(r.scalar().toString(), "0");
+        EXPECT_EQ(server("SELECT concat_ws('|', 答题秒数, 修改数, 得分数) FROM 总题库 WHERE 发表号 = ?", {number}),
+                  n.stored);
+    }
+    // 120 questions at the bound sum far inside the exam's real columns.
+    EXPECT_EQ(server("SELECT (120 * max(得分数))::real::text FROM 总题库"), "120000");
+
+    const QString before = server("SELECT string_agg(concat(编号, 名称, 备注, 上传数), ',') FROM 试卷库");
+    const QString paperCall =
+        QStringLiteral("SELECT zv_upload_paper(?, ?, ?, 'Bob', '', '', '', '', '', '', ?, '', 30, false, 5, 0)");
+    const QString huge(1000001, QLatin1Char('x'));
+    struct Text {
+        const char* what;
+        QString sql;
+        db::Params params;
+    };
+    const Text texts[] = {
+        {"a paper name of 51 characters", paperCall, {token, "BobPaper01", QString(51, QLatin1Char('n')), ""}},
+        {"a note of 2001 characters", paperCall, {token, "BobPaper01", "试卷", QString(2001, QLatin1Char('b'))}},
+        {"a paper number of 21 characters", paperCall, {token, QString(21, QLatin1Char('P')), "试卷", ""}},
+        {"a question number of 21 characters",
+         "SELECT zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "])",
+         {token, QString(21, QLatin1Char('Q')), "题"}},
+        {"a download of a huge paper number", "SELECT * FROM zv_download_paper(?, ?, 0)", {token, huge}},
+        {"a huge category", "SELECT * FROM zv_paper_list(?, ?, false)", {token, huge}},
+        {"a huge token", "SELECT zv_paper_count_own(?)", {huge}},
+    };
+    for (const Text& t : texts) {
+        EXPECT_FALSE(pvn.query(t.sql, t.params).ok()) << t.what;
+        EXPECT_EQ(pvn.lastSqlState(), "22001") << t.what << ": " << pvn.lastError().toStdString();
+    }
+    EXPECT_EQ(server("SELECT string_agg(concat(编号, 名称, 备注, 上传数), ',') FROM 试卷库"), before);
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE length(发表号) > 20"), "0");
 }
 
 }  // namespace

@@ -36,6 +36,62 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT (p_admin OR p.用户号 IS NOT DISTINCT FROM u.用户号) AND (coalesce(p.信誉度, 0) < 8 OR p_top)
 $$;
 
+-- Refuses (22001) a text longer than its column takes; p_name names the column in the message.
+CREATE FUNCTION public.zv_check_width(p_name text, p_value text, p_most integer) RETURNS void
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF length(p_value) > p_most THEN
+    RAISE EXCEPTION '[%]太长：最多 % 个字符。', p_name, p_most USING ERRCODE = '22001';
+  END IF;
+END
+$$;
+
+-- The bytes a question stores that count against its owner's store: its pictures and its texts.
+-- octet_length reads a stored value's size without unpacking it.
+CREATE FUNCTION public.zv_question_bytes(b1 bytea, b2 bytea, t1 text, t2 text, t3 text, t4 text, t5 text, t6 text,
+                                         t7 text, t8 text) RETURNS bigint
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT coalesce(octet_length(b1), 0)::bigint + coalesce(octet_length(b2), 0) + coalesce(octet_length(t1), 0)
+       + coalesce(octet_length(t2), 0) + coalesce(octet_length(t3), 0) + coalesce(octet_length(t4), 0)
+       + coalesce(octet_length(t5), 0) + coalesce(octet_length(t6), 0) + coalesce(octet_length(t7), 0)
+       + coalesce(octet_length(t8), 0)
+$$;
+
+-- A question's 得分数 as stored: within -1000 to 1000, so that the sums and draws of an exam (120
+-- questions and more, into real columns) cannot overflow. Not finite values are refused before.
+CREATE FUNCTION public.zv_bounded_score(p double precision) RETURNS double precision
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN p < -1000 THEN -1000 WHEN p > 1000 THEN 1000 ELSE p END
+$$;
+
+-- A whole number within a smallint column's range. Both keep a Null.
+CREATE FUNCTION public.zv_bounded_small(p integer) RETURNS smallint
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT (CASE WHEN p < -32768 THEN -32768 WHEN p > 32767 THEN 32767 ELSE p END)::smallint
+$$;
+
+-- Whether an open exam's set holds the question: an examinee of the exam has it among the rows
+-- drawn in 考题库, has not handed in, and may still sign in (有效日 after the server's date).
+-- Such a question is not given out: it is that exam's key.
+CREATE FUNCTION public.zv_question_in_open_exam(p_number text) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+  SELECT EXISTS (
+    SELECT 1 FROM public.考题库 k JOIN public.考生表 s ON s.考类 = k.考类 AND s.考试人 = k.考试人
+    WHERE k.发表号 = p_number AND NOT coalesce(s.考毕否, false) AND s.有效日::date > clock_timestamp()::date)
+$$;
+
+-- Whether an open exam's set holds any question of the paper.
+CREATE FUNCTION public.zv_paper_in_open_exam(p_paper text) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+  SELECT EXISTS (SELECT 1 FROM public.总题库 q WHERE q.试卷号 = p_paper AND public.zv_question_in_open_exam(q.发表号))
+$$;
+
+-- What a download of such a paper is answered.
+CREATE FUNCTION public.zv_open_exam_refusal() RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT '此试卷的试题正用于进行中的考试，考试结束后才能下载。'::text
+$$;
+
 -- Counts a paper's questions by kind into its row; answers 总题数.
 CREATE FUNCTION public.zv_recount(p_paper text) RETURNS integer
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
@@ -83,6 +139,10 @@ $$;
 -- x 10 papers below level 8). The owner is the caller unless an administrator sends it; the
 -- level follows zv_stored_level within the caller's cap; 审核员, 审核日期 and the counters are
 -- the server's (the finish recounts). Nothing changes on a refusal.
+--
+-- The right is decided on the paper row read without a lock: a refused caller locks nothing.
+-- Only a caller who may change the row locks it, and decides again under the lock. A lock that
+-- another transaction holds is waited for at most lock_timeout, then answered busy (55P03).
 CREATE FUNCTION public.zv_upload_paper(
   p_token text, p_编号 text, p_名称 text, p_用户号 text, p_父关联 text, p_位置 text, p_阶段 text, p_类别 text,
   p_性质 text, p_难度 text, p_备注 text, p_位关联 text, p_总题数 integer, p_修改否 boolean, p_信誉度 integer,
@@ -91,17 +151,27 @@ RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
 SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
-  top boolean := public.zv_is_top_admin(u);
+  u public.用户表;
+  admin boolean;
+  top boolean;
   old public.试卷库;
   owner citext;
   level smallint;
   held integer;
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token);
+  PERFORM public.zv_check_width('试卷编号', p_编号, 20), public.zv_check_width('名称', p_名称, 50),
+          public.zv_check_width('用户号', p_用户号, 8), public.zv_check_width('父关联', p_父关联, 20),
+          public.zv_check_width('位置', p_位置, 20), public.zv_check_width('阶段', p_阶段, 4),
+          public.zv_check_width('类别', p_类别, 8), public.zv_check_width('性质', p_性质, 2),
+          public.zv_check_width('难度', p_难度, 1), public.zv_check_width('备注', p_备注, 2000),
+          public.zv_check_width('位关联', p_位关联, 20);
   IF coalesce(btrim(p_编号), '') = '' THEN
     RAISE EXCEPTION '试卷编号为空。' USING ERRCODE = '22023';
   END IF;
+  u := public.zv_session_user(p_token);
+  admin := public.zv_is_admin(u);
+  top := public.zv_is_top_admin(u);
   IF coalesce(p_总题数, 0) < public.zv_setting_value('upload_min_questions', 30) THEN
     RETURN 0;
   END IF;
@@ -113,20 +183,26 @@ BEGIN
   END IF;
   level := least(level, public.zv_upload_level_cap(u, admin));
   owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
-  SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号 FOR UPDATE NOWAIT;
+  SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号;
+  IF FOUND AND NOT public.zv_may_upload_to(u, admin, top, old) THEN
+    RETURN 1;
+  END IF;
   IF FOUND THEN
-    IF NOT public.zv_may_upload_to(u, admin, top, old) THEN
-      RETURN 1;
+    SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号 FOR UPDATE;
+    IF FOUND THEN
+      IF NOT public.zv_may_upload_to(u, admin, top, old) THEN
+        RETURN 1;
+      END IF;
+      UPDATE public.试卷库 SET 名称 = p_名称, 用户号 = CASE WHEN admin THEN old.用户号 ELSE owner END, 父关联 = p_父关联,
+        位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 性质 = p_性质, 难度 = p_难度, 备注 = p_备注, 位关联 = p_位关联,
+        修改否 = p_修改否, 信誉度 = level, 虚拟金 = coalesce(p_虚拟金, 0), 上传数 = coalesce(old.上传数, 0) + 1,
+        修改日期 = clock_timestamp()::timestamp(0)
+      WHERE 编号 = p_编号;
+      PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '信誉度', old.信誉度::text, level::text);
+      PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '虚拟金', coalesce(old.虚拟金, 0)::text, coalesce(p_虚拟金, 0)::text);
+      DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
+      RETURN 2;
     END IF;
-    UPDATE public.试卷库 SET 名称 = p_名称, 用户号 = CASE WHEN admin THEN old.用户号 ELSE owner END, 父关联 = p_父关联,
-      位置 = p_位置, 阶段 = p_阶段, 类别 = p_类别, 性质 = p_性质, 难度 = p_难度, 备注 = p_备注, 位关联 = p_位关联,
-      修改否 = p_修改否, 信誉度 = level, 虚拟金 = coalesce(p_虚拟金, 0), 上传数 = coalesce(old.上传数, 0) + 1,
-      修改日期 = clock_timestamp()::timestamp(0)
-    WHERE 编号 = p_编号;
-    PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '信誉度', old.信誉度::text, level::text);
-    PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '虚拟金', coalesce(old.虚拟金, 0)::text, coalesce(p_虚拟金, 0)::text);
-    DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
-    RETURN 2;
   END IF;
   IF NOT admin AND coalesce(u.信誉度, 0) < 8 THEN
     -- The quota is counted and used under a lock of the caller's own row, so that parallel
@@ -138,12 +214,19 @@ BEGIN
       RETURN 4;
     END IF;
   END IF;
+  -- A number that another upload took meanwhile is not the caller's to change.
   INSERT INTO public.试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 知识题数,
     判断题数, 单选题数, 多选题数, 填空题数, 解答题数, 未审题数, 图片题数, 修改否, 信誉度, 虚拟金, 上传数, 下载数, 新建日期, 修改日期)
   VALUES (0, p_编号, p_名称, owner, p_父关联, p_位置, p_阶段, p_类别, p_性质, p_难度, p_备注, p_位关联, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    p_修改否, level, coalesce(p_虚拟金, 0), 1, 0, clock_timestamp()::timestamp(0), clock_timestamp()::timestamp(0));
+    p_修改否, level, coalesce(p_虚拟金, 0), 1, 0, clock_timestamp()::timestamp(0), clock_timestamp()::timestamp(0))
+  ON CONFLICT (编号) DO NOTHING;
+  IF NOT FOUND THEN
+    RETURN 1;
+  END IF;
   DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
   RETURN 3;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷或你的账户正在处理另一项操作，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_upload_paper(text, text, text, text, text, text, text, text, text, text, text, text,
@@ -162,12 +245,21 @@ CREATE TYPE public.zv_question_in AS (
 -- administrator, not fixed unless the top administrator), in one transaction. Answers a code for
 -- each question in the order sent: 1 a new row, 0 the caller's row of this number in this paper
 -- was updated, 2 the number is taken by a question the caller may not overwrite (choose another
--- number), 3 refused (a picture over picture_max_bytes). A number sent twice in one batch is
+-- number), 3 refused (a picture over picture_max_bytes), 4 refused (the caller's store on the
+-- server would pass user_max_bytes; users below level 8). A number sent twice in one batch is
 -- written once, for its first occurrence; the repeats are answered 2. A refused question leaves
 -- the others of the batch in place; a failure (an empty number, a text over its limit, a score
 -- that is not finite, a row held by another upload) keeps none of them. The owner is the caller
--- unless an administrator sends it; the level is capped as for the paper; 上传数 counts on the
--- server; the answer statistics, 审核员, 审核日期 and 虚拟金 of a question are the server's.
+-- unless an administrator sends it; the level is capped as for the paper; 得分数 is kept within
+-- -1000 to 1000 and the small counters within their columns; 上传数 counts on the server; the
+-- answer statistics, 审核员, 审核日期 and 虚拟金 of a question are the server's.
+--
+-- Everything sent is bounded and the right decided before any lock. Then the paper's row is
+-- held while the batch is written, so that parallel batches of one paper take turns and the
+-- question count below counts them all; of the numbers sent only the caller's own rows of this
+-- paper are locked (another user's numbers are answered 2 from a read without a lock), and the
+-- store is counted under the lock of the caller's own row, as the upload quota is. A lock that
+-- another transaction holds is waited for at most lock_timeout, then answered busy (55P03).
 --
 -- The batch is written set-wise, a few statements for all its questions. The questions are read
 -- from the array by position (p_questions[i]) rather than through unnest(), which would first copy
@@ -176,65 +268,113 @@ CREATE TYPE public.zv_question_in AS (
 CREATE FUNCTION public.zv_upload_questions(p_token text, p_paper text, p_questions public.zv_question_in[])
 RETURNS integer[]
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET plan_cache_mode = force_generic_plan AS $$
+SET plan_cache_mode = force_generic_plan SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
-  top boolean := public.zv_is_top_admin(u);
-  cap integer := public.zv_upload_level_cap(u, admin);
+  u public.用户表;
+  admin boolean;
+  top boolean;
+  cap integer;
   paper public.试卷库;
   max_bytes integer := public.zv_setting_value('picture_max_bytes', 20971520);
   most integer := public.zv_setting_value('paper_max_questions', 10000);
+  store_most bigint := public.zv_setting_value('user_max_bytes', 104857600);
   n integer := coalesce(cardinality(p_questions), 0);
   numbers text[];      -- the number of each question, in the order sent
   sendable text[];     -- the numbers whose pictures are within the limit
   ours text[];         -- numbers already on the server that the caller may overwrite
   taken text[];        -- numbers already on the server that the caller may not
+  over_store text[] := '{}';  -- numbers refused because the caller's store is full
+  locked text[];
   inserted text[];
+  used bigint;
+  c record;
 BEGIN
   PERFORM public.zv_check_call_bytes(pg_column_size(p_questions));
-  -- The paper's row is held while the batch is written, so that parallel batches of one paper
-  -- take turns and the question count below counts them all.
-  BEGIN
-    SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
-  EXCEPTION WHEN lock_not_available THEN
-    RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
-  END;
+  PERFORM public.zv_check_texts('参数', p_token);
+  PERFORM public.zv_check_width('试卷编号', p_paper, 20);
+  numbers := ARRAY(SELECT (p_questions[i]).发表号 FROM generate_series(1, n) i ORDER BY i);
+  IF EXISTS (SELECT 1 FROM unnest(numbers) x WHERE coalesce(btrim(x), '') = '') THEN
+    RAISE EXCEPTION '试题编号为空。' USING ERRCODE = '22023';
+  END IF;
+  PERFORM public.zv_check_width('试题编号', x, 20) FROM unnest(numbers) x WHERE length(x) > 20;
+  PERFORM public.zv_check_texts('试题', VARIADIC ARRAY(
+    SELECT t FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).*) q
+    CROSS JOIN LATERAL unnest(ARRAY[q.问题, q.问txt, q.选a, q.选b, q.选c, q.选d, q.选e, q.解答, q.近关联, q.图片, q.图片2,
+                                    q.位置, q.阶段, q.类别, q.性质, q.难度, q.答案, q.用户号]) t));
+  PERFORM public.zv_check_finite('得分数', q.得分数)
+  FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).得分数) q
+  WHERE q.得分数 IN ('NaN', 'Infinity', '-Infinity');
+
+  u := public.zv_session_user(p_token);
+  admin := public.zv_is_admin(u);
+  top := public.zv_is_top_admin(u);
+  cap := public.zv_upload_level_cap(u, admin);
+  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper;
   IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
     RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
   IF n = 0 THEN
     RETURN '{}';
   END IF;
-
-  numbers := ARRAY(SELECT (p_questions[i]).发表号 FROM generate_series(1, n) i ORDER BY i);
-  IF EXISTS (SELECT 1 FROM unnest(numbers) x WHERE coalesce(btrim(x), '') = '') THEN
-    RAISE EXCEPTION '试题编号为空。' USING ERRCODE = '22023';
+  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE;
+  IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
+    RAISE EXCEPTION '你无权向此试卷上传试题。' USING ERRCODE = '42501';
   END IF;
-  PERFORM public.zv_check_texts('试题', VARIADIC ARRAY(
-    SELECT t FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).*) q
-    CROSS JOIN LATERAL unnest(ARRAY[q.问题, q.问txt, q.选a, q.选b, q.选c, q.选d, q.选e, q.解答, q.近关联, q.图片, q.图片2,
-                                    q.位置, q.阶段, q.类别, q.性质, q.难度, q.答案]) t));
-  PERFORM public.zv_check_finite('得分数', q.得分数)
-  FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).得分数) q
-  WHERE q.得分数 IN ('NaN', 'Infinity', '-Infinity');
 
   -- The first occurrence of each number, if its pictures are within the limit.
   sendable := ARRAY(
     SELECT q.发表号 FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).*) q
     WHERE array_position(numbers, q.发表号) = i
       AND greatest(coalesce(octet_length(q.位图), 0), coalesce(octet_length(q.位图2), 0)) <= max_bytes);
-  -- The rows of these numbers that exist are held until the batch is written.
+  -- Which of these numbers exist, read without a lock; then the caller's own rows are locked
+  -- and decided again (a row that stopped being the caller's meanwhile counts as taken).
   SELECT coalesce(array_agg(t.发表号) FILTER (WHERE t.mine), '{}'), coalesce(array_agg(t.发表号) FILTER (WHERE NOT t.mine), '{}')
   INTO ours, taken
   FROM (SELECT x.发表号::text, (x.试卷号 IS NOT DISTINCT FROM p_paper AND (admin OR x.用户号 IS NOT DISTINCT FROM u.用户号)) AS mine
-        FROM public.总题库 x WHERE x.发表号 = ANY (sendable) FOR UPDATE NOWAIT) t;
+        FROM public.总题库 x WHERE x.发表号 = ANY (sendable)) t;
+  IF cardinality(ours) > 0 THEN
+    SELECT coalesce(array_agg(y.发表号::text), '{}') INTO locked
+    FROM (SELECT x.发表号 FROM public.总题库 x
+          WHERE x.发表号 = ANY (ours) AND x.试卷号 = p_paper AND (admin OR x.用户号 = u.用户号) FOR UPDATE) y;
+    taken := taken || ARRAY(SELECT x FROM unnest(ours) x WHERE x <> ALL (locked));
+    ours := locked;
+  END IF;
 
-  UPDATE public.总题库 t SET 用户号 = CASE WHEN admin THEN coalesce(t.用户号, q.owner) ELSE q.owner END, 表情号 = q.表情号,
-    信誉度 = least(public.zv_stored_level(q.信誉度), cap), 发表日期 = q.发表日期, 修改日期 = q.修改日期, 位置 = q.位置,
-    阶段 = q.阶段, 类别 = q.类别, 性质 = q.性质, 难度 = q.难度, 排序 = q.排序, 近关联 = q.近关联, 问题 = q.问题, 问TXT = q.问txt,
-    图片 = q.图片, 位图 = q.位图, 选A = q.选a, 选B = q.选b, 选C = q.选c, 选D = q.选d, 选E = q.选e, 答案 = q.答案, 图片2 = q.图片2,
-    位图2 = q.位图2, 解答 = q.解答, 答题秒数 = q.答题秒数, 修改数 = q.修改数, 得分数 = q.得分数, 上传数 = coalesce(t.上传数, 0) + 1
+  -- The caller's store: what the caller's questions hold now, then each question in the order
+  -- sent, by what it adds over the row it replaces; one that would pass the limit is refused.
+  IF NOT admin AND coalesce(u.信誉度, 0) < 8 THEN
+    PERFORM 1 FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE;
+    SELECT coalesce(sum(public.zv_question_bytes(x.位图, x.位图2, x.问题, x.解答, x.选A, x.选B, x.选C, x.选D, x.选E, x.近关联)), 0)
+    INTO used FROM public.总题库 x WHERE x.用户号 = u.用户号;
+    FOR c IN
+      SELECT k.number, k.bytes - coalesce(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D,
+                                                                 o.选E, o.近关联), 0) AS grows
+      FROM (SELECT x AS number, i, public.zv_question_bytes(e.位图, e.位图2, e.问题, e.解答, e.选a, e.选b, e.选c, e.选d, e.选e, e.近关联) AS bytes
+            FROM unnest(sendable) x CROSS JOIN LATERAL array_position(numbers, x) i
+            CROSS JOIN LATERAL (SELECT p_questions[i] AS q) r CROSS JOIN LATERAL (SELECT (r.q).*) e
+            WHERE x <> ALL (taken)) k
+      LEFT JOIN public.总题库 o ON o.发表号 = k.number AND o.发表号 = ANY (ours)
+      ORDER BY k.i
+    LOOP
+      IF c.grows > 0 AND used + c.grows > store_most THEN
+        over_store := over_store || c.number;
+      ELSE
+        used := used + c.grows;
+      END IF;
+    END LOOP;
+    IF cardinality(over_store) > 0 THEN
+      sendable := ARRAY(SELECT x FROM unnest(sendable) x WHERE x <> ALL (over_store));
+      ours := ARRAY(SELECT x FROM unnest(ours) x WHERE x <> ALL (over_store));
+    END IF;
+  END IF;
+
+  UPDATE public.总题库 t SET 用户号 = CASE WHEN admin THEN coalesce(t.用户号, q.owner) ELSE q.owner END,
+    表情号 = public.zv_bounded_small(q.表情号), 信誉度 = least(public.zv_stored_level(q.信誉度), cap), 发表日期 = q.发表日期,
+    修改日期 = q.修改日期, 位置 = q.位置, 阶段 = q.阶段, 类别 = q.类别, 性质 = q.性质, 难度 = q.难度, 排序 = q.排序,
+    近关联 = q.近关联, 问题 = q.问题, 问TXT = q.问txt, 图片 = q.图片, 位图 = q.位图, 选A = q.选a, 选B = q.选b, 选C = q.选c,
+    选D = q.选d, 选E = q.选e, 答案 = q.答案, 图片2 = q.图片2, 位图2 = q.位图2, 解答 = q.解答,
+    答题秒数 = public.zv_bounded_small(q.答题秒数), 修改数 = public.zv_bounded_small(q.修改数),
+    得分数 = public.zv_bounded_score(q.得分数), 上传数 = least(coalesce(t.上传数, 0) + 1, 32767)
   FROM (SELECT array_position(numbers, x) AS i FROM unnest(ours) x) k
   CROSS JOIN LATERAL (SELECT (p_questions[k.i]).*,
                              CASE WHEN admin AND coalesce(btrim((p_questions[k.i]).用户号), '') <> ''
@@ -245,10 +385,11 @@ BEGIN
     INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 试卷号, 排序, 发表号,
       近关联, 问题, 问TXT, 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数,
       上传数, 下载数, 虚拟金)
-    SELECT CASE WHEN admin AND coalesce(btrim(q.用户号), '') <> '' THEN btrim(q.用户号)::citext ELSE u.用户号 END, q.表情号,
-      least(public.zv_stored_level(q.信誉度), cap), q.发表日期, q.修改日期, q.位置, q.阶段, q.类别, q.性质, q.难度, p_paper, q.排序,
-      q.发表号, q.近关联, q.问题, q.问txt, q.图片, q.位图, q.选a, q.选b, q.选c, q.选d, q.选e, q.答案, q.图片2, q.位图2, q.解答,
-      q.答题秒数, q.修改数, 0, 0, q.得分数, 1, 0, 0
+    SELECT CASE WHEN admin AND coalesce(btrim(q.用户号), '') <> '' THEN btrim(q.用户号)::citext ELSE u.用户号 END,
+      public.zv_bounded_small(q.表情号), least(public.zv_stored_level(q.信誉度), cap), q.发表日期, q.修改日期, q.位置, q.阶段,
+      q.类别, q.性质, q.难度, p_paper, q.排序, q.发表号, q.近关联, q.问题, q.问txt, q.图片, q.位图, q.选a, q.选b, q.选c, q.选d,
+      q.选e, q.答案, q.图片2, q.位图2, q.解答, public.zv_bounded_small(q.答题秒数), public.zv_bounded_small(q.修改数), 0, 0,
+      public.zv_bounded_score(q.得分数), 1, 0, 0
     FROM (SELECT array_position(numbers, x) AS i FROM unnest(sendable) x
           WHERE x <> ALL (ours) AND x <> ALL (taken)) k
     CROSS JOIN LATERAL (SELECT (p_questions[k.i]).*) q
@@ -263,28 +404,41 @@ BEGIN
   END IF;
   RETURN ARRAY(
     SELECT CASE WHEN array_position(numbers, numbers[i]) <> i THEN 2
+                WHEN numbers[i] = ANY (over_store) THEN 4
                 WHEN numbers[i] <> ALL (sendable) THEN 3
                 WHEN numbers[i] = ANY (ours) THEN 0
                 WHEN numbers[i] = ANY (inserted) THEN 1
                 ELSE 2 END
     FROM generate_series(1, n) i ORDER BY i);
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_upload_questions(text, text, public.zv_question_in[]) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_upload_questions(text, text, public.zv_question_in[]) TO pvn;
 
 -- Ends an upload run: the paper's questions that this run did not send (the older questions
--- of a re-uploaded paper) are removed, and the paper is recounted. Answers 总题数.
+-- of a re-uploaded paper) are removed, and the paper is recounted. Answers 总题数. The right is
+-- decided before the paper row is locked, and again under the lock.
 CREATE FUNCTION public.zv_upload_finish(p_token text, p_paper text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
-  top boolean := public.zv_is_top_admin(u);
+  u public.用户表;
+  admin boolean;
+  top boolean;
   paper public.试卷库;
   n integer;
 BEGIN
-  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_session_user(p_token);
+  admin := public.zv_is_admin(u);
+  top := public.zv_is_top_admin(u);
+  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper;
+  IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
+    RAISE EXCEPTION '你无权修改此试卷。' USING ERRCODE = '42501';
+  END IF;
+  SELECT * INTO paper FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE;
   IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
     RAISE EXCEPTION '你无权修改此试卷。' USING ERRCODE = '42501';
   END IF;
@@ -299,6 +453,8 @@ BEGIN
     PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', paper.信誉度::text, '4');
   END IF;
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_upload_finish(text, text) FROM PUBLIC;
@@ -311,8 +467,10 @@ RETURNS TABLE (用户号 citext, 总题数 integer, 信誉度 smallint)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
+  u public.用户表;
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_session_user(p_token);
   RETURN QUERY SELECT p.用户号, p.总题数, p.信誉度 FROM public.试卷库 p WHERE p.编号 = p_paper;
 END
 $$;
@@ -323,8 +481,10 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_lookup(text, text) TO pvn;
 CREATE FUNCTION public.zv_paper_count_own(p_token text) RETURNS integer
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
+  u public.用户表;
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token);
+  u := public.zv_session_user(p_token);
   RETURN (SELECT count(*) FROM public.试卷库 WHERE 用户号 = u.用户号);
 END
 $$;
@@ -347,13 +507,20 @@ RETURNS TABLE (排序 integer, 编号 varchar(20), 名称 varchar(50), 用户号
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
-  level integer := coalesce(u.信誉度, 0);
-  size integer := CASE WHEN level >= 3 THEN 100 * least(level, 9) ELSE 200 END;
+  u public.用户表;
+  level integer;
+  size integer;
   c text := coalesce(p_category, '');
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token, p_category);
+  u := public.zv_session_user(p_token);
+  level := coalesce(u.信誉度, 0);
+  size := CASE WHEN level >= 3 THEN 100 * least(level, 9) ELSE 200 END;
+  -- 下载数: the count kept in the paper row before the ledger, and the downloads in the ledger.
   RETURN QUERY
-    SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数, p.单选题数,
+    SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, s.名称, k.名称, p.难度,
+           (coalesce(p.下载数, 0) + coalesce((SELECT sum(b.次数) FROM public.zv_purchase b WHERE b.编号 = p.编号), 0))::integer,
+           p.知识题数, p.判断题数, p.单选题数,
            p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期
     FROM public.试卷库 p
     LEFT JOIN public.列类别 k ON p.类别 = k.编号
@@ -369,18 +536,23 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_list(text, text, boolean) TO pvn;
 
 -- Level 9 reorders papers by their 排序. Answers the rows changed.
 CREATE FUNCTION public.zv_paper_set_order(p_token text, p_paper text, p_order integer) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_moderator(p_token, 9);
+  u public.用户表;
   old integer;
 BEGIN
-  SELECT 排序 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_moderator(p_token, 9);
+  SELECT 排序 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE;
   IF NOT FOUND THEN
     RETURN 0;
   END IF;
   UPDATE public.试卷库 SET 排序 = p_order WHERE 编号 = p_paper;
   PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '排序', old::text, p_order::text);
   RETURN 1;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_set_order(text, text, integer) FROM PUBLIC;
@@ -389,24 +561,29 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_set_order(text, text, integer) TO pvn;
 -- ---------------------------------------------------------------------------------------------
 -- Download.
 
--- Grants a download of a paper, in one transaction: the buyer's row is locked; the purchase
--- ledger decides a first download (charged the price) or a repeat one (1 coin for a priced
--- paper); the owner and administrators are not charged; a first download of another user's
--- paper counts against the level quota (level x 20 in the last 24 hours); the coins must
--- cover the charge; the charge is taken (audited), the download counted and the ledger row
--- written; then the paper row is answered. A refusal answers one row whose 编号 is '' and
--- whose 名称 says why; nothing changes then. p_held is the client's own view and is not used.
+-- Grants a download of a paper, in one transaction: the paper row is read without a lock (a
+-- download holds up neither another download nor the owner); a paper that an open exam draws
+-- from is refused to everyone but the administrators, before any charge; the buyer's own row is
+-- locked for the balance; the purchase ledger decides a first download (charged the price) or a
+-- repeat one (1 coin for a priced paper) and counts it (the paper's 下载数 is its row's count
+-- plus the ledger's); the owner and administrators are not charged; a first download of another
+-- user's paper counts against the level quota (level x 20 in the last 24 hours); the coins must
+-- cover the charge; the charge is taken (audited) and the ledger row written; then the paper row
+-- is answered. A refusal answers one row whose 编号 is '' and whose 名称 says why; nothing
+-- changes then. p_held is the client's own view and is not used. The buyer's row held by
+-- another call is waited for at most lock_timeout, then answered busy (55P03).
 CREATE FUNCTION public.zv_download_paper(p_token text, p_paper text, p_held integer)
 RETURNS TABLE (编号 varchar(20), 名称 varchar(50), 用户号 citext, 父关联 varchar(20), 位置 varchar(20), 阶段 varchar(4),
                类别 varchar(8), 性质 varchar(2), 难度 varchar(1), 位关联 varchar(20), 备注 varchar(2000), 总题数 integer,
                知识题数 integer, 判断题数 integer, 单选题数 integer, 多选题数 integer, 填空题数 integer, 解答题数 integer,
                未审题数 integer, 图片题数 integer, 修改否 boolean, 信誉度 smallint, 虚拟金 smallint, 审核员 citext,
                审核日期 timestamp(0), 扣除 integer, 余额 double precision)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 #variable_conflict use_column
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
+  u public.用户表;
+  admin boolean;
   buyer public.用户表;
   p public.试卷库;
   bought boolean;
@@ -416,11 +593,17 @@ DECLARE
   refusal text;
   refused_charge integer := 0;
 BEGIN
-  SELECT * INTO buyer FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE NOWAIT;
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_session_user(p_token);
+  admin := public.zv_is_admin(u);
+  buyer := u;
   SELECT * INTO p FROM public.试卷库 t WHERE t.编号 = p_paper;
-  IF NOT FOUND OR (coalesce(buyer.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM buyer.用户号) THEN
+  IF NOT FOUND OR (coalesce(u.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM u.用户号) THEN
     refusal := '没有这套试卷。';
+  ELSIF NOT admin AND public.zv_paper_in_open_exam(p.编号) THEN
+    refusal := public.zv_open_exam_refusal();
   ELSE
+    SELECT * INTO buyer FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE;
     bought := EXISTS (SELECT 1 FROM public.zv_purchase b WHERE b.用户号 = buyer.用户号 AND b.编号 = p.编号);
     price := greatest(coalesce(p.虚拟金, 0), 0);
     charge := CASE WHEN admin OR p.用户号 = buyer.用户号 THEN 0 WHEN bought THEN least(price, 1) ELSE price END;
@@ -448,12 +631,13 @@ BEGIN
     PERFORM public.zv_audit_write(buyer.用户号, '用户表', buyer.用户号::text, '虚拟金', buyer.虚拟金::text,
                                   (coalesce(buyer.虚拟金, 0) - charge)::text);
   END IF;
-  UPDATE public.试卷库 t SET 下载数 = coalesce(t.下载数, 0) + 1 WHERE t.编号 = p.编号;
   INSERT INTO public.zv_purchase AS b (用户号, 编号) VALUES (buyer.用户号, p.编号)
   ON CONFLICT (用户号, 编号) DO UPDATE SET 次数 = b.次数 + 1, 最近 = clock_timestamp();
   RETURN QUERY SELECT p.编号, p.名称, p.用户号, p.父关联, p.位置, p.阶段, p.类别, p.性质, p.难度, p.位关联, p.备注, p.总题数,
     p.知识题数, p.判断题数, p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.未审题数, p.图片题数, p.修改否, p.信誉度, p.虚拟金,
     p.审核员, p.审核日期, charge, coalesce(buyer.虚拟金, 0) - charge;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '你的账户正在处理另一项操作，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_download_paper(text, text, integer) FROM PUBLIC;
@@ -483,10 +667,16 @@ RETURNS TABLE (用户号 citext, 表情号 smallint, 信誉度 smallint, 发表�
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
+  u public.用户表;
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_session_user(p_token);
   IF NOT public.zv_may_read_paper(u, p_paper) THEN
     RAISE EXCEPTION '请先下载此试卷。' USING ERRCODE = '42501';
+  END IF;
+  -- A grant made before an exam opened reads nothing of a paper the exam now draws from.
+  IF NOT public.zv_is_admin(u) AND public.zv_paper_in_open_exam(p_paper) THEN
+    RAISE EXCEPTION '%', public.zv_open_exam_refusal() USING ERRCODE = '42501';
   END IF;
   RETURN QUERY
     SELECT q.用户号, q.表情号, q.信誉度, q.发表日期, q.修改日期, q.位置, q.阶段, q.类别, q.性质, q.难度, q.排序, q.发表号, q.试卷号,
@@ -506,11 +696,16 @@ CREATE FUNCTION public.zv_download_picture(p_token text, p_paper text, p_number 
 RETURNS bytea
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
+  u public.用户表;
   piece bytea;
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token, p_paper, p_number);
+  u := public.zv_session_user(p_token);
   IF NOT public.zv_may_read_paper(u, p_paper) THEN
     RAISE EXCEPTION '请先下载此试卷。' USING ERRCODE = '42501';
+  END IF;
+  IF NOT public.zv_is_admin(u) AND public.zv_question_in_open_exam(p_number) THEN
+    RAISE EXCEPTION '%', public.zv_open_exam_refusal() USING ERRCODE = '42501';
   END IF;
   SELECT substring(CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END FROM greatest(p_offset, 0) + 1
                    FOR least(greatest(p_length, 0), 4194304))
@@ -528,14 +723,19 @@ GRANT EXECUTE ON FUNCTION public.zv_download_picture(text, text, text, integer, 
 -- Recounts a paper's questions by kind: its owner, a reviewer (level 7) or an administrator.
 -- Answers 总题数, -1 when there is no such paper.
 CREATE FUNCTION public.zv_recount_paper(p_token text, p_paper text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
+  u public.用户表;
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_session_user(p_token);
   IF coalesce(u.信誉度, 0) < 7 AND NOT EXISTS (SELECT 1 FROM public.试卷库 p WHERE p.编号 = p_paper AND p.用户号 = u.用户号) THEN
     RAISE EXCEPTION '你无权统计此试卷。' USING ERRCODE = '42501';
   END IF;
   RETURN public.zv_recount(p_paper);
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_recount_paper(text, text) FROM PUBLIC;
@@ -543,12 +743,15 @@ GRANT EXECUTE ON FUNCTION public.zv_recount_paper(text, text) TO pvn;
 
 -- Level 9: deletes the paper and its questions.
 CREATE FUNCTION public.zv_paper_delete(p_token text, p_paper text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_moderator(p_token, 9);
+  u public.用户表;
   p public.试卷库;
 BEGIN
-  SELECT * INTO p FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_moderator(p_token, 9);
+  SELECT * INTO p FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE;
   IF NOT FOUND THEN
     RETURN 0;
   END IF;
@@ -556,6 +759,8 @@ BEGIN
   DELETE FROM public.试卷库 WHERE 编号 = p_paper;
   PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '删除', p.名称::text, NULL);
   RETURN 1;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_delete(text, text) FROM PUBLIC;
@@ -564,13 +769,17 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_delete(text, text) TO pvn;
 -- Level 8 and up: sets the level of the paper and its questions (a level-8 user always sets 8),
 -- stamped with the server's clock.
 CREATE FUNCTION public.zv_paper_set_credit(p_token text, p_paper text, p_level integer) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_moderator(p_token, 8);
-  v smallint := CASE WHEN u.信誉度 = 8 THEN 8 ELSE greatest(0, least(coalesce(p_level, 0), 9)) END;
+  u public.用户表;
+  v smallint;
   old smallint;
 BEGIN
-  SELECT 信誉度 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_moderator(p_token, 8);
+  v := CASE WHEN u.信誉度 = 8 THEN 8 ELSE greatest(0, least(coalesce(p_level, 0), 9)) END;
+  SELECT 信誉度 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE;
   IF NOT FOUND THEN
     RETURN 0;
   END IF;
@@ -578,6 +787,8 @@ BEGIN
   UPDATE public.总题库 SET 信誉度 = v, 审核日期 = clock_timestamp()::timestamp(0), 审核员 = u.用户号 WHERE 试卷号 = p_paper;
   PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', old::text, v::text);
   RETURN 1;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_set_credit(text, text, integer) FROM PUBLIC;
@@ -585,13 +796,16 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_set_credit(text, text, integer) TO pvn
 
 -- Level 9: prices the paper (level 9, 未审题数 0, 虚拟金 the price 0 to 9).
 CREATE FUNCTION public.zv_paper_set_price(p_token text, p_paper text, p_price integer) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_moderator(p_token, 9);
+  u public.用户表;
   v smallint := greatest(0, least(coalesce(p_price, 0), 9));
   old public.试卷库;
 BEGIN
-  SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_moderator(p_token, 9);
+  SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE;
   IF NOT FOUND THEN
     RETURN 0;
   END IF;
@@ -599,6 +813,8 @@ BEGIN
   PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '信誉度', old.信誉度::text, '9');
   PERFORM public.zv_audit_write(u.用户号, '试卷库', p_paper, '虚拟金', old.虚拟金::text, v::text);
   RETURN 1;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_set_price(text, text, integer) FROM PUBLIC;
@@ -608,13 +824,16 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_set_price(text, text, integer) TO pvn;
 -- the paper only), stamped with the server's clock. Approval answers the recount (总题数),
 -- send-back 1; both -1 when there is no such paper (nothing done).
 CREATE FUNCTION public.zv_paper_review(p_token text, p_paper text, p_approve boolean) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_moderator(p_token, 7);
+  u public.用户表;
   v smallint := CASE WHEN p_approve THEN 7 ELSE 4 END;
   old smallint;
 BEGIN
-  SELECT 信誉度 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE NOWAIT;
+  PERFORM public.zv_check_texts('参数', p_token, p_paper);
+  u := public.zv_moderator(p_token, 7);
+  SELECT 信誉度 INTO old FROM public.试卷库 WHERE 编号 = p_paper FOR UPDATE;
   IF NOT FOUND THEN
     RETURN -1;
   END IF;
@@ -627,6 +846,8 @@ BEGIN
     RETURN public.zv_recount(p_paper);
   END IF;
   RETURN 1;
+EXCEPTION WHEN lock_not_available THEN
+  RAISE EXCEPTION '此试卷正在上传或修改，请稍后再试。' USING ERRCODE = '55P03';
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_review(text, text, boolean) FROM PUBLIC;
@@ -642,9 +863,12 @@ RETURNS TABLE (发表号 varchar(20), 图片 text, 位图 bytea)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
-  u public.用户表 := public.zv_session_user(p_token);
-  admin boolean := public.zv_is_admin(u);
+  u public.用户表;
+  admin boolean;
 BEGIN
+  PERFORM public.zv_check_texts('参数', p_token, p_number);
+  u := public.zv_session_user(p_token);
+  admin := public.zv_is_admin(u);
   RETURN QUERY
     SELECT q.发表号, CASE WHEN p_which = 2 THEN q.图片2 ELSE q.图片 END,
            CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END

@@ -424,7 +424,7 @@ CREATE TABLE public.zv_exam_session (
 CREATE UNIQUE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键);
 
 -- One row per user and paper bought: the first download is charged the price, a later one
--- 1 coin for a priced paper. The questions and pictures of a paper may be read for an hour
+-- 1 coin for a priced paper; 次数 counts the user's downloads of it. The questions and pictures of a paper may be read for an hour
 -- after a download was granted.
 CREATE TABLE public.zv_purchase (
   用户号 citext NOT NULL,
@@ -434,6 +434,9 @@ CREATE TABLE public.zv_purchase (
   最近 timestamptz NOT NULL DEFAULT clock_timestamp(),
   PRIMARY KEY (用户号, 编号)
 );
+-- The ledger counts the downloads of a paper (the library's 下载数), so that a download writes
+-- only its buyer's rows and never waits for the paper row.
+CREATE INDEX zv_purchase_编号 ON public.zv_purchase (编号);
 
 -- The question numbers a running upload has sent, so that its finish can remove the paper's
 -- older questions that were not sent again.
@@ -443,8 +446,10 @@ CREATE TABLE public.zv_upload_sent (
   PRIMARY KEY (编号, 发表号)
 );
 
+-- 'user_max_bytes': what the questions of one user below level 8 may store on the server in all
+-- (pictures and texts), 100 MB.
 INSERT INTO public.zv_setting VALUES ('upload_min_questions', 30), ('picture_max_bytes', 20971520),
-  ('download_window_minutes', 60);
+  ('download_window_minutes', 60), ('user_max_bytes', 104857600);
 
 -- The sessions in force: not expired and not replaced by a newer login of the same user.
 -- A view, so that a query that joins it is planned as one statement.
