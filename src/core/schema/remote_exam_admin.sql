@@ -377,7 +377,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_delete_questions(text, text, text) TO p
 CREATE FUNCTION public.zv_exam_regenerate_passwords(p_token text, p_category text)
 RETURNS TABLE (考试人 citext, 密码 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET client_min_messages = notice SET lock_timeout = '3s' AS $$
+SET client_min_messages = notice SET lock_timeout = '5s' AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表;
@@ -419,7 +419,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_regenerate_passwords(text, text) TO pvn
 -- Scores an examinee into 考生表; answers the report, empty when there is no such examinee.
 CREATE FUNCTION public.zv_exam_score_examinee(p_token text, p_examinee text, p_category text) RETURNS text
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET lock_timeout = '3s' AS $$
+SET lock_timeout = '5s' AS $$
 DECLARE
   pk integer;
 BEGIN
@@ -446,7 +446,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_score_examinee(text, text, text) TO pvn
 -- the same category is waited for, within the lock timeout, and then answered busy.
 CREATE FUNCTION public.zv_exam_rank_category(p_token text, p_category text) RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET lock_timeout = '3s' AS $$
+SET lock_timeout = '5s' AS $$
 DECLARE
   n integer;
 BEGIN

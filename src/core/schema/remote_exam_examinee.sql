@@ -536,7 +536,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_seal(text) TO pvn;
 -- caller reads them once this call has committed (zv_exam_report).
 CREATE FUNCTION public.zv_exam_hand_in(p_token text) RETURNS TABLE (百分分 real, 报告 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET lock_timeout = '3s' AS $$
+SET lock_timeout = '5s' AS $$
 #variable_conflict use_column
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
@@ -559,7 +559,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_hand_in(text) TO pvn;
 -- handed it in until that has committed).
 CREATE FUNCTION public.zv_exam_report(p_token text) RETURNS text
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET lock_timeout = '3s' AS $$
+SET lock_timeout = '5s' AS $$
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
 BEGIN
