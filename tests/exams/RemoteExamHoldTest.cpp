@@ -200,6 +200,24 @@ TEST_F(RemoteExamHoldTest, AnExamineesHeldTransactionNeitherStallsTheAdministrat
         held.rollback();
     }
 
+    // Building the category's sets again takes every examinee's row: busy at once while S1's tick
+    // is held, with nothing changed.
+    {
+        ASSERT_TRUE(PgFixture::adminExec(
+            "UPDATE 考生表 SET 计时起点 = clock_timestamp() - interval '61 seconds' WHERE 考试人 = 'S1'"));
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        ASSERT_TRUE(held.query("SELECT * FROM zv_exam_tick(?)", {s1}).ok());
+        const QString setsBefore = owner("SELECT string_agg(主键::text, ',' ORDER BY 主键) FROM 考题库").toString();
+        bool ok = true;
+        QString state;
+        EXPECT_LT(timed(probe, "SELECT zv_exam_build_category(?, '考试A')", {admin}, &ok, &state), kWaitBoundSeconds);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(state, "55P03");
+        held.rollback();
+        EXPECT_EQ(owner("SELECT string_agg(主键::text, ',' ORDER BY 主键) FROM 考题库").toString(), setsBefore);
+    }
+
     // The ranking ranked every examinee, from the committed scores.
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 百分分 = CASE 考试人 WHEN 'S2' THEN 80 ELSE 40 END"));
     {

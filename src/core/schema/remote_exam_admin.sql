@@ -152,7 +152,8 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_count_questions(text, text) TO pvn;
 
 -- Adds up to p_count random questions of the filter to an examinee's set; answers the rows added.
 CREATE FUNCTION public.zv_exam_draw(p_token text, p_examinee text, p_category text, p_filter text, p_count integer)
-RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   w text;
   drawn integer;
@@ -174,6 +175,8 @@ BEGIN
   GET DIAGNOSTICS drawn = ROW_COUNT;
   PERFORM public.zv_exam_copy_questions(p_category::citext, ARRAY[p_examinee::citext]);
   RETURN drawn;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_draw(text, text, text, text, integer) FROM PUBLIC;
@@ -312,10 +315,12 @@ $$;
 
 -- Builds an examinee's question set (zv_exam_build_sets); answers the questions drawn.
 CREATE FUNCTION public.zv_exam_build_set(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off
+SET lock_timeout = '5s' AS $$
 DECLARE
   c public.考类表;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_examinee, p_category);
   PERFORM public.zv_exam_admin(p_token);
   SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
   IF NOT FOUND THEN
@@ -324,8 +329,12 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM public.考生表 k WHERE k.考类 = c.考类 AND k.考试人 = p_examinee::citext) THEN
     RAISE EXCEPTION '无考生数据错误！' USING ERRCODE = '22023';
   END IF;
+  PERFORM public.zv_exam_lock_examinees(ARRAY(SELECT k.主键 FROM public.考生表 k
+                                              WHERE k.考类 = c.考类 AND k.考试人 = p_examinee::citext));
   PERFORM public.zv_exam_build_sets(c, ARRAY[p_examinee::citext]);
   RETURN (SELECT count(*) FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = p_examinee::citext);
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_build_set(text, text, text) FROM PUBLIC;
@@ -334,19 +343,27 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_build_set(text, text, text) TO pvn;
 -- Builds the question set of every examinee of a category at once; answers the examinees.
 -- (The builds run without JIT: their estimates pass its threshold, while the work is short.)
 CREATE FUNCTION public.zv_exam_build_category(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off
+SET lock_timeout = '5s' AS $$
 DECLARE
   c public.考类表;
   who citext[];
+  keys integer[];
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
   PERFORM public.zv_exam_admin(p_token);
   SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
   IF NOT FOUND THEN
     RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
   END IF;
-  SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]) INTO who FROM public.考生表 k WHERE k.考类 = c.考类;
+  SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]), array_agg(k.主键) INTO who, keys
+  FROM public.考生表 k WHERE k.考类 = c.考类;
+  -- Every examinee's row at once, or busy (nothing changed) while an examinee's own call holds one.
+  PERFORM public.zv_exam_lock_examinees(keys);
   PERFORM public.zv_exam_build_sets(c, who);
   RETURN cardinality(who);
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_build_category(text, text) FROM PUBLIC;
@@ -354,7 +371,8 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_build_category(text, text) TO pvn;
 
 -- Deletes an examinee's question set.
 CREATE FUNCTION public.zv_exam_delete_questions(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   n integer;
 BEGIN
@@ -362,6 +380,8 @@ BEGIN
   PERFORM public.zv_exam_admin(p_token);
   n := public.zv_exam_delete_rows(p_category::citext, ARRAY[p_examinee::citext]);
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_delete_questions(text, text, text) FROM PUBLIC;
@@ -714,7 +734,8 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_update(text, integer, text, te
 -- exam sessions go with the row). Answers the questions deleted; refused when there is no
 -- such examinee.
 CREATE FUNCTION public.zv_exam_examinee_delete(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   u public.用户表 := public.zv_exam_admin(p_token);
   n integer;
@@ -728,6 +749,8 @@ BEGIN
   END IF;
   PERFORM public.zv_audit_write(u.用户号, '考生表', p_category || '/' || p_examinee, '考试人', p_examinee, NULL);
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinee_delete(text, text, text) FROM PUBLIC;
@@ -737,12 +760,14 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_delete(text, text, text) TO pv
 -- 2010-01-01, nothing counted, rank 990000); passwords, identities and 总题数 stay. One
 -- transaction: both or neither. Answers the questions deleted.
 CREATE FUNCTION public.zv_exam_category_clear_sets(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   n integer;
 BEGIN
   PERFORM public.zv_exam_check_ids(p_category);
   PERFORM public.zv_exam_admin(p_token);
+  PERFORM public.zv_exam_lock_examinees(ARRAY(SELECT k.主键 FROM public.考生表 k WHERE k.考类 = p_category::citext));
   n := public.zv_exam_delete_rows(p_category::citext, NULL);
   DELETE FROM public.zv_exam_rank r USING public.考生表 k WHERE r.考生主键 = k.主键 AND k.考类 = p_category::citext;
   UPDATE public.考生表 k SET 设置日 = '2010-01-01', 考试日 = '2010-01-01', 有效日 = '2010-01-01', 考毕否 = false,
@@ -752,6 +777,8 @@ BEGIN
   WHERE k.考类 = p_category::citext;
   DELETE FROM public.zv_exam_session s USING public.考生表 k WHERE s.考生主键 = k.主键 AND k.考类 = p_category::citext;
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_category_clear_sets(text, text) FROM PUBLIC;
