@@ -314,13 +314,15 @@ bool ReloadSignedIn() {
 ExamClock TickExamMinutes() {
     ExamClock c;
     const db::Rows r =
-        call(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 报告 FROM zv_exam_tick(?)"), {ExamToken});
+        call(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 强制交卷 FROM zv_exam_tick(?)"), {ExamToken});
     if (!r.ok() || r.size() != 1) return c;
     c.ok = true;
     c.已用分钟 = r[0].at(0).toInt();
     c.考试分钟 = r[0].at(1).toInt();
     c.考毕否 = r[0].at(2).toBool();
-    c.report = r[0].at(3).toString();
+    c.forced = r[0].at(3).toBool();
+    // The report of the hand-in this tick forced: the tick has committed, so it is released now.
+    if (c.forced) c.report = ExamReport(false);
     CurrentExaminee.已用分钟 = c.已用分钟;
     CurrentExaminee.考试分钟 = c.考试分钟;
     CurrentExaminee.考毕否 = c.考毕否;
@@ -336,20 +338,27 @@ int SealExam() {
 }
 
 bool HandInExam(QString* report, float* percent, QString* error) {
-    const db::Rows r = call(QStringLiteral("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)"), {ExamToken}, false);
-    if (!r.ok() || r.size() != 1) {
+    const auto failed = [error](const db::Rows& r) {
         if (error) *error = r.ok() ? QStringLiteral("服务器没有回答。") : r.error();
         return false;
-    }
+    };
+    db::Rows r = call(QStringLiteral("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)"), {ExamToken}, false);
+    if (!r.ok() || r.size() != 1) return failed(r);
     CurrentExaminee.考毕否 = true;
+    if (r[0].at(1).isNull()) {
+        // The hand-in has committed: its score and report are read in a call of their own.
+        r = call(QStringLiteral("SELECT (zv_exam_me(?) -> 'examinee' ->> '百分分')::real, zv_exam_report(?)"),
+                 {ExamToken, ExamToken}, false);
+        if (!r.ok() || r.size() != 1 || r[0].at(1).isNull()) return failed(r);
+    }
     CurrentExaminee.百分分 = static_cast<float>(r[0].at(0).toDouble());
     if (percent) *percent = CurrentExaminee.百分分;
     if (report) *report = r[0].at(1).toString();
     return true;
 }
 
-QString ExamReport() {
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken});
+QString ExamReport(bool show) {
+    const db::Rows r = call(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken}, show);
     return r.ok() ? r.scalar().toString() : QString();
 }
 

@@ -125,17 +125,19 @@ struct ExamClock {
     int 已用分钟 = 0;
     int 考试分钟 = 0;
     bool 考毕否 = false;
-    QString report;  // the report when this tick handed the exam in
+    bool forced = false;  // this tick handed the exam in: the time is used up
+    QString report;       // then its report, read once the tick has committed; empty when that failed
 };
 // The minute tick: the server counts the minutes by its clock and hands in when they are used up.
 ExamClock TickExamMinutes();
 // Seals the exam for later (the unfinished minute counts); the minutes used, -1 on failure.
 int SealExam();
-// The hand-in, committed on the server; false, with the reason in error (not shown), when it
-// did not happen.
+// The hand-in, committed on the server, then (a second call: the server releases the score only
+// to a transaction after the one that handed in) its report and 百分分; false, with the reason in
+// error (not shown), when either did not happen. A repeated hand-in answers the report at once.
 bool HandInExam(QString* report, float* percent = nullptr, QString* error = nullptr);
-// The report of a handed-in exam; empty on failure.
-QString ExamReport();
+// The report of a handed-in exam; empty on failure (shown unless show is false).
+QString ExamReport(bool show = true);
 
 // The server's reason in a failure text, in the user's words (KvoSqlKu::ServerErrorText).
 QString ServerReason(const QString& error);

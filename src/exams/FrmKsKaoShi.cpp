@@ -78,6 +78,12 @@ void FrmKsKaoShi::buildControls() {
     host.storeFailed = [this](const QString& reason) {
         if (!answering()) return;
         if (reason == KvoRemoteExamSheet::TimeUsedUpText || reason == KvoRemoteExamSheet::HandedInText) {
+            // The answer found the time used up and handed the exam in: its score report first,
+            // as the minute tick shows it (read now that the answer's call has committed).
+            if (reason == KvoRemoteExamSheet::TimeUsedUpText) {
+                const QString report = KvoSqlKaoShi::ExamReport(false);
+                if (!report.trimmed().isEmpty()) Prompts::message(report);
+            }
             Prompts::message(reason);
             return;
         }
@@ -156,10 +162,10 @@ void FrmKsKaoShi::MyTimer_Timer() {
     if (clock.考毕否) {
         enterResultView(m_sheet->Position());
         hourglass.restore();
-        // The server answers a report only when this tick handed the exam in; an exam handed in
-        // otherwise (the hand-in button, another sign-in) was not forced.
-        if (clock.report.isEmpty()) return;
-        Prompts::message(clock.report);
+        // Only a hand-in this tick forced is told; an exam handed in otherwise (the hand-in button,
+        // another sign-in) was not forced.
+        if (!clock.forced) return;
+        if (!clock.report.isEmpty()) Prompts::message(clock.report);
         Prompts::message(SheetFrame::TimeUpText);
     }
 }

@@ -475,7 +475,9 @@ TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {
     prompts().clear();
     click("Command成绩");
     EXPECT_EQ(prompts().texts(), QStringList{"已顺利完成：[考试A]考类下所有考生的成绩整理任务。"});
-    EXPECT_EQ(server("SELECT 考类排名 || '/' || 百分分 FROM 考生表 WHERE 考试人 = 'E03' AND 考类 = '考试A'"), "1/100");
+    // The ranks are kept apart from the examinees' rows, which the examinees' own calls lock.
+    EXPECT_EQ(server("SELECT zv_exam_rank_of(k) || '/' || 百分分 FROM 考生表 k WHERE 考试人 = 'E03' AND 考类 = '考试A'"),
+              "1/100");
     click("Command考类排名");
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(text(0, "考试人"), "E03");

@@ -24,6 +24,7 @@ protected:
         if (!PgFixture::available() || PgFixture::conninfo().isEmpty()) return false;
         QString sql = QStringLiteral(
             "DELETE FROM zv_exam_session; DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM 考题库; "
+            "DELETE FROM zv_exam_question; DELETE FROM zv_exam_rank; "
             "DELETE FROM 考生表; DELETE FROM 考类表; DELETE FROM 总题库; DELETE FROM 用户表 WHERE 用户号 = 'zvadmin'; "
             "DELETE FROM zv_admin;"
             "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('zvadmin', zv_hash_password('Admin123'), 9);"
@@ -42,6 +43,14 @@ protected:
                        .arg(e, kExamPassword);
         if (!PgFixture::adminExec(sql)) return false;
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        return true;
+    }
+
+    // Builds the question set (12 questions) of each examinee as the administrator; false when one fails.
+    static bool buildSets(const QString& admin, const QStringList& examinees) {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        for (const QString& e : examinees)
+            if (pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, e}).scalar().toInt() != 12) return false;
         return true;
     }
 

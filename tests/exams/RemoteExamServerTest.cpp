@@ -82,6 +82,11 @@ TEST_F(RemoteExamServerTest, TheSheetHasKeysOnlyAfterTheHandInAndAnswersAreRefus
     // The category's points, not 总题库's 9, kept on the server.
     EXPECT_FLOAT_EQ(static_cast<float>(owner("SELECT 考试得分 FROM 考题库 WHERE 主键 = ?", {row}).toDouble()), 1.0f);
 
+    // The hand-in answers its score only to a later call, once it has committed.
+    const db::Rows first = pvn.query("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)", {token});
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    EXPECT_TRUE(first[0].at(0).isNull());
+    EXPECT_TRUE(first[0].at(1).isNull());
     const db::Rows handIn = pvn.query("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)", {token});
     ASSERT_TRUE(handIn.ok()) << handIn.error().toStdString();
     // 2×1 + 3×1 + 4×2 + 2×2 + 1×5 = 22 points possible, 1 earned.
@@ -89,6 +94,7 @@ TEST_F(RemoteExamServerTest, TheSheetHasKeysOnlyAfterTheHandInAndAnswersAreRefus
     // Repeating the hand-in changes nothing.
     EXPECT_EQ(pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {token}).scalar().toString(),
               handIn[0].at(1).toString());
+    EXPECT_EQ(pvn.query("SELECT zv_exam_report(?)", {token}).scalar().toString(), handIn[0].at(1).toString());
 
     const db::Rows after = pvn.query("SELECT 答案, 解答 FROM zv_exam_sheet(?)", {token});
     ASSERT_EQ(after.size(), 12u);
@@ -380,7 +386,8 @@ TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
     answerAll(s1, false);
     answerAll(s2, true);
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 已用分钟 = 5 WHERE 考试人 = 'S1'"));
-    const QString report = pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {s2}).scalar().toString();
+    ASSERT_TRUE(pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {s2}).ok());
+    const QString report = pvn.query("SELECT zv_exam_report(?)", {s2}).scalar().toString();
     const QString expected = QStringLiteral(
         "[考生]：S2　　　　　[考类]：考试A\r\n\r\n"
         "总题数：12　　总对数：5　　总题分：22.00　　考生综合得分：5.00\r\n\r\n"
@@ -395,7 +402,8 @@ TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
                          .isEmpty());
     EXPECT_EQ(pvn.query("SELECT zv_exam_rank_category(?, '考试A')", {admin}).scalar().toInt(), 3);
     db::RemoteDb db(PgFixture::adminConninfo());
-    const db::Rows ranks = db.query("SELECT 考试人, 考类排名, 百分分, 总对数 FROM 考生表 ORDER BY 考类排名");
+    const db::Rows ranks = db.query(
+        "SELECT 考试人, zv_exam_rank_of(k), 百分分, 总对数 FROM 考生表 k ORDER BY zv_exam_rank_of(k)");
     ASSERT_EQ(ranks.size(), 3u);
     EXPECT_EQ(ranks[0].at(0).toString(), "S1");
     EXPECT_FLOAT_EQ(static_cast<float>(ranks[0].at(2).toDouble()), 100.0f);

@@ -35,12 +35,7 @@ protected:
         ZV_REQUIRE_PG();
         ASSERT_TRUE(prepareServer({"S1", "S2"}));
         ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
-        db::RemoteDb pvn(PgFixture::conninfo());
-        const QString admin = adminToken();
-        for (const char* e : {"S1", "S2"})
-            ASSERT_EQ(
-                pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(),
-                12);
+        ASSERT_TRUE(buildSets(adminToken(), {"S1", "S2"}));
         ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '李四' WHERE 考试人 = 'S2'"));
     }
 
@@ -233,6 +228,52 @@ TEST_F(RemoteExamWindowsTest, ALowerQuestionCountInTheExamineesRowShortensTheExa
     }
 }
 
+// The rows are fixed when the window opens the sheet: an administrator's lower 总题数 after the
+// sign-in changes neither a re-read after a refused answer nor the hand-in and its result view.
+TEST_F(RemoteExamWindowsTest, ALowerCountSetAfterTheSignInKeepsTheSheetThroughAReReadAndTheHandIn) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    ASSERT_EQ(w.Sheet().SheetRowCount(), 12);
+    const qint64 key = owner("SELECT 主键 FROM 考生表 WHERE 考试人 = 'S1'").toLongLong();
+    db::RemoteDb pvn(PgFixture::conninfo());
+    ASSERT_TRUE(pvn.query("SELECT zv_exam_examinee_update(?, ?, '总题数', '5')", {adminToken(), key}).ok())
+        << pvn.lastError().toStdString();
+
+    // Another call of the examinee in progress refuses the answer; once it ends, the window
+    // reads the set again: the same 12 rows.
+    db::RemoteDb held(PgFixture::adminConninfo());
+    ASSERT_TRUE(held.begin());
+    ASSERT_TRUE(held.query("SELECT pg_advisory_xact_lock(zv_exam_turn_class(), ?)", {key}).ok())
+        << held.lastError().toStdString();
+    prompts().whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+        if (r.text.startsWith("考试过程中")) held.rollback();
+    });
+    click("LabA");
+    ASSERT_EQ(prompts().count(), 1) << prompts().texts().join(" | ").toStdString();
+    EXPECT_TRUE(prompts().last().text.startsWith("考试过程中，因多次修改同一道试题的数据"))
+        << prompts().last().text.toStdString();
+    EXPECT_EQ(w.Sheet().SheetRowCount(), 12);
+    EXPECT_TRUE(enabled("dcButton1(12)"));
+
+    // Question 1 right, question 2 wrong, then the hand-in.
+    click("LabA");
+    click("LabB");
+    prompts().answer(Prompts::Answer::Yes);
+    click("dcButTiJiao");
+    const QStringList texts = prompts().texts();
+    EXPECT_TRUE(texts.last().startsWith("[考生]：S1")) << texts.join(" | ").toStdString();
+    for (const QString& t : texts) EXPECT_FALSE(t.startsWith("网络出错误了")) << t.toStdString();
+    EXPECT_EQ(prompts().count(), 3) << texts.join(" | ").toStdString();  // refused answer, confirmation, report
+    EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
+    EXPECT_EQ(w.Sheet().SheetRowCount(), 12);
+    EXPECT_EQ(colour(1), kCorrect);
+    EXPECT_EQ(colour(2), kWrong);
+    EXPECT_EQ(colour(3), kWrong);  // not answered
+    click("dcButton1(2)");
+    EXPECT_EQ(text("lblLabels(18)"), "A");
+    EXPECT_EQ(text("ButHuiDa"), "[A]  下一题");
+}
+
 TEST_F(RemoteExamWindowsTest, AdministratorsSeeTheirDoorsDisabledUntilThoseWindowsExist) {
     KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
     KvoMain::CurrentUser.信誉度 = 9;
@@ -350,6 +391,11 @@ TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
         PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '31 minutes' WHERE 考试人 = 'S1'"));
     click("LabA");
     EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
+    // The score report comes first, as the minute tick shows it.
+    const QStringList texts = prompts().texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_TRUE(texts[texts.size() - 2].startsWith("[考生]：S1")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts[texts.size() - 2].contains("总题数：12")) << texts[texts.size() - 2].toStdString();
     // The window turns to the result view once the message is through (a queued call).
     EXPECT_TRUE(QTest::qWaitFor([this] { return text("dcButTiJiao") == "查看成绩"; }, 60000));
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
@@ -370,6 +416,10 @@ TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) 
         PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes' WHERE 考试人 = 'S1'"));
     for (int i = 0; i < 60; ++i) w.MyTimer_Timer();
     EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
+    // The report of the hand-in the tick forced, read once the tick had committed.
+    const QStringList texts = prompts().texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_TRUE(texts[texts.size() - 2].startsWith("[考生]：S1")) << texts.join(" | ").toStdString();
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
     EXPECT_EQ(examinee("考毕否"), "true");
 }

@@ -30,11 +30,7 @@ protected:
         KvoSqlKu::ResetRemoteState();
         admin = adminToken();
         ASSERT_EQ(admin.size(), 64);
-        db::RemoteDb pvn(PgFixture::conninfo());
-        for (const char* e : {"S1", "S2"})
-            ASSERT_EQ(
-                pvn.query("SELECT zv_exam_build_set(?, ?, '考试A')", {admin, QString::fromUtf8(e)}).scalar().toInt(),
-                12);
+        ASSERT_TRUE(buildSets(admin, {"S1", "S2"}));
     }
     void TearDown() override {
         if (PgFixture::available()) {
@@ -98,8 +94,12 @@ TEST_F(RemoteHostileClientTest, ATransactionHoldsOneCheckOfAnyKindAndARollbackLe
 // The keys before the hand-in
 
 TEST_F(RemoteHostileClientTest, BeforeTheHandInNothingAnsweredTellsRightFromWrong) {
-    const QString token = examToken("S1");
+    // The set keeps the questions as they were drawn: the paper, owner and pictures go in first.
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 总题库 SET 试卷号 = 'P1', 用户号 = 'Alice', 图片 = 'jpg', 位图 = '\\xffd8'"));
     db::RemoteDb pvn(PgFixture::conninfo());
+    ASSERT_EQ(pvn.query("SELECT zv_exam_build_set(?, 'S1', '考试A')", {admin}).scalar().toInt(), 12);
+    const QString token = examToken("S1");
     // A multiple choice (key ABD): every option tried, and the key, answer alike.
     const qint64 row =
         pvn.query("SELECT 主键 FROM zv_exam_sheet(?) WHERE 性质 = '8' LIMIT 1", {token}).scalar().toLongLong();
@@ -114,7 +114,6 @@ TEST_F(RemoteHostileClientTest, BeforeTheHandInNothingAnsweredTellsRightFromWron
     struct Case {
         const char* column;
     } cases[] = {{"考试得分"}, {"答案"}, {"解答"}, {"发表号"}, {"试卷号"}, {"用户号"}};
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 总题库 SET 试卷号 = 'P1', 用户号 = 'Alice'"));
     for (const Case& c : cases) {
         const db::Rows r =
             pvn.query(QStringLiteral("SELECT %1 FROM zv_exam_sheet(?)").arg(QString::fromUtf8(c.column)), {token});
@@ -122,7 +121,6 @@ TEST_F(RemoteHostileClientTest, BeforeTheHandInNothingAnsweredTellsRightFromWron
         for (const db::Row& x : r) EXPECT_TRUE(x.at(0).isNull()) << c.column;
     }
     // The picture of a row of one's own set goes by the row's key; another examinee's row, none.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE 总题库 SET 图片 = 'jpg', 位图 = '\\xffd8'"));
     EXPECT_EQ(pvn.query("SELECT 位图 FROM zv_exam_picture(?, ?, 1)", {token, row}).scalar().toBytes(),
               QByteArray("\xff\xd8"));
     const qint64 other = owner("SELECT min(主键) FROM 考题库 WHERE 考试人 = 'S2'").toLongLong();
@@ -168,6 +166,7 @@ TEST_F(RemoteHostileClientTest, AnAnswerHeldOpenCannotOutliveTheHandIn) {
     }
     EXPECT_FALSE(owner("SELECT 考毕否 FROM 考生表 WHERE 考试人 = 'S1'").toBool());
     // Handed in, a later answer is refused and the report stays.
+    ASSERT_TRUE(pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {token}).ok());
     const QString report = pvn.query("SELECT 报告 FROM zv_exam_hand_in(?)", {token}).scalar().toString();
     ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row}).scalar().toInt(), 0);

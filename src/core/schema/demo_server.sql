@@ -133,11 +133,11 @@ INSERT INTO 列难度 (排序, 编号, 名称, 英文名, 用户号, 父关联, 
   (90, '8', '很难', 'Very Hard', '', '', 0, 10, 0, '需要深入理解与综合运用', true),
   (100, '9', '极难', 'Extremely Hard', '', '', 0, 10, 0, '竞赛或拔高难度', true);
 
--- A small paper in the server's library, free to download, and the bank the demo exam draws from.
+-- A small paper in the server's library, free to download.
 INSERT INTO public.试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 修改否, 信誉度, 虚拟金,
   上传数, 下载数, 新建日期, 修改日期, 审核员, 审核日期, 总分钟数, 总得分数)
 VALUES (10, 'ZVDEMOSRV01', '服务器演示试卷', 'demo', '', '01', '', '06', '', '3',
-        '演示服务器上的试卷：可下载到本机学习，也是演示考试的题库。', '', false, 5, 0, 1, 0,
+        '演示服务器上的试卷：可下载到本机学习。', '', false, 5, 0, 1, 0,
         '2026-12-01', '2026-12-01', '', '2010-01-01', 0, 0);
 
 WITH demo (序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答) AS (VALUES
@@ -174,10 +174,43 @@ SELECT 'demo', 0, 5, '2026-12-01', '2026-12-01', '01', '', 类别, 性质, 难�
 FROM demo CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' AS head) r;
 SELECT public.zv_recount('ZVDEMOSRV01');
 
--- The demo exam: 8 questions of the paper above in 15 minutes, for three examinees.
+-- The demo exam's own questions: owned by the top administrator and kept out of the library (no
+-- 试卷库 row), so no one can list or download them, and the demo user owns none of them.
+WITH exam (序号, 性质, 问, A, B, C, D, 答案, 解答) AS (VALUES
+  ('01', '1', '一年有 12 个月。', '正确', '错误', '', '', 'A', '一年有 12 个月。'),
+  ('02', '1', '月球是一颗恒星。', '正确', '错误', '', '', 'B', '月球是地球的卫星，不是恒星。'),
+  ('03', '1', '三角形的内角和是 180°。', '正确', '错误', '', '', 'A', '平面三角形的内角和是 180°。'),
+  ('04', '2', '中国的首都是哪座城市？', '上海', '北京', '广州', '南京', 'B', '中国的首都是北京。'),
+  ('05', '2', '一个星期有几天？', '5', '6', '7', '8', 'C', '一个星期有 7 天。'),
+  ('06', '2', '下列哪种动物是哺乳动物？', '鲨鱼', '鲸', '金枪鱼', '章鱼', 'B', '鲸用肺呼吸、胎生哺乳，是哺乳动物。'),
+  ('07', '2', '9 的算术平方根是多少？', '3', '4', '9', '81', 'A', '3 × 3 = 9。'),
+  ('08', '8', '下列哪些是光的三原色？', '红', '绿', '黄', '蓝', 'ABD', '光的三原色是红、绿、蓝。'),
+  ('09', '8', '下列哪些是偶数？', '4', '7', '10', '13', 'AC', '4 和 10 能被 2 整除。'),
+  ('10', '8', '下列哪些属于中国古代四大发明？', '造纸术', '印刷术', '蒸汽机', '火药', 'ABD', '四大发明是造纸术、印刷术、火药和指南针。'),
+  ('11', '14', '3 + 4 = ______。', '', '', '', '', '7', '3 + 4 = 7。'),
+  ('12', '14', '一小时等于______分钟。', '', '', '', '', '60', '1 小时 = 60 分钟。')
+)
+INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 近关联,
+  问题, 问TXT, 图片, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数, 上传数, 下载数,
+  审核员, 审核日期)
+SELECT a.用户号, 0, 5, '2026-12-01', '2026-12-01', '01', '', '06', 性质, '2', 序号::integer * 10, 'ZVDEMOEXAM1' || 序号,
+       'ZVDEMOEXAM1', '',
+       r.head || 问 || '\par}', left(问, 255), '',
+       CASE WHEN A = '' THEN '' ELSE r.head || A || '\par}' END,
+       CASE WHEN B = '' THEN '' ELSE r.head || B || '\par}' END,
+       CASE WHEN C = '' THEN '' ELSE r.head || C || '\par}' END,
+       CASE WHEN D = '' THEN '' ELSE r.head || D || '\par}' END,
+       '', 答案, '',
+       r.head || 解答 || '\par}',
+       60, 0, 0, 0, CASE WHEN 性质 IN ('8', '14') THEN 2 ELSE 1 END, 0, 0, '', '2010-01-01'
+FROM exam
+CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' AS head) r
+CROSS JOIN (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
+
+-- The demo exam: 8 of the questions above in 15 minutes, for three examinees.
 INSERT INTO public.考类表 (考类, 单位, 有效日, 条件串, 设置日, 现用否, 说明, 总分钟数, 知识题分, 判断题分, 单选题分, 多选题分,
   多选半分, 填空题分, 解答题分, 总题数, 知识题数, 判断题数, 单选题数, 多选题数, 填空题数, 解答题数)
-VALUES ('演示考试', '演示单位', (clock_timestamp() + interval '20 days')::timestamp(0), '试卷号 = ''ZVDEMOSRV01''',
+VALUES ('演示考试', '演示单位', (clock_timestamp() + interval '20 days')::timestamp(0), '试卷号 = ''ZVDEMOEXAM1''',
         clock_timestamp()::timestamp(0), true, '演示服务器上的考试类别', 15, 0, 1, 1, 2, 0.5, 2, 0, 8, 0, 2, 3, 2, 1, 0);
 INSERT INTO public.考生表 (考类, 考试人, 密码, 姓名, 部门, 电话, 有效日, 考毕否, 登录次数)
 SELECT '演示考试', who, public.zv_exam_hash('123456'), name, '演示部门', '12345678',

@@ -21,6 +21,95 @@ BEGIN
 END
 $$;
 
+-- A question's points as a set row keeps them: a finite number within ±'exam_points_max' (default
+-- 1000), so that no sum or draw over them can overflow; Null stays Null, NaN counts as 0.
+CREATE FUNCTION public.zv_exam_points_bound(p double precision) RETURNS real
+LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN p IS NULL THEN NULL WHEN p = 'NaN'::double precision THEN 0::real
+              ELSE least(greatest(p, -public.zv_setting_value('exam_points_max', 1000)),
+                         public.zv_setting_value('exam_points_max', 1000))::real END
+$$;
+
+-- Gives the set rows of the examinees that have no copy yet copies of their questions as 总题库
+-- holds them now, one copy for each question (rows drawn outside a build: the single draws and
+-- a build's top-up).
+CREATE FUNCTION public.zv_exam_copy_questions(p_category citext, p_examinees citext[]) RETURNS void
+LANGUAGE sql VOLATILE AS $$
+  WITH src AS (
+    SELECT DISTINCT t.发表号 FROM public.考题库 t
+    WHERE t.考类 = p_category AND t.考试人 = ANY (p_examinees) AND t.副本号 IS NULL),
+  cp AS (
+    INSERT INTO public.zv_exam_question (发表号, 用户号, 表情号, 信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 选A, 选B,
+                                         选C, 选D, 选E, 图片, 位图, 答案, 图片2, 位图2, 解答, 答题秒数, 虚拟金)
+    SELECT q.发表号, q.用户号, q.表情号, q.信誉度, q.位置, q.阶段, q.类别, q.性质, q.难度, q.试卷号, q.问题, q.选A, q.选B,
+           q.选C, q.选D, q.选E, q.图片, q.位图, q.答案, q.图片2, q.位图2, q.解答, q.答题秒数, q.虚拟金
+    FROM public.总题库 q JOIN src ON src.发表号 = q.发表号
+    RETURNING 副本号, 发表号)
+  UPDATE public.考题库 t SET 副本号 = cp.副本号 FROM cp
+  WHERE t.考类 = p_category AND t.考试人 = ANY (p_examinees) AND t.副本号 IS NULL AND t.发表号 = cp.发表号
+$$;
+
+-- Deletes the copies among p_copies that no set row names any more (after set rows were deleted).
+CREATE FUNCTION public.zv_exam_drop_copies(p_copies integer[]) RETURNS void
+LANGUAGE sql VOLATILE AS $$
+  DELETE FROM public.zv_exam_question c
+  WHERE c.副本号 = ANY (p_copies) AND NOT EXISTS (SELECT 1 FROM public.考题库 t WHERE t.副本号 = c.副本号)
+$$;
+
+-- Deletes the set rows of the examinees of a category (all of them when p_examinees is Null)
+-- with the copies only they named; answers the rows deleted.
+CREATE FUNCTION public.zv_exam_delete_rows(p_category citext, p_examinees citext[]) RETURNS integer
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  copies integer[];
+  n integer;
+BEGIN
+  WITH d AS (
+    DELETE FROM public.考题库 t
+    WHERE t.考类 = p_category AND (p_examinees IS NULL OR t.考试人 = ANY (p_examinees))
+    RETURNING t.副本号)
+  SELECT count(*)::integer, array_agg(DISTINCT d.副本号) FILTER (WHERE d.副本号 IS NOT NULL) INTO n, copies FROM d;
+  IF copies IS NOT NULL THEN
+    PERFORM public.zv_exam_drop_copies(copies);
+  END IF;
+  RETURN n;
+END
+$$;
+
+-- Whether a question of the paper is in the set of an open exam: an examinee with a built set,
+-- not handed in, the examinee and the category valid after the server's date. The copies keep
+-- the paper a question was drawn from (zv_exam_question.试卷号), whatever 总题库 holds now.
+CREATE FUNCTION public.zv_exam_paper_in_use(p_paper text) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+  SELECT EXISTS (
+    SELECT 1 FROM public.zv_exam_question x
+    JOIN public.考题库 t ON t.副本号 = x.副本号
+    JOIN public.考生表 k ON k.考类 = t.考类 AND k.考试人 = t.考试人
+    JOIN public.考类表 c ON c.考类 = k.考类
+    WHERE x.试卷号 = p_paper AND NOT coalesce(k.考毕否, false)
+      AND k.有效日::date > clock_timestamp()::date AND c.有效日::date > clock_timestamp()::date)
+$$;
+
+-- Raises the busy answer (55P03) of an administrator's call that met an examinee's call in progress.
+CREATE FUNCTION public.zv_exam_busy() RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RAISE EXCEPTION '有考生的操作正在进行，服务器忙，请稍后再试。' USING ERRCODE = '55P03';
+END
+$$;
+
+-- Locks the examinees' 考生表 rows without waiting: when an examinee's own call in progress (or
+-- held open) has one, the caller answers busy and, its transaction failing, changes nothing.
+CREATE FUNCTION public.zv_exam_lock_examinees(p_keys integer[]) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  IF (SELECT count(*) FROM (SELECT 1 FROM public.考生表 k WHERE k.主键 = ANY (p_keys) FOR UPDATE SKIP LOCKED) l)
+     < coalesce(cardinality(p_keys), 0) THEN
+    PERFORM public.zv_exam_busy();
+  END IF;
+END
+$$;
+
 -- ---------------------------------------------------------------------------------------------
 -- Administration: a user token of an administrator the server holds.
 
@@ -40,8 +129,8 @@ CREATE FUNCTION public.zv_exam_examinee_read(p_token text, p_examinee text, p_ca
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
-  RETURN (SELECT to_jsonb(k) - '密码' - '计时起点' FROM public.考生表 k
-          WHERE k.考类 = p_category::citext AND k.考试人 = p_examinee::citext);
+  RETURN (SELECT to_jsonb(k) - '密码' - '计时起点' - '交卷事务' || jsonb_build_object('考类排名', public.zv_exam_rank_of(k))
+          FROM public.考生表 k WHERE k.考类 = p_category::citext AND k.考试人 = p_examinee::citext);
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinee_read(text, text, text) FROM PUBLIC;
@@ -63,24 +152,31 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_count_questions(text, text) TO pvn;
 
 -- Adds up to p_count random questions of the filter to an examinee's set; answers the rows added.
 CREATE FUNCTION public.zv_exam_draw(p_token text, p_examinee text, p_category text, p_filter text, p_count integer)
-RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+RETURNS integer LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   w text;
   drawn integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_examinee, p_category);
+  PERFORM public.zv_check_texts('条件串', p_filter);
   PERFORM public.zv_exam_admin(p_token);
   w := public.zv_exam_filter_sql(p_filter);
   IF coalesce(p_count, 0) <= 0 THEN
     RETURN 0;
   END IF;
-  -- w comes from zv_exam_filter_sql only; the values travel as parameters.
+  -- w comes from zv_exam_filter_sql only; the values travel as parameters. A question's points
+  -- are bounded as the set keeps them, whatever was uploaded.
   EXECUTE format(
     'INSERT INTO public.考题库 (考类, 考试人, 发表号, 性质, 正确答案, 答题秒数, 得分数) '
-    'SELECT $1, $2, q.发表号, q.性质, q.答案, q.答题秒数, q.得分数 FROM public.总题库 q '
+    'SELECT $1, $2, q.发表号, q.性质, q.答案, q.答题秒数, public.zv_exam_points_bound(q.得分数) FROM public.总题库 q '
     'WHERE %s ORDER BY random() LIMIT $3', w)
   USING p_category::citext, p_examinee::citext, p_count;
   GET DIAGNOSTICS drawn = ROW_COUNT;
+  PERFORM public.zv_exam_copy_questions(p_category::citext, ARRAY[p_examinee::citext]);
   RETURN drawn;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_draw(text, text, text, text, integer) FROM PUBLIC;
@@ -105,7 +201,9 @@ DECLARE
   w text;
   counts integer[] := ARRAY[coalesce(c.知识题数, 0), coalesce(c.判断题数, 0), coalesce(c.单选题数, 0),
                             coalesce(c.多选题数, 0), coalesce(c.填空题数, 0), coalesce(c.解答题数, 0)];
-  points real[] := ARRAY[c.知识题分, c.判断题分, c.单选题分, c.多选题分, c.填空题分, c.解答题分];
+  points real[] := ARRAY[public.zv_exam_points_bound(c.知识题分), public.zv_exam_points_bound(c.判断题分),
+                         public.zv_exam_points_bound(c.单选题分), public.zv_exam_points_bound(c.多选题分),
+                         public.zv_exam_points_bound(c.填空题分), public.zv_exam_points_bound(c.解答题分)];
   taken integer[];
   drawn text[] := ARRAY[]::text[];
   g integer;
@@ -118,7 +216,7 @@ BEGIN
   END IF;
   w := public.zv_exam_filter_sql(c.条件串);
   -- The examinees' rows are found through the (考类, 考试人) indexes, never by reading the table.
-  DELETE FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = ANY (p_examinees);
+  PERFORM public.zv_exam_delete_rows(c.考类, p_examinees);
   FOR g IN 1 .. 6 LOOP
     IF counts[g] > 0 THEN
       drawn := drawn || public.zv_exam_group_types(g - 1);
@@ -151,15 +249,25 @@ BEGIN
     '      UNION ALL '
     '      SELECT i FROM generate_series(1, grp.size) i WHERE grp.size <= 4 * grp.cnt AND e.who IS NOT NULL) y '
     '    ORDER BY random() LIMIT grp.cnt) d), '
+    'drw AS MATERIALIZED ('
+    '  SELECT pl.who, pl.g, q.发表号, q.性质, q.答案, q.答题秒数 '
+    '  FROM (SELECT pos.who, pos.g, part.t, pos.i - part.start AS k FROM pos '
+    '        JOIN part ON part.g = pos.g AND pos.i > part.start AND pos.i <= part.start + part.n) pl '
+    '  JOIN typ ON typ.t = pl.t '
+    '  CROSS JOIN LATERAL (SELECT * FROM public.总题库 x WHERE x.ctid = typ.pool[pl.k] LIMIT 1) q), '
+    'cp AS ('
+    '  INSERT INTO public.zv_exam_question (发表号, 用户号, 表情号, 信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, '
+    '         选A, 选B, 选C, 选D, 选E, 图片, 位图, 答案, 图片2, 位图2, 解答, 答题秒数, 虚拟金) '
+    '  SELECT q.发表号, q.用户号, q.表情号, q.信誉度, q.位置, q.阶段, q.类别, q.性质, q.难度, q.试卷号, q.问题, '
+    '         q.选A, q.选B, q.选C, q.选D, q.选E, q.图片, q.位图, q.答案, q.图片2, q.位图2, q.解答, q.答题秒数, q.虚拟金 '
+    '  FROM (SELECT DISTINCT drw.发表号 FROM drw) d '
+    '  CROSS JOIN LATERAL (SELECT * FROM public.总题库 x WHERE x.发表号 = d.发表号 LIMIT 1) q '
+    '  RETURNING 副本号, 发表号), '
     'ins AS ('
-    '  INSERT INTO public.考题库 (考类, 考试人, 顺序号, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数) '
+    '  INSERT INTO public.考题库 (考类, 考试人, 顺序号, 发表号, 性质, 正确答案, 考试回答, 考试得分, 考试时间, 标记人, 附加, 答题秒数, 得分数, 副本号) '
     '  SELECT $3, s.who, row_number() OVER (PARTITION BY s.who ORDER BY abs(public.zv_exam_type(s.性质)), s.发表号), '
-    '         s.发表号, s.性质, s.答案, '''', 0, ''2010-01-01'', '''', '''', s.答题秒数, ($4)[s.g + 1] '
-    '  FROM (SELECT pl.who, pl.g, q.发表号, q.性质, q.答案, q.答题秒数 '
-    '        FROM (SELECT pos.who, pos.g, part.t, pos.i - part.start AS k FROM pos '
-    '              JOIN part ON part.g = pos.g AND pos.i > part.start AND pos.i <= part.start + part.n) pl '
-    '        JOIN typ ON typ.t = pl.t '
-    '        CROSS JOIN LATERAL (SELECT * FROM public.总题库 x WHERE x.ctid = typ.pool[pl.k] LIMIT 1) q) s '
+    '         s.发表号, s.性质, s.答案, '''', 0, ''2010-01-01'', '''', '''', s.答题秒数, ($4)[s.g + 1], cp.副本号 '
+    '  FROM drw s JOIN cp ON cp.发表号 = s.发表号 '
     '  RETURNING 1) '
     'SELECT ARRAY(SELECT coalesce((SELECT least(grp.cnt, grp.size) FROM grp WHERE grp.g = k), 0) FROM generate_series(0, 5) k), '
     '       (SELECT count(*)::integer FROM ins)', w)
@@ -184,6 +292,7 @@ BEGIN
         '  ORDER BY random() LIMIT m.missing) q', w)
       USING c.考类, points[g + 1], taken[g + 1], p_examinees, public.zv_exam_group_types(g);
     END LOOP;
+    PERFORM public.zv_exam_copy_questions(c.考类, p_examinees);
     UPDATE public.考题库 t SET 顺序号 = o.rn
     FROM (SELECT x.主键, row_number() OVER (PARTITION BY x.考试人 ORDER BY abs(public.zv_exam_type(x.性质)), x.发表号) AS rn
           FROM public.考题库 x JOIN unnest(p_examinees) e(who) ON x.考类 = c.考类 AND x.考试人 = e.who) o
@@ -195,8 +304,10 @@ BEGIN
     多选题数 = taken[4], 多选对数 = 0, 填空题数 = taken[5], 填空对数 = 0, 解答题数 = taken[6], 解答对数 = 0,
     设置日 = clock_timestamp()::timestamp(0), 考试日 = '2010-01-01', 有效日 = (clock_timestamp() + interval '20 days')::timestamp(0),
     考毕否 = false, 百分分 = 0, 登录次数 = 0, 考试分钟 = c.总分钟数, 已用分钟 = 0, 考类排名 = 990000, 计时起点 = NULL,
-    总题分 = (SELECT coalesce(sum(n * coalesce(p, 0)), 0) FROM unnest(taken, points) AS x(n, p))
+    交卷事务 = NULL, 总题分 = (SELECT coalesce(sum(n * coalesce(p, 0)), 0) FROM unnest(taken, points) AS x(n, p))
   WHERE k.考类 = c.考类 AND k.考试人 = ANY (p_examinees);
+  DELETE FROM public.zv_exam_rank r USING public.考生表 k
+  WHERE r.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = ANY (p_examinees);
   DELETE FROM public.zv_exam_session s USING public.考生表 k
   WHERE s.考生主键 = k.主键 AND k.考类 = c.考类 AND k.考试人 = ANY (p_examinees);
 END
@@ -204,10 +315,12 @@ $$;
 
 -- Builds an examinee's question set (zv_exam_build_sets); answers the questions drawn.
 CREATE FUNCTION public.zv_exam_build_set(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off
+SET lock_timeout = '5s' AS $$
 DECLARE
   c public.考类表;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_examinee, p_category);
   PERFORM public.zv_exam_admin(p_token);
   SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
   IF NOT FOUND THEN
@@ -216,8 +329,12 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM public.考生表 k WHERE k.考类 = c.考类 AND k.考试人 = p_examinee::citext) THEN
     RAISE EXCEPTION '无考生数据错误！' USING ERRCODE = '22023';
   END IF;
+  PERFORM public.zv_exam_lock_examinees(ARRAY(SELECT k.主键 FROM public.考生表 k
+                                              WHERE k.考类 = c.考类 AND k.考试人 = p_examinee::citext));
   PERFORM public.zv_exam_build_sets(c, ARRAY[p_examinee::citext]);
   RETURN (SELECT count(*) FROM public.考题库 t WHERE t.考类 = c.考类 AND t.考试人 = p_examinee::citext);
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_build_set(text, text, text) FROM PUBLIC;
@@ -226,19 +343,27 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_build_set(text, text, text) TO pvn;
 -- Builds the question set of every examinee of a category at once; answers the examinees.
 -- (The builds run without JIT: their estimates pass its threshold, while the work is short.)
 CREATE FUNCTION public.zv_exam_build_category(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off
+SET lock_timeout = '5s' AS $$
 DECLARE
   c public.考类表;
   who citext[];
+  keys integer[];
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
   PERFORM public.zv_exam_admin(p_token);
   SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext;
   IF NOT FOUND THEN
     RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
   END IF;
-  SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]) INTO who FROM public.考生表 k WHERE k.考类 = c.考类;
+  SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]), array_agg(k.主键) INTO who, keys
+  FROM public.考生表 k WHERE k.考类 = c.考类;
+  -- Every examinee's row at once, or busy (nothing changed) while an examinee's own call holds one.
+  PERFORM public.zv_exam_lock_examinees(keys);
   PERFORM public.zv_exam_build_sets(c, who);
   RETURN cardinality(who);
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_build_category(text, text) FROM PUBLIC;
@@ -246,14 +371,17 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_build_category(text, text) TO pvn;
 
 -- Deletes an examinee's question set.
 CREATE FUNCTION public.zv_exam_delete_questions(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   n integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_examinee, p_category);
   PERFORM public.zv_exam_admin(p_token);
-  DELETE FROM public.考题库 t WHERE t.考试人 = p_examinee::citext AND t.考类 = p_category::citext;
-  GET DIAGNOSTICS n = ROW_COUNT;
+  n := public.zv_exam_delete_rows(p_category::citext, ARRAY[p_examinee::citext]);
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_delete_questions(text, text, text) FROM PUBLIC;
@@ -263,35 +391,46 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_delete_questions(text, text, text) TO p
 -- cryptographic generator, no two alike in one run); only the hashes are stored. The
 -- passwords are answered this once, for showing and printing. Hashing takes a while for each
 -- examinee: a notice "zv_progress done/total" after each one tells the caller how far it is.
+-- The hashes are made first, with no row locked; then every examinee's row is taken at once
+-- and written in one statement, or, when an examinee's call holds one, the run answers busy
+-- having changed nothing.
 CREATE FUNCTION public.zv_exam_regenerate_passwords(p_token text, p_category text)
 RETURNS TABLE (考试人 citext, 密码 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET client_min_messages = notice AS $$
+SET client_min_messages = notice SET lock_timeout = '5s' AS $$
 #variable_conflict use_column
 DECLARE
-  u public.用户表 := public.zv_exam_admin(p_token);
-  k record;
+  u public.用户表;
+  keys integer[];
+  ids citext[];
+  passwords text[] := ARRAY[]::text[];
+  hashes text[] := ARRAY[]::text[];
   pw text;
-  used text[] := ARRAY[]::text[];
   total integer;
-  done integer := 0;
 BEGIN
-  SELECT count(*) INTO total FROM public.考生表 x WHERE x.考类 = p_category::citext;
-  FOR k IN SELECT x.主键, x.考试人 FROM public.考生表 x WHERE x.考类 = p_category::citext ORDER BY x.考试人 FOR UPDATE LOOP
+  PERFORM public.zv_exam_check_ids(p_category);
+  u := public.zv_exam_admin(p_token);
+  SELECT array_agg(x.主键 ORDER BY x.考试人), array_agg(x.考试人 ORDER BY x.考试人) INTO keys, ids
+  FROM public.考生表 x WHERE x.考类 = p_category::citext;
+  total := coalesce(cardinality(keys), 0);
+  FOR i IN 1 .. total LOOP
     LOOP
       -- 4 random bytes reduced to 900000 values; the bias of the reduction is below 1e-3.
       pw := (100000 + (('x' || encode(public.gen_random_bytes(4), 'hex'))::bit(32)::bigint & 4294967295) % 900000)::text;
-      EXIT WHEN NOT pw = ANY (used);
+      EXIT WHEN NOT pw = ANY (passwords);
     END LOOP;
-    used := used || pw;
-    UPDATE public.考生表 x SET 密码 = public.zv_exam_hash(pw) WHERE x.主键 = k.主键;
-    done := done + 1;
-    RAISE NOTICE 'zv_progress %/%', done, greatest(total, done);
-    考试人 := k.考试人;
-    密码 := pw;
-    RETURN NEXT;
+    passwords := passwords || pw;
+    hashes := hashes || public.zv_exam_hash(pw);
+    RAISE NOTICE 'zv_progress %/%', i, total;
   END LOOP;
+  IF total > 0 THEN
+    PERFORM public.zv_exam_lock_examinees(keys);
+    UPDATE public.考生表 x SET 密码 = h.hash FROM unnest(keys, hashes) AS h(key, hash) WHERE x.主键 = h.key;
+  END IF;
   PERFORM public.zv_audit_write(u.用户号, '考生表', p_category, '密码', NULL, '(新密码)');
+  RETURN QUERY SELECT p.id, p.pw FROM unnest(ids, passwords) AS p(id, pw);
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_regenerate_passwords(text, text) FROM PUBLIC;
@@ -299,35 +438,48 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_regenerate_passwords(text, text) TO pvn
 
 -- Scores an examinee into 考生表; answers the report, empty when there is no such examinee.
 CREATE FUNCTION public.zv_exam_score_examinee(p_token text, p_examinee text, p_category text) RETURNS text
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   pk integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_examinee, p_category);
   PERFORM public.zv_exam_admin(p_token);
   SELECT k.主键 INTO pk FROM public.考生表 k WHERE k.考类 = p_category::citext AND k.考试人 = p_examinee::citext;
   IF NOT FOUND THEN
     RETURN '';
   END IF;
+  -- The examinee's row is taken without waiting: busy while the examinee's own call holds it.
+  PERFORM public.zv_exam_lock_examinees(ARRAY[pk]);
   RETURN public.zv_exam_score_row(pk);
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_score_examinee(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_score_examinee(text, text, text) TO pvn;
 
 -- Ranks a category's examinees 1..n: higher 百分分 first, then fewer minutes used, then the
--- older row; no two share a rank. Answers the examinees ranked.
+-- older row; no two share a rank. Answers the examinees ranked. The ranks go to zv_exam_rank,
+-- which no examinee's call locks, and 考生表 is only read: the ranking neither waits on an
+-- examinee's call held open nor holds up the other examinees' calls. Only another ranking of
+-- the same category is waited for, within the lock timeout, and then answered busy.
 CREATE FUNCTION public.zv_exam_rank_category(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   n integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
   PERFORM public.zv_exam_admin(p_token);
-  UPDATE public.考生表 k SET 考类排名 = o.rn
-  FROM (SELECT x.主键, row_number() OVER (ORDER BY coalesce(x.百分分, 0) DESC, coalesce(x.已用分钟, 0), x.主键) AS rn
-        FROM public.考生表 x WHERE x.考类 = p_category::citext) o
-  WHERE k.主键 = o.主键;
+  INSERT INTO public.zv_exam_rank AS r (考生主键, 考类排名)
+  SELECT x.主键, row_number() OVER (ORDER BY coalesce(x.百分分, 0) DESC, coalesce(x.已用分钟, 0), x.主键)
+  FROM public.考生表 x WHERE x.考类 = p_category::citext
+  ON CONFLICT (考生主键) DO UPDATE SET 考类排名 = EXCLUDED.考类排名;
   GET DIAGNOSTICS n = ROW_COUNT;
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_rank_category(text, text) FROM PUBLIC;
@@ -492,15 +644,15 @@ BEGIN
   PERFORM public.zv_exam_admin(p_token);
   IF p_category IS NULL THEN
     RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
-      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, public.zv_exam_rank_of(k), k.总题数, k.总对数
       FROM public.考生表 k ORDER BY k.考类, k.考试人;
   ELSIF coalesce(p_by_rank, false) THEN
     RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
-      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
-      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY k.考类排名, k.已用分钟, k.考试人;
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, public.zv_exam_rank_of(k), k.总题数, k.总对数
+      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY public.zv_exam_rank_of(k), k.已用分钟, k.考试人;
   ELSE
     RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
-      k.百分分, k.总题分, k.考试分钟, k.已用分钟, k.考类排名, k.总题数, k.总对数
+      k.百分分, k.总题分, k.考试分钟, k.已用分钟, public.zv_exam_rank_of(k), k.总题数, k.总对数
       FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY k.考试人;
   END IF;
 END
@@ -552,7 +704,7 @@ BEGIN
   IF NOT FOUND THEN
     RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
   END IF;
-  IF p_column IS NULL OR NOT to_jsonb(k) ? p_column OR p_column IN ('主键', '密码', '计时起点') THEN
+  IF p_column IS NULL OR NOT to_jsonb(k) ? p_column OR p_column IN ('主键', '密码', '计时起点', '交卷事务') THEN
     RAISE EXCEPTION '考生表的列 % 不能在此修改。', p_column USING ERRCODE = '42501';
   END IF;
   IF p_column IN ('考类', '考试人') AND coalesce(btrim(p_value), '') = '' THEN
@@ -569,6 +721,9 @@ BEGIN
     填空题数 = k.填空题数, 填空对数 = k.填空对数, 解答题数 = k.解答题数, 解答对数 = k.解答对数,
     总题数 = k.总题数, 总对数 = k.总对数
   WHERE x.主键 = p_key;
+  IF p_column = '考类排名' THEN
+    DELETE FROM public.zv_exam_rank r WHERE r.考生主键 = p_key;
+  END IF;
   PERFORM public.zv_audit_write(u.用户号, '考生表', p_key::text, p_column, old, to_jsonb(k) ->> p_column);
 END
 $$;
@@ -579,19 +734,23 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_update(text, integer, text, te
 -- exam sessions go with the row). Answers the questions deleted; refused when there is no
 -- such examinee.
 CREATE FUNCTION public.zv_exam_examinee_delete(p_token text, p_examinee text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   u public.用户表 := public.zv_exam_admin(p_token);
   n integer;
 BEGIN
-  DELETE FROM public.考题库 t WHERE t.考试人 = p_examinee::citext AND t.考类 = p_category::citext;
-  GET DIAGNOSTICS n = ROW_COUNT;
+  n := public.zv_exam_delete_rows(p_category::citext, ARRAY[p_examinee::citext]);
+  DELETE FROM public.zv_exam_rank r USING public.考生表 k
+  WHERE r.考生主键 = k.主键 AND k.考试人 = p_examinee::citext AND k.考类 = p_category::citext;
   DELETE FROM public.考生表 k WHERE k.考试人 = p_examinee::citext AND k.考类 = p_category::citext;
   IF NOT FOUND THEN
     RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
   END IF;
   PERFORM public.zv_audit_write(u.用户号, '考生表', p_category || '/' || p_examinee, '考试人', p_examinee, NULL);
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinee_delete(text, text, text) FROM PUBLIC;
@@ -601,20 +760,25 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_delete(text, text, text) TO pv
 -- 2010-01-01, nothing counted, rank 990000); passwords, identities and 总题数 stay. One
 -- transaction: both or neither. Answers the questions deleted.
 CREATE FUNCTION public.zv_exam_category_clear_sets(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   n integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
   PERFORM public.zv_exam_admin(p_token);
-  DELETE FROM public.考题库 t WHERE t.考类 = p_category::citext;
-  GET DIAGNOSTICS n = ROW_COUNT;
+  PERFORM public.zv_exam_lock_examinees(ARRAY(SELECT k.主键 FROM public.考生表 k WHERE k.考类 = p_category::citext));
+  n := public.zv_exam_delete_rows(p_category::citext, NULL);
+  DELETE FROM public.zv_exam_rank r USING public.考生表 k WHERE r.考生主键 = k.主键 AND k.考类 = p_category::citext;
   UPDATE public.考生表 k SET 设置日 = '2010-01-01', 考试日 = '2010-01-01', 有效日 = '2010-01-01', 考毕否 = false,
     百分分 = 0, 总题分 = 0, 登录次数 = 0, 考试分钟 = 0, 已用分钟 = 0, 考类排名 = 990000, 总对数 = 0,
     知识题数 = 0, 知识对数 = 0, 判断题数 = 0, 判断对数 = 0, 单选题数 = 0, 单选对数 = 0, 多选题数 = 0, 多选对数 = 0,
-    填空题数 = 0, 填空对数 = 0, 解答题数 = 0, 解答对数 = 0, 计时起点 = NULL
+    填空题数 = 0, 填空对数 = 0, 解答题数 = 0, 解答对数 = 0, 计时起点 = NULL, 交卷事务 = NULL
   WHERE k.考类 = p_category::citext;
   DELETE FROM public.zv_exam_session s USING public.考生表 k WHERE s.考生主键 = k.主键 AND k.考类 = p_category::citext;
   RETURN n;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_category_clear_sets(text, text) FROM PUBLIC;

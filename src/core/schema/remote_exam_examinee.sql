@@ -24,8 +24,9 @@ $$;
 CREATE FUNCTION public.zv_exam_session_examinee(p_token text) RETURNS public.考生表
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
-  -- Hashed once, not once for each session the plan may scan.
-  token_hash constant bytea := public.digest(coalesce(p_token, ''), 'sha256');
+  -- Hashed once, not once for each session the plan may scan; a text far longer than a token is
+  -- refused before it is hashed.
+  token_hash constant bytea := public.digest(public.zv_exam_token_text(p_token), 'sha256');
   e public.考生表;
 BEGIN
   SELECT k.* INTO e
@@ -38,6 +39,44 @@ BEGIN
 END
 $$;
 
+-- The token text of an exam call: a text longer than any token is refused (28000, as an unknown
+-- token) before any work.
+CREATE FUNCTION public.zv_exam_token_text(p_token text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  IF octet_length(p_token) > 128 THEN
+    RAISE EXCEPTION '考试登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
+  RETURN coalesce(p_token, '');
+END
+$$;
+
+-- An examinee's rank: the ranking's own row when there is one, else 考生表's.
+CREATE FUNCTION public.zv_exam_rank_of(e public.考生表) RETURNS integer
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce((SELECT r.考类排名 FROM public.zv_exam_rank r WHERE r.考生主键 = e.主键), e.考类排名)
+$$;
+
+-- Refuses (22001) an exam category or examinee id longer than any the tables hold, before any work.
+CREATE FUNCTION public.zv_exam_check_ids(VARIADIC p_ids text[]) RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM unnest(p_ids) t WHERE octet_length(t) > 400 OR length(t) > 100) THEN
+    RAISE EXCEPTION '考类或考生号太长：服务器最多接受 100 个字符。' USING ERRCODE = '22001';
+  END IF;
+END
+$$;
+
+-- Whether an examinee's exam was handed in by a transaction committed before the current one
+-- (an older hand-in or one an administrator set counts as committed). Only then are keys,
+-- explanations, points, scores and reports answered to the examinee's own calls: a transaction
+-- that could still roll back releases nothing, neither its own hand-in nor one the time forced.
+CREATE FUNCTION public.zv_exam_released(e public.考生表) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce(e.考毕否, false)
+     AND (e.交卷事务 IS NULL OR coalesce(pg_xact_status(e.交卷事务)::text, 'committed') = 'committed')
+$$;
+
 -- The key an examinee's sign-in checks are counted under, beside the users' login attempts,
 -- cut to the size of the attempts' key column.
 CREATE FUNCTION public.zv_exam_login_key(p_category text, p_examinee text) RETURNS citext
@@ -45,12 +84,15 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT public.zv_attempt_key('考试:' || lower(btrim(coalesce(p_category, ''))) || ':' || lower(btrim(coalesce(p_examinee, ''))))
 $$;
 
--- Hands in an examinee's exam: the minutes settled, 考毕否 set, the clock stopped and the
--- report written, all in the caller's transaction. Repeating it changes nothing further.
+-- Hands in an examinee's exam: the minutes settled, 考毕否 set, the clock stopped, the handing-in
+-- transaction noted and the report written, all in the caller's transaction. Repeating it
+-- changes nothing further. The report it answers is for the caller's own use, never the
+-- examinee's: that transaction has not committed yet.
 CREATE FUNCTION public.zv_exam_finish(p_key integer) RETURNS text
 LANGUAGE plpgsql VOLATILE AS $$
 BEGIN
-  UPDATE public.考生表 SET 考毕否 = true, 计时起点 = NULL WHERE 主键 = p_key AND NOT coalesce(考毕否, false);
+  UPDATE public.考生表 SET 考毕否 = true, 计时起点 = NULL, 交卷事务 = pg_current_xact_id()
+  WHERE 主键 = p_key AND NOT coalesce(考毕否, false);
   RETURN public.zv_exam_score_row(p_key);
 END
 $$;
@@ -98,11 +140,16 @@ BEGIN
 END
 $$;
 
--- What the client may see of an examinee and its category (no password, no filter).
+-- What the client may see of an examinee and its category (no password, no filter). The score,
+-- the right counts and the rank only once the hand-in is released (zv_exam_released).
 CREATE FUNCTION public.zv_exam_examinee_json(e public.考生表) RETURNS jsonb
 LANGUAGE sql STABLE AS $$
   SELECT jsonb_build_object(
-    'examinee', to_jsonb(e) - '密码' - '计时起点' - '主键',
+    'examinee', CASE WHEN public.zv_exam_released(e)
+                     THEN to_jsonb(e) - '密码' - '计时起点' - '主键' - '交卷事务'
+                          || jsonb_build_object('考类排名', public.zv_exam_rank_of(e))
+                     ELSE to_jsonb(e) - '密码' - '计时起点' - '主键' - '交卷事务' - '百分分' - '考类排名' - '总对数'
+                          - '知识对数' - '判断对数' - '单选对数' - '多选对数' - '填空对数' - '解答对数' END,
     'category', (SELECT to_jsonb(c) - '条件串' FROM public.考类表 c WHERE c.考类 = e.考类),
     'server_time', to_char(clock_timestamp()::timestamp(0), 'YYYY-MM-DD"T"HH24:MI:SS'))
 $$;
@@ -209,7 +256,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 DECLARE
   chk record;
 BEGIN
-  SELECT * INTO chk FROM public.zv_exam_claim(p_ticket);
+  SELECT * INTO chk FROM public.zv_exam_claim(left(p_ticket, 200));
   IF chk.结果 <> 1 THEN
     RETURN QUERY SELECT chk.结果, 0, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer;
     RETURN;
@@ -221,7 +268,8 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_identity(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_identity(text) TO pvn;
 
--- The sign-in, for a ticket of the right password. It takes the typed identity for each of name (under 2
+-- The sign-in, for a ticket of the right password (the identity texts bounded first). It fixes the
+-- rows the sheet shows in this sitting (the first 总题数, at most 120), takes the typed identity for each of name (under 2
 -- characters stored), department (under 2) and telephone (under 6) that is not complete yet,
 -- trimmed and cut to 20 characters, counts the sign-in, stamps 考试日 on the first, starts the
 -- exam clock of an open exam and answers an exam token. The checks go in this order, the first
@@ -240,8 +288,10 @@ DECLARE
   dept text;
   phone text;
   token text;
+  shown integer;
 BEGIN
-  SELECT * INTO chk FROM public.zv_exam_claim(p_ticket);
+  PERFORM public.zv_check_texts('姓名', p_姓名, p_部门, p_电话);
+  SELECT * INTO chk FROM public.zv_exam_claim(left(p_ticket, 200));
   IF chk.结果 <> 1 THEN
     RETURN QUERY SELECT chk.结果, 0, NULL::text;
     RETURN;
@@ -264,6 +314,8 @@ BEGIN
     RETURN;
   END IF;
   PERFORM 1 FROM public.考生表 k WHERE k.主键 = e.主键 FOR UPDATE NOWAIT;
+  -- The sheet of this sitting shows this many rows, whatever the administrators change later.
+  SELECT least(greatest(coalesce(k.总题数, 0), 0), 120) INTO shown FROM public.考生表 k WHERE k.主键 = e.主键;
   UPDATE public.考生表 SET 姓名 = name, 部门 = dept, 电话 = phone, 登录次数 = coalesce(登录次数, 0) + 1,
     考试日 = CASE WHEN coalesce(登录次数, 0) < 1 THEN clock_timestamp()::timestamp(0) ELSE 考试日 END,
     计时起点 = CASE WHEN coalesce(考毕否, false) THEN NULL ELSE coalesce(计时起点, clock_timestamp()) END
@@ -272,8 +324,8 @@ BEGIN
   token := encode(public.gen_random_bytes(32), 'hex');
   -- The new session replaces the examinee's older one (one at most); sessions expired a day ago go.
   DELETE FROM public.zv_exam_session s WHERE s.考生主键 = e.主键;
-  INSERT INTO public.zv_exam_session (令牌哈希, 考生主键, 过期)
-  VALUES (public.digest(token, 'sha256'), e.主键, clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
+  INSERT INTO public.zv_exam_session (令牌哈希, 考生主键, 过期, 题数)
+  VALUES (public.digest(token, 'sha256'), e.主键, clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)), shown);
   DELETE FROM public.zv_exam_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_exam_session o WHERE o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
@@ -298,11 +350,13 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_me(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_me(text) TO pvn;
 
--- The examinee's question set joined with the questions: the first 总题数 rows (at most 120) in
--- 顺序号 order, so that a lower 总题数 in the examinee's row shortens the exam. While the exam is
--- open nothing tells right from wrong or names where a question comes from: no points earned
--- (考试得分), no answer key or explanation, no question number (发表号), paper (试卷号) or owner;
--- all of them once it is handed in. Pictures go by the row's 主键 (zv_exam_picture).
+-- The examinee's question set joined with its copies of the questions taken at the draw: the
+-- rows fixed at the sign-in (the first 总题数, at most 120) in 顺序号 order, so that a re-read
+-- shows the same rows whatever the administrators change meanwhile. Until the hand-in is
+-- released (committed by an earlier transaction, zv_exam_released) nothing tells right from
+-- wrong or names where a question comes from: no points earned (考试得分), no answer key or
+-- explanation, no question number (发表号), paper (试卷号) or owner; all of them after it.
+-- Pictures go by the row's 主键 (zv_exam_picture).
 CREATE FUNCTION public.zv_exam_sheet(p_token text)
 RETURNS TABLE (主键 integer, 考类 citext, 顺序号 integer, 发表号 varchar(20), 考试人 citext, 考试回答 text,
                考试得分 real, 考试时间 timestamp(0), 标记人 text, 附加 text, 用户号 citext, 表情号 smallint,
@@ -313,10 +367,12 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 #variable_conflict use_column
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
+  shown integer;
   done boolean;
 BEGIN
+  SELECT s.题数 INTO shown FROM public.zv_exam_session s WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
   e := public.zv_exam_settle(e.主键);
-  done := coalesce(e.考毕否, false);
+  done := public.zv_exam_released(e);
   RETURN QUERY
     SELECT t.主键, t.考类, t.顺序号, CASE WHEN done THEN coalesce(q.发表号, t.发表号) END, t.考试人, t.考试回答,
            CASE WHEN done THEN t.考试得分 END, t.考试时间, t.标记人, t.附加, CASE WHEN done THEN q.用户号 END, q.表情号,
@@ -324,9 +380,9 @@ BEGIN
            q.答题秒数, q.选A, q.选B, q.选C, q.选D, q.选E, q.图片,
            CASE WHEN done THEN coalesce(t.正确答案, q.答案)::text END, CASE WHEN done THEN q.解答 END,
            q.图片2, q.虚拟金, t.得分数
-    FROM public.考题库 t LEFT JOIN public.总题库 q ON q.发表号 = t.发表号
+    FROM public.考题库 t LEFT JOIN public.zv_exam_question q ON q.副本号 = t.副本号
     WHERE t.考类 = e.考类 AND t.考试人 = e.考试人
-    ORDER BY t.顺序号, t.主键 LIMIT least(greatest(coalesce(e.总题数, 0), 0), 120);
+    ORDER BY t.顺序号, t.主键 LIMIT least(greatest(coalesce(shown, 0), 0), 120);
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_sheet(text) FROM PUBLIC;
@@ -355,7 +411,7 @@ CREATE FUNCTION public.zv_exam_answer(p_token text, p_row integer, p_answer text
 RETURNS public.zv_exam_answer_result
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
-  token_hash constant bytea := public.digest(coalesce(p_token, ''), 'sha256');
+  token_hash bytea;
   result public.zv_exam_answer_result;
   examinee integer;
   turn boolean;
@@ -375,6 +431,11 @@ DECLARE
   given text;
   points real;
 BEGIN
+  -- Texts far longer than a token or an answer are refused before any work.
+  IF octet_length(p_token) > 128 OR octet_length(p_answer) > 4000 THEN
+    RAISE EXCEPTION '考试登录已失效或答案太长。' USING ERRCODE = '22001';
+  END IF;
+  token_hash := public.digest(coalesce(p_token, ''), 'sha256');
   SELECT s.考生主键, pg_try_advisory_xact_lock_shared(public.zv_exam_turn_class(), s.考生主键),
          current_setting('transaction_isolation') = 'read committed'
   INTO examinee, turn, read_committed
@@ -443,9 +504,10 @@ REVOKE ALL ON FUNCTION public.zv_exam_answer(text, integer, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_answer(text, integer, text) TO pvn;
 
 -- The minute tick: the minutes used by the server's clock, the minutes allowed, whether the
--- exam is handed in (by now, when the time is used up) and then its report.
+-- exam is handed in (by now, when the time is used up) and whether this tick handed it in. The
+-- report of a hand-in this tick forced is read by a later call (zv_exam_report), once committed.
 CREATE FUNCTION public.zv_exam_tick(p_token text)
-RETURNS TABLE (已用分钟 integer, 考试分钟 integer, 考毕否 boolean, 报告 text)
+RETURNS TABLE (已用分钟 integer, 考试分钟 integer, 考毕否 boolean, 强制交卷 boolean)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
@@ -454,7 +516,7 @@ DECLARE
 BEGIN
   e := public.zv_exam_settle(e.主键);
   RETURN QUERY SELECT coalesce(e.已用分钟, 0), coalesce(e.考试分钟, 0), coalesce(e.考毕否, false),
-                      CASE WHEN coalesce(e.考毕否, false) AND NOT was_done THEN public.zv_exam_score_row(e.主键) END;
+                      coalesce(e.考毕否, false) AND NOT was_done;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_tick(text) FROM PUBLIC;
@@ -480,9 +542,12 @@ REVOKE ALL ON FUNCTION public.zv_exam_seal(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_seal(text) TO pvn;
 
 -- The hand-in: minutes settled, 考毕否 set, score and 百分分 written, in this one transaction.
--- Repeating it answers the same report.
+-- Like a password check it answers its outcome only to a later call: the score and the report
+-- only when a hand-in committed before this transaction (a repeated call), else Null; the
+-- caller reads them once this call has committed (zv_exam_report).
 CREATE FUNCTION public.zv_exam_hand_in(p_token text) RETURNS TABLE (百分分 real, 报告 text)
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 #variable_conflict use_column
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
@@ -490,20 +555,27 @@ DECLARE
 BEGIN
   e := public.zv_exam_settle(e.主键);
   report := public.zv_exam_finish(e.主键);
-  RETURN QUERY SELECT k.百分分, report FROM public.考生表 k WHERE k.主键 = e.主键;
+  SELECT * INTO e FROM public.考生表 k WHERE k.主键 = e.主键;
+  IF NOT public.zv_exam_released(e) THEN
+    RETURN QUERY SELECT NULL::real, NULL::text;
+    RETURN;
+  END IF;
+  RETURN QUERY SELECT e.百分分, report;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_hand_in(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_hand_in(text) TO pvn;
 
--- The score report of a handed-in exam (refused while it is open).
+-- The score report of a handed-in exam (refused while it is open, and in the transaction that
+-- handed it in until that has committed).
 CREATE FUNCTION public.zv_exam_report(p_token text) RETURNS text
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   e public.考生表 := public.zv_exam_session_examinee(p_token);
 BEGIN
   e := public.zv_exam_settle(e.主键);
-  IF NOT coalesce(e.考毕否, false) THEN
+  IF NOT public.zv_exam_released(e) THEN
     RAISE EXCEPTION '交卷以后才能查看考试成绩。' USING ERRCODE = '42501';
   END IF;
   RETURN public.zv_exam_score_row(e.主键);
@@ -512,8 +584,9 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_report(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_report(text) TO pvn;
 
--- A picture of a row of the examinee's own set, by the row's 主键 (1: the question's 位图; 2: the
--- explanation's 位图2, after the hand-in only). No row for another examinee's row.
+-- A picture of a row of the examinee's own set from its copy taken at the draw, by the row's 主键
+-- (1: the question's 位图; 2: the explanation's 位图2, only once the hand-in is released). No row
+-- for another examinee's row.
 CREATE FUNCTION public.zv_exam_picture(p_token text, p_row integer, p_which integer)
 RETURNS TABLE (图片 text, 位图 bytea)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
@@ -523,9 +596,9 @@ DECLARE
 BEGIN
   RETURN QUERY
     SELECT CASE WHEN p_which = 2 THEN q.图片2 ELSE q.图片 END, CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END
-    FROM public.考题库 t JOIN public.总题库 q ON q.发表号 = t.发表号
+    FROM public.考题库 t JOIN public.zv_exam_question q ON q.副本号 = t.副本号
     WHERE t.主键 = p_row AND t.考类 = e.考类 AND t.考试人 = e.考试人
-      AND (p_which = 1 OR (p_which = 2 AND coalesce(e.考毕否, false)))
+      AND (p_which = 1 OR (p_which = 2 AND public.zv_exam_released(e)))
     LIMIT 1;
 END
 $$;

@@ -198,10 +198,45 @@ CREATE TABLE 考题库 (
   标记人 text,
   附加 text,
   答题秒数 smallint,
-  得分数 real
+  得分数 real,
+  副本号 integer
 ) WITH (fillfactor = 90);
 CREATE INDEX 考题库_考试人 ON 考题库 (考类, 考试人, 顺序号);
 CREATE INDEX 考题库_发表号 ON 考题库 (发表号);
+CREATE INDEX 考题库_副本号 ON 考题库 (副本号);
+
+-- The questions of the built sets as they were when drawn (副本号 of 考题库): an exam shows, answers
+-- and scores its own copy, so a later re-upload or deletion of the question in 总题库 neither
+-- changes nor removes what an examinee sees. One copy serves every set row drawn from the same
+-- question in one build; a copy no set row names any more is deleted with the rows.
+CREATE TABLE public.zv_exam_question (
+  副本号 serial PRIMARY KEY,
+  发表号 varchar(20) NOT NULL,
+  用户号 citext,
+  表情号 smallint,
+  信誉度 smallint,
+  位置 text,
+  阶段 text,
+  类别 text,
+  性质 text,
+  难度 text,
+  试卷号 varchar(20),
+  问题 text,
+  选A text,
+  选B text,
+  选C text,
+  选D text,
+  选E text,
+  图片 text,
+  位图 bytea,
+  答案 varchar(20),
+  图片2 text,
+  位图2 bytea,
+  解答 text,
+  答题秒数 smallint,
+  虚拟金 smallint
+);
+CREATE INDEX zv_exam_question_试卷号 ON public.zv_exam_question (试卷号);
 
 -- 密码 holds a bcrypt hash (60 characters), never the password itself.
 CREATE TABLE 用户表 (
@@ -301,7 +336,19 @@ CREATE TABLE 考生表 (
   总题数 integer,
   总对数 integer,
   UNIQUE (考类, 考试人),
-  计时起点 timestamptz
+  计时起点 timestamptz,
+  -- The transaction that handed the exam in: keys and scores are shown to the examinee only
+  -- once it is committed and only to a later transaction.
+  交卷事务 xid8
+);
+
+-- The ranks of the administrators' ranking, apart from 考生表, so that the ranking never waits
+-- on a row an examinee's own call holds. A rank here stands for 考生表.考类排名 until the set is
+-- built again or the grid changes it.
+CREATE TABLE public.zv_exam_rank (
+  -- No foreign key: its check would lock the examinee's row, which the ranking must not wait on.
+  考生主键 integer PRIMARY KEY,
+  考类排名 integer NOT NULL
 );
 
 CREATE TABLE 列位置 (
@@ -419,7 +466,9 @@ CREATE TABLE public.zv_exam_session (
   令牌哈希 bytea PRIMARY KEY,
   序号 bigserial NOT NULL,
   考生主键 integer NOT NULL REFERENCES public.考生表 (主键) ON DELETE CASCADE,
-  过期 timestamptz NOT NULL
+  过期 timestamptz NOT NULL,
+  -- The rows of the set the sheet shows in this sitting, fixed at the sign-in.
+  题数 integer NOT NULL DEFAULT 0
 );
 CREATE UNIQUE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键);
 
