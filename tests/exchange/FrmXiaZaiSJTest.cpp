@@ -411,10 +411,10 @@ TEST_F(FrmXiaZaiSJServerTest, ModerationButtonsAskTheServerAndReport) {
 // charge, and the window shows the server's reason under its refusal message.
 TEST_F(FrmXiaZaiSJServerTest, APaperAnOpenExamDrawsFromIsRefusedWithTheServersReason) {
     ASSERT_TRUE(PgFixture::adminExec(
-        "UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice';"
-        "INSERT INTO 考生表 (考类, 考试人, 有效日, 考毕否) VALUES ('考试A', 'S1', current_date + 1, false);"
-        "INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号) SELECT '考试A', 'S1', 1, min(发表号) FROM 总题库"
-        " WHERE 试卷号 = 'BobPaper01';"));
+        QStringLiteral(
+            "UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice';"
+            "INSERT INTO 考生表 (考类, 考试人, 有效日, 考毕否) VALUES ('考试A', 'S1', current_date + 1, false);") +
+        examSetSql(QStringLiteral("('S1', 1, '%1')").arg(questionNumber("BobPaper01", 1)))));
     loginAs("Alice", "Secret1");
     FrmXiaZaiSJ w;
     select(w, "BobPaper01");
@@ -426,7 +426,7 @@ TEST_F(FrmXiaZaiSJServerTest, APaperAnOpenExamDrawsFromIsRefusedWithTheServersRe
     EXPECT_EQ(coins("Alice"), 4);
     EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 0);
     EXPECT_EQ(w.coolDownSeconds(), 0);
-    EXPECT_TRUE(PgFixture::adminExec("DELETE FROM 考题库; DELETE FROM 考生表;"));
+    EXPECT_TRUE(PgFixture::adminExec("DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM zv_exam_question;"));
 }
 
 }  // namespace

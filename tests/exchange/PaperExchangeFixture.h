@@ -39,6 +39,19 @@ protected:
                  pic ? db::Value(picture) : db::Value()});
         }
     }
+    // The server's statement that gives the exam 考试A (valid 30 more days) a set drawn as the
+    // draw keeps it: each row (考试人, 顺序号, 发表号) of rows with the copy of its question.
+    // The examinees' rows are the caller's.
+    static QString examSetSql(const QString& rows) {
+        return QStringLiteral(
+                   "DELETE FROM 考类表 WHERE 考类 = '考试A';"
+                   "INSERT INTO 考类表 (考类, 有效日) VALUES ('考试A', current_date + 30);"
+                   "WITH q (考试人, 顺序号, 发表号) AS (VALUES %1), c AS (INSERT INTO zv_exam_question (发表号, 试卷号)"
+                   " SELECT x.发表号, x.试卷号 FROM q JOIN 总题库 x ON x.发表号 = q.发表号 RETURNING 副本号, 发表号)"
+                   " INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号, 副本号) SELECT '考试A', q.考试人, q.顺序号, q.发表号,"
+                   " (SELECT min(c.副本号) FROM c WHERE c.发表号 = q.发表号) FROM q;")
+            .arg(rows);
+    }
     static QString questionNumber(const QString& paper, int i) {
         return paper + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
     }

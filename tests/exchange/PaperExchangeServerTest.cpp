@@ -607,12 +607,12 @@ TEST_F(PaperExchangeServerTest, APaperAnOpenExamDrawsFromIsNotDownloaded) {
     // The exam 考试A: S1 as the case has it, S2 handed in long ago; both drew a question of each paper.
     const auto exam = [&](const char* s1) {
         ASSERT_TRUE(PgFixture::adminExec(
-            QStringLiteral("DELETE FROM 考题库; DELETE FROM 考生表;"
+            QStringLiteral("DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM zv_exam_question;"
                            "INSERT INTO 考生表 (考类, 考试人, 有效日, 考毕否) VALUES ('考试A', 'S1', %1),"
-                           " ('考试A', 'S2', current_date + 30, true);"
-                           "INSERT INTO 考题库 (考类, 考试人, 顺序号, 发表号) VALUES ('考试A', 'S1', 1, '%2'),"
-                           " ('考试A', 'S1', 2, '%3'), ('考试A', 'S2', 1, '%2'), ('考试A', 'S2', 2, '%3');")
-                .arg(QString::fromUtf8(s1), drawn1, drawn2)));
+                           " ('考试A', 'S2', current_date + 30, true);")
+                .arg(QString::fromUtf8(s1)) +
+            examSetSql(QStringLiteral("('S1', 1, '%1'), ('S1', 2, '%2'), ('S2', 1, '%1'), ('S2', 2, '%2')")
+                           .arg(drawn1, drawn2))));
     };
     struct Case {
         const char* what;

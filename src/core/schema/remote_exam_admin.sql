@@ -76,17 +76,18 @@ BEGIN
 END
 $$;
 
--- Whether a question of the paper is in the set of an open exam: an examinee with a built set,
--- not handed in, the examinee and the category valid after the server's date. The copies keep
--- the paper a question was drawn from (zv_exam_question.试卷号), whatever 总题库 holds now.
-CREATE FUNCTION public.zv_exam_paper_in_use(p_paper text) RETURNS boolean
+-- Whether a question of the paper (or, with p_number, that question) is in the set of an open
+-- exam: an examinee with a built set, not handed in, the examinee and the category valid after
+-- the server's date. The copies keep the paper and number a question was drawn from
+-- (zv_exam_question), whatever 总题库 holds now.
+CREATE FUNCTION public.zv_exam_paper_in_use(p_paper text, p_number text DEFAULT NULL) RETURNS boolean
 LANGUAGE sql STABLE AS $$
   SELECT EXISTS (
     SELECT 1 FROM public.zv_exam_question x
     JOIN public.考题库 t ON t.副本号 = x.副本号
     JOIN public.考生表 k ON k.考类 = t.考类 AND k.考试人 = t.考试人
     JOIN public.考类表 c ON c.考类 = k.考类
-    WHERE x.试卷号 = p_paper AND NOT coalesce(k.考毕否, false)
+    WHERE x.试卷号 = p_paper AND (p_number IS NULL OR x.发表号 = p_number) AND NOT coalesce(k.考毕否, false)
       AND k.有效日::date > clock_timestamp()::date AND c.有效日::date > clock_timestamp()::date)
 $$;
 

@@ -70,22 +70,6 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT (CASE WHEN p < -32768 THEN -32768 WHEN p > 32767 THEN 32767 ELSE p END)::smallint
 $$;
 
--- Whether an open exam's set holds the question: an examinee of the exam has it among the rows
--- drawn in 考题库, has not handed in, and may still sign in (有效日 after the server's date).
--- Such a question is not given out: it is that exam's key.
-CREATE FUNCTION public.zv_question_in_open_exam(p_number text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-  SELECT EXISTS (
-    SELECT 1 FROM public.考题库 k JOIN public.考生表 s ON s.考类 = k.考类 AND s.考试人 = k.考试人
-    WHERE k.发表号 = p_number AND NOT coalesce(s.考毕否, false) AND s.有效日::date > clock_timestamp()::date)
-$$;
-
--- Whether an open exam's set holds any question of the paper.
-CREATE FUNCTION public.zv_paper_in_open_exam(p_paper text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-  SELECT EXISTS (SELECT 1 FROM public.总题库 q WHERE q.试卷号 = p_paper AND public.zv_question_in_open_exam(q.发表号))
-$$;
-
 -- What a download of such a paper is answered.
 CREATE FUNCTION public.zv_open_exam_refusal() RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
@@ -600,7 +584,7 @@ BEGIN
   SELECT * INTO p FROM public.试卷库 t WHERE t.编号 = p_paper;
   IF NOT FOUND OR (coalesce(u.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM u.用户号) THEN
     refusal := '没有这套试卷。';
-  ELSIF NOT admin AND public.zv_paper_in_open_exam(p.编号) THEN
+  ELSIF NOT admin AND public.zv_exam_paper_in_use(p.编号) THEN
     refusal := public.zv_open_exam_refusal();
   ELSE
     SELECT * INTO buyer FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE;
@@ -675,7 +659,7 @@ BEGIN
     RAISE EXCEPTION '请先下载此试卷。' USING ERRCODE = '42501';
   END IF;
   -- A grant made before an exam opened reads nothing of a paper the exam now draws from.
-  IF NOT public.zv_is_admin(u) AND public.zv_paper_in_open_exam(p_paper) THEN
+  IF NOT public.zv_is_admin(u) AND public.zv_exam_paper_in_use(p_paper) THEN
     RAISE EXCEPTION '%', public.zv_open_exam_refusal() USING ERRCODE = '42501';
   END IF;
   RETURN QUERY
@@ -704,7 +688,7 @@ BEGIN
   IF NOT public.zv_may_read_paper(u, p_paper) THEN
     RAISE EXCEPTION '请先下载此试卷。' USING ERRCODE = '42501';
   END IF;
-  IF NOT public.zv_is_admin(u) AND public.zv_question_in_open_exam(p_number) THEN
+  IF NOT public.zv_is_admin(u) AND public.zv_exam_paper_in_use(p_paper, p_number) THEN
     RAISE EXCEPTION '%', public.zv_open_exam_refusal() USING ERRCODE = '42501';
   END IF;
   SELECT substring(CASE WHEN p_which = 2 THEN q.位图2 ELSE q.位图 END FROM greatest(p_offset, 0) + 1
