@@ -190,7 +190,7 @@ void BM_Import1200(benchmark::State& state) { importFiles(state, 1200); }
 BENCHMARK(BM_Import1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_Import20000(benchmark::State& state) { importFiles(state, 20000); }
-BENCHMARK(BM_Import20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Import20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void exportBench(benchmark::State& state, const QString& fileName) {
     Folder f;

@@ -50,6 +50,18 @@ protected:
         return out;
     }
     void click(const QString& name) { get<QAbstractButton>(name)->click(); }
+    // The first question of the paper: single choice "问", choice A "甲", key A.
+    QuestionRecord singleChoice() {
+        QuestionRecord q;
+        q.发表号 = paper() + u"0001"_qs;
+        q.试卷号 = paper();
+        q.性质 = u"2"_qs;
+        q.排序 = 10;
+        q.问题 = KvoDaoRuChu::PlainTextToRtf(u"问"_qs);
+        q.选A = KvoDaoRuChu::PlainTextToRtf(u"甲"_qs);
+        q.答案 = u"A"_qs;
+        return q;
+    }
     void pick(const QString& combo, const QString& item) {
         auto* c = get<QComboBox>(combo);
         const int i = c->findText(item);
@@ -218,14 +230,7 @@ private:
 }  // namespace
 
 TEST_F(FrmDaoRuChuTest, TheFirstExportToTheOfferedFileWorksOnAFreshAccount) {
-    QuestionRecord q;
-    q.发表号 = paper() + u"0001"_qs;
-    q.试卷号 = paper();
-    q.性质 = u"2"_qs;
-    q.排序 = 10;
-    q.问题 = KvoDaoRuChu::PlainTextToRtf(u"问"_qs);
-    q.答案 = u"A"_qs;
-    ASSERT_TRUE(KvoQuestionStore::Save(q));
+    ASSERT_TRUE(KvoQuestionStore::Save(singleChoice()));
     const struct {
         const char* name;
         bool documentsBlocked;  // a file stands where the documents folder would be made
@@ -311,14 +316,7 @@ TEST_F(FrmDaoRuChuTest, AfterAnExportTheFieldsShowTheDefaultsOfColumnsWithoutAVa
 }
 
 TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
-    QuestionRecord q;
-    q.发表号 = paper() + u"0001"_qs;
-    q.试卷号 = paper();
-    q.性质 = u"2"_qs;
-    q.排序 = 10;
-    q.问题 = KvoDaoRuChu::PlainTextToRtf(u"问"_qs);
-    q.选A = KvoDaoRuChu::PlainTextToRtf(u"甲"_qs);
-    q.答案 = u"A"_qs;
+    const QuestionRecord q = singleChoice();
     ASSERT_TRUE(KvoQuestionStore::Save(q));
     open();
     click(u"OptionDaoChu"_qs);

@@ -28,6 +28,16 @@ QString blocks(int n) {
     return text;
 }
 
+// A run that saved some questions and not others: its counts, after the confirmation one
+// message that begins with failure, and the final counts.
+void expectPartialRun(const ImportResult& r, const QStringList& texts, int saved, int failed, const QString& failure) {
+    EXPECT_EQ(r.saved, saved);
+    EXPECT_EQ(r.failed, failed);
+    ASSERT_EQ(texts.size(), 3) << texts.join(u" | "_qs).toStdString();
+    EXPECT_TRUE(texts[1].startsWith(failure)) << texts[1].toStdString();
+    EXPECT_EQ(texts[2], u"成功导入 %1 道试题！\r\n\r\n但有 %2 道试题无法导入！ 未知错误？"_qs.arg(saved).arg(failed));
+}
+
 }  // namespace
 
 class ImportRunTest : public TransferFixture {};
@@ -188,12 +198,7 @@ TEST_F(ImportRunTest, AFailureThatEndsItsTransactionCostsThatQuestionOnly) {
            {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs, .raise = u"ROLLBACK"_qs});
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"r.txt"_qs, text), codes());
-    EXPECT_EQ(r.saved, 2);
-    EXPECT_EQ(r.failed, 1);
-    const QStringList t = m_prompts->texts();
-    ASSERT_EQ(t.size(), 3) << t.join(u" | "_qs).toStdString();
-    EXPECT_TRUE(t[1].startsWith(u"第 2 题，保存数据异常！"_qs)) << t[1].toStdString();
-    EXPECT_EQ(t[2], u"成功导入 2 道试题！\r\n\r\n但有 1 道试题无法导入！ 未知错误？"_qs);
+    expectPartialRun(r, m_prompts->texts(), 2, 1, u"第 2 题，保存数据异常！"_qs);
     EXPECT_EQ(column(u"SELECT 答案 || ' ' || 排序 FROM 总题库 ORDER BY 排序"_qs),
               QStringList({u"1 10"_qs, u"3 20"_qs}));
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
@@ -399,12 +404,7 @@ TEST_F(ImportRunTest, ADatabaseThatCannotBeWrittenIsSaidOnceNotForEveryQuestion)
     const ImportResult r = RunImport(source, codes());
     service.readOnly.reset();
     Prompts::setService(&previous);
-    EXPECT_EQ(r.saved, 0);
-    EXPECT_EQ(r.failed, 40);
-    const QStringList t = service.script.texts();
-    ASSERT_EQ(t.size(), 3) << t.join(u" | "_qs).toStdString();
-    EXPECT_TRUE(t[1].startsWith(u"第 1 题，保存数据异常！\r\n\r\n本地数据库不能写入"_qs)) << t[1].toStdString();
-    EXPECT_EQ(t[2], u"成功导入 0 道试题！\r\n\r\n但有 40 道试题无法导入！ 未知错误？"_qs);
+    expectPartialRun(r, service.script.texts(), 0, 40, u"第 1 题，保存数据异常！\r\n\r\n本地数据库不能写入"_qs);
     EXPECT_EQ(paperQuestions(), 0);
 }
 
@@ -420,12 +420,7 @@ TEST_F(ImportRunTest, ARunEndedByAnUnwritableDatabaseKeepsTheQuestionsItSaved) {
     const bool couldLock = readOnly && readOnly->ok();
     readOnly.reset();
     if (!couldLock) GTEST_SKIP() << "this machine cannot make a folder read-only";
-    EXPECT_EQ(r.saved, 2);
-    EXPECT_EQ(r.failed, 38);
-    const QStringList t = m_prompts->texts();
-    ASSERT_EQ(t.size(), 3) << t.join(u" | "_qs).toStdString();
-    EXPECT_TRUE(t[1].startsWith(u"第 3 题，保存数据异常！\r\n\r\n本地数据库不能写入"_qs)) << t[1].toStdString();
-    EXPECT_EQ(t[2], u"成功导入 2 道试题！\r\n\r\n但有 38 道试题无法导入！ 未知错误？"_qs);
+    expectPartialRun(r, m_prompts->texts(), 2, 38, u"第 3 题，保存数据异常！\r\n\r\n本地数据库不能写入"_qs);
     EXPECT_EQ(column(u"SELECT 答案 FROM 总题库 ORDER BY 排序"_qs), QStringList({u"1"_qs, u"2"_qs}));
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
 }
