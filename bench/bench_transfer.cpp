@@ -2,9 +2,10 @@
 //   BM_ParseFile      a question file of 1,200 questions (about 1.5 MB of GB18030) decoded, split
 //                     and every block parsed, beside the decoding alone (iconv into UTF-16)
 //   BM_Import1200     the whole import run of that file into a paper (file read and split,
-//                     texts to RTF on the thread pool, numbers, one transaction) beside raw
-//                     sqlite3 inserts of the same 1,200 rows in one transaction on an open
-//                     connection
+//                     texts to RTF on the thread pool, numbers, each question committed on its
+//                     own) beside raw sqlite3 inserts of the same 1,200 rows, each committed on
+//                     its own, through one prepared statement on an open connection
+//   BM_Import20000    the same for 20,000 questions in files of at most 1,200, one run a file
 //   BM_ExportTxt/Rtf  1,000 questions of a paper (RTF texts of about 1 KB) exported in paper order
 //                     to a TXT and an RTF file, beside reading the same rows through sqlite3
 // Each iteration undoes its work outside the measured time.
@@ -22,6 +23,7 @@
 #include "transfer/KvoTextImport.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -102,17 +104,64 @@ void BM_ParseFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_Import1200(benchmark::State& state) {
+// Raw sqlite3 inserts of the rows, each committed on its own as the import commits each question:
+// one prepared statement, BEGIN IMMEDIATE, the INSERT, COMMIT.
+bool rawInsertEach(sqlite3* h, const std::vector<QuestionRecord>& rows) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(
+        h,
+        "INSERT INTO 总题库 (用户号,表情号,信誉度,发表日期,修改日期,位置,阶段,类别,性质,难度,排序,试卷号,"
+        "发表号,近关联,问题,问TXT,图片,选A,选B,选C,选D,选E,答案,图片2,解答,答题秒数,修改数,答题数,"
+        "答对数,得分数,上传数,下载数,虚拟金,随机数) VALUES (?,102,1,?,?,?,?,?,?,?,?,?,?,'',?,?,'',?,?,?,"
+        "?,?,?,'',?,?,0,0,0,?,0,0,0,0)",
+        -1, &st, nullptr);
+    bool ok = st != nullptr;
+    for (const QuestionRecord& q : rows) {
+        if (!ok) break;
+        int k = 0;
+        const auto text = [&](const QString& s) {
+            const QByteArray u = s.toUtf8();
+            sqlite3_bind_text(st, ++k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        };
+        text(q.用户号);
+        text(q.发表日期.toString(Qt::ISODate));
+        text(q.修改日期.toString(Qt::ISODate));
+        for (const QString* s : {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度}) text(*s);
+        sqlite3_bind_int(st, ++k, q.排序);
+        for (const QString* s :
+             {&q.试卷号, &q.发表号, &q.问题, &q.问TXT, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E, &q.答案, &q.解答})
+            text(*s);
+        sqlite3_bind_int(st, ++k, q.答题秒数);
+        sqlite3_bind_double(st, ++k, q.得分数);
+        ok = bench::rawExec(h, "BEGIN IMMEDIATE") && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        ok = bench::rawExec(h, ok ? "COMMIT" : "ROLLBACK") && ok;
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+// The import of n questions in files of at most 1,200 (the most one file may hold), one run a
+// file, beside raw inserts of the same rows each committed on its own.
+void importFiles(benchmark::State& state, int n) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
-    const QString path = f.files.filePath(QStringLiteral("题库.txt"));
-    {
+    QStringList paths;
+    for (int left = n, i = 0; left > 0; left -= 1200, ++i) {
+        const int size = std::min(left, 1200);
+        const QString path = f.files.filePath(QStringLiteral("题库%1.txt").arg(i));
         QFile file(path);
         if (!bench::require(state, file.open(QIODevice::WriteOnly), "cannot write the file")) return;
-        file.write(questionFile(1200));
+        file.write(questionFile(size));
+        paths << path;
     }
+    const auto importAll = [&] {
+        int saved = 0;
+        for (const QString& path : paths) saved += KvoDaoRuChu::RunImport(path, {}).saved;
+        return saved == n;
+    };
     // The rows the import writes, taken from a first run, for the raw side.
-    if (!bench::require(state, KvoDaoRuChu::RunImport(path, {}).saved == 1200, "the import failed")) return;
+    if (!bench::require(state, importAll(), "the import failed")) return;
     std::vector<QuestionRecord> rows;
     {
         db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
@@ -121,57 +170,27 @@ void BM_Import1200(benchmark::State& state) {
     }
     const bench::RawDb raw = bench::openRaw(f.folder.databaseFile());
     if (!bench::require(state, raw != nullptr, "cannot open the raw connection")) return;
-    const auto rawInsert = [&] {
-        sqlite3* h = raw.get();
-        bench::rawExec(h, "BEGIN IMMEDIATE");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(
-            h,
-            "INSERT INTO 总题库 (用户号,表情号,信誉度,发表日期,修改日期,位置,阶段,类别,性质,难度,排序,试卷号,"
-            "发表号,近关联,问题,问TXT,图片,选A,选B,选C,选D,选E,答案,图片2,解答,答题秒数,修改数,答题数,"
-            "答对数,得分数,上传数,下载数,虚拟金,随机数) VALUES (?,102,1,?,?,?,?,?,?,?,?,?,?,'',?,?,'',?,?,?,"
-            "?,?,?,'',?,?,0,0,0,?,0,0,0,0)",
-            -1, &st, nullptr);
-        bool ok = st != nullptr;
-        for (const QuestionRecord& q : rows) {
-            if (!ok) break;
-            int k = 0;
-            const auto text = [&](const QString& s) {
-                const QByteArray u = s.toUtf8();
-                sqlite3_bind_text(st, ++k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            };
-            text(q.用户号);
-            text(q.发表日期.toString(Qt::ISODate));
-            text(q.修改日期.toString(Qt::ISODate));
-            for (const QString* s : {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度}) text(*s);
-            sqlite3_bind_int(st, ++k, q.排序);
-            for (const QString* s :
-                 {&q.试卷号, &q.发表号, &q.问题, &q.问TXT, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E, &q.答案, &q.解答})
-                text(*s);
-            sqlite3_bind_int(st, ++k, q.答题秒数);
-            sqlite3_bind_double(st, ++k, q.得分数);
-            ok = sqlite3_step(st) == SQLITE_DONE;
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        ok = ok && bench::rawExec(h, "COMMIT");
-        return ok;
-    };
+    state.counters["questions"] = n;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
             if (!f.clearQuestions()) return -1.0;
-            return bench::timed([&] { return KvoDaoRuChu::RunImport(path, {}).saved == 1200; });
+            return bench::timed(importAll);
         },
         [&] {
             if (!f.clearQuestions()) return -1.0;
-            return bench::timed(rawInsert);
+            return bench::timed([&] { return rawInsertEach(raw.get(), rows); });
         },
         "the import failed");
-    pair.report(state, benchmark::kMillisecond, "raw_insert");
-    pair.reportMedians(state, benchmark::kMillisecond, "raw_insert");
+    pair.report(state, benchmark::kMillisecond, "raw_commit_each");
+    pair.reportMedians(state, benchmark::kMillisecond, "raw_commit_each");
 }
+
+void BM_Import1200(benchmark::State& state) { importFiles(state, 1200); }
 BENCHMARK(BM_Import1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_Import20000(benchmark::State& state) { importFiles(state, 20000); }
+BENCHMARK(BM_Import20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void exportBench(benchmark::State& state, const QString& fileName) {
     Folder f;

@@ -39,10 +39,12 @@ void setOptionColour(QRadioButton* b, const char* colour) {
     b->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
 }
 
+// A file in the user's documents folder, which is made when it is missing (a fresh account
+// may have none); the home folder when it cannot be made.
 QString documentsFile(const QString& name) {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty()) dir = QDir::homePath();
-    return QDir(dir).filePath(name);
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!dir.isEmpty() && QDir().mkpath(dir)) return QDir(dir).filePath(name);
+    return QDir(QDir::homePath()).filePath(name);
 }
 
 QString decimal(double v) { return QString::number(v, 'g', 15); }
@@ -517,7 +519,9 @@ void FrmDaoRuChu::RunTransfer() {
     o.阶段 = m_txtFields[2]->text();
     o.类别 = m_txtFields[3]->text();
     o.难度 = m_txtFields[5]->text();
-    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer());
+    // The count label follows each saved question, so the final message stands over the new count.
+    const auto saved = [this](int total) { m_labShiJuan->setText(QString::number(total) + QStringLiteral("道")); };
+    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer(), saved);
     if (!CurrentPaper.编号.isEmpty()) showPaper(r.saved > 0 ? QStringLiteral("道") : QStringLiteral(" 道"));
     if (r.ran) showQuestion(r.last);
 }

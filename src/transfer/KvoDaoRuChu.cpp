@@ -329,32 +329,50 @@ QString ImportNumbers::next() {
         if (!id.trimmed().isEmpty() && !KvoQuestionStore::Exists(m_db, id, &error) && error.isEmpty()) return id;
         return unique();
     }
-    if (m_paperFull) return unique();
-    if (m_sequence < 0) {
-        const int count = KvoLieBiao5ID::CountRowsOrWarn(m_db, KvoQuestionStore::InPaper(paper));
-        if (count < 0) return {};
-        // The paper's four-digit numbers already taken, read once: the run looks up each
-        // number it proposes here instead of asking the database again.
-        const db::Rows taken = m_db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 发表号 BETWEEN ? AND ?"),
-                                          {paper + QStringLiteral("0000"), paper + QStringLiteral("9999")});
-        if (!taken.ok()) return {};
-        for (const db::Row& row : taken) m_taken.insert(row[0].toString());
-        m_sequence = count + 1;
-    }
-    for (; m_sequence <= kMaxQuestionSequence; ++m_sequence) {
-        const QString id = paper + QStringLiteral("%1").arg(m_sequence, 4, 10, QLatin1Char('0'));
-        if (!m_taken.contains(id)) {
-            ++m_sequence;
-            return id;
+    if (!m_paperFull) {
+        if (m_sequence < 0) {
+            const int count = KvoLieBiao5ID::CountRowsOrWarn(m_db, KvoQuestionStore::InPaper(paper));
+            if (count < 0) return {};
+            // The paper's four-digit numbers already taken, read once: the run looks up each
+            // number it proposes here instead of asking the database again.
+            const db::Rows taken = m_db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 发表号 BETWEEN ? AND ?"),
+                                              {paper + QStringLiteral("0000"), paper + QStringLiteral("9999")});
+            if (!taken.ok()) return {};
+            for (const db::Row& row : taken) m_taken.insert(row[0].toString());
+            m_sequence = count + 1;
         }
+        for (; m_sequence <= kMaxQuestionSequence; ++m_sequence) {
+            const QString id = paper + QStringLiteral("%1").arg(m_sequence, 4, 10, QLatin1Char('0'));
+            if (!m_taken.contains(id)) {
+                ++m_sequence;
+                return id;
+            }
+        }
+        m_paperFull = true;
     }
-    m_paperFull = true;
+    // Said for every question that finds no free number in the paper, as NewQuestionNumber says it.
     say(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
         Prompts::Icon::Warning);
     return unique();
 }
 
-ImportResult RunImport(const QString& rawPath, const ImportOptions& options, const BusyPointer& busy) {
+namespace {
+
+// One imported question in a transaction of its own: a prepared INSERT (the connection keeps
+// it) and the commit. False with the reason; nothing of the question stays then.
+bool saveQuestion(db::LocalDb& db, const QuestionRecord& q, QString* error) {
+    db::Transaction tx(db);
+    if (!tx.active() || !KvoQuestionStore::Insert(db, q, error) || !tx.commit()) {
+        if (error && error->isEmpty()) *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ImportResult RunImport(const QString& rawPath, const ImportOptions& options, const BusyPointer& busy,
+                       const QuestionSaved& saved) {
     BusyScope pointer(busy);
     ImportResult result;
     const QString path = TrimSpaces(rawPath);
@@ -420,21 +438,12 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
             QStringLiteral("存储异常？"));
     };
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    db::Transaction tx(db);
-    if (!db.isOpen() || !tx.active()) {
+    if (!db.isOpen()) {
         const QString why = db.lastError();
         result.failed = n;
         say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why, QStringLiteral("存储异常？"));
         return result;
     }
-    // The run writes each question's pages once, most of them pages of its long texts: with
-    // the small cache they are written out as it fills, and the index pages the inserts touch
-    // stay, being the ones used last. The large cache of a writer would hold every page of the
-    // file until the commit, all in fresh memory, which costs more than the writing (measured
-    // with the import of 1,200 questions into an empty paper and into banks of 100,000 and
-    // 1,000,000 questions: never slower, and a sixth less work in the engine for the empty
-    // paper).
-    db.setCacheKiB(db::LocalDb::kReadCacheKiB);
     // The questions are parsed and turned into RTF on the thread pool, in order, while this
     // thread numbers and writes them one by one as they become ready.
     const ImportContext context;
@@ -443,51 +452,41 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         return buildQuestion(context, KvoTextImport::ParseBlock(block, options.prefer2x2), options, 0);
     });
     ImportNumbers numbers(db);
-    int total = CurrentPaper.总题数;
-    bool unwritable = false;
     for (int i = 1; i <= n; ++i) {
         QuestionRecord q = built.take(i - 1);
-        q.排序 = (total + 1) * 10;
+        q.排序 = (CurrentPaper.总题数 + 1) * 10;
         q.发表号 = numbers.next();
         result.last = q;
         if (q.答案.size() > MaxAnswerLength) {
-            failQuestion(i, QStringLiteral("答案超过了%1个字符：").arg(MaxAnswerLength) + q.答案);
+            failQuestion(i, QStringLiteral("答案超过了%1个字符：").arg(MaxAnswerLength) + q.答案.left(MaxAnswerLength) +
+                                QStringLiteral("…"));
             continue;
         }
         if (q.发表号.isEmpty()) {
             failQuestion(i, QStringLiteral("找不到可用的发表号。"));
             continue;
         }
-        // A question is one INSERT, which SQLite undoes whole when it fails while the run's
-        // transaction stays open; so a failing question needs no savepoint of its own (each one
-        // would encipher the pages it touches a second time, into the statement journal).
+        // Each question is committed on its own: a question that fails costs that question only,
+        // and a run that ends early keeps every question it saved.
         QString error;
-        if (!KvoQuestionStore::Insert(db, q, &error)) {
-            if (!db.inTransaction()) break;  // the error ended the whole transaction: said below
+        if (!saveQuestion(db, q, &error)) {
             // The database cannot be written any more (its folder or file turned read-only, the
-            // disk is full): no further question could be saved, said once below.
+            // disk is full): no further question could be saved, so the run ends here, said once.
             if (!KvoMain::ProgramFolderWritable()) {
-                unwritable = true;
+                failQuestion(i, unwritableText());
+                result.failed += n - i;
                 break;
             }
             failQuestion(i, error);
             continue;
         }
-        ++total;
+        ++CurrentPaper.总题数;
         ++result.saved;
+        if (saved) saved(CurrentPaper.总题数);
     }
-    // The paper's stored counts are written in the same transaction, so that what shows the
-    // paper next (the export's confirmation, the paper lists) counts the new questions.
-    if (!unwritable && db.inTransaction()) KvoPaperStore::Recount(db, context.paper);
-    if (unwritable || !db.inTransaction() || !tx.commit()) {
-        const QString why = unwritable ? unwritableText() : db.lastError();
-        result.failed = n;
-        result.saved = 0;
-        say(QStringLiteral("保存导入的试题时出错，没有导入任何试题！") + kTwoBreaks + why,
-            QStringLiteral("存储异常？"));
-        return result;
-    }
-    CurrentPaper.总题数 += result.saved;
+    // The paper's stored counts, so that what shows the paper next (the export's confirmation,
+    // the paper lists) counts the new questions.
+    if (result.saved > 0) KvoPaperStore::Recount(db, context.paper);
     pointer.set(false);
     if (result.failed == 0)
         say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"), QStringLiteral("O K !"));

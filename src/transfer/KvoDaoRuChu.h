@@ -2,9 +2,8 @@
 // questions to TXT and RTF files: the runs behind the execute button of FrmDaoRuChu, with
 // their checks and messages (through Prompts), without widgets.
 //
-// The import writes every question of a file in one transaction, each question one INSERT
-// that SQLite undoes whole when it fails: a question that fails is reported and skipped, the
-// others are kept. The export
+// The import commits each question of a file on its own: a question that fails is reported
+// and skipped, the others are kept, and a run that ends early keeps what it saved. The export
 // chooses the questions through the scratch table 导出库 and builds the whole file in memory
 // before it writes it in one piece.
 #pragma once
@@ -63,8 +62,8 @@ QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& 
 
 // The question numbers of one import run, on the run's connection (NewImportQuestionId): the
 // paper's free four-digit numbers from its question count on, as NewQuestionNumber proposes
-// them; once the paper's 9999 numbers are used up (said once, as NewQuestionNumber says it),
-// unique numbers. A number once given is not given again in the run, also when its question
+// them; once the paper's 9999 numbers are used up, unique numbers, each after the message that
+// NewQuestionNumber shows for a full paper. A number once given is not given again in the run, also when its question
 // failed. Each search is bounded.
 class ImportNumbers {
 public:
@@ -92,9 +91,11 @@ struct ImportResult {
 // The import of the file at path (trimmed) into CurrentUser.试卷号, with every check and
 // message of the run: the paper reload, the right to change the paper, the extension, the
 // file's presence and readability, the confirmation, the 1,200-question limit, a message for
-// each question that fails and the final counts. CurrentPaper.总题数 grows by the questions
-// saved.
-ImportResult RunImport(const QString& path, const ImportOptions& options, const BusyPointer& busy = {});
+// each question that fails and the final counts. CurrentPaper.总题数 grows by one with each
+// question saved, and saved (when given) hears the new count then, on the caller's thread.
+using QuestionSaved = std::function<void(int total)>;
+ImportResult RunImport(const QString& path, const ImportOptions& options, const BusyPointer& busy = {},
+                       const QuestionSaved& saved = {});
 
 // ---- Export -------------------------------------------------------------------------------
 

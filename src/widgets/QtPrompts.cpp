@@ -2,10 +2,16 @@
 
 #include "widgets/AppSetup.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace {
 QString titleOr(const QString& title) { return title.isEmpty() ? AppSetup::ProgramTitle() : title; }
@@ -30,6 +36,16 @@ QWidget* QtPrompts::OwnerWindow() {
 
 QObject* QtPrompts::OwnerObject() { return OwnerWindow(); }
 
+int QtPrompts::TitleWidth(const QString& title) {
+    // Title bars often draw in bold: measured so, with the icon and three buttons of the bar
+    // beside it and a margin at each end.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int bar =
+        std::max(QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), QFontMetrics(font).height());
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * bar + 2 * QFontMetrics(font).averageCharWidth();
+}
+
 Prompts::Answer QtPrompts::message(const QString& text, const QString& title, Prompts::Icon icon,
                                    Prompts::Buttons buttons) {
     using P = Prompts::Answer;
@@ -52,6 +68,11 @@ Prompts::Answer QtPrompts::message(const QString& text, const QString& title, Pr
     case Prompts::Buttons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
+    // A short text would leave the box narrower than its title: a spacer across the box's grid
+    // keeps it wide enough for the title to show whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
     case QMessageBox::Yes: return P::Yes;
     case QMessageBox::No: return P::No;

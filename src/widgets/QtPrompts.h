@@ -18,6 +18,8 @@ public:
     // behind a window that stays on top. Null when there is none.
     static QWidget* OwnerWindow();
     static QObject* OwnerObject();
+    // The width a message box keeps at least, so that its title shows whole in the title bar.
+    static int TitleWidth(const QString& title);
 
     Prompts::Answer message(const QString& text, const QString& title, Prompts::Icon icon,
                             Prompts::Buttons buttons) override;

@@ -4,13 +4,16 @@
 // own calls. The demo data is loaded into the test database as scripts/pg loads it.
 #include "ExchangeFixture.h"
 #include "TempProgramFolder.h"
+#include "core/KvoLocal.h"
 #include "core/KvoSqlKaoShi.h"
+#include "core/SchemaBuilder.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/KvoTongBu.h"
 
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -102,6 +105,56 @@ TEST_F(DemoServerTest, TheReadmesAccountsLogInAndTheDemoExamineeSignsIn) {
     EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.总分钟数, 15);
     EXPECT_EQ(serverValue("SELECT count(*) FROM 考题库 WHERE 考类 = '演示考试' AND 考试人 = 'ks01'").toInt(), 8);
     EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+}
+
+// The README's first upload: the demo user takes over the stand-alone user's papers (the shipped
+// demo paper, which holds more than the 30 questions an upload needs) and uploads the demo paper.
+TEST_F(DemoServerTest, TheReadmesFirstUploadHandsTheDemoPaperToTheDemoUser) {
+    QTemporaryDir dir;
+    const QString shipped = dir.filePath(QStringLiteral("shipped.mdb"));
+    QString error;
+    ASSERT_TRUE(SchemaBuilder::CreateLocalDatabase(shipped, TempProgramFolder::key(), TempProgramFolder::schemaDir(),
+                                                   true, &error, true))
+        << error.toStdString();
+    const QString paper = SchemaBuilder::DemoPaperNumber;
+    {
+        // The paper row and its questions, column for column (both files have the same tables).
+        db::LocalDb from(shipped, TempProgramFolder::key());
+        db::LocalDb local(m_folder.databaseFile(), TempProgramFolder::key());
+        const auto copy = [&](const QString& table, const QString& key) {
+            int n = 0;
+            for (const db::Row& r :
+                 from.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key), {paper})) {
+                const QString marks = QStringList(r.size(), QStringLiteral("?")).join(u',');
+                const db::Params values(r.values().begin(), r.values().end());
+                n += local.exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks), values) == 1;
+            }
+            return n;
+        };
+        ASSERT_EQ(copy(QStringLiteral("试卷库"), QStringLiteral("编号")), 1) << local.lastError().toStdString();
+        ASSERT_GE(copy(QStringLiteral("总题库"), QStringLiteral("试卷号")), 30) << local.lastError().toStdString();
+    }
+    const QMap<QString, QString> accounts = readmeAccounts();
+    loginAs(QStringLiteral("demo"), accounts.value(QStringLiteral("demo")));
+    KvoLocal::HandOverCounts counts;
+    ASSERT_TRUE(KvoLocal::HandOverStandaloneRecords(QStringLiteral("demo"), &counts, &error)) << error.toStdString();
+    KvoLocal::RecountAllPapers();
+    EXPECT_EQ(scalar("SELECT 用户号 FROM 试卷库 WHERE 编号 = 'ZVDEMO2612'").toString(), "demo");
+    const int local = scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'ZVDEMO2612' AND 用户号 = 'demo'").toInt();
+    EXPECT_GE(local, 30);
+
+    const KvoMyShangXia::SharedConnections shared;
+    const int code = KvoMyShangXia::UploadPaperRecord(paper);
+    ASSERT_TRUE(code == KvoMyShangXia::PaperInserted || code == KvoMyShangXia::PaperUpdated) << code;
+    QStringList numbers;
+    ASSERT_TRUE(KvoMyShangXia::LocalQuestionNumbers(paper, numbers));
+    for (const QString& n : numbers) {
+        int pictures = 0;
+        EXPECT_EQ(KvoMyShangXia::UploadQuestion(paper, n, pictures), KvoMyShangXia::QuestionNew) << n.toStdString();
+    }
+    EXPECT_GE(KvoMyShangXia::FinishUpload(paper), 0);
+    EXPECT_EQ(serverValue(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ?"), {paper}).toString(), "demo");
+    EXPECT_EQ(serverValue(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {paper}).toInt(), local);
 }
 
 }  // namespace

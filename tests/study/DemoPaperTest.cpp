@@ -1,8 +1,10 @@
 // The demo paper of the shipped database: the stand-alone user's current paper at start-up,
 // and every one of its questions shows in the study view and can be answered right.
+#include "StoredTextFont.h"
 #include "TempProgramFolder.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
+#include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "core/SchemaBuilder.h"
 #include "core/db/LocalDb.h"
@@ -106,6 +108,29 @@ TEST_F(DemoPaperTest, TheShippedDatabaseStartsOnTheDemoPaper) {
     EXPECT_GT(pictures, 0);
     EXPECT_GT(answerPictures, 0);
     EXPECT_EQ(KvoMain::CurrentPaper.图片题数, pictures);
+}
+
+TEST_F(DemoPaperTest, EveryTextIsInTheFontOfTheEditorsBoxAndOfTheImport) {
+    // The user's own questions (typed or imported) sit beside the demo paper's in the study view.
+    const QFont editor = KvoTextRTF::QuestionTextFont();
+    const db::Rows rows =
+        m_db.query(QStringLiteral("SELECT 发表号, 问题, 选A, 选B, 选C, 选D, 选E, 解答 FROM 总题库 WHERE 试卷号 = ?"),
+                   {SchemaBuilder::DemoPaperNumber});
+    ASSERT_TRUE(rows.ok());
+    ASSERT_FALSE(rows.empty());
+    int texts = 0;
+    for (const db::Row& r : rows) {
+        for (const char* column : {"问题", "选A", "选B", "选C", "选D", "选E", "解答"}) {
+            const QString rtf = r[QString::fromUtf8(column)].toString();
+            if (rtf.trimmed().isEmpty()) continue;
+            SCOPED_TRACE(r["发表号"].toString().toStdString() + " " + column);
+            const QFont f = StoredTextFont(rtf);
+            EXPECT_EQ(f.family(), editor.family());
+            EXPECT_DOUBLE_EQ(f.pointSizeF(), editor.pointSizeF());
+            ++texts;
+        }
+    }
+    EXPECT_GT(texts, int(rows.size()));
 }
 
 TEST_F(DemoPaperTest, EveryQuestionShowsAndCanBeAnsweredRight) {

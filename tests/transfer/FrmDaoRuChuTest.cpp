@@ -50,6 +50,18 @@ protected:
         return out;
     }
     void click(const QString& name) { get<QAbstractButton>(name)->click(); }
+    // The first question of the paper: single choice "问", choice A "甲", key A.
+    QuestionRecord singleChoice() {
+        QuestionRecord q;
+        q.发表号 = paper() + u"0001"_qs;
+        q.试卷号 = paper();
+        q.性质 = u"2"_qs;
+        q.排序 = 10;
+        q.问题 = KvoDaoRuChu::PlainTextToRtf(u"问"_qs);
+        q.选A = KvoDaoRuChu::PlainTextToRtf(u"甲"_qs);
+        q.答案 = u"A"_qs;
+        return q;
+    }
     void pick(const QString& combo, const QString& item) {
         auto* c = get<QComboBox>(combo);
         const int i = c->findText(item);
@@ -171,6 +183,82 @@ TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
 }
 
+TEST_F(FrmDaoRuChuTest, TheCountLabelFollowsEachSavedQuestionWhileTheRunSpeaks) {
+    open();
+    // The second question is refused (its answer is too long): the label counts only those saved.
+    const QString text =
+        u"头\r\n\r\n好一\r\n答案:1\r\n\r\n长答案\r\n答案:一二三四五六七八九十一二三四五六七八九十一\r\n"_qs +
+        u"\r\n好三\r\n答案:3\r\n"_qs;
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"计数.txt"_qs, text));
+    QStringList shown;  // each message with the label under it while it is open
+    auto* label = get<QLabel>(u"LabShiJuan"_qs);
+    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+        shown << r.text.section(u'\r', 0, 0) + u" | "_qs + label->text();
+    });
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(shown, QStringList({u"初步查明，源文件中共有 3 道试题。 | 35道"_qs, u"第 2 题，保存数据异常！ | 36道"_qs,
+                                  u"成功导入 2 道试题！ | 37道"_qs}));
+    EXPECT_EQ(label->text(), u"37道"_qs);
+}
+
+namespace {
+
+// Points the user's home folder (and the settings that name the documents folder) at a folder
+// of the test's own while it lives.
+class ScopedHome {
+public:
+    explicit ScopedHome(const QString& home)
+        : m_home(qgetenv("HOME")),
+          m_config(qgetenv("XDG_CONFIG_HOME")),
+          m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_qs));
+    }
+    ~ScopedHome() {
+        qputenv("HOME", m_home);
+        if (m_hadConfig)
+            qputenv("XDG_CONFIG_HOME", m_config);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    QByteArray m_home, m_config;
+    bool m_hadConfig;
+};
+
+}  // namespace
+
+TEST_F(FrmDaoRuChuTest, TheFirstExportToTheOfferedFileWorksOnAFreshAccount) {
+    ASSERT_TRUE(KvoQuestionStore::Save(singleChoice()));
+    const struct {
+        const char* name;
+        bool documentsBlocked;  // a file stands where the documents folder would be made
+        QString folder;         // where the offered file lies, under the home folder
+    } cases[] = {{"no documents folder yet", false, u"/Documents"_qs}, {"documents cannot be made", true, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString root = QDir(home.path()).absolutePath();
+        ScopedHome scoped(root);
+        if (c.documentsBlocked) {
+            QFile blocker(root + u"/Documents"_qs);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        m_prompts->clear();
+        open();
+        click(u"OptionDaoChu"_qs);
+        const QString offered = KvoJiaMiStr::TrimSpaces(text(u"TxtWenJian"_qs));
+        EXPECT_EQ(offered, root + c.folder + u"/TK100B.rtf"_qs);
+        EXPECT_TRUE(QFileInfo(QFileInfo(offered).absolutePath()).isDir());
+        click(u"dcBut执行"_qs);
+        EXPECT_EQ(m_prompts->last().text, u"成功导出了 1 道试题。 OK ！"_qs);
+        EXPECT_TRUE(QFileInfo(offered).isFile());
+        m_window.reset();
+    }
+}
+
 TEST_F(FrmDaoRuChuTest, TheDefaultFileIsTheShippedExampleOfEveryType) {
     // The program folder holds the example the build lays out beside the program.
     ASSERT_TRUE(QFile::copy(TempProgramFolder::sourceDir() + u"/data/TK100A.txt"_qs, FrmDaoRuChu::DefaultImportFile()));
@@ -228,14 +316,7 @@ TEST_F(FrmDaoRuChuTest, AfterAnExportTheFieldsShowTheDefaultsOfColumnsWithoutAVa
 }
 
 TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
-    QuestionRecord q;
-    q.发表号 = paper() + u"0001"_qs;
-    q.试卷号 = paper();
-    q.性质 = u"2"_qs;
-    q.排序 = 10;
-    q.问题 = KvoDaoRuChu::PlainTextToRtf(u"问"_qs);
-    q.选A = KvoDaoRuChu::PlainTextToRtf(u"甲"_qs);
-    q.答案 = u"A"_qs;
+    const QuestionRecord q = singleChoice();
     ASSERT_TRUE(KvoQuestionStore::Save(q));
     open();
     click(u"OptionDaoChu"_qs);

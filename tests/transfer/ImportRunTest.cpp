@@ -28,6 +28,16 @@ QString blocks(int n) {
     return text;
 }
 
+// A run that saved some questions and not others: its counts, after the confirmation one
+// message that begins with failure, and the final counts.
+void expectPartialRun(const ImportResult& r, const QStringList& texts, int saved, int failed, const QString& failure) {
+    EXPECT_EQ(r.saved, saved);
+    EXPECT_EQ(r.failed, failed);
+    ASSERT_EQ(texts.size(), 3) << texts.join(u" | "_qs).toStdString();
+    EXPECT_TRUE(texts[1].startsWith(failure)) << texts[1].toStdString();
+    EXPECT_EQ(texts[2], u"成功导入 %1 道试题！\r\n\r\n但有 %2 道试题无法导入！ 未知错误？"_qs.arg(saved).arg(failed));
+}
+
 }  // namespace
 
 class ImportRunTest : public TransferFixture {};
@@ -168,8 +178,8 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
     const QStringList t = m_prompts->texts();
     ASSERT_EQ(t.size(), 4);
     EXPECT_TRUE(t[1].startsWith(u"第 2 题，保存数据异常！\r\n\r\n"_qs)) << t[1].toStdString();
-    EXPECT_EQ(t[2],
-              u"第 4 题，保存数据异常！\r\n\r\n答案超过了20个字符：一二三四五六七八九十一二三四五六七八九十一"_qs);
+    // The refused answer is quoted by its first 20 characters.
+    EXPECT_EQ(t[2], u"第 4 题，保存数据异常！\r\n\r\n答案超过了20个字符：一二三四五六七八九十一二三四五六七八九十…"_qs);
     EXPECT_EQ(t[3], u"成功导入 2 道试题！\r\n\r\n但有 2 道试题无法导入！ 未知错误？"_qs);
     EXPECT_EQ(m_prompts->last().title, u"异常："_qs);
     const std::vector<QuestionRecord> qs = questionsOf();
@@ -182,18 +192,36 @@ TEST_F(ImportRunTest, AQuestionThatFailsIsReportedAndTheOthersAreKept) {
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
 }
 
-TEST_F(ImportRunTest, AFailureThatEndsTheTransactionImportsNothing) {
+TEST_F(ImportRunTest, AFailureThatEndsItsTransactionCostsThatQuestionOnly) {
+    // The failing statement undoes its whole transaction: only the question's own.
     failOn(u"INSERT"_qs, u"总题库"_qs,
            {.when = u"NEW.问TXT LIKE '%坏%'"_qs, .timing = u"AFTER"_qs, .raise = u"ROLLBACK"_qs});
     const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n坏二\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs;
     const ImportResult r = RunImport(writeFile(u"r.txt"_qs, text), codes());
-    EXPECT_EQ(r.saved, 0);
-    EXPECT_EQ(r.failed, 3);
-    EXPECT_TRUE(m_prompts->last().text.startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n"_qs))
-        << m_prompts->last().text.toStdString();
-    // The questions after the failure were not written one by one outside the transaction.
-    EXPECT_TRUE(questionsOf().empty());
-    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 0);
+    expectPartialRun(r, m_prompts->texts(), 2, 1, u"第 2 题，保存数据异常！"_qs);
+    EXPECT_EQ(column(u"SELECT 答案 || ' ' || 排序 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1 10"_qs, u"3 20"_qs}));
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
+    // The number the failed question was given goes to no other question.
+    EXPECT_EQ(column(u"SELECT 发表号 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({paper() + u"0001"_qs, paper() + u"0003"_qs}));
+}
+
+TEST_F(ImportRunTest, EachSavedQuestionIsCommittedAndCountedAsItIsSaved) {
+    // Another connection reads the file while the run is under way: each question it is told
+    // of is already committed, and the counts come one by one.
+    std::vector<int> totals, committed;
+    const auto saved = [&](int total) {
+        totals.push_back(total);
+        db::LocalDb other(m_folder.databaseFile(), TempProgramFolder::key());
+        const db::Rows rows = other.query(u"SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"_qs, {paper()});
+        committed.push_back(rows.ok() && !rows.empty() ? rows.front()[0].toInt() : -1);
+    };
+    run(u"UPDATE 试卷库 SET 总题数 = 7"_qs);  // the count the run reloads
+    const ImportResult r = RunImport(writeFile(u"c.txt"_qs, blocks(4)), codes(), {}, saved);
+    EXPECT_EQ(r.saved, 4);
+    EXPECT_EQ(totals, std::vector<int>({8, 9, 10, 11}));
+    EXPECT_EQ(committed, std::vector<int>({1, 2, 3, 4}));
 }
 
 TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
@@ -229,7 +257,7 @@ TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
     EXPECT_EQ(qs[1].问TXT, (q110 + u"甲乙丙丁"_qs).left(255));
 }
 
-TEST_F(ImportRunTest, AFullPaperIsSaidOnceAndItsQuestionsTakeUniqueNumbers) {
+TEST_F(ImportRunTest, AFullPaperIsSaidForEachQuestionAndItsQuestionsTakeUniqueNumbers) {
     // 9999 questions already: no four-digit number is left in the paper.
     ASSERT_TRUE(m_db.begin());
     for (int i = 1; i <= 9999; ++i)
@@ -238,7 +266,7 @@ TEST_F(ImportRunTest, AFullPaperIsSaidOnceAndItsQuestionsTakeUniqueNumbers) {
     ASSERT_TRUE(m_db.commit());
     const ImportResult r = RunImport(writeFile(u"f.txt"_qs, blocks(3)), codes());
     EXPECT_EQ(r.saved, 3);
-    EXPECT_EQ(m_prompts->texts().count(u"每套试卷中最多可发布9999道试题，请更换试卷后再发布！"_qs), 1);
+    EXPECT_EQ(m_prompts->texts().count(u"每套试卷中最多可发布9999道试题，请更换试卷后再发布！"_qs), 3);
     const QStringList ids = column(u"SELECT 发表号 FROM 总题库 WHERE 答案 IN ('1','2','3') ORDER BY 排序"_qs);
     ASSERT_EQ(ids.size(), 3);
     for (const QString& id : ids) EXPECT_TRUE(id.startsWith(u"单机用户"_qs)) << id.toStdString();
@@ -369,19 +397,32 @@ TEST_F(ImportRunTest, ADatabaseThatCannotBeWrittenIsSaidOnceNotForEveryQuestion)
     }
     EXPECT_EQ(paperQuestions(), 0);
     // Read-only from the confirmation on: the first question that cannot be saved ends the run,
-    // with one message after the confirmation.
+    // with its message and the final counts after the confirmation.
     ReadOnlyOnConfirm service(folder);
     Prompts::Service& previous = Prompts::service();
     Prompts::setService(&service);
     const ImportResult r = RunImport(source, codes());
     service.readOnly.reset();
     Prompts::setService(&previous);
-    EXPECT_EQ(r.saved, 0);
-    const QStringList t = service.script.texts();
-    ASSERT_EQ(t.size(), 2) << t.join(u" | "_qs).toStdString();
-    EXPECT_TRUE(t[1].startsWith(u"保存导入的试题时出错，没有导入任何试题！\r\n\r\n本地数据库不能写入"_qs))
-        << t[1].toStdString();
+    expectPartialRun(r, service.script.texts(), 0, 40, u"第 1 题，保存数据异常！\r\n\r\n本地数据库不能写入"_qs);
     EXPECT_EQ(paperQuestions(), 0);
+}
+
+TEST_F(ImportRunTest, ARunEndedByAnUnwritableDatabaseKeepsTheQuestionsItSaved) {
+    const QString source = writeFile(u"many.txt"_qs, blocks(40));
+    const QString folder = QDir(m_folder.path()).absolutePath();
+    // The folder turns read-only once the second question is saved.
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    const auto saved = [&](int total) {
+        if (total == 2) readOnly = std::make_unique<ReadOnlyFolder>(folder);
+    };
+    const ImportResult r = RunImport(source, codes(), {}, saved);
+    const bool couldLock = readOnly && readOnly->ok();
+    readOnly.reset();
+    if (!couldLock) GTEST_SKIP() << "this machine cannot make a folder read-only";
+    expectPartialRun(r, m_prompts->texts(), 2, 38, u"第 3 题，保存数据异常！\r\n\r\n本地数据库不能写入"_qs);
+    EXPECT_EQ(column(u"SELECT 答案 FROM 总题库 ORDER BY 排序"_qs), QStringList({u"1"_qs, u"2"_qs}));
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
 }
 
 TEST_F(ImportRunTest, ImportedTextsAreInTheFontTheEditorWrites) {

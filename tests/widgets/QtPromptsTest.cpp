@@ -1,10 +1,14 @@
 // The window a message box belongs to: the active window, else the active modal window, else a
 // visible window kept on top, so that no box opens hidden behind a window that stays on top.
+#include "widgets/AppSetup.h"
 #include "widgets/QtPrompts.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -88,6 +92,68 @@ TEST_F(QtPromptsTest, ABoxShownWhileNoWindowIsActiveBelongsToTheWindowKeptOnTop)
     EXPECT_EQ(parent, &onTop);
     // The service's owner finder is the same rule while the Qt form is installed.
     EXPECT_EQ(Prompts::owner(), &onTop);
+}
+
+// The paper editor's "已经成功保存数据！" box was narrower than its title. Every box keeps the width
+// its title needs, whatever its text. With ZORVIK_PROMPT_SHOTS set, each box is also written there
+// as a PNG under a strip that draws its title as a title bar would (a display without a window
+// manager draws no title bar of its own).
+TEST_F(QtPromptsTest, EveryBoxIsWideEnoughForItsTitleToShowWhole) {
+    const struct {
+        const char* name;
+        QString text, title;
+    } cases[] = {
+        {"saved", QStringLiteral("已经成功保存数据！"), QString()},
+        {"short-text-long-title", QStringLiteral("OK"), QStringLiteral("保存导入的试题时出错，请检查本地数据库")},
+        {"long-text",
+         QStringLiteral(
+             "本地数据库不能写入，无法导入试题！\r\n\r\n请检查《/home/用户/zorvik/PvnRiRe100.mdb》文件和程序目录是否可以写入。"),
+         QStringLiteral("存储异常？")},
+    };
+    const QString shots = qEnvironmentVariable("ZORVIK_PROMPT_SHOTS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = -1;
+        QString shownTitle;
+        QImage shot;
+        std::function<void()> look = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                width = box->width();
+                shownTitle = box->windowTitle();
+                if (!shots.isEmpty()) shot = box->grab().toImage();
+                box->done(QMessageBox::Ok);
+                return;
+            }
+            QTimer::singleShot(10, look);
+        };
+        QTimer::singleShot(0, look);
+        QtPrompts prompts;
+        prompts.message(c.text, c.title, Prompts::Icon::None, Prompts::Buttons::Ok);
+        ASSERT_GT(width, 0);
+        EXPECT_EQ(shownTitle, c.title.isEmpty() ? AppSetup::ProgramTitle() : c.title);
+        EXPECT_GE(width, QtPrompts::TitleWidth(shownTitle));
+        if (!shots.isEmpty() && !shot.isNull()) {
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            const int bar = QFontMetrics(bold).height() + 10;
+            QImage framed(shot.width(), shot.height() + bar, QImage::Format_RGB32);
+            framed.fill(QColor(0x3b, 0x6e, 0xa5));
+            QPainter p(&framed);
+            p.drawImage(0, bar, shot);
+            p.setFont(bold);
+            p.setPen(Qt::white);
+            p.drawText(QRect(bar, 0, shot.width() - bar, bar), Qt::AlignVCenter | Qt::AlignLeft, shownTitle);
+            p.end();
+            const QSize screen = QGuiApplication::primaryScreen()->size();
+            QDir().mkpath(shots);
+            framed.save(QDir(shots).filePath(QStringLiteral("box-%1-%2x%3.png")
+                                                 .arg(QLatin1String(c.name))
+                                                 .arg(screen.width())
+                                                 .arg(screen.height())));
+        }
+    }
 }
 
 }  // namespace

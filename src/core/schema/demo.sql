@@ -3,7 +3,8 @@
 
 -- The demo paper: the stand-alone user's own questions of all sixteen types, so that a fresh
 -- installation has something to study and test at once. Texts are RTF as the editor writes
--- them (宋体, 14 points); the pictures of the picture questions (图片 = 'jpg') are drawn by
+-- them (宋体, 10.5 points, as typed in the editor's box or imported, so that every question
+-- looks alike); the pictures of the picture questions (图片 = 'jpg') are drawn by
 -- scripts/make-demo-pictures and loaded from demo/<发表号>.1.jpg and .2.jpg after this script.
 INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 修改否, 信誉度, 虚拟金, 上传数, 下载数, 新建日期, 修改日期, 审核员, 审核日期, 总分钟数, 总得分数)
 VALUES (10, 'ZVDEMO2612', '综合知识演示试卷', '单机用户', '', '01', '', '06', '', '3',
@@ -67,14 +68,14 @@ WITH demo(序号, 性质, 阶段, 类别, 难度, 问, A, B, C, D, E, 答案, �
 INSERT INTO 总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 近关联, 问题, 问TXT, 图片, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数, 上传数, 下载数, 评价数, 评价分, 报错人, 报错信息, 审核员, 审核日期, 评金员, 虚拟金, 随机数)
 SELECT '单机用户', 0, 5, '2026-12-01', '2026-12-01', '01', 阶段, 类别, 性质, 难度, CAST(序号 AS INTEGER) * 10,
        'ZVDEMO2612' || 序号, 'ZVDEMO2612', '',
-       '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || 问 || '\par}', substr(问, 1, 255), 图片,
-       CASE WHEN A = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || A || '\par}' END,
-       CASE WHEN B = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || B || '\par}' END,
-       CASE WHEN C = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || C || '\par}' END,
-       CASE WHEN D = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || D || '\par}' END,
-       CASE WHEN E = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || E || '\par}' END,
+       '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' || 问 || '\par}', substr(问, 1, 255), 图片,
+       CASE WHEN A = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' || A || '\par}' END,
+       CASE WHEN B = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' || B || '\par}' END,
+       CASE WHEN C = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' || C || '\par}' END,
+       CASE WHEN D = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' || D || '\par}' END,
+       CASE WHEN E = '' THEN '' ELSE '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' || E || '\par}' END,
        答案, 图片2,
-       '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' || 解答 || '\par}',
+       '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' || 解答 || '\par}',
        CASE WHEN 性质 = '0' THEN 120 WHEN 性质 = '15' THEN 180 WHEN CAST(性质 AS INTEGER) BETWEEN 1 AND 7 THEN 60 ELSE 90 END,
        0, 0, 0,
        CASE WHEN 性质 = '0' THEN 0.5 WHEN 性质 = '15' THEN 5 WHEN CAST(性质 AS INTEGER) BETWEEN 1 AND 7 THEN 1 ELSE 2 END,
