@@ -1,7 +1,7 @@
 #include "core/KvoBiaoZhun.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 

@@ -13,7 +13,7 @@
 // with the reason of a failure, which the store-failure log (StoreLog) also records.
 #pragma once
 
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/db/Db.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/StoreLog.h"
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 
 #include <algorithm>
 

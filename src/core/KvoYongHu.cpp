@@ -3,7 +3,7 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/StoreLog.h"
 #include "core/KvoLocal.h"
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/KvoSqlKu.h"
 
 #include <QThread>
