@@ -1,9 +1,9 @@
 #include "core/KvoExamQuestionStore.h"
 
 #include "core/KvoBiaoZhun.h"
-#include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
+#include "core/db/Clause.h"
 
 namespace KvoExamQuestionStore {
 
@@ -137,14 +137,14 @@ qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, cons
         QStringLiteral("INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数,"
                        " 考试得分, 考试时间, 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数,"
                        " 得分数, 0, ?, '', '' FROM 总题库") +
-            KvoLocal::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
+            db::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
         params);
 }
 
 qint64 SetPoints(db::Db& db, const db::Clause& where, double points) {
     db::Params params{points};
     params.insert(params.end(), where.params.begin(), where.params.end());
-    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + KvoLocal::WhereText(where), params);
+    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + db::WhereText(where), params);
 }
 
 int CountTestOf(db::Db& db, const QString& userId, QString* error) {

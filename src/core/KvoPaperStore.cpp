@@ -2,10 +2,10 @@
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
-#include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
+#include "core/db/Clause.h"
 
 namespace KvoPaperStore {
 
@@ -134,7 +134,7 @@ PaperRecord FromRow(const db::Row& row) {
         if (!v.isNull()) field = v.toInt(field);
     };
     auto date = [&row](const char* column, QDate& field) {
-        if (const auto t = KvoLocal::ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
+        if (const auto t = db::ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
     };
     whole("排序", p.排序);
     text("编号", p.编号);
@@ -456,7 +456,7 @@ db::Clause WithNumber(const QString& 编号) {
 
 int Count(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows r =
-        db.query(QStringLiteral("SELECT count(*) FROM 试卷库") + KvoLocal::WhereText(condition), condition.params);
+        db.query(QStringLiteral("SELECT count(*) FROM 试卷库") + db::WhereText(condition), condition.params);
     if (!r.ok()) fail(error, r.error());
     return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
 }

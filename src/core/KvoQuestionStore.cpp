@@ -3,9 +3,9 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/JobProgress.h"
 #include "core/KvoJiaMiStr.h"
-#include "core/KvoLocal.h"
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
+#include "core/db/Clause.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -57,7 +57,7 @@ db::Value dateValue(const QDate& d) {
 }
 
 QDate parseDate(const db::Value& v) {
-    const auto t = KvoLocal::ParseStoredDate(v);
+    const auto t = db::ParseStoredDate(v);
     return t ? t->date() : QDate();
 }
 
@@ -623,14 +623,14 @@ db::Clause InPaper(const QString& paperNumber) {
 
 int Count(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows r =
-        db.query(QStringLiteral("SELECT count(*) FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
+        db.query(QStringLiteral("SELECT count(*) FROM 总题库") + db::WhereText(condition), condition.params);
     if (!r.ok()) setError(error, r.error());
     return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
 }
 
 int AnyIn(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows any =
-        db.query(QStringLiteral("SELECT 1 FROM 总题库") + KvoLocal::WhereText(condition) + QStringLiteral(" LIMIT 1"),
+        db.query(QStringLiteral("SELECT 1 FROM 总题库") + db::WhereText(condition) + QStringLiteral(" LIMIT 1"),
                  condition.params);
     if (!any.ok()) {
         setError(error, any.error());
@@ -678,15 +678,10 @@ struct Groups {
     // The condition with the types of the groups marked in which, for one statement.
     db::Clause condition(const db::Clause& bare, const QVector<bool>& open) const {
         if (anyType >= 0 && open[anyType]) return bare;
-        QStringList marks;
-        db::Params types;
-        for (auto it = groupOfType.cbegin(); it != groupOfType.cend(); ++it) {
-            if (!open[it.value()]) continue;
-            marks << QStringLiteral("?");
-            types.push_back(it.key());
-        }
-        return KvoLocal::AndCondition(
-            bare, {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types});
+        QStringList types;
+        for (auto it = groupOfType.cbegin(); it != groupOfType.cend(); ++it)
+            if (open[it.value()]) types << it.key();
+        return db::AndCondition(bare, db::In(QStringLiteral("性质"), types));
     }
 };
 
@@ -696,7 +691,7 @@ struct Groups {
 bool sampleByScan(db::Db& db, const db::Clause& condition, const Groups& groups, const QVector<bool>& open,
                   QString* error) {
     const db::Rows r =
-        db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
+        db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库") + db::WhereText(condition), condition.params);
     if (!r.ok()) {
         setError(error, r.error());
         return false;
@@ -746,7 +741,7 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
     if (groups.anyType >= 0) open[groups.anyType] = true;
     for (const int g : std::as_const(groups.groupOfType)) open[g] = true;
     if (!open.contains(true)) return true;
-    const db::Clause bare = KvoLocal::BareCondition(condition);
+    const db::Clause bare = db::BareCondition(condition);
 
     // Two subqueries: min or max alone is one step down the table, both in one select would
     // read every row.
@@ -833,31 +828,15 @@ int Count(const db::Clause& condition, QString* error) {
     return n;
 }
 
-bool Exists(const QString& 发表号, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Exists(db, 发表号, error); });
-}
-
 int ResetAnswerCounts(const db::Clause& condition, QString* error) {
     qint64 n = -1;
     withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) {
-        n = db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = 0, 答对数 = 0") + KvoLocal::WhereText(condition),
+        n = db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = 0, 答对数 = 0") + db::WhereText(condition),
                     condition.params);
         if (n < 0) setError(error, db.lastError());
         return n >= 0;
     });
     return n < 0 ? -1 : static_cast<int>(std::min<qint64>(n, INT_MAX));
-}
-
-bool AddAnswerCount(const QString& 发表号, bool right, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) {
-        db::Transaction tx(db);
-        if (!tx.active()) return refuse(error, db.lastError());
-        const qint64 n = AddAnswerCount(db, 发表号, right);
-        if (n < 0) return refuse(error, db.lastError());
-        if (n != 1)
-            return refuse(error, QStringLiteral("总题库中没有发表号为 [") + 发表号 + QStringLiteral("] 的试题。"));
-        return tx.commit() || refuse(error, db.lastError());
-    });
 }
 
 const QString& Table() { return kTable; }

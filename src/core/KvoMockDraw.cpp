@@ -1,16 +1,18 @@
-#include "core/KvoMockTest.h"
+#include "core/KvoMockDraw.h"
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoExamQuestionStore.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
+#include "core/KvoUserStore.h"
 #include "core/StoreLog.h"
 #include "core/KvoMainRecords.h"
+#include "core/db/Clause.h"
 
 #include <algorithm>
 
-namespace KvoMockTest {
+namespace KvoMockDraw {
 
 using KvoMain::CurrentUser;
 
@@ -23,15 +25,7 @@ QStringList codes(std::initializer_list<KvoGeShi::QuestionType> types) {
 }
 
 // The condition "性质 IN (...)" of a type group.
-db::Clause groupCondition(int group) {
-    QStringList marks;
-    db::Params types;
-    for (const QString& t : GroupTypes(group)) {
-        marks << QStringLiteral("?");
-        types.push_back(t);
-    }
-    return {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types};
-}
+db::Clause groupCondition(int group) { return db::In(QStringLiteral("性质"), GroupTypes(group)); }
 
 }  // namespace
 
@@ -85,11 +79,45 @@ TypeCounts BalanceTypeCounts(TypeCounts c, int changed) {
 namespace {
 
 // Keeps the reason of a failure for the caller and the log.
-void setError(QString* error, const QString& why) { StoreLog::Fail("KvoMockTest", error, why); }
+void setError(QString* error, const QString& why) { StoreLog::Fail("KvoMockDraw", error, why); }
 
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 }  // namespace
+
+int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
+                       int* failedGroup) {
+    if (failedGroup) *failedGroup = -1;
+    const db::Clause range = db::BareCondition(filter);
+    // Every group's questions chosen at random in one pass through the index; each group's
+    // draw then copies exactly those.
+    QVector<KvoQuestionStore::SampleGroup> asked;
+    QStringList taken;  // a type named by two groups goes to the first
+    for (const MockTestGroup& g : groups) {
+        const int wanted = std::clamp(g.count, 0, 120);
+        KvoQuestionStore::SampleGroup s{{}, wanted};
+        for (const QString& t : g.types)
+            if (wanted > 0 && !taken.contains(t)) s.types << t;
+        if (wanted > 0) taken += g.types;
+        if (s.types.isEmpty()) s.count = 0;  // a group without types draws nothing
+        asked.push_back(s);
+    }
+    QVector<QVector<qint64>> chosen;
+    if (!KvoQuestionStore::Sample(db, range, asked, chosen)) return -1;
+    int total = 0;
+    for (int g = 0; g < groups.size(); ++g) {
+        if (chosen[g].isEmpty()) continue;
+        const db::Clause group = db::AndCondition(range, db::In(QStringLiteral("性质"), asked[g].types));
+        if (!KvoLocal::DrawMockTestQuestions(db, db::AndCondition(group, KvoQuestionStore::WithRowIds(chosen[g])),
+                                             static_cast<int>(chosen[g].size()))) {
+            if (failedGroup) *failedGroup = g;
+            return -1;
+        }
+        total += static_cast<int>(chosen[g].size());
+    }
+    if (KvoUserStore::MarkTest(db, CurrentUser.用户号.trimmed(), KvoLocal::MockTestId) < 0) return -1;
+    return total;
+}
 
 DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
                        int* failedGroup, QString* error) {
@@ -113,9 +141,9 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (!KvoLocal::ClearMockTest(db)) return ended(DrawResult::ClearFailed, db.lastError());
 
     const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
-    QVector<KvoLocal::MockTestGroup> groups;
+    QVector<MockTestGroup> groups;
     for (int g = 0; g < GroupCount; ++g) groups.push_back({GroupTypes(g), wanted[g]});
-    if (KvoLocal::DrawMockTestGroups(db, filter, groups, &failed) < 0) {
+    if (DrawMockTestGroups(db, filter, groups, &failed) < 0) {
         // A failed choice is told as the first group that wanted questions.
         for (int g = 0; failed < 0 && g < GroupCount; ++g)
             if (wanted[g] > 0) failed = g;
@@ -128,7 +156,7 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
 
     for (int g = 0; g < scores.size() && g < GroupCount; ++g) {
         const db::Clause rows =
-            KvoLocal::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
+            db::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
         if (!KvoLocal::SetMockTestScores(db, rows, scores[g])) return ended(DrawResult::ScoresFailed, db.lastError());
     }
     if (!tx.commit()) return ended(DrawResult::CommitFailed, db.lastError());
@@ -207,4 +235,4 @@ bool HasDrawnTest(QString* error) {
     return drawn > 0;
 }
 
-}  // namespace KvoMockTest
+}  // namespace KvoMockDraw
