@@ -4,17 +4,16 @@
 #include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
 #include "core/db/Clause.h"
+#include "core/StoreLog.h"
 
 namespace KvoExamQuestionStore {
 
 namespace {
 
+constexpr StoreLog::Reporter fail("KvoExamQuestionStore");
+
 const QString kRowGone = QStringLiteral("考题库中已没有这道试题，或它不属于当前用户。");
 const QString kCannotOpen = QStringLiteral("无法打开本地数据库：");
-
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
 
 QString dateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
@@ -27,13 +26,13 @@ QDateTime dateTimeOf(const db::Value& v) {
 // True when the update of one of the user's rows found its row; false with the reason otherwise.
 bool rowUpdated(const db::Db& db, qint64 changed, QString* error) {
     if (changed > 0) return true;
-    setError(error, changed < 0 ? db.lastError() : kRowGone);
+    fail(error, changed < 0 ? db.lastError() : kRowGone);
     return false;
 }
 
 db::LocalDb open(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) setError(error, kCannotOpen + db.lastError());
+    if (!db.isOpen()) fail(error, kCannotOpen + db.lastError());
     return db;
 }
 
@@ -60,7 +59,7 @@ bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows
                            " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
         {userId, kSheetRows});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return false;
     }
     rows.reserve(static_cast<int>(r.size()));
@@ -95,7 +94,7 @@ bool SaveAnswer(const ExamAnswer& a, QString* error) {
 bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
     db::Transaction tx(db);
     if (!tx.active()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     const qint64 changed =
@@ -104,11 +103,11 @@ bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
                 {a.考试回答, static_cast<double>(a.考试得分), dateTimeText(a.考试时间), a.主键, a.考试人});
     if (!rowUpdated(db, changed, error)) return false;
     if (KvoQuestionStore::AddAnswerCount(db, a.发表号, a.right) < 0) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     if (!tx.commit()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     return true;
@@ -150,7 +149,7 @@ qint64 SetPoints(db::Db& db, const db::Clause& where, double points) {
 int CountTestOf(db::Db& db, const QString& userId, QString* error) {
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 考题库 WHERE 考试人 = ?"), {userId});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return -1;
     }
     return r.scalar().toInt(-1);

@@ -11,6 +11,7 @@
 #include "core/StoreLog.h"
 #include "core/db/Clause.h"
 #include "core/db/LocalDb.h"
+#include "core/TextConstants.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,15 +29,7 @@ PaperListTable PaperList;
 
 namespace {
 
-const QString kBlank = QStringLiteral(" ");
-
-bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoLocal", error, why); }
-
-// The same for a count or a number of rows: always -1.
-int failed(QString* error, const QString& why) {
-    fail(error, why);
-    return -1;
-}
+constexpr StoreLog::Reporter fail("KvoLocal");
 
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
@@ -107,11 +100,11 @@ void adoptPaperNumbers(const QString& userId) {
 qint64 runStep(const std::function<qint64(db::Db&)>& step, const std::function<void()>& adopt = {},
                QString* error = nullptr) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return failed(error, openFailure(db));
+    if (!db.isOpen()) return fail.count(error, openFailure(db));
     db::Transaction tx(db);
-    if (!tx.active()) return failed(error, db.lastError());
+    if (!tx.active()) return fail.count(error, db.lastError());
     const qint64 n = step(db);
-    if (n < 0 || !tx.commit()) return failed(error, db.lastError());
+    if (n < 0 || !tx.commit()) return fail.count(error, db.lastError());
     if (adopt) adopt();
     return n;
 }
@@ -137,7 +130,8 @@ db::Clause PrefixCondition(const QString& column, const QString& prefix) {
 // ---- The study range and order ----
 
 db::Clause BuildStudyFilter() {
-    if (CurrentUser.试卷号 > QStringLiteral(" ")) return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
+    if (!KvoJiaMiStr::IsBlank(CurrentUser.试卷号))
+        return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
     return CodeRangeFilter(CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别);
 }
 
@@ -146,7 +140,7 @@ db::Clause CodeRangeFilter(const QString& 位置, const QString& 阶段, const Q
     const std::pair<const char*, const QString&> codes[] = {{"位置", 位置}, {"阶段", 阶段}, {"类别", 类别}};
     for (const auto& [column, code] : codes) {
         const QString c = code.trimmed();
-        if (c > QStringLiteral(" ")) filter = db::AndCondition(filter, PrefixCondition(QString::fromUtf8(column), c));
+        if (!KvoJiaMiStr::IsBlank(c)) filter = db::AndCondition(filter, PrefixCondition(QString::fromUtf8(column), c));
     }
     return filter;
 }
@@ -255,7 +249,7 @@ QString LookupListName(const QString& table, const QString& code) {
         QStringLiteral("SELECT 名称 FROM ") + table.trimmed() + QStringLiteral(" WHERE 编号 = ? LIMIT 1"), {code});
     if (!r.ok() || r.empty()) return {};
     const QString name = r.scalar().toString();
-    return name.isEmpty() || name == kBlank ? kBlank : name;
+    return name.isEmpty() || name == TextConstants::Blank ? TextConstants::Blank : name;
 }
 
 // ---- Counts, lookups, counters ----
@@ -263,9 +257,9 @@ QString LookupListName(const QString& table, const QString& code) {
 int CountQueryRows(const db::Clause& query, QString* error) {
     QString sql = query.text.trimmed();
     while (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
-    if (sql.isEmpty()) return failed(error, QStringLiteral("没有查询语句。"));
+    if (sql.isEmpty()) return fail.count(error, QStringLiteral("没有查询语句。"));
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return failed(error, openFailure(db));
+    if (!db.isOpen()) return fail.count(error, openFailure(db));
     // Counting over the query as a subquery: only a SELECT fits there.
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral("\n)"), query.params);
     if (!r.ok()) fail(error, r.error());
@@ -343,7 +337,7 @@ KvoMain::PaperRecord PaperFromRow(const db::Row& row) { return KvoPaperStore::Fr
 bool LoadCurrentPaper(const QString& paperNumber, QString* error) {
     const QString number = KvoJiaMiStr::TrimSpaces(paperNumber);
     KvoMain::ResetCurrentPaper();
-    if (number < kBlank) {
+    if (KvoJiaMiStr::IsBlank(number)) {
         CurrentUser.试卷号.clear();
         if (error) *error = QStringLiteral("试卷编号为空");
         return false;

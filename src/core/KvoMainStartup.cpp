@@ -16,6 +16,7 @@
 #include "core/Settings.h"
 
 #include "core/db/LocalDb.h"
+#include "core/TextConstants.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -123,7 +124,7 @@ void ReleaseInstanceLock() { g_instanceLock.reset(); }
 bool LastRunEndedUncleanly() { return g_lastRunUnclean; }
 
 QString DamagedDatabaseMessage() {
-    return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?") + QStringLiteral("\r\n") +
+    return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?") + TextConstants::LineBreak +
            QStringLiteral("请检查《") + QDir::toNativeSeparators(DatabaseFile) +
            QStringLiteral("》文件，或重新安装此软件！");
 }
@@ -141,7 +142,7 @@ bool ProgramFolderWritable() {
 void ReportFailedWrite() {
     if (g_writeProblemSaid || g_damageSaid) return;
     g_writeProblemSaid = true;
-    Prompts::message(QStringLiteral("数据未能写入数据库文件，答题统计和设置没有保存！") + QStringLiteral("\r\n") +
+    Prompts::message(QStringLiteral("数据未能写入数据库文件，答题统计和设置没有保存！") + TextConstants::LineBreak +
                          QStringLiteral("请检查《") + QDir::toNativeSeparators(DatabaseFile) +
                          QStringLiteral("》文件和程序目录是否可以写入。"),
                      QStringLiteral("注意："), Prompts::Icon::Warning);
@@ -211,7 +212,7 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     if (!ProgramFolderWritable()) {
         g_writeProblemSaid = true;
         Prompts::message(QStringLiteral("程序目录或数据库文件不能写入：答题统计和设置将不会保存！") +
-                             QStringLiteral("\r\n") + QStringLiteral("请检查《") +
+                             TextConstants::LineBreak + QStringLiteral("请检查《") +
                              QDir::toNativeSeparators(ProgramFolder) +
                              QStringLiteral("》目录和其中的数据库文件是否可以写入。"),
                          QStringLiteral("注意："), Prompts::Icon::Warning);

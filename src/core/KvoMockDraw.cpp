@@ -18,6 +18,8 @@ using KvoMain::CurrentUser;
 
 namespace {
 
+constexpr StoreLog::Reporter fail("KvoMockDraw");
+
 QStringList codes(std::initializer_list<KvoGeShi::QuestionType> types) {
     QStringList out;
     for (const KvoGeShi::QuestionType t : types) out << QString::number(static_cast<int>(t));
@@ -78,9 +80,6 @@ TypeCounts BalanceTypeCounts(TypeCounts c, int changed) {
 
 namespace {
 
-// Keeps the reason of a failure for the caller and the log.
-void setError(QString* error, const QString& why) { StoreLog::Fail("KvoMockDraw", error, why); }
-
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 }  // namespace
@@ -125,7 +124,7 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (failedGroup) *failedGroup = -1;
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     auto ended = [&](DrawResult result, const QString& why) {
-        setError(error, why);
+        fail(error, why);
         return result;
     };
     if (!db.isOpen()) return ended(DrawResult::Busy, openFailure(db));
@@ -186,14 +185,14 @@ int LoadSettings(const QString& userId, Settings& out, QString* error) {
     for (const SettingsColumn& c : kSettingsColumns) names << QString::fromUtf8(c.name);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return -1;
     }
     const db::Rows r = db.query(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                                     QStringLiteral(" FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
                                 {userId});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return -1;
     }
     if (r.empty()) return 0;
@@ -204,34 +203,35 @@ int LoadSettings(const QString& userId, Settings& out, QString* error) {
 }
 
 bool SaveSettings(const QString& userId, const Settings& settings, QString* error) {
-    QStringList sets;
-    db::Params params;
+    // True/false questions are drawn and scored with single choice.
+    QStringList columns;
+    db::Params values;
     for (const SettingsColumn& c : kSettingsColumns) {
-        sets << QString::fromUtf8(c.name) + QStringLiteral(" = ?");
-        params.push_back(settings.*c.field);
+        columns << QString::fromUtf8(c.name);
+        values.push_back(settings.*c.field);
     }
-    params.push_back(userId);
+    columns << QStringLiteral("判断题数") << QStringLiteral("判断得分");
+    values.push_back(0);
+    values.push_back(1);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return false;
     }
-    const qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET ") + sets.join(QStringLiteral(", ")) +
-                                 QStringLiteral(", 判断题数 = 0, 判断得分 = 1 WHERE 用户号 = ?"),
-                             params);
-    if (n != 1) setError(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
+    const qint64 n = KvoUserStore::SetColumns(db, userId, columns, values);
+    if (n != 1) fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
     return n == 1;
 }
 
 bool HasDrawnTest(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return false;
     }
     QString why;
     const int drawn = KvoExamQuestionStore::CountTestOf(db, CurrentUser.用户号, &why);
-    if (drawn < 0) setError(error, why);
+    if (drawn < 0) fail(error, why);
     return drawn > 0;
 }
 

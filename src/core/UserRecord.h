@@ -1,5 +1,5 @@
 // One user as the program holds it: the 用户表 row in memory, and the same user's row as
-// last read from the server. Read and written by KvoYongHu (local) and KvoSqlKu (remote).
+// last read from the server. Read by KvoYongHu, written into 用户表 through KvoUserStore; the remote row is KvoSqlKu's.
 #pragma once
 
 #include "core/RecordDates.h"
