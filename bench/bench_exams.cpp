@@ -12,6 +12,7 @@
 #include "BenchSupport.h"
 
 #include "core/KvoLocal.h"
+#include "core/KvoMockDraw.h"
 #include "core/KvoMain.h"
 #include "core/KvoYongHu.h"
 #include "core/db/LocalDb.h"
@@ -82,9 +83,9 @@ private:
         if (!db.isOpen()) return false;
         db::Transaction tx(db);
         KvoLocal::ClearMockTest(db);
-        const QVector<KvoLocal::MockTestGroup> groups = {
+        const QVector<KvoMockDraw::MockTestGroup> groups = {
             {{"1", "2", "3", "4", "5"}, 80}, {{"8", "9", "10", "11"}, 20}, {{"14"}, 10}, {{"15"}, 10}};
-        if (KvoLocal::DrawMockTestGroups(db, {}, groups) != 120) return false;
+        if (KvoMockDraw::DrawMockTestGroups(db, {}, groups) != 120) return false;
         if (db.exec(QStringLiteral("UPDATE 用户表 SET 考试分钟 = 90, 已用分钟 = 0, 得分选项 = 0.5 WHERE 用户号 = ?"),
                     {kUser}) < 0 ||
             !tx.commit())

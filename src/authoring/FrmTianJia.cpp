@@ -973,7 +973,7 @@ void FrmTianJia::cmdAdd_Click() {
     }
     const QString id = KvoLieBiao5ID::NewQuestionNumber(m_db, CurrentUser.用户号, CurrentUser.试卷号);
     if (id.isEmpty()) return;
-    if (KvoQuestionStore::Exists(id)) {
+    if (KvoLocal::RowExists(KvoQuestionStore::Table(), QStringLiteral("发表号"), id)) {
         Prompts::message(QStringLiteral("在一套试卷中，最多可发表9999道试题！"));
         return;
     }

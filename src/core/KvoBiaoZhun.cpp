@@ -1,15 +1,20 @@
 #include "core/KvoBiaoZhun.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
+#include "core/StoreLog.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace KvoBiaoZhun {
+
+namespace {
+constexpr StoreLog::Reporter fail("KvoBiaoZhun");
+}  // namespace
 
 QString LocalConnectionString;
 QString PrimaryRemoteString;
@@ -93,13 +98,13 @@ bool IsKnownColumn(const QString& column) {
 }
 
 int CountTableRows(const QString& conn, const QString& table, const db::Clause& condition) {
-    if (!IsKnownTable(table)) return -1;
+    if (!IsKnownTable(table)) return fail.count(nullptr, QStringLiteral("未知的表名：") + table);
     auto db = OpenConnection(conn);
-    if (!db->isOpen()) return -1;
+    if (!db->isOpen()) return fail.count(nullptr, QStringLiteral("无法打开数据库连接。"));
     const db::Rows r = db->query(
         QStringLiteral("SELECT count(*) AS RsCount FROM ") + table.trimmed() + QLatin1Char(' ') + condition.text,
         condition.params);
-    if (!r.ok() || r.empty()) return -1;
+    if (!r.ok() || r.empty()) return fail.count(nullptr, r.error());
     return r.scalar().toInt(-1);
 }
 
@@ -112,8 +117,10 @@ qint64 RekeyLeading(db::Db& db, const QString& table, const QString& column, con
 
 int ExecuteLocal(const QString& sql, const db::Params& params) {
     db::LocalDb db = OpenLocal();
-    if (!db.isOpen()) return -1;
-    return static_cast<int>(db.exec(sql, params));
+    if (!db.isOpen()) return fail.count(nullptr, StoreLog::OpenFailure(db));
+    const qint64 n = db.exec(sql, params);
+    if (n < 0) return fail.count(nullptr, db.lastError());
+    return static_cast<int>(n);
 }
 
 int ExecuteRemote(const QString& sql, const db::Params& params) {

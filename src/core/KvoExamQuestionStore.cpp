@@ -1,20 +1,19 @@
 #include "core/KvoExamQuestionStore.h"
 
 #include "core/KvoBiaoZhun.h"
-#include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
+#include "core/db/Clause.h"
+#include "core/StoreLog.h"
 
 namespace KvoExamQuestionStore {
 
 namespace {
 
+constexpr StoreLog::Reporter fail("KvoExamQuestionStore");
+
 const QString kRowGone = QStringLiteral("考题库中已没有这道试题，或它不属于当前用户。");
 const QString kCannotOpen = QStringLiteral("无法打开本地数据库：");
-
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
 
 QString dateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
@@ -27,13 +26,13 @@ QDateTime dateTimeOf(const db::Value& v) {
 // True when the update of one of the user's rows found its row; false with the reason otherwise.
 bool rowUpdated(const db::Db& db, qint64 changed, QString* error) {
     if (changed > 0) return true;
-    setError(error, changed < 0 ? db.lastError() : kRowGone);
+    fail(error, changed < 0 ? db.lastError() : kRowGone);
     return false;
 }
 
 db::LocalDb open(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) setError(error, kCannotOpen + db.lastError());
+    if (!db.isOpen()) fail(error, kCannotOpen + db.lastError());
     return db;
 }
 
@@ -60,7 +59,7 @@ bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows
                            " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
         {userId, kSheetRows});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return false;
     }
     rows.reserve(static_cast<int>(r.size()));
@@ -95,7 +94,7 @@ bool SaveAnswer(const ExamAnswer& a, QString* error) {
 bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
     db::Transaction tx(db);
     if (!tx.active()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     const qint64 changed =
@@ -104,11 +103,11 @@ bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
                 {a.考试回答, static_cast<double>(a.考试得分), dateTimeText(a.考试时间), a.主键, a.考试人});
     if (!rowUpdated(db, changed, error)) return false;
     if (KvoQuestionStore::AddAnswerCount(db, a.发表号, a.right) < 0) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     if (!tx.commit()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     return true;
@@ -137,20 +136,20 @@ qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, cons
         QStringLiteral("INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数,"
                        " 考试得分, 考试时间, 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数,"
                        " 得分数, 0, ?, '', '' FROM 总题库") +
-            KvoLocal::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
+            db::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
         params);
 }
 
 qint64 SetPoints(db::Db& db, const db::Clause& where, double points) {
     db::Params params{points};
     params.insert(params.end(), where.params.begin(), where.params.end());
-    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + KvoLocal::WhereText(where), params);
+    return db.exec(QStringLiteral("UPDATE 考题库 SET 得分数 = ?") + db::WhereText(where), params);
 }
 
 int CountTestOf(db::Db& db, const QString& userId, QString* error) {
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 考题库 WHERE 考试人 = ?"), {userId});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return -1;
     }
     return r.scalar().toInt(-1);

@@ -2,7 +2,7 @@
 // paper numbers (试卷库.编号), question numbers and unique numbers (总题库.发表号).
 #pragma once
 
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/db/Db.h"
 
 #include <QDateTime>

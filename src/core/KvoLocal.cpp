@@ -7,10 +7,11 @@
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
+#include "core/KvoUserStore.h"
 #include "core/StoreLog.h"
+#include "core/db/Clause.h"
 #include "core/db/LocalDb.h"
-
-#include <QRegularExpression>
+#include "core/TextConstants.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,15 +29,7 @@ PaperListTable PaperList;
 
 namespace {
 
-const QString kBlank = QStringLiteral(" ");
-
-bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoLocal", error, why); }
-
-// The same for a count or a number of rows: always -1.
-int failed(QString* error, const QString& why) {
-    fail(error, why);
-    return -1;
-}
+constexpr StoreLog::Reporter fail("KvoLocal");
 
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
@@ -47,56 +40,6 @@ bool isListTable(const QString& table) {
 }
 
 }  // namespace
-
-QString WhereText(const db::Clause& c) {
-    const QString t = c.text.trimmed();
-    if (t.isEmpty()) return {};
-    static const QRegularExpression lead(QStringLiteral("^where[\\s(]"), QRegularExpression::CaseInsensitiveOption);
-    if (lead.match(t).hasMatch()) return QLatin1Char(' ') + t;
-    return QStringLiteral(" WHERE (") + t + QLatin1Char(')');
-}
-
-namespace {}  // namespace
-
-db::Clause BareCondition(const db::Clause& c) {
-    const QString t = c.text.trimmed();
-    static const QRegularExpression lead(QStringLiteral("^where(?=[\\s(])"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = lead.match(t);
-    if (!m.hasMatch()) return {t, c.params};
-    return {t.mid(m.capturedEnd()).trimmed(), c.params};
-}
-
-namespace {
-
-// "?, ?, ?" for n values.
-QString marks(int n) {
-    QStringList m;
-    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
-
-db::Params concat(db::Params a, const db::Params& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-}  // namespace
-
-std::optional<QDateTime> ParseStoredDate(const db::Value& v) {
-    if (v.isNull()) return std::nullopt;
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?"));
-    const QRegularExpressionMatch m = re.match(v.toString());
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid()) return std::nullopt;
-    QTime t(0, 0);
-    if (m.capturedLength(4) > 0) {
-        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (!t.isValid()) return std::nullopt;
-    }
-    return QDateTime(d, t);
-}
 
 namespace {
 
@@ -157,11 +100,11 @@ void adoptPaperNumbers(const QString& userId) {
 qint64 runStep(const std::function<qint64(db::Db&)>& step, const std::function<void()>& adopt = {},
                QString* error = nullptr) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return failed(error, openFailure(db));
+    if (!db.isOpen()) return fail.count(error, openFailure(db));
     db::Transaction tx(db);
-    if (!tx.active()) return failed(error, db.lastError());
+    if (!tx.active()) return fail.count(error, db.lastError());
     const qint64 n = step(db);
-    if (n < 0 || !tx.commit()) return failed(error, db.lastError());
+    if (n < 0 || !tx.commit()) return fail.count(error, db.lastError());
     if (adopt) adopt();
     return n;
 }
@@ -184,17 +127,11 @@ db::Clause PrefixCondition(const QString& column, const QString& prefix) {
     return {column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {escaped}};
 }
 
-db::Clause AndCondition(const db::Clause& a, const db::Clause& b) {
-    if (a.isEmpty()) return b;
-    if (b.isEmpty()) return a;
-    return {QLatin1Char('(') + a.text + QStringLiteral(") AND (") + b.text + QLatin1Char(')'),
-            concat(a.params, b.params)};
-}
-
 // ---- The study range and order ----
 
 db::Clause BuildStudyFilter() {
-    if (CurrentUser.试卷号 > QStringLiteral(" ")) return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
+    if (!KvoJiaMiStr::IsBlank(CurrentUser.试卷号))
+        return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
     return CodeRangeFilter(CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别);
 }
 
@@ -203,7 +140,7 @@ db::Clause CodeRangeFilter(const QString& 位置, const QString& 阶段, const Q
     const std::pair<const char*, const QString&> codes[] = {{"位置", 位置}, {"阶段", 阶段}, {"类别", 类别}};
     for (const auto& [column, code] : codes) {
         const QString c = code.trimmed();
-        if (c > QStringLiteral(" ")) filter = AndCondition(filter, PrefixCondition(QString::fromUtf8(column), c));
+        if (!KvoJiaMiStr::IsBlank(c)) filter = db::AndCondition(filter, PrefixCondition(QString::fromUtf8(column), c));
     }
     return filter;
 }
@@ -312,7 +249,7 @@ QString LookupListName(const QString& table, const QString& code) {
         QStringLiteral("SELECT 名称 FROM ") + table.trimmed() + QStringLiteral(" WHERE 编号 = ? LIMIT 1"), {code});
     if (!r.ok() || r.empty()) return {};
     const QString name = r.scalar().toString();
-    return name.isEmpty() || name == kBlank ? kBlank : name;
+    return name.isEmpty() || name == TextConstants::Blank ? TextConstants::Blank : name;
 }
 
 // ---- Counts, lookups, counters ----
@@ -320,21 +257,11 @@ QString LookupListName(const QString& table, const QString& code) {
 int CountQueryRows(const db::Clause& query, QString* error) {
     QString sql = query.text.trimmed();
     while (sql.endsWith(QLatin1Char(';'))) sql.chop(1);
-    if (sql.isEmpty()) return failed(error, QStringLiteral("没有查询语句。"));
+    if (sql.isEmpty()) return fail.count(error, QStringLiteral("没有查询语句。"));
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return failed(error, openFailure(db));
+    if (!db.isOpen()) return fail.count(error, openFailure(db));
     // Counting over the query as a subquery: only a SELECT fits there.
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM (") + sql + QStringLiteral("\n)"), query.params);
-    if (!r.ok()) fail(error, r.error());
-    return r.ok() ? r.scalar().toInt(-1) : -1;
-}
-
-int CountRows(const QString& table, const db::Clause& condition, QString* error) {
-    if (!KvoBiaoZhun::IsKnownTable(table)) return failed(error, QStringLiteral("未知的表名：") + table);
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return failed(error, openFailure(db));
-    const db::Rows r =
-        db.query(QStringLiteral("SELECT count(*) FROM ") + table.trimmed() + WhereText(condition), condition.params);
     if (!r.ok()) fail(error, r.error());
     return r.ok() ? r.scalar().toInt(-1) : -1;
 }
@@ -352,28 +279,24 @@ bool RowExists(const QString& table, const QString& column, const db::Value& val
 }
 
 bool ResetAnswerCounts(const QString& table, const db::Clause& condition) {
-    if (!KvoBiaoZhun::IsKnownTable(table)) return false;
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return false;
-    const qint64 n = db.exec(QStringLiteral("UPDATE ") + table.trimmed() +
-                                 QStringLiteral(" SET 答题数 = 0, 答对数 = 0") + WhereText(condition),
-                             condition.params);
-    return n > 0;
+    // 总题库 is the one table with the counters.
+    if (table.trimmed() != KvoQuestionStore::Table()) return false;
+    return KvoQuestionStore::ResetAnswerCounts(condition) > 0;
 }
 
 bool AddAnswerCount(const QString& databaseFile, const QString& password, const QString& table,
                     const QString& questionId, bool right) {
-    if (!KvoBiaoZhun::IsKnownTable(table)) return false;
+    if (table.trimmed() != KvoQuestionStore::Table()) return false;
     db::LocalDb db(databaseFile, password);
-    if (!db.isOpen()) return false;
+    if (!db.isOpen()) return fail(nullptr, openFailure(db));
     db::Transaction tx(db);
-    if (!tx.active()) return false;
-    const qint64 n = db.exec(QStringLiteral("UPDATE ") + table.trimmed() +
-                                 QStringLiteral(" SET 答题数 = coalesce(答题数, 0) + 1,"
-                                                " 答对数 = coalesce(答对数, 0) + ? WHERE 发表号 = ?"),
-                             {right ? 1 : 0, questionId});
+    if (!tx.active()) return fail(nullptr, db.lastError());
+    const qint64 n = KvoQuestionStore::AddAnswerCount(db, questionId, right);
+    if (n < 0) return fail(nullptr, db.lastError());
     // Exactly the one question, or nothing.
-    return n == 1 && tx.commit();
+    if (n != 1)
+        return fail(nullptr, QStringLiteral("总题库中没有发表号为 [") + questionId + QStringLiteral("] 的试题。"));
+    return tx.commit() || fail(nullptr, db.lastError());
 }
 
 QString ReadMotto(int number) {
@@ -414,7 +337,7 @@ KvoMain::PaperRecord PaperFromRow(const db::Row& row) { return KvoPaperStore::Fr
 bool LoadCurrentPaper(const QString& paperNumber, QString* error) {
     const QString number = KvoJiaMiStr::TrimSpaces(paperNumber);
     KvoMain::ResetCurrentPaper();
-    if (number < kBlank) {
+    if (KvoJiaMiStr::IsBlank(number)) {
         CurrentUser.试卷号.clear();
         if (error) *error = QStringLiteral("试卷编号为空");
         return false;
@@ -441,7 +364,7 @@ QDateTime GetPaperReviewDate(const QString& paperNumber, QString* error) {
     const QDateTime none(QDate(2000, 1, 1), QTime(0, 0));
     db::Value date;
     if (!KvoPaperStore::LoadReviewDate(paperNumber, date, error)) return none;
-    return ParseStoredDate(date).value_or(none);
+    return db::ParseStoredDate(date).value_or(none);
 }
 
 bool RecountPaper(const QString& paperNumber, QString* error) { return KvoPaperStore::Recount(paperNumber, error); }
@@ -504,19 +427,9 @@ int RenumberPaperQuestions(const QString& paperNumber, QString* error) {
 
 // ---- Mock test ----
 
-namespace {
-
-// The user's test state in 用户表: no minutes used, and the test id ("" when none is open).
-bool markTest(db::Db& db, const QString& userId, const QString& testId) {
-    return db.exec(QStringLiteral("UPDATE 用户表 SET 已用分钟 = 0, 考题号 = ? WHERE 用户号 = ?"), {testId, userId}) >=
-           0;
-}
-
-}  // namespace
-
 bool ClearMockTest(db::LocalDb& db) {
     const QString user = CurrentUser.用户号;
-    return KvoExamQuestionStore::DeleteTestOf(db, user) >= 0 && markTest(db, user, QString());
+    return KvoExamQuestionStore::DeleteTestOf(db, user) >= 0 && KvoUserStore::MarkTest(db, user, QString()) >= 0;
 }
 
 bool ClearMockTest(QString* error) {
@@ -534,7 +447,7 @@ bool DrawMockTestQuestions(db::LocalDb& db, const db::Clause& filter, int count)
     const QString user = CurrentUser.用户号;
     const QString drawn = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     return KvoExamQuestionStore::CopyDrawn(db, user, drawn, filter, std::clamp(count, 0, 120)) >= 0 &&
-           markTest(db, user.trimmed(), MockTestId);
+           KvoUserStore::MarkTest(db, user.trimmed(), MockTestId) >= 0;
 }
 
 bool DrawMockTestQuestions(const db::Clause& filter, int count) {
@@ -557,47 +470,10 @@ bool SetMockTestScores(const db::Clause& condition, float score) {
     return SetMockTestScores(db, condition, score);
 }
 
-int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
-                       int* failedGroup) {
-    if (failedGroup) *failedGroup = -1;
-    const db::Clause range = BareCondition(filter);
-    // Every group's questions chosen at random in one pass through the index; each group's
-    // draw then copies exactly those.
-    QVector<KvoQuestionStore::SampleGroup> asked;
-    QStringList taken;  // a type named by two groups goes to the first
-    for (const MockTestGroup& g : groups) {
-        const int wanted = std::clamp(g.count, 0, 120);
-        KvoQuestionStore::SampleGroup s{{}, wanted};
-        for (const QString& t : g.types)
-            if (wanted > 0 && !taken.contains(t)) s.types << t;
-        if (wanted > 0) taken += g.types;
-        if (s.types.isEmpty()) s.count = 0;  // a group without types draws nothing
-        asked.push_back(s);
-    }
-    QVector<QVector<qint64>> chosen;
-    if (!KvoQuestionStore::Sample(db, range, asked, chosen)) return -1;
-    int total = 0;
-    for (int g = 0; g < groups.size(); ++g) {
-        if (chosen[g].isEmpty()) continue;
-        const db::Clause group =
-            AndCondition(range, {QStringLiteral("性质 IN (%1)").arg(marks(static_cast<int>(asked[g].types.size()))),
-                                 db::Params(asked[g].types.begin(), asked[g].types.end())});
-        if (!DrawMockTestQuestions(db, AndCondition(group, KvoQuestionStore::WithRowIds(chosen[g])),
-                                   static_cast<int>(chosen[g].size()))) {
-            if (failedGroup) *failedGroup = g;
-            return -1;
-        }
-        total += static_cast<int>(chosen[g].size());
-    }
-    if (!markTest(db, CurrentUser.用户号.trimmed(), MockTestId)) return -1;
-    return total;
-}
-
 bool SetCurrentTestId(const QString& testId, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return fail(error, openFailure(db));
-    if (db.exec(QStringLiteral("UPDATE 用户表 SET 考题号 = ? WHERE 用户号 = ?"), {testId, CurrentUser.用户号}) < 0)
-        return fail(error, db.lastError());
+    if (KvoUserStore::SetTestId(db, CurrentUser.用户号, testId) < 0) return fail(error, db.lastError());
     CurrentUser.考题号 = testId;
     return true;
 }

@@ -1,7 +1,9 @@
 // Operations on the local database that every window shares: the record-rights test, the
 // classification lists, counts and lookups, the answer counters, the mottos, the papers
 // (list, current paper, recounts, the stand-alone user's hand-over, renumbering) and the
-// mock test's data.
+// mock test's data. The operations on 总题库, 试卷库, 考题库 and 用户表 are calls of their
+// stores (KvoQuestionStore, KvoPaperStore, KvoExamQuestionStore, KvoUserStore); the drawing
+// of a whole mock test is KvoMockDraw's.
 //
 // Every operation opens its own connection, does its work and closes it before it returns,
 // on failure too. Values always travel as bound parameters. Where a caller hands over a
@@ -13,7 +15,7 @@
 // with the reason of a failure, which the store-failure log (StoreLog) also records.
 #pragma once
 
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/db/Db.h"
 
 #include <QDateTime>
@@ -36,14 +38,8 @@ namespace KvoLocal {
 // of ASCII letters). A column name that is not a plain name gives a condition that matches
 // nothing.
 db::Clause PrefixCondition(const QString& column, const QString& prefix);
-// "(a) AND (b)"; an empty side is left out.
-db::Clause AndCondition(const db::Clause& a, const db::Clause& b);
-// The where part of a statement, with a leading space: "" for an empty clause, the clause
-// itself when it begins with WHERE, else the condition wrapped in " WHERE (...)".
-QString WhereText(const db::Clause& c);
-
-// The condition of a clause without its leading WHERE, for joining it with another.
-db::Clause BareCondition(const db::Clause& c);
+// Joining and wrapping conditions: db::AndCondition, db::WhereText and db::BareCondition
+// (core/db/Clause.h).
 
 // ---- The study range and order -----------------------------------------------------------
 
@@ -92,11 +88,8 @@ QString LookupListName(const QString& table, const QString& code);
 // ---- Counts, lookups, counters ----------------------------------------------------------
 
 // Rows of a SELECT (with its bound values) on the local database; -1 on failure. It counts
-// over the whole query; a count of a table under a condition is cheaper through CountRows.
+// over the whole query.
 int CountQueryRows(const db::Clause& query, QString* error = nullptr);
-// Rows of a table (one of the schema's) that the condition selects: count(*) over the
-// condition alone, which a narrow index answers without reading the rows; -1 on failure.
-int CountRows(const QString& table, const db::Clause& condition = {}, QString* error = nullptr);
 // The condition "a question has a picture" (图片 or 图片2 above a blank). Written alike in
 // every count, so that the partial index of the questions with a picture serves it.
 db::Clause PictureCondition();
@@ -111,10 +104,6 @@ bool AddAnswerCount(const QString& databaseFile, const QString& password, const 
                     const QString& questionId, bool right);
 // The motto numbered number; "" when there is none or on failure.
 QString ReadMotto(int number);
-
-// A stored date: ISO text "yyyy-mm-dd" with an optional time, the month and day of one or
-// two digits. Nothing for Null or a text that is not a date.
-std::optional<QDateTime> ParseStoredDate(const db::Value& v);
 
 // ---- Papers -----------------------------------------------------------------------------
 
@@ -206,22 +195,5 @@ bool SetCurrentTestId(const QString& testId, QString* error = nullptr);
 bool ClearMockTest(db::LocalDb& db);
 bool DrawMockTestQuestions(db::LocalDb& db, const db::Clause& filter, int count);
 bool SetMockTestScores(db::LocalDb& db, const db::Clause& condition, float score);
-
-// One type group of a mock test: the 性质 values it takes and how many questions it wants.
-struct MockTestGroup {
-    QStringList types;
-    int count = 0;
-};
-// Draws a new mock test for the current user on a connection the caller holds, inside the
-// caller's transaction: for each group in turn, up to its count (clamped to 0..120) of the
-// questions that filter selects and whose 性质 is one of the group's, chosen uniformly at
-// random at the moment of the draw (KvoQuestionStore::Sample: through the index, without
-// reading a large range whole), and copied by DrawMockTestQuestions; then the test is marked
-// open (已用分钟 0, 考题号 "模拟考试"). No 随机数 is rewritten: a refill would rewrite every
-// question of the range. A type named by two groups goes to the first. Leaves CurrentUser
-// alone. The number of questions drawn; -1 on failure, with failedGroup (when given) set to the
-// index of the group whose copy failed, or -1 when choosing or marking failed.
-int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
-                       int* failedGroup = nullptr);
 
 }  // namespace KvoLocal

@@ -17,12 +17,12 @@ namespace KvoModImage {
 
 namespace {
 
+constexpr StoreLog::Reporter fail("KvoModImage");
+
 // The picture of a store or extract mode: only mode 2 is the answer picture.
 int slotOf(int mode) {
     return mode == AnswerPicture ? KvoQuestionStore::AnswerPicture : KvoQuestionStore::QuestionPicture;
 }
-
-bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoModImage", error, why); }
 
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 

@@ -2,14 +2,17 @@
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
-#include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
+#include "core/KvoUserStore.h"
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
+#include "core/db/Clause.h"
 
 namespace KvoPaperStore {
 
 namespace {
+
+constexpr StoreLog::Reporter fail("KvoPaperStore");
 
 // The columns the editor writes, in the order of the values paperValues gives.
 const QStringList kWritten = {
@@ -57,8 +60,6 @@ db::Params paperValues(const PaperRecord& p) {
             p.审核员,
             dateValue(p.审核日期)};
 }
-
-bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoPaperStore", error, why); }
 
 // "'a', 'b', ..." of question type codes, for the counts' SQL text.
 QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
@@ -134,7 +135,7 @@ PaperRecord FromRow(const db::Row& row) {
         if (!v.isNull()) field = v.toInt(field);
     };
     auto date = [&row](const char* column, QDate& field) {
-        if (const auto t = KvoLocal::ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
+        if (const auto t = db::ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
     };
     whole("排序", p.排序);
     text("编号", p.编号);
@@ -225,18 +226,13 @@ bool DeletePaperRows(db::LocalDb& db, const QString& 编号, QStringList& closed
                 {编号}) < 0)
         return fail(error, db.lastError());
     if (KvoQuestionStore::RemoveInPaper(db, 编号, progress) < 0) return fail(error, db.lastError());
-    for (const QString& sql : {QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = ?"),
-                               QStringLiteral("UPDATE 用户表 SET 试卷号 = '' WHERE 试卷号 = ?")})
-        if (db.exec(sql, {编号}) < 0) return fail(error, db.lastError());
-    // A drawn test left without questions is closed.
-    const QString emptied =
-        QStringLiteral(" WHERE 考题号 > '' AND NOT EXISTS (SELECT 1 FROM 考题库 k WHERE k.考试人 = 用户表.用户号)");
-    const db::Rows closed = db.query(QStringLiteral("SELECT 用户号 FROM 用户表") + emptied);
-    if (!closed.ok()) return fail(error, closed.error());
-    if (db.exec(QStringLiteral("UPDATE 用户表 SET 考题号 = '', 已用分钟 = 0") + emptied) < 0)
+    if (db.exec(QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = ?"), {编号}) < 0 ||
+        KvoUserStore::ForgetPaper(db, 编号) < 0)
         return fail(error, db.lastError());
-    if (!tx.commit()) return fail(error, db.lastError());
-    for (const db::Row& row : closed) closedTests << row[0].toString();
+    // A drawn test left without questions is closed.
+    QStringList closed;
+    if (!KvoUserStore::CloseEmptiedTests(db, closed) || !tx.commit()) return fail(error, db.lastError());
+    closedTests = closed;
     return true;
 }
 
@@ -456,7 +452,7 @@ db::Clause WithNumber(const QString& 编号) {
 
 int Count(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows r =
-        db.query(QStringLiteral("SELECT count(*) FROM 试卷库") + KvoLocal::WhereText(condition), condition.params);
+        db.query(QStringLiteral("SELECT count(*) FROM 试卷库") + db::WhereText(condition), condition.params);
     if (!r.ok()) fail(error, r.error());
     return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
 }

@@ -5,7 +5,7 @@
 // error.
 #pragma once
 
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/PaperRecord.h"
 #include "core/db/Db.h"
 

@@ -3,9 +3,9 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/JobProgress.h"
 #include "core/KvoJiaMiStr.h"
-#include "core/KvoLocal.h"
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
+#include "core/db/Clause.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 int QuestionRecord::type() const { return KvoJiaMiStr::LeadingWholeNumber(性质); }
 
@@ -36,72 +38,119 @@ namespace KvoQuestionStore {
 
 namespace {
 
+constexpr StoreLog::Reporter fail("KvoQuestionStore");
+
 const QString kTable = QStringLiteral("总题库");
 
-// The columns an update writes, and those an insert writes besides them.
-const QStringList kAuthorColumns = {
-    QStringLiteral("用户号"),   QStringLiteral("表情号"), QStringLiteral("信誉度"),   QStringLiteral("发表日期"),
-    QStringLiteral("修改日期"), QStringLiteral("位置"),   QStringLiteral("阶段"),     QStringLiteral("类别"),
-    QStringLiteral("性质"),     QStringLiteral("难度"),   QStringLiteral("排序"),     QStringLiteral("试卷号"),
-    QStringLiteral("近关联"),   QStringLiteral("问题"),   QStringLiteral("问TXT"),    QStringLiteral("选A"),
-    QStringLiteral("选B"),      QStringLiteral("选C"),    QStringLiteral("选D"),      QStringLiteral("选E"),
-    QStringLiteral("答案"),     QStringLiteral("解答"),   QStringLiteral("答题秒数"), QStringLiteral("得分数"),
-    QStringLiteral("审核日期"), QStringLiteral("虚拟金")};
-const QStringList kInsertOnlyColumns = {QStringLiteral("发表号"), QStringLiteral("修改数"),   QStringLiteral("答题数"),
-                                        QStringLiteral("答对数"), QStringLiteral("上传数"),   QStringLiteral("下载数"),
-                                        QStringLiteral("报错人"), QStringLiteral("报错信息"), QStringLiteral("审核员"),
-                                        QStringLiteral("评金员"), QStringLiteral("图片"),     QStringLiteral("图片2")};
+// A field of QuestionRecord, of one of the types its columns have.
+using Field =
+    std::variant<QString QuestionRecord::*, int QuestionRecord::*, double QuestionRecord::*, QDate QuestionRecord::*>;
+
+// Where a column of 总题库 takes part.
+enum Use : unsigned {
+    Edited = 1,         // an update writes it, and an insert
+    Inserted = 2,       // an insert writes it besides the edited ones
+    InsertedBlank = 4,  // an insert writes it as an empty text (a picture's format: the bytes
+                        // come later, through SavePicture)
+    Studied = 8,        // the study view reads it
+    Uploaded = 16,      // the upload reads it
+};
+
+struct Column {
+    const char* name;
+    Field field;
+    unsigned use;
+};
+
+// The columns of a QuestionRecord, in the order of Columns(); every list of columns, the
+// values of a write and FromRow come from this table.
+constexpr Column kColumns[] = {
+    {"用户号", &QuestionRecord::用户号, Edited | Studied | Uploaded},
+    {"表情号", &QuestionRecord::表情号, Edited | Studied | Uploaded},
+    {"信誉度", &QuestionRecord::信誉度, Edited | Studied | Uploaded},
+    {"发表日期", &QuestionRecord::发表日期, Edited | Uploaded},
+    {"修改日期", &QuestionRecord::修改日期, Edited | Uploaded},
+    {"位置", &QuestionRecord::位置, Edited | Studied | Uploaded},
+    {"阶段", &QuestionRecord::阶段, Edited | Studied | Uploaded},
+    {"类别", &QuestionRecord::类别, Edited | Studied | Uploaded},
+    {"性质", &QuestionRecord::性质, Edited | Studied | Uploaded},
+    {"难度", &QuestionRecord::难度, Edited | Studied | Uploaded},
+    {"排序", &QuestionRecord::排序, Edited | Studied | Uploaded},
+    {"试卷号", &QuestionRecord::试卷号, Edited | Studied},
+    {"近关联", &QuestionRecord::近关联, Edited | Uploaded},
+    {"问题", &QuestionRecord::问题, Edited | Studied | Uploaded},
+    {"问TXT", &QuestionRecord::问TXT, Edited | Uploaded},
+    {"选A", &QuestionRecord::选A, Edited | Studied | Uploaded},
+    {"选B", &QuestionRecord::选B, Edited | Studied | Uploaded},
+    {"选C", &QuestionRecord::选C, Edited | Studied | Uploaded},
+    {"选D", &QuestionRecord::选D, Edited | Studied | Uploaded},
+    {"选E", &QuestionRecord::选E, Edited | Studied | Uploaded},
+    {"答案", &QuestionRecord::答案, Edited | Studied | Uploaded},
+    {"解答", &QuestionRecord::解答, Edited | Studied | Uploaded},
+    {"答题秒数", &QuestionRecord::答题秒数, Edited | Uploaded},
+    {"得分数", &QuestionRecord::得分数, Edited | Studied | Uploaded},
+    {"审核日期", &QuestionRecord::审核日期, Edited},
+    {"虚拟金", &QuestionRecord::虚拟金, Edited | Studied},
+    {"发表号", &QuestionRecord::发表号, Inserted | Studied},
+    {"修改数", &QuestionRecord::修改数, Inserted | Uploaded},
+    {"答题数", &QuestionRecord::答题数, Inserted | Studied},
+    {"答对数", &QuestionRecord::答对数, Inserted | Studied},
+    {"上传数", &QuestionRecord::上传数, Inserted},
+    {"下载数", &QuestionRecord::下载数, Inserted},
+    {"报错人", &QuestionRecord::报错人, Inserted},
+    {"报错信息", &QuestionRecord::报错信息, Inserted},
+    {"审核员", &QuestionRecord::审核员, Inserted},
+    {"评金员", &QuestionRecord::评金员, Inserted},
+    {"图片", &QuestionRecord::图片, InsertedBlank | Studied | Uploaded},
+    {"图片2", &QuestionRecord::图片2, InsertedBlank | Studied | Uploaded},
+    {"评价数", &QuestionRecord::评价数, 0},
+    {"评价分", &QuestionRecord::评价分, 0},
+};
+
+// The names of the columns with any of the uses, in the table's order; 0: every column.
+QStringList columnNames(unsigned uses) {
+    QStringList names;
+    for (const Column& c : kColumns)
+        if (uses == 0 || (c.use & uses) != 0) names << QString::fromUtf8(c.name);
+    return names;
+}
 
 db::Value dateValue(const QDate& d) {
     return d.isValid() ? db::Value(d.toString(QStringLiteral("yyyy-MM-dd"))) : db::Value();
 }
 
 QDate parseDate(const db::Value& v) {
-    const auto t = KvoLocal::ParseStoredDate(v);
+    const auto t = db::ParseStoredDate(v);
     return t ? t->date() : QDate();
 }
 
-std::vector<db::Value> authorValues(const QuestionRecord& q) {
-    return {q.用户号,
-            q.表情号,
-            q.信誉度,
-            dateValue(q.发表日期),
-            dateValue(q.修改日期),
-            q.位置,
-            q.阶段,
-            q.类别,
-            q.性质,
-            q.难度,
-            q.排序,
-            q.试卷号,
-            q.近关联,
-            q.问题,
-            q.问TXT,
-            q.选A,
-            q.选B,
-            q.选C,
-            q.选D,
-            q.选E,
-            q.答案,
-            q.解答,
-            q.答题秒数,
-            q.得分数,
-            dateValue(q.审核日期),
-            q.虚拟金};
+// The column's value in the record as it is stored: a date as ISO text (Null when not known).
+db::Value valueOf(const QuestionRecord& q, const Column& c) {
+    return std::visit(
+        [&q](auto field) -> db::Value {
+            const auto& v = q.*field;
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QDate>)
+                return dateValue(v);
+            else
+                return db::Value(v);
+        },
+        c.field);
 }
 
-std::vector<db::Value> insertOnlyValues(const QuestionRecord& q) {
-    return {q.发表号, q.修改数,   q.答题数, q.答对数, q.上传数,  q.下载数,
-            q.报错人, q.报错信息, q.审核员, q.评金员, QString(), QString()};
+// The values of the columns with any of the uses, in the order of columnNames(uses); a column
+// written blank on an insert gives an empty text.
+db::Params valuesOf(const QuestionRecord& q, unsigned uses) {
+    db::Params values;
+    for (const Column& c : kColumns) {
+        if ((c.use & uses) == 0) continue;
+        values.push_back((c.use & InsertedBlank) != 0 ? db::Value(QString()) : valueOf(q, c));
+    }
+    return values;
 }
 
-void setError(QString* error, const QString& text) { StoreLog::Fail("KvoQuestionStore", error, text); }
-
-// The same, answering false.
-bool refuse(QString* error, const QString& text) {
-    setError(error, text);
-    return false;
-}
+// The columns an update writes, and those an insert writes.
+constexpr unsigned kUpdated = Edited;
+constexpr unsigned kInsertedAll = Edited | Inserted | InsertedBlank;
 
 QString missingText(const QString& id) {
     return QStringLiteral("总题库中没有发表号为 [") + id + QStringLiteral("] 的试题。");
@@ -110,7 +159,7 @@ QString missingText(const QString& id) {
 // True when the query read the question's row; false with the reason otherwise.
 bool rowRead(const db::Rows& rows, const QString& id, QString* error) {
     if (rows.ok() && !rows.empty()) return true;
-    setError(error, rows.ok() ? missingText(id) : rows.error());
+    fail(error, rows.ok() ? missingText(id) : rows.error());
     return false;
 }
 
@@ -118,7 +167,7 @@ bool rowRead(const db::Rows& rows, const QString& id, QString* error) {
 // false with the reason otherwise.
 bool rowChanged(const db::Db& db, qint64 n, const QString& id, QString* error) {
     if (n == 1) return true;
-    setError(error, n < 0 ? db.lastError() : missingText(id));
+    fail(error, n < 0 ? db.lastError() : missingText(id));
     return false;
 }
 
@@ -129,7 +178,7 @@ std::optional<std::pair<QString, QString>> pictureColumns(int slot, QString* err
     switch (slot) {
     case QuestionPicture: return std::make_pair(QStringLiteral("图片"), QStringLiteral("位图"));
     case AnswerPicture: return std::make_pair(QStringLiteral("图片2"), QStringLiteral("位图2"));
-    default: setError(error, QStringLiteral("未知的图片位置。")); return std::nullopt;
+    default: fail(error, QStringLiteral("未知的图片位置。")); return std::nullopt;
     }
 }
 
@@ -139,12 +188,12 @@ bool inTransaction(db::Db& db, QString* error, Work work) {
     if (db.inTransaction()) return work();
     db::Transaction t(db);
     if (!t.active()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     if (!work()) return false;  // rolled back when t goes
     if (!t.commit()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     return true;
@@ -155,7 +204,7 @@ template <class Op>
 bool withLocal(QString* error, int timeoutMs, Op op) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal(timeoutMs);
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return false;
     }
     return op(db);
@@ -164,14 +213,12 @@ bool withLocal(QString* error, int timeoutMs, Op op) {
 }  // namespace
 
 QString Columns() {
-    return (kAuthorColumns + kInsertOnlyColumns + QStringList{QStringLiteral("评价数"), QStringLiteral("评价分")})
-        .join(QStringLiteral(", "));
+    static const QString columns = columnNames(0).join(QStringLiteral(", "));
+    return columns;
 }
 
 const QString& StudyColumns() {
-    static const QString columns = QStringLiteral(
-        "用户号, 表情号, 信誉度, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 问题, 选A, 选B, 选C, 选D, 选E, "
-        "图片, 答案, 解答, 图片2, 虚拟金, 答对数, 答题数, 得分数");
+    static const QString columns = columnNames(Studied).join(QStringLiteral(", "));
     return columns;
 }
 
@@ -183,49 +230,23 @@ db::Clause StudySelect(const db::Clause& where, const QString& orderBy) {
 
 QuestionRecord FromRow(const db::Row& r) {
     QuestionRecord q;
-    auto text = [&r](const char* c) { return r.value(QString::fromUtf8(c)).toString(); };
-    auto number = [&r](const char* c) { return r.value(QString::fromUtf8(c)).toInt(); };
-    q.用户号 = text("用户号");
-    q.表情号 = number("表情号");
-    q.信誉度 = number("信誉度");
-    q.发表日期 = parseDate(r.value(QStringLiteral("发表日期")));
-    q.修改日期 = parseDate(r.value(QStringLiteral("修改日期")));
-    q.位置 = text("位置");
-    q.阶段 = text("阶段");
-    q.类别 = text("类别");
-    q.性质 = text("性质");
-    q.难度 = text("难度");
-    q.排序 = number("排序");
-    q.发表号 = text("发表号");
-    q.试卷号 = text("试卷号");
-    q.近关联 = text("近关联");
-    q.问题 = text("问题");
-    q.问TXT = text("问TXT");
-    q.图片 = text("图片");
-    q.选A = text("选A");
-    q.选B = text("选B");
-    q.选C = text("选C");
-    q.选D = text("选D");
-    q.选E = text("选E");
-    q.答案 = text("答案");
-    q.图片2 = text("图片2");
-    q.解答 = text("解答");
-    q.答题秒数 = number("答题秒数");
-    q.修改数 = number("修改数");
-    q.答题数 = number("答题数");
-    q.答对数 = number("答对数");
-    q.得分数 = r.value(QStringLiteral("得分数")).toDouble();
-    q.上传数 = number("上传数");
-    q.下载数 = number("下载数");
-    q.评价数 = number("评价数");
-    q.评价分 = number("评价分");
-    q.报错人 = text("报错人");
-    q.报错信息 = text("报错信息");
-    q.审核员 = text("审核员");
-    const db::Value review = r.value(QStringLiteral("审核日期"));
-    if (!review.isNull()) q.审核日期 = parseDate(review);
-    q.评金员 = text("评金员");
-    q.虚拟金 = number("虚拟金");
+    for (const Column& c : kColumns) {
+        const db::Value v = r.value(QString::fromUtf8(c.name));
+        std::visit(
+            [&q, &v](auto field) {
+                auto& out = q.*field;
+                using T = std::decay_t<decltype(out)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    out = v.toString();
+                else if constexpr (std::is_same_v<T, int>)
+                    out = v.toInt();
+                else if constexpr (std::is_same_v<T, double>)
+                    out = v.toDouble();
+                else if (!v.isNull())  // a date: Null keeps the record's default
+                    out = parseDate(v);
+            },
+            c.field);
+    }
     return q;
 }
 
@@ -251,7 +272,7 @@ bool Load(const QString& 发表号, QuestionRecord& out, QString* error) {
 
 bool Exists(db::Db& db, const QString& 发表号, QString* error) {
     const db::Rows rows = db.query(QStringLiteral("SELECT 1 FROM 总题库 WHERE 发表号 = ? LIMIT 1"), {发表号});
-    if (!rows.ok()) setError(error, rows.error());
+    if (!rows.ok()) fail(error, rows.error());
     return rows.ok() && !rows.empty();
 }
 
@@ -260,35 +281,33 @@ namespace {
 qint64 insertRow(db::Db& db, const QuestionRecord& q) {
     // Made once: an import runs it for every question.
     static const QString sql = [] {
-        const QStringList columns = kAuthorColumns + kInsertOnlyColumns;
+        const QStringList columns = columnNames(kInsertedAll);
         return QStringLiteral("INSERT INTO 总题库 (") + columns.join(QStringLiteral(", ")) +
                QStringLiteral(") VALUES (") +
                QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
     }();
-    db::Params params = authorValues(q);
-    for (db::Value& v : insertOnlyValues(q)) params.push_back(std::move(v));
-    return db.exec(sql, params);
+    return db.exec(sql, valuesOf(q, kInsertedAll));
 }
 
 }  // namespace
 
 bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
     if (q.发表号.trimmed().isEmpty()) {
-        setError(error, QStringLiteral("试题的发表ID号不能为空！"));
+        fail(error, QStringLiteral("试题的发表ID号不能为空！"));
         return false;
     }
     return inTransaction(db, error, [&] {
         QString readError;
         const bool exists = Exists(db, q.发表号, &readError);
         if (!readError.isEmpty()) {
-            setError(error, readError);
+            fail(error, readError);
             return false;
         }
         qint64 n = -1;
         if (exists) {
             QStringList sets;
-            for (const QString& c : kAuthorColumns) sets << c + QStringLiteral(" = ?");
-            db::Params params = authorValues(q);
+            for (const QString& c : columnNames(kUpdated)) sets << c + QStringLiteral(" = ?");
+            db::Params params = valuesOf(q, kUpdated);
             params.push_back(q.发表号);
             n = db.exec(QStringLiteral("UPDATE 总题库 SET ") + sets.join(QStringLiteral(", ")) +
                             QStringLiteral(" WHERE 发表号 = ?"),
@@ -302,15 +321,15 @@ bool Save(db::Db& db, const QuestionRecord& q, QString* error) {
 
 bool Insert(db::Db& db, const QuestionRecord& q, QString* error) {
     if (q.发表号.trimmed().isEmpty()) {
-        setError(error, QStringLiteral("试题的发表ID号不能为空！"));
+        fail(error, QStringLiteral("试题的发表ID号不能为空！"));
         return false;
     }
     // The unique key refuses a number that is taken.
     if (insertRow(db, q) != 1) {
         const QString why = db.lastError();
-        setError(error, why.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)
-                            ? QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其它试题使用。")
-                            : why);
+        fail(error, why.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)
+                        ? QStringLiteral("发表号 [") + q.发表号 + QStringLiteral("] 已被其它试题使用。")
+                        : why);
         return false;
     }
     return true;
@@ -333,7 +352,7 @@ bool SavePicture(db::Db& db, const QString& 发表号, int slot, const QString& 
     const auto columns = pictureColumns(slot, error);
     if (!columns) return false;
     if (format.trimmed().isEmpty()) {
-        setError(error, QStringLiteral("图片格式不能为空。"));
+        fail(error, QStringLiteral("图片格式不能为空。"));
         return false;
     }
     return inTransaction(db, error, [&] {
@@ -396,7 +415,7 @@ bool ClearPictureBytes(db::Db& db, const QString& 发表号, bool question, bool
     if (question) sets << QStringLiteral("位图 = NULL");
     if (answer) sets << QStringLiteral("位图2 = NULL");
     if (sets.isEmpty()) {
-        setError(error, QStringLiteral("未知的图片位置。"));
+        fail(error, QStringLiteral("未知的图片位置。"));
         return false;
     }
     const qint64 n = db.exec(
@@ -410,12 +429,12 @@ bool ClearPictureBytes(db::Db& db, const QString& 发表号, bool question, bool
 int RefillRandomNumbers(const db::Clause& where, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return -1;
     }
     db::Transaction tx(db);
     if (!tx.active()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return -1;
     }
     // SQLite's random() is seeded afresh by the engine: every refill gives a new order.
@@ -423,7 +442,7 @@ int RefillRandomNumbers(const db::Clause& where, QString* error) {
     const qint64 n = db.exec(
         QStringLiteral("UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 ") + where.text, where.params);
     if (n < 0 || !tx.commit()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return -1;
     }
     return static_cast<int>(n);
@@ -432,22 +451,22 @@ int RefillRandomNumbers(const db::Clause& where, QString* error) {
 int CountOwnedBy(const QString& userId, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return -1;
     }
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 用户号 = ?"), {userId});
-    if (!r.ok()) setError(error, r.error());
+    if (!r.ok()) fail(error, r.error());
     return r.ok() ? r.scalar().toInt(-1) : -1;
 }
 
 int RenumberInPaper(const QString& paperNumber, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return -1;
     }
     auto failed = [&](const QString& why) {
-        setError(error, why);
+        fail(error, why);
         return -1;
     };
     db::Transaction tx(db);
@@ -532,7 +551,7 @@ bool NumbersInPaper(db::Db& db, const QString& paperNumber, QStringList& out, QS
     const db::Rows r =
         db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paperNumber});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return false;
     }
     for (const db::Row& row : r) out << row[0].toString();
@@ -542,30 +561,27 @@ bool NumbersInPaper(db::Db& db, const QString& paperNumber, QStringList& out, QS
 int CountInPaper(db::Db& db, const QString& paperNumber, QString* error) {
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {paperNumber});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return -1;
     }
     return r.scalar().toInt();
 }
 
 db::Rows LoadForUpload(db::Db& db, const QString& 发表号) {
-    return db.query(
-        QStringLiteral(
-            "SELECT 用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 近关联, 问题, 问TXT,"
-            " 图片, 位图, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 位图2, 解答, 答题秒数, 修改数, 得分数"
-            " FROM 总题库 WHERE 发表号 = ?"),
-        {发表号});
+    static const QString sql = QStringLiteral("SELECT ") + columnNames(Uploaded).join(QStringLiteral(", ")) +
+                               QStringLiteral(", 位图, 位图2 FROM 总题库 WHERE 发表号 = ?");
+    return db.query(sql, {发表号});
 }
 
 bool Renumber(db::Db& db, const QString& from, const QString& to, QString* error) {
     db::Transaction tx(db);
     if (!tx.active()) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     if (db.exec(QStringLiteral("UPDATE 总题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) != 1 ||
         db.exec(QStringLiteral("UPDATE 考题库 SET 发表号 = ? WHERE 发表号 = ?"), {to, from}) < 0 || !tx.commit()) {
-        setError(error, db.lastError().isEmpty() ? QStringLiteral("本地没有这道试题。") : db.lastError());
+        fail(error, db.lastError().isEmpty() ? QStringLiteral("本地没有这道试题。") : db.lastError());
         return false;
     }
     return true;
@@ -600,12 +616,12 @@ bool SaveDownloaded(db::Db& db, const QString& 发表号, const db::Params& valu
     p.push_back(发表号);
     const qint64 n = db.exec(update, p);
     if (n < 0) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     added = n == 0;
     if (added && db.exec(insert, p) != 1) {
-        setError(error, db.lastError());
+        fail(error, db.lastError());
         return false;
     }
     return true;
@@ -623,17 +639,17 @@ db::Clause InPaper(const QString& paperNumber) {
 
 int Count(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows r =
-        db.query(QStringLiteral("SELECT count(*) FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
-    if (!r.ok()) setError(error, r.error());
+        db.query(QStringLiteral("SELECT count(*) FROM 总题库") + db::WhereText(condition), condition.params);
+    if (!r.ok()) fail(error, r.error());
     return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
 }
 
 int AnyIn(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows any =
-        db.query(QStringLiteral("SELECT 1 FROM 总题库") + KvoLocal::WhereText(condition) + QStringLiteral(" LIMIT 1"),
+        db.query(QStringLiteral("SELECT 1 FROM 总题库") + db::WhereText(condition) + QStringLiteral(" LIMIT 1"),
                  condition.params);
     if (!any.ok()) {
-        setError(error, any.error());
+        fail(error, any.error());
         return -1;
     }
     return any.empty() ? 0 : 1;
@@ -678,15 +694,10 @@ struct Groups {
     // The condition with the types of the groups marked in which, for one statement.
     db::Clause condition(const db::Clause& bare, const QVector<bool>& open) const {
         if (anyType >= 0 && open[anyType]) return bare;
-        QStringList marks;
-        db::Params types;
-        for (auto it = groupOfType.cbegin(); it != groupOfType.cend(); ++it) {
-            if (!open[it.value()]) continue;
-            marks << QStringLiteral("?");
-            types.push_back(it.key());
-        }
-        return KvoLocal::AndCondition(
-            bare, {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types});
+        QStringList types;
+        for (auto it = groupOfType.cbegin(); it != groupOfType.cend(); ++it)
+            if (open[it.value()]) types << it.key();
+        return db::AndCondition(bare, db::In(QStringLiteral("性质"), types));
     }
 };
 
@@ -696,9 +707,9 @@ struct Groups {
 bool sampleByScan(db::Db& db, const db::Clause& condition, const Groups& groups, const QVector<bool>& open,
                   QString* error) {
     const db::Rows r =
-        db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库") + KvoLocal::WhereText(condition), condition.params);
+        db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库") + db::WhereText(condition), condition.params);
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return false;
     }
     QVector<QVector<qint64>> ids(groups.asked.size());
@@ -746,14 +757,14 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
     if (groups.anyType >= 0) open[groups.anyType] = true;
     for (const int g : std::as_const(groups.groupOfType)) open[g] = true;
     if (!open.contains(true)) return true;
-    const db::Clause bare = KvoLocal::BareCondition(condition);
+    const db::Clause bare = db::BareCondition(condition);
 
     // Two subqueries: min or max alone is one step down the table, both in one select would
     // read every row.
     const db::Rows bounds =
         db.query(QStringLiteral("SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)"));
     if (!bounds.ok()) {
-        setError(error, bounds.error());
+        fail(error, bounds.error());
         return false;
     }
     if (bounds.empty() || bounds[0].at(0).isNull()) return true;
@@ -784,7 +795,7 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
         const db::Rows r =
             db.query(QStringLiteral("SELECT rowid, 性质 FROM 总题库 WHERE ") + lookup.text + tail, lookup.params);
         if (!r.ok()) {
-            setError(error, r.error());
+            fail(error, r.error());
             return false;
         }
         QHash<qint64, int> selected;
@@ -833,31 +844,15 @@ int Count(const db::Clause& condition, QString* error) {
     return n;
 }
 
-bool Exists(const QString& 发表号, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Exists(db, 发表号, error); });
-}
-
 int ResetAnswerCounts(const db::Clause& condition, QString* error) {
     qint64 n = -1;
     withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) {
-        n = db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = 0, 答对数 = 0") + KvoLocal::WhereText(condition),
+        n = db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = 0, 答对数 = 0") + db::WhereText(condition),
                     condition.params);
-        if (n < 0) setError(error, db.lastError());
+        if (n < 0) fail(error, db.lastError());
         return n >= 0;
     });
     return n < 0 ? -1 : static_cast<int>(std::min<qint64>(n, INT_MAX));
-}
-
-bool AddAnswerCount(const QString& 发表号, bool right, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) {
-        db::Transaction tx(db);
-        if (!tx.active()) return refuse(error, db.lastError());
-        const qint64 n = AddAnswerCount(db, 发表号, right);
-        if (n < 0) return refuse(error, db.lastError());
-        if (n != 1)
-            return refuse(error, QStringLiteral("总题库中没有发表号为 [") + 发表号 + QStringLiteral("] 的试题。"));
-        return tx.commit() || refuse(error, db.lastError());
-    });
 }
 
 const QString& Table() { return kTable; }

@@ -167,9 +167,6 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
 db::Clause WithRowIds(const QVector<qint64>& ids);
 // The same on a connection of its own.
 int Count(const db::Clause& condition, QString* error = nullptr);
-// Whether a question with this number exists, on a connection of its own; false also on
-// failure (with the reason).
-bool Exists(const QString& 发表号, QString* error = nullptr);
 // Sets 答题数 and 答对数 to 0 in the questions that condition selects (empty for all), in one
 // statement. Questions reset; -1, with the reason, on failure.
 int ResetAnswerCounts(const db::Clause& condition = {}, QString* error = nullptr);
@@ -192,8 +189,5 @@ QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n);
 // Adds 1 to 答题数, and to 答对数 when right, of the one question, on the caller's connection and
 // inside its transaction; a counter without a value counts from 0. Rows changed, -1 on failure.
 qint64 AddAnswerCount(db::Db& db, const QString& 发表号, bool right);
-// The same on a connection of its own, in one transaction: exactly the one question or
-// nothing. False, with the reason, when there is no such question or on failure.
-bool AddAnswerCount(const QString& 发表号, bool right, QString* error = nullptr);
 
 }  // namespace KvoQuestionStore

@@ -8,7 +8,7 @@
 // returns. A failure shows RemoteErrorText (with the server's reason, when it gave one) once.
 #pragma once
 
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 
 #include <QDateTime>
 #include <QJsonObject>

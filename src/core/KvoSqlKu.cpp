@@ -9,7 +9,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpression>
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/KvoSqlKaoShi.h"
 
 namespace KvoSqlKu {

@@ -4,6 +4,7 @@
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
+#include "core/db/Clause.h"
 
 #include <QRandomGenerator>
 
@@ -21,7 +22,7 @@ bool CountRange(const db::Clause& filter, Counts& out, bool withPapers) {
 }
 
 bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPapers) {
-    const db::Clause pictures = KvoLocal::AndCondition(filter, KvoLocal::PictureCondition());
+    const db::Clause pictures = db::AndCondition(filter, KvoLocal::PictureCondition());
     Counts c;
     c.papers = withPapers ? KvoPaperStore::Count(db, filter) : 0;
     c.questions = KvoQuestionStore::Count(db, filter);

@@ -2,6 +2,7 @@
 
 #include "core/KvoJiaMiStr.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +28,6 @@ QFont QuestionTextFont() {
 namespace {
 
 using KvoJiaMiStr::TrimSpaces;
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 // One conversion through a fresh iconv descriptor. False at the first input byte that does
 // not convert (badOffset: its offset in bytes) or when iconv cannot convert at all.
@@ -331,18 +330,18 @@ bool WriteTextFile(const QString& text, const QString& path) {
         return false;
     QByteArray bytes;
     int bad = -1;
-    if (!EncodeGb18030(text + kCrLf, bytes, &bad)) {
+    if (!EncodeGb18030(text + TextConstants::LineBreak, bytes, &bad)) {
         const int line = static_cast<int>(text.left(bad).count(u'\n')) + 1;
-        Prompts::message(
-            failText + kCrLf + kCrLf + QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(line),
-            failTitle);
+        Prompts::message(failText + TextConstants::TwoLineBreaks +
+                             QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(line),
+                         failTitle);
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         const QString why = file.errorString();
         file.cancelWriting();
-        Prompts::message(failText + (why.isEmpty() ? QString() : kCrLf + kCrLf + why), failTitle);
+        Prompts::message(failText + (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why), failTitle);
         return false;
     }
     return true;
@@ -402,14 +401,14 @@ QString NormalizeExportText(const QString& text) {
     if (t.isEmpty()) return {};
     if (t.endsWith(u'\n')) t.chop(1);
     if (t.isEmpty()) return {};
-    t.replace(QStringLiteral("\n"), kCrLf);
+    t.replace(QStringLiteral("\n"), TextConstants::LineBreak);
     return TrimSpaces(t);
 }
 
 QString TrimRtfFragment(const QString& rtf) {
     QString r = TrimSpaces(rtf);
     if (r.size() < 4) return {};
-    r.replace(QStringLiteral(" \r\n"), kCrLf);
+    r.replace(QStringLiteral(" \r\n"), TextConstants::LineBreak);
     r.replace(QStringLiteral("\\par\r\n}"), QStringLiteral("}"));
     r.replace(QStringLiteral("\\par }"), QStringLiteral("}"));
     return TrimSpaces(r);
@@ -418,7 +417,7 @@ QString TrimRtfFragment(const QString& rtf) {
 QString CompactRtfParagraphs(const QString& rtf) {
     QString r = TrimSpaces(rtf);
     if (r.size() < 4) return {};
-    for (int i = 0; i < 2; ++i) r.replace(QStringLiteral(" \r\n"), kCrLf);
+    for (int i = 0; i < 2; ++i) r.replace(QStringLiteral(" \r\n"), TextConstants::LineBreak);
     for (int i = 0; i < 3; ++i) r.replace(QStringLiteral("\\par\r\n\\par"), QStringLiteral("\\par"));
     return TrimSpaces(r);
 }

@@ -3,8 +3,10 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/StoreLog.h"
 #include "core/KvoLocal.h"
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoUserStore.h"
+#include "core/KvoJiaMiStr.h"
 
 #include <QThread>
 
@@ -16,6 +18,9 @@ using KvoMain::CurrentUser;
 using KvoMain::RemoteUser;
 
 namespace {
+
+constexpr StoreLog::Reporter fail("KvoYongHu");
+
 // A text column counts when it is neither Null nor empty.
 bool takeText(const db::Value& v, QString& field) {
     if (v.isNull() || v.toString().isEmpty()) return false;
@@ -26,7 +31,7 @@ bool takeText(const db::Value& v, QString& field) {
 // The stricter test of the paper and test numbers: the text must sort above a single blank.
 void takeAboveBlank(const db::Value& v, QString& field, const QString& def) {
     const QString s = v.isNull() ? QString() : v.toString();
-    field = s > QStringLiteral(" ") ? s : def;
+    field = KvoJiaMiStr::IsBlank(s) ? def : s;
 }
 
 int intOr(const db::Value& v, int def) { return v.isNull() ? def : v.toInt(def); }
@@ -50,9 +55,12 @@ void takeRemoteIdentity(const db::Row& row) {
 
 namespace {
 
-bool fail(QString* error, const QString& why) { return StoreLog::Fail("KvoYongHu", error, why); }
-
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
+
+// The reason a write of one user's row did not change exactly that row.
+QString noUserOr(const db::Db& db, qint64 n, const QString& userId) {
+    return n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。");
+}
 
 }  // namespace
 
@@ -97,7 +105,7 @@ bool LoadUserSettings(const QString& userId, QString* error) {
         u.难度名称 = KvoLocal::LookupListName(QStringLiteral("列难度"), u.难度);
         CurrentUser = u;
     }
-    if (CurrentUser.试卷号 > QStringLiteral(" "))
+    if (!KvoJiaMiStr::IsBlank(CurrentUser.试卷号))
         KvoLocal::LoadCurrentPaper(CurrentUser.试卷号);
     else
         KvoMain::ResetCurrentPaper();
@@ -110,19 +118,10 @@ bool SaveCurrentUser(const QString& userId, QString* error) {
     const QString marker = CurrentUser.密码.isEmpty() ? QString() : RememberedPasswordMarker;
     const int level = std::clamp(CurrentUser.信誉度, 0, 255);
     // A row that holds these values already stays as it is: no write and no commit to wait for.
-    const db::Rows same =
-        db.query(QStringLiteral("SELECT count(*) FROM 用户表 WHERE 用户号 = ? AND 用户号 = ? COLLATE BINARY"
-                                " AND 密码 IS ? AND 信誉度 IS ? AND 位关联 IS ?"),
-                 {userId, userId, marker, level, CurrentUser.位关联});
-    if (same.ok() && same.scalar().toInt() == 1) return true;
+    if (KvoUserStore::HoldsAccount(db, userId, marker, level, CurrentUser.位关联)) return true;
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
-    qint64 n =
-        db.exec(QStringLiteral("UPDATE 用户表 SET 用户号 = ?, 密码 = ?, 信誉度 = ?, 位关联 = ? WHERE 用户号 = ?"),
-                {userId, marker, level, CurrentUser.位关联, userId});
-    if (n == 0)
-        n = db.exec(QStringLiteral("INSERT INTO 用户表 (用户号, 密码, 信誉度, 位关联) VALUES (?, ?, ?, ?)"),
-                    {userId, marker, level, CurrentUser.位关联});
+    const qint64 n = KvoUserStore::WriteAccount(db, userId, marker, level, CurrentUser.位关联);
     return (n == 1 && tx.commit()) || fail(error, db.lastError());
 }
 
@@ -262,22 +261,25 @@ int ChangeRemotePassword(const QString& userId, const QString& oldPassword, cons
 }
 
 bool SetLocalPassword(const QString& userId, const QString& password) {
-    return KvoBiaoZhun::ExecuteLocal(QStringLiteral("UPDATE 用户表 SET 密码 = ? WHERE 用户号 = ?"),
-                                     {password.isEmpty() ? QString() : RememberedPasswordMarker, userId}) == 1;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return fail(nullptr, openFailure(db));
+    const qint64 n = KvoUserStore::SetPassword(db, userId, password.isEmpty() ? QString() : RememberedPasswordMarker);
+    return n == 1 || fail(nullptr, noUserOr(db, n, userId));
 }
 
 bool SetUserCurrentPaper(const QString& databaseFile, const QString& databasePassword, const QString& userId,
                          const QString& paperNumber, QString* error) {
     db::LocalDb db(databaseFile, databasePassword);
     if (!db.isOpen()) return fail(error, openFailure(db));
-    const qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET 试卷号 = ? WHERE 用户号 = ?"), {paperNumber, userId});
-    return n == 1 ||
-           fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
+    const qint64 n = KvoUserStore::SetPaper(db, userId, paperNumber);
+    return n == 1 || fail(error, noUserOr(db, n, userId));
 }
 
 bool SetUsedMinutes(int minutes) {
-    return KvoBiaoZhun::ExecuteLocal(QStringLiteral("UPDATE 用户表 SET 已用分钟 = ? WHERE 用户号 = ?"),
-                                     {minutes, CurrentUser.用户号}) == 1;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) return fail(nullptr, openFailure(db));
+    const qint64 n = KvoUserStore::SetUsedMinutes(db, CurrentUser.用户号, minutes);
+    return n == 1 || fail(nullptr, noUserOr(db, n, CurrentUser.用户号));
 }
 
 }  // namespace KvoYongHu

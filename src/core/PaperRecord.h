@@ -2,7 +2,7 @@
 // exchange see it; read and written by KvoPaperStore.
 #pragma once
 
-#include "core/KvoMain.h"
+#include "core/RecordDates.h"
 
 #include <QDate>
 #include <QString>

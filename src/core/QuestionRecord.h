@@ -3,7 +3,7 @@
 // read and written on their own by KvoQuestionStore and KvoModImage.
 #pragma once
 
-#include "core/KvoMain.h"
+#include "core/RecordDates.h"
 
 #include <QDate>
 #include <QString>

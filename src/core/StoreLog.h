@@ -17,6 +17,21 @@ namespace StoreLog {
 void Failure(const char* store, const QString& reason);
 // Logs the failure and hands its reason to error (when given); always false.
 bool Fail(const char* store, QString* error, const QString& reason);
+// One module's failure helper: it names the module once, logs every failure and hands the
+// reason to the caller. fail(error, why) answers false, fail.count(error, why) -1.
+class Reporter {
+public:
+    constexpr explicit Reporter(const char* store) : m_store(store) {}
+    bool operator()(QString* error, const QString& why) const { return Fail(m_store, error, why); }
+    int count(QString* error, const QString& why) const {
+        Fail(m_store, error, why);
+        return -1;
+    }
+
+private:
+    const char* m_store;
+};
+
 // The reason a connection did not open: its own message, else a general one.
 QString OpenFailure(const db::Db& db);
 

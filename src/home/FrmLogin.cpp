@@ -14,6 +14,7 @@
 #include "home/HomeWindows.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
 #include "widgets/WindowRegistry.h"
@@ -46,8 +47,6 @@ using KvoMain::CurrentUser;
 using KvoSetWeiZhi::LayoutLevel;
 
 const QString kFontName = QStringLiteral("宋体");
-const QString kBlank = QStringLiteral(" ");
-const QString kLineBreaks = QStringLiteral("\r\n\r\n");
 
 // Colours are written as the documents give them: &HBBGGRR.
 QColor vbColor(quint32 bgr) { return QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)); }
@@ -109,7 +108,8 @@ std::function<bool()>& onlineProbe() {
 const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
 const QString kOfflineText = QStringLiteral("无网络连接，请查看电脑的网络连接是否正常？");
 const QString kNoCurrentPaperText = QStringLiteral("管理试题前，必须设置{当前试卷}，试题必须归属于试卷。") +
-                                    kLineBreaks + QStringLiteral("---- 强烈建议您，设置{当前试卷}，之后再{管理试题}！");
+                                    TextConstants::TwoLineBreaks +
+                                    QStringLiteral("---- 强烈建议您，设置{当前试卷}，之后再{管理试题}！");
 const QString kNoCurrentPaperTitle = QStringLiteral("没有设置{当前试卷}！");
 const QString kPaperUnreadableText = QStringLiteral("原设置的{当前试卷}无法读取，请重新设置{当前试卷}。");
 const QString kPaperUnreadableTitle = QStringLiteral("读{当前试卷}错误！");
@@ -751,7 +751,7 @@ void FrmLogin::OnEditQuestions() {
     const int width = screen.width() > 0 ? screen.width() : 28800;
     const int height = screen.height() > 0 ? screen.height() : 16200;
     if (width < 18600 || height < 10800) {
-        Prompts::message(QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。") + kLineBreaks +
+        Prompts::message(QStringLiteral("编辑试题时，屏幕分辨率需大于1240*720。") + TextConstants::TwoLineBreaks +
                              QStringLiteral("请调整屏幕分辨率！"),
                          QStringLiteral("注意屏幕分辨率："));
         return;
@@ -772,7 +772,7 @@ void FrmLogin::OnEditQuestions() {
     }
     hourglass.restore();
     if (CurrentPaper.用户号 != CurrentUser.用户号)
-        Prompts::message(QStringLiteral("你欲查看并修改他人的已有试卷。") + kLineBreaks +
+        Prompts::message(QStringLiteral("你欲查看并修改他人的已有试卷。") + TextConstants::TwoLineBreaks +
                              QStringLiteral("如要新录入自己的试题，需要先创建自己的试卷。"),
                          QStringLiteral("提示:"));
     openDoor(QStringLiteral("FrmTianJia"));
@@ -791,9 +791,9 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
     StudyQuery.shuffled = orderWord == QStringLiteral("随机");
 
     QString scope;
-    if (CurrentUser.试卷号 > kBlank) {
+    if (!KvoJiaMiStr::IsBlank(CurrentUser.试卷号)) {
         const KvoMain::PaperRecord before = CurrentPaper;
-        if (!KvoLocal::LoadCurrentPaper(CurrentUser.试卷号) && CurrentUser.试卷号 > kBlank)
+        if (!KvoLocal::LoadCurrentPaper(CurrentUser.试卷号) && !KvoJiaMiStr::IsBlank(CurrentUser.试卷号))
             CurrentPaper = before;  // unreadable, not missing: the paper in memory stays
         scope = CurrentPaper.编号 == CurrentUser.试卷号 ? CurrentPaper.名称 : QString();
     } else {
@@ -831,7 +831,8 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
         Prompts::message(QStringLiteral("按你当前设定的选择条件，本地数据库中无对应记录，请重新设置你的选择条件！"));
     } else {
         // A failed count is no empty selection: the database could not be read.
-        Prompts::message(QStringLiteral("读取本地数据库的试题时出错，无法统计所选的试题！") + kLineBreaks +
+        Prompts::message(QStringLiteral("读取本地数据库的试题时出错，无法统计所选的试题！") +
+                             TextConstants::TwoLineBreaks +
                              QStringLiteral("请检查程序目录下的数据库文件，或稍后再试。"),
                          kErrorTitle);
     }
@@ -896,7 +897,8 @@ void FrmLogin::OnUpload() {
         Prompts::message(QStringLiteral("读取本地[试卷库]时出错，无法查找你可上传的试卷！"), kErrorTitle);
         return;
     }
-    Prompts::message(QStringLiteral("本地[试卷库]中没有你可上传的试卷，请进行其它操作！") + kLineBreaks +
+    Prompts::message(QStringLiteral("本地[试卷库]中没有你可上传的试卷，请进行其它操作！") +
+                     TextConstants::TwoLineBreaks +
                      QStringLiteral("请尝试执行{编辑试卷}--[把单机试题全归属给注册用户]命令！"));
 }
 

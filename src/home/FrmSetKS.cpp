@@ -6,11 +6,12 @@
 #include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoMain.h"
-#include "core/KvoMockTest.h"
+#include "core/KvoMockDraw.h"
 #include "core/KvoStudyRange.h"
 #include "home/HomeWindows.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 
@@ -37,7 +38,6 @@ using KvoMain::CurrentUser;
 
 const QString kSettingsMode = QStringLiteral("设置参数");
 const QString kDefaultTitle = QStringLiteral("Zorvik综合培训系统");
-const QString kLineBreaks = QStringLiteral("\r\n\r\n");
 const QString kErrorTitle = QStringLiteral("出错了：");
 const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
 const QString kPaperTip = QStringLiteral("点击此标题 --- 设置我的当前试卷");
@@ -47,7 +47,7 @@ const QString kMockTestWindow = QStringLiteral("FrmKaoShi");
 const QString kLoadError = QStringLiteral("读取用户的基本信息时，出现异常！");
 const QString kSaveError = QStringLiteral("存储用户的基本信息时，出现异常！");
 const QString kRangeError = QStringLiteral("读取试卷的名称、题数、图片数等信息时，出现异常！");
-const QString kTestKept = kLineBreaks + QStringLiteral("原有的模拟测试保持不变。");
+const QString kTestKept = TextConstants::TwoLineBreaks + QStringLiteral("原有的模拟测试保持不变。");
 const QString kRenameDone = QStringLiteral("已成功设置【软件标题名】，可退出软件再启动后查看显示效果！");
 const QString kRenameToTyped = QStringLiteral("将软件名称改为[左侧文本框中的文字]");
 const QString kRenameToDefault = QStringLiteral("将软件名称改回《Zorvik综合培训系统》");
@@ -141,7 +141,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
         height = 9000;
         m_listTop->resize(m_listTop->width(), TwipsToPixels(6930));
     } else {
-        m_butOldTest->setVisible(KvoMockTest::HasDrawnTest());
+        m_butOldTest->setVisible(KvoMockDraw::HasDrawnTest());
         m_butSave->hide();
         m_butNewTest->show();
         height = 8510;
@@ -457,13 +457,13 @@ QVector<float> FrmSetKS::groupScores() const {
     return {};
 }
 
-void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(KvoMockTest::BalanceTypeCounts(shownCounts(), changed)); }
+void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(KvoMockDraw::BalanceTypeCounts(shownCounts(), changed)); }
 
 // ---- settings ------------------------------------------------------------------------------
 
 bool FrmSetKS::LoadStudySettings() {
-    KvoMockTest::Settings row;
-    const int found = KvoMockTest::LoadSettings(CurrentUser.用户号, row);
+    KvoMockDraw::Settings row;
+    const int found = KvoMockDraw::LoadSettings(CurrentUser.用户号, row);
     if (found < 0) {
         Prompts::message(kLoadError, kErrorTitle);
         return false;
@@ -483,7 +483,7 @@ bool FrmSetKS::LoadStudySettings() {
     if (minutes < 5) minutes = 90;
     if (minutes > 240) minutes = 240;
     m_textFen[0]->setText(withUnit(minutes, QStringLiteral("分钟")));
-    showCounts(KvoMockTest::BalanceTypeCounts({whole(row.考题数, 100), whole(row.单选题数, 80), whole(row.多选题数, 20),
+    showCounts(KvoMockDraw::BalanceTypeCounts({whole(row.考题数, 100), whole(row.单选题数, 80), whole(row.多选题数, 20),
                                                whole(row.填空题数, 0), whole(row.解答题数, 0)},
                                               0));
 
@@ -502,7 +502,7 @@ bool FrmSetKS::LoadStudySettings() {
 
 bool FrmSetKS::SaveStudySettings() {
     const TypeCounts counts = shownCounts();
-    KvoMockTest::Settings row;
+    KvoMockDraw::Settings row;
     row.位置 = m_txtFields[1]->text().trimmed();
     row.阶段 = m_txtFields[2]->text().trimmed();
     row.类别 = m_txtFields[3]->text().trimmed();
@@ -519,7 +519,7 @@ bool FrmSetKS::SaveStudySettings() {
     row.解答得分 = valueOf(m_textFen[4]);
     row.得分来源 = static_cast<int>(scoreSource());
     row.得分选项 = valueOf(m_textFen[5]);
-    if (!KvoMockTest::SaveSettings(CurrentUser.用户号, row)) return false;
+    if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
     m_saved = counts;
     return true;
 }
@@ -528,8 +528,9 @@ void FrmSetKS::saveAndClose() {
     BalanceTypeCounts(0);
     ApplyScoreSource();
     if (!SaveStudySettings()) {
-        Prompts::message(kSaveError + kLineBreaks + QStringLiteral("设置没有保存，本窗口保持打开，请稍后再试。"),
-                         kErrorTitle);
+        Prompts::message(
+            kSaveError + TextConstants::TwoLineBreaks + QStringLiteral("设置没有保存，本窗口保持打开，请稍后再试。"),
+            kErrorTitle);
         return;
     }
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
@@ -637,7 +638,8 @@ void FrmSetKS::showTitleControls() {
 void FrmSetKS::renameTitle() {
     bool saved = false;
     if (KvoBanBen::VersionRecord.软件显示 != kDefaultTitle) {
-        if (!Prompts::askYesNo(QStringLiteral("要将软件的标题名称改回《Zorvik综合培训系统》吗？") + kLineBreaks +
+        if (!Prompts::askYesNo(QStringLiteral("要将软件的标题名称改回《Zorvik综合培训系统》吗？") +
+                                   TextConstants::TwoLineBreaks +
                                    QStringLiteral("点击确定按钮，将写入软件默认的显示名称！"),
                                QStringLiteral("更改软件的标题名称")))
             return;
@@ -662,10 +664,11 @@ void FrmSetKS::renameTitle() {
 }
 
 void FrmSetKS::resetAnswerCounters() {
-    if (!Prompts::askYesNo(QStringLiteral("要{初始化答题信息}吗？---即清空[难点学习]记录。") + kLineBreaks +
+    if (!Prompts::askYesNo(QStringLiteral("要{初始化答题信息}吗？---即清空[难点学习]记录。") +
+                           TextConstants::TwoLineBreaks +
                            QStringLiteral("点击【是】将本机所有试题的答题数、答对数重置为零！")))
         return;
-    if (KvoQuestionStore::ResetAnswerCounts() > 0) {
+    if (KvoLocal::ResetAnswerCounts(KvoQuestionStore::Table())) {
         Prompts::message(QStringLiteral("已完成【初始化答题信息】，已将答题数、答对数重置为零！"));
         return;
     }
@@ -688,18 +691,19 @@ void FrmSetKS::CreateMockTest() {
     ApplyScoreSource();
     // Only counts saved just now are drawn: without a save the old test stays.
     if (!SaveStudySettings()) {
-        Prompts::message(kSaveError + kLineBreaks + QStringLiteral("设置没有保存，没有生成新的模拟测试。") + kTestKept,
+        Prompts::message(kSaveError + TextConstants::TwoLineBreaks +
+                             QStringLiteral("设置没有保存，没有生成新的模拟测试。") + kTestKept,
                          kErrorTitle);
         return;
     }
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
 
-    using KvoMockTest::DrawResult;
+    using KvoMockDraw::DrawResult;
     DrawResult result;
     int failedGroup = -1;
     {
         WindowServices::HourglassGuard hourglass;
-        result = KvoMockTest::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores(), &failedGroup);
+        result = KvoMockDraw::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores(), &failedGroup);
     }
     switch (result) {
     case DrawResult::Drawn: break;
@@ -714,11 +718,11 @@ void FrmSetKS::CreateMockTest() {
         Prompts::message(QStringLiteral("清除原有的模拟考题时出现异常！") + kTestKept);
         return;
     case DrawResult::GroupFailed:
-        Prompts::message(QStringLiteral("生成模拟考试试卷（%1）时出现异常！").arg(KvoMockTest::GroupName(failedGroup)) +
+        Prompts::message(QStringLiteral("生成模拟考试试卷（%1）时出现异常！").arg(KvoMockDraw::GroupName(failedGroup)) +
                          kTestKept);
         return;
     case DrawResult::NothingDrawn:
-        Prompts::message(QStringLiteral("按你设定的题型条件，无对应考试数据。") + kLineBreaks +
+        Prompts::message(QStringLiteral("按你设定的题型条件，无对应考试数据。") + TextConstants::TwoLineBreaks +
                          QStringLiteral("请重新设置各题型的试题数！") + kTestKept);
         return;
     case DrawResult::ScoresFailed:

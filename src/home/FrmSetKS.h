@@ -4,7 +4,7 @@
 // ("设置参数"), or the creation or continuation of a local mock test (any other mode).
 #pragma once
 
-#include "core/KvoMockTest.h"
+#include "core/KvoMockDraw.h"
 
 #include "widgets/WindowServices.h"
 
@@ -25,7 +25,7 @@ class FrmSetKS : public QDialog {
     Q_OBJECT
 
 public:
-    using TypeCounts = KvoMockTest::TypeCounts;
+    using TypeCounts = KvoMockDraw::TypeCounts;
 
     // Where the points of the drawn questions come from (用户表.得分来源).
     enum class ScoreSource { PageScores = 1, FixedScores = 2, QuestionScores = 3 };

@@ -1015,7 +1015,9 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
 
     // The counts shown stay those read when the view opened.
     if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, m_counts);
-    if (!KvoQuestionStore::AddAnswerCount(m_question.发表号, right)) KvoMain::ReportFailedWrite();
+    if (!KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, KvoQuestionStore::Table(),
+                                  m_question.发表号, right))
+        KvoMain::ReportFailedWrite();
 }
 
 void FrmKuanPing::LayoutSolutionFrame(bool withPicture) {

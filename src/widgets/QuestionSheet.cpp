@@ -1,6 +1,7 @@
 #include "widgets/QuestionSheet.h"
 
 #include "core/KvoGeShi.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
@@ -194,7 +195,7 @@ void QuestionSheet::setTexts(const QuestionRecord& q) {
 }
 
 const KvoSetWeiZhi::QuestionLayout& QuestionSheet::showQuestion(const QuestionRecord& q) {
-    return showQuestion(q, q.图片 > QStringLiteral(" "));
+    return showQuestion(q, !KvoJiaMiStr::IsBlank(q.图片));
 }
 
 const KvoSetWeiZhi::QuestionLayout& QuestionSheet::showQuestion(const QuestionRecord& q, bool hasPicture) {

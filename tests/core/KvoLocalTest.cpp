@@ -2,6 +2,7 @@
 #include "LocalFixture.h"
 
 #include "core/Settings.h"
+#include "core/db/Clause.h"
 
 using KvoMain::CurrentUser;
 
@@ -149,10 +150,10 @@ TEST_F(KvoLocalTest, PrefixConditionTakesWildcardsLiterally) {
     const db::Clause bad = KvoLocal::PrefixCondition("位置 OR 1=1 --", "");
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE " + bad.text, bad.params).toInt(), 0);
 
-    const db::Clause both = KvoLocal::AndCondition(KvoLocal::PrefixCondition("位置", "1"), {"发表号 <> ?", {"100-q"}});
+    const db::Clause both = db::AndCondition(KvoLocal::PrefixCondition("位置", "1"), {"发表号 <> ?", {"100-q"}});
     EXPECT_EQ(column("SELECT 位置 FROM 总题库 WHERE " + both.text + " ORDER BY 位置", both.params),
               QStringList({"10%a", "1_2", "1x2"}));
-    EXPECT_EQ(KvoLocal::AndCondition({}, {"x = ?", {1}}).text, "x = ?");
+    EXPECT_EQ(db::AndCondition({}, {"x = ?", {1}}).text, "x = ?");
 }
 
 // ---- Counts and lookups ----

@@ -3,8 +3,10 @@
 // group, none twice, and over many draws every question of the group equally often, whether
 // the range is sampled by row id (the whole bank, a code range) or read whole (a paper).
 #include "LocalFixture.h"
+#include "core/KvoMockDraw.h"
 
 #include "core/KvoQuestionStore.h"
+#include "core/db/Clause.h"
 
 #include <QHash>
 #include <QSet>
@@ -40,10 +42,9 @@ protected:
     // The 发表号 of the questions the condition selects among the types.
     QSet<QString> candidates(const db::Clause& filter, const QStringList& types) {
         QStringList marks(types.size(), "?");
-        db::Clause c =
-            KvoLocal::AndCondition(KvoLocal::BareCondition(filter), {"性质 IN (" + marks.join(",") + ")", {}});
+        db::Clause c = db::AndCondition(db::BareCondition(filter), {"性质 IN (" + marks.join(",") + ")", {}});
         for (const QString& t : types) c.params.push_back(t);
-        const QStringList ids = column("SELECT 发表号 FROM 总题库" + KvoLocal::WhereText(c), c.params);
+        const QStringList ids = column("SELECT 发表号 FROM 总题库" + db::WhereText(c), c.params);
         return QSet<QString>(ids.begin(), ids.end());
     }
 };
@@ -68,7 +69,7 @@ TEST_F(MockTestDrawTest, EachGroupIsAUniformChoiceOfItsQuestionsWithinTheFilter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QVector<QSet<QString>> range;
-        QVector<KvoLocal::MockTestGroup> asked;
+        QVector<KvoMockDraw::MockTestGroup> asked;
         int expectedTotal = 0;
         for (const Group& g : groups) {
             range << candidates(c.filter, g.types);
@@ -81,7 +82,7 @@ TEST_F(MockTestDrawTest, EachGroupIsAUniformChoiceOfItsQuestionsWithinTheFilter)
             db::LocalDb db(KvoMain::DatabaseFile, KvoMain::DatabasePassword);
             db::Transaction tx(db);
             ASSERT_TRUE(tx.active());
-            ASSERT_EQ(KvoLocal::DrawMockTestGroups(db, c.filter, asked), expectedTotal);
+            ASSERT_EQ(KvoMockDraw::DrawMockTestGroups(db, c.filter, asked), expectedTotal);
             const db::Rows r = db.query("SELECT 发表号, 性质 FROM 考题库 WHERE 考试人 = 'abc' ORDER BY 主键");
             tx.rollback();
             ASSERT_EQ(int(r.size()), expectedTotal);
@@ -136,7 +137,7 @@ TEST_F(MockTestDrawTest, SampleTakesAllOfASmallRangeAndNothingOfAnEmptyOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int selected =
-            scalar("SELECT count(*) FROM 总题库" + KvoLocal::WhereText(c.condition), c.condition.params).toInt();
+            scalar("SELECT count(*) FROM 总题库" + db::WhereText(c.condition), c.condition.params).toInt();
         QVector<qint64> ids;
         ASSERT_TRUE(KvoQuestionStore::Sample(db, c.condition, c.count, ids));
         EXPECT_EQ(ids.size(), std::min(c.count, selected));

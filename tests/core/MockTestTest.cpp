@@ -1,6 +1,7 @@
 // The mock test's data: clearing the user's test, drawing questions, setting their points and
 // the test id, and what CurrentUser holds afterwards.
 #include "LocalFixture.h"
+#include "core/db/Clause.h"
 
 using KvoMain::CurrentUser;
 
@@ -171,7 +172,7 @@ TEST_F(MockTestTest, SetMockTestScoresInTheSelectedRows) {
     addTest("abc", "f1", "14");
     addTest("other", "o1", "1");
 
-    EXPECT_TRUE(KvoLocal::SetMockTestScores(KvoLocal::AndCondition({"考试人 = ?", {"abc"}}, kSingleChoice), 0.1f));
+    EXPECT_TRUE(KvoLocal::SetMockTestScores(db::AndCondition({"考试人 = ?", {"abc"}}, kSingleChoice), 0.1f));
     EXPECT_TRUE(KvoLocal::SetMockTestScores({" Where (考试人=? and 性质 = '14')", {"abc"}}, 2.5f));
     const db::Rows r = rows("SELECT 发表号, 得分数 FROM 考题库 ORDER BY 主键");
     ASSERT_EQ(r.size(), 5u);

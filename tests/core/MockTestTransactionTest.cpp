@@ -2,6 +2,7 @@
 // groups, and that a test is replaced in one transaction or not at all, with CurrentUser left
 // to the caller.
 #include "LocalFixture.h"
+#include "core/KvoMockDraw.h"
 
 #include <QSet>
 
@@ -67,7 +68,7 @@ TEST_F(MockTestTransactionTest, DrawTakesEachGroupsCountOfItsTypesWithinTheFilte
     struct Case {
         const char* name;
         db::Clause filter;
-        QVector<KvoLocal::MockTestGroup> groups;
+        QVector<KvoMockDraw::MockTestGroup> groups;
         QVector<int> expected;  // rows per group
     };
     const Case cases[] = {
@@ -86,7 +87,7 @@ TEST_F(MockTestTransactionTest, DrawTakesEachGroupsCountOfItsTypesWithinTheFilte
         db::Transaction tx(db);
         ASSERT_TRUE(tx.active());
         int failed = 7;
-        const int n = KvoLocal::DrawMockTestGroups(db, c.filter, c.groups, &failed);
+        const int n = KvoMockDraw::DrawMockTestGroups(db, c.filter, c.groups, &failed);
         ASSERT_TRUE(tx.commit());
         EXPECT_EQ(failed, -1);
 
@@ -122,7 +123,7 @@ TEST_F(MockTestTransactionTest, DrawCopiesTheQuestionAsTheSingleDrawDoes) {
     addQuestion({.发表号 = "q", .性质 = "9", .答案 = "ACD", .答题秒数 = 45, .得分数 = 2.5});
     db::LocalDb db = held();
     db::Transaction tx(db);
-    ASSERT_EQ(KvoLocal::DrawMockTestGroups(db, {}, {{kMultiple, 5}}), 1);
+    ASSERT_EQ(KvoMockDraw::DrawMockTestGroups(db, {}, {{kMultiple, 5}}), 1);
     ASSERT_TRUE(tx.commit());
     const db::Rows r = rows("SELECT * FROM 考题库 WHERE 发表号 = 'q'");
     ASSERT_EQ(r.size(), 1u);
@@ -143,7 +144,7 @@ TEST_F(MockTestTransactionTest, DrawIsRandomAtEachDrawWhateverTheRandomNumbersHo
         run("DELETE FROM 考题库");
         db::LocalDb db = held();
         db::Transaction tx(db);
-        ASSERT_EQ(KvoLocal::DrawMockTestGroups(db, {}, {{kSingle, 5}}), 5);
+        ASSERT_EQ(KvoMockDraw::DrawMockTestGroups(db, {}, {{kSingle, 5}}), 5);
         ASSERT_TRUE(tx.commit());
         const QStringList drawn = test();
         ASSERT_EQ(drawn.size(), 5);
@@ -168,7 +169,7 @@ TEST_F(MockTestTransactionTest, HeldStepsAreUndoneTogetherAndTheMemoryWaitsForTh
         db::Transaction tx(db);
         ASSERT_TRUE(tx.active());
         ASSERT_TRUE(KvoLocal::ClearMockTest(db));
-        ASSERT_EQ(KvoLocal::DrawMockTestGroups(db, {}, {{kSingle, 3}, {kMultiple, 2}}), 5);
+        ASSERT_EQ(KvoMockDraw::DrawMockTestGroups(db, {}, {{kSingle, 3}, {kMultiple, 2}}), 5);
         ASSERT_TRUE(KvoLocal::SetMockTestScores(db, {"考试人 = ?", {"abc"}}, 4));
         // Nobody else sees the new test before the commit.
         expectOldTest();
@@ -181,7 +182,7 @@ TEST_F(MockTestTransactionTest, HeldStepsAreUndoneTogetherAndTheMemoryWaitsForTh
     db::LocalDb db = held();
     db::Transaction tx(db);
     ASSERT_TRUE(KvoLocal::ClearMockTest(db));
-    ASSERT_EQ(KvoLocal::DrawMockTestGroups(db, {}, {{kSingle, 3}, {kMultiple, 2}}), 5);
+    ASSERT_EQ(KvoMockDraw::DrawMockTestGroups(db, {}, {{kSingle, 3}, {kMultiple, 2}}), 5);
     ASSERT_TRUE(KvoLocal::SetMockTestScores(db, {"考试人 = ?", {"abc"}}, 4));
     ASSERT_TRUE(tx.commit());
     EXPECT_EQ(test().size(), 5);
@@ -211,7 +212,7 @@ TEST_F(MockTestTransactionTest, ALockedDatabaseLeavesTheOldTestAsItWas) {
         db::Transaction tx(db);
         ASSERT_TRUE(tx.active());
         ASSERT_TRUE(KvoLocal::ClearMockTest(db));
-        ASSERT_EQ(KvoLocal::DrawMockTestGroups(db, {}, {{kSingle, 4}}), 4);
+        ASSERT_EQ(KvoMockDraw::DrawMockTestGroups(db, {}, {{kSingle, 4}}), 4);
         EXPECT_FALSE(tx.commit());
     }
     ASSERT_GE(m_db.exec("COMMIT"), 0);
@@ -226,10 +227,10 @@ TEST_F(MockTestTransactionTest, AFailedDrawNamesTheGroupThatFailed) {
     db::LocalDb db = held();
     db::Transaction tx(db);
     int failed = -1;
-    EXPECT_EQ(KvoLocal::DrawMockTestGroups(db, {}, {{kSingle, 2}, {kMultiple, 2}, {{"14"}, 2}}, &failed), -1);
+    EXPECT_EQ(KvoMockDraw::DrawMockTestGroups(db, {}, {{kSingle, 2}, {kMultiple, 2}, {{"14"}, 2}}, &failed), -1);
     EXPECT_EQ(failed, 2);
     // A filter that cannot be read fails before any group.
-    EXPECT_EQ(KvoLocal::DrawMockTestGroups(db, {"没有的列 = ?", {1}}, {{kSingle, 2}}, &failed), -1);
+    EXPECT_EQ(KvoMockDraw::DrawMockTestGroups(db, {"没有的列 = ?", {1}}, {{kSingle, 2}}, &failed), -1);
     EXPECT_EQ(failed, -1);
 }
 

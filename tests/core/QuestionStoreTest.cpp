@@ -259,3 +259,45 @@ TEST_F(QuestionStore, RowsWithNullsAndOlderDatesReadAsDefaults) {
 }
 
 }  // namespace
+
+// The study view's and the upload's reads name their own columns: each reads back the fields
+// it is meant to carry, with the values the question was saved with, and no other.
+TEST_F(QuestionStore, StudyAndUploadReadsCarryTheirFields) {
+    QuestionRecord q = fullRecord(kId);
+    QString error;
+    ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(kId, QuestionPicture, "png", QByteArray("bytes"), &error))
+        << error.toStdString();
+    q.图片 = "png";
+
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    ASSERT_TRUE(db.isOpen());
+    const db::Clause study = KvoQuestionStore::StudySelect({"WHERE 发表号 = ?", {kId}}, "发表号");
+    const db::Rows s = db.query(study.text, study.params);
+    ASSERT_TRUE(s.ok()) << s.error().toStdString();
+    ASSERT_EQ(s.size(), 1u);
+    const QuestionRecord studied = KvoQuestionStore::FromRow(s[0]);
+    QuestionRecord expected;
+    for (auto field : {&QuestionRecord::用户号, &QuestionRecord::位置, &QuestionRecord::阶段, &QuestionRecord::类别,
+                       &QuestionRecord::性质, &QuestionRecord::难度, &QuestionRecord::发表号, &QuestionRecord::试卷号,
+                       &QuestionRecord::问题, &QuestionRecord::选A, &QuestionRecord::选B, &QuestionRecord::选C,
+                       &QuestionRecord::选D, &QuestionRecord::选E, &QuestionRecord::图片, &QuestionRecord::答案,
+                       &QuestionRecord::解答, &QuestionRecord::图片2})
+        expected.*field = q.*field;
+    for (auto field : {&QuestionRecord::表情号, &QuestionRecord::信誉度, &QuestionRecord::排序, &QuestionRecord::虚拟金,
+                       &QuestionRecord::答对数, &QuestionRecord::答题数})
+        expected.*field = q.*field;
+    expected.得分数 = q.得分数;
+    EXPECT_EQ(studied, expected);
+
+    const db::Rows u = KvoQuestionStore::LoadForUpload(db, kId);
+    ASSERT_TRUE(u.ok()) << u.error().toStdString();
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(u[0]["位图"].toBytes(), QByteArray("bytes"));
+    EXPECT_EQ(u[0]["发表日期"].toString(), "2024-03-05");
+    EXPECT_EQ(u[0]["修改数"].toInt(), q.修改数);
+    EXPECT_EQ(u[0]["问TXT"].toString(), q.问TXT);
+    // The paper, the key and the local counters are not the upload's to send.
+    for (const char* local : {"试卷号", "发表号", "答题数", "审核日期"})
+        EXPECT_FALSE(u[0].has(QString::fromUtf8(local))) << local;
+}

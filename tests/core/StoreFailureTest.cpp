@@ -4,7 +4,7 @@
 #include "LocalFixture.h"
 
 #include "core/KvoBiaoZhun.h"
-#include "core/KvoMockTest.h"
+#include "core/KvoMockDraw.h"
 #include "core/KvoModImage.h"
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
@@ -31,14 +31,12 @@ TEST_F(StoreFailure, EveryFailureGivesItsReasonAndChangesNothing) {
         {"a question without a stored picture extracts nothing",
          [&](QString* e) { return !KvoModImage::ExtractPicture("Q1", KvoMain::ProgramFolder + "out.png", 1, e); }},
         {"the mock-test settings of a missing user are not saved",
-         [](QString* e) { return !KvoMockTest::SaveSettings("无此人", {}, e); }},
+         [](QString* e) { return !KvoMockDraw::SaveSettings("无此人", {}, e); }},
         {"the current paper of a missing user is not stored",
          [](QString* e) {
              return !KvoYongHu::SetUserCurrentPaper(KvoMain::DatabaseFile, KvoMain::DatabasePassword, "无此人", "P1",
                                                     e);
          }},
-        {"a count over an unknown table is refused",
-         [](QString* e) { return KvoLocal::CountRows("无此表", {}, e) < 0; }},
         {"a count over a statement that is not a query fails",
          [](QString* e) {
              return KvoLocal::CountQueryRows({"DELETE FROM 总题库", {}}, e) < 0;

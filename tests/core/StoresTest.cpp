@@ -1,7 +1,7 @@
 // The stores the home and settings windows share: the study and mock-test settings row and
 // the paper chooser's rows.
 #include "LocalFixture.h"
-#include "core/KvoMockTest.h"
+#include "core/KvoMockDraw.h"
 #include "core/KvoStudyRange.h"
 
 namespace {
@@ -10,10 +10,10 @@ class StoresTest : public LocalFixture {};
 
 TEST_F(StoresTest, SettingsRowRoundTripsAndTellsMissingFromFailed) {
     addUser("张三");
-    KvoMockTest::Settings read;
-    ASSERT_EQ(KvoMockTest::LoadSettings("张三", read), 1);
+    KvoMockDraw::Settings read;
+    ASSERT_EQ(KvoMockDraw::LoadSettings("张三", read), 1);
 
-    KvoMockTest::Settings s;
+    KvoMockDraw::Settings s;
     s.位置 = "01";
     s.阶段 = "";
     s.类别 = "0102";
@@ -31,8 +31,8 @@ TEST_F(StoresTest, SettingsRowRoundTripsAndTellsMissingFromFailed) {
     s.得分来源 = 2;
     s.得分选项 = 0.5;
     run("UPDATE 用户表 SET 判断题数 = 9, 判断得分 = 9 WHERE 用户号 = '张三'");
-    ASSERT_TRUE(KvoMockTest::SaveSettings("张三", s));
-    ASSERT_EQ(KvoMockTest::LoadSettings("张三", read), 1);
+    ASSERT_TRUE(KvoMockDraw::SaveSettings("张三", s));
+    ASSERT_EQ(KvoMockDraw::LoadSettings("张三", read), 1);
     EXPECT_EQ(read.类别.toString(), "0102");
     EXPECT_EQ(read.试卷号.toString(), "P1");
     EXPECT_EQ(read.考题数.toInt(), 50);
@@ -42,12 +42,12 @@ TEST_F(StoresTest, SettingsRowRoundTripsAndTellsMissingFromFailed) {
     // True/false questions are drawn and scored with single choice.
     EXPECT_EQ(scalar("SELECT count(*) FROM 用户表 WHERE 用户号 = '张三' AND 判断题数 = 0 AND 判断得分 = 1").toInt(), 1);
 
-    EXPECT_EQ(KvoMockTest::LoadSettings("没有的人", read), 0);
-    EXPECT_FALSE(KvoMockTest::SaveSettings("没有的人", s));
+    EXPECT_EQ(KvoMockDraw::LoadSettings("没有的人", read), 0);
+    EXPECT_FALSE(KvoMockDraw::SaveSettings("没有的人", s));
     KvoMain::DatabasePassword = "not the key";
-    EXPECT_EQ(KvoMockTest::LoadSettings("张三", read), -1);
+    EXPECT_EQ(KvoMockDraw::LoadSettings("张三", read), -1);
     EXPECT_EQ(read.类别.toString(), "0102");  // left as it was
-    EXPECT_FALSE(KvoMockTest::SaveSettings("张三", s));
+    EXPECT_FALSE(KvoMockDraw::SaveSettings("张三", s));
 }
 
 TEST_F(StoresTest, PaperChoicesListThePapersInTheirOrder) {

@@ -2,6 +2,7 @@
 #include "LocalFixture.h"
 #include "core/KvoLocal.h"
 #include "core/KvoStudyRange.h"
+#include "core/db/Clause.h"
 
 using KvoMain::CurrentUser;
 
@@ -105,8 +106,7 @@ TEST_F(StudyQueryTest, RangeCountsComeFromTheNarrowIndexes) {
         EXPECT_EQ(counts.papers, std::max(c.papers, 0)) << c.filter.text.toStdString();
         EXPECT_EQ(counts.questions, c.questions) << c.filter.text.toStdString();
         EXPECT_EQ(counts.pictures, c.pictures) << c.filter.text.toStdString();
-        EXPECT_EQ(KvoLocal::CountRows("总题库", c.filter), c.questions);
-        for (const db::Clause& where : {c.filter, KvoLocal::AndCondition(c.filter, KvoLocal::PictureCondition())}) {
+        for (const db::Clause& where : {c.filter, db::AndCondition(c.filter, KvoLocal::PictureCondition())}) {
             const QString sql = "EXPLAIN QUERY PLAN SELECT count(*) FROM 总题库" +
                                 (where.isEmpty() ? QString() : " WHERE (" + where.text + ")");
             QStringList steps;
@@ -115,8 +115,6 @@ TEST_F(StudyQueryTest, RangeCountsComeFromTheNarrowIndexes) {
             EXPECT_TRUE(plan.contains("COVERING INDEX")) << plan.toStdString();
         }
     }
-    EXPECT_EQ(KvoLocal::CountRows("没有的表"), -1);
-    EXPECT_EQ(KvoLocal::CountRows("总题库", {"no_such_column = 1", {}}), -1);
 }
 
 TEST_F(StudyQueryTest, StudyQueryCountsItsRows) {

@@ -14,7 +14,7 @@ const QString kMockTest = QStringLiteral("模拟测试");
 const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
 
 TEST(BalanceTypeCounts, KeepsTheCountsSummingToTheSize) {
-    using C = KvoMockTest::TypeCounts;
+    using C = KvoMockDraw::TypeCounts;
     struct Case {
         const char* what;
         C before;
@@ -39,7 +39,7 @@ TEST(BalanceTypeCounts, KeepsTheCountsSummingToTheSize) {
         {"an unknown change counts as the size", {100, 10, 20, 30, 0}, 9, {100, 50, 20, 30, 0}},
     };
     for (const Case& c : cases) {
-        const C got = KvoMockTest::BalanceTypeCounts(c.before, c.changed);
+        const C got = KvoMockDraw::BalanceTypeCounts(c.before, c.changed);
         EXPECT_EQ(got, c.after) << c.what << ": got " << got.考题数 << "/" << got.单选题数 << "/" << got.多选题数 << "/"
                                 << got.填空题数 << "/" << got.解答题数;
     }

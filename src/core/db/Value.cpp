@@ -1,5 +1,7 @@
 #include "core/db/Value.h"
 
+#include <QRegularExpression>
+
 namespace db {
 
 namespace {
@@ -90,6 +92,22 @@ const Value& Row::value(const QString& name) const { return at(m_cols ? m_cols->
 Value Rows::scalar() const {
     if (m_rows.empty()) return {};
     return m_rows.front().at(0);
+}
+
+std::optional<QDateTime> ParseStoredDate(const Value& v) {
+    if (v.isNull()) return std::nullopt;
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?"));
+    const QRegularExpressionMatch m = re.match(v.toString());
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid()) return std::nullopt;
+    QTime t(0, 0);
+    if (m.capturedLength(4) > 0) {
+        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!t.isValid()) return std::nullopt;
+    }
+    return QDateTime(d, t);
 }
 
 }  // namespace db

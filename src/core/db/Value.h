@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -51,6 +53,10 @@ private:
 };
 
 using Params = std::vector<Value>;
+
+// A stored date: ISO text "yyyy-mm-dd" with an optional time, the month and day of one or
+// two digits. Nothing for Null or a text that is not a date.
+std::optional<QDateTime> ParseStoredDate(const Value& v);
 
 // Column names of a result, with a lookup that ignores letter case.
 class Columns {

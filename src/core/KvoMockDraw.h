@@ -1,14 +1,18 @@
 // A new local mock test as the settings window makes it: the balance of the counts per type
-// group, and the drawing of the questions in one transaction. No window: the settings window
-// maps its boxes to these values and tells the user what the result says.
+// group, and the drawing of the questions in one transaction, read here from start to end. No window: the settings
+// window maps its boxes to these values and tells the user what the result says.
 #pragma once
 
 #include "core/db/Db.h"
 
+namespace db {
+class LocalDb;
+}
+
 #include <QStringList>
 #include <QVector>
 
-namespace KvoMockTest {
+namespace KvoMockDraw {
 
 // The mock-test size and its counts per type group. 单选题数 counts true/false and single
 // choice together.
@@ -72,7 +76,25 @@ enum class DrawResult {
 DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
                        int* failedGroup = nullptr, QString* error = nullptr);
 
+// One type group of a mock test: the 性质 values it takes and how many questions it wants.
+struct MockTestGroup {
+    QStringList types;
+    int count = 0;
+};
+// Draws a new mock test for the current user on a connection the caller holds, inside the
+// caller's transaction: for each group in turn, up to its count (clamped to 0..120) of the
+// questions that filter selects and whose 性质 is one of the group's, chosen uniformly at
+// random at the moment of the draw (KvoQuestionStore::Sample: through the index, without
+// reading a large range whole), and copied by KvoLocal::DrawMockTestQuestions; then the test
+// is marked open (已用分钟 0, 考题号 "模拟考试"). No 随机数 is rewritten: a refill would rewrite
+// every question of the range. A type named by two groups goes to the first. Leaves
+// CurrentUser alone. The number of questions drawn; -1 on failure, with failedGroup (when
+// given) set to the index of the group whose copy failed, or -1 when choosing or marking
+// failed.
+int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
+                       int* failedGroup = nullptr);
+
 // Whether the current user has drawn questions waiting in 考题库; false on failure.
 bool HasDrawnTest(QString* error = nullptr);
 
-}  // namespace KvoMockTest
+}  // namespace KvoMockDraw

@@ -1,20 +1,24 @@
-#include "core/KvoMockTest.h"
+#include "core/KvoMockDraw.h"
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoExamQuestionStore.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
+#include "core/KvoUserStore.h"
 #include "core/StoreLog.h"
-#include "core/KvoMain.h"
+#include "core/KvoMainRecords.h"
+#include "core/db/Clause.h"
 
 #include <algorithm>
 
-namespace KvoMockTest {
+namespace KvoMockDraw {
 
 using KvoMain::CurrentUser;
 
 namespace {
+
+constexpr StoreLog::Reporter fail("KvoMockDraw");
 
 QStringList codes(std::initializer_list<KvoGeShi::QuestionType> types) {
     QStringList out;
@@ -23,15 +27,7 @@ QStringList codes(std::initializer_list<KvoGeShi::QuestionType> types) {
 }
 
 // The condition "性质 IN (...)" of a type group.
-db::Clause groupCondition(int group) {
-    QStringList marks;
-    db::Params types;
-    for (const QString& t : GroupTypes(group)) {
-        marks << QStringLiteral("?");
-        types.push_back(t);
-    }
-    return {QStringLiteral("性质 IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), types};
-}
+db::Clause groupCondition(int group) { return db::In(QStringLiteral("性质"), GroupTypes(group)); }
 
 }  // namespace
 
@@ -84,12 +80,43 @@ TypeCounts BalanceTypeCounts(TypeCounts c, int changed) {
 
 namespace {
 
-// Keeps the reason of a failure for the caller and the log.
-void setError(QString* error, const QString& why) { StoreLog::Fail("KvoMockTest", error, why); }
-
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
 }  // namespace
+
+int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
+                       int* failedGroup) {
+    if (failedGroup) *failedGroup = -1;
+    const db::Clause range = db::BareCondition(filter);
+    // Every group's questions chosen at random in one pass through the index; each group's
+    // draw then copies exactly those.
+    QVector<KvoQuestionStore::SampleGroup> asked;
+    QStringList taken;  // a type named by two groups goes to the first
+    for (const MockTestGroup& g : groups) {
+        const int wanted = std::clamp(g.count, 0, 120);
+        KvoQuestionStore::SampleGroup s{{}, wanted};
+        for (const QString& t : g.types)
+            if (wanted > 0 && !taken.contains(t)) s.types << t;
+        if (wanted > 0) taken += g.types;
+        if (s.types.isEmpty()) s.count = 0;  // a group without types draws nothing
+        asked.push_back(s);
+    }
+    QVector<QVector<qint64>> chosen;
+    if (!KvoQuestionStore::Sample(db, range, asked, chosen)) return -1;
+    int total = 0;
+    for (int g = 0; g < groups.size(); ++g) {
+        if (chosen[g].isEmpty()) continue;
+        const db::Clause group = db::AndCondition(range, db::In(QStringLiteral("性质"), asked[g].types));
+        if (!KvoLocal::DrawMockTestQuestions(db, db::AndCondition(group, KvoQuestionStore::WithRowIds(chosen[g])),
+                                             static_cast<int>(chosen[g].size()))) {
+            if (failedGroup) *failedGroup = g;
+            return -1;
+        }
+        total += static_cast<int>(chosen[g].size());
+    }
+    if (KvoUserStore::MarkTest(db, CurrentUser.用户号.trimmed(), KvoLocal::MockTestId) < 0) return -1;
+    return total;
+}
 
 DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
                        int* failedGroup, QString* error) {
@@ -97,7 +124,7 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (failedGroup) *failedGroup = -1;
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     auto ended = [&](DrawResult result, const QString& why) {
-        setError(error, why);
+        fail(error, why);
         return result;
     };
     if (!db.isOpen()) return ended(DrawResult::Busy, openFailure(db));
@@ -113,9 +140,9 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (!KvoLocal::ClearMockTest(db)) return ended(DrawResult::ClearFailed, db.lastError());
 
     const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
-    QVector<KvoLocal::MockTestGroup> groups;
+    QVector<MockTestGroup> groups;
     for (int g = 0; g < GroupCount; ++g) groups.push_back({GroupTypes(g), wanted[g]});
-    if (KvoLocal::DrawMockTestGroups(db, filter, groups, &failed) < 0) {
+    if (DrawMockTestGroups(db, filter, groups, &failed) < 0) {
         // A failed choice is told as the first group that wanted questions.
         for (int g = 0; failed < 0 && g < GroupCount; ++g)
             if (wanted[g] > 0) failed = g;
@@ -128,7 +155,7 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
 
     for (int g = 0; g < scores.size() && g < GroupCount; ++g) {
         const db::Clause rows =
-            KvoLocal::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
+            db::AndCondition({QStringLiteral("考试人 = ?"), {CurrentUser.用户号}}, groupCondition(g));
         if (!KvoLocal::SetMockTestScores(db, rows, scores[g])) return ended(DrawResult::ScoresFailed, db.lastError());
     }
     if (!tx.commit()) return ended(DrawResult::CommitFailed, db.lastError());
@@ -158,14 +185,14 @@ int LoadSettings(const QString& userId, Settings& out, QString* error) {
     for (const SettingsColumn& c : kSettingsColumns) names << QString::fromUtf8(c.name);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return -1;
     }
     const db::Rows r = db.query(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                                     QStringLiteral(" FROM 用户表 WHERE 用户号 = ? LIMIT 1"),
                                 {userId});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail(error, r.error());
         return -1;
     }
     if (r.empty()) return 0;
@@ -176,35 +203,36 @@ int LoadSettings(const QString& userId, Settings& out, QString* error) {
 }
 
 bool SaveSettings(const QString& userId, const Settings& settings, QString* error) {
-    QStringList sets;
-    db::Params params;
+    // True/false questions are drawn and scored with single choice.
+    QStringList columns;
+    db::Params values;
     for (const SettingsColumn& c : kSettingsColumns) {
-        sets << QString::fromUtf8(c.name) + QStringLiteral(" = ?");
-        params.push_back(settings.*c.field);
+        columns << QString::fromUtf8(c.name);
+        values.push_back(settings.*c.field);
     }
-    params.push_back(userId);
+    columns << QStringLiteral("判断题数") << QStringLiteral("判断得分");
+    values.push_back(0);
+    values.push_back(1);
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return false;
     }
-    const qint64 n = db.exec(QStringLiteral("UPDATE 用户表 SET ") + sets.join(QStringLiteral(", ")) +
-                                 QStringLiteral(", 判断题数 = 0, 判断得分 = 1 WHERE 用户号 = ?"),
-                             params);
-    if (n != 1) setError(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
+    const qint64 n = KvoUserStore::SetColumns(db, userId, columns, values);
+    if (n != 1) fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
     return n == 1;
 }
 
 bool HasDrawnTest(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
-        setError(error, openFailure(db));
+        fail(error, openFailure(db));
         return false;
     }
     QString why;
     const int drawn = KvoExamQuestionStore::CountTestOf(db, CurrentUser.用户号, &why);
-    if (drawn < 0) setError(error, why);
+    if (drawn < 0) fail(error, why);
     return drawn > 0;
 }
 
-}  // namespace KvoMockTest
+}  // namespace KvoMockDraw
