@@ -83,8 +83,15 @@ TEST_F(DemoServerTest, TheReadmesAccountsLogInAndTheDemoExamineeSignsIn) {
     const db::Rows library = KvoMyShangXia::RemotePaperList(QString(), false);
     ASSERT_TRUE(library.ok()) << library.error().toStdString();
     QStringList papers;
-    for (const db::Row& r : library) papers << r["编号"].toString();
+    QString demoPaperOwner;
+    for (const db::Row& r : library) {
+        papers << r["编号"].toString();
+        if (r["编号"].toString() == "ZVDEMOSRV01") demoPaperOwner = r["用户号"].toString();
+    }
     EXPECT_TRUE(papers.contains("ZVDEMOSRV01")) << papers.join(',').toStdString();
+    // Another user's paper, so that its download counts among the papers the library window
+    // says are held from others (本机有).
+    EXPECT_EQ(demoPaperOwner.toLower(), KvoMain::SuperAdminId().toLower());
 
     // The demo category and its examinees, open for a sign-in with the README's exam password.
     QStringList categories, examinees;

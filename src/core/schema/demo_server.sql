@@ -133,12 +133,14 @@ INSERT INTO 列难度 (排序, 编号, 名称, 英文名, 用户号, 父关联, 
   (90, '8', '很难', 'Very Hard', '', '', 0, 10, 0, '需要深入理解与综合运用', true),
   (100, '9', '极难', 'Extremely Hard', '', '', 0, 10, 0, '竞赛或拔高难度', true);
 
--- A small paper in the server's library, free to download.
+-- A small paper in the server's library, free to download. The top administrator owns it, so a
+-- user's download counts among the papers downloaded from others, as any library paper does.
 INSERT INTO public.试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 修改否, 信誉度, 虚拟金,
   上传数, 下载数, 新建日期, 修改日期, 审核员, 审核日期, 总分钟数, 总得分数)
-VALUES (10, 'ZVDEMOSRV01', '服务器演示试卷', 'demo', '', '01', '', '06', '', '3',
-        '演示服务器上的试卷：可下载到本机学习。', '', false, 5, 0, 1, 0,
-        '2026-12-01', '2026-12-01', '', '2010-01-01', 0, 0);
+SELECT 10, 'ZVDEMOSRV01', '服务器演示试卷', a.用户号, '', '01', '', '06', '', '3',
+       '演示服务器上的试卷：可下载到本机学习。', '', false, 5, 0, 1, 0,
+       '2026-12-01', '2026-12-01', '', '2010-01-01', 0, 0
+FROM (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
 
 WITH demo (序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答) AS (VALUES
   ('01', '1', '0108', '1', '地球绕太阳公转一周约需一年。', '正确', '错误', '', '', 'A', '地球公转周期约为 365 天。'),
@@ -161,7 +163,7 @@ WITH demo (序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答) AS (
 INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 近关联,
   问题, 问TXT, 图片, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数, 上传数, 下载数,
   审核员, 审核日期)
-SELECT 'demo', 0, 5, '2026-12-01', '2026-12-01', '01', '', 类别, 性质, 难度, 序号::integer * 10, 'ZVDEMOSRV01' || 序号,
+SELECT a.用户号, 0, 5, '2026-12-01', '2026-12-01', '01', '', 类别, 性质, 难度, 序号::integer * 10, 'ZVDEMOSRV01' || 序号,
        'ZVDEMOSRV01', '',
        r.head || 问 || '\par}', left(问, 255), '',
        CASE WHEN A = '' THEN '' ELSE r.head || A || '\par}' END,
@@ -171,7 +173,8 @@ SELECT 'demo', 0, 5, '2026-12-01', '2026-12-01', '01', '', 类别, 性质, 难�
        '', 答案, '',
        r.head || 解答 || '\par}',
        60, 0, 0, 0, CASE WHEN 性质 IN ('8', '14') THEN 2 ELSE 1 END, 1, 0, '', '2010-01-01'
-FROM demo CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' AS head) r;
+FROM demo CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' AS head) r
+CROSS JOIN (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
 SELECT public.zv_recount('ZVDEMOSRV01');
 
 -- The demo exam's own questions: owned by the top administrator and kept out of the library (no
@@ -204,7 +207,7 @@ SELECT a.用户号, 0, 5, '2026-12-01', '2026-12-01', '01', '', '06', 性质, '2
        r.head || 解答 || '\par}',
        60, 0, 0, 0, CASE WHEN 性质 IN ('8', '14') THEN 2 ELSE 1 END, 0, 0, '', '2010-01-01'
 FROM exam
-CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs28 ' AS head) r
+CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' AS head) r
 CROSS JOIN (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
 
 -- The demo exam: 8 of the questions above in 15 minutes, for three examinees.
