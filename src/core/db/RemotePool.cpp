@@ -64,11 +64,34 @@ bool ready(PGconn* c, bool answerPending) {
 
 RemotePool::RemotePool() : m_idleSeconds(Settings::remoteIdleSeconds()) {}
 
-RemotePool::~RemotePool() { clear(); }
+RemotePool::~RemotePool() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_tidier.joinable()) m_tidier.join();
+    clear();
+}
 
 RemotePool& RemotePool::shared() {
     static RemotePool pool;
+    static std::once_flag tidy;
+    std::call_once(tidy, [] { pool.closeIdleInBackground(); });
     return pool;
+}
+
+void RemotePool::closeIdleInBackground() {
+    if (m_tidier.joinable()) return;
+    m_tidier = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(5), [this] { return m_stopping; })) {
+            std::vector<PGconn*> expired = expiredLocked();
+            lock.unlock();
+            for (PGconn* c : expired) PQfinish(c);
+            lock.lock();
+        }
+    });
 }
 
 RemotePool& RemotePool::current() { return t_current ? *t_current : shared(); }

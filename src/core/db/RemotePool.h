@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 typedef struct pg_conn PGconn;
@@ -20,7 +22,8 @@ public:
     RemotePool(const RemotePool&) = delete;
     RemotePool& operator=(const RemotePool&) = delete;
 
-    // The program's own pool.
+    // The program's own pool; it also closes its idle connections while the program makes no
+    // remote call at all.
     static RemotePool& shared();
     // The pool the RemoteDb opened on this thread use: the program's, unless a Scope on this
     // thread names another (a benchmark simulating many programs in one process).
@@ -51,6 +54,8 @@ public:
     void closeIdle();
     // Closes every idle connection.
     void clear();
+    // Looks for expired connections every few seconds on a thread of its own, until destroyed.
+    void closeIdleInBackground();
     int idleCount() const;
 
 private:
@@ -65,6 +70,9 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Entry> m_idle;
     qint64 m_idleSeconds;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_tidier;
 };
 
 }  // namespace db
