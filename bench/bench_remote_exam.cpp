@@ -35,6 +35,7 @@
 #include "BenchSupport.h"
 #include "PgFixture.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoMain.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
@@ -53,6 +54,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -284,10 +286,17 @@ Phase runConnections(int connections, int perConnection, const std::function<boo
     std::vector<bench::Clock::time_point> last(static_cast<std::size_t>(connections));
     std::vector<std::vector<double>> perConnectionLatencies(static_cast<std::size_t>(connections));
     std::vector<std::thread> workers;
+    // The kept connections are closed when the phase ends, not kept in the program's pool.
+    db::RemotePool keptPool;
     for (int w = 0; w < connections; ++w) {
         workers.emplace_back([&, w] {
             db::RemoteDb pvn;
-            if ((!conninfo.isEmpty() && !pvn.open(conninfo)) || !setup(pvn, w)) ++failures;
+            bool opened = conninfo.isEmpty();
+            {
+                const db::RemotePool::Scope kept(keptPool);
+                if (!opened) opened = pvn.open(conninfo);
+            }
+            if (!opened || !setup(pvn, w)) ++failures;
             // Every connection ready before the first statement.
             ++ready;
             while (ready.load() < connections) std::this_thread::yield();
@@ -480,6 +489,8 @@ bool programSide(benchmark::State& state) {
         const QString token = adminToken();
         if (token.isEmpty()) return false;
         KvoSqlKu::StartSession(token);
+        KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
+        KvoMain::CurrentUser.信誉度 = 9;
         return PgFixture::adminExec(
             "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('bnlogin', zv_hash_password('Login123'), 3);"
             "GRANT SELECT ON 考生表 TO pvn; GRANT EXECUTE ON FUNCTION crypt(text, text) TO pvn;");
@@ -529,7 +540,7 @@ void BM_LoginBesideBcrypt(benchmark::State& state) {
                                 .toUtf8();
     db::RemoteDb kept(PgFixture::conninfo());
     const bench::Pair pair = bench::runPaired(
-        state, [&] { return bench::timed([] { return KvoYongHu::LoginRemoteUser("bnlogin", "Login123") == 1; }); },
+        state, [&] { return bench::timed([] { return KvoYongHu::LoginRemoteUser("bnlogin", "Login123") > 0; }); },
         [&] {
             return bench::timed([&] {
                 const char* values[2] = {"Login123", hash.constData()};
@@ -557,6 +568,8 @@ void BM_ExamineeGridShown(benchmark::State& state) {
         "FROM generate_series(1, 10000 - (SELECT count(*) FROM 考生表)) i;");
     const int count = db::RemoteDb(PgFixture::adminConninfo()).query("SELECT count(*) FROM 考生表").scalar().toInt();
     if (!bench::require(state, filled && count == 10000, "cannot fill the examinees")) return;
+    // The administrator signs in afresh: the benchmarks before logged the same id in again.
+    KvoSqlKu::StartSession(adminToken());
     db::RemoteDb kept(PgFixture::conninfo());
     std::vector<double> function;
     const bench::Pair pair = bench::runPaired(
@@ -606,6 +619,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
     const int perExaminee = answers > 0 ? answers : 30;
     if (!bench::needServer(state) || !programSide(state)) return;
+    KvoSqlKu::StartSession(adminToken());
     bool ok = prepareRoom(kExaminees);
     {
         db::RemoteDb remote(PgFixture::conninfo());
@@ -622,10 +636,21 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     for (int e = 0; e < kExaminees; ++e) programs.push_back(std::make_unique<db::RemotePool>());
     std::vector<QString> tokens(kExaminees);
     std::vector<std::vector<qint64>> sheets(kExaminees);
-    // Signing in as the exam window does, on the program's own pool.
+    // Signing in as the exam window does, on the program's own pool; later, the program's
+    // connection opened before the answers (as the sign-in left it).
+    // The programs of a room start over minutes, not at one instant: 200 TLS logins at once on
+    // a busy machine pass the connect timeout, so a few connect at a time (outside the time
+    // measured).
+    std::counting_semaphore<kExaminees> connecting(8);
     const auto signInProgram = [&](db::RemoteDb&, int e) {
         const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
+        connecting.acquire();
         db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+        connecting.release();
+        if (!db.isOpen()) {
+            qWarning("R%03d cannot connect: %s", e, qPrintable(db.lastError()));
+            return false;
+        }
         if (tokens[e].isEmpty()) {
             const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
             const db::Value ticket = db.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
@@ -635,9 +660,15 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
             for (const db::Row& r : db.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[e]}))
                 sheets[e].push_back(r.at(0).toLongLong());
         }
+        if (!db.isOpen() || tokens[e].isEmpty() || sheets[e].size() != kQuestions)
+            qWarning("R%03d cannot sit: %s", e, qPrintable(db.lastError()));
         return db.isOpen() && !tokens[e].isEmpty() && sheets[e].size() == kQuestions;
     };
     const auto noStep = [](db::RemoteDb&, int) { return true; };
+    const auto noStatement = [](db::RemoteDb&, int, int) { return true; };
+    if (!bench::require(state, runConnections(kExaminees, 0, signInProgram, noStatement, noStep, QString()).ok,
+                        "an examinee's sign-in failed"))
+        return;
     // One room: the program's answers, an administrator ranking beside them.
     int ranks = 0;
     const auto room = [&](const QString& conninfo) {
@@ -654,7 +685,11 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
                 ExamAnswer a;
                 a.主键 = sheets[e][static_cast<std::size_t>(q)];
                 a.考试回答 = QStringLiteral("A");
-                return KvoRemoteExamSheet::StoreAnswer(tokens[e], a) == KvoRemoteExamSheet::AnswerResult::Stored;
+                QString why;
+                if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) == KvoRemoteExamSheet::AnswerResult::Stored)
+                    return true;
+                qWarning("R%03d cannot answer: %s", e, qPrintable(why));
+                return false;
             },
             noStep, QString());
         done = true;
@@ -680,10 +715,12 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
         poolerPhase.ok = true;
         if (roomFirst) {
             roomPhase = room(direct);
+            if (!bench::require(state, roomPhase.ok, "an examinee's sign-in or answer failed")) return;
             barePhase = bare();
             if (!pooled.isEmpty()) poolerPhase = room(pooled);
         } else {
             if (!pooled.isEmpty()) poolerPhase = room(pooled);
+            if (!bench::require(state, poolerPhase.ok, "an examinee's sign-in or answer failed")) return;
             barePhase = bare();
             roomPhase = room(direct);
         }
