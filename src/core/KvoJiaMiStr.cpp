@@ -54,6 +54,20 @@ QString TrimSpaces(const QString& s) {
     return s.mid(b, e - b);
 }
 
+qsizetype CharacterCount(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+    return n;
+}
+
+QString LeftCharacters(const QString& text, qsizetype n) {
+    qsizetype i = 0;
+    for (qsizetype taken = 0; i < text.size() && taken < n; ++i, ++taken)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+    return text.left(i);
+}
+
 QString SanitizeIdentifier(const QString& text) {
     if (emptyOrControlLed(text)) return QString();
     QString s = text;

@@ -11,6 +11,12 @@ QString TrimSpaces(const QString& text);
 // (the test the documents write as "not above ' '").
 inline bool IsBlank(const QString& text) { return !(text > QLatin1String(" ")); }
 
+// The number of characters (code points) of a text, as the server counts them: a character
+// outside the basic plane (two UTF-16 units) counts once.
+qsizetype CharacterCount(const QString& text);
+// The first n characters (code points) of a text; a surrogate pair is never split.
+QString LeftCharacters(const QString& text, qsizetype n);
+
 // Keeps, in order, the letters a-z and A-Z, the digits 0-9 and the characters whose code is
 // above 256 of a typed id or password; spaces, full-width spaces and apostrophes go first.
 // A blank text, or one that holds nothing else, gives "".

@@ -129,8 +129,8 @@ bool SaveCurrentUser(const QString& userId, QString* error) {
 namespace {
 
 // The first half of a password check on the server: 0 with a ticket (or with done, the
-// outcome, when the server needed no check), LoginLocked, Busy, or -1. A check refused because
-// another check of the same id is running is tried again a few times.
+// outcome, when the server needed no check), LoginLocked, Busy, or -1. A busy answer (the row
+// is being changed) is tried again a few times.
 struct CheckAnswer {
     int code = -1;
     QString ticket;
@@ -178,6 +178,11 @@ int LoginRemoteUser(const QString& userId, const QString& password) {
     if (!r.ok() || r.size() != 1) return -1;
     const db::Row& row = r[0];
     const int code = row["结果"].toInt(-1);
+    if (code == 3) {
+        // Other checks of the id from this address came first: this one waits, unchecked.
+        LoginWaitSeconds = row["等待秒"].toInt(0);
+        return LoginLocked;
+    }
     if (code != 1 && code != 2) return code == 0 ? 0 : -1;
     const QString token = row["令牌"].isNull() ? QString() : row["令牌"].toString();
     if (token.isEmpty()) return -1;
@@ -240,12 +245,16 @@ int ChangeRemotePassword(const QString& userId, const QString& oldPassword, cons
     if (check.code != 0) return check.code;
     if (check.ticket.isEmpty()) return check.done;
     for (int attempt = 0;; ++attempt) {
-        const db::Rows r = db.query(QStringLiteral("SELECT zv_change_password_result(?, ?)"),
+        const db::Rows r = db.query(QStringLiteral("SELECT 结果, 等待秒 FROM zv_change_password_result(?, ?)"),
                                     {KvoSqlKu::SessionToken(), check.ticket});
         if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
         if (!r.ok() || r.size() != 1) return -1;
-        const int code = r.scalar().toInt(-1);
+        const int code = r[0]["结果"].toInt(-1);
         if (code == 1 || code == 2) return code;
+        if (code == 3) {
+            LoginWaitSeconds = r[0]["等待秒"].toInt(0);
+            return LoginLocked;
+        }
         if (code != 4) return -1;
         if (attempt == 2) return Busy;
         QThread::msleep(300);

@@ -21,9 +21,9 @@ bool LoadUserSettings(const QString& userId, QString* error = nullptr);
 // adding the row when it is missing.
 bool SaveCurrentUser(const QString& userId, QString* error = nullptr);
 // Checks id and password on the server; 1 first login, 2 later login, 0 no such user or a
-// wrong password, -1 failure, LoginLocked when the server refuses the id for a while after
-// too many failures in a row (LoginWaitSeconds says how long), Busy when another check of the
-// same id kept the server busy through a few tries. The server counts the login
+// wrong password, -1 failure, LoginLocked when the server delays the id's next check from this
+// address after failures (LoginWaitSeconds says how long; the check is not made), Busy when the
+// server stayed busy through a few tries. The server counts the login
 // with its own clock and answers a session token, kept in KvoSqlKu::PendingToken until
 // RemoteLoggedIn takes it over.
 constexpr int LoginLocked = -2;
@@ -40,7 +40,7 @@ void AdoptRemoteUser();
 // Changes a remote password through the session: 0 no such account, 1 the old password is
 // wrong, 2 changed, -1 failure (no session, no connection, refused by the server), LoginLocked
 // and Busy as for the login. The server checks the old password like a login (its failures
-// count toward the same lockout) unless it holds the caller as an administrator.
+// count toward the same delay) unless it holds the caller as an administrator.
 int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword);
 // Marks in the local row of the id that a password was given (the marker, never the password);
 // false when the row is missing or on failure. Nothing is added.

@@ -45,8 +45,10 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& tip, int
     return t;
 }
 
-// The first 20 characters of the trimmed text.
-QString identityText(const QString& text) { return text.trimmed().left(20); }
+// The identity is counted in characters, as the server counts it: a character outside the
+// basic plane is one character, not two.
+QString identityText(const QString& text) { return KvoJiaMiStr::LeftCharacters(text.trimmed(), 20); }
+bool shorterThan(const QString& text, int characters) { return KvoJiaMiStr::CharacterCount(text) < characters; }
 
 }  // namespace
 
@@ -182,31 +184,16 @@ void FrmKsDengLu::adminDoor(const QString& window, bool allowed, const QString& 
         Prompts::message(refusal);
         return;
     }
+    // The sign-in stays beneath the window it opened; its lists are read only when it opens.
     WindowRegistry::Open(window, this);
-    // The category window may have added or removed categories: the list shows them now.
-    if (window == QStringLiteral("FrmKsLeibie")) loadCategories(true);
 }
 
-void FrmKsDengLu::loadCategories(bool keepChoice) {
-    const QString chosen = keepChoice ? m_category->currentText() : QString();
+void FrmKsDengLu::loadCategories() {
     QStringList categories;
     const bool ok = KvoSqlKaoShi::ListExamCategories(categories);
     m_category->clear();
     m_category->addItems(categories);
     m_category->setCurrentIndex(-1);
-    if (!chosen.isEmpty()) {
-        const int kept = m_category->findText(chosen);
-        if (kept >= 0) {
-            m_category->setCurrentIndex(kept);
-            return;
-        }
-        // The chosen category is gone: nothing of it stays chosen.
-        m_examinee->clear();
-        m_examinee->setEnabled(false);
-        m_password->setEnabled(false);
-        m_extract->setEnabled(false);
-        resetAfterExaminee();
-    }
     if (ok && categories.size() == 1) {
         m_category->setCurrentIndex(0);
         CategoryChosen();
@@ -283,9 +270,9 @@ void FrmKsDengLu::ExtractIdentity() {
     m_name->setText(a.姓名);
     m_department->setText(a.部门);
     m_telephone->setText(a.电话);
-    const bool nameOpen = a.姓名.size() < 2;
-    const bool departmentOpen = a.部门.size() < 2;
-    const bool telephoneOpen = a.电话.size() < 6;
+    const bool nameOpen = shorterThan(a.姓名, 2);
+    const bool departmentOpen = shorterThan(a.部门, 2);
+    const bool telephoneOpen = shorterThan(a.电话, 6);
     m_name->setEnabled(nameOpen);
     m_department->setEnabled(departmentOpen);
     m_telephone->setEnabled(telephoneOpen);
@@ -321,15 +308,15 @@ void FrmKsDengLu::SignIn() {
                                          m_name->text(), m_department->text(), m_telephone->text());
     }
     if (a.code == KvoSqlKaoShi::kSignInIdentityIncomplete) {
-        if (m_name->text().size() < 2) {
+        if (shorterThan(m_name->text(), 2)) {
             Prompts::message(QStringLiteral("[姓名]输入错误！要求输入2-20位真实姓名。"));
             return;
         }
-        if (m_department->text().size() < 2) {
+        if (shorterThan(m_department->text(), 2)) {
             Prompts::message(QStringLiteral("[部门]输入错误！要求输入2-20位部门简称。"));
             return;
         }
-        if (m_telephone->text().size() < 6) {
+        if (shorterThan(m_telephone->text(), 6)) {
             Prompts::message(QStringLiteral("你的[电话号码]不能短于6位，请重新输入！"));
             return;
         }

@@ -29,9 +29,8 @@ public slots:
 
 private:
     void buildControls();
-    // Fills the category list from the server; keepChoice keeps the chosen category when it is
-    // still there.
-    void loadCategories(bool keepChoice = false);
+    // Fills the category list from the server.
+    void loadCategories();
     void resetAfterExaminee();
     void adminDoor(const QString& window, bool allowed, const QString& refusal);
     // Says why the server refused a password check.

@@ -230,15 +230,8 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return Tell(hourglass, kNetworkError, kBreakTitle);
     }
 
-    // The server holds the paper row now: a run that ends early still shows the user's paper
-    // count as it is (a completed run reads the user again and redraws it below).
-    struct QuotaRedraw {
-        FrmShiJuanUp* window;
-        bool pending = true;
-        ~QuotaRedraw() {
-            if (pending) window->ShowUploadQuota();
-        }
-    } quotaRedraw{this};
+    // From here a run that ends early keeps what the server took and leaves the recount, the
+    // user and the quota line as they were; only a completed run renews them.
     QStringList numbers;
     if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why))
         return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
@@ -303,11 +296,17 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         counters();
         return Tell(hourglass, kNetworkError, kBreakTitle);
     }
-    // A stopped run ends as an interrupted one: its counters show what the server kept.
-    if (stopped) return counters();
+    // A stopped run ends as an interrupted one, its counters showing what the server kept, and
+    // then says so.
+    if (stopped) {
+        counters();
+        return Tell(hourglass,
+                    QStringLiteral("上传已停止：服务器保存了此试卷的 ") + QString::number(added + modified) +
+                        QStringLiteral(" 道试题（共 ") + QString::number(n) + QStringLiteral(" 道）。"),
+                    kBreakTitle);
+    }
     counters();
     m_frame->showTotal(n);
-    quotaRedraw.pending = false;
     KvoMyShangXia::FinishUpload(paper);
     KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
     ShowUploadQuota();

@@ -413,11 +413,13 @@ void FrmXiaZaiSJ::download() {
     // The paper row, then one batch of questions a step while the window paints and shows how
     // far it is; a failed or stopped download keeps the paper row and the finished batches.
     KvoMyShangXia::PaperDownloader downloader(row);
-    bool stored = downloader.start(counters, &why);
+    const bool paperStored = downloader.start(counters, &why);
+    bool stored = paperStored, stopped = false;
     if (stored)
         LongWork::InChunks(this, {QStringLiteral("下载试卷"), QStringLiteral("正在下载试卷内的试题……"), true},
                            [&](JobProgress& progress) {
-                               if (progress.stopRequested() || downloader.done()) return false;
+                               if (downloader.done()) return false;
+                               if (progress.stopRequested()) return !(stopped = true);
                                stored = downloader.next(
                                    counters,
                                    [&](int i, int n) {
@@ -431,8 +433,9 @@ void FrmXiaZaiSJ::download() {
                                return stored && !downloader.done();
                            });
     if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept
-    m_frame->showFigure(1, stored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
-    m_frame->showFigure(2, stored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    // The paper labels say whether the paper row was stored, also when a later batch failed.
+    m_frame->showFigure(1, paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    m_frame->showFigure(2, paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     shared.reset();
     hourglass.restore();
     if (!stored) {
@@ -440,6 +443,11 @@ void FrmXiaZaiSJ::download() {
         errors = 1;
     }
     closing();
+    // A stop ends as an interrupted download, then says what it kept.
+    if (stopped)
+        Prompts::message(QStringLiteral("下载已停止：本机保存了此试卷和它的 ") +
+                         QString::number(counters.added + counters.changed) + QStringLiteral(" 道试题（共 ") +
+                         QString::number(counters.questions) + QStringLiteral(" 道）。"));
 }
 
 void FrmXiaZaiSJ::changeEvent(QEvent* event) {

@@ -22,6 +22,7 @@
 #include <limits>
 
 using namespace ExchangeUi;
+using KvoJiaMiStr::CharacterCount;
 using KvoJiaMiStr::TrimSpaces;
 using KvoMain::CurrentUser;
 
@@ -374,15 +375,16 @@ void FrmYcUser1::ReadAnyRemoteUser() {
 
 void FrmYcUser1::ToggleFixedIdentity() {
     if (KvoTextRTF::StripWhitespace(box(kFixed)) == QStringLiteral("0")) {
-        if (TrimSpaces(m_name->Text()).size() < 2) {
+        // Counted in characters, as the server counts them.
+        if (CharacterCount(TrimSpaces(m_name->Text())) < 2) {
             Prompts::message(QStringLiteral("姓名字段必须超过2个字母！"));
             return;
         }
-        if (TrimSpaces(box(kIdCard)).size() < 18) {
+        if (CharacterCount(TrimSpaces(box(kIdCard))) < 18) {
             Prompts::message(QStringLiteral("身份证字段必须超过18个字母！"));
             return;
         }
-        if (TrimSpaces(box(kQQ)).size() < 6) {
+        if (CharacterCount(TrimSpaces(box(kQQ))) < 6) {
             Prompts::message(QStringLiteral("QQ号字段必须超过6个字母！"));
             return;
         }

@@ -1,8 +1,11 @@
 // The server as the authority: what the program's shared login may do on the real server.
-// It may only call functions; tokens decide who is asking; failed logins lock an id for a
-// while and no caller learns a check's outcome before the check is counted; a login in an open
-// transaction blocks nobody; the connection is TLS with the program's own formats.
+// It may only call functions; tokens decide who is asking; failed logins delay the next check
+// of an id from the same address for a while; every check is counted before its password is
+// compared, at the same work whatever the answer; a login in an open transaction holds up
+// nobody; the connection is TLS with the program's own formats.
+#include "LoopbackRelay.h"
 #include "PgFixture.h"
+#include "TempProgramFolder.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoMain.h"
@@ -28,6 +31,7 @@ protected:
         ASSERT_TRUE(PgFixture::adminExec(
             "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_audit; DELETE FROM zv_admin;"
             "UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds';"
+            "UPDATE zv_setting SET 值 = 100 WHERE 名称 = 'lockout_id_failures';"
             "DELETE FROM 用户表 WHERE 用户号 IN ('Alice', 'Bob', 'Boss', 'Long');"
             "INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数) VALUES "
             "('Alice', zv_hash_password('Secret1'), 3, 5, 10),"
@@ -245,7 +249,7 @@ TEST_F(RemoteSecurityTest, PasswordsOverSeventyTwoBytesAreRefusedNotCut) {
     EXPECT_FALSE(PgFixture::adminExec(QStringLiteral("SELECT zv_hash_password('%1')").arg(longest + "x")));
 }
 
-TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionMakesOthersOfTheIdBusyAndBlocksNobody) {
+TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionHoldsUpNobody) {
     struct Case {
         const char* what;
         const char* password;
@@ -255,15 +259,14 @@ TEST_F(RemoteSecurityTest, ALoginInAnOpenTransactionMakesOthersOfTheIdBusyAndBlo
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_TRUE(held.begin());
         ASSERT_FALSE(ticket(held, "Alice", c.password).isEmpty()) << c.what;
-        // The transaction stays open while other clients log in: the same id is answered
-        // "busy", another id goes through. A call that waited for the held check would wait
-        // until the statement timeout and fail, not answer.
+        // The transaction stays open while other clients log in: the same id and another one
+        // go through. A call that waited for the held check would wait until the statement
+        // timeout and fail, not answer.
         db::RemoteDb other(PgFixture::conninfo());
         ASSERT_GE(other.exec("SET statement_timeout = 5000"), 0);
-        const db::Rows r = other.query("SELECT 结果, 票据 FROM zv_login('alice', 'Secret1')");
-        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().toStdString();
-        EXPECT_EQ(r.scalar().toInt(), 4) << c.what;
-        EXPECT_TRUE(r[0].at(1).isNull()) << c.what;
+        const QString t = ticket(other, "alice", "Secret1");
+        ASSERT_EQ(t.size(), 64) << c.what << ": " << other.lastError().toStdString();
+        EXPECT_GT(outcome(other, t), 0) << c.what;  // logged in
         const QString bob = login("Bob", "Secret2");
         EXPECT_EQ(other.query("SELECT 用户号 FROM zv_user_read(?)", {bob}).scalar().toString(), "Bob");
         held.rollback();
@@ -315,7 +318,9 @@ TEST_F(RemoteSecurityTest, NoOutcomeBeforeTheCheckIsCommittedAndEveryCommittedCh
 
     // A ticket serves once, for two minutes, and only as a login's.
     const QString bob = ticket(pvn, "Bob", "Secret2");
-    EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {login("Boss", "Secret3"), bob}).scalar().toInt(), 5);
+    EXPECT_EQ(
+        pvn.query("SELECT 结果 FROM zv_change_password_result(?, ?)", {login("Boss", "Secret3"), bob}).scalar().toInt(),
+        5);
     EXPECT_EQ(outcome(pvn, bob), 1);
     EXPECT_EQ(outcome(pvn, bob), 5);
     const QString old = ticket(pvn, "Bob", "Secret2");
@@ -333,9 +338,11 @@ TEST_F(RemoteSecurityTest, NoOutcomeBeforeTheCheckIsCommittedAndEveryCommittedCh
     }
 }
 
-TEST_F(RemoteSecurityTest, ParallelGuessesTakeTurnsAndStopAtTheFreeFailures) {
+TEST_F(RemoteSecurityTest, ParallelGuessesStopAtTheFreeFailures) {
+    // Clients that record their checks side by side and claim them at once: whatever order the
+    // records and claims take, no more than the free failures are compared.
     constexpr int kClients = 12, kTries = 4;
-    std::atomic<int> checked{0}, locked{0}, busy{0}, other{0};
+    std::atomic<int> compared{0}, delayed{0}, tickets{0}, other{0};
     std::vector<std::thread> clients;
     const QString conn = PgFixture::conninfo();
     for (int c = 0; c < kClients; ++c) {
@@ -343,18 +350,30 @@ TEST_F(RemoteSecurityTest, ParallelGuessesTakeTurnsAndStopAtTheFreeFailures) {
             db::RemoteDb db(conn);
             for (int i = 0; i < kTries; ++i) {
                 const db::Rows r =
-                    db.query("SELECT 结果 FROM zv_login('Alice', ?)", {QStringLiteral("g%1-%2").arg(c).arg(i)});
+                    db.query("SELECT 结果, 票据 FROM zv_login('Alice', ?)", {QStringLiteral("g%1-%2").arg(c).arg(i)});
                 const int code = r.ok() ? r.scalar().toInt(-1) : -1;
-                (code == 0 ? checked : code == 3 ? locked : code == 4 ? busy : other)++;
+                if (code == 3) {
+                    delayed++;
+                    continue;
+                }
+                if (code != 0) {
+                    other++;
+                    continue;
+                }
+                tickets++;
+                const int result = outcome(db, r[0].at(1).toString());
+                (result == 0 ? compared : result == 3 ? delayed : other)++;
             }
         });
     }
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(other.load(), 0);
-    EXPECT_LE(checked.load(), 5);
-    EXPECT_GT(locked.load() + busy.load(), 0);
-    EXPECT_EQ(failures("Alice"), checked.load());
-    EXPECT_EQ(checked + locked + busy, kClients * kTries);
+    EXPECT_GE(compared.load(), 1);
+    EXPECT_LE(compared.load(), 5);
+    EXPECT_GT(delayed.load(), 0);
+    EXPECT_EQ(compared + delayed, kClients * kTries);
+    // Every recorded check counts, compared or not.
+    EXPECT_EQ(failures("Alice"), tickets.load());
 }
 
 TEST_F(RemoteSecurityTest, OldPasswordGuessesCountTowardTheLockoutAndABusyRowIsSaidAtOnce) {
@@ -368,7 +387,7 @@ TEST_F(RemoteSecurityTest, OldPasswordGuessesCountTowardTheLockoutAndABusyRowIsS
         const db::Rows r = held.query("SELECT 结果, 票据 FROM zv_change_password(?, 'Alice', 'Secret1', 'Newer1')",
                                       {KvoSqlKu::SessionToken()});
         ASSERT_EQ(r.scalar().toInt(), 5);
-        EXPECT_EQ(held.query("SELECT zv_change_password_result(?, ?)", {KvoSqlKu::SessionToken(), r[0].at(1)})
+        EXPECT_EQ(held.query("SELECT 结果 FROM zv_change_password_result(?, ?)", {KvoSqlKu::SessionToken(), r[0].at(1)})
                       .scalar()
                       .toInt(),
                   5);
@@ -393,14 +412,246 @@ TEST_F(RemoteSecurityTest, OldPasswordGuessesCountTowardTheLockoutAndABusyRowIsS
     ASSERT_TRUE(owner.begin());
     ASSERT_EQ(owner.query("SELECT 1 FROM 用户表 WHERE 用户号 = 'Alice' FOR UPDATE").size(), 1u);
     // Answered "busy" while the row is held; waiting for it would end in the statement timeout.
-    EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {alice, checkedChange[0].at(1)}).scalar().toInt(), 4);
+    const QString result = "SELECT 结果 FROM zv_change_password_result(?, ?)";
+    EXPECT_EQ(pvn.query(result, {alice, checkedChange[0].at(1)}).scalar().toInt(), 4);
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', '', 'Newer2')", {boss}).scalar().toInt(), 4);
     owner.rollback();
     // The ticket stays good for the retry once the row is free.
-    EXPECT_EQ(pvn.query("SELECT zv_change_password_result(?, ?)", {alice, checkedChange[0].at(1)}).scalar().toInt(), 2);
+    EXPECT_EQ(pvn.query(result, {alice, checkedChange[0].at(1)}).scalar().toInt(), 2);
     EXPECT_EQ(ownerValue("SELECT crypt('Newer1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', '', 'Newer2')", {boss}).scalar().toInt(), 2);
     EXPECT_EQ(ownerValue("SELECT crypt('Newer2', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
+}
+
+// The work a call does is counted in its own transaction: the bcrypt calls (public.crypt) the
+// server made for it, read before the transaction is rolled back.
+TEST_F(RemoteSecurityTest, EveryComparisonCostsOneHashWhateverTheAnswerAndADelayCostsNone) {
+    const QString database = ownerValue("SELECT current_database()").toString();
+    ASSERT_TRUE(
+        PgFixture::adminExec(QStringLiteral("ALTER DATABASE \"%1\" SET track_functions = 'all'").arg(database)));
+    const QString crypt = ownerValue("SELECT 'public.crypt(text,text)'::regprocedure::oid::text").toString();
+    ASSERT_TRUE(
+        PgFixture::adminExec("DELETE FROM 考生表 WHERE 考类 = '考试Z'; DELETE FROM 考类表 WHERE 考类 = '考试Z';"
+                             "INSERT INTO 考类表 (考类, 有效日) VALUES ('考试Z', now() + interval '10 days');"
+                             "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) VALUES "
+                             "('考试Z', 'E1', now() + interval '10 days', zv_exam_hash('135790')),"
+                             "('考试Z', 'E0', now() + interval '10 days', '');"));
+    const QString alice = login("Alice", "Secret1");
+    ASSERT_EQ(alice.size(), 64);
+    db::RemoteDb pvn(PgFixture::conninfo());
+    // Runs sql in a transaction that is rolled back: its first column, and the hashes it paid
+    // (the session's count of calls not yet reported, read before and after: a session reports
+    // them only between transactions).
+    const QString hashCount = QStringLiteral("SELECT coalesce(pg_stat_get_xact_function_calls(%1), 0)").arg(crypt);
+    const auto measured = [&](const QString& sql, const db::Params& params) -> std::pair<int, int> {
+        EXPECT_TRUE(pvn.begin());
+        const int before = pvn.query(hashCount).scalar().toInt();
+        const db::Rows r = pvn.query(sql, params);
+        const int hashes = pvn.query(hashCount).scalar().toInt() - before;
+        pvn.rollback();
+        return {r.ok() && r.size() == 1 ? r.scalar().toInt() : -100, hashes};
+    };
+    const QString over(73, QLatin1Char('p'));
+    const QString loginCheck = "SELECT 结果, 票据 FROM zv_login(?, ?)";
+    const QString loginClaim = "SELECT 结果 FROM zv_login_result(?)";
+    const QString changeCheck = "SELECT 结果, 票据 FROM zv_change_password(?, 'Alice', ?, 'Newer12')";
+    const QString changeClaim = "SELECT 结果 FROM zv_change_password_result(?, ?)";
+    const QString examCheck = "SELECT 结果, 等待秒数, 票据 FROM zv_exam_check('考试Z', ?, ?)";
+    const QString examClaim = "SELECT 结果 FROM zv_exam_identity(?)";
+    struct Case {
+        const char* what;
+        QString check;
+        db::Params checkParams;
+        QString claim;  // with the ticket as its last parameter
+        db::Params claimParams;
+        int result, hashes;
+    } cases[] = {
+        {"login, right password", loginCheck, {"Alice", "Secret1"}, loginClaim, {}, 2, 1},
+        {"login, wrong password", loginCheck, {"Alice", "nope"}, loginClaim, {}, 0, 1},
+        {"login, empty password", loginCheck, {"Alice", ""}, loginClaim, {}, 0, 1},
+        {"login, password over 72 bytes", loginCheck, {"Alice", over}, loginClaim, {}, 0, 1},
+        {"login, unknown id", loginCheck, {"Nobody", "Secret1"}, loginClaim, {}, 0, 1},
+        {"change, right old password", changeCheck, {alice, "Secret1"}, changeClaim, {alice}, 2, 2},
+        {"change, wrong old password", changeCheck, {alice, "nope"}, changeClaim, {alice}, 1, 2},
+        {"change, empty old password", changeCheck, {alice, ""}, changeClaim, {alice}, 1, 2},
+        {"exam, right password", examCheck, {"E1", "135790"}, examClaim, {}, 1, 1},
+        {"exam, wrong password", examCheck, {"E1", "135791"}, examClaim, {}, 0, 1},
+        {"exam, empty box", examCheck, {"E1", ""}, examClaim, {}, 0, 1},
+        {"exam, none given out, empty box", examCheck, {"E0", ""}, examClaim, {}, 1, 1},
+        {"exam, none given out, a typed one", examCheck, {"E0", "135790"}, examClaim, {}, 0, 1},
+        {"exam, unknown examinee", examCheck, {"E9", "135790"}, examClaim, {}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_login_attempt"));
+        // The check itself compares nothing.
+        EXPECT_EQ(measured(c.check, c.checkParams), std::make_pair(c.check == changeCheck ? 5 : 0, 0)) << c.what;
+        const db::Rows check = pvn.query(c.check, c.checkParams);
+        ASSERT_TRUE(check.ok() && check.size() == 1) << c.what << ": " << pvn.lastError().toStdString();
+        db::Params claim = c.claimParams;
+        claim.push_back(check[0].at(check[0].size() - 1));
+        EXPECT_EQ(measured(c.claim, claim), std::make_pair(c.result, c.hashes)) << c.what;
+    }
+    EXPECT_EQ(ownerValue("SELECT crypt('Secret1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
+
+    // A delay is answered without a hash: at the check, and at a claim that other checks of the
+    // id from the same address overtook.
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_login_attempt"));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(outcome(pvn, ticket(pvn, "Alice", "nope")), 0) << i;
+    const QString overtaken = ticket(pvn, "Alice", "Secret1");
+    ASSERT_EQ(overtaken.size(), 64);
+    // A check of the same address recorded beside it, as a parallel client's would be.
+    ASSERT_TRUE(
+        PgFixture::adminExec("INSERT INTO zv_login_attempt (用户号, 成功, 地址) VALUES ('Alice', false, '127.0.0.1')"));
+    EXPECT_EQ(measured(loginCheck, {"Alice", "Secret1"}), std::make_pair(3, 0));
+    EXPECT_EQ(measured(loginClaim, {overtaken}), std::make_pair(3, 0));
+    EXPECT_TRUE(PgFixture::adminExec(QStringLiteral("ALTER DATABASE \"%1\" RESET track_functions").arg(database)));
+}
+
+TEST_F(RemoteSecurityTest, AComparisonRolledBackStillCounts) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    // The right and wrong passwords alike: their outcome seen inside a transaction rolled back,
+    // and each one counted all the same.
+    for (int i = 0; i < 5; ++i) {
+        const bool right = i % 2 == 0;
+        const QString t = ticket(pvn, "Alice", right ? "Secret1" : "nope");
+        ASSERT_EQ(t.size(), 64) << i;
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        EXPECT_EQ(outcome(held, t), right ? 1 : 0) << i;  // still the first login: none was committed
+        ASSERT_TRUE(held.rollback());
+    }
+    EXPECT_EQ(failures("Alice"), 5);
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), KvoYongHu::LoginLocked);
+    EXPECT_GT(KvoYongHu::LoginWaitSeconds, 30);
+    // The same for an old password checked through a session token.
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_login_attempt"));
+    const QString alice = login("Alice", "Secret1");
+    for (int i = 0; i < 5; ++i) {
+        const db::Rows r = pvn.query("SELECT 结果, 票据 FROM zv_change_password(?, 'Alice', ?, 'Newer12')",
+                                     {alice, "guess" + QString::number(i)});
+        ASSERT_EQ(r.scalar().toInt(), 5) << i;
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        EXPECT_EQ(held.query("SELECT 结果 FROM zv_change_password_result(?, ?)", {alice, r[0].at(1)}).scalar().toInt(),
+                  1);
+        ASSERT_TRUE(held.rollback());
+    }
+    EXPECT_EQ(
+        pvn.query("SELECT 结果 FROM zv_change_password(?, 'Alice', 'Secret1', 'Newer12')", {alice}).scalar().toInt(),
+        3);
+    EXPECT_EQ(ownerValue("SELECT crypt('Secret1', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 1);
+}
+
+TEST_F(RemoteSecurityTest, FailuresFromAnotherAddressDelayOnlyThatAddressUntilTheIdsBound) {
+    const QRegularExpressionMatch port = QRegularExpression("\\bport=(\\d+)").match(PgFixture::conninfo());
+    ASSERT_TRUE(port.hasMatch());
+    LoopbackRelay relay("127.0.0.2", "127.0.0.2", port.captured(1).toInt());
+    ASSERT_GT(relay.port(), 0);
+    db::RemoteDb far(relay.conninfo(PgFixture::conninfo()));
+    ASSERT_TRUE(far.isOpen()) << far.lastError().toStdString();
+    ASSERT_EQ(far.query("SELECT host(inet_client_addr())").scalar().toString(), "127.0.0.2");
+    db::RemoteDb near(PgFixture::conninfo());
+    ASSERT_EQ(near.query("SELECT host(inet_client_addr())").scalar().toString(), "127.0.0.1");
+    const auto backdate = [](int seconds) {
+        return PgFixture::adminExec(
+            QStringLiteral("UPDATE zv_login_attempt SET 时间 = 时间 - interval '%1 seconds'").arg(seconds));
+    };
+    const auto check = [](db::RemoteDb& db, const QString& password) {
+        return db.query("SELECT 结果 FROM zv_login('Alice', ?)", {password}).scalar().toInt();
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(outcome(far, ticket(far, "Alice", "nope")), 0) << i;
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 地址 = '127.0.0.2'").toInt(), 5);
+    // The far address waits; the near one is not held up, and its success frees only itself.
+    EXPECT_EQ(check(far, "Secret1"), 3);
+    EXPECT_EQ(outcome(near, ticket(near, "Alice", "Secret1")), 1);  // Alice's first login
+    EXPECT_EQ(check(far, "Secret1"), 3);
+    // After the wait the right password passes from the far address too.
+    ASSERT_TRUE(backdate(61));
+    EXPECT_EQ(outcome(far, ticket(far, "Alice", "Secret1")), 2);
+
+    // Past the id's own bound (here 8) every address that failed on it waits, the near one
+    // after three failures of its own, and the right password passes after the wait.
+    ASSERT_TRUE(PgFixture::adminExec(
+        "DELETE FROM zv_login_attempt; UPDATE zv_setting SET 值 = 8 WHERE 名称 = 'lockout_id_failures';"));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(outcome(far, ticket(far, "Alice", "nope")), 0) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(outcome(near, ticket(near, "Alice", "nope")), 0) << i;
+    EXPECT_EQ(check(near, "nope"), 0);  // the eighth failure
+    EXPECT_EQ(check(near, "Secret1"), 3);
+    ASSERT_TRUE(backdate(61));
+    EXPECT_EQ(outcome(near, ticket(near, "Alice", "Secret1")), 2);
+}
+
+TEST_F(RemoteSecurityTest, LongArgumentsAreRefusedBeforeAnyWorkAndAttemptRowsStayBounded) {
+    const QString alice = login("Alice", "Secret1");
+    ASSERT_EQ(alice.size(), 64);
+    const QString big(8 * 1024 * 1024, QLatin1Char('x'));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    struct Case {
+        const char* what;
+        QString sql;
+        db::Params params;
+        const char* state;
+    } refused[] = {
+        {"examinees of a category", "SELECT * FROM zv_exam_examinees(?)", {big}, "22001"},
+        {"exam check, category", "SELECT * FROM zv_exam_check(?, 'S1', '1')", {big}, "22001"},
+        {"exam check, examinee", "SELECT * FROM zv_exam_check('考试A', ?, '1')", {big}, "22001"},
+        {"account read", "SELECT * FROM zv_account_read(?, ?)", {alice, big}, "22001"},
+        {"password change, id", "SELECT * FROM zv_change_password(?, ?, 'a', 'b')", {alice, big}, "22001"},
+        {"user read, token", "SELECT * FROM zv_user_read(?)", {big}, "28000"},
+        {"account read, token", "SELECT * FROM zv_account_read(?, 'Alice')", {big}, "28000"},
+        {"list rows", "SELECT * FROM zv_list_rows(?)", {big}, "22023"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(pvn.query(c.sql, c.params).ok()) << c.what;
+        EXPECT_EQ(pvn.lastSqlState(), c.state) << c.what << ": " << pvn.lastError().left(200).toStdString();
+        EXPECT_LT(pvn.lastError().size(), 300) << c.what;
+    }
+    EXPECT_FALSE(pvn.query("SELECT zv_logout(?)", {big}).scalar().toBool());
+    // Checks that go on, each recorded under a bounded key: a long id is cut, a long password
+    // fails, a long category and examinee make a key cut to its column.
+    EXPECT_EQ(outcome(pvn, ticket(pvn, big, "Secret1")), 0);
+    EXPECT_EQ(outcome(pvn, ticket(pvn, "Alice", big)), 0);
+    const QString longName(130, QChar(0x8003));  // 390 bytes
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check(?, ?, '1')", {longName, longName}).scalar().toInt(), 0);
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 成功").toInt(), 3);
+    EXPECT_LE(ownerValue("SELECT max(length(用户号)) FROM zv_login_attempt").toInt(), 100);
+}
+
+TEST_F(RemoteSecurityTest, AttemptsADayOldArePurgedAFewAtATimeAsChecksRun) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO zv_login_attempt (用户号, 成功, 时间, 事务号) "
+        "SELECT 'Old' || g, false, now() - interval '25 hours', 1 FROM generate_series(1, 30) g;"
+        "INSERT INTO zv_login_attempt (用户号, 成功, 时间, 事务号) VALUES ('Recent', false, now() - interval '23 hours', 1);"));
+    const auto old = [] {
+        return ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 用户号 LIKE 'Old%'").toInt();
+    };
+    db::RemoteDb pvn(PgFixture::conninfo());
+    ASSERT_FALSE(ticket(pvn, "Bob", "nope").isEmpty());
+    EXPECT_EQ(old(), 10);
+    ASSERT_FALSE(ticket(pvn, "Bob", "nope").isEmpty());
+    EXPECT_EQ(old(), 0);
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = 'Recent'").toInt(), 1);
+}
+
+TEST_F(RemoteSecurityTest, TheDemoDataRefusesADatabaseThatIsNotAThrowawayOne) {
+    const QString plain = PgFixture::plainDatabase("demo");
+    ASSERT_FALSE(plain.isEmpty());
+    {
+        db::RemoteDb owner(plain);
+        ASSERT_TRUE(
+            owner.execScript("INSERT INTO zv_admin (用户号, 顶级) VALUES ('zvadmin', true);"
+                             "SELECT zv_create_account('zvadmin', 'RealPass9', 9);"));
+        QFile demo(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(owner.execScript(QString::fromUtf8(demo.readAll())));
+        EXPECT_TRUE(owner.lastError().contains("演示数据只能装入")) << owner.lastError().toStdString();
+        // The administrator's password is the real one still, and no demo account was made.
+        EXPECT_EQ(
+            owner.query("SELECT crypt('RealPass9', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'zvadmin'").scalar().toInt(),
+            1);
+        EXPECT_EQ(owner.query("SELECT count(*) FROM 用户表").scalar().toInt(), 1);
+    }
+    PgFixture::dropPlainDatabase("demo");
 }
 
 TEST_F(RemoteSecurityTest, OnlyALevelNineAdministratorSavesAnotherAccount) {

@@ -33,6 +33,31 @@ TEST(TextUtils, SanitizeIdentifierKeepsLettersDigitsAndWideCharacters) {
               });
 }
 
+// Characters are counted and cut as the server counts them: a character outside the basic
+// plane is one character, and a cut never leaves half of it.
+TEST(TextUtils, CharacterCountAndLeftCharactersCountCodePoints) {
+    const struct {
+        const char16_t* text;
+        qsizetype count;
+        qsizetype n;
+        const char16_t* left;
+    } cases[] = {
+        {u"", 0, 2, u""},
+        {u"王", 1, 2, u"王"},
+        {u"\U00020000", 1, 2, u"\U00020000"},            // one character, two UTF-16 units
+        {u"\U00020000\U00020001", 2, 1, u"\U00020000"},  // the cut keeps the pair whole
+        {u"a\U00020000b", 3, 2, u"a\U00020000"},
+        {u"1234567", 7, 6, u"123456"},
+        {u"\xD840", 1, 1, u"\xD840"},  // a lone high surrogate counts once
+        {u"\U0001F600\U0001F600\U0001F600", 3, 20, u"\U0001F600\U0001F600\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(q(c.text).toStdString());
+        EXPECT_EQ(KvoJiaMiStr::CharacterCount(q(c.text)), c.count);
+        EXPECT_EQ(KvoJiaMiStr::LeftCharacters(q(c.text), c.n), q(c.left));
+    }
+}
+
 TEST(TextUtils, NormalizeAnswerTextRemovesSeparatorsAndNarrowsDigitsAndSigns) {
     expectAll(KvoJiaMiStr::NormalizeAnswerText, {
                                                     {u"１２，３", u"123"},

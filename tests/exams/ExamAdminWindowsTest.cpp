@@ -317,9 +317,10 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
     for (const db::Row& r : rows) EXPECT_EQ(r.value("密码").toString(), "");
 }
 
-// The sign-in window reads its category list again when the category window closes: a
-// category added there is offered at once, and the category chosen before stays chosen.
-TEST_F(ExamAdminWindowsTest, TheSignInListsACategoryAddedInTheCategoryWindow) {
+// The sign-in window stays beneath the category window and does not read its lists again
+// when it closes: a category added there is offered from the next opening, and the category
+// and examinees chosen before stay as they were.
+TEST_F(ExamAdminWindowsTest, TheSignInKeepsItsListsWhenTheCategoryWindowCloses) {
     WindowRegistry::Register(QStringLiteral("FrmKsLeibie"), [](QWidget*) {
         // What the category window sends for a new category open for ten days.
         EXPECT_TRUE(KvoExamRoster::AddCategory(QStringLiteral("考试N")));
@@ -328,20 +329,31 @@ TEST_F(ExamAdminWindowsTest, TheSignInListsACategoryAddedInTheCategoryWindow) {
     });
     openWindow<FrmKsDengLu>();
     auto* categories = child<QComboBox>("Combo考类");
-    const auto items = [categories] {
+    const auto items = [](QComboBox* box) {
         QStringList out;
-        for (int i = 0; i < categories->count(); ++i) out << categories->itemText(i);
+        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
         return out;
     };
-    ASSERT_EQ(items(), (QStringList{"考试B", "考试A"}));
+    ASSERT_EQ(items(categories), (QStringList{"考试B", "考试A"}));
     categories->setCurrentIndex(1);
     emit categories->activated(1);
+    auto* examinees = child<QComboBox>("Combo考试人");
+    const QStringList listed = items(examinees);
+    ASSERT_FALSE(listed.isEmpty());
+    examinees->setCurrentIndex(0);
+    emit examinees->activated(0);
+    ASSERT_TRUE(child("Text密码")->isEnabled());
     click("dcBut考类");
     WindowRegistry::Unregister(QStringLiteral("FrmKsLeibie"));
-    EXPECT_EQ(items(), (QStringList{"考试N", "考试B", "考试A"}));
+    EXPECT_EQ(items(categories), (QStringList{"考试B", "考试A"}));
     EXPECT_EQ(categories->currentText(), "考试A");
-    EXPECT_GT(child<QComboBox>("Combo考试人")->count(), 0);
+    EXPECT_EQ(items(examinees), listed);
+    EXPECT_EQ(examinees->currentIndex(), 0);
+    EXPECT_TRUE(child("Text密码")->isEnabled());
     EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+    // The next opening reads the lists again.
+    openWindow<FrmKsDengLu>();
+    EXPECT_EQ(items(child<QComboBox>("Combo考类")), (QStringList{"考试N", "考试B", "考试A"}));
 }
 
 // ---- the examinee window ----

@@ -235,7 +235,7 @@ TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
         int code;
     } cases[] = {{"wrong password", "S1", "111111", 0},
                  {"unknown examinee", "Nobody", kExamPassword, 0},
-                 {"empty stored password", "NoPw", "", 5},
+                 {"no password given out, a typed one", "NoPw", kExamPassword, 0},
                  {"expired examinee", "Old", kExamPassword, 4}};
     for (const Case& c : cases) {
         const db::Rows r = signIn(pvn, c.examinee, c.password);
@@ -243,6 +243,11 @@ TEST_F(RemoteExamServerTest, RefusedSignInsAndAnotherExamineesRows) {
         EXPECT_EQ(r[0].at(0).toInt(), c.code) << c.what;
         EXPECT_TRUE(r[0].at(1).isNull()) << c.what;
     }
+    // An examinee given no password yet signs in with an empty box.
+    const db::Rows noPassword = signIn(pvn, "NoPw", "");
+    ASSERT_TRUE(noPassword.ok()) << noPassword.error().toStdString();
+    EXPECT_EQ(noPassword[0].at(0).toInt(), 1);
+    EXPECT_EQ(noPassword[0].at(1).toString().size(), 64);
     // The expired examinee is not listed; the others are.
     const db::Rows listed = pvn.query("SELECT 考试人 FROM zv_exam_examinees('考试a')");
     QStringList ids;
@@ -290,8 +295,8 @@ TEST_F(RemoteExamServerTest, ACheckRolledBackTellsNothingAndCommittedChecksAllCo
         const db::Rows c = held.query("SELECT 结果, 票据 FROM zv_exam_check('考试A', 'S1', ?)", {kExamPassword});
         ASSERT_EQ(c.scalar().toInt(), 0);
         EXPECT_EQ(held.query("SELECT 结果 FROM zv_exam_identity(?)", {c[0].at(1)}).scalar().toInt(), 8);
-        // Meanwhile another check of the examinee is answered "busy" at once.
-        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check('考试a', 's1', '000000')").scalar().toInt(), 7);
+        // Meanwhile the examinee signs in from another connection: nothing waits for the held one.
+        EXPECT_EQ(signIn(pvn, "s1", kExamPassword, "考试a").scalar().toInt(), 1);
         held.rollback();
         EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {c[0].at(1)})
                       .scalar()

@@ -121,6 +121,62 @@ TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsS
     EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.多选半分, 0.5f);
 }
 
+// The identity is counted in characters, as the server counts it: a character outside the
+// basic plane (two UTF-16 units) is one character. A value too short by that count is refused
+// with the window's own message for it; one long enough passes; a long value is cut to 20
+// characters without splitting one.
+TEST_F(RemoteExamWindowsTest, IdentityChecksCountCharactersOutsideTheBasicPlaneOnce) {
+    const QString wide = QString::fromUcs4(U"\U00020000");
+    const QString wide2 = QString::fromUcs4(U"\U00020001");
+    const struct {
+        QString name, department, telephone;
+        const char* said;  // nullptr: signed in
+        QString stored;    // the name on the server after a sign-in
+    } cases[] = {
+        {wide, "财务部", "12345678", "[姓名]输入错误！要求输入2-20位真实姓名。", {}},
+        {"张三", wide, "12345678", "[部门]输入错误！要求输入2-20位部门简称。", {}},
+        {"张三", "财务部", wide.repeated(3), "你的[电话号码]不能短于6位，请重新输入！", {}},
+        {wide + wide2, "财务部", "12345678", nullptr, wide + wide2},
+        {"王" + wide.repeated(24), "财务部", "12345678", nullptr, "王" + wide.repeated(19)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "signed in");
+        ASSERT_TRUE(PgFixture::adminExec("UPDATE 考生表 SET 姓名 = '', 部门 = '', 电话 = '', 登录次数 = 0"));
+        openWindow<FrmKsDengLu>();
+        pick("Combo考试人", "S1");
+        type("Text密码", kExamPassword);
+        click("Command提取");
+        ASSERT_TRUE(enabled("Text姓名"));
+        type("Text姓名", c.name);
+        type("Text部门", c.department);
+        type("Text电话", c.telephone);
+        prompts().clear();
+        click("Command登录");
+        if (c.said) {
+            EXPECT_EQ(prompts().texts(), QStringList{QString::fromUtf8(c.said)});
+            EXPECT_FALSE(KvoSqlKaoShi::ExamSignedIn);
+            EXPECT_EQ(examinee("登录次数"), "0");
+        } else {
+            EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+            EXPECT_TRUE(KvoSqlKaoShi::ExamSignedIn);
+            EXPECT_EQ(text("Text姓名"), c.stored);
+            EXPECT_EQ(examinee("姓名"), c.stored);
+        }
+        KvoSqlKaoShi::ExamSignedIn = false;
+    }
+    // A stored name of one such character is too short: the box opens for the name.
+    ASSERT_TRUE(PgFixture::adminExec(
+        QStringLiteral("UPDATE 考生表 SET 姓名 = '%1', 部门 = '财务部', 电话 = '12345678' WHERE 考试人 = 'S1'")
+            .arg(wide)));
+    openWindow<FrmKsDengLu>();
+    pick("Combo考试人", "S1");
+    type("Text密码", kExamPassword);
+    click("Command提取");
+    EXPECT_EQ(text("Text姓名"), wide);
+    EXPECT_TRUE(enabled("Text姓名"));
+    EXPECT_FALSE(enabled("Text部门"));
+}
+
 TEST_F(RemoteExamWindowsTest, AStoredIdentityIsShownFixedAndAFinishedExamOffersTheResult) {
     ASSERT_TRUE(
         PgFixture::adminExec("UPDATE 考生表 SET 部门 = '教务处', 电话 = '87654321', 考毕否 = true, 登录次数 = 2 "

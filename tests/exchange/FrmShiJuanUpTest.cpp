@@ -190,20 +190,55 @@ TEST_F(FrmShiJuanUpTest, AQuestionForWhichNoNumberCanBeReservedKeepsItsLocalNumb
     EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 用户号 = 'Alice'"), "32");
 }
 
-// A run that ends after the server took the paper row still shows the user's paper count as
-// it now is.
-TEST_F(FrmShiJuanUpTest, TheQuotaLineCountsAPaperSentByARunThatEndedEarly) {
-    ASSERT_TRUE(breakInserts("true"));
+// A run that ends early, after the server took the paper row, keeps what the server took
+// and leaves the recount, the user and the quota line alone: the line still shows the papers
+// held when the window opened, and the server has not counted the questions it took. The
+// ways to end early: a failed batch, a stop, and a paper without local questions.
+TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine) {
     loginAs("Bob", "Secret2");
-    addLocalPaper("BobPaper01", "Bob", 30);
-    FrmShiJuanUp w;
-    EXPECT_EQ(text(&w, "LabelS1"), "0");
-    click(&w, "Com上传数据");
+    const struct {
+        const char* paper;
+        int questions;
+        const char* broken;  // the server fails the question inserts for which this holds
+        bool stop;           // the user stops while the first batch runs
+        bool dropQuestions;  // the local questions are gone before the run
+        const char* kept;    // the server's questions of the paper afterwards
+        const char* said;
+    } cases[] = {
+        {"BobPaper01", 30, "true", false, false, "0", "出现网络连接错误或未知错误！中断上传操作！"},
+        {"BobPaper02", 60, nullptr, true, false, "50", "上传已停止：服务器保存了此试卷的 50 道试题（共 60 道）。"},
+        {"BobPaper03", 30, nullptr, false, true, "0", "请确认：是否上传【试卷BobPaper03】试卷？"},
+    };
+    int held = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const QString paper = QString::fromUtf8(c.paper);
+        addLocalPaper(paper, "Bob", c.questions);
+        if (c.dropQuestions) run("DELETE FROM 总题库 WHERE 试卷号 = ?", {paper});
+        ASSERT_TRUE(c.broken ? breakInserts(c.broken) : PgFixture::adminExec(kMendInserts));
+        FrmShiJuanUp w;
+        select(w, paper);
+        EXPECT_EQ(text(&w, "LabelS1"), QString::number(held));
+        const QString left = text(&w, "LabelS2");
+        const QMetaObject::Connection stopAt = QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed,
+                                                                [&c](const QString&, qint64 done, qint64) {
+                                                                    if (c.stop && done == 10) LongWork::StopCurrent();
+                                                                });
+        prompts().clear();
+        click(&w, "Com上传数据");
+        QObject::disconnect(stopAt);
+        EXPECT_EQ(said().last(), QString::fromUtf8(c.said)) << said().join('|').toStdString();
+        EXPECT_EQ(text(&w, "LabXinXi1"), "成功新上传试卷数为： 1");
+        EXPECT_NE(text(&w, "LabXinXi8").left(9), "完成处理的总题数为");
+        EXPECT_EQ(text(&w, "LabelS1"), QString::number(held));
+        EXPECT_EQ(text(&w, "LabelS2"), left);
+        EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?", {paper}), c.kept);
+        // Not recounted: the new row counts no question until a completed run's recount.
+        EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = ?", {paper}), "0");
+        ++held;
+    }
     ASSERT_TRUE(PgFixture::adminExec(kMendInserts));
-    EXPECT_EQ(said().last(), "出现网络连接错误或未知错误！中断上传操作！");
-    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新上传试卷数为： 1");
-    EXPECT_EQ(text(&w, "LabelS1"), "1");
-    EXPECT_EQ(text(&w, "LabelS2"), "29");
+    EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 用户号 = 'Bob'"), "3");
 }
 
 // The grid reaches down to the inner height less 900 twips and the button bar.
@@ -273,8 +308,9 @@ TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
 }
 
 // A run shows how far it is, one batch a step, and the user may stop it: the batch in hand
-// is finished, the run ends as an interrupted one with the finished batches on the server and
-// no message, and a later run sends the whole paper.
+// is finished, the run ends as an interrupted one with the finished batches on the server,
+// says that it stopped and how many questions the server kept, and a later run sends the
+// whole paper.
 TEST_F(FrmShiJuanUpTest, ARunShowsItsProgressAndAStopKeepsTheFinishedBatches) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 120);
@@ -287,8 +323,11 @@ TEST_F(FrmShiJuanUpTest, ARunShowsItsProgressAndAStopKeepsTheFinishedBatches) {
         });
     click(&w, "Com上传数据");
     QObject::disconnect(stopAt);
-    EXPECT_EQ(said(), QStringList{"请确认：是否上传【试卷BobPaper01】试卷？"});
+    EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
+                                   "上传已停止：服务器保存了此试卷的 50 道试题（共 120 道）。"}));
+    EXPECT_EQ(prompts().last().title, "中断上传操作");
     EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");
     EXPECT_EQ(text(&w, "LabXinXi8"), "进度： 50/120");
     EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "50");
     ASSERT_EQ(progressed.count(), 50);

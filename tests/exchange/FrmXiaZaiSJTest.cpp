@@ -205,7 +205,8 @@ TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
 
 // A download stores one batch of questions a step while the window shows how far it is. A
 // stop, or a failure, keeps the paper row and the finished batches, and the counters say what
-// was kept; a later download stores the whole paper.
+// was kept (the paper labels too); a stop ends with the closing of an interrupted download and
+// then says how many questions it kept; a later download stores the whole paper.
 TEST_F(FrmXiaZaiSJServerTest, ADownloadShowsItsProgressAndKeepsTheFinishedBatchesWhenStopped) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper03", "Bob", 120, 5);
@@ -222,11 +223,17 @@ TEST_F(FrmXiaZaiSJServerTest, ADownloadShowsItsProgressAndKeepsTheFinishedBatche
         });
     click(&w, "Com下载数据");
     QObject::disconnect(stopAt);
-    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    EXPECT_EQ(said(), QStringList{"下载已停止：本机保存了此试卷和它的 50 道试题（共 120 道）。"});
     EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper03'").toInt(), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper03'").toInt(), 50);
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新下载试卷数为：1");
+    EXPECT_EQ(text(&w, "LabXinXi2"), "成功新修改试卷数为：0");
     EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 50");
     EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 0");
+    // The closing as after any interrupted download: the total, the quota line, the pause.
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 120");
+    EXPECT_EQ(text(&w, "LabelS1"), "1");
+    EXPECT_EQ(w.coolDownSeconds(), 10);
     ASSERT_EQ(progressed.count(), 50);
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(progressed[i][1].toLongLong(), i + 1);
@@ -242,6 +249,8 @@ TEST_F(FrmXiaZaiSJServerTest, ADownloadShowsItsProgressAndKeepsTheFinishedBatche
     click(&w, "Com下载数据");
     EXPECT_EQ(said().last(), "程序运行错误，有可能是断线了或远程数据库没有启用，请仔细检查网络状态！");
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper03'").toInt(), 50);
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新下载试卷数为：0");
+    EXPECT_EQ(text(&w, "LabXinXi2"), "成功新修改试卷数为：1");  // the held paper row was rewritten
     EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 50");
     EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 1");
 
@@ -253,6 +262,64 @@ TEST_F(FrmXiaZaiSJServerTest, ADownloadShowsItsProgressAndKeepsTheFinishedBatche
     EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 70");
     EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 50");
     EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 120");
+}
+
+// A question that fails locally ends the download: the paper row, stored before any question,
+// is counted as a new paper, with the batches finished before the failing one.
+TEST_F(FrmXiaZaiSJServerTest, AFailedBatchStillCountsTheNewPaperRowItStored) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper03", "Bob", 120, 5);
+    ASSERT_EQ(upload("BobPaper03"), KvoMyShangXia::PaperInserted);
+    loginAs("Alice", "Secret1");
+    const struct {
+        int failingQuestion;
+        int kept;
+    } cases[] = {{1, 0}, {75, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingQuestion);
+        run("DELETE FROM 总题库");
+        run("DELETE FROM 试卷库");
+        failOn("INSERT", "总题库",
+               {.when = QStringLiteral("NEW.发表号 = '%1'").arg(questionNumber("BobPaper03", c.failingQuestion))});
+        FrmXiaZaiSJ w;
+        select(w, "BobPaper03");
+        prompts().clear();
+        click(&w, "Com下载数据");
+        dropFailures();
+        EXPECT_EQ(said(), QStringList{"程序运行错误，有可能是断线了或远程数据库没有启用，请仔细检查网络状态！"});
+        EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper03'").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), c.kept);
+        EXPECT_EQ(text(&w, "LabXinXi1"), "成功新下载试卷数为：1");
+        EXPECT_EQ(text(&w, "LabXinXi2"), "成功新修改试卷数为：0");
+        EXPECT_EQ(text(&w, "LabXinXi3"), QStringLiteral("新下载试题数为： %1").arg(c.kept));
+        EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 1");
+        EXPECT_EQ(text(&w, "LabelS1"), "1");
+    }
+}
+
+// The quota line counts the local papers of other users: a download of another user's paper
+// raises it, one of the user's own paper (which no quota binds) leaves it.
+TEST_F(FrmXiaZaiSJServerTest, TheQuotaLineCountsTheDownloadedPapersOfOtherUsers) {
+    const struct {
+        const char* user;
+        const char* password;
+        const char* held;
+        const char* left;
+    } cases[] = {{"Alice", "Secret1", "1", "139"}, {"Bob", "Secret2", "0", "60"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        run("DELETE FROM 总题库");
+        run("DELETE FROM 试卷库");
+        loginAs(c.user, c.password);
+        FrmXiaZaiSJ w;
+        EXPECT_EQ(text(&w, "LabelS1"), "0");
+        select(w, "BobPaper01");
+        prompts().clear();
+        click(&w, "Com下载数据");
+        EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
+        EXPECT_EQ(text(&w, "LabelS1"), QString::fromUtf8(c.held));
+        EXPECT_EQ(text(&w, "LabelS2"), QString::fromUtf8(c.left));
+    }
 }
 
 TEST_F(FrmXiaZaiSJServerTest, RefusesADownloadWithoutCoinsOrQuota) {

@@ -134,6 +134,8 @@ TEST_F(FrmYcUser1ServerTest, FixingTheIdentityChecksItsThreeFieldsAndOnlyAnAdmin
         const char* message;
     };
     const Case cases[] = {{"鲍", card18, "123456", "姓名字段必须超过2个字母！"},
+                          {"\U00020000", card18, "123456", "姓名字段必须超过2个字母！"},  // one character
+                          {"鲍勃", card18, "\U00020000\U00020000\U00020000", "QQ号字段必须超过6个字母！"},
                           {"鲍勃", card18.left(17), "123456", "身份证字段必须超过18个字母！"},
                           {"鲍勃", card18, "12345", "QQ号字段必须超过6个字母！"}};
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "exchange/FrmShiJuanUp.h"
 #include "exchange/FrmXiaZaiSJ.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +56,34 @@ TEST_F(PaperExchangeScreenshotTest, UploadAndLibraryAfterARun) {
     click(&w, "Com下载数据");
     w.TickRemoteCoolDown();
     shoot(w, "library");
+}
+
+// The frames after a stopped upload and after a download whose second batch failed.
+TEST_F(PaperExchangeScreenshotTest, UploadStoppedAndDownloadBrokenInTheSecondBatch) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 120, 5);
+    {
+        FrmShiJuanUp w;
+        const QMetaObject::Connection stopAt = QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed,
+                                                                [](const QString&, qint64 done, qint64) {
+                                                                    if (done == 10) LongWork::StopCurrent();
+                                                                });
+        click(&w, "Com上传数据");
+        QObject::disconnect(stopAt);
+        EXPECT_EQ(said().last(), "上传已停止：服务器保存了此试卷的 50 道试题（共 120 道）。");
+        shoot(w, "upload-stopped");
+    }
+    ASSERT_EQ(upload("BobPaper01"), KvoMyShangXia::PaperUpdated);
+    run("DELETE FROM 总题库");
+    run("DELETE FROM 试卷库");
+    loginAs("Alice", "Secret1");
+    failOn("INSERT", "总题库", {.when = QStringLiteral("NEW.发表号 = '%1'").arg(questionNumber("BobPaper01", 75))});
+    FrmXiaZaiSJ w;
+    find<DataGrid>(&w, "grdDataGrid")->setCurrentRow(0);
+    click(&w, "Com下载数据");
+    dropFailures();
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新下载试卷数为：1");
+    shoot(w, "library-broken");
 }
 
 }  // namespace

@@ -21,15 +21,15 @@ QString withDb(QString conn, const QString& dbname) {
     return conn;
 }
 
-bool makeDatabase() {
-    if (!g_db.isEmpty()) return true;
-    const QString name = QStringLiteral("zv_%1_%2")
-                             .arg(QFileInfo(QCoreApplication::applicationFilePath()).baseName())
-                             .arg(QCoreApplication::applicationPid());
+// Creates the database and loads the remote schema into it as scripts/pg does; marked as a
+// throwaway database (as scripts/pg marks its own) when throwaway holds.
+bool createWithSchema(const QString& name, bool throwaway) {
     db::RemoteDb admin(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), QStringLiteral("postgres")));
     if (!admin.isOpen()) return false;
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
     if (admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)) < 0) return false;
+    if (throwaway && admin.exec(QStringLiteral("ALTER DATABASE \"%1\" SET zorvik.throwaway = 'on'").arg(name)) < 0)
+        return false;
     db::RemoteDb owner(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name));
     if (!owner.isOpen()) return false;
     // The schema also alters the shared login role; two test programs doing that at the same
@@ -48,6 +48,15 @@ bool makeDatabase() {
             return false;
         }
     }
+    return true;
+}
+
+bool makeDatabase() {
+    if (!g_db.isEmpty()) return true;
+    const QString name = QStringLiteral("zv_%1_%2")
+                             .arg(QFileInfo(QCoreApplication::applicationFilePath()).baseName())
+                             .arg(QCoreApplication::applicationPid());
+    if (!createWithSchema(name, true)) return false;
     g_db = name;
     return true;
 }
@@ -96,6 +105,20 @@ void dropDatabase() {
     db::RemoteDb server(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), QStringLiteral("postgres")));
     if (server.isOpen()) server.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(g_db));
     g_db.clear();
+}
+
+QString plainDatabase(const QString& suffix) {
+    if (!available()) return {};
+    const QString name = QStringLiteral("zv_plain_%1_%2").arg(suffix).arg(QCoreApplication::applicationPid());
+    return createWithSchema(name, false) ? withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), name) : QString();
+}
+
+void dropPlainDatabase(const QString& suffix) {
+    db::RemoteDb server(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), QStringLiteral("postgres")));
+    if (server.isOpen())
+        server.exec(QStringLiteral("DROP DATABASE IF EXISTS \"zv_plain_%1_%2\"")
+                        .arg(suffix)
+                        .arg(QCoreApplication::applicationPid()));
 }
 
 QString loginToken(const QString& id, const QString& password) {

@@ -26,6 +26,11 @@ void dropDatabase();
 // The lines of a list kept beside the schema (src/core/schema/<name>), blank lines and lines
 // starting with # left out: remote_load_order.txt, remote_pvn_allow.txt, remote_pvn_deny.txt.
 QStringList schemaList(const QString& name);
+// A database of its own (named by suffix) with the remote schema but without the mark that
+// scripts/pg and conninfo() give a throwaway database, as a real server has it; the owner's
+// connection text, empty on failure. dropPlainDatabase removes it.
+QString plainDatabase(const QString& suffix);
+void dropPlainDatabase(const QString& suffix);
 // Logs in as the program does (the check's ticket, then its outcome) and answers the session
 // token; empty when refused.
 QString loginToken(const QString& id, const QString& password);

@@ -7,6 +7,16 @@
 --   exam category 演示考试: examinees ks01, ks02 and ks03, exam password 123456, each with a
 --   drawn question set, open for 20 days from loading.
 
+-- Only on a database that scripts/pg made (it marks it with zorvik.throwaway): run by hand on a
+-- real server this would reset the administrators' passwords to the published ones.
+DO $$
+BEGIN
+  IF coalesce(current_setting('zorvik.throwaway', true), '') <> 'on' THEN
+    RAISE EXCEPTION '演示数据只能装入 scripts/pg 建立的临时数据库。' USING ERRCODE = '55000';
+  END IF;
+END
+$$;
+
 SELECT public.zv_create_account('demo', 'Demo2026', 3);
 SELECT public.zv_create_account(a.用户号::text, CASE WHEN a.顶级 THEN 'Admin2026' ELSE 'Guan2026' END, 9)
 FROM public.zv_admin a;

@@ -30,8 +30,20 @@ LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   most integer := public.zv_setting_value('text_max_chars', 1000000);
 BEGIN
-  IF EXISTS (SELECT 1 FROM unnest(p_texts) t WHERE length(t) > most) THEN
+  -- A text of more than four bytes a character is too long without being read.
+  IF EXISTS (SELECT 1 FROM unnest(p_texts) t WHERE octet_length(t) > 4::bigint * most OR length(t) > most) THEN
     RAISE EXCEPTION '[%]太长：服务器最多接受 % 个字符。', p_name, most USING ERRCODE = '22001';
+  END IF;
+END
+$$;
+
+-- Refuses (22001) any of the short values (ids, names, codes) longer than 400 bytes, before
+-- anything else reads them; p_name names them in the message.
+CREATE FUNCTION public.zv_check_short(p_name text, VARIADIC p_texts text[]) RETURNS void
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM unnest(p_texts) t WHERE octet_length(t) > 400) THEN
+    RAISE EXCEPTION '[%]太长。', p_name USING ERRCODE = '22001';
   END IF;
 END
 $$;
@@ -47,7 +59,7 @@ END
 $$;
 
 -- The caller's 用户表 row from a session token. Raises SQLSTATE 28000 when the token is unknown,
--- expired, replaced by a newer login, or its user is gone. Called only from the functions
+-- expired, replaced by a newer login, or its user is gone (or the text is longer than a token). Called only from the functions
 -- below, which already run as the owner with the pinned search_path. A read on a hot path may
 -- instead join public.zv_live_session on 令牌哈希 = public.digest(p_token, 'sha256') in its own
 -- query and raise the same error when it finds no row (see zv_user_read).
@@ -56,6 +68,10 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE
   u public.用户表;
 BEGIN
+  -- A token is 64 characters: a longer text is not hashed at all.
+  IF octet_length(p_token) > 64 THEN
+    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
   SELECT t.* INTO u
   FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
   WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
@@ -96,36 +112,70 @@ BEGIN
 END
 $$;
 
--- Seconds the id must still wait before its next login may be checked; 0 when it may.
-CREATE FUNCTION public.zv_login_wait(p_id citext) RETURNS integer
+-- The client address a password check is counted under: the peer of the server's socket, which
+-- no argument or setting of the caller can change. A client behind a NAT or a pooler shares its
+-- address with the others there. IPv6 clients count by their /64, as one host may hold a whole
+-- one. NULL for the owner's private socket.
+CREATE FUNCTION public.zv_client_address() RETURNS inet
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT CASE WHEN family(a) = 6 THEN network(set_masklen(a, 64))::inet ELSE a END
+  FROM (SELECT inet_client_addr() AS a) x
+$$;
+
+-- The key a check is counted under, cut to the size of zv_login_attempt.用户号.
+CREATE FUNCTION public.zv_attempt_key(p_key text) RETURNS citext
+LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT left(coalesce(p_key, ''), 100)::citext
+$$;
+
+-- Seconds a check of the key from the address must still wait; 0 when it may run now. p_except
+-- is a check left out of the count (the one being claimed). A recorded check counts as a failure
+-- until its claim records a success. From one address, the failures since the key's last success
+-- there count: past 'lockout_free_failures' each check waits 'lockout_base_seconds', doubled for
+-- each further failure up to 'lockout_max_seconds', from the address's last failure. Past
+-- 'lockout_id_failures' failures of the key from all addresses since its last success anywhere,
+-- the same wait applies to every address that has failed on it, again from its own last failure:
+-- a delay, never a refusal, so that the right password after the wait always passes. Counting
+-- stops a little past the bounds, so a flood of rows costs no more to count.
+CREATE FUNCTION public.zv_login_wait(p_key citext, p_address inet, p_except bigint) RETURNS integer
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
-  failures integer;
-  last_failure timestamptz;
   free integer := public.zv_setting_value('lockout_free_failures', 5);
+  id_free integer := public.zv_setting_value('lockout_id_failures', 100);
+  here integer;
+  here_last timestamptz;
+  everywhere integer;
+  level integer;
   wait double precision;
 BEGIN
-  SELECT count(*), max(a.时间) INTO failures, last_failure
-  FROM public.zv_login_attempt a
-  WHERE a.用户号 = p_id AND NOT a.成功
-    AND a.序号 > coalesce((SELECT max(b.序号) FROM public.zv_login_attempt b WHERE b.用户号 = p_id AND b.成功), 0);
-  IF failures < free THEN
+  SELECT count(*), max(x.时间) INTO here, here_last FROM (
+    SELECT a.时间 FROM public.zv_login_attempt a
+    WHERE a.用户号 = p_key AND a.地址 IS NOT DISTINCT FROM p_address AND NOT a.成功 AND a.序号 <> coalesce(p_except, 0)
+      AND a.序号 > coalesce((SELECT max(b.序号) FROM public.zv_login_attempt b
+                             WHERE b.用户号 = p_key AND b.地址 IS NOT DISTINCT FROM p_address AND b.成功), 0)
+    ORDER BY a.序号 DESC LIMIT free + 32) x;
+  IF here = 0 THEN
     RETURN 0;
   END IF;
-  wait := least(public.zv_setting_value('lockout_base_seconds', 60)::double precision * 2 ^ least(failures - free, 20),
-                public.zv_setting_value('lockout_max_seconds', 3600));
-  RETURN greatest(0, ceil(extract(epoch FROM (last_failure + make_interval(secs => wait) - clock_timestamp()))))::integer;
+  SELECT count(*) INTO everywhere FROM (
+    SELECT 1 FROM public.zv_login_attempt a
+    WHERE a.用户号 = p_key AND NOT a.成功 AND a.序号 <> coalesce(p_except, 0)
+      AND a.序号 > coalesce((SELECT max(b.序号) FROM public.zv_login_attempt b WHERE b.用户号 = p_key AND b.成功), 0)
+    LIMIT id_free + 32) x;
+  level := greatest(here - free, CASE WHEN everywhere >= id_free THEN everywhere - id_free ELSE -1 END);
+  IF level < 0 THEN
+    RETURN 0;
+  END IF;
+  wait := least(public.zv_setting_value('lockout_base_seconds', 60)::double precision * 2 ^ least(level, 20),
+                public.zv_setting_value('lockout_max_seconds', 300));
+  RETURN greatest(0, ceil(extract(epoch FROM (here_last + make_interval(secs => wait) - clock_timestamp()))))::integer;
 END
 $$;
 
--- Starts a password check on a key: 0 when it may be checked now, -1 when another check of the
--- same key is running (answered at once, never waited for), else the seconds still to wait.
--- Checks of one key take turns through an advisory lock held to the end of the transaction, so
--- each sees the failures committed before it (pvn cannot take these locks itself). Refused in
--- a transaction that is not read committed (a snapshot taken earlier would not see them), and
--- in a transaction that has already recorded a check of any kind: a transaction holds at most
--- one check, so whatever it goes on to do (a later check's wait, a rollback) tells nothing of
--- its outcome, which comes only through the ticket once the check is committed and counted.
+-- Starts a password check on a key: 0 when it may be recorded now, else the seconds still to
+-- wait (nothing is recorded then, and nothing hashed). Refused in a transaction that is not read
+-- committed (its snapshot would not see the checks committed meanwhile) and in one that has
+-- already recorded a check. Rows a day old go, a few at a time, skipping rows others hold.
 CREATE FUNCTION public.zv_attempt_open(p_key citext) RETURNS integer
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
@@ -135,60 +185,97 @@ BEGIN
   IF EXISTS (SELECT 1 FROM public.zv_login_attempt a WHERE a.事务号 = txid_current()) THEN
     RAISE EXCEPTION '一个事务中只能检查一次密码。' USING ERRCODE = '25001';
   END IF;
-  IF NOT pg_try_advisory_xact_lock(hashtextextended('zv_attempt/' || lower(p_key::text), 0)) THEN
-    RETURN -1;
-  END IF;
-  RETURN public.zv_login_wait(p_key);
+  DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
+    SELECT x.ctid FROM public.zv_login_attempt x WHERE x.时间 < clock_timestamp() - interval '1 day'
+    LIMIT 20 FOR UPDATE SKIP LOCKED);
+  RETURN public.zv_login_wait(p_key, public.zv_client_address(), NULL);
 END
 $$;
 
--- Records a checked attempt of a kind ('login', 'password', ...) with its outcome and answers
--- its ticket (only the hash is kept). A ticket is claimed only as its own kind.
-CREATE FUNCTION public.zv_attempt_record(p_kind text, p_key citext, p_ok boolean, p_payload text) RETURNS text
+-- Records a check of a kind ('login', 'password', 'exam') from the caller's address, counted
+-- as a failure until its claim says otherwise, and answers its ticket. p_secret (what the claim
+-- compares) is kept only encrypted with the ticket; the ticket itself only as its SHA-256.
+CREATE FUNCTION public.zv_attempt_record(p_kind text, p_key citext, p_secret text) RETURNS text
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
-  ticket text := encode(public.gen_random_bytes(32), 'hex');
+  key bytea := public.gen_random_bytes(32);
+  ticket text := encode(key, 'hex');
 BEGIN
-  INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 附带)
-  VALUES (p_key, p_kind, p_ok, txid_current(), public.digest(ticket, 'sha256'), p_payload);
+  INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 密文)
+  VALUES (public.zv_attempt_key(p_key), p_kind, false, txid_current(), public.digest(ticket, 'sha256'),
+          public.zv_client_address(), public.encrypt(convert_to(p_secret, 'UTF8'), key, 'aes'));
   RETURN ticket;
 END
 $$;
 
--- Takes a ticket: the attempt once its transaction has committed, the ticket unused and at most
--- two minutes old; NULL otherwise (also while the check's own transaction is still open). A
--- ticket serves once.
-CREATE FUNCTION public.zv_attempt_claim(p_kind text, p_ticket text) RETURNS public.zv_login_attempt
+-- Takes a ticket of the kind (and of the key, when p_key is given): the attempt once its
+-- transaction has committed, the ticket unused and at most two minutes old; 序号 NULL otherwise
+-- (also while the check's own transaction is still open). A ticket serves once. When checks of
+-- the key from the same address recorded meanwhile put it past the free failures, 等待秒 says
+-- how long to wait and the password is not handed over (nothing to compare, no hash to pay);
+-- else 秘密 is what the check recorded.
+CREATE FUNCTION public.zv_attempt_claim(p_kind text, p_ticket text, p_key citext DEFAULT NULL, OUT 序号 bigint,
+                                        OUT 用户号 citext, OUT 秘密 text, OUT 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   a public.zv_login_attempt;
 BEGIN
-  IF p_ticket IS NULL OR p_ticket = '' THEN
-    RETURN NULL;
+  等待秒 := 0;
+  IF p_ticket IS NULL OR octet_length(p_ticket) <> 64 OR p_ticket !~ '^[0-9a-f]{64}$' THEN
+    RETURN;
   END IF;
-  SELECT * INTO a FROM public.zv_login_attempt
-  WHERE 票据哈希 = public.digest(p_ticket, 'sha256') AND 种类 = p_kind AND NOT 已取 AND 时间 > clock_timestamp() - interval '2 minutes'
+  IF current_setting('transaction_isolation') <> 'read committed' THEN
+    RAISE EXCEPTION '密码只能在读已提交的事务中检查。' USING ERRCODE = '25001';
+  END IF;
+  SELECT * INTO a FROM public.zv_login_attempt x
+  WHERE x.票据哈希 = public.digest(p_ticket, 'sha256') AND x.种类 = p_kind AND NOT x.已取
+    AND x.时间 > clock_timestamp() - interval '2 minutes' AND (p_key IS NULL OR x.用户号 = p_key)
   FOR UPDATE SKIP LOCKED;
   IF NOT FOUND OR txid_status(a.事务号) IS DISTINCT FROM 'committed' THEN
-    RETURN NULL;
+    RETURN;
   END IF;
-  UPDATE public.zv_login_attempt SET 已取 = true, 附带 = NULL WHERE 序号 = a.序号;
-  RETURN a;
+  UPDATE public.zv_login_attempt x SET 已取 = true, 密文 = NULL WHERE x.序号 = a.序号;
+  序号 := a.序号;
+  用户号 := a.用户号;
+  等待秒 := public.zv_login_wait(a.用户号, a.地址, a.序号);
+  IF 等待秒 = 0 THEN
+    秘密 := convert_from(public.decrypt(a.密文, decode(p_ticket, 'hex'), 'aes'), 'UTF8');
+  END IF;
 END
 $$;
 
--- The same bcrypt work for an unknown account, so the answer's time does not tell which exist.
-CREATE FUNCTION public.zv_password_matches(p_hash text, p_password text) RETURNS boolean
+-- Records a claimed check's outcome. A success clears the key's earlier failures from the same
+-- address (a few at a time, skipping rows others hold).
+CREATE FUNCTION public.zv_attempt_outcome(p_serial bigint, p_ok boolean) RETURNS void
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  a public.zv_login_attempt;
 BEGIN
-  IF p_password IS NULL OR p_password = '' OR octet_length(p_password) > 72 THEN
-    RETURN false;
+  UPDATE public.zv_login_attempt x SET 成功 = p_ok WHERE x.序号 = p_serial RETURNING * INTO a;
+  IF p_ok THEN
+    DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
+      SELECT x.ctid FROM public.zv_login_attempt x
+      WHERE x.用户号 = a.用户号 AND x.地址 IS NOT DISTINCT FROM a.地址 AND x.序号 < a.序号
+      LIMIT 200 FOR UPDATE SKIP LOCKED);
   END IF;
-  IF p_hash IS NULL THEN
-    PERFORM public.crypt(p_password, '$2a$10$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
-    RETURN false;
-  END IF;
-  RETURN public.crypt(p_password, p_hash) = p_hash;
+END
+$$;
+
+-- Compares a password with a bcrypt hash at one hash's work whatever is given: an unknown
+-- account (p_hash NULL or not a bcrypt hash), an empty, missing or over-long password are
+-- compared with p_dummy instead and answer false, so that the answer's cost tells nothing.
+CREATE FUNCTION public.zv_password_matches(p_hash text, p_password text,
+                                           p_dummy text DEFAULT '$2a$10$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga')
+RETURNS boolean
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  usable boolean := coalesce(p_password <> '' AND octet_length(p_password) <= 72, false)
+                    AND coalesce(p_hash ~ '^\$2[abxy]\$[0-9]{2}\$.{53}$', false);
+  hash text := CASE WHEN usable THEN p_hash ELSE p_dummy END;
+  same boolean;
+BEGIN
+  same := public.crypt(CASE WHEN usable THEN p_password ELSE 'x' END, hash) = hash;
+  RETURN same AND usable;
 END
 $$;
 
@@ -228,40 +315,40 @@ $$;
 REVOKE ALL ON FUNCTION public."ReadRq7SqlVersion"() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public."ReadRq7SqlVersion"() TO pvn;
 
--- The remote login, in two calls. zv_login checks the id (letter case ignored) and the password
--- against its bcrypt hash, records the attempt and answers only a ticket; zv_login_result
--- answers the outcome of the ticket once that attempt is committed, so that a caller who rolls
--- back learns nothing and every check is counted.
--- zv_login's 结果: 0 checked (票据 is the ticket), 3 refused without a check: too many failures
--- in a row (等待秒 to wait), 4 refused without a check: another check of the id is running.
+-- The remote login, in two calls. zv_login records the check of the id (letter case ignored)
+-- and answers only a ticket; zv_login_result, once that check is committed and so counted,
+-- compares the password with the bcrypt hash and answers the outcome. A caller who rolls back
+-- either call learns nothing the count does not hold.
+-- zv_login's 结果: 0 recorded (票据 is the ticket), 3 not recorded: the id waits 等待秒 more
+-- seconds after failures from the caller's address (or from everywhere, past their bound).
 CREATE FUNCTION public.zv_login(p_id text, p_password text)
 RETURNS TABLE (结果 integer, 票据 text, 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
-  -- An id that cannot exist is checked like an unknown one, under its first nine characters.
-  id citext := left(btrim(coalesce(p_id, '')), 9)::citext;
-  hash text;
+  -- An id that cannot exist is checked like an unknown one, under its first nine characters;
+  -- a long text is cut before anything else reads it.
+  id citext := left(btrim(left(coalesce(p_id, ''), 64)), 9)::citext;
   wait integer := public.zv_attempt_open(id);
 BEGIN
-  IF wait <> 0 THEN
-    RETURN QUERY SELECT CASE WHEN wait < 0 THEN 4 ELSE 3 END, NULL::text, greatest(wait, 0);
+  IF wait > 0 THEN
+    RETURN QUERY SELECT 3, NULL::text, wait;
     RETURN;
   END IF;
-  IF id <> '' AND length(id) <= 8 THEN
-    SELECT t.密码 INTO hash FROM public.用户表 t WHERE t.用户号 = id;
-  END IF;
-  RETURN QUERY SELECT 0, public.zv_attempt_record('login', id, public.zv_password_matches(hash, p_password), NULL), 0;
+  -- A password over 72 bytes is recorded as nothing to compare: it fails, never cut.
+  RETURN QUERY SELECT 0, public.zv_attempt_record('login', id,
+                                                  CASE WHEN octet_length(p_password) <= 72 THEN p_password END), 0;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_login(text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_login(text, text) TO pvn;
 
--- The outcome of a zv_login ticket, once: a success counts the login with the server's clock
--- and answers a new session token with the row without its password. A new login ends the
--- user's older token.
--- 结果: 0 no such user or a wrong password, 1 first login, 2 later login, 5 the ticket is unknown,
--- used, too old, or its check is not committed yet.
+-- The outcome of a zv_login ticket, once: the password is compared here (one bcrypt whatever
+-- the answer); a success counts the login with the server's clock and answers a new session
+-- token with the row without its password. A new login ends the user's older token.
+-- 结果: 0 no such user or a wrong password, 1 first login, 2 later login, 3 other checks of the
+-- id from the same address recorded meanwhile make this one wait 等待秒 (nothing compared),
+-- 5 the ticket is unknown, used, too old, or its check is not committed yet.
 -- 登录日期 is the previous login's stamp; 加入日期 and 积分数 are after this login.
 -- The count of the login (积分数 + 1 and the date) takes the user's row only when no other
 -- session holds it; else this login is not counted.
@@ -272,18 +359,29 @@ RETURNS TABLE (结果 integer, 令牌 text, 等待秒 integer, 用户号 citext,
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
-  a public.zv_login_attempt := public.zv_attempt_claim('login', p_ticket);
+  c record;
   u public.用户表;
   stamp timestamp(0) := clock_timestamp()::timestamp(0);
-  code integer;
+  code integer := 0;
   token text;
 BEGIN
-  IF a.序号 IS NOT NULL AND a.成功 THEN
-    SELECT * INTO u FROM public.用户表 t WHERE t.用户号 = a.用户号;
+  SELECT * INTO c FROM public.zv_attempt_claim('login', p_ticket);
+  IF c.序号 IS NULL THEN
+    code := 5;
+  ELSIF c.等待秒 > 0 THEN
+    code := 3;
+  ELSE
+    IF length(c.用户号) <= 8 THEN
+      SELECT * INTO u FROM public.用户表 t WHERE t.用户号 = c.用户号;
+    END IF;
+    IF NOT public.zv_password_matches(u.密码, c.秘密) THEN
+      u := NULL;
+    END IF;
+    PERFORM public.zv_attempt_outcome(c.序号, u.用户号 IS NOT NULL);
   END IF;
   IF u.用户号 IS NULL THEN
     -- Nothing of the row goes back with a refusal.
-    RETURN QUERY SELECT CASE WHEN a.序号 IS NULL THEN 5 ELSE 0 END, NULL::text, 0, NULL::citext, NULL::smallint,
+    RETURN QUERY SELECT code, NULL::text, coalesce(c.等待秒, 0), NULL::citext, NULL::smallint,
                         NULL::varchar(20), NULL::varchar(20), NULL::varchar(4), NULL::varchar(8), NULL::text, NULL::text,
                         NULL::double precision, NULL::double precision, NULL::timestamp(0), NULL::timestamp(0);
     RETURN;
@@ -309,11 +407,6 @@ BEGIN
   INSERT INTO public.zv_session (令牌哈希, 用户号, 过期)
   VALUES (public.digest(token, 'sha256'), u.用户号,
           clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
-  -- The failures before this success no longer count, and attempts a day old count for nobody.
-  DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
-    SELECT x.ctid FROM public.zv_login_attempt x
-    WHERE (x.用户号 = a.用户号 AND x.序号 < a.序号) OR x.时间 < clock_timestamp() - interval '1 day'
-    LIMIT 200 FOR UPDATE SKIP LOCKED);
   -- Older sessions of this user and long-expired ones go, skipping rows another session holds.
   DELETE FROM public.zv_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_session o
@@ -330,7 +423,7 @@ GRANT EXECUTE ON FUNCTION public.zv_login_result(text) TO pvn;
 CREATE FUNCTION public.zv_logout(p_token text) RETURNS boolean
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
-  IF p_token IS NULL THEN
+  IF p_token IS NULL OR octet_length(p_token) > 64 THEN
     RETURN false;
   END IF;
   DELETE FROM public.zv_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
@@ -347,6 +440,9 @@ RETURNS TABLE (用户号 citext, 信誉度 smallint, 位关联 varchar(20), 虚�
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
 BEGIN
+  IF octet_length(p_token) > 64 THEN
+    RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
+  END IF;
   -- The session check joined into the read: this is called after every transfer.
   RETURN QUERY SELECT t.用户号, t.信誉度, t.位关联, t.虚拟金, t.积分数, t.加入日期, t.登录日期
                FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
@@ -425,6 +521,7 @@ DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   admin boolean := public.zv_is_admin(u);
 BEGIN
+  PERFORM public.zv_check_short('用户号', p_id);
   IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
     RAISE EXCEPTION '只能读取自己的账户。' USING ERRCODE = '42501';
   END IF;
@@ -462,6 +559,10 @@ DECLARE
   id_card text := p_身份证;
   account_no text := p_账号;
 BEGIN
+  PERFORM public.zv_check_short('用户号', p_id, p_qq号, p_邮件, p_电话, p_邮编, p_身份证, p_账号);
+  IF octet_length(p_new_password) > 72 THEN
+    RAISE EXCEPTION '密码为空或超过72字节。' USING ERRCODE = '22023';
+  END IF;
   IF NOT admin AND u.用户号 <> btrim(coalesce(p_id, ''))::citext THEN
     RAISE EXCEPTION '只能修改自己的账户。' USING ERRCODE = '42501';
   END IF;
@@ -535,11 +636,12 @@ GRANT EXECUTE ON FUNCTION public.zv_account_save(text, text, text, integer, text
   double precision) TO pvn;
 
 -- Changes a password (stored only as a hash). Its own user must give the old password, checked
--- like a login: the failures count toward the same lockout, and the outcome comes from
--- zv_change_password_result once the check is committed. An administrator the server holds
--- may change any account's without it, at once. A changed account's other sessions end.
--- 结果: 0 no such account, 2 changed, 3 the check is refused for a while (等待秒), 4 busy:
--- another check of the id is running or the row is being changed, 5 checked: 票据 is the ticket.
+-- like a login: this call records the check (counted toward the same wait as the login's) and
+-- answers a ticket; zv_change_password_result compares the old password once the check is
+-- committed. An administrator the server holds may change any account's without it, at once.
+-- A changed account's other sessions end.
+-- 结果: 0 no such account, 2 changed, 3 the check waits 等待秒 more seconds, 4 busy: the row
+-- is being changed, 5 recorded: 票据 is the ticket.
 CREATE FUNCTION public.zv_change_password(p_token text, p_id text, p_old text, p_new text)
 RETURNS TABLE (结果 integer, 票据 text, 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
@@ -547,11 +649,14 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
   admin boolean := public.zv_is_admin(u);
-  id citext := btrim(coalesce(p_id, ''))::citext;
+  id citext;
   t public.用户表;
   wait integer;
-  ok boolean;
 BEGIN
+  IF octet_length(p_id) > 64 THEN
+    RAISE EXCEPTION '用户号太长。' USING ERRCODE = '22001';
+  END IF;
+  id := btrim(coalesce(p_id, ''))::citext;
   IF NOT admin AND u.用户号 <> id THEN
     RAISE EXCEPTION '只能修改自己的密码。' USING ERRCODE = '42501';
   END IF;
@@ -574,41 +679,61 @@ BEGIN
     RETURN;
   END IF;
   wait := public.zv_attempt_open(u.用户号);
-  IF wait <> 0 THEN
-    RETURN QUERY SELECT CASE WHEN wait < 0 THEN 4 ELSE 3 END, NULL::text, greatest(wait, 0);
+  IF wait > 0 THEN
+    RETURN QUERY SELECT 3, NULL::text, wait;
     RETURN;
   END IF;
-  ok := public.zv_password_matches(u.密码, p_old);
-  RETURN QUERY SELECT 5, public.zv_attempt_record('password', u.用户号, ok,
-                                                  CASE WHEN ok THEN public.zv_hash_password(p_new) END), 0;
+  -- The old password (none when over 72 bytes: it fails) and the new one, for the claim.
+  RETURN QUERY SELECT 5, public.zv_attempt_record('password', u.用户号, jsonb_build_array(
+                           CASE WHEN octet_length(p_old) <= 72 THEN p_old END, p_new)::text), 0;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_change_password(text, text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_change_password(text, text, text, text) TO pvn;
 
--- The outcome of a zv_change_password ticket of the session's own user: 1 the old password is
--- wrong, 2 changed, 4 the row is being changed (the ticket stays good for a retry), 5 the
--- ticket is unknown, used, too old, or its check is not committed yet.
-CREATE FUNCTION public.zv_change_password_result(p_token text, p_ticket text) RETURNS integer
+-- The outcome of a zv_change_password ticket of the session's own user. The old password is
+-- compared here, and a hash is made on either answer (the new password's, or a throwaway one),
+-- so a right and a wrong old password cost the same. 结果: 1 the old password is wrong,
+-- 2 changed, 3 other checks of the id from the same address recorded meanwhile make this one
+-- wait 等待秒 (nothing compared), 4 the row is being changed (the ticket stays good for a
+-- retry), 5 the ticket is unknown, used, too old, or its check is not committed yet.
+CREATE FUNCTION public.zv_change_password_result(p_token text, p_ticket text)
+RETURNS TABLE (结果 integer, 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+#variable_conflict use_column
 DECLARE
   u public.用户表 := public.zv_session_user(p_token);
-  a public.zv_login_attempt;
+  c record;
+  typed jsonb;
+  stored text;
+  ok boolean;
+  hash text;
 BEGIN
   BEGIN
-    PERFORM 1 FROM public.用户表 x WHERE x.用户号 = u.用户号 FOR UPDATE NOWAIT;
+    SELECT x.密码 INTO stored FROM public.用户表 x WHERE x.用户号 = u.用户号 FOR UPDATE NOWAIT;
   EXCEPTION WHEN lock_not_available THEN
-    RETURN 4;
+    RETURN QUERY SELECT 4, 0;
+    RETURN;
   END;
-  a := public.zv_attempt_claim('password', p_ticket);
-  IF a.序号 IS NULL OR a.用户号 <> u.用户号 THEN
-    RETURN 5;
+  SELECT * INTO c FROM public.zv_attempt_claim('password', p_ticket, u.用户号);
+  IF c.序号 IS NULL THEN
+    RETURN QUERY SELECT 5, 0;
+    RETURN;
   END IF;
-  IF NOT a.成功 OR a.附带 IS NULL THEN
-    RETURN 1;
+  IF c.等待秒 > 0 THEN
+    RETURN QUERY SELECT 3, c.等待秒;
+    RETURN;
   END IF;
-  PERFORM public.zv_password_set(u.用户号, u.用户号, a.附带, p_token);
-  RETURN 2;
+  typed := c.秘密::jsonb;
+  ok := public.zv_password_matches(stored, typed ->> 0);
+  hash := public.zv_hash_password(CASE WHEN ok THEN typed ->> 1 ELSE encode(public.gen_random_bytes(9), 'base64') END);
+  PERFORM public.zv_attempt_outcome(c.序号, ok);
+  IF NOT ok THEN
+    RETURN QUERY SELECT 1, 0;
+    RETURN;
+  END IF;
+  PERFORM public.zv_password_set(u.用户号, u.用户号, hash, p_token);
+  RETURN QUERY SELECT 2, 0;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_change_password_result(text, text) FROM PUBLIC;
@@ -622,7 +747,7 @@ RETURNS TABLE (排序 integer, 编号 text, 名称 text, 英文名 text, 用户�
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   IF p_table IS NULL OR p_table NOT IN ('列位置', '列阶段', '列类别', '列性质', '列难度') THEN
-    RAISE EXCEPTION '没有这个列表：%', p_table USING ERRCODE = '22023';
+    RAISE EXCEPTION '没有这个列表：%', left(p_table, 20) USING ERRCODE = '22023';
   END IF;
   -- The name is one of the five above, quoted as an identifier.
   RETURN QUERY EXECUTE format(

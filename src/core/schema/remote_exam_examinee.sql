@@ -38,10 +38,11 @@ BEGIN
 END
 $$;
 
--- The lockout key of an examinee's sign-in, kept beside the users' login attempts.
+-- The key an examinee's sign-in checks are counted under, beside the users' login attempts,
+-- cut to the size of the attempts' key column.
 CREATE FUNCTION public.zv_exam_login_key(p_category text, p_examinee text) RETURNS citext
 LANGUAGE sql IMMUTABLE AS $$
-  SELECT ('考试:' || lower(btrim(coalesce(p_category, ''))) || ':' || lower(btrim(coalesce(p_examinee, ''))))::citext
+  SELECT public.zv_attempt_key('考试:' || lower(btrim(coalesce(p_category, ''))) || ':' || lower(btrim(coalesce(p_examinee, ''))))
 $$;
 
 -- Hands in an examinee's exam: the minutes settled, 考毕否 set, the clock stopped and the
@@ -117,75 +118,85 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_categories() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_categories() TO pvn;
 
--- The examinee ids of a category open for sign-in, in order.
+-- The examinee ids of a category open for sign-in, in order. A category name over 400 bytes is
+-- refused before anything reads it.
 CREATE FUNCTION public.zv_exam_examinees(p_category text) RETURNS TABLE (考试人 citext)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
-  SELECT k.考试人 FROM public.考生表 k
-  WHERE k.考类 = p_category::citext AND k.有效日::date > clock_timestamp()::date ORDER BY k.考试人
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+#variable_conflict use_column
+BEGIN
+  PERFORM public.zv_check_short('考类', p_category);
+  RETURN QUERY SELECT k.考试人 FROM public.考生表 k
+               WHERE k.考类 = p_category::citext AND k.有效日::date > clock_timestamp()::date ORDER BY k.考试人;
+END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinees(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_examinees(text) TO pvn;
 
--- Checks an examinee's password like the users' login: the check is counted for the lockout and
--- answers only a ticket, whose outcome zv_exam_identity or zv_exam_signin gives once the check
--- is committed. 结果: 0 checked (票据 is the ticket); 3 locked for 等待秒数 more seconds after
--- failed attempts; 5 no password has been given out yet; 7 another check of the examinee is
--- running (answered at once).
+-- Records a check of an examinee's password like the users' login: the check is counted before
+-- anything is compared and answers only a ticket; zv_exam_identity or zv_exam_signin compare the
+-- password once the check is committed. No row is read here, so every check costs the same.
+-- 结果: 0 recorded (票据 is the ticket); 3 not recorded: wait 等待秒数 more seconds after failed
+-- checks. A category or examinee id over 400 bytes is refused before any work.
 CREATE FUNCTION public.zv_exam_check(p_category text, p_examinee text, p_password text)
 RETURNS TABLE (结果 integer, 等待秒数 integer, 票据 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
-  lock_key citext := public.zv_exam_login_key(p_category, p_examinee);
-  e public.考生表;
-  wait integer := public.zv_attempt_open(lock_key);
-  ok boolean := false;
+  wait integer;
 BEGIN
-  IF wait <> 0 THEN
-    RETURN QUERY SELECT CASE WHEN wait < 0 THEN 7 ELSE 3 END, greatest(wait, 0), NULL::text;
+  PERFORM public.zv_check_short('考类', p_category);
+  PERFORM public.zv_check_short('考生', p_examinee);
+  wait := public.zv_attempt_open(public.zv_exam_login_key(p_category, p_examinee));
+  IF wait > 0 THEN
+    RETURN QUERY SELECT 3, wait, NULL::text;
     RETURN;
   END IF;
-  SELECT * INTO e FROM public.考生表 k WHERE k.考类 = btrim(coalesce(p_category, ''))::citext
-                                          AND k.考试人 = btrim(coalesce(p_examinee, ''))::citext;
-  IF e.主键 IS NOT NULL AND coalesce(e.密码, '') = '' THEN
-    RETURN QUERY SELECT 5, 0, NULL::text;
-    RETURN;
-  END IF;
-  IF p_password IS NOT NULL AND p_password <> '' AND octet_length(p_password) <= 72 THEN
-    IF e.主键 IS NOT NULL THEN
-      ok := public.crypt(p_password, e.密码) = e.密码;
-    ELSE
-      PERFORM public.crypt(p_password, '$2a$08$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga');
-    END IF;
-  END IF;
-  RETURN QUERY SELECT 0, 0, public.zv_attempt_record('exam', lock_key, ok, CASE WHEN ok THEN e.主键::text END);
+  -- The examinee and the password (none when over 72 bytes: it fails), for the claim.
+  RETURN QUERY SELECT 0, 0, public.zv_attempt_record('exam', public.zv_exam_login_key(p_category, p_examinee),
+    jsonb_build_array(btrim(coalesce(p_category, '')), btrim(coalesce(p_examinee, '')),
+                      CASE WHEN octet_length(p_password) <= 72 THEN coalesce(p_password, '') END)::text);
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_check(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_check(text, text, text) TO pvn;
 
--- The outcome of a zv_exam_check ticket, once. 结果: 1 right (考生主键 set); 0 wrong or no such
--- examinee; 8 the ticket is unknown, used, too old or its check is not committed yet.
+-- The outcome of a zv_exam_check ticket, once: the password is compared here, at one hash's
+-- work whatever the answer. An examinee whose stored password is empty (none given out yet)
+-- passes with an empty password. 结果: 1 right (考生主键 set); 0 wrong or no such examinee;
+-- 7 other checks of the examinee from the same address recorded meanwhile make this one wait
+-- (nothing compared); 8 the ticket is unknown, used, too old or its check is not committed yet.
 CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer)
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
-  a public.zv_login_attempt := public.zv_attempt_claim('exam', p_ticket);
+  -- The exam passwords' cost (zv_exam_hash) for every path that has no hash to compare.
+  dummy constant text := '$2a$08$CwTycUXWue0Thq9StjUM0uJ8DPLKXt1FYlwYpQW9Tq8Rv2pS2T9Ga';
+  c record;
+  typed jsonb;
   e public.考生表;
+  ok boolean;
 BEGIN
   考生主键 := NULL;
-  IF a.序号 IS NULL THEN
+  SELECT * INTO c FROM public.zv_attempt_claim('exam', p_ticket);
+  IF c.序号 IS NULL THEN
     结果 := 8;
     RETURN;
   END IF;
-  IF a.成功 THEN
-    SELECT * INTO e FROM public.考生表 k WHERE k.主键 = a.附带::integer;
-  END IF;
-  IF e.主键 IS NULL THEN
-    结果 := 0;
+  IF c.等待秒 > 0 THEN
+    结果 := 7;
     RETURN;
   END IF;
-  结果 := 1;
-  考生主键 := e.主键;
+  typed := c.秘密::jsonb;
+  SELECT * INTO e FROM public.考生表 k WHERE k.考类 = (typed ->> 0)::citext AND k.考试人 = (typed ->> 1)::citext;
+  IF e.主键 IS NOT NULL AND coalesce(e.密码, '') = '' THEN
+    PERFORM public.zv_password_matches(NULL, typed ->> 2, dummy);
+    ok := (typed ->> 2) = '';
+  ELSE
+    ok := public.zv_password_matches(e.密码, typed ->> 2, dummy);
+    ok := ok AND e.主键 IS NOT NULL;
+  END IF;
+  PERFORM public.zv_attempt_outcome(c.序号, ok);
+  结果 := CASE WHEN ok THEN 1 ELSE 0 END;
+  考生主键 := CASE WHEN ok THEN e.主键 END;
 END
 $$;
 

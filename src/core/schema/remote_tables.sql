@@ -36,8 +36,10 @@
 --   * A function that reads the clock into a timestamp without zone carries
 --     SET TimeZone FROM CURRENT (the server's zone when the schema is loaded), so that a
 --     session's own TimeZone cannot move it.
---   * A password check goes through zv_attempt_open / zv_attempt_record / zv_attempt_claim:
---     the caller gets a ticket, and learns the outcome only once the attempt is committed.
+--   * A password check goes through zv_attempt_open / zv_attempt_record / zv_attempt_claim /
+--     zv_attempt_outcome: the first call records the attempt and answers a ticket; the password
+--     is compared only when the ticket is claimed in a later call, once the attempt is
+--     committed and counted, and every path of the comparison pays one hash.
 --   * A function never waits for a row lock that another session may hold while it waits
 --     for its client: read without locking, and lock with NOWAIT or SKIP LOCKED.
 --   * Nothing a function answers contains a password hash; personal columns go only to their
@@ -77,7 +79,7 @@ ALTER DEFAULT PRIVILEGES REVOKE ALL ON SEQUENCES FROM PUBLIC;
 REVOKE ALL ON SCHEMA public FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO pvn;
 -- Built-ins with which one connection could hurt the others are not PUBLIC's, and so not pvn's:
--- advisory locks (the shared lock table, and the keys the password checks take turns on), large
+-- advisory locks (the shared lock table, and the keys the server's own calls take turns on), large
 -- objects (they live outside every table's rights), pg_notify, the signals that end or cancel
 -- other sessions of the login, and every pgcrypto function (bcrypt at any cost is seconds of
 -- CPU a call). The server's functions use what they need as their owner.
@@ -361,9 +363,13 @@ CREATE TABLE public.zv_admin (
   顶级 boolean NOT NULL DEFAULT false
 );
 
--- Server settings. 'lockout_base_seconds': the first wait after the free failures, doubled for
--- each further failure up to 'lockout_max_seconds'; 'lockout_free_failures': failed logins in
--- a row before the first wait; 'session_minutes': how long a token lives.
+-- Server settings. The password checks of an id are counted per client address (the peer the
+-- server sees): 'lockout_free_failures' failed checks in a row from one address go without a
+-- wait, then each further check of the id from that address waits 'lockout_base_seconds',
+-- doubled for each further failure up to 'lockout_max_seconds'; past 'lockout_id_failures'
+-- failures of the id from all addresses together every address waits before each check of it.
+-- A wait only delays: the right password after it always passes. 'session_minutes': how long a
+-- token lives.
 CREATE TABLE public.zv_setting (
   名称 text PRIMARY KEY,
   值 integer NOT NULL
@@ -371,8 +377,8 @@ CREATE TABLE public.zv_setting (
 -- Limits of what one call may send, far above what a real user sends: 'call_max_bytes' the
 -- bytes of one call's values, 'text_max_chars' the characters of one free-text value (a question's
 -- texts, an account's 说明, a note), 'paper_max_questions' the questions of one paper on the server.
-INSERT INTO public.zv_setting VALUES ('lockout_base_seconds', 60), ('lockout_max_seconds', 3600),
-  ('lockout_free_failures', 5), ('session_minutes', 720), ('call_max_bytes', 100663296),
+INSERT INTO public.zv_setting VALUES ('lockout_base_seconds', 60), ('lockout_max_seconds', 300),
+  ('lockout_free_failures', 5), ('lockout_id_failures', 100), ('session_minutes', 720), ('call_max_bytes', 100663296),
   ('text_max_chars', 1000000), ('paper_max_questions', 10000);
 
 -- Sessions: only the SHA-256 of a token is kept. A newer session of the same user ends the
@@ -386,24 +392,28 @@ CREATE TABLE public.zv_session (
 );
 CREATE INDEX zv_session_用户号 ON public.zv_session (用户号, 序号 DESC);
 
--- Password checks per key (a typed user id), only ever inserted by a check, so that a check
--- never waits for a row that another session's open transaction holds. The failures after the
--- last success count. A check answers only a ticket (its SHA-256 is kept here); the outcome
--- goes out once the check's transaction (事务号) has committed, once, within two minutes.
--- 附带: what a claimed success acts on (a new password's hash), cleared when claimed.
+-- Password checks per key (a typed user id, cut to 100 characters) and client address. A check
+-- is recorded, and committed, before any password is compared: the row counts as a failure from
+-- then on, and only the later claim of its ticket compares the password and records a success.
+-- So a caller who rolls back a check or its claim undoes nothing of the count. Only the
+-- ticket's SHA-256 is kept (票据哈希); 密文 holds what the claim needs (the typed password, for a
+-- change also the new one), encrypted with the ticket itself, which only the caller holds, and
+-- cleared when claimed. Rows a day old are purged as checks run.
 CREATE TABLE public.zv_login_attempt (
   序号 bigserial PRIMARY KEY,
-  用户号 citext NOT NULL,
+  用户号 citext NOT NULL CHECK (length(用户号) <= 100),
   种类 text NOT NULL DEFAULT 'login',
   时间 timestamptz NOT NULL DEFAULT clock_timestamp(),
   成功 boolean NOT NULL,
   事务号 bigint NOT NULL DEFAULT txid_current(),
   票据哈希 bytea UNIQUE,
   已取 boolean NOT NULL DEFAULT false,
-  附带 text
+  地址 inet,
+  密文 bytea
 );
 CREATE INDEX zv_login_attempt_用户号 ON public.zv_login_attempt (用户号, 序号 DESC);
 CREATE INDEX zv_login_attempt_事务号 ON public.zv_login_attempt (事务号);
+CREATE INDEX zv_login_attempt_时间 ON public.zv_login_attempt (时间);
 
 -- Changes of levels, balances and prices: who, when, what, old and new value.
 CREATE TABLE public.zv_audit (
