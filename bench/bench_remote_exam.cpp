@@ -613,7 +613,8 @@ BENCHMARK(BM_ExamineeGridShown)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // connections, and the same room through PgBouncer when there is one.
 // Counters: answers_per_s (median over the iterations), p50_ms and p99_ms of one answer;
 // bare_per_s, bare_p50_ms; ratio = answers_per_s / bare_per_s; pooler_per_s, pooler_p50_ms,
-// pooler_ratio; ranks (how many rankings ran beside the room).
+// pooler_ratio; ranks (how many rankings ran beside the room); refused_busy (answers the server
+// refused because the ranking held the examinee's row, sent again and counted in the latency).
 void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     constexpr int kExaminees = 200, kQuestions = 120;
     const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
@@ -671,6 +672,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
         return;
     // One room: the program's answers, an administrator ranking beside them.
     int ranks = 0;
+    std::atomic<int> refused{0};
     const auto room = [&](const QString& conninfo) {
         KvoBiaoZhun::RemoteConnectionString = conninfo;
         std::atomic<bool> done{false};
@@ -685,9 +687,14 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
                 ExamAnswer a;
                 a.主键 = sheets[e][static_cast<std::size_t>(q)];
                 a.考试回答 = QStringLiteral("A");
+                // An answer that meets the ranking on the examinee's row is refused as busy (the
+                // server waits for no lock); the examinee sends it again.
                 QString why;
-                if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) == KvoRemoteExamSheet::AnswerResult::Stored)
-                    return true;
+                for (int attempt = 0; attempt < 20; ++attempt) {
+                    if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) == KvoRemoteExamSheet::AnswerResult::Stored)
+                        return true;
+                    ++refused;
+                }
                 qWarning("R%03d cannot answer: %s", e, qPrintable(why));
                 return false;
             },
@@ -749,6 +756,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
         state.counters["pooler_ratio"] = bench::ratio(bench::median(poolerRates), bench::median(bareRates));
     }
     state.counters["ranks"] = ranks;
+    state.counters["refused_busy"] = refused.load();
 }
 BENCHMARK(BM_RoomOf200OnTheProgramsPath)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(4);
 
