@@ -677,8 +677,12 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
         KvoBiaoZhun::RemoteConnectionString = conninfo;
         std::atomic<bool> done{false};
         std::thread admin([&] {
-            while (!done.load())
+            // An administrator ranking now and then: a ranking holds the examinees' rows while it
+            // runs, and one straight after another would leave the room no turn.
+            while (!done.load()) {
                 if (KvoSqlKaoShi::RankExamCategory(QStringLiteral("考试R"))) ++ranks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
         });
         const Phase phase = runConnections(
             kExaminees, perExaminee, signInProgram,
@@ -690,10 +694,11 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
                 // An answer that meets the ranking on the examinee's row is refused as busy (the
                 // server waits for no lock); the examinee sends it again.
                 QString why;
-                for (int attempt = 0; attempt < 20; ++attempt) {
+                for (int attempt = 0; attempt < 100; ++attempt) {
                     if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) == KvoRemoteExamSheet::AnswerResult::Stored)
                         return true;
                     ++refused;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
                 qWarning("R%03d cannot answer: %s", e, qPrintable(why));
                 return false;
