@@ -7,8 +7,11 @@
 //                      pieces, one local transaction), with the peak memory it takes, beside one
 //                      libpq query of the same rows with their pictures
 //   BM_OpenLibrary     opening the paper library on a list of 900 papers (the window with its
-//                      user reload, list, grid and quota line), beside one libpq query of the
-//                      same list
+//                      user reload, list, grid and quota line) shown until painted, through the
+//                      program's remote layer and its pool, beside one libpq query of the same
+//                      list over a kept connection of the program's login (TLS as pvn);
+//                      function_ms: the server's list function alone on that connection,
+//                      owner_ms: the query as the owner over the local socket
 // Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -23,10 +26,12 @@
 #include "core/db/RemoteDb.h"
 #include "exchange/FrmXiaZaiSJ.h"
 #include "exchange/KvoMyShangXia.h"
+#include "widgets/DataGrid.h"
 
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QPixmap>
 
 #include <memory>
 
@@ -236,27 +241,48 @@ void BM_OpenLibrary(benchmark::State& state) {
             "cannot fill the library"))
         return;
     if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;  // level 9: 900 papers
+    // The raw list read by the program's login over its TLS connection: in this throwaway
+    // database only, pvn may read the tables it joins.
+    if (!bench::require(state, PgFixture::adminExec("GRANT SELECT ON 试卷库, 列类别, 列阶段 TO pvn;"), "cannot grant"))
+        return;
+    static const char* const kList =
+        "SELECT p.排序, p.编号, p.名称, p.用户号, '', s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数, p.单选题数,"
+        " p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期 FROM 试卷库 p"
+        " LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号 ORDER BY p.排序, p.编号 LIMIT 900";
     db::RemoteDb owner(PgFixture::adminConninfo());
+    db::RemoteDb kept(PgFixture::conninfo());
+    std::vector<double> function, ownerTimes;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
             return bench::timed([] {
                 FrmXiaZaiSJ window;
-                return window.findChild<QWidget*>("grdDataGrid") != nullptr;
+                window.show();
+                // Painted: the window with the grid's visible rows drawn.
+                const QPixmap painted = window.grab();
+                const auto* grid = window.findChild<DataGrid*>("grdDataGrid");
+                return !painted.isNull() && grid && grid->rowCount() == 900;
             });
         },
         [&] {
-            return bench::timed([&] {
-                const db::Rows r = owner.query(
-                    "SELECT p.排序, p.编号, p.名称, p.用户号, '', s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数, p.单选题数,"
-                    " p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期 FROM 试卷库 p"
-                    " LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号 ORDER BY p.排序, p.编号 LIMIT 900");
-                return r.ok() && r.size() == 900;
+            const double s = bench::timed([&] {
+                PGresult* res = PQexec(kept.handle(), kList);
+                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 900;
+                PQclear(res);
+                return ok;
             });
+            function.push_back(bench::timed([&] {
+                return kept.query("SELECT * FROM zv_paper_list(?, '', false)", {KvoSqlKu::SessionToken()}).size() ==
+                       900;
+            }));
+            ownerTimes.push_back(bench::timed([&] { return owner.query(kList).size() == 900; }));
+            return s;
         },
         "the library did not open");
-    pair.report(state, benchmark::kMillisecond, "libpq_query");
-    pair.reportMedians(state, benchmark::kMillisecond, "libpq_query");
+    pair.report(state, benchmark::kMillisecond, "query");
+    pair.reportMedians(state, benchmark::kMillisecond, "query");
+    state.counters["function_ms"] = bench::median(function) * 1e3;
+    state.counters["owner_ms"] = bench::median(ownerTimes) * 1e3;
 }
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -12,19 +12,49 @@
 //                                  connections: of the same rows (same_per_s, same_p50_ms,
 //                                  same_p99_ms, ratio) and of one row per connection (update_per_s,
 //                                  update_p50_ms, update_p99_ms, one_row_ratio)
+// The calls the windows make, through the program's own remote layer and its pool (TLS as pvn),
+// each beside its baseline on a kept connection of the same login:
+//   BM_StoreAnswerBesideBareUpdate   one answer as the exam window stores it (StoreAnswer) vs a
+//                                    bare committed UPDATE of its row; function_p50_us: the
+//                                    server function alone on the kept connection
+//   BM_LoginBesideBcrypt             the login as the login window makes it (LoginRemoteUser) vs
+//                                    one bcrypt check of the same hash in one round trip
+//   BM_ExamineeGridShown             FrmKsKaoSheng shown until painted, on 10,000 examinees, vs
+//                                    the grid's columns read by one query; function_ms: the
+//                                    administrator's row function alone
+//   BM_RoomOf200OnTheProgramsPath    200 examinees, each its own program with its own pool,
+//                                    answering through StoreAnswer while an administrator ranks,
+//                                    vs bare committed UPDATEs of the same rows over 200 kept
+//                                    connections; pooler_*: the same room through PgBouncer
+//                                    (ZORVIK_PG_POOLER). ZORVIK_BENCH_ROOM_ANSWERS answers each
+//                                    (default 30).
+// ZORVIK_PG_IDLE_SECONDS=0 keeps no connection in the pool: a connection an operation, as before
+// the pool.
 // Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
 #include "PgFixture.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoMain.h"
+#include "core/KvoSqlKaoShi.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
+#include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
+#include "core/db/RemotePool.h"
+#include "exams/FrmKsKaoSheng.h"
+#include "exams/KvoRemoteExamSheet.h"
+#include "widgets/DataGrid.h"
 
 #include <libpq-fe.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPixmap>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -244,19 +274,29 @@ struct Phase {
 // outside the measured time, then, once every connection is ready, statement(db, w, i) for i in
 // [0, perConnection), each timed; finish(db, w) after the measured time. ok is false when a step
 // of any connection failed.
+// With an empty `conninfo` a thread keeps no connection (its db stays closed): its statements
+// open what they need.
 Phase runConnections(int connections, int perConnection, const std::function<bool(db::RemoteDb&, int)>& setup,
                      const std::function<bool(db::RemoteDb&, int, int)>& statement,
-                     const std::function<bool(db::RemoteDb&, int)>& finish) {
+                     const std::function<bool(db::RemoteDb&, int)>& finish,
+                     const QString& conninfo = PgFixture::conninfo()) {
     std::atomic<int> failures{0}, ready{0};
     std::atomic<bool> started{false};
     bench::Clock::time_point start;
     std::vector<bench::Clock::time_point> last(static_cast<std::size_t>(connections));
     std::vector<std::vector<double>> perConnectionLatencies(static_cast<std::size_t>(connections));
     std::vector<std::thread> workers;
+    // The kept connections are closed when the phase ends, not kept in the program's pool.
+    db::RemotePool keptPool;
     for (int w = 0; w < connections; ++w) {
         workers.emplace_back([&, w] {
-            db::RemoteDb pvn(PgFixture::conninfo());
-            if (!pvn.isOpen() || !setup(pvn, w)) ++failures;
+            db::RemoteDb pvn;
+            bool opened = conninfo.isEmpty();
+            {
+                const db::RemotePool::Scope kept(keptPool);
+                if (!opened) opened = pvn.open(conninfo);
+            }
+            if (!opened || !setup(pvn, w)) ++failures;
             // Every connection ready before the first statement.
             ++ready;
             while (ready.load() < connections) std::this_thread::yield();
@@ -436,9 +476,299 @@ void BM_ExamRoomOf200(benchmark::State& state) {
 }
 BENCHMARK(BM_ExamRoomOf200)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(4);
 
+// ---- the windows' calls through the program's remote layer ------------------------------
+
+// The program's connection texts at the server (TLS as pvn), the administrator signed in, an
+// account for the login, and the rows the baselines read and write open to pvn in this
+// throwaway database only (the program's login itself reads no table).
+bool programSide(benchmark::State& state) {
+    static const bool ok = [] {
+        if (!prepare()) return false;
+        KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
+            PgFixture::conninfo();
+        const QString token = adminToken();
+        if (token.isEmpty()) return false;
+        KvoSqlKu::StartSession(token);
+        KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
+        KvoMain::CurrentUser.信誉度 = 9;
+        return PgFixture::adminExec(
+            "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('bnlogin', zv_hash_password('Login123'), 3);"
+            "GRANT SELECT ON 考生表 TO pvn; GRANT EXECUTE ON FUNCTION crypt(text, text) TO pvn;");
+    }();
+    static Prompts::ScopedScript quiet;  // a failure shows no message box; the check sees it
+    return bench::require(state, ok, "cannot prepare the program's side");
+}
+
+void BM_StoreAnswerBesideBareUpdate(benchmark::State& state) {
+    if (!bench::needServer(state) || !programSide(state)) return;
+    db::RemoteDb kept(PgFixture::conninfo());
+    QString token;
+    db::Rows rows;
+    if (!signInToSheet(state, kept, token, rows)) return;
+    // Each answer of the pair goes to a row not written just before by the other side.
+    std::size_t i = 0;
+    std::vector<double> function;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            ExamAnswer a;
+            a.主键 = rows[i % rows.size()].at(0).toLongLong();
+            a.考试回答 = QStringLiteral("AD");
+            return bench::timed(
+                [&] { return KvoRemoteExamSheet::StoreAnswer(token, a) == KvoRemoteExamSheet::AnswerResult::Stored; });
+        },
+        [&] {
+            const db::Value key = rows[(i + rows.size() / 2) % rows.size()].at(0);
+            ++i;
+            const double s = bench::timed([&] { return bareUpdate(kept, key.toString().toUtf8()); });
+            function.push_back(bench::timed([&] { return answer(kept, token, key); }));
+            return s;
+        },
+        "the answer failed");
+    pair.report(state, benchmark::kMicrosecond, "update");
+    pair.reportMedians(state, benchmark::kMicrosecond, "update");
+    state.counters["function_p50_us"] = bench::median(function) * 1e6;
+}
+BENCHMARK(BM_StoreAnswerBesideBareUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_LoginBesideBcrypt(benchmark::State& state) {
+    if (!bench::needServer(state) || !programSide(state)) return;
+    const QByteArray hash = db::RemoteDb(PgFixture::adminConninfo())
+                                .query("SELECT 密码 FROM 用户表 WHERE 用户号 = 'bnlogin'")
+                                .scalar()
+                                .toString()
+                                .toUtf8();
+    db::RemoteDb kept(PgFixture::conninfo());
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([] { return KvoYongHu::LoginRemoteUser("bnlogin", "Login123") > 0; }); },
+        [&] {
+            return bench::timed([&] {
+                const char* values[2] = {"Login123", hash.constData()};
+                PGresult* res =
+                    PQexecParams(kept.handle(), "SELECT crypt($1, $2) = $2", 2, nullptr, values, nullptr, nullptr, 0);
+                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQgetvalue(res, 0, 0)[0] == 't';
+                PQclear(res);
+                return ok;
+            });
+        },
+        "the login failed");
+    pair.report(state, benchmark::kMillisecond, "bcrypt");
+    pair.reportMedians(state, benchmark::kMillisecond, "bcrypt");
+}
+BENCHMARK(BM_LoginBesideBcrypt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ExamineeGridShown(benchmark::State& state) {
+    if (!bench::needServer(state) || !programSide(state)) return;
+    // 10,000 examinees in all (the categories before and 考试G).
+    static const bool filled = PgFixture::adminExec(
+        "INSERT INTO 考类表 (考类, 有效日) VALUES ('考试G', now() + interval '10 days');"
+        "INSERT INTO 考生表 (考类, 考试人, 姓名, 部门, 电话, 设置日, 考试日, 有效日, 考毕否, 百分分, 总题分, 考试分钟, "
+        "已用分钟, 考类排名, 总题数, 总对数) SELECT '考试G', 'G' || lpad(i::text, 5, '0'), '姓名' || i, '部门' || (i % 40), "
+        "'1380000' || i, now(), '2000-01-01', now() + interval '20 days', false, 0, 0, 90, 0, 990000, 70, 0 "
+        "FROM generate_series(1, 10000 - (SELECT count(*) FROM 考生表)) i;");
+    const int count = db::RemoteDb(PgFixture::adminConninfo()).query("SELECT count(*) FROM 考生表").scalar().toInt();
+    if (!bench::require(state, filled && count == 10000, "cannot fill the examinees")) return;
+    // The administrator signs in afresh: the benchmarks before logged the same id in again.
+    KvoSqlKu::StartSession(adminToken());
+    db::RemoteDb kept(PgFixture::conninfo());
+    std::vector<double> function;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            return bench::timed([&] {
+                FrmKsKaoSheng w;
+                w.show();
+                // Painted: the window with the grid's visible rows drawn.
+                const QPixmap painted = w.grab();
+                return !painted.isNull() && w.findChild<DataGrid*>(QStringLiteral("grdDataGrid"))->rowCount() == count;
+            });
+        },
+        [&] {
+            const double s = bench::timed([&] {
+                PGresult* res =
+                    PQexec(kept.handle(),
+                           "SELECT 主键,考类,考试人,''::text,姓名,部门,电话,设置日,考试日,有效日,考毕否,百分分,"
+                           "总题分,考试分钟,已用分钟,考类排名,总题数,总对数 FROM 考生表 ORDER BY 考类,考试人");
+                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == count;
+                PQclear(res);
+                return ok;
+            });
+            function.push_back(bench::timed([&] {
+                return kept.query("SELECT * FROM zv_exam_examinee_rows(?, NULL, false)", {KvoSqlKu::SessionToken()})
+                           .size() == static_cast<std::size_t>(count);
+            }));
+            return s;
+        },
+        "the grid did not open");
+    pair.report(state, benchmark::kMillisecond, "query");
+    pair.reportMedians(state, benchmark::kMillisecond, "query");
+    state.counters["function_ms"] = bench::median(function) * 1e3;
+}
+BENCHMARK(BM_ExamineeGridShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 200 examinees (R000..R199), each in a program of its own (a thread with its own pool), signed
+// in and their sheets read through the program's layer, then each answering in turn through
+// StoreAnswer while an administrator ranks the category over and over; beside it, in the same
+// iteration and in alternating order, bare committed UPDATEs of the same rows over 200 kept
+// connections, and the same room through PgBouncer when there is one.
+// Counters: answers_per_s (median over the iterations), p50_ms and p99_ms of one answer;
+// bare_per_s, bare_p50_ms; ratio = answers_per_s / bare_per_s; pooler_per_s, pooler_p50_ms,
+// pooler_ratio; ranks (how many rankings ran beside the room); refused_busy (answers the server
+// refused because the ranking held the examinee's row, sent again and counted in the latency).
+void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
+    constexpr int kExaminees = 200, kQuestions = 120;
+    const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
+    const int perExaminee = answers > 0 ? answers : 30;
+    if (!bench::needServer(state) || !programSide(state)) return;
+    KvoSqlKu::StartSession(adminToken());
+    bool ok = prepareRoom(kExaminees);
+    {
+        db::RemoteDb remote(PgFixture::conninfo());
+        for (int e = 0; ok && e < kExaminees; ++e)
+            ok = remote
+                     .query("SELECT zv_exam_build_set(?, ?, '考试R')",
+                            {KvoSqlKu::SessionToken(), QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
+                     .scalar()
+                     .toInt() == kQuestions;
+    }
+    if (!bench::require(state, ok, "cannot build the room's sets")) return;
+    const QString direct = PgFixture::conninfo(), pooled = PgFixture::poolerConninfo();
+    std::vector<std::unique_ptr<db::RemotePool>> programs;
+    for (int e = 0; e < kExaminees; ++e) programs.push_back(std::make_unique<db::RemotePool>());
+    std::vector<QString> tokens(kExaminees);
+    std::vector<std::vector<qint64>> sheets(kExaminees);
+    // Signing in as the exam window does, on the program's own pool; later, the program's
+    // connection opened before the answers (as the sign-in left it).
+    // The programs of a room start over minutes, not at one instant: 200 TLS logins at once on
+    // a busy machine pass the connect timeout, so a few connect at a time (outside the time
+    // measured).
+    std::counting_semaphore<kExaminees> connecting(8);
+    const auto signInProgram = [&](db::RemoteDb&, int e) {
+        const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
+        connecting.acquire();
+        db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+        connecting.release();
+        if (!db.isOpen()) {
+            qWarning("R%03d cannot connect: %s", e, qPrintable(db.lastError()));
+            return false;
+        }
+        if (tokens[e].isEmpty()) {
+            const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
+            const db::Value ticket = db.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
+            tokens[e] = db.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
+                            .scalar()
+                            .toString();
+            for (const db::Row& r : db.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[e]}))
+                sheets[e].push_back(r.at(0).toLongLong());
+        }
+        if (!db.isOpen() || tokens[e].isEmpty() || sheets[e].size() != kQuestions)
+            qWarning("R%03d cannot sit: %s", e, qPrintable(db.lastError()));
+        return db.isOpen() && !tokens[e].isEmpty() && sheets[e].size() == kQuestions;
+    };
+    const auto noStep = [](db::RemoteDb&, int) { return true; };
+    const auto noStatement = [](db::RemoteDb&, int, int) { return true; };
+    if (!bench::require(state, runConnections(kExaminees, 0, signInProgram, noStatement, noStep, QString()).ok,
+                        "an examinee's sign-in failed"))
+        return;
+    // One room: the program's answers, an administrator ranking beside them.
+    int ranks = 0;
+    std::atomic<int> refused{0};
+    const auto room = [&](const QString& conninfo) {
+        KvoBiaoZhun::RemoteConnectionString = conninfo;
+        std::atomic<bool> done{false};
+        std::thread admin([&] {
+            // An administrator ranking now and then: a ranking holds the examinees' rows while it
+            // runs, and one straight after another would leave the room no turn.
+            while (!done.load()) {
+                if (KvoSqlKaoShi::RankExamCategory(QStringLiteral("考试R"))) ++ranks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+        const Phase phase = runConnections(
+            kExaminees, perExaminee, signInProgram,
+            [&](db::RemoteDb&, int e, int q) {
+                const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
+                ExamAnswer a;
+                a.主键 = sheets[e][static_cast<std::size_t>(q)];
+                a.考试回答 = QStringLiteral("A");
+                // An answer that meets the ranking on the examinee's row is refused as busy (the
+                // server waits for no lock); the examinee sends it again.
+                QString why;
+                for (int attempt = 0; attempt < 100; ++attempt) {
+                    if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) == KvoRemoteExamSheet::AnswerResult::Stored)
+                        return true;
+                    ++refused;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                qWarning("R%03d cannot answer: %s", e, qPrintable(why));
+                return false;
+            },
+            noStep, QString());
+        done = true;
+        admin.join();
+        KvoBiaoZhun::RemoteConnectionString = direct;
+        // The programs leave: their connections are not kept beside the next phase's.
+        for (const auto& program : programs) program->clear();
+        return phase;
+    };
+    const auto bare = [&] {
+        return runConnections(
+            kExaminees, perExaminee, noStep,
+            [&](db::RemoteDb& pvn, int e, int q) {
+                return bareUpdate(pvn, QByteArray::number(sheets[e][static_cast<std::size_t>(q)]));
+            },
+            noStep, direct);
+    };
+    std::vector<double> roomRates, bareRates, poolerRates;
+    Phase roomAll, bareAll, poolerAll;
+    bool roomFirst = true;
+    for (auto _ : state) {
+        Phase roomPhase, barePhase, poolerPhase;
+        poolerPhase.ok = true;
+        if (roomFirst) {
+            roomPhase = room(direct);
+            if (!bench::require(state, roomPhase.ok, "an examinee's sign-in or answer failed")) return;
+            barePhase = bare();
+            if (!pooled.isEmpty()) poolerPhase = room(pooled);
+        } else {
+            if (!pooled.isEmpty()) poolerPhase = room(pooled);
+            if (!bench::require(state, poolerPhase.ok, "an examinee's sign-in or answer failed")) return;
+            barePhase = bare();
+            roomPhase = room(direct);
+        }
+        roomFirst = !roomFirst;
+        if (!bench::require(state, roomPhase.ok && poolerPhase.ok, "an examinee's sign-in or answer failed") ||
+            !bench::require(state, barePhase.ok, "a bare update failed"))
+            return;
+        state.SetIterationTime(roomPhase.seconds);
+        for (auto [phase, rates, all] :
+             {std::tuple{&roomPhase, &roomRates, &roomAll}, std::tuple{&barePhase, &bareRates, &bareAll},
+              std::tuple{&poolerPhase, &poolerRates, &poolerAll}}) {
+            if (phase->latencies.empty()) continue;
+            rates->push_back(phase->perSecond());
+            all->latencies.insert(all->latencies.end(), phase->latencies.begin(), phase->latencies.end());
+        }
+    }
+    state.counters["answers_per_s"] = bench::median(roomRates);
+    state.counters["p50_ms"] = roomAll.quantileMs(0.5);
+    state.counters["p99_ms"] = roomAll.quantileMs(0.99);
+    state.counters["bare_per_s"] = bench::median(bareRates);
+    state.counters["bare_p50_ms"] = bareAll.quantileMs(0.5);
+    state.counters["ratio"] = bench::ratio(bench::median(roomRates), bench::median(bareRates));
+    if (!poolerRates.empty()) {
+        state.counters["pooler_per_s"] = bench::median(poolerRates);
+        state.counters["pooler_p50_ms"] = poolerAll.quantileMs(0.5);
+        state.counters["pooler_ratio"] = bench::ratio(bench::median(poolerRates), bench::median(bareRates));
+    }
+    state.counters["ranks"] = ranks;
+    state.counters["refused_busy"] = refused.load();
+}
+BENCHMARK(BM_RoomOf200OnTheProgramsPath)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(4);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return bench::runServerBenchmarks(argc, argv);
 }

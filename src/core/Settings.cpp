@@ -17,5 +17,10 @@ QString superAdminId() { return fromEnv("ZORVIK_SUPER_ADMIN", "zvadmin"); }
 QString adminId() { return fromEnv("ZORVIK_ADMIN", "zvguan"); }
 QString demoServerPassword() { return fromEnv("ZORVIK_PG_PASSWORD", "Pvn3873_Demo"); }
 QString standalonePassword() { return fromEnv("ZORVIK_STANDALONE_PASSWORD", "590847"); }
+qint64 remoteIdleSeconds() {
+    bool ok = false;
+    const qint64 v = fromEnv("ZORVIK_PG_IDLE_SECONDS", "60").toLongLong(&ok);
+    return ok && v >= 0 ? v : 60;
+}
 
 }  // namespace Settings

@@ -13,5 +13,8 @@ QString superAdminId();        // ZORVIK_SUPER_ADMIN
 QString adminId();             // ZORVIK_ADMIN
 QString demoServerPassword();  // ZORVIK_PG_PASSWORD: the demo server login's password
 QString standalonePassword();  // ZORVIK_STANDALONE_PASSWORD: the stand-alone user's default password
+// ZORVIK_PG_IDLE_SECONDS: how long a remote connection given back to the program's pool is kept
+// for the next operation before it is closed (default 60; 0 keeps none).
+qint64 remoteIdleSeconds();
 
 }  // namespace Settings

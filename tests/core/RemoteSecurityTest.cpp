@@ -11,6 +11,8 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
+#include "core/db/RemoteDb.h"
+#include "core/db/RemotePool.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -438,6 +440,9 @@ TEST_F(RemoteSecurityTest, EveryComparisonCostsOneHashWhateverTheAnswerAndADelay
                              "('考试Z', 'E0', now() + interval '10 days', '');"));
     const QString alice = login("Alice", "Secret1");
     ASSERT_EQ(alice.size(), 64);
+    // A session opened after the database's new setting, not one kept in the program's pool.
+    db::RemotePool fresh;
+    const db::RemotePool::Scope afterTheSetting(fresh);
     db::RemoteDb pvn(PgFixture::conninfo());
     // Runs sql in a transaction that is rolled back: its first column, and the hashes it paid
     // (the session's count of calls not yet reported, read before and after: a session reports

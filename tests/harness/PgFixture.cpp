@@ -2,6 +2,7 @@
 
 #include "TempProgramFolder.h"
 #include "core/db/RemoteDb.h"
+#include "core/db/RemotePool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,6 +87,11 @@ QString adminConninfo() {
     return withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), g_db);
 }
 
+QString poolerConninfo() {
+    if (!available() || qEnvironmentVariableIsEmpty("ZORVIK_PG_POOLER") || !makeDatabase()) return {};
+    return withDb(qEnvironmentVariable("ZORVIK_PG_POOLER"), g_db);
+}
+
 bool adminExec(const QString& sql) {
     db::RemoteDb owner(adminConninfo());
     return owner.isOpen() && owner.execScript(sql);
@@ -93,8 +99,11 @@ bool adminExec(const QString& sql) {
 
 void dropDatabase() {
     if (g_db.isEmpty()) return;
+    // The program's pool keeps connections to the database, and a pooler in front of the server
+    // may keep its own: both are ended with it.
+    db::RemotePool::shared().clear();
     db::RemoteDb server(withDb(qEnvironmentVariable("ZORVIK_PG_ADMIN"), QStringLiteral("postgres")));
-    if (server.isOpen()) server.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(g_db));
+    if (server.isOpen()) server.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(g_db));
     g_db.clear();
 }
 

@@ -16,6 +16,9 @@ bool available();
 QString conninfo();
 // The same database as its owner, for preparing rows the program's login may not write.
 QString adminConninfo();
+// The same database as the program's login through PgBouncer (ZORVIK_PG_POOLER, which
+// scripts/test sets); empty without a pooler.
+QString poolerConninfo();
 // Runs SQL as the owner; false on error.
 bool adminExec(const QString& sql);
 // Drops the database made for this program, if any (benchmarks run by hand leave none behind).

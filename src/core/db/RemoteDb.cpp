@@ -1,5 +1,7 @@
 #include "core/db/RemoteDb.h"
 
+#include "core/db/RemotePool.h"
+
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
@@ -15,9 +17,46 @@ namespace {
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
               kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
 
+// A timestamp the server wrote in a date style other than ISO (a session whose DateStyle the
+// connection could not pin, behind a pooler) as "yyyy-mm-dd hh:mm:ss"; the text itself when it
+// is none of the styles. dayFirst: the style's order is DMY.
+QString isoTimestamp(const QString& text, bool dayFirst) {
+    // SQL "12/13/2026 16:00:00.5 UTC" (DMY: 13/12/2026), German "13.12.2026 16:00:00".
+    static const QRegularExpression numeric(
+        QStringLiteral("^(\\d{1,2})([/.])(\\d{1,2})[/.](\\d{4,})\\s+(\\d{2}:\\d{2}:\\d{2})"));
+    // Postgres "Sun Dec 13 16:00:00 2026 UTC" (DMY: Sun 13 Dec 16:00:00 2026).
+    static const QRegularExpression words(QStringLiteral(
+        "^[A-Za-z]{3}\\s+(?:([A-Za-z]{3})\\s+(\\d{1,2})|(\\d{1,2})\\s+([A-Za-z]{3}))\\s+(\\d{2}:\\d{2}:\\d{2})(?:\\.\\d+)?\\s+(\\d{4,})"));
+    static const QStringList months = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                       QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                       QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                       QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const auto iso = [](const QString& y, int m, int d, const QString& time) {
+        return QStringLiteral("%1-%2-%3 %4")
+            .arg(y)
+            .arg(m, 2, 10, QLatin1Char('0'))
+            .arg(d, 2, 10, QLatin1Char('0'))
+            .arg(time);
+    };
+    QRegularExpressionMatch m = numeric.match(text);
+    if (m.hasMatch()) {
+        const bool dmy = dayFirst || m.captured(2) == QLatin1String(".");
+        const int a = m.captured(1).toInt(), b = m.captured(3).toInt();
+        return iso(m.captured(4), dmy ? b : a, dmy ? a : b, m.captured(5));
+    }
+    m = words.match(text);
+    if (m.hasMatch()) {
+        const bool monthFirst = !m.captured(1).isEmpty();
+        const int month = static_cast<int>(months.indexOf(m.captured(monthFirst ? 1 : 4))) + 1;
+        const int day = m.captured(monthFirst ? 2 : 3).toInt();
+        if (month > 0) return iso(m.captured(6), month, day, m.captured(5));
+    }
+    return text;
+}
+
 // One value of a result, its text raw/len and its column's type; ok becomes false when a value
-// cannot be decoded (bytea).
-Value toValue(const char* raw, int len, Oid type, bool& ok) {
+// cannot be decoded (bytea). isoDates: the session writes timestamps in the ISO style.
+Value toValue(const char* raw, int len, Oid type, bool& ok, bool isoDates = true, bool dayFirst = false) {
     switch (type) {
     case kInt2:
     case kInt4:
@@ -43,6 +82,7 @@ Value toValue(const char* raw, int len, Oid type, bool& ok) {
     case kTimestampTz: {
         // Whole seconds as "yyyy-mm-dd hh:mm:ss", the form the local columns keep (the text is
         // ASCII: digits and signs).
+        if (!isoDates) return isoTimestamp(QString::fromLatin1(raw, len), dayFirst);
         const void* dot = std::memchr(raw, '.', static_cast<size_t>(len));
         const qsizetype n = dot && dot != raw ? static_cast<const char*>(dot) - raw : len;
         return QString::fromLatin1(raw, n);
@@ -54,6 +94,7 @@ Value toValue(const char* raw, int len, Oid type, bool& ok) {
 // Whether a column's values are texts (QString or QByteArray): a value the same as the row
 // before's is shared, not made again.
 bool sharesRepeats(Oid type) {
+    // (Texts, timestamps and pictures; numbers are made anew.)
     switch (type) {
     case kInt2:
     case kInt4:
@@ -65,6 +106,36 @@ bool sharesRepeats(Oid type) {
     case kBool: return false;
     default: return true;
     }
+}
+
+// Whether a statement may leave something in the session beyond its transaction: anything but
+// the reads, writes and transaction control the program sends (SET, RESET, LISTEN, DECLARE,
+// PREPARE, CREATE TEMP ..., set_config()). Such a connection is reset before it is used again.
+bool changesSession(const QString& sql) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql[i].isSpace()) ++i;
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && sql[j].isLetter()) ++j;
+    const QString word = sql.mid(i, j - i).toUpper();
+    static const QStringList plain = {QStringLiteral("SELECT"), QStringLiteral("INSERT"),    QStringLiteral("UPDATE"),
+                                      QStringLiteral("DELETE"), QStringLiteral("WITH"),      QStringLiteral("VALUES"),
+                                      QStringLiteral("TABLE"),  QStringLiteral("BEGIN"),     QStringLiteral("START"),
+                                      QStringLiteral("COMMIT"), QStringLiteral("END"),       QStringLiteral("ROLLBACK"),
+                                      QStringLiteral("ABORT"),  QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    return !plain.contains(word) || sql.contains(QLatin1String("set_config"), Qt::CaseInsensitive) ||
+           sql.contains(QLatin1String("advisory"), Qt::CaseInsensitive);
 }
 }  // namespace
 
@@ -84,6 +155,8 @@ void RemoteDb::setCertificateFolder(const QString& folder) { g_certificateFolder
 bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     close();
     m_error.clear();
+    m_keys.clear();
+    m_values.clear();
     // The text is parsed by libpq itself, so quoting is read exactly as a connection would.
     char* parseError = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
@@ -145,17 +218,46 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         if (!hasZone) o += " -c TimeZone=UTC";
     }
     if (!has("client_encoding")) keys.emplace_back("client_encoding"), values.emplace_back("UTF8");
-    std::vector<const char*> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) k.push_back(keys[i].constData()), v.push_back(values[i].constData());
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-    m_conn = PQconnectdbParams(k.data(), v.data(), 0);
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+    m_keys = std::move(keys);
+    m_values = std::move(values);
+    m_poolKey = QByteArray::number(timeoutSec);
+    for (size_t i = 0; i < m_keys.size(); ++i) m_poolKey += '\0' + m_keys[i] + '=' + m_values[i];
+    m_pool = &RemotePool::current();
+    m_conn = m_pool->take(m_poolKey);
+    m_reused = m_conn != nullptr;
+    if (!m_reused && !connectNew()) return false;
+    listenForNotices();
+    return true;
+}
+
+bool RemoteDb::connectNew() {
+    // A pooler that refuses the options parameter (PgBouncer) is asked again without them: the
+    // server's settings for the login then hold, and nothing read depends on the session's.
+    for (const bool withOptions : {true, false}) {
+        std::vector<const char*> k, v;
+        bool hadOptions = false;
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] == "options" && !withOptions) {
+                hadOptions = true;
+                continue;
+            }
+            k.push_back(m_keys[i].constData()), v.push_back(m_values[i].constData());
+        }
+        if (!withOptions && !hadOptions) break;
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK) return true;
         // libpq's message never echoes the password of the connection text.
         m_error = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
-        close();
-        return false;
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        if (!m_error.contains(QLatin1String("unsupported startup parameter"))) break;
     }
+    return false;
+}
+
+void RemoteDb::listenForNotices() {
     // The server's notices go to the handler (when one is set), not to the standard error.
     PQsetNoticeReceiver(
         m_conn,
@@ -164,16 +266,19 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
             if (handler) handler(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
         },
         this);
-    return true;
 }
 
 void RemoteDb::setNoticeHandler(std::function<void(const QString&)> handler) { m_notice = std::move(handler); }
 
 void RemoteDb::close() {
     if (m_conn) {
-        PQfinish(m_conn);
+        if (m_pool)
+            m_pool->give(m_poolKey, m_conn, m_changedSession);
+        else
+            PQfinish(m_conn);
         m_conn = nullptr;
     }
+    m_reused = m_sent = m_sendFailed = m_changedSession = false;
 }
 
 bool RemoteDb::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
@@ -215,16 +320,35 @@ QString RemoteDb::numberPlaceholders(const QString& sql) {
     return out;
 }
 
-bool RemoteDb::run(const QString& sql, const Params& params, Result& out) { return send(sql, params) && collect(out); }
+bool RemoteDb::run(const QString& sql, const Params& params, Result& out) {
+    const bool firstOnPooled = m_reused && !m_sent;
+    if (send(sql, params) && collect(out)) return true;
+    // A connection that waited in the pool may have been ended meanwhile (the server restarted,
+    // an administrator ended it, a router dropped it): the first statement on it runs once more
+    // on a new connection when that cannot do it twice.
+    if (!firstOnPooled || !m_conn || PQstatus(m_conn) == CONNECTION_OK || !(m_sendFailed || m_repeatable)) return false;
+    PQfinish(m_conn);
+    m_conn = nullptr;
+    m_reused = false;
+    const QString failure = m_error;
+    if (!connectNew()) {
+        m_error = failure;
+        return false;
+    }
+    listenForNotices();
+    return send(sql, params) && collect(out);
+}
 
 bool RemoteDb::send(const QString& sql, const Params& params) { return send(sql, params, {}); }
 
 bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<unsigned>& given) {
     m_sqlState.clear();
+    m_sendFailed = true;
     if (!isOpen()) {
         m_error = QStringLiteral("not connected to the server");
         return false;
     }
+    if (!m_changedSession && changesSession(sql)) m_changedSession = true;
     const QByteArray text = numberPlaceholders(sql).toUtf8();
     const int n = static_cast<int>(params.size());
     std::vector<QByteArray> store(static_cast<std::size_t>(n));
@@ -258,6 +382,8 @@ bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<
         if (m_error.isEmpty()) m_error = QStringLiteral("statement failed");
         return false;
     }
+    m_sendFailed = false;
+    m_sent = true;
     return true;
 }
 
@@ -323,6 +449,11 @@ Rows RemoteDb::rowsOf(const Result& r) {
     std::vector<Column> columns;
     columns.reserve(static_cast<std::size_t>(ncol));
     for (int c = 0; c < ncol; ++c) columns.emplace_back(PQftype(r.res, c));
+    // The date style the session writes in: ISO as the connection asks, unless the options of
+    // the connection never reached the server (a pooler) and the login's settings say otherwise.
+    const QByteArray dateStyle = PQparameterStatus(m_conn, "DateStyle");
+    const bool isoDates = dateStyle.isEmpty() || dateStyle.startsWith("ISO");
+    const bool dayFirst = dateStyle.contains("DMY");
     Rows out;
     out.setColumns(cols);
     out.rows().reserve(static_cast<std::size_t>(nrow));
@@ -340,11 +471,11 @@ Rows RemoteDb::rowsOf(const Result& r) {
             const char* raw = PQgetvalue(r.res, i, c);
             const int len = PQgetlength(r.res, i, c);
             if (!col.shares) {
-                vals.push_back(toValue(raw, len, col.type, ok));
+                vals.push_back(toValue(raw, len, col.type, ok, isoDates, dayFirst));
                 continue;
             }
             if (!col.raw || col.len != len || std::memcmp(col.raw, raw, static_cast<size_t>(len)) != 0) {
-                col.value = toValue(raw, len, col.type, ok);
+                col.value = toValue(raw, len, col.type, ok, isoDates, dayFirst);
                 col.raw = raw;
                 col.len = len;
             }
@@ -364,6 +495,7 @@ bool RemoteDb::execScript(const QString& sql) {
         m_error = QStringLiteral("not connected to the server");
         return false;
     }
+    m_changedSession = m_sent = true;
     Result r;
     r.res = PQexec(m_conn, sql.toUtf8().constData());
     const ExecStatusType st = r.res ? PQresultStatus(r.res) : PGRES_FATAL_ERROR;

@@ -1,7 +1,11 @@
 // The remote database: PostgreSQL over libpq, reached by a keyword/value connection text.
+// Opening takes a connection of the same text from the program's pool when one waits there
+// (RemotePool); closing gives it back, clean, for the next operation.
 #pragma once
 
 #include "core/db/Db.h"
+
+#include <QByteArray>
 
 #include <functional>
 #include <vector>
@@ -9,6 +13,8 @@
 typedef struct pg_conn PGconn;
 
 namespace db {
+
+class RemotePool;
 
 class RemoteDb final : public Db {
 public:
@@ -24,9 +30,22 @@ public:
     // The folder in which a root certificate named without a folder (sslrootcert=PvnRootCA.crt)
     // is found: the program folder, set at start-up.
     static void setCertificateFolder(const QString& folder);
-    // Connects with connect_timeout and statement_timeout set to timeoutSec unless the text sets them.
+    // Connects with connect_timeout and statement_timeout set to timeoutSec unless the text sets
+    // them, or takes an idle connection opened so from the pool of this thread
+    // (RemotePool::current()).
     bool open(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec);
+    // Gives the connection back to its pool: rolled back when a transaction is open, its
+    // session reset when a statement may have changed it (SET, a cursor, anything run on
+    // handle()). A broken or busy connection is closed instead.
     void close();
+    // Whether open() took a connection from the pool (rather than making a new one).
+    bool reused() const { return m_reused; }
+
+    // Marks the statements that follow as safe to run twice (a read, or a call the server
+    // makes idempotent): when the first statement on a connection taken from the pool fails
+    // because the connection broke, it runs once more on a new connection. Unmarked, that is
+    // done only when nothing reached the server; otherwise the caller sees the network's message.
+    void setRepeatable(bool repeatable) { m_repeatable = repeatable; }
 
     bool isOpen() const override;
     Dialect dialect() const override { return Dialect::PostgreSQL; }
@@ -58,15 +77,31 @@ public:
 
     // Turns ? placeholders outside quotes, identifiers and comments into $1, $2, ...
     static QString numberPlaceholders(const QString& sql);
-    PGconn* handle() const { return m_conn; }
+    // The libpq connection itself. What is run on it bypasses this class, so the session is
+    // reset when the connection goes back to the pool.
+    PGconn* handle() const {
+        m_changedSession = true;
+        return m_conn;
+    }
 
 private:
     struct Result;
     bool run(const QString& sql, const Params& params, Result& out);
     bool collect(Result& out);
     Rows rowsOf(const Result& r);
+    // A new connection with the parameters open() worked out; false (m_error set) when refused.
+    bool connectNew();
+    void listenForNotices();
 
     PGconn* m_conn = nullptr;
+    RemotePool* m_pool = nullptr;
+    QByteArray m_poolKey;                      // the connection's parameters, as the pool knows them
+    std::vector<QByteArray> m_keys, m_values;  // libpq's keywords and values
+    bool m_reused = false;                     // taken from the pool
+    bool m_sent = false;                       // a statement went out since open()
+    bool m_sendFailed = false;                 // the last statement never left the program
+    bool m_repeatable = false;
+    mutable bool m_changedSession = false;
     std::function<void(const QString&)> m_notice;
     QString m_error;
     QString m_sqlState;

@@ -55,8 +55,22 @@ BEGIN
   END IF;
 END
 $$;
--- pvn may open this many connections at once over the whole server.
-ALTER ROLE pvn NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS CONNECTION LIMIT 150;
+-- pvn may open this many connections at once over the whole server: a room of 200 examinees,
+-- each program keeping one pooled connection, and the administrators beside them.
+ALTER ROLE pvn NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS CONNECTION LIMIT 250;
+-- The bounds and formats of pvn's sessions are the server's: a connection through a pooler
+-- passes no options of its own. A statement ends after 15 s, a transaction left idle after 60 s
+-- (it would hold its locks and, behind a pooler, a server connection); values are written in
+-- the forms the program reads.
+ALTER ROLE pvn SET statement_timeout = '15s';
+ALTER ROLE pvn SET idle_in_transaction_session_timeout = '60s';
+ALTER ROLE pvn SET DateStyle = 'ISO, YMD';
+ALTER ROLE pvn SET IntervalStyle = 'postgres';
+ALTER ROLE pvn SET TimeZone = 'UTC';
+ALTER ROLE pvn SET extra_float_digits = 1;
+ALTER ROLE pvn SET bytea_output = 'hex';
+ALTER ROLE pvn SET default_transaction_read_only = off;
+ALTER ROLE pvn SET default_transaction_isolation = 'read committed';
 
 -- Nothing created from here on is usable by PUBLIC unless granted by name.
 ALTER DEFAULT PRIVILEGES REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;

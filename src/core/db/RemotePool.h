@@ -1,0 +1,78 @@
+// The program's pool of remote connections. A RemoteDb that closes gives its connection back
+// here, clean; the next RemoteDb opened with the same connection text within the idle time
+// takes it again instead of a new TLS handshake, login and server backend.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+
+namespace db {
+
+class RemotePool {
+public:
+    RemotePool();
+    ~RemotePool();
+    RemotePool(const RemotePool&) = delete;
+    RemotePool& operator=(const RemotePool&) = delete;
+
+    // The program's own pool; it also closes its idle connections while the program makes no
+    // remote call at all.
+    static RemotePool& shared();
+    // The pool the RemoteDb opened on this thread use: the program's, unless a Scope on this
+    // thread names another (a benchmark simulating many programs in one process).
+    static RemotePool& current();
+    class Scope {
+    public:
+        explicit Scope(RemotePool& pool);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        RemotePool* m_previous;
+    };
+
+    // How long a connection may wait unused before it is closed (Settings::remoteIdleSeconds).
+    qint64 idleSeconds() const;
+    void setIdleSeconds(qint64 seconds);
+
+    // An idle connection opened with this key, checked and ready for its next statement;
+    // null when there is none. It belongs to the caller until it is given back.
+    PGconn* take(const QByteArray& key);
+    // Takes a connection back. One in a transaction is rolled back; one whose session the
+    // caller changed (resetSession) is reset; neither waits for the server's answer, which the
+    // next take() reads. A connection that is broken or still busy with a statement is closed.
+    void give(const QByteArray& key, PGconn* conn, bool resetSession);
+    // Closes the connections idle for longer than the idle time (the program's clock judges).
+    void closeIdle();
+    // Closes every idle connection.
+    void clear();
+    // Looks for expired connections every few seconds on a thread of its own, until destroyed.
+    void closeIdleInBackground();
+    int idleCount() const;
+
+private:
+    struct Entry {
+        QByteArray key;
+        PGconn* conn = nullptr;
+        QDateTime since;
+        bool answerPending = false;  // a rollback or reset sent, its answer not read yet
+    };
+    std::vector<PGconn*> expiredLocked();
+
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_idle;
+    qint64 m_idleSeconds;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_tidier;
+};
+
+}  // namespace db
