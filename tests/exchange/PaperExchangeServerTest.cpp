@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 using namespace KvoMyShangXia;
 
 namespace {
@@ -35,6 +37,19 @@ protected:
         for (const db::Row& r : RemotePaperList(QString(), false))
             if (r["编号"].toString() == paper) return r["下载数"].toString();
         return QStringLiteral("<not listed>");
+    }
+    // What each user's questions store, as the server keeps it per user, against the sum over the
+    // questions themselves; "user:bytes" for each owner with bytes, by id.
+    QString keptStores() {
+        return server(
+            QStringLiteral("SELECT coalesce(string_agg(concat(用户号, ':', 字节数), ',' ORDER BY 用户号), '')"
+                           " FROM zv_user_store WHERE 字节数 <> 0"));
+    }
+    QString summedStores() {
+        return server(
+            QStringLiteral("SELECT coalesce(string_agg(concat(用户号, ':', b), ',' ORDER BY 用户号), '') FROM"
+                           " (SELECT 用户号, sum(zv_question_bytes(位图, 位图2, 问题, 解答, 选A, 选B, 选C, 选D, 选E,"
+                           " 近关联)) AS b FROM 总题库 WHERE 用户号 IS NOT NULL GROUP BY 用户号) s WHERE b <> 0"));
     }
     // One question of a batch as the shared login sends it: number, 问题, then 答题秒数, 修改数 and
     // 得分数 as SQL literals.
@@ -705,6 +720,110 @@ TEST_F(PaperExchangeServerTest, AUsersStoreOnTheServerIsBounded) {
     codes.clear();
     EXPECT_EQ(upload("AdmPaper01", &codes), PaperInserted);
     EXPECT_EQ(codes, QList<int>(30, QuestionNew));
+    EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 104857600 WHERE 名称 = 'user_max_bytes'"));
+}
+
+// Questions removed by another call than the upload (the top administrator deleting the paper, the
+// owner's re-upload leaving them out) give their bytes back: the owner's next paper fits again.
+TEST_F(PaperExchangeServerTest, BytesOfRemovedQuestionsCanBeStoredAgain) {
+    // Two pictured questions (2014 bytes each) and the texts of 28 more fit in 5000 bytes; two
+    // more pictured ones do not.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5000 WHERE 名称 = 'user_max_bytes'"));
+    struct Case {
+        const char* what;
+        std::function<void(const QString& paper)> remove;
+    };
+    const Case cases[] = {
+        {"the top administrator deletes the paper",
+         [&](const QString& paper) {
+             db::RemoteDb pvn(PgFixture::conninfo());
+             const db::Rows r = pvn.query("SELECT zv_paper_delete(?, ?)",
+                                          {PgFixture::loginToken(KvoMain::SuperAdminId(), "Admin123"), paper});
+             ASSERT_TRUE(r.ok()) << pvn.lastError().toStdString();
+             EXPECT_EQ(r.scalar().toString(), "1");
+         }},
+        {"the owner's re-upload leaves the pictured questions out",
+         [&](const QString& paper) {
+             run("DELETE FROM 总题库 WHERE 发表号 IN (?, ?)", {questionNumber(paper, 1), questionNumber(paper, 2)});
+             QList<int> codes;
+             EXPECT_EQ(upload(paper, &codes), PaperUpdated);
+             EXPECT_EQ(codes, QList<int>(28, QuestionUpdated));
+             EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?", {paper}), "28");
+         }},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString first = QStringLiteral("BobFree%1A").arg(++k), second = QStringLiteral("BobFree%1B").arg(k);
+        loginAs("Bob", "Secret2");
+        addLocalPaper(first, "Bob", 30, 5, 0, 2);
+        addLocalPaper(second, "Bob", 30, 5, 0, 2);
+        QList<int> codes;
+        ASSERT_EQ(upload(first, &codes), PaperInserted);
+        ASSERT_EQ(codes, QList<int>(30, QuestionNew));
+        c.remove(first);
+        loginAs("Bob", "Secret2");
+        codes.clear();
+        EXPECT_EQ(upload(second, &codes), PaperInserted);
+        EXPECT_EQ(codes, QList<int>(30, QuestionNew));
+        EXPECT_EQ(keptStores(), summedStores());
+        ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 总题库; DELETE FROM 试卷库;"));
+        EXPECT_EQ(keptStores(), "");
+    }
+    EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 104857600 WHERE 名称 = 'user_max_bytes'"));
+}
+
+// Questions an administrator uploads in a user's name count against that user's store. While the
+// user's own upload is open, such an upload waits for that user alone (answered busy after the
+// lock timeout); one in another user's name goes through at once. A call that waited would wait
+// at least the lock timeout (5 s); the call alone takes milliseconds, hence the bound of 2.5 s.
+TEST_F(PaperExchangeServerTest, QuestionsAnAdministratorUploadsForAUserCountInThatUsersStore) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5000 WHERE 名称 = 'user_max_bytes'"));
+    loginAs(KvoMain::SuperAdminId(), "Admin123");
+    addLocalPaper("AdmPaper01", "Bob", 30, 5, 0, 2);
+    QList<int> codes;
+    ASSERT_EQ(upload("AdmPaper01", &codes), PaperInserted);
+    ASSERT_EQ(codes, QList<int>(30, QuestionNew));
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 用户号 = 'Bob'"), "30");
+    EXPECT_EQ(keptStores(), summedStores());
+
+    // Bob's own pictured questions no longer fit; his texts do.
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 2);
+    QList<int> expected(30, QuestionNew);
+    expected[0] = expected[1] = QuestionStoreFull;
+    codes.clear();
+    EXPECT_EQ(upload("BobPaper01", &codes), PaperInserted);
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(keptStores(), summedStores());
+
+    const QString bob = PgFixture::loginToken("Bob", "Secret2"),
+                  admin = PgFixture::loginToken(KvoMain::SuperAdminId(), "Admin123");
+    db::RemoteDb holder(PgFixture::conninfo()), other(PgFixture::conninfo());
+    ASSERT_TRUE(holder.begin());
+    const db::Rows held =
+        holder.query("SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "]), ',')",
+                     {bob, questionNumber("BobPaper01", 5), "改过"});
+    ASSERT_TRUE(held.ok()) << holder.lastError().toStdString();
+    EXPECT_EQ(held.scalar().toString(), "0");
+    const QString ownedRow = questionRow().replace(QStringLiteral("ROW(?, ''"), QStringLiteral("ROW(?, ?"));
+    const QString adminCall =
+        "SELECT array_to_string(zv_upload_questions(?, 'AdmPaper01', ARRAY[" + ownedRow + "]), ',')";
+    QElapsedTimer timer;
+    timer.start();
+    const db::Rows alices = other.query(adminCall, {admin, "AdmAlice01", "Alice", "给Alice"});
+    const qint64 ms = timer.elapsed();
+    ASSERT_TRUE(alices.ok()) << other.lastError().toStdString();
+    EXPECT_EQ(alices.scalar().toString(), "1");
+    EXPECT_LT(ms, 2500) << "the upload in Alice's name waited for Bob's";
+    EXPECT_FALSE(other.query(adminCall, {admin, "AdmBob01", "Bob", "给Bob"}).ok());
+    EXPECT_EQ(other.lastSqlState(), kBusyState) << other.lastError().toStdString();
+    holder.rollback();
+    EXPECT_EQ(
+        server(
+            "SELECT string_agg(concat(发表号, ':', 用户号), ',') FROM 总题库 WHERE 发表号 IN ('AdmAlice01', 'AdmBob01')"),
+        "AdmAlice01:Alice");
+    EXPECT_EQ(keptStores(), summedStores());
     EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 104857600 WHERE 名称 = 'user_max_bytes'"));
 }
 

@@ -57,6 +57,74 @@ LANGUAGE sql IMMUTABLE AS $$
        + coalesce(octet_length(t8), 0)
 $$;
 
+-- Keeps zv_user_store: after each statement that inserts, updates or deletes rows of 总题库, adds
+-- to each owner's total what the statement changed of it (the rows' bytes after, less before; a
+-- row moved to another owner counts off the one and onto the other). Owners whose total stays
+-- the same are not written, so an update of levels or stamps locks no total. The totals are
+-- written in the order of their ids, so that two statements never take them crosswise.
+CREATE FUNCTION public.zv_user_store_keep() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    INSERT INTO public.zv_user_store AS s (用户号, 字节数)
+    SELECT d.用户号, d.bytes FROM (
+      SELECT n.用户号, sum(public.zv_question_bytes(n.位图, n.位图2, n.问题, n.解答, n.选A, n.选B, n.选C, n.选D, n.选E, n.近关联)) AS bytes
+      FROM zv_new n WHERE n.用户号 IS NOT NULL GROUP BY n.用户号) d
+    WHERE d.bytes <> 0 ORDER BY d.用户号
+    ON CONFLICT (用户号) DO UPDATE SET 字节数 = s.字节数 + excluded.字节数;
+  ELSIF TG_OP = 'DELETE' THEN
+    INSERT INTO public.zv_user_store AS s (用户号, 字节数)
+    SELECT d.用户号, d.bytes FROM (
+      SELECT o.用户号, -sum(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联)) AS bytes
+      FROM zv_old o WHERE o.用户号 IS NOT NULL GROUP BY o.用户号) d
+    WHERE d.bytes <> 0 ORDER BY d.用户号
+    ON CONFLICT (用户号) DO UPDATE SET 字节数 = s.字节数 + excluded.字节数;
+  ELSE
+    INSERT INTO public.zv_user_store AS s (用户号, 字节数)
+    SELECT d.用户号, d.bytes FROM (
+      SELECT x.用户号, sum(x.bytes) AS bytes FROM (
+        SELECT n.用户号, public.zv_question_bytes(n.位图, n.位图2, n.问题, n.解答, n.选A, n.选B, n.选C, n.选D, n.选E, n.近关联) AS bytes
+        FROM zv_new n
+        UNION ALL
+        SELECT o.用户号, -public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联)
+        FROM zv_old o) x
+      WHERE x.用户号 IS NOT NULL GROUP BY x.用户号) d
+    WHERE d.bytes <> 0 ORDER BY d.用户号
+    ON CONFLICT (用户号) DO UPDATE SET 字节数 = s.字节数 + excluded.字节数;
+  END IF;
+  RETURN NULL;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_user_store_keep() FROM PUBLIC;
+
+-- A TRUNCATE of 总题库 (an owner's reset) empties the totals with it.
+CREATE FUNCTION public.zv_user_store_clear() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  DELETE FROM public.zv_user_store;
+  RETURN NULL;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_user_store_clear() FROM PUBLIC;
+
+-- The totals of the rows already stored, then the triggers that keep them, with 总题库 held
+-- against writes in between so that no change falls between the two.
+BEGIN;
+LOCK TABLE public.总题库 IN SHARE ROW EXCLUSIVE MODE;
+INSERT INTO public.zv_user_store AS s (用户号, 字节数)
+SELECT q.用户号, sum(public.zv_question_bytes(q.位图, q.位图2, q.问题, q.解答, q.选A, q.选B, q.选C, q.选D, q.选E, q.近关联))
+FROM public.总题库 q WHERE q.用户号 IS NOT NULL GROUP BY q.用户号
+ON CONFLICT (用户号) DO UPDATE SET 字节数 = excluded.字节数;
+CREATE TRIGGER 总题库_存储_增 AFTER INSERT ON public.总题库 REFERENCING NEW TABLE AS zv_new
+  FOR EACH STATEMENT EXECUTE FUNCTION public.zv_user_store_keep();
+CREATE TRIGGER 总题库_存储_改 AFTER UPDATE ON public.总题库 REFERENCING OLD TABLE AS zv_old NEW TABLE AS zv_new
+  FOR EACH STATEMENT EXECUTE FUNCTION public.zv_user_store_keep();
+CREATE TRIGGER 总题库_存储_删 AFTER DELETE ON public.总题库 REFERENCING OLD TABLE AS zv_old
+  FOR EACH STATEMENT EXECUTE FUNCTION public.zv_user_store_keep();
+CREATE TRIGGER 总题库_存储_清 AFTER TRUNCATE ON public.总题库
+  FOR EACH STATEMENT EXECUTE FUNCTION public.zv_user_store_clear();
+COMMIT;
+
 -- A question's 得分数 as stored: within -1000 to 1000, so that the sums and draws of an exam (120
 -- questions and more, into real columns) cannot overflow. Not finite values are refused before.
 CREATE FUNCTION public.zv_bounded_score(p double precision) RETURNS double precision
@@ -242,8 +310,9 @@ CREATE TYPE public.zv_question_in AS (
 -- held while the batch is written, so that parallel batches of one paper take turns and the
 -- question count below counts them all; of the numbers sent only the caller's own rows of this
 -- paper are locked (another user's numbers are answered 2 from a read without a lock), and the
--- store is counted under the lock of the caller's own row, as the upload quota is. A lock that
--- another transaction holds is waited for at most lock_timeout, then answered busy (55P03).
+-- store is read from the caller's own total (zv_user_store, one row) under the lock of the
+-- caller's own row, as the upload quota is. A lock that another transaction holds is waited
+-- for at most lock_timeout, then answered busy (55P03).
 --
 -- The batch is written set-wise, a few statements for all its questions. The questions are read
 -- from the array by position (p_questions[i]) rather than through unnest(), which would first copy
@@ -328,8 +397,10 @@ BEGIN
   -- sent, by what it adds over the row it replaces; one that would pass the limit is refused.
   IF NOT admin AND coalesce(u.信誉度, 0) < 8 THEN
     PERFORM 1 FROM public.用户表 t WHERE t.用户号 = u.用户号 FOR UPDATE;
-    SELECT coalesce(sum(public.zv_question_bytes(x.位图, x.位图2, x.问题, x.解答, x.选A, x.选B, x.选C, x.选D, x.选E, x.近关联)), 0)
-    INTO used FROM public.总题库 x WHERE x.用户号 = u.用户号;
+    -- The caller's own total, locked: the batch's writes add to it below (the triggers of 总题库),
+    -- and a total changed meanwhile by a transaction that has committed is read as it is now.
+    SELECT s.字节数 INTO used FROM public.zv_user_store s WHERE s.用户号 = u.用户号 FOR UPDATE;
+    used := coalesce(used, 0);
     FOR c IN
       SELECT k.number, k.bytes - coalesce(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D,
                                                                  o.选E, o.近关联), 0) AS grows

@@ -514,6 +514,15 @@ CREATE TABLE public.zv_upload_sent (
 INSERT INTO public.zv_setting VALUES ('upload_min_questions', 30), ('picture_max_bytes', 20971520),
   ('download_window_minutes', 60), ('user_max_bytes', 104857600);
 
+-- What each user's questions of 总题库 store (zv_question_bytes summed over the rows the user
+-- owns), kept by the triggers of 总题库 in the transaction of every change (remote_exchange.sql),
+-- so that the upload reads a user's store from one row. One row per owner, written only when the
+-- owner's sum changes: a change locks the rows of the users whose questions it changes, no other.
+CREATE TABLE public.zv_user_store (
+  用户号 citext PRIMARY KEY,
+  字节数 bigint NOT NULL DEFAULT 0
+);
+
 -- The sessions in force: not expired and not replaced by a newer login of the same user.
 -- A view, so that a query that joins it is planned as one statement.
 CREATE VIEW public.zv_live_session AS
