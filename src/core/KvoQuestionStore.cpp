@@ -862,8 +862,8 @@ bool AddAnswerCount(const QString& 发表号, bool right, QString* error) {
 
 const QString& Table() { return kTable; }
 
-QString KeysSelect(const QString& where, const QString& orderBy) {
-    return QStringLiteral("SELECT rowid FROM 总题库") + where + QStringLiteral(" ORDER BY ") + orderBy;
+QString KeysSelect(const QString& columns, const QString& where, const QString& orderBy) {
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库") + where + QStringLiteral(" ORDER BY ") + orderBy;
 }
 
 QString CountSelect(const QString& where) { return QStringLiteral("SELECT count(*) FROM 总题库") + where; }
