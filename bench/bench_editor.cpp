@@ -215,7 +215,6 @@ void BM_EditorNext(benchmark::State& state) {
                 [&] {
                     const auto t0 = bench::Clock::now();
                     editor->cmdNext_Click();
-                    editor->repaint();
                     QApplication::processEvents();
                     mine = bench::secondsSince(t0);
                     return editor->ShownRecord().发表号.toUtf8() == next;

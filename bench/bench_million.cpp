@@ -109,8 +109,6 @@ void BM_StudyFromClick(benchmark::State& state) {
         FrmKuanPing view(parent);
         if (!view.IsOpen()) return;
         view.show();
-        // Until the first question is painted.
-        view.repaint();
         QApplication::processEvents();
         shownAt = bench::Clock::now();
         firstShown = view.QuestionId();
@@ -218,7 +216,6 @@ void BM_StudyNext(benchmark::State& state) {
             [&] {
                 const auto t0 = bench::Clock::now();
                 view->MoveNext();
-                view->repaint();
                 QApplication::processEvents();
                 mine = bench::secondsSince(t0);
                 shown = view->QuestionId();

@@ -96,7 +96,8 @@ private:
 // paint, and has painted them; false when that does not happen in time.
 bool waitUntilCountsPainted(QWidget& w) {
     auto* home = qobject_cast<FrmLogin*>(&w);
-    if (!home) return true;
+    // A current paper's counts are shown with the window.
+    if (!home || !home->CountsPending()) return true;
     auto* questions = home->findChild<QLabel*>(QStringLiteral("LabelLx04"));
     PaintWatch watch(questions);
     QElapsedTimer timer;
