@@ -71,10 +71,10 @@ bool waitUntilShown(QWidget& w) {
     return true;
 }
 
-// Sees the paint events of one widget.
+// Sees a label painted with a text (the counts, where it was empty until they came).
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(QWidget* w) : m_widget(w) {
+    explicit PaintWatch(QLabel* w) : m_widget(w) {
         if (w) w->installEventFilter(this);
     }
     ~PaintWatch() override {
@@ -84,12 +84,12 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted = true;
+        if (e->type() == QEvent::Paint && m_widget && !m_widget->text().isEmpty()) painted = true;
         return false;
     }
 
 private:
-    QPointer<QWidget> m_widget;
+    QPointer<QLabel> m_widget;
 };
 
 // Handles events until the home window has filled in the range's counts it reads after its first
@@ -106,7 +106,6 @@ bool waitUntilCountsPainted(QWidget& w) {
         if (timer.elapsed() > kTimeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
-    watch.painted = false;
     while (questions && !questions->text().isEmpty() && !watch.painted) {
         if (timer.elapsed() > kTimeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
