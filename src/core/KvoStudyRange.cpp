@@ -10,6 +10,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace KvoStudyRange {
@@ -62,7 +63,57 @@ QString beyond(const QString& term, const db::Value& v, bool greater, db::Params
                    : QStringLiteral("(") + term + QStringLiteral(" < ? OR ") + term + QStringLiteral(" IS NULL)");
 }
 
+// SQLite's order of two values: NULL, then numbers by value, then texts by their UTF-8 bytes
+// (the BINARY collation), then blobs.
+int compareValues(const db::Value& a, const db::Value& b) {
+    using T = db::Value::Type;
+    auto rank = [](const db::Value& v) {
+        switch (v.type()) {
+        case T::Null: return 0;
+        case T::Integer:
+        case T::Real: return 1;
+        case T::Text: return 2;
+        case T::Bytes: return 3;
+        }
+        return 0;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 1: {
+        if (a.type() == T::Integer && b.type() == T::Integer) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        auto wide = [](const db::Value& v) {
+            return v.type() == T::Integer ? static_cast<long double>(v.toLongLong())
+                                          : static_cast<long double>(v.toDouble());
+        };
+        const long double x = wide(a), y = wide(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 2: return a.toString().toUtf8().compare(b.toString().toUtf8());
+    case 3: return a.toBytes().compare(b.toBytes());
+    default: return 0;
+    }
+}
+
 }  // namespace
+
+int Cursor::compare(const Tuple& a, const Tuple& b) const {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int c = compareValues(a[i], b[i]);
+        if (c != 0) return m_desc[i] ? -c : c;
+    }
+    return 0;
+}
+
+void Cursor::keepPlaceOfCurrent() {
+    if (!m_db.isOpen() || m_pos < 0 || m_pos >= m_count || !reach(m_pos)) return;
+    const Entry& e = m_window[static_cast<std::size_t>(m_pos - m_base)];
+    // Only the first reading counts: a row kept already was read before any write.
+    if (!m_kept.contains(e.key())) m_kept.insert(e.key(), e);
+}
 
 Cursor::~Cursor() { close(); }
 
@@ -141,6 +192,7 @@ bool Cursor::open(const Plan& plan) {
 void Cursor::close() {
     m_db.close();
     m_window.clear();
+    m_kept.clear();
     m_cache.clear();
     m_lru.clear();
     m_count = 0;
@@ -185,6 +237,8 @@ bool Cursor::readKeys(int part, const std::optional<Tuple>& from, bool forward, 
         limitText = any.isEmpty() ? QStringLiteral("0") : any.join(QStringLiteral(" OR "));
     }
 
+    // The rows as the database orders them now, without the rows whose place is kept.
+    std::vector<Entry> got;
     auto run = [&](const QString& seekText, const db::Params& seekParams, int want) {
         QStringList where;
         db::Params params;
@@ -200,7 +254,8 @@ bool Cursor::readKeys(int part, const std::optional<Tuple>& from, bool forward, 
             where << QStringLiteral("(") + limitText + QLatin1Char(')');
             params.insert(params.end(), limitParams.begin(), limitParams.end());
         }
-        params.push_back(want);
+        // As many more as rows kept could be dropped from the page.
+        params.push_back(want + static_cast<int>(m_kept.size()));
         ++m_keyQueries;
         const db::Rows r = m_db.query(
             KvoQuestionStore::KeysSelect(
@@ -213,15 +268,20 @@ bool Cursor::readKeys(int part, const std::optional<Tuple>& from, bool forward, 
             m_error = r.error();
             return false;
         }
-        for (const db::Row& row : r) out.push_back({row.values(), part});
+        for (const db::Row& row : r) {
+            Entry e{row.values(), part};
+            if (!m_kept.contains(e.key())) got.push_back(std::move(e));
+        }
         return true;
     };
 
-    const std::size_t target = out.size() + static_cast<std::size_t>(n);
-    if (!seek) return run({}, {}, n);
+    const std::size_t target = static_cast<std::size_t>(n);
+    if (!seek) {
+        if (!run({}, {}, n)) return false;
+    }
     // After the key: the same values up to term j, then beyond it at term j; the longest
     // prefix first, since its keys come first.
-    for (int j = terms - 1; j >= 0 && out.size() < target; --j) {
+    for (int j = terms - 1; seek && j >= 0 && got.size() < target; --j) {
         db::Params params;
         QStringList all;
         for (int i = 0; i < j; ++i) {
@@ -232,8 +292,30 @@ bool Cursor::readKeys(int part, const std::optional<Tuple>& from, bool forward, 
                                  forward != m_desc[static_cast<std::size_t>(j)], params);
         if (b.isEmpty()) continue;
         all << b;
-        if (!run(all.join(QStringLiteral(" AND ")), params, static_cast<int>(target - out.size()))) return false;
+        if (!run(all.join(QStringLiteral(" AND ")), params, static_cast<int>(target - got.size()))) return false;
     }
+
+    // The kept rows of this stretch beyond the start of the scan, merged in by their kept values.
+    std::vector<Entry> kept;
+    for (const Entry& e : std::as_const(m_kept)) {
+        if (e.part != part || (p.after && compare(e.values, *p.after) <= 0) ||
+            (p.before && compare(e.values, *p.before) >= 0))
+            continue;
+        if (from && (forward ? compare(e.values, *from) <= 0 : compare(e.values, *from) >= 0)) continue;
+        kept.push_back(e);
+    }
+    auto inScan = [&](const Entry& a, const Entry& b) {
+        const int c = compare(a.values, b.values);
+        return forward ? c < 0 : c > 0;
+    };
+    std::sort(kept.begin(), kept.end(), inScan);
+    std::vector<Entry> merged;
+    merged.reserve(got.size() + kept.size());
+    std::merge(std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()),
+               std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()), std::back_inserter(merged),
+               inScan);
+    if (merged.size() > target) merged.resize(target);
+    for (Entry& e : merged) out.push_back(std::move(e));
     return true;
 }
 

@@ -90,6 +90,12 @@ public:
     // The connection rows are read through (pictures of the question shown, too).
     db::LocalDb& connection() { return m_db; }
 
+    // To be called before the current row's order values are written through this view (an
+    // answer counted): the row keeps the place it had when the cursor opened, however the write
+    // moves it in the index, so a pass shows it once and skips no other row.
+    void keepPlaceOfCurrent();
+    int keptPlaces() const { return static_cast<int>(m_kept.size()); }
+
     // The keys held now, and the key queries run since the cursor opened (tests: what the
     // cursor holds and does stays bounded by the moves, not by the range).
     int heldKeys() const { return static_cast<int>(m_window.size()); }
@@ -124,6 +130,8 @@ private:
     qint64 keyAt(int position);
     bool fetchAround(int position);
     int parts() const { return m_shuffled ? 2 : 1; }
+    // Below zero when a comes before b in the order (read forwards), as SQLite sorts them.
+    int compare(const Tuple& a, const Tuple& b) const;
 
     Plan m_plan;
     db::LocalDb m_db;
@@ -136,6 +144,9 @@ private:
     int m_keyQueries = 0;
     int m_count = 0;
     int m_pos = -1;
+    // The rows whose place is kept, by rowid: their order values as first read. Key pages drop
+    // them as the database has them and merge them back in by these values.
+    QHash<qint64, Entry> m_kept;
     QHash<int, db::Row> m_cache;
     std::list<int> m_lru;
     db::Row m_empty;

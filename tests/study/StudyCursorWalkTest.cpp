@@ -5,6 +5,8 @@
 // elsewhere on the next opening.
 #include "StudyFixture.h"
 
+#include "core/KvoLocal.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoStudyRange.h"
 
 #include <QSet>
@@ -113,6 +115,112 @@ TEST_F(StudyCursorWalkTest, RandomOrderShowsEachQuestionOncePerPassInBothDirecti
         for (const int p : {kRows - 1, kRows / 3, 1, kRows - Cursor::kWindowKeys - 3})
             EXPECT_EQ(idAt(c, p), pass[p]) << p;
         EXPECT_LE(c.heldKeys(), Cursor::kWindowKeys);
+    }
+}
+
+// Answers counted while the view is open move the answered rows in the index of the orders on
+// the counts; the walk still goes in the order the range had at opening.
+class StudyCursorAnswerTest : public StudyCursorWalkTest {
+protected:
+    void SetUp() override {
+        StudyCursorWalkTest::SetUp();
+        resetCounts();
+    }
+    // Counts with ties and empty values, so that an answer moves a row across many others.
+    void resetCounts() {
+        ASSERT_GT(
+            m_db.exec(QStringLiteral("UPDATE 总题库 SET 答题数 = CASE WHEN rowid % 9 = 0 THEN NULL ELSE rowid % 4 END,"
+                                     " 答对数 = CASE WHEN rowid % 7 = 0 THEN NULL ELSE rowid % 3 END")),
+            0);
+    }
+    // The orders whose columns an answer writes, and one it leaves alone.
+    static QStringList orders() {
+        return {KvoLocal::BuildStudyOrder(QStringLiteral("难点")), KvoLocal::BuildStudyOrder(QStringLiteral("陌生")),
+                QStringLiteral("答对数 DESC, 答题数 DESC"), KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
+    }
+};
+
+TEST_F(StudyCursorAnswerTest, QuestionsAnsweredDuringTheWalkKeepTheirPlaces) {
+    for (const QString& order : orders()) {
+        SCOPED_TRACE(order.toStdString());
+        const QStringList want = expected(order);
+        Cursor c;
+        Cursor::Plan plan;
+        plan.orderBy = order;
+        plan.columns = QStringLiteral("发表号");
+        ASSERT_TRUE(c.open(plan)) << c.lastError().toStdString();
+        ASSERT_EQ(c.count(), kRows);
+        // As the view answers: the place is kept, then the counts are written.
+        int answers = 0;
+        auto answer = [&](int position, bool right) {
+            c.keepPlaceOfCurrent();
+            ASSERT_TRUE(KvoQuestionStore::AddAnswerCount(idAt(c, position), right));
+            ++answers;
+        };
+        QStringList forward;
+        for (int p = 0; p < kRows; ++p) {
+            forward << idAt(c, p);
+            if (p % 4 == 0) answer(p, p % 8 == 0);
+        }
+        EXPECT_EQ(forward, want);
+        // Backwards, answering some again and some for the first time.
+        QStringList backward;
+        for (int p = kRows - 1; p >= 0; --p) {
+            backward.prepend(idAt(c, p));
+            if (p % 5 == 0) answer(p, true);
+        }
+        EXPECT_EQ(backward, want);
+        for (const int p : {kRows - 1, kRows / 2, 3, kRows / 2 + 1, kRows - 2, 0, Cursor::kWindowKeys * 3 + 5})
+            EXPECT_EQ(idAt(c, p), want[p]) << p;
+        EXPECT_LE(c.heldKeys(), Cursor::kWindowKeys);
+        EXPECT_LE(c.keptPlaces(), answers);
+        // The answers did move the rows of the orders on the counts.
+        if (order.contains(QStringLiteral("答"))) EXPECT_NE(expected(order), want);
+        // A new opening walks the order as it is now.
+        Cursor again;
+        ASSERT_TRUE(again.open(plan));
+        QStringList now;
+        for (int p = 0; p < kRows; ++p) now << idAt(again, p);
+        EXPECT_EQ(now, expected(order));
+        resetCounts();
+    }
+}
+
+TEST_F(StudyCursorAnswerTest, TheViewShowsEachQuestionOnceWhileAnsweringInDifficultOrder) {
+    // Answers given in the view, a right and a wrong one in turn, over a range of several
+    // windows: forwards and back, every question once, in the order the range had at opening.
+    ASSERT_GT(m_db.exec(QStringLiteral("UPDATE 总题库 SET 选A = 'a', 选B = 'b', 选C = 'c', 选D = 'd'")), 0);
+    const QString where = QStringLiteral("试卷号 IS NULL OR 试卷号 IN ('P1', 'P2')");
+    for (const QString& order : orders()) {
+        SCOPED_TRACE(order.toStdString());
+        QStringList want;
+        for (const db::Row& r : m_db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE ") + where +
+                                           QStringLiteral(" ORDER BY ") + order + QStringLiteral(", rowid")))
+            want << r.at(0).toString();
+        ASSERT_GT(want.size(), Cursor::kWindowKeys + Cursor::kPageKeys);
+        KvoMain::StudyQuery = {{QStringLiteral("WHERE ") + where, {}}, order};
+        open();
+        int answered = 0;
+        QStringList forward;
+        for (int i = 0; i < want.size(); ++i) {
+            if (i > 0) m_view->MoveNext();
+            forward << m_view->QuestionId();
+            if (i % 2 == 0) {
+                click(letter(i % 4 == 0 ? u'A' : u'B'));
+                answered += m_view->Answered() ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(forward, want);
+        EXPECT_EQ(answered, (want.size() + 1) / 2);
+        QStringList backward{m_view->QuestionId()};
+        for (int i = 1; i < want.size(); ++i) {
+            m_view->MovePrevious();
+            backward.prepend(m_view->QuestionId());
+            if (i % 3 == 0) click(letter(u'A'));
+        }
+        EXPECT_EQ(backward, want);
+        m_view.reset();
+        resetCounts();
     }
 }
 
