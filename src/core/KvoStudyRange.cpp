@@ -288,11 +288,24 @@ bool Cursor::readKeys(int part, const std::optional<Tuple>& from, bool forward, 
             all << m_terms[i] + QStringLiteral(" IS ?");
             params.push_back((*seek)[static_cast<std::size_t>(i)]);
         }
-        const QString b = beyond(m_terms[j], (*seek)[static_cast<std::size_t>(j)],
-                                 forward != m_desc[static_cast<std::size_t>(j)], params);
-        if (b.isEmpty()) continue;
-        all << b;
-        if (!run(all.join(QStringLiteral(" AND ")), params, static_cast<int>(target - got.size()))) return false;
+        const db::Value& v = (*seek)[static_cast<std::size_t>(j)];
+        const QString& term = m_terms[j];
+        // Each a condition the index can seek: "below v or empty" as one would scan the index
+        // down to v, so the empty values, which come last going down, are a query of their own.
+        std::vector<std::pair<QString, bool>> steps;  // the condition, whether it takes v
+        if (forward != m_desc[static_cast<std::size_t>(j)])
+            steps.push_back(v.isNull() ? std::pair{term + QStringLiteral(" IS NOT NULL"), false}
+                                       : std::pair{term + QStringLiteral(" > ?"), true});
+        else if (!v.isNull())
+            steps = {{term + QStringLiteral(" < ?"), true}, {term + QStringLiteral(" IS NULL"), false}};
+        for (const auto& [condition, takesValue] : steps) {
+            if (got.size() >= target) break;
+            db::Params stepParams = params;
+            if (takesValue) stepParams.push_back(v);
+            const QStringList stepAll = QStringList(all) << condition;
+            if (!run(stepAll.join(QStringLiteral(" AND ")), stepParams, static_cast<int>(target - got.size())))
+                return false;
+        }
     }
 
     // The kept rows of this stretch beyond the start of the scan, merged in by their kept values.

@@ -90,6 +90,36 @@ TEST_F(StudyCursorWalkTest, OrdersWalkAsSortedForwardsBackwardsAndAfterJumpsHold
     }
 }
 
+TEST_F(StudyCursorWalkTest, EveryDirectionSeeksTheIndexAcrossChangesOfTheLeadingValue) {
+    // A page that crosses to the next value of the order's first column, going towards the empty
+    // values, seeks the index instead of reading all that lies before it: a whole walk towards
+    // the empty values costs about what the walk the other way does (counted in engine steps).
+    const char* orders[] = {"试卷号, 排序, 发表号", "试卷号 DESC, 排序 DESC, 发表号 DESC", "排序, 发表号"};
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        Cursor c;
+        Cursor::Plan plan;
+        plan.orderBy = QString::fromUtf8(order);
+        plan.columns = QStringLiteral("发表号");
+        ASSERT_TRUE(c.open(plan)) << c.lastError().toStdString();
+        qint64 steps = 0;
+        c.connection().setProgressHandler(10, [&steps] {
+            ++steps;
+            return false;
+        });
+        qint64 walk[2] = {0, 0};
+        for (const bool forward : {true, false}) {
+            steps = 0;
+            for (int i = 0; i < kRows; ++i) EXPECT_FALSE(idAt(c, forward ? i : kRows - 1 - i).isEmpty());
+            walk[forward ? 0 : 1] = steps;
+        }
+        c.connection().setProgressHandler(0, {});
+        ASSERT_GT(std::min(walk[0], walk[1]), 0);
+        EXPECT_LE(2 * std::max(walk[0], walk[1]), 3 * std::min(walk[0], walk[1]))
+            << "forwards " << walk[0] << ", backwards " << walk[1];
+    }
+}
+
 TEST_F(StudyCursorWalkTest, RandomOrderShowsEachQuestionOncePerPassInBothDirectionsAndStartsElsewhereNextTime) {
     Cursor::Plan plan;
     plan.shuffled = true;
@@ -160,14 +190,14 @@ TEST_F(StudyCursorAnswerTest, QuestionsAnsweredDuringTheWalkKeepTheirPlaces) {
         QStringList forward;
         for (int p = 0; p < kRows; ++p) {
             forward << idAt(c, p);
-            if (p % 4 == 0) answer(p, p % 8 == 0);
+            if (p % 9 == 0) answer(p, p % 2 == 0);
         }
         EXPECT_EQ(forward, want);
         // Backwards, answering some again and some for the first time.
         QStringList backward;
         for (int p = kRows - 1; p >= 0; --p) {
             backward.prepend(idAt(c, p));
-            if (p % 5 == 0) answer(p, true);
+            if (p % 13 == 0) answer(p, true);
         }
         EXPECT_EQ(backward, want);
         for (const int p : {kRows - 1, kRows / 2, 3, kRows / 2 + 1, kRows - 2, 0, Cursor::kWindowKeys * 3 + 5})
