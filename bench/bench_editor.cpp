@@ -2,10 +2,12 @@
 // baseline.
 //   BM_EditorOpen9999  making and showing FrmTianJia on the paper; raw: the paper's ordered keys
 //                      and the first question's columns through sqlite3
-//   BM_EditorNext      moving to the next question (rich texts, a picture written and shown),
-//                      after one pass over the pictured questions that warms the font engine's
-//                      glyphs (cold_p50_ms); raw: the question's columns and its picture written
-//                      to a file
+//   BM_EditorNext/questions  on banks of 10,000, 100,000 and 1,000,000 questions, the editor on
+//                      the current paper (100 questions) moving to the next question (rich texts,
+//                      a picture written and shown), each question not shown before in the run;
+//                      an editor over another paper is walked first to warm the font engine's
+//                      glyphs (cold_p50_ms); raw: the question's columns and its picture
+//                      written to a file
 //   BM_EditorSavePicture  saving an edit of a question that holds a 512 KB picture; baseline:
 //                      the same save of a question without a picture (counter added_p50_ms)
 // Run: bench_editor --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -149,22 +151,48 @@ void BM_EditorOpen9999(benchmark::State& state) {
 BENCHMARK(BM_EditorOpen9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_EditorNext(benchmark::State& state) {
-    const bench::Bank& bank = bench::bank();
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
     if (bench::skipOnError(state, bank.error())) return;
-    BigPaper paper(bank);
-    if (!bench::require(state, paper.ok(), "cannot deal the questions to one paper")) return;
-    prepareEditor(bank, paper.paper());
     const bench::RawDb raw = bench::openRaw(bank.databaseFile());
     if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
-    // The first questions of the paper get a picture for the run and lose it afterwards.
-    constexpr int kPictured = 400;
-    const QStringList keys = paperKeys(paper.db(), paper.paper(), kPictured);
-    if (!bench::require(state, keys.size() == kPictured, "cannot read the paper's first questions")) return;
-    const QByteArray bytes = questionPicture();
+    // The generated texts draw evenly on all 6,768 GB2312 characters: the first questions shown
+    // mostly rasterise glyphs the font engine has not met, where a writer's texts soon repeat the
+    // characters in use. An editor over the last paper is walked first, timed apart
+    // (cold_p50_ms); the measured editor then shows questions of the first paper, none of them
+    // shown before.
+    std::vector<double> cold;
     {
-        db::Transaction tx(paper.db());
-        for (const QString& k : keys)
-            paper.db().exec(QStringLiteral("UPDATE 总题库 SET 图片 = 'png', 位图 = ? WHERE 发表号 = ?"), {bytes, k});
+        prepareEditor(bank, bank.paperId(bank.papers() - 1));
+        auto warm = std::make_unique<FrmTianJia>();
+        warm->show();
+        QApplication::processEvents();
+        for (int i = 1; i < warm->Count(); ++i) {
+            const auto t0 = bench::Clock::now();
+            warm->cmdNext_Click();
+            QApplication::processEvents();
+            cold.push_back(bench::secondsSince(t0));
+        }
+    }
+    if (!cold.empty()) {
+        std::nth_element(cold.begin(), cold.begin() + cold.size() / 2, cold.end());
+        state.counters["cold_p50_ms"] = cold[cold.size() / 2] * 1e3;
+    }
+    const QString paper = bank.paperId(0);
+    prepareEditor(bank, paper);
+    db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
+    // The paper's questions get a picture for the run and lose it afterwards.
+    const int perPaper = bank.questions() / bank.papers();
+    const QStringList keys = paperKeys(db, paper, perPaper);
+    if (!bench::require(state, keys.size() == perPaper, "cannot read the paper's questions")) return;
+    const QByteArray bytes = questionPicture();
+    std::vector<std::pair<db::Value, db::Value>> before;
+    {
+        db::Transaction tx(db);
+        for (const QString& k : keys) {
+            const db::Rows r = db.query(QStringLiteral("SELECT 图片, 位图 FROM 总题库 WHERE 发表号 = ?"), {k});
+            before.emplace_back(r.empty() ? db::Value() : r[0].at(0), r.empty() ? db::Value() : r[0].at(1));
+            db.exec(QStringLiteral("UPDATE 总题库 SET 图片 = 'png', 位图 = ? WHERE 发表号 = ?"), {bytes, k});
+        }
         tx.commit();
     }
     bench::Pair pair;
@@ -173,27 +201,13 @@ void BM_EditorNext(benchmark::State& state) {
         editor->show();
         QApplication::processEvents();
         const QByteArray rawPicture = (KvoMain::TempPictureFile1 + QStringLiteral("-raw.png")).toLocal8Bit();
-        bool ok = editor->Count() == kPaperQuestions;
-        // The generated texts draw evenly on all 6,768 GB2312 characters: the first pass over
-        // the pictured questions mostly rasterises glyphs the font engine has not met, where a
-        // writer's texts soon repeat the characters in use. That pass is timed apart
-        // (cold_p50_ms); the pairs are taken after it.
-        std::vector<double> cold;
-        for (int i = 0; ok && i < kPictured - 1; ++i) {
-            const auto t0 = bench::Clock::now();
-            editor->cmdNext_Click();
-            QApplication::processEvents();
-            cold.push_back(bench::secondsSince(t0));
-        }
-        if (!cold.empty()) {
-            std::nth_element(cold.begin(), cold.begin() + cold.size() / 2, cold.end());
-            state.counters["cold_p50_ms"] = cold[cold.size() / 2] * 1e3;
-        }
+        bool ok = editor->Count() == perPaper;
         for (auto _ : state) {
             if (!ok) break;
-            if (editor->Position() >= kPictured - 1) {
-                editor->cmdFirst_Click();  // back to the start, outside the measured time
-                QApplication::processEvents();
+            if (editor->Position() >= keys.size()) {
+                state.SkipWithError("more moves than the paper has questions");
+                ok = true;
+                break;
             }
             const QByteArray next = keys[editor->Position()].toUtf8();
             double mine = 0, rawTime = 0;
@@ -217,15 +231,22 @@ void BM_EditorNext(benchmark::State& state) {
         if (!ok) state.SkipWithError("moving to the next question failed");
     }
     {
-        db::Transaction tx(paper.db());
-        for (const QString& k : keys)
-            paper.db().exec(QStringLiteral("UPDATE 总题库 SET 图片 = '', 位图 = NULL WHERE 发表号 = ?"), {k});
+        db::Transaction tx(db);
+        for (std::size_t i = 0; i < before.size(); ++i)
+            db.exec(QStringLiteral("UPDATE 总题库 SET 图片 = ?, 位图 = ? WHERE 发表号 = ?"),
+                    {before[i].first, before[i].second, keys[static_cast<qsizetype>(i)]});
         tx.commit();
     }
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
 }
-BENCHMARK(BM_EditorNext)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorNext)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 // One edit and save in an editor opened on one question.
 bool editAndSave(FrmTianJia& editor, int round) {

@@ -1,18 +1,21 @@
 // The study view and the connection settings on banks of 10,000, 100,000 and 1,000,000
 // questions (2 KB question texts, 100 to a paper; made once by bench_make_banks and kept in
 // build/bench-banks), each figure beside a raw sqlite3 plan of the same work in the same run,
-// the two alternating:
-//   BM_StudyFromClick/order/questions  顺序学习 (order 0) and 随机学习 (order 1): from the click
-//                      on the home window's button to the study view showing its first question;
-//                      raw: count(*) of the bank, the first key of the order (for the random
-//                      study the key at a random position: LIMIT 1 OFFSET r over the index) and
-//                      the first question's study columns
-//   BM_StudyNext/questions  the next question in the study view, after 400 moves that warm the
-//                      font engine's glyphs (cold_p50_ms: those moves); raw: the question's study
+// the two alternating. Scope 0 is the whole bank (a user without a current paper), scope 1 a
+// current paper of 100 questions.
+//   BM_StudyFromClick/order/questions/scope  顺序学习 (order 0) and 随机学习 (order 1): from the
+//                      click on the home window's button to the study view showing its first
+//                      question, painted; raw: count(*) of the range, the first key of the order
+//                      (for the random study the key at a random position: LIMIT 1 OFFSET r over
+//                      the index) and the first question's study columns
+//   BM_StudyNext/questions/scope  the next question in the study view over questions not shown
+//                      before in the run, after a view over another paper has warmed the font
+//                      engine's glyphs (cold_p50_ms: its moves); raw: the question's study
 //                      columns by key
-//   BM_StudyMemory/questions  the peak resident memory of a fresh process that opens a study
-//                      view over the whole bank and waits until its keys are all read, beside the
-//                      same process on the shipped database (peak_MiB, shipped_MiB, ratio)
+//   BM_StudyMemory/order/questions  the peak resident memory of a fresh process that opens a study
+//                      view over the whole bank, moves on, jumps to the last question and back,
+//                      beside the same process on the shipped database (peak_MiB, shipped_MiB,
+//                      ratio)
 //   BM_FreshCount/questions/cache  count(*) of the bank on a fresh connection (opened untimed)
 //                      with the small (cache 0) and the large page cache (cache 1), beside each
 //                      other
@@ -37,7 +40,6 @@
 #include <QApplication>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -48,29 +50,42 @@ namespace {
 
 constexpr char kMemoryChild[] = "--study-memory-child";
 
-void prepareStudy(const QString& folder) {
+// The program state the home window leaves: the bank's folder, the study order over the whole
+// bank or, when paper is given, over that paper.
+void prepareStudy(const QString& folder, const QString& paper = {}) {
     KvoMain::SetProgramFolder(folder);
     KvoMain::ResetCurrentUser();
     KvoLocal::LoadAllClassificationLists();
     KvoSetWeiZhi::SetLayoutLevel(KvoSetWeiZhi::LayoutLevel::Screen1024x768);
-    KvoMain::StudyQuery = {{}, KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
+    KvoMain::CurrentUser.试卷号 = paper;
+    KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
     KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  综合学习本地数据库中的相关试题");
 }
 
-bool rawCount(sqlite3* h, int expected) {
+// Binds the paper (when not empty) to ?1 and the offset (when the statement takes one) to the
+// last parameter.
+bool bindScope(sqlite3_stmt* st, const QByteArray& paper, int offset) {
+    const int n = sqlite3_bind_parameter_count(st);
+    int next = 1;
+    if (!paper.isEmpty() && sqlite3_bind_text(st, next++, paper.constData(), -1, SQLITE_TRANSIENT) != SQLITE_OK)
+        return false;
+    return next > n || sqlite3_bind_int(st, next, offset) == SQLITE_OK;
+}
+
+bool rawCount(sqlite3* h, const QByteArray& paper, int expected) {
     sqlite3_stmt* st = nullptr;
-    const bool ok = sqlite3_prepare_v2(h, "SELECT count(*) FROM 总题库", -1, &st, nullptr) == SQLITE_OK &&
+    const char* sql = paper.isEmpty() ? "SELECT count(*) FROM 总题库" : "SELECT count(*) FROM 总题库 WHERE 试卷号 = ?";
+    const bool ok = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && bindScope(st, paper, 0) &&
                     sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == expected;
     sqlite3_finalize(st);
     return ok;
 }
 
-// The first key of sql, with an offset bound when it takes one.
-QByteArray rawFirstKey(sqlite3* h, const char* sql, int offset) {
+// The first key of sql, with the paper and an offset bound when it takes them.
+QByteArray rawFirstKey(sqlite3* h, const char* sql, const QByteArray& paper, int offset) {
     sqlite3_stmt* st = nullptr;
     QByteArray key;
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK &&
-        (sqlite3_bind_parameter_count(st) == 0 || sqlite3_bind_int(st, 1, offset) == SQLITE_OK) &&
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && bindScope(st, paper, offset) &&
         sqlite3_step(st) == SQLITE_ROW)
         key = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
@@ -81,7 +96,11 @@ void BM_StudyFromClick(benchmark::State& state) {
     const bool random = state.range(0) == 1;
     const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(1)));
     if (bench::skipOnError(state, bank.error())) return;
-    prepareStudy(bank.folder());
+    const bool onPaper = state.range(2) == 1;
+    const QString paper = onPaper ? bank.paperId(0) : QString();
+    const QByteArray paperBytes = paper.toUtf8();
+    const int rangeCount = onPaper ? bank.questions() / bank.papers() : bank.questions();
+    prepareStudy(bank.folder(), paper);
     const bench::RawDb raw = bench::openRaw(bank.databaseFile());
     if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
     bench::Clock::time_point shownAt;
@@ -95,14 +114,18 @@ void BM_StudyFromClick(benchmark::State& state) {
         firstShown = view.QuestionId();
     });
     KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+    KvoMain::CurrentUser.试卷号 = paper;
     auto home = std::make_unique<FrmLogin>();
     home->show();
     QApplication::processEvents();
     auto* button =
         home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习") : QStringLiteral("dcBut顺序学习"));
     if (!bench::require(state, button && button->isEnabled(), "the study button is not there")) return;
-    const char* keySql = random ? "SELECT 发表号 FROM 总题库 INDEXED BY 总题库_随机数 ORDER BY 随机数 LIMIT 1 OFFSET ?"
-                                : "SELECT 发表号 FROM 总题库 ORDER BY 试卷号, 排序, 发表号 LIMIT 1";
+    const char* keySql =
+        onPaper ? (random ? "SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 随机数 LIMIT 1 OFFSET ?"
+                          : "SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 试卷号, 排序, 发表号 LIMIT 1")
+                : (random ? "SELECT 发表号 FROM 总题库 INDEXED BY 总题库_随机数 ORDER BY 随机数 LIMIT 1 OFFSET ?"
+                          : "SELECT 发表号 FROM 总题库 ORDER BY 试卷号, 排序, 发表号 LIMIT 1");
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
@@ -112,10 +135,11 @@ void BM_StudyFromClick(benchmark::State& state) {
             return firstShown.isEmpty() ? -1.0 : bench::secondsBetween(t0, shownAt);
         },
         [&] {
-            const int offset = static_cast<int>(QRandomGenerator::global()->bounded(bank.questions()));
+            const int offset = static_cast<int>(QRandomGenerator::global()->bounded(rangeCount));
             const auto t0 = bench::Clock::now();
-            const QByteArray key =
-                rawCount(raw.get(), bank.questions()) ? rawFirstKey(raw.get(), keySql, offset) : QByteArray();
+            const QByteArray key = rawCount(raw.get(), paperBytes, rangeCount)
+                                       ? rawFirstKey(raw.get(), keySql, paperBytes, offset)
+                                       : QByteArray();
             const bool ok = !key.isEmpty() && bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, key, {});
             return ok ? bench::secondsSince(t0) : -1.0;
         },
@@ -126,7 +150,7 @@ void BM_StudyFromClick(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(BM_StudyFromClick)
-    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})
+    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
@@ -134,43 +158,72 @@ BENCHMARK(BM_StudyFromClick)
 void BM_StudyNext(benchmark::State& state) {
     const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
     if (bench::skipOnError(state, bank.error())) return;
-    prepareStudy(bank.folder());
+    const bool onPaper = state.range(1) == 1;
     const bench::RawDb raw = bench::openRaw(bank.databaseFile());
     if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
+    // The generated texts draw evenly on all 6,768 GB2312 characters, so the first questions
+    // shown rasterise glyphs the font engine has not met, where a reader's texts soon repeat the
+    // few thousand characters in use: a view over the last paper (rows the measured view does not
+    // reach) is walked first, timed apart (cold_p50_ms).
+    std::vector<double> cold;
+    {
+        prepareStudy(bank.folder(), bank.paperId(bank.papers() - 1));
+        FrmKuanPing warm;
+        if (!bench::require(state, warm.IsOpen(), "the study view did not open")) return;
+        warm.show();
+        QApplication::processEvents();
+        for (int i = 1; i < warm.Count(); ++i) {
+            const auto t0 = bench::Clock::now();
+            warm.MoveNext();
+            QApplication::processEvents();
+            cold.push_back(bench::secondsSince(t0));
+        }
+    }
+    if (!cold.empty()) {
+        std::nth_element(cold.begin(), cold.begin() + cold.size() / 2, cold.end());
+        state.counters["cold_p50_ms"] = cold[cold.size() / 2] * 1e3;
+    }
+    prepareStudy(bank.folder(), onPaper ? bank.paperId(0) : QString());
     auto view = std::make_unique<FrmKuanPing>();
     if (!bench::require(state, view->IsOpen(), "the study view did not open")) return;
     view->show();
     QApplication::processEvents();
-    // The generated texts draw evenly on all 6,768 GB2312 characters, so the first few hundred
-    // questions shown rasterise glyphs the font engine has not met (most of their time), where
-    // a reader's texts soon repeat the few thousand characters in use: the view first moves
-    // through kWarmUp questions, timed apart (cold_p50_ms), and the pairs are taken after.
-    constexpr int kWarmUp = 400;
-    std::vector<double> cold;
-    for (int i = 0; i < kWarmUp; ++i) {
-        const auto t0 = bench::Clock::now();
-        view->MoveNext();
-        QApplication::processEvents();
-        cold.push_back(bench::secondsSince(t0));
+    // The raw side reads the question the view moves to, by its number (the keys of the range in
+    // the study order are read beforehand, untimed).
+    QList<QByteArray> keys;
+    {
+        db::LocalDb db(bank.databaseFile(), TempProgramFolder::key());
+        for (const db::Row& r :
+             db.query(QStringLiteral("SELECT 发表号 FROM 总题库 ") + KvoMain::StudyQuery.where.text +
+                          QStringLiteral(" ORDER BY ") + KvoMain::StudyQuery.orderBy + QStringLiteral(" LIMIT 100"),
+                      KvoMain::StudyQuery.where.params))
+            keys << r.at(0).toString().toUtf8();
     }
-    std::nth_element(cold.begin(), cold.begin() + kWarmUp / 2, cold.end());
-    state.counters["cold_p50_ms"] = cold[kWarmUp / 2] * 1e3;
-    // The raw side reads the question the view showed last, by its number.
-    QString rawAt = view->QuestionId();
     bench::Pair pair;
     for (auto _ : state) {
+        const int next = view->Position();  // 0-based index of the question after the one shown
+        if (view->Position() >= view->Count()) {
+            state.SkipWithError("the range ended before the run");
+            break;
+        }
         double mine = 0, rawTime = 0;
+        QString shown;
+        if (next >= keys.size()) {
+            state.SkipWithError("more moves than keys read");
+            break;
+        }
         const bool ok = pair.runBoth(
             [&] {
                 const auto t0 = bench::Clock::now();
                 view->MoveNext();
                 QApplication::processEvents();
                 mine = bench::secondsSince(t0);
-                return !view->QuestionId().isEmpty();
+                shown = view->QuestionId();
+                return shown.toUtf8() == keys.value(next);
             },
             [&] {
                 const auto t0 = bench::Clock::now();
-                const bool done = bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, rawAt.toUtf8(), {});
+                const bool done = bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, keys.value(next), {});
                 rawTime = bench::secondsSince(t0);
                 return done;
             });
@@ -178,23 +231,20 @@ void BM_StudyNext(benchmark::State& state) {
             state.SkipWithError("moving to the next question failed");
             break;
         }
-        rawAt = view->QuestionId();
         pair.record(state, mine, rawTime);
     }
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
-    state.counters["keys_read"] = view->StudyCursor().keysRead();
+    state.counters["held_keys"] = view->StudyCursor().heldKeys();
 }
 BENCHMARK(BM_StudyNext)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
+    ->Iterations(60);
 
-// The child: opens a study view over the whole bank of the folder, waits until the background
-// has read every key, and prints "peak <VmHWM KiB>".
+// The child: opens a study view over the whole bank of the folder, moves on through a few pages
+// of keys, to the last question and back, and prints "peak <VmHWM KiB>".
 int runMemoryChild(const QString& folder, bool shuffled) {
     prepareStudy(folder);
     KvoMain::StudyQuery.shuffled = shuffled;
@@ -203,8 +253,9 @@ int runMemoryChild(const QString& folder, bool shuffled) {
     if (!view->IsOpen()) return 1;
     view->show();
     QApplication::processEvents();
-    while (!view->StudyCursor().allKeysRead()) QThread::msleep(5);
-    for (int i = 0; i < 20; ++i) view->MoveNext();
+    for (int i = 0; i < 300; ++i) view->MoveNext();
+    view->MoveLast();
+    for (int i = 0; i < 20; ++i) view->MovePrevious();
     QApplication::processEvents();
     std::printf("peak %ld\n", bench::statusKiB("VmHWM"));
     return 0;
@@ -263,7 +314,7 @@ void BM_FreshCount(benchmark::State& state) {
     auto count = [&](int kib) {
         const bench::RawDb h = openWithCache(bank.databaseFile(), kib);
         const auto t0 = bench::Clock::now();
-        return h && rawCount(h.get(), bank.questions()) ? bench::secondsSince(t0) : -1.0;
+        return h && rawCount(h.get(), {}, bank.questions()) ? bench::secondsSince(t0) : -1.0;
     };
     const bench::Pair pair = bench::runPaired(
         state, [&] { return count(mineKiB); }, [&] { return count(otherKiB); }, "the count failed");

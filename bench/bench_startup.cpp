@@ -1,6 +1,6 @@
 // Start-up as the user meets it: each start-up a fresh process, timed from starting the
-// process until its window is exposed on the screen (its first frame painted) and the events
-// that showing it posted are handled, beside a bare Qt program (bench_bare_qt: the application
+// process until its window is exposed on the screen (its first frame painted) and the counts
+// of the study range it fills in afterwards are painted too, beside a bare Qt program (bench_bare_qt: the application
 // object and an empty window of the home window's size) started and timed the same way.
 //   BM_StartUp/0        the program on a folder whose database holds 100,000 questions in
 //                       1,000 papers: KvoMain::Main and the home window it shows (with its
@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -70,6 +71,48 @@ bool waitUntilShown(QWidget& w) {
     return true;
 }
 
+// Sees a label painted with a text (the counts, where it was empty until they came).
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QLabel* w) : m_widget(w) {
+        if (w) w->installEventFilter(this);
+    }
+    ~PaintWatch() override {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && m_widget && !m_widget->text().isEmpty()) painted = true;
+        return false;
+    }
+
+private:
+    QPointer<QLabel> m_widget;
+};
+
+// Handles events until the home window has filled in the range's counts it reads after its first
+// paint, and has painted them; false when that does not happen in time.
+bool waitUntilCountsPainted(QWidget& w) {
+    auto* home = qobject_cast<FrmLogin*>(&w);
+    // A current paper's counts are shown with the window.
+    if (!home || !home->CountsPending()) return true;
+    auto* questions = home->findChild<QLabel*>(QStringLiteral("LabelLx04"));
+    PaintWatch watch(questions);
+    QElapsedTimer timer;
+    timer.start();
+    while (home->CountsPending()) {
+        if (timer.elapsed() > kTimeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    while (questions && !questions->text().isEmpty() && !watch.painted) {
+        if (timer.elapsed() > kTimeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
 // Closes a window a start-up showed, outside the measured time.
 void dispose(std::unique_ptr<QWidget>& w) {
     w.reset();
@@ -87,7 +130,7 @@ struct StartUp {
     double shown = 0;     // from show() until it is shown
 };
 
-// Start-up from the call of KvoMain::Main to the home window shown. whenShown, when given, hears
+// Start-up from the call of KvoMain::Main to the home window shown with its counts. whenShown, when given, hears
 // of it before the window is closed: closing waits for the home window's background count.
 StartUp startProgram(const QString& folder, const std::function<void(const StartUp&)>& whenShown = {}) {
     StartUp out;
@@ -100,7 +143,8 @@ StartUp startProgram(const QString& folder, const std::function<void(const Start
         made = Clock::now();
         home->show();
     });
-    const bool shown = result == KvoMain::StartResult::Started && home && waitUntilShown(*home);
+    const bool shown =
+        result == KvoMain::StartResult::Started && home && waitUntilShown(*home) && waitUntilCountsPainted(*home);
     const double seconds = secondsSince(t0);
     if (shown) {
         out = {seconds, secondsBetween(t0, called), secondsBetween(called, made), seconds - secondsBetween(t0, made)};

@@ -857,8 +857,8 @@ int ResetAnswerCounts(const db::Clause& condition, QString* error) {
 
 const QString& Table() { return kTable; }
 
-QString KeysSelect(const QString& where, const QString& orderBy) {
-    return QStringLiteral("SELECT rowid FROM 总题库") + where + QStringLiteral(" ORDER BY ") + orderBy;
+QString KeysSelect(const QString& columns, const QString& where, const QString& orderBy) {
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库") + where + QStringLiteral(" ORDER BY ") + orderBy;
 }
 
 QString CountSelect(const QString& where) { return QStringLiteral("SELECT count(*) FROM 总题库") + where; }

@@ -176,10 +176,9 @@ const QString& Table();
 
 // ---- The study view's cursor over a range (KvoStudyRange) ----
 
-// The row ids of the questions that where (a whole where part, "" for all) selects, in the
-// order orderBy (a total order ending with rowid); shuffled reads them in 随机数 order,
-// backwards in the reverse of it.
-QString KeysSelect(const QString& where, const QString& orderBy);
+// The columns (the order's, ending with rowid) of the questions that where (a whole where part,
+// "" for all) selects, in the order orderBy (a total order ending with rowid).
+QString KeysSelect(const QString& columns, const QString& where, const QString& orderBy);
 // count(*) of the questions that where selects.
 QString CountSelect(const QString& where);
 // The columns, and the row id under the name rowidAlias, of n questions given by their row

@@ -11,8 +11,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <iterator>
+#include <limits>
 
 namespace KvoStudyRange {
 
@@ -48,83 +48,100 @@ namespace {
 
 const QString kRowidAlias = QStringLiteral("zv_rowid");
 
-// The hold of the tests (HoldBackgroundReading) and its wake-up.
-std::mutex holdMutex;
-std::condition_variable holdChanged;
-bool backgroundHeld = false;
-
-quint64 mix(quint64 x) {
-    // splitmix64's finaliser: every bit of the input moves every bit of the output.
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
+// The first key of the last random study opened: the next one starts elsewhere.
+qint64 lastRandomFirst = 0;
 
 QString whereOf(const db::Clause& filter) {
     return filter.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filter.text + QLatin1Char(')');
 }
 
-bool bindRaw(sqlite3_stmt* st, const db::Params& params, std::vector<QByteArray>& keep) {
-    if (sqlite3_bind_parameter_count(st) != static_cast<int>(params.size())) return false;
-    for (int i = 0; i < static_cast<int>(params.size()); ++i) {
-        const db::Value& v = params[static_cast<std::size_t>(i)];
-        int rc = SQLITE_OK;
+// "term comes after v" in a scan where greater values come later (NULL is the smallest value);
+// empty when nothing can come after v.
+QString beyond(const QString& term, const db::Value& v, bool greater, db::Params& params) {
+    if (v.isNull()) return greater ? term + QStringLiteral(" IS NOT NULL") : QString();
+    params.push_back(v);
+    return greater ? term + QStringLiteral(" > ?")
+                   : QStringLiteral("(") + term + QStringLiteral(" < ? OR ") + term + QStringLiteral(" IS NULL)");
+}
+
+// SQLite's order of two values: NULL, then numbers by value, then texts by their UTF-8 bytes
+// (the BINARY collation), then blobs.
+int compareValues(const db::Value& a, const db::Value& b) {
+    using T = db::Value::Type;
+    auto rank = [](const db::Value& v) {
         switch (v.type()) {
-        case db::Value::Type::Null: rc = sqlite3_bind_null(st, i + 1); break;
-        case db::Value::Type::Integer: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
-        case db::Value::Type::Real: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
-        case db::Value::Type::Text: {
-            const QByteArray& t = keep.emplace_back(v.toString().toUtf8());
-            rc = sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
-            break;
+        case T::Null: return 0;
+        case T::Integer:
+        case T::Real: return 1;
+        case T::Text: return 2;
+        case T::Bytes: return 3;
         }
-        case db::Value::Type::Bytes: {
-            const QByteArray& b = keep.emplace_back(v.toBytes());
-            rc = sqlite3_bind_blob(st, i + 1, b.isEmpty() ? "" : b.constData(), static_cast<int>(b.size()),
-                                   SQLITE_STATIC);
-            break;
+        return 0;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 1: {
+        if (a.type() == T::Integer && b.type() == T::Integer) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
         }
-        }
-        if (rc != SQLITE_OK) return false;
+        auto wide = [](const db::Value& v) {
+            return v.type() == T::Integer ? static_cast<long double>(v.toLongLong())
+                                          : static_cast<long double>(v.toDouble());
+        };
+        const long double x = wide(a), y = wide(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return true;
+    case 2: return a.toString().toUtf8().compare(b.toString().toUtf8());
+    case 3: return a.toBytes().compare(b.toBytes());
+    default: return 0;
+    }
 }
 
 }  // namespace
 
-void Cursor::HoldBackgroundReading(bool hold) {
-    {
-        std::lock_guard<std::mutex> lock(holdMutex);
-        backgroundHeld = hold;
+int Cursor::compare(const Tuple& a, const Tuple& b) const {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int c = compareValues(a[i], b[i]);
+        if (c != 0) return m_desc[i] ? -c : c;
     }
-    holdChanged.notify_all();
+    return 0;
+}
+
+void Cursor::keepPlaceOfCurrent() {
+    if (!m_db.isOpen() || m_pos < 0 || m_pos >= m_count || !reach(m_pos)) return;
+    const Entry& e = m_window[static_cast<std::size_t>(m_pos - m_base)];
+    // Only the first reading counts: a row kept already was read before any write.
+    if (!m_kept.contains(e.key())) m_kept.insert(e.key(), e);
 }
 
 Cursor::~Cursor() { close(); }
 
-QString Cursor::selectKeys(bool backwards) const {
-    // The random order maps its positions onto the narrowest index of the table; the other
-    // orders end with the rowid so that the order of the keys is total.
-    if (backwards)
-        return KvoQuestionStore::KeysSelect(whereOf(m_plan.filter), QStringLiteral("随机数 DESC, rowid DESC"));
-    QString order = m_plan.shuffled ? QStringLiteral("随机数, rowid")
-                                    : (m_plan.orderBy.trimmed().isEmpty() ? QStringLiteral("rowid")
-                                                                          : m_plan.orderBy + QStringLiteral(", rowid"));
-    return KvoQuestionStore::KeysSelect(whereOf(m_plan.filter), order);
-}
-
 bool Cursor::open(const Plan& plan) {
     close();
     m_plan = plan;
-    // An order left to chance reads differently each time: the cursor gives it its own.
-    if (m_plan.orderBy.contains(QStringLiteral("random("), Qt::CaseInsensitive)) m_plan.shuffled = true;
-    m_stop = false;
-    m_released = false;
-    m_done = false;
-    m_loaded = 0;
     m_error.clear();
-    m_workerError.clear();
+    m_keyQueries = 0;
+    // An order left to chance reads differently each time: the cursor gives it its own.
+    m_shuffled = m_plan.shuffled || m_plan.orderBy.contains(QStringLiteral("random("), Qt::CaseInsensitive);
+    m_terms.clear();
+    m_desc.clear();
+    const QString order = m_shuffled ? QStringLiteral("随机数") : m_plan.orderBy;
+    for (const QString& item : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = item.simplified().split(QLatin1Char(' '));
+        const bool desc = words.size() == 2 && words[1].compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0;
+        const bool asc = words.size() == 2 && words[1].compare(QStringLiteral("ASC"), Qt::CaseInsensitive) == 0;
+        if ((words.size() != 1 && !desc && !asc) || !KvoBiaoZhun::IsKnownColumn(words[0])) {
+            m_error = QStringLiteral("unknown order: ") + item;
+            return false;
+        }
+        m_terms << words[0];
+        m_desc.push_back(desc);
+    }
+    m_terms << QStringLiteral("rowid");
+    m_desc.push_back(false);
+
     m_db = KvoBiaoZhun::OpenLocal();
     if (!m_db.isOpen()) {
         m_error = m_db.lastError();
@@ -144,147 +161,244 @@ bool Cursor::open(const Plan& plan) {
     m_pos = m_count > 0 ? 0 : -1;
     if (m_count <= 0) {
         m_count = 0;
-        m_done = true;
         return true;
     }
-    m_keys.assign(static_cast<std::size_t>(m_count), 0);
-    if (m_plan.shuffled) {
-        m_halfBits = 0;
-        while ((quint64{1} << (2 * m_halfBits)) < static_cast<quint64>(m_count)) ++m_halfBits;
-        m_domain = quint64{1} << (2 * m_halfBits);
-        for (quint64& k : m_roundKeys) k = QRandomGenerator::system()->generate64();
-        m_upFront = 0;
-    } else {
-        // The first keys of the order, so that the first questions show at once.
-        db::Params params = m_plan.filter.params;
-        params.push_back(kFirstKeys);
-        const db::Rows r = m_db.query(selectKeys() + QStringLiteral(" LIMIT ?"), params);
-        if (!r.ok()) {
-            m_error = r.error();
-            m_db.close();
-            return false;
-        }
-        m_upFront = std::min(static_cast<int>(r.size()), m_count);
-        for (int i = 0; i < m_upFront; ++i)
-            m_keys[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)].at(0).toLongLong();
-        m_loaded = m_upFront;
-        if (m_upFront < kFirstKeys) {
-            // All of the range: nothing left for a worker.
-            m_done = true;
-            return true;
-        }
+    m_parts = {};
+    if (m_shuffled) {
+        // From a random place in the index: the keys after it up to the end, then from the
+        // index's start up to it.
+        const Tuple start{QRandomGenerator::global()->generateDouble(), std::numeric_limits<qint64>::min()};
+        m_parts[0].after = start;
+        m_parts[1].before = start;
     }
-    // The worker's connection is opened here, on the window's thread, and only used by the
-    // worker until it is joined.
-    m_worker = KvoBiaoZhun::OpenLocal();
-    if (!m_worker.isOpen()) {
-        m_error = m_worker.lastError();
+    if (!reach(0) && !m_error.isEmpty()) {
         close();
         return false;
     }
-    m_thread = std::thread(&Cursor::readInBackground, this);
+    if (m_shuffled && m_count > 1 && !m_window.empty() && m_window.front().key() == lastRandomFirst) {
+        // The same first question as the last opening: start one key later.
+        Tuple after = m_window.front().values;
+        m_parts[0].after = after;
+        after.back() = after.back().toLongLong() + 1;
+        m_parts[1].before = after;
+        m_window.clear();
+        m_cache.clear();
+        m_lru.clear();
+        reach(0);
+    }
+    if (m_shuffled && !m_window.empty()) lastRandomFirst = m_window.front().key();
     return true;
 }
 
 void Cursor::close() {
-    m_stop = true;
-    releaseHold();
-    if (m_thread.joinable()) m_thread.join();
-    m_worker.close();
     m_db.close();
-    std::vector<qint64>().swap(m_keys);
+    m_window.clear();
+    m_kept.clear();
     m_cache.clear();
     m_lru.clear();
     m_count = 0;
     m_pos = -1;
-    m_upFront = 0;
-    m_loaded = 0;
+    m_base = 0;
 }
 
-void Cursor::releaseHold() {
-    {
-        // Under the lock: the worker cannot miss it between its check and its wait.
-        std::lock_guard<std::mutex> lock(holdMutex);
-        m_released = true;
-    }
-    holdChanged.notify_all();
-}
+bool Cursor::readKeys(int part, const std::optional<Tuple>& from, bool forward, int n, std::vector<Entry>& out) {
+    const Part& p = m_parts[static_cast<std::size_t>(part)];
+    // The end the scan starts from is sought through the index, one query for each length of
+    // the equal prefix; the other end of the part is a filter.
+    const std::optional<Tuple>& seek = from ? from : (forward ? p.after : p.before);
+    const std::optional<Tuple>& limit = forward ? p.before : p.after;
+    const int terms = static_cast<int>(m_terms.size());
 
-void Cursor::readInBackground() {
-    {
-        std::unique_lock<std::mutex> lock(holdMutex);
-        holdChanged.wait(lock, [this] { return !backgroundHeld || m_released.load(); });
+    QStringList select, orderBy;
+    for (int i = 0; i < terms; ++i) {
+        select << m_terms[i];
+        orderBy << m_terms[i] + (forward != m_desc[static_cast<std::size_t>(i)] ? QStringLiteral(" ASC")
+                                                                                : QStringLiteral(" DESC"));
     }
-    // One statement over the index (about a second for a million keys): it reads one snapshot
-    // of the order; a write of the view meanwhile (an answer counted) waits for it within the
-    // busy timeout.
-    sqlite3* h = m_worker.handle();
-    const QByteArray sql = selectKeys().toUtf8();
-    sqlite3_stmt* st = nullptr;
-    std::vector<QByteArray> keep;
-    int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-    if (rc == SQLITE_OK && !bindRaw(st, m_plan.filter.params, keep)) rc = SQLITE_MISUSE;
-    int n = 0;
-    while (rc == SQLITE_OK && !m_stop.load(std::memory_order_relaxed)) {
-        const int step = sqlite3_step(st);
-        if (step == SQLITE_DONE) break;
-        if (step != SQLITE_ROW) {
-            rc = step;
-            break;
+    // The far end as one condition: the keys on this side of it.
+    QString limitText;
+    db::Params limitParams;
+    if (limit) {
+        QStringList any;
+        for (int j = 0; j < terms; ++j) {
+            QStringList all;
+            for (int i = 0; i < j; ++i) {
+                all << m_terms[i] + QStringLiteral(" IS ?");
+                limitParams.push_back((*limit)[static_cast<std::size_t>(i)]);
+            }
+            const QString b = beyond(m_terms[j], (*limit)[static_cast<std::size_t>(j)],
+                                     forward == m_desc[static_cast<std::size_t>(j)], limitParams);
+            if (b.isEmpty()) {
+                limitParams.resize(limitParams.size() - static_cast<std::size_t>(j));
+                continue;
+            }
+            all << b;
+            any << QStringLiteral("(") + all.join(QStringLiteral(" AND ")) + QLatin1Char(')');
         }
-        // More rows than were counted: the range grew since; the count stays as shown.
-        if (n >= m_count) break;
-        if (n >= m_upFront) m_keys[static_cast<std::size_t>(n)] = sqlite3_column_int64(st, 0);
-        ++n;
-        if ((n & 1023) == 0) m_loaded.store(n, std::memory_order_release);
+        limitText = any.isEmpty() ? QStringLiteral("0") : any.join(QStringLiteral(" OR "));
     }
-    if (rc != SQLITE_OK) m_workerError = QString::fromUtf8(sqlite3_errmsg(h));
-    sqlite3_finalize(st);
-    m_loaded.store(std::max(n, m_upFront), std::memory_order_release);
-    m_done.store(true, std::memory_order_release);
-}
 
-void Cursor::waitForKeys() {
-    releaseHold();
-    if (m_thread.joinable()) m_thread.join();
-    if (!m_workerError.isEmpty()) m_error = m_workerError;
-}
-
-quint64 Cursor::permute(quint64 position) const {
-    // A balanced Feistel network is a bijection of [0, domain); walking its cycle until the
-    // value falls below count keeps it a bijection of [0, count).
-    const quint64 mask = (quint64{1} << m_halfBits) - 1;
-    quint64 x = position;
-    do {
-        quint64 left = x >> m_halfBits, right = x & mask;
-        for (const quint64 k : m_roundKeys) {
-            const quint64 next = left ^ (mix(right ^ k) & mask);
-            left = right;
-            right = next;
+    // The rows as the database orders them now, without the rows whose place is kept.
+    std::vector<Entry> got;
+    auto run = [&](const QString& seekText, const db::Params& seekParams, int want) {
+        QStringList where;
+        db::Params params;
+        if (!m_plan.filter.isEmpty()) {
+            where << QStringLiteral("(") + m_plan.filter.text + QLatin1Char(')');
+            params = m_plan.filter.params;
         }
-        x = (left << m_halfBits) | right;
-    } while (x >= static_cast<quint64>(m_count));
-    return x;
+        if (!seekText.isEmpty()) {
+            where << seekText;
+            params.insert(params.end(), seekParams.begin(), seekParams.end());
+        }
+        if (!limitText.isEmpty()) {
+            where << QStringLiteral("(") + limitText + QLatin1Char(')');
+            params.insert(params.end(), limitParams.begin(), limitParams.end());
+        }
+        // As many more as rows kept could be dropped from the page.
+        params.push_back(want + static_cast<int>(m_kept.size()));
+        ++m_keyQueries;
+        const db::Rows r = m_db.query(
+            KvoQuestionStore::KeysSelect(
+                select.join(QStringLiteral(", ")),
+                where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+                orderBy.join(QStringLiteral(", "))) +
+                QStringLiteral(" LIMIT ?"),
+            params);
+        if (!r.ok()) {
+            m_error = r.error();
+            return false;
+        }
+        for (const db::Row& row : r) {
+            Entry e{row.values(), part};
+            if (!m_kept.contains(e.key())) got.push_back(std::move(e));
+        }
+        return true;
+    };
+
+    const std::size_t target = static_cast<std::size_t>(n);
+    if (!seek) {
+        if (!run({}, {}, n)) return false;
+    }
+    // After the key: the same values up to term j, then beyond it at term j; the longest
+    // prefix first, since its keys come first.
+    for (int j = terms - 1; seek && j >= 0 && got.size() < target; --j) {
+        db::Params params;
+        QStringList all;
+        for (int i = 0; i < j; ++i) {
+            all << m_terms[i] + QStringLiteral(" IS ?");
+            params.push_back((*seek)[static_cast<std::size_t>(i)]);
+        }
+        const db::Value& v = (*seek)[static_cast<std::size_t>(j)];
+        const QString& term = m_terms[j];
+        // Each a condition the index can seek: "below v or empty" as one would scan the index
+        // down to v, so the empty values, which come last going down, are a query of their own.
+        std::vector<std::pair<QString, bool>> steps;  // the condition, whether it takes v
+        if (forward != m_desc[static_cast<std::size_t>(j)])
+            steps.push_back(v.isNull() ? std::pair{term + QStringLiteral(" IS NOT NULL"), false}
+                                       : std::pair{term + QStringLiteral(" > ?"), true});
+        else if (!v.isNull())
+            steps = {{term + QStringLiteral(" < ?"), true}, {term + QStringLiteral(" IS NULL"), false}};
+        for (const auto& [condition, takesValue] : steps) {
+            if (got.size() >= target) break;
+            db::Params stepParams = params;
+            if (takesValue) stepParams.push_back(v);
+            const QStringList stepAll = QStringList(all) << condition;
+            if (!run(stepAll.join(QStringLiteral(" AND ")), stepParams, static_cast<int>(target - got.size())))
+                return false;
+        }
+    }
+
+    // The kept rows of this stretch beyond the start of the scan, merged in by their kept values.
+    std::vector<Entry> kept;
+    for (const Entry& e : std::as_const(m_kept)) {
+        if (e.part != part || (p.after && compare(e.values, *p.after) <= 0) ||
+            (p.before && compare(e.values, *p.before) >= 0))
+            continue;
+        if (from && (forward ? compare(e.values, *from) <= 0 : compare(e.values, *from) >= 0)) continue;
+        kept.push_back(e);
+    }
+    auto inScan = [&](const Entry& a, const Entry& b) {
+        const int c = compare(a.values, b.values);
+        return forward ? c < 0 : c > 0;
+    };
+    std::sort(kept.begin(), kept.end(), inScan);
+    std::vector<Entry> merged;
+    merged.reserve(got.size() + kept.size());
+    std::merge(std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()),
+               std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()), std::back_inserter(merged),
+               inScan);
+    if (merged.size() > target) merged.resize(target);
+    for (Entry& e : merged) out.push_back(std::move(e));
+    return true;
+}
+
+bool Cursor::stepKeys(const Entry* from, bool forward, int n, std::vector<Entry>& out) {
+    int part = from ? from->part : (forward ? 0 : parts() - 1);
+    std::optional<Tuple> at;
+    if (from) at = from->values;
+    const std::size_t target = out.size() + static_cast<std::size_t>(n);
+    while (out.size() < target) {
+        if (!readKeys(part, at, forward, static_cast<int>(target - out.size()), out)) return false;
+        part += forward ? 1 : -1;
+        if (part < 0 || part >= parts()) break;
+        at.reset();
+    }
+    return true;
+}
+
+bool Cursor::reach(int position) {
+    const int front = m_base, back = m_base + static_cast<int>(m_window.size()) - 1;
+    if (!m_window.empty() && position >= front && position <= back) return true;
+    // The nearest place whose key is known: the window's ends, the start or the end.
+    int distance = position + 1;
+    bool forward = true;
+    std::optional<Entry> from;
+    if (m_count - position < distance) {
+        distance = m_count - position;
+        forward = false;
+    }
+    if (!m_window.empty() && position > back && position - back <= distance) {
+        distance = position - back;
+        forward = true;
+        from = m_window.back();
+    } else if (!m_window.empty() && position < front && front - position <= distance) {
+        distance = front - position;
+        forward = false;
+        from = m_window.front();
+    }
+    if (!from) {
+        m_window.clear();
+        m_base = forward ? 0 : m_count;
+    }
+    while (distance > 0) {
+        const int n = std::min(kJumpKeys, std::max(kPageKeys, distance));
+        std::vector<Entry> got;
+        if (!stepKeys(from ? &*from : nullptr, forward, n, got)) return false;
+        if (got.empty()) return false;  // fewer rows than were counted
+        for (Entry& e : got) {
+            if (forward) {
+                m_window.push_back(std::move(e));
+                if (static_cast<int>(m_window.size()) > kWindowKeys) {
+                    m_window.pop_front();
+                    ++m_base;
+                }
+            } else {
+                m_window.push_front(std::move(e));
+                --m_base;
+                if (static_cast<int>(m_window.size()) > kWindowKeys) m_window.pop_back();
+            }
+        }
+        if (static_cast<int>(got.size()) < std::min(n, distance)) return false;
+        distance -= static_cast<int>(got.size());
+        from = forward ? m_window.back() : m_window.front();
+    }
+    return position >= m_base && position < m_base + static_cast<int>(m_window.size());
 }
 
 qint64 Cursor::keyAt(int position) {
-    const int index = m_plan.shuffled ? static_cast<int>(permute(static_cast<quint64>(position))) : position;
-    if (index < m_loaded.load(std::memory_order_acquire)) return m_keys[static_cast<std::size_t>(index)];
-    if (m_done.load(std::memory_order_acquire)) return 0;  // fewer rows than were counted
-    if (!m_plan.shuffled) {
-        // An order the view may change as it writes answers (难点) is read once, by the worker:
-        // a jump past its progress waits for it.
-        waitForKeys();
-        return index < m_loaded.load() ? m_keys[static_cast<std::size_t>(index)] : 0;
-    }
-    // The index order of the random study is one the view never writes: the key alone, counted
-    // from the nearer end of the index.
-    db::Params params = m_plan.filter.params;
-    const bool fromEnd = index >= m_count / 2;
-    params.push_back(fromEnd ? m_count - 1 - index : index);
-    const db::Rows r = m_db.query(selectKeys(fromEnd) + QStringLiteral(" LIMIT 1 OFFSET ?"), params);
-    if (!r.ok()) m_error = r.error();
-    return r.ok() && r.size() == 1 ? r.scalar().toLongLong() : 0;
+    if (!reach(position)) return 0;
+    return m_window[static_cast<std::size_t>(position - m_base)].key();
 }
 
 bool Cursor::moveTo(int position) {
@@ -305,7 +419,7 @@ bool Cursor::moveTo(int position) {
 }
 
 bool Cursor::fetchAround(int position) {
-    // The row asked for and the next few (a few before it too) whose keys are there already.
+    // The row asked for and the next few (a few before it too) whose keys are held already.
     QHash<qint64, QList<int>> wanted;
     db::Params keys;
     auto want = [&](int p, bool mustRead) {
@@ -314,9 +428,8 @@ bool Cursor::fetchAround(int position) {
         if (mustRead) {
             key = keyAt(p);
         } else {
-            const int index = m_plan.shuffled ? static_cast<int>(permute(static_cast<quint64>(p))) : p;
-            if (index >= m_loaded.load(std::memory_order_acquire)) return;
-            key = m_keys[static_cast<std::size_t>(index)];
+            if (p < m_base || p >= m_base + static_cast<int>(m_window.size())) return;
+            key = m_window[static_cast<std::size_t>(p - m_base)].key();
         }
         if (key == 0) return;
         if (!wanted.contains(key)) keys.push_back(key);

@@ -10,9 +10,9 @@
 #include <QStringList>
 
 #include <array>
-#include <atomic>
+#include <deque>
 #include <list>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace KvoStudyRange {
@@ -38,18 +38,17 @@ QStringList PaperChoices();
 }  // namespace KvoStudyRange
 
 // ---------------------------------------------------------------------------------------------
-// The study view's cursor over the questions of a range, which costs the same on a bank of a
+// The study view's cursor over the questions of a range, which holds as much on a bank of a
 // million questions as on a small one: the count comes from count(*) over the filter (or is
-// handed over), the first keys of the order are read up front, and the rest follow on a
-// worker thread with a connection of its own while the learner reads. Keys are rowids, eight
-// bytes a question; rows are read by rowid as they are visited and a few are kept.
+// handed over), and the keys are read a page at a time around the position by keyset queries
+// that seek in the index of the order (the order's values of the last key read, then the rowid,
+// so the order is total). It holds a window of at most kWindowKeys keys and kCacheRows rows;
+// a far jump walks key pages from the nearest known place (the window, the start or the end),
+// keeping only the last page.
 //
-// The random order is a random permutation of the positions 1..N, fixed while the cursor is
-// open and new for each opening: a keyed Feistel network over the smallest power of four not
-// below N, walked in cycles until it lands below N, mapped to the keys by position in an
-// index order (随机数, rowid). So every question of the range comes once per pass, and the
-// first one is found without reading the others: before the worker has read a position's key
-// it is read alone through the index (LIMIT 1 OFFSET n, counted from the nearer end).
+// The random order is the index of 随机数 walked from a random place and wrapped round at its
+// end: every question of the range comes once per pass, the order stays while the cursor is
+// open, and each opening starts somewhere else than the one before. 随机数 is not rewritten.
 namespace KvoStudyRange {
 
 class Cursor {
@@ -67,9 +66,9 @@ public:
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
-    // Opens two connections to the program's database, counts the range and reads the first
-    // keys; the rest are read in the background. False when the database cannot be read
-    // (lastError() says why); an empty range opens with count() 0.
+    // Opens a connection to the program's database, counts the range and reads the first page
+    // of keys. False when the database cannot be read or the order names a column 总题库 does
+    // not have (lastError() says why); an empty range opens with count() 0.
     bool open(const Plan& plan);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
@@ -91,49 +90,63 @@ public:
     // The connection rows are read through (pictures of the question shown, too).
     db::LocalDb& connection() { return m_db; }
 
-    // Keys the worker has read so far; whether it is done.
-    int keysRead() const { return m_loaded.load(std::memory_order_acquire); }
-    bool allKeysRead() const { return m_done.load(std::memory_order_acquire); }
+    // To be called before the current row's order values are written through this view (an
+    // answer counted): the row keeps the place it had when the cursor opened, however the write
+    // moves it in the index, so a pass shows it once and skips no other row.
+    void keepPlaceOfCurrent();
+    int keptPlaces() const { return static_cast<int>(m_kept.size()); }
 
-    // How many keys are read before the first row shows.
-    static constexpr int kFirstKeys = 64;
+    // The keys held now, and the key queries run since the cursor opened (tests: what the
+    // cursor holds and does stays bounded by the moves, not by the range).
+    int heldKeys() const { return static_cast<int>(m_window.size()); }
+    int keyQueries() const { return m_keyQueries; }
+
+    // Keys read by one query as the learner moves on; the most keys held; keys read by one
+    // query of a far jump; rows read ahead and rows kept.
+    static constexpr int kPageKeys = 64;
+    static constexpr int kWindowKeys = 4 * kPageKeys;
+    static constexpr int kJumpKeys = 1024;
     static constexpr int kPageRows = 16;
     static constexpr int kCacheRows = 64;
 
-    // Tests: the worker waits before it reads anything until released (or until the cursor
-    // needs a key that only the worker would have), so that moves beyond the first keys can be
-    // seen before it has read them.
-    static void HoldBackgroundReading(bool hold);
-
 private:
-    // The keys of the range in the cursor's order; backwards: the random study's index order
-    // from its end.
-    QString selectKeys(bool backwards = false) const;
-    void readInBackground();
-    void releaseHold();
-    void waitForKeys();
-    // The key at a position, reading it when it is not there yet; 0 when it cannot be had.
+    using Tuple = std::vector<db::Value>;  // the order's values of a key, the rowid last
+    struct Entry {
+        Tuple values;
+        int part = 0;  // the random order: 0 from the start to the index's end, 1 after the wrap
+        qint64 key() const { return values.back().toLongLong(); }
+    };
+    // A stretch of the order between two keys (either end open).
+    struct Part {
+        std::optional<Tuple> after, before;
+    };
+    // Up to n keys of a part after (forward) or before (backward) from, nearest first.
+    bool readKeys(int part, const std::optional<Tuple>& from, bool forward, int n, std::vector<Entry>& out);
+    // Up to n keys next to an entry (or from the start / the end when there is none), across
+    // the wrap of the random order.
+    bool stepKeys(const Entry* from, bool forward, int n, std::vector<Entry>& out);
+    // Makes the window hold position; false when it cannot (fewer rows than counted, an error).
+    bool reach(int position);
     qint64 keyAt(int position);
-    quint64 permute(quint64 position) const;
     bool fetchAround(int position);
+    int parts() const { return m_shuffled ? 2 : 1; }
+    // Below zero when a comes before b in the order (read forwards), as SQLite sorts them.
+    int compare(const Tuple& a, const Tuple& b) const;
 
     Plan m_plan;
     db::LocalDb m_db;
-    db::LocalDb m_worker;  // used only by the worker thread while it runs
-    std::thread m_thread;
-    std::vector<qint64> m_keys;  // by position in the index order; read up to m_loaded
-    int m_upFront = 0;           // keys read before the worker started
-    std::atomic<int> m_loaded{0};
-    std::atomic<bool> m_done{false};
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_released{false};  // the worker may start although reading is held
-    QString m_workerError;                // set by the worker before m_done
+    bool m_shuffled = false;
+    QStringList m_terms;          // the order's columns, rowid last
+    std::vector<bool> m_desc;     // by term
+    std::array<Part, 2> m_parts;  // the random order's two stretches; one for the others
+    std::deque<Entry> m_window;   // keys of positions m_base ..
+    int m_base = 0;
+    int m_keyQueries = 0;
     int m_count = 0;
     int m_pos = -1;
-    // The permutation: its domain (a power of four), its half width in bits and round keys.
-    quint64 m_domain = 0;
-    int m_halfBits = 0;
-    std::array<quint64, 6> m_roundKeys{};
+    // The rows whose place is kept, by rowid: their order values as first read. Key pages drop
+    // them as the database has them and merge them back in by these values.
+    QHash<qint64, Entry> m_kept;
     QHash<int, db::Row> m_cache;
     std::list<int> m_lru;
     db::Row m_empty;

@@ -1015,6 +1015,8 @@ void FrmKuanPing::showVerdict(bool right, int type, const QString& key) {
 
     // The counts shown stay those read when the view opened.
     if (!m_shownCounts.contains(m_question.发表号)) m_shownCounts.insert(m_question.发表号, m_counts);
+    // The counts are columns of some orders: the question keeps its place in this view's walk.
+    m_rs.keepPlaceOfCurrent();
     if (!KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword, KvoQuestionStore::Table(),
                                   m_question.发表号, right))
         KvoMain::ReportFailedWrite();

@@ -1,8 +1,7 @@
-// A study range larger than the keys the view reads up front: the first question shows before
-// the rest of the keys are read, and the last question, a typed jump and the wrap at the end
-// stay exact; the random order shows every question once per pass, in an order fixed while the
-// view is open and new for the next view. The background reading is held, so that every move
-// below happens before it would have read the keys on its own.
+// A study range larger than the keys the view reads up front: the first question shows after
+// one page of keys, and the last question, a typed jump and the wrap at the end stay exact;
+// the random order shows every question once per pass, in an order fixed while the view is
+// open and new for the next view.
 #include "StudyFixture.h"
 
 #include "core/KvoStudyRange.h"
@@ -16,18 +15,13 @@ using KvoStudyRange::Cursor;
 class StudyLargeRangeTest : public StudyFixture {
 protected:
     // More than twice what is read up front, and not a multiple of it.
-    static constexpr int kQuestions = 2 * Cursor::kFirstKeys + 5;
+    static constexpr int kQuestions = 2 * Cursor::kPageKeys + 5;
 
     void SetUp() override {
         StudyFixture::SetUp();
-        Cursor::HoldBackgroundReading(true);
         db::Transaction tx(m_db);
         addMany(kQuestions);
         ASSERT_TRUE(tx.commit());
-    }
-    void TearDown() override {
-        Cursor::HoldBackgroundReading(false);
-        StudyFixture::TearDown();
     }
     QString shownId() { return lbl(9)->text(); }
     static QString id(int n) { return QStringLiteral("Q%1").arg(n, 2, 10, QLatin1Char('0')); }
@@ -39,14 +33,14 @@ TEST_F(StudyLargeRangeTest, OrderedRangeMovesToItsEndJumpsAndWrapsBeforeTheRestI
     open();
     EXPECT_EQ(m_view->Count(), kQuestions);
     EXPECT_EQ(label(u"LabJiLu"_qs)->text(), QStringLiteral("/%1").arg(kQuestions));
-    EXPECT_EQ(m_view->StudyCursor().keysRead(), Cursor::kFirstKeys) << "only the first keys before the first question";
+    EXPECT_EQ(m_view->StudyCursor().heldKeys(), Cursor::kPageKeys) << "only the first keys before the first question";
     EXPECT_EQ(shownId(), id(1));
 
     // A typed jump past the keys read.
-    typeTarget(Cursor::kFirstKeys + 30);
+    typeTarget(Cursor::kPageKeys + 30);
     click(button("cmdNext"));
-    EXPECT_EQ(m_view->Position(), Cursor::kFirstKeys + 30);
-    EXPECT_EQ(shownId(), id(Cursor::kFirstKeys + 30));
+    EXPECT_EQ(m_view->Position(), Cursor::kPageKeys + 30);
+    EXPECT_EQ(shownId(), id(Cursor::kPageKeys + 30));
 
     click(button("cmdLast"));
     EXPECT_EQ(m_view->Position(), kQuestions);
@@ -61,7 +55,7 @@ TEST_F(StudyLargeRangeTest, OrderedRangeMovesToItsEndJumpsAndWrapsBeforeTheRestI
     EXPECT_EQ(shownId(), id(1));
     click(button("cmdPrevious"));
     EXPECT_EQ(m_view->Position(), 1);
-    EXPECT_EQ(m_view->StudyCursor().keysRead(), kQuestions);
+    EXPECT_LE(m_view->StudyCursor().heldKeys(), Cursor::kWindowKeys);
 }
 
 TEST_F(StudyLargeRangeTest, OrderedRangeStepsThroughEveryQuestionInOrder) {
@@ -89,7 +83,8 @@ TEST_F(StudyLargeRangeTest, RandomOrderShowsEveryQuestionOncePerPassFixedWhileOp
     };
     open();
     EXPECT_EQ(m_view->Count(), kQuestions);
-    EXPECT_EQ(m_view->StudyCursor().keysRead(), 0) << "the first question is found without reading the range";
+    EXPECT_EQ(m_view->StudyCursor().heldKeys(), Cursor::kPageKeys)
+        << "the first question is found without reading the range";
     const QStringList first = pass();
     EXPECT_EQ(script->count(), 1) << "the wrap after the last question says so";
     QSet<QString> all;
@@ -116,8 +111,7 @@ TEST_F(StudyLargeRangeTest, RandomOrderShowsEveryQuestionOncePerPassFixedWhileOp
     EXPECT_NE(second, first) << "a new view draws a new order";
 }
 
-TEST_F(StudyLargeRangeTest, RandomOrderStaysWholeOnceTheBackgroundHasReadTheKeys) {
-    Cursor::HoldBackgroundReading(false);
+TEST_F(StudyLargeRangeTest, RandomOrderStaysWholeStepByStep) {
     KvoMain::StudyQuery.shuffled = true;
     open();
     QSet<QString> seen;
