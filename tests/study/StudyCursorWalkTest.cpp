@@ -184,7 +184,8 @@ TEST_F(StudyCursorAnswerTest, QuestionsAnsweredDuringTheWalkKeepTheirPlaces) {
         int answers = 0;
         auto answer = [&](int position, bool right) {
             c.keepPlaceOfCurrent();
-            ASSERT_TRUE(KvoQuestionStore::AddAnswerCount(idAt(c, position), right));
+            ASSERT_TRUE(KvoLocal::AddAnswerCount(KvoMain::DatabaseFile, KvoMain::DatabasePassword,
+                                                 KvoQuestionStore::Table(), idAt(c, position), right));
             ++answers;
         };
         QStringList forward;
