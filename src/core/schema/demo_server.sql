@@ -159,27 +159,10 @@ WITH demo (序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答) AS (
   ('14', '14', '0102', '1', '100 ÷ 4 = ______。', '', '', '', '', '25', '100 ÷ 4 = 25。'),
   ('15', '14', '0103', '1', '“书”的英文单词是______（用小写字母）。', '', '', '', '', 'book', '书的英文是 book。'),
   ('16', '14', '0104', '2', '1 千米等于______米。', '', '', '', '', '1000', '1 千米 = 1000 米。')
-)
-INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 近关联,
-  问题, 问TXT, 图片, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数, 上传数, 下载数,
-  审核员, 审核日期)
-SELECT a.用户号, 0, 5, '2026-12-01', '2026-12-01', '01', '', 类别, 性质, 难度, 序号::integer * 10, 'ZVDEMOSRV01' || 序号,
-       'ZVDEMOSRV01', '',
-       r.head || 问 || '\par}', left(问, 255), '',
-       CASE WHEN A = '' THEN '' ELSE r.head || A || '\par}' END,
-       CASE WHEN B = '' THEN '' ELSE r.head || B || '\par}' END,
-       CASE WHEN C = '' THEN '' ELSE r.head || C || '\par}' END,
-       CASE WHEN D = '' THEN '' ELSE r.head || D || '\par}' END,
-       '', 答案, '',
-       r.head || 解答 || '\par}',
-       60, 0, 0, 0, CASE WHEN 性质 IN ('8', '14') THEN 2 ELSE 1 END, 1, 0, '', '2010-01-01'
-FROM demo CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' AS head) r
-CROSS JOIN (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
-SELECT public.zv_recount('ZVDEMOSRV01');
-
+),
 -- The demo exam's own questions: owned by the top administrator and kept out of the library (no
 -- 试卷库 row), so no one can list or download them, and the demo user owns none of them.
-WITH exam (序号, 性质, 问, A, B, C, D, 答案, 解答) AS (VALUES
+exam (序号, 性质, 问, A, B, C, D, 答案, 解答) AS (VALUES
   ('01', '1', '一年有 12 个月。', '正确', '错误', '', '', 'A', '一年有 12 个月。'),
   ('02', '1', '月球是一颗恒星。', '正确', '错误', '', '', 'B', '月球是地球的卫星，不是恒星。'),
   ('03', '1', '三角形的内角和是 180°。', '正确', '错误', '', '', 'A', '平面三角形的内角和是 180°。'),
@@ -192,23 +175,29 @@ WITH exam (序号, 性质, 问, A, B, C, D, 答案, 解答) AS (VALUES
   ('10', '8', '下列哪些属于中国古代四大发明？', '造纸术', '印刷术', '蒸汽机', '火药', 'ABD', '四大发明是造纸术、印刷术、火药和指南针。'),
   ('11', '14', '3 + 4 = ______。', '', '', '', '', '7', '3 + 4 = 7。'),
   ('12', '14', '一小时等于______分钟。', '', '', '', '', '60', '1 小时 = 60 分钟。')
-)
+),
+-- Both sets as 总题库 rows: the library paper's questions were uploaded once, the exam's never.
+q (试卷号, 上传数, 序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答) AS (
+  SELECT 'ZVDEMOSRV01', 1, 序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答 FROM demo
+  UNION ALL
+  SELECT 'ZVDEMOEXAM1', 0, 序号, 性质, '06', '2', 问, A, B, C, D, 答案, 解答 FROM exam)
 INSERT INTO public.总题库 (用户号, 表情号, 信誉度, 发表日期, 修改日期, 位置, 阶段, 类别, 性质, 难度, 排序, 发表号, 试卷号, 近关联,
   问题, 问TXT, 图片, 选A, 选B, 选C, 选D, 选E, 答案, 图片2, 解答, 答题秒数, 修改数, 答题数, 答对数, 得分数, 上传数, 下载数,
   审核员, 审核日期)
-SELECT a.用户号, 0, 5, '2026-12-01', '2026-12-01', '01', '', '06', 性质, '2', 序号::integer * 10, 'ZVDEMOEXAM1' || 序号,
-       'ZVDEMOEXAM1', '',
-       r.head || 问 || '\par}', left(问, 255), '',
-       CASE WHEN A = '' THEN '' ELSE r.head || A || '\par}' END,
-       CASE WHEN B = '' THEN '' ELSE r.head || B || '\par}' END,
-       CASE WHEN C = '' THEN '' ELSE r.head || C || '\par}' END,
-       CASE WHEN D = '' THEN '' ELSE r.head || D || '\par}' END,
-       '', 答案, '',
-       r.head || 解答 || '\par}',
-       60, 0, 0, 0, CASE WHEN 性质 IN ('8', '14') THEN 2 ELSE 1 END, 0, 0, '', '2010-01-01'
-FROM exam
+SELECT a.用户号, 0, 5, '2026-12-01', '2026-12-01', '01', '', q.类别, q.性质, q.难度, q.序号::integer * 10, q.试卷号 || q.序号,
+       q.试卷号, '',
+       r.head || q.问 || '\par}', left(q.问, 255), '',
+       CASE WHEN q.A = '' THEN '' ELSE r.head || q.A || '\par}' END,
+       CASE WHEN q.B = '' THEN '' ELSE r.head || q.B || '\par}' END,
+       CASE WHEN q.C = '' THEN '' ELSE r.head || q.C || '\par}' END,
+       CASE WHEN q.D = '' THEN '' ELSE r.head || q.D || '\par}' END,
+       '', q.答案, '',
+       r.head || q.解答 || '\par}',
+       60, 0, 0, 0, CASE WHEN q.性质 IN ('8', '14') THEN 2 ELSE 1 END, q.上传数, 0, '', '2010-01-01'
+FROM q
 CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' AS head) r
 CROSS JOIN (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
+SELECT public.zv_recount('ZVDEMOSRV01');
 
 -- The demo exam: 8 of the questions above in 15 minutes, for three examinees.
 INSERT INTO public.考类表 (考类, 单位, 有效日, 条件串, 设置日, 现用否, 说明, 总分钟数, 知识题分, 判断题分, 单选题分, 多选题分,
