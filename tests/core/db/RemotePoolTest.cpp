@@ -9,7 +9,6 @@
 
 #include <libpq-fe.h>
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <latch>
@@ -208,8 +207,8 @@ TEST_F(RemotePoolTest, TimestampsReadTheSameInEveryDateStyle) {
 
 // Through PgBouncer (transaction mode): one program's login sets what it likes and holds a
 // transaction open; another program's calls on the same login still see the server's settings
-// and are answered in far less than the pooler's bounds on an idle transaction and on waiting
-// for a server connection (20 s).
+// and are served by other server connections than the one the held transaction keeps, so none
+// waits for it (one that waited would fail at the pooler's bound on waiting for a connection).
 TEST(RemotePoolerTest, HostileClientNeitherReachesNorStallsAnother) {
     const QString pooled = PgFixture::poolerConninfo();
     if (pooled.isEmpty()) GTEST_SKIP() << "no PgBouncer: run the tests through scripts/test";
@@ -222,24 +221,24 @@ TEST(RemotePoolerTest, HostileClientNeitherReachesNorStallsAnother) {
                             "SET TimeZone = 'Asia/Shanghai'", "BEGIN", "SET LOCAL lock_timeout = 0", "SELECT 1"})
         ASSERT_GE(hostile.exec(sql), 0) << sql << hostile.lastError().toStdString();
 
+    const qint64 held = backendPid(hostile);
+    ASSERT_GT(held, 0);
     db::RemotePool otherPool;
-    QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < 30; ++i) {
         db::RemotePool::Scope otherScope(otherPool);
         db::RemoteDb other(pooled);
         ASSERT_TRUE(other.isOpen()) << other.lastError().toStdString();
         const db::Rows r = other.query(
             "SELECT current_setting('statement_timeout') AS st, current_setting('search_path') AS sp, "
-            "current_setting('TimeZone') AS tz, timestamp '2026-03-04 05:06:07' AS t, \"verSql\" "
-            "FROM \"ReadRq7SqlVersion\"()");
+            "current_setting('TimeZone') AS tz, timestamp '2026-03-04 05:06:07' AS t, pg_backend_pid() AS pid, "
+            "\"verSql\" FROM \"ReadRq7SqlVersion\"()");
         ASSERT_TRUE(r.ok()) << i << ": " << r.error().toStdString();
         EXPECT_EQ(r[0]["st"].toString(), "15s") << i;
         EXPECT_NE(r[0]["sp"].toString(), "pg_catalog") << i;
         EXPECT_EQ(r[0]["tz"].toString(), "UTC") << i;
         EXPECT_EQ(r[0]["t"].toString(), "2026-03-04 05:06:07") << i;
+        EXPECT_NE(r[0]["pid"].toLongLong(), held) << i;
     }
-    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_TRUE(hostile.commit());
 }
 
