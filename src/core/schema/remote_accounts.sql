@@ -48,6 +48,17 @@ BEGIN
 END
 $$;
 
+-- Refuses (22001) a text longer than its column takes; p_name names the column in the message.
+CREATE FUNCTION public.zv_check_width(p_name text, p_value text, p_most integer) RETURNS void
+LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  -- A text of more than four bytes a character is too long without being read.
+  IF octet_length(p_value) > 4::bigint * p_most OR length(p_value) > p_most THEN
+    RAISE EXCEPTION '[%]太长：最多 % 个字符。', p_name, p_most USING ERRCODE = '22001';
+  END IF;
+END
+$$;
+
 -- Refuses (22003) a number that is not finite (Infinity, -Infinity, NaN); p_name names it.
 CREATE FUNCTION public.zv_check_finite(p_name text, p_value double precision) RETURNS void
 LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
@@ -185,9 +196,12 @@ BEGIN
   IF EXISTS (SELECT 1 FROM public.zv_login_attempt a WHERE a.事务号 = txid_current()) THEN
     RAISE EXCEPTION '一个事务中只能检查一次密码。' USING ERRCODE = '25001';
   END IF;
-  DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
+  -- The rows are chosen once, in a materialized step: an IN (… LIMIT) that the plan rescans
+  -- would choose 20 more at every rescan.
+  WITH doomed AS MATERIALIZED (
     SELECT x.ctid FROM public.zv_login_attempt x WHERE x.时间 < clock_timestamp() - interval '1 day'
-    LIMIT 20 FOR UPDATE SKIP LOCKED);
+    LIMIT 20 FOR UPDATE SKIP LOCKED)
+  DELETE FROM public.zv_login_attempt o USING doomed d WHERE o.ctid = d.ctid;
   RETURN public.zv_login_wait(p_key, public.zv_client_address(), NULL);
 END
 $$;

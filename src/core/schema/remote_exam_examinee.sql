@@ -61,9 +61,7 @@ $$;
 CREATE FUNCTION public.zv_exam_check_ids(VARIADIC p_ids text[]) RETURNS void
 LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM unnest(p_ids) t WHERE octet_length(t) > 400 OR length(t) > 100) THEN
-    RAISE EXCEPTION '考类或考生号太长：服务器最多接受 100 个字符。' USING ERRCODE = '22001';
-  END IF;
+  PERFORM public.zv_check_width('考类或考生号', t, 100) FROM unnest(p_ids) t;
 END
 $$;
 

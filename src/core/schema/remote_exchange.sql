@@ -36,16 +36,6 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT (p_admin OR p.用户号 IS NOT DISTINCT FROM u.用户号) AND (coalesce(p.信誉度, 0) < 8 OR p_top)
 $$;
 
--- Refuses (22001) a text longer than its column takes; p_name names the column in the message.
-CREATE FUNCTION public.zv_check_width(p_name text, p_value text, p_most integer) RETURNS void
-LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
-BEGIN
-  IF length(p_value) > p_most THEN
-    RAISE EXCEPTION '[%]太长：最多 % 个字符。', p_name, p_most USING ERRCODE = '22001';
-  END IF;
-END
-$$;
-
 -- The bytes a question stores that count against its owner's store: its pictures and its texts.
 -- octet_length reads a stored value's size without unpacking it.
 CREATE FUNCTION public.zv_question_bytes(b1 bytea, b2 bytea, t1 text, t2 text, t3 text, t4 text, t5 text, t6 text,
