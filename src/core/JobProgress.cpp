@@ -1,5 +1,22 @@
 #include "core/JobProgress.h"
 
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::mutex g_hookMutex;
+std::shared_ptr<const JobProgress::ReportHook> g_hook;
+std::atomic<bool> g_hooked{false};
+
+}  // namespace
+
+void JobProgress::SetReportHook(ReportHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_hook = hook ? std::make_shared<const ReportHook>(std::move(hook)) : nullptr;
+    g_hooked.store(g_hook != nullptr);
+}
+
 void JobProgress::setTotal(qint64 total) {
     if (m_total.exchange(total) != total) m_shown.store(-1);
 }
@@ -10,5 +27,14 @@ void JobProgress::setDone(qint64 done) {
     // Thousandths of a known total, or every change of an unknown one; a work of many small
     // steps does not flood the window with reports it cannot show.
     const qint64 step = total > 0 ? (done >= total ? 1000 : done * 1000 / total) : done;
-    if (m_shown.exchange(step) != step) emit progressed(done, total);
+    if (m_shown.exchange(step) == step) return;
+    emit progressed(done, total);
+    if (g_hooked.load()) {
+        std::shared_ptr<const ReportHook> hook;
+        {
+            std::lock_guard lock(g_hookMutex);
+            hook = g_hook;
+        }
+        if (hook) (*hook)(*this);
+    }
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 
 class JobProgress : public QObject {
     Q_OBJECT
@@ -34,6 +35,11 @@ public:
         }
     }
     static bool stopped(const JobProgress* p) { return p && p->stopRequested(); }
+
+    // Called on the reporting thread with every report a work makes (tests watch from which
+    // thread the reports come and what the window's thread does meanwhile); none by default.
+    using ReportHook = std::function<void(const JobProgress&)>;
+    static void SetReportHook(ReportHook hook);
 
 signals:
     void progressed(qint64 done, qint64 total);

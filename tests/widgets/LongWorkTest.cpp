@@ -3,6 +3,8 @@
 // runs, and a stop ends a work that may stop after the step it is in.
 #include "widgets/LongWork.h"
 
+#include "harness/WindowThreadTicks.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
@@ -73,6 +75,31 @@ TEST_F(LongWorkTest, AWorkerRunsWhileTheWindowThreadProcessesEvents) {
     ASSERT_EQ(m_finished.count(), 1);
     EXPECT_FALSE(m_finished[0][1].toBool());
     EXPECT_EQ(dialog(), nullptr);
+}
+
+// The watch the long-work tests of the windows use: a worker's report sees the window's loop
+// turn; a work in steps reports from the window's own thread.
+TEST_F(LongWorkTest, TheWindowThreadWatchTellsWhereAWorkRan) {
+    {
+        WindowThreadTicks ticks;
+        LongWork::OnWorker(&m_window, {QStringLiteral("工作"), QString()}, [](JobProgress& progress) {
+            for (int i = 0; i <= 4; ++i) JobProgress::set(&progress, i, 4);
+        });
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.workerReports(), 5);
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    {
+        WindowThreadTicks ticks;
+        int steps = 0;
+        LongWork::InChunks(&m_window, {QStringLiteral("分步"), QString(), false, false}, [&](JobProgress& progress) {
+            JobProgress::set(&progress, ++steps, 3);
+            return steps < 3;
+        });
+        EXPECT_FALSE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.workerReports(), 0);
+        EXPECT_EQ(ticks.windowThreadReports(), 3);
+    }
 }
 
 TEST_F(LongWorkTest, ReportsAreThinnedToThousandthsOfTheTotal) {
