@@ -6,6 +6,8 @@
 #include "core/db/Clause.h"
 #include "core/StoreLog.h"
 
+#include <variant>
+
 namespace KvoExamQuestionStore {
 
 namespace {
@@ -17,11 +19,32 @@ const QString kCannotOpen = QStringLiteral("无法打开本地数据库：");
 
 QString dateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
-QDateTime dateTimeOf(const db::Value& v) {
-    QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!t.isValid()) t = QDateTime::fromString(v.toString(), Qt::ISODate);
-    return t;
-}
+using Field = std::variant<qint64 ExamQuestion::*, QString ExamQuestion::*, int ExamQuestion::*, float ExamQuestion::*,
+                           QDateTime ExamQuestion::*>;
+
+struct Column {
+    const char* name;    // in 考题库
+    const char* asRead;  // in a sheet's row: the four that 总题库 has too are read under other names
+    Field field;
+};
+
+// The columns of an ExamQuestion; the sheet's select list and SheetRowFromRow come from it.
+constexpr Column kColumns[] = {
+    {"主键", "主键", &ExamQuestion::主键},
+    {"考类", "考类", &ExamQuestion::考类},
+    {"考试人", "考试人", &ExamQuestion::考试人},
+    {"顺序号", "顺序号", &ExamQuestion::顺序号},
+    {"发表号", "考题发表号", &ExamQuestion::发表号},
+    {"性质", "考题性质", &ExamQuestion::性质},
+    {"正确答案", "正确答案", &ExamQuestion::正确答案},
+    {"考试回答", "考试回答", &ExamQuestion::考试回答},
+    {"考试得分", "考试得分", &ExamQuestion::考试得分},
+    {"考试时间", "考试时间", &ExamQuestion::考试时间},
+    {"标记人", "标记人", &ExamQuestion::标记人},
+    {"附加", "附加", &ExamQuestion::附加},
+    {"答题秒数", "考题答题秒数", &ExamQuestion::答题秒数},
+    {"得分数", "考题得分数", &ExamQuestion::得分数},
+};
 
 // True when the update of one of the user's rows found its row; false with the reason otherwise.
 bool rowUpdated(const db::Db& db, qint64 changed, QString* error) {
@@ -46,44 +69,50 @@ bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* e
 
 bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows, QString* error) {
     rows.clear();
-    // Three columns of 考题库 share their names with 总题库: they are read under other names.
-    QStringList questionColumns = KvoQuestionStore::Columns().split(QStringLiteral(", "));
-    for (QString& c : questionColumns) c = QStringLiteral("q.") + c;
-    const db::Rows r = db.query(
-        QStringLiteral(
-            "SELECT k.主键, k.考类, k.考试人, k.顺序号, k.发表号 AS 考题发表号, k.性质 AS 考题性质, k.正确答案,"
-            " k.考试回答, k.考试得分, k.考试时间, k.标记人, k.附加, k.答题秒数 AS 考题答题秒数,"
-            " k.得分数 AS 考题得分数, ") +
-            questionColumns.join(QStringLiteral(", ")) +
-            QStringLiteral(" FROM 考题库 k LEFT JOIN 总题库 q ON k.发表号 = q.发表号"
-                           " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
-        {userId, kSheetRows});
+    static const QString columns = [] {
+        QStringList list;
+        for (const Column& c : kColumns)
+            list << QStringLiteral("k.%1 AS %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.asRead));
+        for (const QString& c : KvoQuestionStore::Columns().split(QStringLiteral(", ")))
+            list << QStringLiteral("q.") + c;
+        return list.join(QStringLiteral(", "));
+    }();
+    const db::Rows r = db.query(QStringLiteral("SELECT ") + columns +
+                                    QStringLiteral(" FROM 考题库 k LEFT JOIN 总题库 q ON k.发表号 = q.发表号"
+                                                   " WHERE k.考试人 = ? ORDER BY abs(q.性质), k.主键 LIMIT ?"),
+                                {userId, kSheetRows});
     if (!r.ok()) {
         fail(error, r.error());
         return false;
     }
     rows.reserve(static_cast<int>(r.size()));
-    for (const db::Row& row : r) {
-        ExamSheetRow s;
-        ExamQuestion& e = s.exam;
-        e.主键 = row["主键"].toLongLong();
-        e.考类 = row["考类"].toString();
-        e.考试人 = row["考试人"].toString();
-        e.顺序号 = row["顺序号"].toInt();
-        e.发表号 = row["考题发表号"].toString();
-        e.性质 = row["考题性质"].toString();
-        e.正确答案 = row["正确答案"].toString();
-        e.考试回答 = row["考试回答"].toString();
-        e.考试得分 = static_cast<float>(row["考试得分"].toDouble());
-        e.考试时间 = dateTimeOf(row["考试时间"]);
-        e.标记人 = row["标记人"].toString();
-        e.附加 = row["附加"].toString();
-        e.答题秒数 = row["考题答题秒数"].toInt();
-        e.得分数 = static_cast<float>(row["考题得分数"].toDouble());
-        s.question = KvoQuestionStore::FromRow(row);
-        rows.push_back(std::move(s));
-    }
+    for (const db::Row& row : r) rows.push_back(SheetRowFromRow(row));
     return true;
+}
+
+ExamSheetRow SheetRowFromRow(const db::Row& row) {
+    ExamSheetRow s;
+    for (const Column& c : kColumns) {
+        const db::Value& v = row[QString::fromUtf8(c.asRead)];
+        std::visit(
+            [&](auto field) {
+                auto& out = s.exam.*field;
+                using T = std::decay_t<decltype(out)>;
+                if constexpr (std::is_same_v<T, qint64>)
+                    out = v.toLongLong();
+                else if constexpr (std::is_same_v<T, QString>)
+                    out = v.toString();
+                else if constexpr (std::is_same_v<T, int>)
+                    out = v.toInt();
+                else if constexpr (std::is_same_v<T, float>)
+                    out = static_cast<float>(v.toDouble());
+                else
+                    out = db::ParseStoredDate(v).value_or(QDateTime());
+            },
+            c.field);
+    }
+    s.question = KvoQuestionStore::FromRow(row);
+    return s;
 }
 
 bool SaveAnswer(const ExamAnswer& a, QString* error) {

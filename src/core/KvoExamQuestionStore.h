@@ -23,6 +23,12 @@ inline constexpr int kSheetRows = 120;
 bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* error = nullptr);
 bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows, QString* error = nullptr);
 
+// One row of a test sheet from a query's row: 考题库's columns, those that 总题库 has too
+// under the names 考题发表号, 考题性质, 考题答题秒数 and 考题得分数, and the question's under
+// 总题库's names (a question column the row does not have keeps its default). The local test
+// and the remote exam read their sheets through it.
+ExamSheetRow SheetRowFromRow(const db::Row& row);
+
 // Writes the answer, its points and time into its 考题库 row and clears the row's mark, and
 // adds 1 to the question's 答题数 (and to 答对数 when right; a counter without a value counts
 // from 0), in one transaction: all of it or nothing. False, with the reason, when the row is

@@ -8,57 +8,69 @@
 #include "core/db/LocalDb.h"
 #include "core/db/Clause.h"
 
+#include <variant>
+
 namespace KvoPaperStore {
 
 namespace {
 
 constexpr StoreLog::Reporter fail("KvoPaperStore");
 
+using Field = std::variant<QString PaperRecord::*, int PaperRecord::*, bool PaperRecord::*, QDate PaperRecord::*>;
+
+struct Column {
+    const char* name;
+    Field field;
+    bool written;  // the editor's save writes it (all but the key)
+};
+
+// The columns of a PaperRecord: the lists of written columns, their values and FromRow come
+// from this table.
+constexpr Column kColumns[] = {
+    {"编号", &PaperRecord::编号, false},        {"排序", &PaperRecord::排序, true},
+    {"名称", &PaperRecord::名称, true},         {"用户号", &PaperRecord::用户号, true},
+    {"父关联", &PaperRecord::父关联, true},     {"位置", &PaperRecord::位置, true},
+    {"阶段", &PaperRecord::阶段, true},         {"类别", &PaperRecord::类别, true},
+    {"性质", &PaperRecord::性质, true},         {"难度", &PaperRecord::难度, true},
+    {"备注", &PaperRecord::备注, true},         {"位关联", &PaperRecord::位关联, true},
+    {"总题数", &PaperRecord::总题数, true},     {"知识题数", &PaperRecord::知识题数, true},
+    {"判断题数", &PaperRecord::判断题数, true}, {"单选题数", &PaperRecord::单选题数, true},
+    {"多选题数", &PaperRecord::多选题数, true}, {"填空题数", &PaperRecord::填空题数, true},
+    {"解答题数", &PaperRecord::解答题数, true}, {"未审题数", &PaperRecord::未审题数, true},
+    {"图片题数", &PaperRecord::图片题数, true}, {"修改否", &PaperRecord::修改否, true},
+    {"信誉度", &PaperRecord::信誉度, true},     {"虚拟金", &PaperRecord::虚拟金, true},
+    {"上传数", &PaperRecord::上传数, true},     {"下载数", &PaperRecord::下载数, true},
+    {"新建日期", &PaperRecord::新建日期, true}, {"修改日期", &PaperRecord::修改日期, true},
+    {"审核员", &PaperRecord::审核员, true},     {"审核日期", &PaperRecord::审核日期, true},
+};
+
 // The columns the editor writes, in the order of the values paperValues gives.
-const QStringList kWritten = {
-    QStringLiteral("排序"),     QStringLiteral("名称"),     QStringLiteral("用户号"),   QStringLiteral("父关联"),
-    QStringLiteral("位置"),     QStringLiteral("阶段"),     QStringLiteral("类别"),     QStringLiteral("性质"),
-    QStringLiteral("难度"),     QStringLiteral("备注"),     QStringLiteral("位关联"),   QStringLiteral("总题数"),
-    QStringLiteral("知识题数"), QStringLiteral("判断题数"), QStringLiteral("单选题数"), QStringLiteral("多选题数"),
-    QStringLiteral("填空题数"), QStringLiteral("解答题数"), QStringLiteral("未审题数"), QStringLiteral("图片题数"),
-    QStringLiteral("修改否"),   QStringLiteral("信誉度"),   QStringLiteral("虚拟金"),   QStringLiteral("上传数"),
-    QStringLiteral("下载数"),   QStringLiteral("新建日期"), QStringLiteral("修改日期"), QStringLiteral("审核员"),
-    QStringLiteral("审核日期")};
+const QStringList kWritten = [] {
+    QStringList names;
+    for (const Column& c : kColumns)
+        if (c.written) names << QString::fromUtf8(c.name);
+    return names;
+}();
 
 db::Value dateValue(const QDate& d) {
     return d.isValid() ? db::Value(d.toString(QStringLiteral("yyyy-MM-dd"))) : db::Value();
 }
 
 db::Params paperValues(const PaperRecord& p) {
-    return {p.排序,
-            p.名称,
-            p.用户号,
-            p.父关联,
-            p.位置,
-            p.阶段,
-            p.类别,
-            p.性质,
-            p.难度,
-            p.备注,
-            p.位关联,
-            p.总题数,
-            p.知识题数,
-            p.判断题数,
-            p.单选题数,
-            p.多选题数,
-            p.填空题数,
-            p.解答题数,
-            p.未审题数,
-            p.图片题数,
-            p.修改否,
-            p.信誉度,
-            p.虚拟金,
-            p.上传数,
-            p.下载数,
-            dateValue(p.新建日期),
-            dateValue(p.修改日期),
-            p.审核员,
-            dateValue(p.审核日期)};
+    db::Params values;
+    for (const Column& c : kColumns) {
+        if (!c.written) continue;
+        std::visit(
+            [&](auto field) {
+                const auto& v = p.*field;
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QDate>)
+                    values.push_back(dateValue(v));
+                else
+                    values.push_back(db::Value(v));
+            },
+            c.field);
+    }
+    return values;
 }
 
 // "'a', 'b', ..." of question type codes, for the counts' SQL text.
@@ -124,51 +136,28 @@ bool ListNumbers(QStringList& out, QString* error) {
     return true;
 }
 
+// A text without a value keeps the record's default, as does a number or a date that does not
+// read as one; a flag without a value is false.
 PaperRecord FromRow(const db::Row& row) {
     PaperRecord p;
-    auto text = [&row](const char* column, QString& field) {
-        const db::Value& v = row[QString::fromUtf8(column)];
-        if (!v.isNull() && !v.toString().isEmpty()) field = v.toString();
-    };
-    auto whole = [&row](const char* column, int& field) {
-        const db::Value& v = row[QString::fromUtf8(column)];
-        if (!v.isNull()) field = v.toInt(field);
-    };
-    auto date = [&row](const char* column, QDate& field) {
-        if (const auto t = db::ParseStoredDate(row[QString::fromUtf8(column)])) field = t->date();
-    };
-    whole("排序", p.排序);
-    text("编号", p.编号);
-    for (auto [column, field] : {std::pair{"名称", &p.名称},
-                                 {"用户号", &p.用户号},
-                                 {"父关联", &p.父关联},
-                                 {"位置", &p.位置},
-                                 {"阶段", &p.阶段},
-                                 {"类别", &p.类别},
-                                 {"性质", &p.性质},
-                                 {"难度", &p.难度},
-                                 {"位关联", &p.位关联},
-                                 {"备注", &p.备注},
-                                 {"审核员", &p.审核员}})
-        text(column, *field);
-    for (auto [column, field] : {std::pair{"总题数", &p.总题数},
-                                 {"知识题数", &p.知识题数},
-                                 {"判断题数", &p.判断题数},
-                                 {"单选题数", &p.单选题数},
-                                 {"多选题数", &p.多选题数},
-                                 {"填空题数", &p.填空题数},
-                                 {"解答题数", &p.解答题数},
-                                 {"未审题数", &p.未审题数},
-                                 {"图片题数", &p.图片题数},
-                                 {"上传数", &p.上传数},
-                                 {"下载数", &p.下载数},
-                                 {"信誉度", &p.信誉度},
-                                 {"虚拟金", &p.虚拟金}})
-        whole(column, *field);
-    date("新建日期", p.新建日期);
-    date("修改日期", p.修改日期);
-    date("审核日期", p.审核日期);
-    p.修改否 = row["修改否"].toBool(false);
+    for (const Column& c : kColumns) {
+        const db::Value& v = row[QString::fromUtf8(c.name)];
+        std::visit(
+            [&](auto field) {
+                auto& out = p.*field;
+                using T = std::decay_t<decltype(out)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    if (!v.isNull() && !v.toString().isEmpty()) out = v.toString();
+                } else if constexpr (std::is_same_v<T, int>) {
+                    if (!v.isNull()) out = v.toInt(out);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    out = v.toBool(false);
+                } else if (const auto t = db::ParseStoredDate(v)) {
+                    out = t->date();
+                }
+            },
+            c.field);
+    }
     return p;
 }
 

@@ -1,6 +1,7 @@
 #include "exams/KvoRemoteExamSheet.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoExamQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
 #include "core/db/RemoteDb.h"
@@ -12,9 +13,7 @@ namespace KvoRemoteExamSheet {
 namespace {
 
 // A server timestamp ("yyyy-mm-dd hh:mm:ss").
-QDateTime stamp(const db::Value& v) {
-    return QDateTime::fromString(v.toString().replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
-}
+QDateTime stamp(const db::Value& v) { return db::ParseStoredDate(v).value_or(QDateTime()); }
 
 bool fail(const QString& why, QString* error) {
     if (error) *error = why;
@@ -27,52 +26,18 @@ bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     rows.clear();
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     if (!db.isOpen()) return fail(db.lastError(), error);
+    // The sheet's own columns under the names SheetRowFromRow reads (the answer key is the
+    // question's 答案), then the question's.
     const db::Rows r = db.query(
         QStringLiteral(
-            "SELECT 主键, 考类, 顺序号, 发表号, 考试人, 考试回答, 考试得分, 考试时间, 标记人, 附加, 用户号, 表情号, "
-            "信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 答题秒数, 选A, 选B, 选C, 选D, 选E, 图片, 答案, "
-            "解答, 图片2, 虚拟金, 得分数 FROM zv_exam_sheet(?)"),
+            "SELECT 主键, 考类, 顺序号, 发表号 AS 考题发表号, 考试人, 考试回答, 考试得分, 考试时间, 标记人, 附加,"
+            " 性质 AS 考题性质, 答案 AS 正确答案, 答题秒数 AS 考题答题秒数, 得分数 AS 考题得分数, 发表号,"
+            " 用户号, 表情号, 信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 答题秒数, 选A, 选B, 选C, 选D,"
+            " 选E, 图片, 答案, 解答, 图片2, 虚拟金, 得分数 FROM zv_exam_sheet(?)"),
         {token});
     if (!r.ok()) return fail(r.error(), error);
-    for (const db::Row& row : r) {
-        ExamSheetRow s;
-        ExamQuestion& e = s.exam;
-        e.主键 = row["主键"].toLongLong();
-        e.考类 = row["考类"].toString();
-        e.顺序号 = row["顺序号"].toInt();
-        e.发表号 = row["发表号"].toString();
-        e.考试人 = row["考试人"].toString();
-        e.考试回答 = row["考试回答"].toString();
-        e.考试得分 = static_cast<float>(row["考试得分"].toDouble());
-        e.考试时间 = stamp(row["考试时间"]);
-        e.标记人 = row["标记人"].toString();
-        e.附加 = row["附加"].toString();
-        e.性质 = row["性质"].toString();
-        e.正确答案 = row["答案"].toString();
-        e.答题秒数 = row["答题秒数"].toInt();
-        e.得分数 = static_cast<float>(row["得分数"].toDouble());
-        QuestionRecord& q = s.question;
-        q.发表号 = e.发表号;
-        q.用户号 = row["用户号"].toString();
-        q.表情号 = row["表情号"].toInt();
-        q.信誉度 = row["信誉度"].toInt();
-        q.位置 = row["位置"].toString();
-        q.阶段 = row["阶段"].toString();
-        q.类别 = row["类别"].toString();
-        q.性质 = e.性质;
-        q.难度 = row["难度"].toString();
-        q.试卷号 = row["试卷号"].toString();
-        q.问题 = row["问题"].toString();
-        q.答题秒数 = e.答题秒数;
-        for (int i = 0; i < 5; ++i) q.choice(i) = row[QStringLiteral("选") + QChar(u'A' + i)].toString();
-        q.图片 = row["图片"].toString();
-        q.答案 = e.正确答案;
-        q.解答 = row["解答"].toString();
-        q.图片2 = row["图片2"].toString();
-        q.虚拟金 = row["虚拟金"].toInt();
-        q.得分数 = e.得分数;
-        rows.append(s);
-    }
+    rows.reserve(static_cast<int>(r.size()));
+    for (const db::Row& row : r) rows.append(KvoExamQuestionStore::SheetRowFromRow(row));
     return true;
 }
 
