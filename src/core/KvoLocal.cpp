@@ -173,6 +173,15 @@ QString BuildStudyOrder(const QString& word) {
     return {};
 }
 
+QString StudyOrderWord(StudyOrder order) {
+    switch (order) {
+    case StudyOrder::Sequential: return QStringLiteral("顺序");
+    case StudyOrder::Difficult: return QStringLiteral("难点");
+    case StudyOrder::Random: return QStringLiteral("随机");
+    }
+    return {};
+}
+
 int RefillRandomNumbers(const db::Clause& where, QString* error) {
     return KvoQuestionStore::RefillRandomNumbers(where, error);
 }

@@ -54,6 +54,10 @@ db::Clause BuildStudyWhere();
 // The ORDER BY list of a study order, given as its word or digit ("顺序" or "1" ...);
 // empty for "----", "0" and any word outside the table.
 QString BuildStudyOrder(const QString& word);
+// The orders the home window's study buttons start, and the word each has in the table above
+// and in the study view's title: "顺序", "难点", "随机".
+enum class StudyOrder { Sequential, Difficult, Random };
+QString StudyOrderWord(StudyOrder order);
 // Gives every question that where selects a fresh random 随机数 in [0, 1), in one statement
 // and one transaction. Rows refilled, 0 when none, -1 on failure. It rewrites every row it
 // selects: the random study does not call it (its view shuffles the keys it reads instead),

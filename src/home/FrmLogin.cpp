@@ -253,9 +253,11 @@ void FrmLogin::buildControls() {
     connect(m_butEditPaper, &QPushButton::clicked, this, &FrmLogin::OnEditPaper);
     connect(m_butImport, &QPushButton::clicked, this, &FrmLogin::OnImportExport);
     connect(m_butEditQuestions, &QPushButton::clicked, this, &FrmLogin::OnEditQuestions);
-    connect(m_butSequential, &QPushButton::clicked, this, [this] { StartStudySession(QStringLiteral("顺序")); });
-    connect(m_butDifficult, &QPushButton::clicked, this, [this] { StartStudySession(QStringLiteral("难点")); });
-    connect(m_butRandom, &QPushButton::clicked, this, [this] { StartStudySession(QStringLiteral("随机")); });
+    connect(m_butSequential, &QPushButton::clicked, this,
+            [this] { StartStudySession(KvoLocal::StudyOrder::Sequential); });
+    connect(m_butDifficult, &QPushButton::clicked, this,
+            [this] { StartStudySession(KvoLocal::StudyOrder::Difficult); });
+    connect(m_butRandom, &QPushButton::clicked, this, [this] { StartStudySession(KvoLocal::StudyOrder::Random); });
     connect(m_butHelp, &QPushButton::clicked, this, &FrmLogin::OnHelp);
     connect(m_butCompact, &QPushButton::clicked, this, &FrmLogin::OnCompact);
     connect(m_butWeb, &QPushButton::clicked, this, &FrmLogin::OnWebSite);
@@ -778,17 +780,18 @@ void FrmLogin::OnEditQuestions() {
     openDoor(QStringLiteral("FrmTianJia"));
 }
 
-void FrmLogin::StartStudySession(const QString& orderWord) {
+void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
     using KvoMain::StudyQuery;
     using KvoMain::StudyTitle;
     hidePaperList();
     WindowServices::HourglassGuard hourglass;
     const db::Clause where = KvoLocal::BuildStudyWhere();
     StudyQuery.where = where;
+    const QString orderWord = KvoLocal::StudyOrderWord(order);
     StudyQuery.orderBy = KvoLocal::BuildStudyOrder(orderWord);
     // The random study shuffles the keys its view reads, a fresh order for each view: no
     // question row is rewritten for it.
-    StudyQuery.shuffled = orderWord == QStringLiteral("随机");
+    StudyQuery.shuffled = order == KvoLocal::StudyOrder::Random;
 
     QString scope;
     if (!KvoJiaMiStr::IsBlank(CurrentUser.试卷号)) {
@@ -813,14 +816,7 @@ void FrmLogin::StartStudySession(const QString& orderWord) {
         else
             scope = QStringLiteral("综合学习本地数据库中的相关试题");
     }
-    QString prefix;
-    if (orderWord == QStringLiteral("顺序"))
-        prefix = QStringLiteral("顺序学习  ---  ");
-    else if (orderWord == QStringLiteral("难点"))
-        prefix = QStringLiteral("难点学习  ---  ");
-    else if (orderWord == QStringLiteral("随机"))
-        prefix = QStringLiteral("随机学习  ---  ");
-    StudyTitle = prefix + scope;
+    StudyTitle = orderWord + QStringLiteral("学习  ---  ") + scope;
 
     const int rows = KvoQuestionStore::Count(where);
     StudyQuery.rows = rows;

@@ -7,6 +7,8 @@
 // display from that state whenever it becomes active again (a window it opened has closed).
 #pragma once
 
+#include "core/KvoLocal.h"
+
 #include "widgets/WindowServices.h"
 
 #include <QPixmap>
@@ -44,8 +46,8 @@ public:
     void RefreshDisplays();
     // The motto step: the 格言表 row numbered the present minute plus 1.
     void TimerGYTick();
-    // The study buttons: "顺序", "难点" or "随机".
-    void StartStudySession(const QString& orderWord);
+    // The study buttons: 顺序, 难点 or 随机.
+    void StartStudySession(KvoLocal::StudyOrder order);
     // The paper list's choice: row 0 is no paper, row i the i-th paper of PaperList.
     void ChoosePaper(int row);
 
