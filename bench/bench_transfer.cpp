@@ -192,13 +192,15 @@ BENCHMARK(BM_Import1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 void BM_Import20000(benchmark::State& state) { importFiles(state, 20000); }
 BENCHMARK(BM_Import20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+constexpr int kExportQuestions = 10000;
+
 void exportBench(benchmark::State& state, const QString& fileName) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
     {
         db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
         db.begin();
-        for (int i = 1; i <= 1000; ++i) {
+        for (int i = 1; i <= kExportQuestions; ++i) {
             QuestionRecord q;
             q.发表号 = kPaper + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
             q.试卷号 = kPaper;
@@ -212,7 +214,7 @@ void exportBench(benchmark::State& state, const QString& fileName) {
         }
         db.commit();
     }
-    KvoMain::CurrentPaper.总题数 = 1000;
+    KvoMain::CurrentPaper.总题数 = kExportQuestions;
     KvoDaoRuChu::ExportOptions o;
     o.random = false;
     o.countText = QStringLiteral("全 部");
@@ -233,7 +235,7 @@ void exportBench(benchmark::State& state, const QString& fileName) {
             for (int c = 0; c < 8; ++c) bytes += sqlite3_column_bytes(st, c);
         }
         sqlite3_finalize(st);
-        return rows == 1000 && bytes > 0;
+        return rows == kExportQuestions && bytes > 0;
     };
     const bench::Pair pair = bench::runPaired(
         state,
@@ -242,7 +244,7 @@ void exportBench(benchmark::State& state, const QString& fileName) {
             int n = 0;
             const double s =
                 bench::timed([&] { return KvoDaoRuChu::ExportPaperQuestions(kPaper, path, o, nullptr, &n); });
-            return n == 1000 && QFile::exists(path) ? s : -1.0;
+            return n == kExportQuestions && QFile::exists(path) ? s : -1.0;
         },
         [&] { return bench::timed(rawRead); }, "the export failed");
     pair.report(state, benchmark::kMillisecond, "raw_read");
