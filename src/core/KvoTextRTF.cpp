@@ -351,11 +351,8 @@ struct TextFileWriter::State {
             if (j > i) {
                 const qsizetype at = buffer.size();
                 buffer.resize(at + (j - i));
-                char* d = buffer.data() + at;
-                for (qsizetype k = i; k < j; ++k) {
-                    d[k - i] = char(s[k]);
-                    if (s[k] == u'\n') ++lines;
-                }
+                std::copy(s + i, s + j, buffer.data() + at);  // ASCII: each unit is its byte
+                lines += std::count(s + i, s + j, u'\n');
             }
             i = j;
             while (j < n && s[j] >= 0x80) ++j;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
 #include <QCoreApplication>
@@ -683,6 +684,17 @@ void tell(const QString& text) {
     onWindowThread([&] { say(text); });
 }
 
+// One batch of the chosen questions: their records, their pieces of the file and the layout of
+// those on the thread pool.
+struct ExportBatch {
+    int from = 0;  // the position of the first question, from 0
+    std::vector<QuestionRecord> questions;
+    std::vector<QString> pieces;
+    QList<int> chunks;  // the first question of each layout task
+    QFuture<void> layout;
+    int size() const { return int(questions.size()); }
+};
+
 // The questions loaded a batch at a time: one statement for up to this many numbers.
 constexpr int kExportBatch = 256;
 // The questions of a batch laid out by the thread pool, this many to a task (and a document).
@@ -742,7 +754,8 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
     const QString header = QStringLiteral("试卷名：") + CurrentPaper.名称 + headerLine + kCrLf;
     const QString head =
         rtf ? QStringLiteral("{\\rtf1 ") + KvoBanBen::VersionRecord.格式串 + context.rtf.write(header) : header;
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    const QString databaseFile = KvoMain::DatabaseFile;
+    const QString databaseKey = KvoMain::DatabasePassword;
     bool done = false;
     int position = 0;
     db::Row lastRow;
@@ -750,6 +763,8 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
 
     const auto work = [&](JobProgress& progress) {
         if (options.random) KvoLocal::RefillRandomNumbers({QStringLiteral(" WHERE ( 试卷号 = ? ) "), {paper}});
+        // The run's own connection, opened here: opening a ciphered file takes its key's derivation.
+        db::LocalDb db(databaseFile, databaseKey);
         if (!db.isOpen()) {
             tell(readFailure);
             return;
@@ -784,9 +799,20 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // held whole. Nothing is put in place before the end, so a failure leaves no file.
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
-        std::vector<QuestionRecord> questions;
-        std::vector<QString> pieces;
+        // While the thread pool lays out one batch, this thread loads the next and writes the one
+        // before, in order.
+        std::unique_ptr<ExportBatch> laidOut;
+        const auto writeOut = [&](ExportBatch& b) {
+            b.layout.waitForFinished();
+            for (int k = 0; k < b.size(); ++k) {
+                file.append(b.pieces[size_t(k)]);
+                progress.setDone(b.from + k + 1);
+            }
+            position = b.from + b.size();
+        };
         for (int from = 0; from < total; from += kExportBatch) {
+            auto b = std::make_unique<ExportBatch>();
+            b->from = from;
             const int n = std::min(kExportBatch, total - from);
             // The batch's rows in one statement, then in the order of 导出库.
             QString marks;
@@ -802,34 +828,37 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             QHash<QString, const db::Row*> byId;
             if (rows.ok())
                 for (const db::Row& row : rows) byId.insert(row.value(QStringLiteral("发表号")).toString(), &row);
-            questions.assign(size_t(n), QuestionRecord());
+            b->questions.resize(size_t(n));
             for (int k = 0; k < n; ++k) {
                 const QString id = ids[from + k].trimmed();
                 const db::Row* row = byId.value(id);
                 if (!row) {
+                    if (laidOut) laidOut->layout.waitForFinished();
                     tell(QStringLiteral("第 ") + QString::number(from + k + 1) + QStringLiteral(" 道试题，发表号 = ") +
                          id + QStringLiteral("， Error !"));
                     return;
                 }
-                questions[size_t(k)] = KvoQuestionStore::FromRow(*row);
+                b->questions[size_t(k)] = KvoQuestionStore::FromRow(*row);
                 if (from + k + 1 == total) lastRow = *row;
             }
-            // Laid out by the thread pool, a document to each task, then written in order.
-            pieces.assign(size_t(n), QString());
+            b->pieces.resize(size_t(n));
             if (txt || rtf) {
-                QList<int> chunks;
-                for (int k = 0; k < n; k += kLayoutChunk) chunks << k;
-                QtConcurrent::blockingMap(chunks, [&](int first) {
+                for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
+                ExportBatch* batch = b.get();
+                b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt](int first) {
                     QTextDocument doc;
                     prepareBox(doc, context.font);
-                    for (int k = first; k < std::min(n, first + kLayoutChunk); ++k)
-                        pieces[size_t(k)] = layOut(context, doc, questions[size_t(k)], from + k + 1, txt);
+                    for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k)
+                        batch->pieces[size_t(k)] =
+                            layOut(context, doc, batch->questions[size_t(k)], batch->from + k + 1, txt);
                 });
             }
-            for (const QString& piece : pieces) file.append(piece);
-            position = from + n;
-            if (position == total) lastQuestion = std::move(questions.back());
-            progress.setDone(position);
+            if (laidOut) writeOut(*laidOut);
+            laidOut = std::move(b);
+        }
+        if (laidOut) {
+            writeOut(*laidOut);
+            lastQuestion = std::move(laidOut->questions.back());
         }
         if (rtf) file.append(u"}");
         done = true;
