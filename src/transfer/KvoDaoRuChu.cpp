@@ -34,6 +34,10 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <functional>
 #include <type_traits>
@@ -684,15 +688,78 @@ void tell(const QString& text) {
     onWindowThread([&] { say(text); });
 }
 
-// One batch of the chosen questions: their records, their pieces of the file and the layout of
-// those on the thread pool.
+// One batch of the chosen questions: their rows, their records and pieces of the file, and the
+// layout of those on the thread pool.
 struct ExportBatch {
     int from = 0;  // the position of the first question, from 0
+    db::Rows rows;
+    std::vector<const db::Row*> ordered;  // the row of each position
     std::vector<QuestionRecord> questions;
     std::vector<QString> pieces;
     QList<int> chunks;  // the first question of each layout task
     QFuture<void> layout;
-    int size() const { return int(questions.size()); }
+    int size() const { return int(ordered.size()); }
+};
+
+// Writes the batches' pieces to the file in order, on a thread of its own, each batch once the
+// pool has laid it out, while the caller loads the next ones; reports each question written. At
+// most kAhead batches wait, so the memory stays bounded whatever the size of the paper.
+class BatchWriter {
+public:
+    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress)
+        : m_file(file), m_progress(progress), m_thread([this] { run(); }) {}
+    ~BatchWriter() { finish(); }
+    BatchWriter(const BatchWriter&) = delete;
+    BatchWriter& operator=(const BatchWriter&) = delete;
+
+    void push(std::unique_ptr<ExportBatch> b) {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kAhead; });
+        m_queue.push_back(std::move(b));
+        m_ready.notify_one();
+    }
+    // Returns once every batch pushed is written.
+    void finish() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_ready.notify_one();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // The last batch written (after finish).
+    ExportBatch* last() const { return m_last.get(); }
+
+private:
+    void run() {
+        for (;;) {
+            std::unique_ptr<ExportBatch> b;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_closed; });
+                if (m_queue.empty()) return;
+                b = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_room.notify_one();
+            }
+            b->layout.waitForFinished();
+            for (int k = 0; k < b->size(); ++k) {
+                m_file.append(b->pieces[size_t(k)]);
+                m_progress.setDone(b->from + k + 1);
+            }
+            m_last = std::move(b);
+        }
+    }
+
+    static constexpr size_t kAhead = 3;
+    KvoTextRTF::TextFileWriter& m_file;
+    JobProgress& m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<std::unique_ptr<ExportBatch>> m_queue;
+    bool m_closed = false;
+    std::unique_ptr<ExportBatch> m_last;
+    std::thread m_thread;  // last: starts once the members it uses are made
 };
 
 // The questions loaded a batch at a time: one statement for up to this many numbers.
@@ -799,17 +866,9 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // held whole. Nothing is put in place before the end, so a failure leaves no file.
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
-        // While the thread pool lays out one batch, this thread loads the next and writes the one
-        // before, in order.
-        std::unique_ptr<ExportBatch> laidOut;
-        const auto writeOut = [&](ExportBatch& b) {
-            b.layout.waitForFinished();
-            for (int k = 0; k < b.size(); ++k) {
-                file.append(b.pieces[size_t(k)]);
-                progress.setDone(b.from + k + 1);
-            }
-            position = b.from + b.size();
-        };
+        // The pool lays out a batch while this thread loads the next and the writer writes the
+        // one before, in order.
+        BatchWriter writer(file, progress);
         for (int from = 0; from < total; from += kExportBatch) {
             auto b = std::make_unique<ExportBatch>();
             b->from = from;
@@ -821,45 +880,42 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                 marks += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
                 params.push_back(ids[from + k].trimmed());
             }
-            const db::Rows rows =
-                db.query(QStringLiteral("SELECT ") + KvoQuestionStore::Columns() +
-                             QStringLiteral(" FROM 总题库 WHERE 发表号 IN (") + marks + QStringLiteral(")"),
-                         params);
+            b->rows = db.query(QStringLiteral("SELECT ") + KvoQuestionStore::Columns() +
+                                   QStringLiteral(" FROM 总题库 WHERE 发表号 IN (") + marks + QStringLiteral(")"),
+                               params);
             QHash<QString, const db::Row*> byId;
-            if (rows.ok())
-                for (const db::Row& row : rows) byId.insert(row.value(QStringLiteral("发表号")).toString(), &row);
-            b->questions.resize(size_t(n));
+            if (b->rows.ok())
+                for (const db::Row& row : b->rows) byId.insert(row.value(QStringLiteral("发表号")).toString(), &row);
             for (int k = 0; k < n; ++k) {
                 const QString id = ids[from + k].trimmed();
                 const db::Row* row = byId.value(id);
                 if (!row) {
-                    if (laidOut) laidOut->layout.waitForFinished();
+                    writer.finish();
                     tell(QStringLiteral("第 ") + QString::number(from + k + 1) + QStringLiteral(" 道试题，发表号 = ") +
                          id + QStringLiteral("， Error !"));
                     return;
                 }
-                b->questions[size_t(k)] = KvoQuestionStore::FromRow(*row);
-                if (from + k + 1 == total) lastRow = *row;
+                b->ordered.push_back(row);
             }
+            if (from + n == total) lastRow = *b->ordered.back();
+            b->questions.resize(size_t(n));
             b->pieces.resize(size_t(n));
-            if (txt || rtf) {
-                for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
-                ExportBatch* batch = b.get();
-                b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt](int first) {
-                    QTextDocument doc;
-                    prepareBox(doc, context.font);
-                    for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k)
-                        batch->pieces[size_t(k)] =
-                            layOut(context, doc, batch->questions[size_t(k)], batch->from + k + 1, txt);
-                });
-            }
-            if (laidOut) writeOut(*laidOut);
-            laidOut = std::move(b);
+            for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
+            ExportBatch* batch = b.get();
+            b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt, rtf](int first) {
+                QTextDocument doc;
+                prepareBox(doc, context.font);
+                for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
+                    const QuestionRecord& q = batch->questions[size_t(k)] =
+                        KvoQuestionStore::FromRow(*batch->ordered[size_t(k)]);
+                    if (txt || rtf) batch->pieces[size_t(k)] = layOut(context, doc, q, batch->from + k + 1, txt);
+                }
+            });
+            writer.push(std::move(b));
         }
-        if (laidOut) {
-            writeOut(*laidOut);
-            lastQuestion = std::move(laidOut->questions.back());
-        }
+        writer.finish();
+        position = total;
+        if (ExportBatch* b = writer.last()) lastQuestion = std::move(b->questions.back());
         if (rtf) file.append(u"}");
         done = true;
         onWindowThread([&] { pointer.set(false); });
