@@ -4,8 +4,8 @@
 //
 // The import commits each question of a file on its own: a question that fails is reported
 // and skipped, the others are kept, and a run that ends early keeps what it saved. The export
-// chooses the questions through the scratch table 导出库 and builds the whole file in memory
-// before it writes it in one piece.
+// chooses the questions through the scratch table 导出库 and writes its file as the questions are
+// laid out, putting it in place only once all of it is written.
 #pragma once
 
 #include "core/QuestionRecord.h"
