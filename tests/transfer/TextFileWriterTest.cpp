@@ -84,7 +84,9 @@ TEST_F(TextFileWriterTest, AskingTellingAndRefusingAsTheOnePieceWriter) {
         w.append(c.text);
         EXPECT_EQ(w.commit(), c.written);
         EXPECT_EQ(m_prompts->texts(), c.messages);
-        if (!c.written) EXPECT_EQ(QFile::exists(path) ? readBytes(path) : QByteArray(), c.exists ? "old" : "");
+        if (!c.written) {
+            EXPECT_EQ(QFile::exists(path) ? readBytes(path) : QByteArray(), c.exists ? "old" : "");
+        }
     }
     // A folder that cannot hold the file: the failure with its reason, nothing left behind.
     m_prompts->clear();
