@@ -830,7 +830,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
 
     const auto work = [&](JobProgress& progress) {
         if (options.random) KvoLocal::RefillRandomNumbers({QStringLiteral(" WHERE ( 试卷号 = ? ) "), {paper}});
-        // The run's own connection, opened here: opening a ciphered file takes its key's derivation.
+        // The run's own connection, opened and used on this thread only.
         db::LocalDb db(databaseFile, databaseKey);
         if (!db.isOpen()) {
             tell(readFailure);
