@@ -6,8 +6,10 @@
 //                     own) beside raw sqlite3 inserts of the same 1,200 rows, each committed on
 //                     its own, through one prepared statement on an open connection
 //   BM_Import20000    the same for 20,000 questions in files of at most 1,200, one run a file
-//   BM_ExportTxt/Rtf  1,000 questions of a paper (RTF texts of about 1 KB) exported in paper order
-//                     to a TXT and an RTF file, beside reading the same rows through sqlite3
+//   BM_ExportTxt/Rtf  10,000 questions of a paper (RTF texts of about 1 KB) exported in paper
+//                     order to a TXT and an RTF file through the window's button, beside reading
+//                     the same rows through sqlite3 and writing the same bytes; with the longest
+//                     stall of the window's thread during the export
 // Each iteration undoes its work outside the measured time.
 // Run: bench_transfer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
@@ -19,13 +21,23 @@
 #include "core/KvoQuestionStore.h"
 #include "core/KvoTextRTF.h"
 #include "core/db/LocalDb.h"
+#include "WindowThreadTicks.h"
+#include "transfer/FrmDaoRuChu.h"
 #include "transfer/KvoDaoRuChu.h"
 #include "transfer/KvoTextImport.h"
 
 #include <QApplication>
-#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -192,13 +204,21 @@ BENCHMARK(BM_Import1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 void BM_Import20000(benchmark::State& state) { importFiles(state, 20000); }
 BENCHMARK(BM_Import20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+constexpr int kExportQuestions = 10000;
+
+// The export of a paper of 10,000 questions in paper order, from the click on the window's
+// execute button until the run has ended (the file in place, the end message answered), beside
+// a raw read of the same rows through sqlite3 on the same file plus writing the bytes the export
+// wrote through a QSaveFile, as the export must write them. The longest the window's thread went
+// without turning its loop during the export is kept (stall_ms: the worst of the runs,
+// stall_p50_ms: the median).
 void exportBench(benchmark::State& state, const QString& fileName) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
     {
         db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
         db.begin();
-        for (int i = 1; i <= 1000; ++i) {
+        for (int i = 1; i <= kExportQuestions; ++i) {
             QuestionRecord q;
             q.发表号 = kPaper + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
             q.试卷号 = kPaper;
@@ -212,47 +232,89 @@ void exportBench(benchmark::State& state, const QString& fileName) {
         }
         db.commit();
     }
-    KvoMain::CurrentPaper.总题数 = 1000;
-    KvoDaoRuChu::ExportOptions o;
-    o.random = false;
-    o.countText = QStringLiteral("全 部");
+    KvoLocal::LoadAllClassificationLists();
+    KvoMain::CurrentUser.试卷号 = kPaper;
+    KvoMain::CurrentUser.信誉度 = 8;  // the count choice "全 部"
+    if (!bench::require(state, KvoLocal::LoadCurrentPaper(kPaper), "cannot load the paper")) return;
     const QString path = f.files.filePath(fileName);
+    FrmDaoRuChu window;
+    window.show();
+    const auto child = [&window](const char* name) { return window.findChild<QWidget*>(QString::fromUtf8(name)); };
+    auto* exportMode = qobject_cast<QRadioButton*>(child("OptionDaoChu"));
+    auto* random = qobject_cast<QCheckBox*>(child("CheckKongHang"));
+    auto* count = qobject_cast<QComboBox*>(child("Combo题数"));
+    auto* file = qobject_cast<QLineEdit*>(child("TxtWenJian"));
+    auto* run = qobject_cast<QPushButton*>(child("dcBut执行"));
+    if (!bench::require(state, exportMode && random && count && file && run, "the window's controls are missing"))
+        return;
+    exportMode->click();
+    random->setChecked(false);
+    count->setCurrentIndex(count->findText(QStringLiteral("全 部")));
+    file->setText(path);
+    std::vector<double> stalls;
+    const auto exportOnce = [&] {
+        QFile::remove(path);
+        WindowThreadTicks ticks(1);
+        const double s = bench::timed([&] {
+            run->click();
+            return true;
+        });
+        stalls.push_back(ticks.longestStallMs());
+        return QFileInfo(path).size() > 0 ? s : -1.0;
+    };
+    // The bytes the export writes, for the raw side.
+    if (!bench::require(state, exportOnce() > 0, "the export failed")) return;
+    stalls.clear();
+    QByteArray bytes;
+    {
+        QFile written(path);
+        if (!bench::require(state, written.open(QIODevice::ReadOnly), "cannot read the exported file")) return;
+        bytes = written.readAll();
+    }
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+    const QString rawPath = f.files.filePath(QStringLiteral("raw-") + fileName);
     const bench::RawDb raw = bench::openRaw(f.folder.databaseFile());
     if (!bench::require(state, raw != nullptr, "cannot open the raw connection")) return;
-    const auto rawRead = [&] {
+    const auto rawReadAndWrite = [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw.get(),
-                           "SELECT 问题,选A,选B,选C,选D,选E,答案,解答 FROM 总题库 WHERE 试卷号 = ?1 ORDER BY 排序", -1,
-                           &st, nullptr);
+                           "SELECT 性质,问题,选A,选B,选C,选D,选E,答案,解答 FROM 总题库 WHERE 试卷号 = ?1 ORDER BY 排序",
+                           -1, &st, nullptr);
         const QByteArray p = kPaper.toUtf8();
         sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-        qint64 bytes = 0;
+        qint64 read = 0;
         int rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
-            for (int c = 0; c < 8; ++c) bytes += sqlite3_column_bytes(st, c);
+            for (int c = 0; c < 9; ++c) {
+                sqlite3_column_text(st, c);  // the text, as the program reads it
+                read += sqlite3_column_bytes(st, c);
+            }
         }
         sqlite3_finalize(st);
-        return rows == 1000 && bytes > 0;
+        QSaveFile out(rawPath);
+        return rows == kExportQuestions && read > 0 && out.open(QIODevice::WriteOnly) &&
+               out.write(bytes) == bytes.size() && out.commit();
     };
     const bench::Pair pair = bench::runPaired(
-        state,
+        state, exportOnce,
         [&] {
-            QFile::remove(path);
-            int n = 0;
-            const double s =
-                bench::timed([&] { return KvoDaoRuChu::ExportPaperQuestions(kPaper, path, o, nullptr, &n); });
-            return n == 1000 && QFile::exists(path) ? s : -1.0;
+            QFile::remove(rawPath);
+            return bench::timed(rawReadAndWrite);
         },
-        [&] { return bench::timed(rawRead); }, "the export failed");
-    pair.report(state, benchmark::kMillisecond, "raw_read");
-    pair.reportMedians(state, benchmark::kMillisecond, "raw_read");
+        "the export failed");
+    pair.report(state, benchmark::kMillisecond, "raw_read_write");
+    pair.reportMedians(state, benchmark::kMillisecond, "raw_read_write");
+    if (!stalls.empty()) {
+        state.counters["stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+        state.counters["stall_p50_ms"] = bench::median(stalls);
+    }
 }
 
 void BM_ExportTxt(benchmark::State& state) { exportBench(state, QStringLiteral("导出.txt")); }
 void BM_ExportRtf(benchmark::State& state) { exportBench(state, QStringLiteral("导出.rtf")); }
-BENCHMARK(BM_ExportTxt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_ExportRtf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ExportTxt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ExportRtf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -320,31 +320,147 @@ QString ReadTextFile(const QString& path, QString* error) {
     return DecodeTextFile(bytes, error);
 }
 
-bool WriteTextFile(const QString& text, const QString& path) {
-    if (path.isEmpty()) return false;
+// What a TextFileWriter holds while its text comes in.
+struct TextFileWriter::State {
+    explicit State(const QString& p) : path(p), file(p) {}
+    ~State() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+
+    // Encodes a piece into the buffer: runs of ASCII as their bytes, every other run through one
+    // iconv descriptor kept for the file. A high surrogate that ends the piece waits for the next
+    // one, so a pair split between two pieces is written as the pair.
+    void encode(QStringView text) {
+        if (badLine > 0 || text.isEmpty()) return;
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        if (pending != 0) {
+            const char16_t pair[2] = {pending, s[0]};
+            pending = 0;
+            if (!QChar::isLowSurrogate(pair[1])) {
+                badLine = int(lines) + 1;
+                return;
+            }
+            if (!convertRun(pair, 2)) return;
+            i = 1;
+        }
+        while (i < n) {
+            qsizetype j = i;
+            while (j < n && s[j] < 0x80) ++j;
+            if (j > i) {
+                const qsizetype at = buffer.size();
+                buffer.resize(at + (j - i));
+                std::copy(s + i, s + j, buffer.data() + at);  // ASCII: each unit is its byte
+                lines += std::count(s + i, s + j, u'\n');
+            }
+            i = j;
+            while (j < n && s[j] >= 0x80) ++j;
+            if (j == i) continue;
+            qsizetype end = j;
+            if (end == n && QChar::isHighSurrogate(s[end - 1])) {
+                pending = s[end - 1];
+                --end;
+            }
+            if (end > i && !convertRun(s + i, end - i)) return;
+            i = j;
+        }
+        if (buffer.size() >= kFlushBytes) flush();
+    }
+
+    // One run without ASCII through iconv; false, with the line of the unit it stopped at (no
+    // line feed lies inside such a run), when GB18030 cannot hold it.
+    bool convertRun(const char16_t* run, qsizetype units) {
+        if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("GB18030", "UTF-16LE");
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            badLine = int(lines) + 1;
+            return false;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const qsizetype at = buffer.size();
+        buffer.resize(at + units * 4 + 16);
+        char* src = reinterpret_cast<char*>(const_cast<char16_t*>(run));
+        size_t srcLeft = size_t(units) * 2;
+        char* dst = buffer.data() + at;
+        size_t dstLeft = size_t(units) * 4 + 16;
+        const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1);
+        buffer.resize(dst - buffer.data());
+        if (!ok) badLine = int(lines) + 1;
+        return ok;
+    }
+
+    void flush() {
+        if (!buffer.isEmpty() && writeError.isNull()) {
+            if (!opened) {
+                opened = true;
+                if (!file.open(QIODevice::WriteOnly)) writeError = file.errorString();
+            }
+            if (writeError.isNull() && file.write(buffer) != buffer.size()) writeError = file.errorString();
+        }
+        buffer.clear();
+    }
+
+    static constexpr qsizetype kFlushBytes = 1 << 20;
+    QString path;
+    QSaveFile file;
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    QByteArray buffer;
+    char16_t pending = 0;  // a high surrogate that ended the last piece
+    qint64 lines = 0;      // line feeds encoded so far
+    int badLine = 0;       // the line of the first unit GB18030 cannot hold; 0 none
+    bool opened = false;
+    QString writeError;  // null while the writes succeed
+};
+
+TextFileWriter::TextFileWriter(const QString& path) : m(std::make_unique<State>(path)) {}
+
+TextFileWriter::~TextFileWriter() {
+    if (m->opened) m->file.cancelWriting();
+}
+
+void TextFileWriter::append(QStringView text) {
+    if (!m->path.isEmpty()) m->encode(text);
+}
+
+bool TextFileWriter::commit(const Prompt& prompt) {
+    if (m->path.isEmpty()) return false;
+    const auto say = [&prompt](const QString& text, const QString& title, Prompts::Buttons buttons) {
+        return prompt ? prompt(text, title, buttons) : Prompts::message(text, title, Prompts::Icon::None, buttons);
+    };
     const QString failTitle = QStringLiteral("存储异常！");
     const QString failText = QStringLiteral("存储格式文件时出现异常！可能无修改权限！");
-    if (QFileInfo::exists(path) &&
-        Prompts::message(QStringLiteral("要存储的文件已经存在！是否覆盖此文件？"), QStringLiteral("是否覆盖？"),
-                         Prompts::Icon::None, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
+    if (QFileInfo::exists(m->path) &&
+        say(QStringLiteral("要存储的文件已经存在！是否覆盖此文件？"), QStringLiteral("是否覆盖？"),
+            Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
         return false;
-    QByteArray bytes;
-    int bad = -1;
-    if (!EncodeGb18030(text + TextConstants::LineBreak, bytes, &bad)) {
-        const int line = static_cast<int>(text.left(bad).count(u'\n')) + 1;
-        Prompts::message(failText + TextConstants::TwoLineBreaks +
-                             QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(line),
-                         failTitle);
+    m->encode(TextConstants::LineBreak);
+    if (m->badLine > 0) {
+        say(failText + TextConstants::TwoLineBreaks +
+                QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(m->badLine),
+            failTitle, Prompts::Buttons::Ok);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        Prompts::message(failText + (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why), failTitle);
+    m->flush();
+    if (!m->opened) {  // an empty text: the file is made all the same
+        m->opened = true;
+        if (!m->file.open(QIODevice::WriteOnly)) m->writeError = m->file.errorString();
+    }
+    if (m->writeError.isNull() && !m->file.commit()) m->writeError = m->file.errorString();
+    if (!m->writeError.isNull()) {
+        const QString why = m->writeError;
+        m->file.cancelWriting();
+        say(failText + (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why), failTitle,
+            Prompts::Buttons::Ok);
         return false;
     }
+    m->opened = false;  // committed: nothing to cancel
     return true;
+}
+
+bool WriteTextFile(const QString& text, const QString& path) {
+    TextFileWriter writer(path);
+    writer.append(text);
+    return writer.commit();
 }
 
 namespace {

@@ -6,10 +6,15 @@
 // Texts are UTF-16; a character means one UTF-16 unit. Trimming removes blanks (U+0020) only.
 #pragma once
 
+#include "core/Prompts.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QString>
 #include <QStringView>
+
+#include <functional>
+#include <memory>
 
 namespace KvoTextRTF {
 
@@ -57,6 +62,30 @@ bool WriteTextFile(const QString& text, const QString& path);
 // The GB18030 bytes of a text; false (badIndex at the unit) for a lone surrogate, the only
 // UTF-16 content GB18030 cannot hold.
 bool EncodeGb18030(const QString& text, QByteArray& out, int* badIndex = nullptr);
+
+// WriteTextFile for a text made piece by piece (a whole paper's export, tens of megabytes): each
+// piece is encoded as it comes and written through a QSaveFile, so the text is never held whole,
+// neither as text nor as bytes. commit() then asks, tells and answers exactly as WriteTextFile
+// does for the whole text, in the same order (the overwrite question first, then a character
+// GB18030 cannot hold, then a failure to write), and only then puts the file in place. A writer
+// that is not committed leaves nothing behind. Used on one thread; prompt, when given, shows
+// each message instead of Prompts::message (a worker asks through the window's thread).
+class TextFileWriter {
+public:
+    explicit TextFileWriter(const QString& path);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    void append(QStringView text);
+    using Prompt = std::function<Prompts::Answer(const QString& text, const QString& title, Prompts::Buttons buttons)>;
+    // Appends the closing CR LF and puts the file in place; false as WriteTextFile.
+    bool commit(const Prompt& prompt = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // Two blanks to one until none is left.
 QString CollapseSpaces(const QString& text);

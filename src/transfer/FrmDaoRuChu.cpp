@@ -8,6 +8,7 @@
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "transfer/KvoDaoRuChu.h"
+#include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
@@ -501,7 +502,14 @@ void FrmDaoRuChu::RunTransfer() {
         o.shareText = m_combo比例->currentText();
         KvoDaoRuChu::ExportedQuestion last;
         int exported = 0;
-        KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported, busyPointer());
+        // The reading, the layout and the file run on a worker while the window paints and shows
+        // how many questions are done; the run's own pointer shows the hourglass, never over its
+        // messages.
+        const auto onWorker = [this](const std::function<void(JobProgress&)>& work) {
+            LongWork::OnWorker(
+                this, {QStringLiteral("导出试题"), QStringLiteral("正在导出当前试卷的试题……"), false, false}, work);
+        };
+        KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported, busyPointer(), onWorker);
         if (exported > 0) {
             showQuestion(last.question);
             // The field boxes as the row holds them: a column without a value shows its default.

@@ -1,6 +1,7 @@
 #include "transfer/KvoDaoRuChu.h"
 
 #include "core/Clock.h"
+#include "core/JobProgress.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
@@ -19,18 +20,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
+#include <QCoreApplication>
 #include <QMutex>
 #include <QTextDocument>
+#include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace KvoDaoRuChu {
@@ -64,6 +74,17 @@ void loadStored(QTextDocument& doc, const QString& stored) {
 
 QString withCrLf(QString text) {
     return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), kCrLf);
+}
+
+// What a rich box shows for a stored text, with doc as the box when the text is RTF.
+QString plainOf(QTextDocument& doc, const QString& stored) {
+    if (!RtfReader::isRtf(stored)) {
+        QString t = stored;
+        t.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n');
+        return withCrLf(t);
+    }
+    loadStored(doc, stored);
+    return withCrLf(doc.toPlainText());
 }
 
 void setError(QString* error, const QString& text) {
@@ -128,16 +149,7 @@ constexpr int kMaxQuestionSequence = 9999;
 
 QString PlainTextToRtf(const QString& text) { return RtfWriter::writePlain(text, QGuiApplication::font()); }
 
-QString StoredToPlainText(const QString& stored) {
-    if (!RtfReader::isRtf(stored)) {
-        QString t = stored;
-        t.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n');
-        return withCrLf(t);
-    }
-    QTextDocument& doc = scratch();
-    loadStored(doc, stored);
-    return withCrLf(doc.toPlainText());
-}
+QString StoredToPlainText(const QString& stored) { return plainOf(scratch(), stored); }
 
 QString StoredToRtf(const QString& stored) {
     QTextDocument& doc = scratch();
@@ -538,42 +550,54 @@ QString ConvertToRtfFragment(const QString& text) { return KvoTextRTF::TrimRtfFr
 
 namespace {
 
-// The fragment of a fixed label, made once.
-const QString& labelFragment(const QString& label) {
-    static QHash<QString, QString> made;
-    auto it = made.constFind(label);
-    if (it == made.constEnd()) it = made.insert(label, ConvertToRtfFragment(label));
-    return *it;
-}
+// What every question of one export shares, made once on the caller's thread: the font of the
+// rich boxes, the writer of plain text as RTF in that font and the fragments of the fixed
+// labels. Only read afterwards, so the questions can be laid out on several threads at once.
+struct ExportContext {
+    explicit ExportContext(const ExportOptions& o) : options(o) {
+        const QString labels[5] = {QStringLiteral("A、 "), QStringLiteral("B、 "), QStringLiteral("C、 "),
+                                   QStringLiteral("D、 "), QStringLiteral("E、 ")};
+        for (int i = 0; i < 5; ++i) {
+            letters[i] = labels[i];
+            letterFragments[i] = fragment(labels[i]);
+        }
+        answerFragment = fragment(QStringLiteral("答案： "));
+        explanationFragment = fragment(QStringLiteral("解答： "));
+    }
+    // ConvertToRtfFragment in the run's font.
+    QString fragment(const QString& text) const { return KvoTextRTF::TrimRtfFragment(rtf.write(text)); }
 
-// A stored text read once: what the box shows and, when asked for, its RTF.
+    ExportOptions options;
+    QFont font = QGuiApplication::font();
+    RtfWriter::PlainWriter rtf{font};
+    QString letters[5], letterFragments[5];
+    QString answerFragment, explanationFragment;
+};
+
+// A stored text read once, with doc as its rich box: what the box shows and, when asked for,
+// its RTF.
 struct Rendered {
     QString plain, rtf;
 };
-Rendered render(const QString& stored, bool withRtf) {
-    if (!withRtf) return {StoredToPlainText(stored), {}};
-    QTextDocument& doc = scratch();
+Rendered render(QTextDocument& doc, const QString& stored, bool withRtf) {
+    if (!withRtf) return {plainOf(doc, stored), {}};
     loadStored(doc, stored);
     return {withCrLf(doc.toPlainText()), RtfWriter::write(doc)};
 }
 
-}  // namespace
-
-QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& o) {
+// FormatExportQuestion with doc as the rich boxes (its default font the run's).
+QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord& q, int position, bool txt) {
     using KvoTextRTF::NormalizeExportText;
-    const bool txt = kind == QStringLiteral("TXT");
-    if (!txt && kind != QStringLiteral("RTF")) return {};
+    const ExportOptions& o = c.options;
     const int b = q.type();
     const QString tag = TypeTag(b);
     const QString number = QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0')) + QStringLiteral("、 ");
-    const QString letters[5] = {QStringLiteral("A、 "), QStringLiteral("B、 "), QStringLiteral("C、 "),
-                                QStringLiteral("D、 "), QStringLiteral("E、 ")};
     const QString eight(QChar(8));
     const bool choices = b >= 1 && b <= 13;
     // A true/false question has its two lines A and B only, whatever stands in 选C to 选E.
     const int choiceLines = b == KvoGeShi::TrueFalse ? 2 : 5;
-    const Rendered question = render(q.问题, !txt);
-    const Rendered explanation = o.withExplanations ? render(q.解答, !txt) : Rendered();
+    const Rendered question = render(doc, q.问题, !txt);
+    const Rendered explanation = o.withExplanations ? render(doc, q.解答, !txt) : Rendered();
     const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
     QString t;
     if (txt) {
@@ -582,8 +606,8 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
         t += NormalizeExportText(question.plain) + tag + kCrLf;
         if (choices) {
             for (int i = 0; i < choiceLines; ++i) {
-                const QString choice = NormalizeExportText(StoredToPlainText(q.choice(i)));
-                if (i < 2 || choice > eight) t += letters[i] + choice + kCrLf;
+                const QString choice = NormalizeExportText(plainOf(doc, q.choice(i)));
+                if (i < 2 || choice > eight) t += c.letters[i] + choice + kCrLf;
             }
         }
         if (o.withAnswers) t += QStringLiteral("答案： ") + NormalizeExportText(TrimSpaces(q.答案)) + kCrLf;
@@ -591,17 +615,31 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
         return t;
     }
     const QString label = o.numbered ? kCrLf + number + tag : QStringLiteral(" ") + kCrLf + tag;
-    t = ConvertToRtfFragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
+    t = c.fragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
     if (choices) {
         for (int i = 0; i < choiceLines; ++i) {
-            const Rendered choice = render(q.choice(i), true);
+            const Rendered choice = render(doc, q.choice(i), true);
             if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
-            t += labelFragment(letters[i]) + choice.rtf;
+            t += c.letterFragments[i] + choice.rtf;
         }
     }
-    if (o.withAnswers) t += labelFragment(QStringLiteral("答案： ")) + PlainTextToRtf(TrimSpaces(q.答案));
-    if (hasExplanation) t += labelFragment(QStringLiteral("解答： ")) + explanation.rtf;
+    if (o.withAnswers) t += c.answerFragment + c.rtf.write(TrimSpaces(q.答案));
+    if (hasExplanation) t += c.explanationFragment + explanation.rtf;
     return t;
+}
+
+// A document to serve as the rich boxes of one thread's questions.
+void prepareBox(QTextDocument& doc, const QFont& font) {
+    doc.setUndoRedoEnabled(false);
+    doc.setDefaultFont(font);
+}
+
+}  // namespace
+
+QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& o) {
+    const bool txt = kind == QStringLiteral("TXT");
+    if (!txt && kind != QStringLiteral("RTF")) return {};
+    return layOut(ExportContext(o), scratch(), q, position, txt);
 }
 
 QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
@@ -626,10 +664,115 @@ QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
     return out;
 }
 
+namespace {
+
+// Runs f on the window's thread and gives its result: at once when called there, otherwise
+// through the window's event loop while the worker waits (a message the user reads, or a
+// question the user answers, before the run goes on).
+template <class F>
+auto onWindowThread(F f) -> decltype(f()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return f();
+    if constexpr (std::is_void_v<decltype(f())>) {
+        QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+    } else {
+        decltype(f()) result{};
+        QMetaObject::invokeMethod(
+            app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+// A message of the export (OK button, no title of its own), from whichever thread runs it.
+void tell(const QString& text) {
+    onWindowThread([&] { say(text); });
+}
+
+// One batch of the chosen questions: their rows, their records and pieces of the file, and the
+// layout of those on the thread pool.
+struct ExportBatch {
+    int from = 0;  // the position of the first question, from 0
+    db::Rows rows;
+    std::vector<const db::Row*> ordered;  // the row of each position
+    std::vector<QuestionRecord> questions;
+    std::vector<QString> pieces;
+    QList<int> chunks;  // the first question of each layout task
+    QFuture<void> layout;
+    int size() const { return int(ordered.size()); }
+};
+
+// Writes the batches' pieces to the file in order, on a thread of its own, each batch once the
+// pool has laid it out, while the caller loads the next ones; reports each question written. At
+// most kAhead batches wait, so the memory stays bounded whatever the size of the paper.
+class BatchWriter {
+public:
+    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress)
+        : m_file(file), m_progress(progress), m_thread([this] { run(); }) {}
+    ~BatchWriter() { finish(); }
+    BatchWriter(const BatchWriter&) = delete;
+    BatchWriter& operator=(const BatchWriter&) = delete;
+
+    void push(std::unique_ptr<ExportBatch> b) {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kAhead; });
+        m_queue.push_back(std::move(b));
+        m_ready.notify_one();
+    }
+    // Returns once every batch pushed is written.
+    void finish() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_ready.notify_one();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // The last batch written (after finish).
+    ExportBatch* last() const { return m_last.get(); }
+
+private:
+    void run() {
+        for (;;) {
+            std::unique_ptr<ExportBatch> b;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_closed; });
+                if (m_queue.empty()) return;
+                b = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_room.notify_one();
+            }
+            b->layout.waitForFinished();
+            for (int k = 0; k < b->size(); ++k) {
+                m_file.append(b->pieces[size_t(k)]);
+                m_progress.setDone(b->from + k + 1);
+            }
+            m_last = std::move(b);
+        }
+    }
+
+    static constexpr size_t kAhead = 3;
+    KvoTextRTF::TextFileWriter& m_file;
+    JobProgress& m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<std::unique_ptr<ExportBatch>> m_queue;
+    bool m_closed = false;
+    std::unique_ptr<ExportBatch> m_last;
+    std::thread m_thread;  // last: starts once the members it uses are made
+};
+
+// The questions loaded a batch at a time: one statement for up to this many numbers.
+constexpr int kExportBatch = 256;
+// The questions of a batch laid out by the thread pool, this many to a task (and a document).
+constexpr int kLayoutChunk = 16;
+
+}  // namespace
+
 bool ClearExportTable(db::Db& db, QString* error) {
     if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
     setError(error, db.lastError());
-    say(QStringLiteral("导出试题时，清理本地数据库出现异常！"));
+    tell(QStringLiteral("导出试题时，清理本地数据库出现异常！"));
     return false;
 }
 
@@ -642,12 +785,12 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
                 params) >= 0)
         return true;
     setError(error, db.lastError());
-    say(QStringLiteral("导出试题，设置本地数据库的导出数据时，出现异常！"));
+    tell(QStringLiteral("导出试题，设置本地数据库的导出数据时，出现异常！"));
     return false;
 }
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
-                          ExportedQuestion* last, int* exported, const BusyPointer& busy) {
+                          ExportedQuestion* last, int* exported, const BusyPointer& busy, const WorkRunner& runner) {
     BusyScope pointer(busy);
     const QString paper = TrimSpaces(rawPaper);
     const QString path = TrimSpaces(rawPath);
@@ -663,7 +806,6 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
     const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
     QString fillOrder, readOrder, headerLine;
     if (options.random) {
-        KvoLocal::RefillRandomNumbers({QStringLiteral(" WHERE ( 试卷号 = ? ) "), {paper}});
         headerLine = kCrLf + QStringLiteral("---  ( 随机导出 ") + QString::number(s + o) + QStringLiteral(" 道试题 )");
         fillOrder = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
         readOrder = QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC ");
@@ -671,61 +813,133 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         headerLine = kCrLf + QStringLiteral("---  ( 顺序导出 ") + QString::number(s + o) + QStringLiteral(" 道试题 )");
         fillOrder = readOrder = QStringLiteral(" ORDER BY 排序 ASC, abs(性质) ASC ");
     }
+    // What the work needs of the shared records, read here: the work itself touches none of them
+    // and may run on a worker; its messages and questions come back to this thread.
+    const bool rtf = kind == QStringLiteral("RTF");
+    const bool txt = kind == QStringLiteral("TXT");
+    const ExportContext context(options);
     const QString header = QStringLiteral("试卷名：") + CurrentPaper.名称 + headerLine + kCrLf;
-    QString text = kind == QStringLiteral("RTF")
-                       ? QStringLiteral("{\\rtf1 ") + KvoBanBen::VersionRecord.格式串 + PlainTextToRtf(header)
-                       : header;
-
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) {
-        say(readFailure);
-        return false;
-    }
-    {
-        db::Transaction tx(db);
-        const bool filled =
-            tx.active() && ClearExportTable(db) &&
-            FillExportTable(
-                db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) ") + fillOrder, {paper}},
-                s) &&
-            FillExportTable(db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) ") + fillOrder, {paper}}, o);
-        if (!filled || !tx.commit()) {
-            say(readFailure);
-            return false;
-        }
-    }
-    const db::Rows rows = db.query(QStringLiteral("SELECT 用户号,试卷号,发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
-                                       readOrder + QStringLiteral(" LIMIT ?"),
-                                   {s + o});
-    if (!rows.ok()) {
-        say(readFailure);
-        return false;
-    }
+    const QString head =
+        rtf ? QStringLiteral("{\\rtf1 ") + KvoBanBen::VersionRecord.格式串 + context.rtf.write(header) : header;
+    const QString databaseFile = KvoMain::DatabaseFile;
+    const QString databaseKey = KvoMain::DatabasePassword;
+    bool done = false;
     int position = 0;
     db::Row lastRow;
-    for (const db::Row& row : rows) {
-        ++position;
-        const QString id = row.value(QStringLiteral("发表号")).toString();
-        db::Row stored;
-        if (!KvoQuestionStore::LoadRow(db, id.trimmed(), stored)) {
-            say(QStringLiteral("第 ") + QString::number(position) + QStringLiteral(" 道试题，发表号 = ") +
-                id.trimmed() + QStringLiteral("， Error !"));
-            return false;
+    QuestionRecord lastQuestion;
+
+    const auto work = [&](JobProgress& progress) {
+        if (options.random) KvoLocal::RefillRandomNumbers({QStringLiteral(" WHERE ( 试卷号 = ? ) "), {paper}});
+        // The run's own connection, opened and used on this thread only.
+        db::LocalDb db(databaseFile, databaseKey);
+        if (!db.isOpen()) {
+            tell(readFailure);
+            return;
         }
-        const QuestionRecord q = KvoQuestionStore::FromRow(stored);
-        text += FormatExportQuestion(q, position, kind, options);
-        if (last) {
-            last->question = q;
-            lastRow = std::move(stored);
+        {
+            db::Transaction tx(db);
+            const bool filled =
+                tx.active() && ClearExportTable(db) &&
+                FillExportTable(
+                    db,
+                    {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) ") + fillOrder, {paper}},
+                    s) &&
+                FillExportTable(db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) ") + fillOrder, {paper}},
+                                o);
+            if (!filled || !tx.commit()) {
+                tell(readFailure);
+                return;
+            }
+        }
+        const db::Rows chosen = db.query(
+            QStringLiteral("SELECT 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder + QStringLiteral(" LIMIT ?"),
+            {s + o});
+        if (!chosen.ok()) {
+            tell(readFailure);
+            return;
+        }
+        QStringList ids;
+        for (const db::Row& row : chosen) ids << row.at(0).toString();
+        const int total = int(ids.size());
+        progress.setTotal(total);
+        // The file is written as its questions are laid out: the text of a large paper is never
+        // held whole. Nothing is put in place before the end, so a failure leaves no file.
+        KvoTextRTF::TextFileWriter file(path);
+        file.append(head);
+        // The pool lays out a batch while this thread loads the next and the writer writes the
+        // one before, in order.
+        BatchWriter writer(file, progress);
+        for (int from = 0; from < total; from += kExportBatch) {
+            auto b = std::make_unique<ExportBatch>();
+            b->from = from;
+            const int n = std::min(kExportBatch, total - from);
+            // The batch's rows in one statement, then in the order of 导出库.
+            QString marks;
+            db::Params params;
+            for (int k = 0; k < n; ++k) {
+                marks += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+                params.push_back(ids[from + k].trimmed());
+            }
+            b->rows = db.query(QStringLiteral("SELECT ") + KvoQuestionStore::Columns() +
+                                   QStringLiteral(" FROM 总题库 WHERE 发表号 IN (") + marks + QStringLiteral(")"),
+                               params);
+            QHash<QString, const db::Row*> byId;
+            if (b->rows.ok())
+                for (const db::Row& row : b->rows) byId.insert(row.value(QStringLiteral("发表号")).toString(), &row);
+            for (int k = 0; k < n; ++k) {
+                const QString id = ids[from + k].trimmed();
+                const db::Row* row = byId.value(id);
+                if (!row) {
+                    writer.finish();
+                    tell(QStringLiteral("第 ") + QString::number(from + k + 1) + QStringLiteral(" 道试题，发表号 = ") +
+                         id + QStringLiteral("， Error !"));
+                    return;
+                }
+                b->ordered.push_back(row);
+            }
+            if (from + n == total) lastRow = *b->ordered.back();
+            b->questions.resize(size_t(n));
+            b->pieces.resize(size_t(n));
+            for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
+            ExportBatch* batch = b.get();
+            b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt, rtf](int first) {
+                QTextDocument doc;
+                prepareBox(doc, context.font);
+                for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
+                    const QuestionRecord& q = batch->questions[size_t(k)] =
+                        KvoQuestionStore::FromRow(*batch->ordered[size_t(k)]);
+                    if (txt || rtf) batch->pieces[size_t(k)] = layOut(context, doc, q, batch->from + k + 1, txt);
+                }
+            });
+            writer.push(std::move(b));
+        }
+        writer.finish();
+        position = total;
+        if (ExportBatch* b = writer.last()) lastQuestion = std::move(b->questions.back());
+        if (rtf) file.append(u"}");
+        done = true;
+        onWindowThread([&] { pointer.set(false); });
+        const auto prompt = [](const QString& text, const QString& title, Prompts::Buttons buttons) {
+            return onWindowThread(
+                [&] { return quietly([&] { return Prompts::message(text, title, Prompts::Icon::None, buttons); }); });
+        };
+        if (file.commit(prompt))
+            tell(QStringLiteral("成功导出了 ") + QString::number(total) + QStringLiteral(" 道试题。 OK ！"));
+    };
+    if (runner) {
+        runner(work);
+    } else {
+        JobProgress progress;
+        work(progress);
+    }
+    if (done) {
+        if (exported) *exported = position;
+        if (last && position > 0) {
+            last->question = std::move(lastQuestion);
+            last->fields = ExportFieldTexts(lastRow);
         }
     }
-    if (last && position > 0) last->fields = ExportFieldTexts(lastRow);
-    if (kind == QStringLiteral("RTF")) text += u'}';
-    if (exported) *exported = position;
-    pointer.set(false);
-    if (KvoTextRTF::WriteTextFile(text, path))
-        say(QStringLiteral("成功导出了 ") + QString::number(position) + QStringLiteral(" 道试题。 OK ！"));
-    return true;
+    return done;
 }
 
 }  // namespace KvoDaoRuChu

@@ -4,8 +4,8 @@
 //
 // The import commits each question of a file on its own: a question that fails is reported
 // and skipped, the others are kept, and a run that ends early keeps what it saved. The export
-// chooses the questions through the scratch table 导出库 and builds the whole file in memory
-// before it writes it in one piece.
+// chooses the questions through the scratch table 导出库 and writes its file as the questions are
+// laid out, putting it in place only once all of it is written.
 #pragma once
 
 #include "core/QuestionRecord.h"
@@ -17,6 +17,8 @@
 #include <QString>
 
 #include <functional>
+
+class JobProgress;
 
 namespace KvoDaoRuChu {
 
@@ -136,11 +138,18 @@ struct ExportedQuestion {
 bool ClearExportTable(db::Db& db, QString* error = nullptr);
 bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error = nullptr);
 
+// Runs the database and file work of a run, reporting its progress: the window hands it to a
+// worker through its long-work door; without a runner the work runs on the caller's thread.
+using WorkRunner = std::function<void(const std::function<void(JobProgress&)>& work)>;
+
 // The export of the paper's questions to path, with its confirmation and messages. True once
-// the text is complete and handed to WriteTextFile, whether or not the file was written;
+// the text is complete and handed to the file's writer, whether or not the file was written;
 // false when the user declines, a question cannot be read or a database step fails. last, when
-// given, receives the last question exported.
+// given, receives the last question exported. The confirmation is asked on the caller's thread;
+// the rest runs through runner (the questions done of the chosen ones as its progress), its
+// messages and the overwrite question shown on the caller's thread, in the order of the run.
 bool ExportPaperQuestions(const QString& paper, const QString& path, const ExportOptions& options,
-                          ExportedQuestion* last = nullptr, int* exported = nullptr, const BusyPointer& busy = {});
+                          ExportedQuestion* last = nullptr, int* exported = nullptr, const BusyPointer& busy = {},
+                          const WorkRunner& runner = {});
 
 }  // namespace KvoDaoRuChu

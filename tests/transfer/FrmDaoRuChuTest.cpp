@@ -5,6 +5,8 @@
 #include "core/KvoJiaMiStr.h"
 #include "transfer/FrmDaoRuChu.h"
 #include "transfer/TransferWindows.h"
+#include "WindowThreadTicks.h"
+#include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <memory>
 
@@ -333,6 +337,67 @@ TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
     EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
     EXPECT_EQ(text(u"txtFaBiaoID"_qs), q.发表号);
     EXPECT_EQ(get<RichTextBox>(u"RtxtBox2"_qs)->Text(), u"甲"_qs);
+}
+
+TEST_F(FrmDaoRuChuTest, TheExportWorksOnAWorkerWhileTheWindowTurnsAndSpeaksOnTheWindowsThread) {
+    ASSERT_TRUE(m_db.begin());
+    for (int i = 1; i <= 40; ++i) {
+        QuestionRecord q = singleChoice();
+        q.发表号 = paper() + u"%1"_qs.arg(i, 4, 10, QLatin1Char('0'));
+        q.排序 = i * 10;
+        q.问题 = KvoDaoRuChu::PlainTextToRtf(u"问%1"_qs.arg(i));
+        ASSERT_TRUE(KvoQuestionStore::Save(m_db, q));
+    }
+    ASSERT_TRUE(m_db.commit());
+    struct ShowAtOnce {
+        ShowAtOnce() { LongWork::SetShowDelay(0); }
+        ~ShowAtOnce() { LongWork::SetShowDelay(400); }
+    } showAtOnce;
+    open();
+    click(u"OptionDaoChu"_qs);
+    get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);
+    // The file is there already: the run asks whether to overwrite it once the text is made.
+    const QString path = writeFile(u"导出.txt"_qs, u"旧的"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
+    QStringList asked;  // each prompt, and whether the window's thread showed it
+    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+        asked << r.text.section(u'\r', 0, 0) +
+                     (QThread::currentThread() == qApp->thread() ? u" | 窗口"_qs : u" | 其它"_qs);
+    });
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    {
+        WindowThreadTicks ticks;
+        click(u"dcBut执行"_qs);
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    EXPECT_EQ(asked, QStringList({u"按你的设置，将导出 60 道单选题；40 道其它题。 | 窗口"_qs,
+                                  u"要存储的文件已经存在！是否覆盖此文件？ | 窗口"_qs,
+                                  u"成功导出了 40 道试题。 OK ！ | 窗口"_qs}));
+    // The progress line counts the questions written, one by one up to the total.
+    ASSERT_EQ(progressed.count(), 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(progressed[i][0].toString(), u"导出试题"_qs);
+        EXPECT_EQ(progressed[i][1].toLongLong(), i + 1);
+        EXPECT_EQ(progressed[i][2].toLongLong(), 40);
+    }
+    const QString written = KvoTextRTF::ReadTextFile(path);
+    EXPECT_TRUE(
+        written.startsWith(u"试卷名：样例试卷\r\n---  ( 顺序导出 100 道试题 )\r\n \r\n001、 问1 [单选题]\r\n"_qs));
+    EXPECT_TRUE(written.endsWith(u" \r\n040、 问40 [单选题]\r\nA、 甲\r\nB、 \r\n答案： A\r\n\r\n"_qs));
+    // The window shows the last question exported.
+    EXPECT_EQ(text(u"txtFaBiaoID"_qs), paper() + u"0040"_qs);
+    EXPECT_EQ(get<RichTextBox>(u"RtxtBox1"_qs)->Text(), u"问40"_qs);
+
+    // A step that fails on the worker: its messages, in the run's order, on the window's thread,
+    // and the old file stays.
+    failOn(u"INSERT"_qs, u"导出库"_qs);
+    asked.clear();
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(asked, QStringList({u"按你的设置，将导出 60 道单选题；40 道其它题。 | 窗口"_qs,
+                                  u"导出试题，设置本地数据库的导出数据时，出现异常！ | 窗口"_qs,
+                                  u"读取本地数据库中的试题时，出现错误! | 窗口"_qs}));
+    EXPECT_EQ(KvoTextRTF::ReadTextFile(path), written);
 }
 
 TEST_F(FrmDaoRuChuTest, TheProgramRegistersTheWindowForTheHomeWindowsDoor) {

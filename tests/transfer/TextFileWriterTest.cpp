@@ -1,0 +1,99 @@
+// The export's file written piece by piece: the same bytes as the whole text encoded at once,
+// wherever the pieces are cut (also between the two halves of a surrogate pair), and the same
+// questions and messages as the one-piece writer, in its order.
+#include "TransferFixture.h"
+
+#include <QFile>
+
+using KvoTextRTF::TextFileWriter;
+
+class TextFileWriterTest : public TransferFixture {};
+
+TEST_F(TextFileWriterTest, PiecesCutAnywhereGiveTheBytesOfTheWholeText) {
+    const QString texts[] = {
+        QString(),
+        u"ASCII only {\\rtf1 \\par}\r\n"_qs,
+        u"中文与 ASCII 交替，全角　空格"_qs,
+        u"四字节 𠮷𩸽 与 emoji 😀 在行末😀"_qs,
+        u"第一行\r\n第二行 𠮷\r\n\r\n"_qs + QString(3000, u'字') + u"\r\nend"_qs,
+        u"€ ¤ · — ― 〜 ～ ・ 、 。 ｡ "_qs,
+    };
+    for (const QString& text : texts) {
+        QByteArray want;
+        ASSERT_TRUE(KvoTextRTF::EncodeGb18030(text + u"\r\n"_qs, want));
+        // Whole, one unit a piece, and cut at every third unit (which splits the pairs).
+        for (const int cut : {int(text.size()) + 1, 1, 3}) {
+            SCOPED_TRACE(text.left(12).toStdString() + " cut " + std::to_string(cut));
+            const QString path = file(u"w%1.txt"_qs.arg(cut));
+            QFile::remove(path);
+            TextFileWriter w(path);
+            for (qsizetype i = 0; i < text.size(); i += cut) w.append(QStringView(text).mid(i, cut));
+            ASSERT_TRUE(w.commit());
+            EXPECT_EQ(readBytes(path), want);
+        }
+    }
+    EXPECT_TRUE(m_prompts->records().empty());
+}
+
+TEST_F(TextFileWriterTest, AskingTellingAndRefusingAsTheOnePieceWriter) {
+    const QString lone = u"第一行\r\n第二行"_qs + QChar(0xD800) + u"后"_qs;
+    const QString high = u"a\nb\nc"_qs + QChar(0xD83D);  // a high surrogate that ends the text
+    const struct {
+        const char* name;
+        QString text;
+        bool exists;
+        Prompts::Answer overwrite;
+        QStringList messages;
+        bool written;
+    } cases[] = {
+        {"a new file", u"新"_qs, false, Prompts::Answer::Yes, {}, true},
+        {"overwrite agreed",
+         u"新"_qs,
+         true,
+         Prompts::Answer::Yes,
+         {u"要存储的文件已经存在！是否覆盖此文件？"_qs},
+         true},
+        {"overwrite refused",
+         u"新"_qs,
+         true,
+         Prompts::Answer::No,
+         {u"要存储的文件已经存在！是否覆盖此文件？"_qs},
+         false},
+        {"a lone surrogate on line 2",
+         lone,
+         true,
+         Prompts::Answer::Yes,
+         {u"要存储的文件已经存在！是否覆盖此文件？"_qs,
+          u"存储格式文件时出现异常！可能无修改权限！\r\n\r\n第 2 行有无法存为GB18030的字符（不成对的代理项）。"_qs},
+         false},
+        {"a high surrogate at the end on line 3",
+         high,
+         false,
+         Prompts::Answer::Yes,
+         {u"存储格式文件时出现异常！可能无修改权限！\r\n\r\n第 3 行有无法存为GB18030的字符（不成对的代理项）。"_qs},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(u"t.txt"_qs);
+        QFile::remove(path);
+        if (c.exists) writeBytes(u"t.txt"_qs, "old");
+        m_prompts->clear();
+        m_prompts->answer(c.overwrite);
+        TextFileWriter w(path);
+        w.append(c.text);
+        EXPECT_EQ(w.commit(), c.written);
+        EXPECT_EQ(m_prompts->texts(), c.messages);
+        if (!c.written) {
+            EXPECT_EQ(QFile::exists(path) ? readBytes(path) : QByteArray(), c.exists ? "old" : "");
+        }
+    }
+    // A folder that cannot hold the file: the failure with its reason, nothing left behind.
+    m_prompts->clear();
+    TextFileWriter w(file(u"无此目录/t.txt"_qs));
+    w.append(u"x"_qs);
+    EXPECT_FALSE(w.commit());
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_TRUE(m_prompts->last().text.startsWith(u"存储格式文件时出现异常！可能无修改权限！\r\n\r\n"_qs));
+    EXPECT_EQ(m_prompts->last().title, u"存储异常！"_qs);
+}
