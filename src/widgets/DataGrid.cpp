@@ -187,22 +187,34 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridMo
 
 void DataGrid::setColumns(const QVector<GridColumn>& columns) {
     m_model->setColumns(columns);
+    measureColumns();
     applyColumns();
 }
 
-void DataGrid::applyColumns() {
+void DataGrid::measureColumns() {
     const auto& cols = m_model->columns();
-    for (int i = 0; i < cols.size(); ++i) {
+    m_widths.resize(static_cast<std::size_t>(cols.size()));
+    // The design width, or wider where the header's font needs more for the whole caption.
+    for (int i = 0; i < cols.size(); ++i)
+        m_widths[static_cast<std::size_t>(i)] = std::max(Twips::TwipsToPixels(cols[i].widthTwips), captionWidth(i));
+}
+
+void DataGrid::applyColumns() {
+    // A new data source resets the header's sections: the columns' states and widths go back.
+    const auto& cols = m_model->columns();
+    for (int i = 0; i < cols.size() && i < static_cast<int>(m_widths.size()); ++i) {
         setColumnHidden(i, !cols[i].visible);
-        // The design width, or wider where the header's font needs more for the whole caption.
-        setColumnWidth(i, std::max(Twips::TwipsToPixels(cols[i].widthTwips), captionWidth(i)));
+        setColumnWidth(i, m_widths[static_cast<std::size_t>(i)]);
     }
 }
 
 void DataGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     // A new font or style measures the captions anew.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) applyColumns();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measureColumns();
+        applyColumns();
+    }
 }
 
 int DataGrid::captionWidth(int position) const {

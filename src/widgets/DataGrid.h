@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 namespace db {
 class Recordset;
@@ -129,6 +130,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The columns' widths in pixels, measured once for the captions and the font.
+    void measureColumns();
     void applyColumns();
     DataGridModel* m_model;
+    std::vector<int> m_widths;  // by position
 };
