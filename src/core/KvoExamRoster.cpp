@@ -9,14 +9,23 @@ namespace KvoExamRoster {
 
 namespace {
 
+QString columnList(const QStringList& columns) { return columns.join(QLatin1Char(',')); }
+
 // One call on db, connected first when it is not open; a failure's reason in the user's words,
-// naming the column written when there is one.
-db::Rows callOn(db::RemoteDb& db, const QString& sql, const db::Params& params, QString* error,
-                const QString& column = QString()) {
+// naming the column written when there is one. ask runs the statement: a query of converted rows
+// or of the answer as it came.
+template <typename Answer, typename Ask>
+Answer askOn(db::RemoteDb& db, const Ask& ask, QString* error, const QString& column) {
     if (!db.isOpen()) db.open(KvoBiaoZhun::RemoteConnectionString);
-    db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
+    Answer r = db.isOpen() ? ask(db) : Answer::failure(db.lastError());
     if (!r.ok() && error) *error = KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error(), column);
     return r;
+}
+
+db::Rows callOn(db::RemoteDb& db, const QString& sql, const db::Params& params, QString* error,
+                const QString& column = QString()) {
+    return askOn<db::Rows>(
+        db, [&](db::RemoteDb& d) { return d.query(sql, params); }, error, column);
 }
 
 // One call on a connection of its own.
@@ -25,7 +34,33 @@ db::Rows call(const QString& sql, const db::Params& params, QString* error, cons
     return callOn(db, sql, params, error, column);
 }
 
-QString columnList(const QStringList& columns) { return columns.join(QLatin1Char(',')); }
+// A read: it changes nothing on the server, so it may run a second time when the connection
+// taken from the pool turns out broken. The mark goes with this statement only.
+template <typename Answer, typename Ask>
+Answer readOnWith(db::RemoteDb& db, const Ask& ask, QString* error) {
+    db.setRepeatable(true);
+    Answer r = askOn<Answer>(db, ask, error, QString());
+    db.setRepeatable(false);
+    return r;
+}
+
+db::Rows readOn(db::RemoteDb& db, const QString& sql, const db::Params& params, QString* error) {
+    return readOnWith<db::Rows>(
+        db, [&](db::RemoteDb& d) { return d.query(sql, params); }, error);
+}
+
+db::Rows read(const QString& sql, const db::Params& params, QString* error) {
+    db::RemoteDb db;
+    return readOn(db, sql, params, error);
+}
+
+QString examineeQuery() {
+    return QStringLiteral("SELECT %1 FROM zv_exam_examinee_rows(?, ?, ?)").arg(columnList(ExamineeColumns()));
+}
+
+db::Params examineeParams(const QString& category, bool byRank) {
+    return {KvoSqlKu::SessionToken(), category.isEmpty() ? db::Value() : db::Value(category), byRank};
+}
 
 }  // namespace
 
@@ -48,7 +83,7 @@ const QStringList& ExamineeColumns() {
 }
 
 db::Rows CategoryRows(QString* error) {
-    return call(QStringLiteral("SELECT %1 FROM zv_exam_category_rows(?)").arg(columnList(CategoryColumns())),
+    return read(QStringLiteral("SELECT %1 FROM zv_exam_category_rows(?)").arg(columnList(CategoryColumns())),
                 {KvoSqlKu::SessionToken()}, error);
 }
 
@@ -59,7 +94,7 @@ bool CategoryNames(QStringList& out, QString* error) {
 
 bool CategoryNames(db::RemoteDb& db, QStringList& out, QString* error) {
     out.clear();
-    const db::Rows r = callOn(db, QStringLiteral("SELECT 考类 FROM zv_exam_category_rows(?) WHERE 考类 > ' '"),
+    const db::Rows r = readOn(db, QStringLiteral("SELECT 考类 FROM zv_exam_category_rows(?) WHERE 考类 > ' '"),
                               {KvoSqlKu::SessionToken()}, error);
     for (const db::Row& row : r) out << row.at(0).toString();
     return r.ok();
@@ -86,9 +121,17 @@ db::Rows ExamineeRows(const QString& category, bool byRank, QString* error) {
 }
 
 db::Rows ExamineeRows(db::RemoteDb& db, const QString& category, bool byRank, QString* error) {
-    return callOn(db,
-                  QStringLiteral("SELECT %1 FROM zv_exam_examinee_rows(?, ?, ?)").arg(columnList(ExamineeColumns())),
-                  {KvoSqlKu::SessionToken(), category.isEmpty() ? db::Value() : db::Value(category), byRank}, error);
+    return readOn(db, examineeQuery(), examineeParams(category, byRank), error);
+}
+
+db::RemoteTable ExamineeTable(const QString& category, bool byRank, QString* error) {
+    db::RemoteDb db;
+    return ExamineeTable(db, category, byRank, error);
+}
+
+db::RemoteTable ExamineeTable(db::RemoteDb& db, const QString& category, bool byRank, QString* error) {
+    return readOnWith<db::RemoteTable>(
+        db, [&](db::RemoteDb& d) { return d.queryTable(examineeQuery(), examineeParams(category, byRank)); }, error);
 }
 
 int AddExaminee(const QString& category, const QString& examinee, QString* error) {

@@ -15,7 +15,8 @@
 
 namespace db {
 class RemoteDb;
-}
+class RemoteTable;
+}  // namespace db
 
 namespace KvoExamRoster {
 
@@ -39,6 +40,9 @@ bool DeleteCategory(const QString& category, QString* error = nullptr);
 // or one category by rank. 密码 is always empty: the server never answers a stored password.
 db::Rows ExamineeRows(const QString& category, bool byRank, QString* error = nullptr);
 db::Rows ExamineeRows(db::RemoteDb& db, const QString& category, bool byRank, QString* error = nullptr);
+// The same rows as the server answered them, for a grid that converts only the rows it shows.
+db::RemoteTable ExamineeTable(const QString& category, bool byRank, QString* error = nullptr);
+db::RemoteTable ExamineeTable(db::RemoteDb& db, const QString& category, bool byRank, QString* error = nullptr);
 // 1 added, 0 the category already holds that id, -1 failure.
 int AddExaminee(const QString& category, const QString& examinee, QString* error = nullptr);
 // One edited cell of the examinee row with that 主键.

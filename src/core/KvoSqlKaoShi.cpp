@@ -37,13 +37,19 @@ namespace {
 
 void showFailure(const QString& error, const QString& sqlState = QString()) { ShowRemoteFailure(error, sqlState); }
 
-// One call on a connection of its own; a failure is shown and answers a failed Rows.
-db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+// One call on a connection of its own; a failure is shown and answers a failed Rows. A read
+// (repeatable: it changes nothing the user relies on) runs a second time on a new connection
+// when the one taken from the pool turns out broken.
+db::Rows call(const QString& sql, const db::Params& params, bool show = true, bool repeatable = false) {
+    db::RemoteDb db;
+    db.setRepeatable(repeatable);
+    db.open(KvoBiaoZhun::RemoteConnectionString);
     db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
     if (!r.ok() && show) showFailure(r.error(), db.lastSqlState());
     return r;
 }
+
+db::Rows read(const QString& sql, const db::Params& params, bool show = true) { return call(sql, params, show, true); }
 
 const QString& adminToken() { return KvoSqlKu::SessionToken(); }
 
@@ -133,7 +139,7 @@ void ReadExaminee(const QJsonObject& o, Examinee& e) {
 int LoadExamCategory(const QString& category) {
     ResetExamCategory();
     CurrentExamCategory.考类 = category;
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_category_read(?, ?)"), {adminToken(), category});
+    const db::Rows r = read(QStringLiteral("SELECT zv_exam_category_read(?, ?)"), {adminToken(), category});
     if (!r.ok()) return -1;
     if (r.empty() || r[0].at(0).isNull()) return 0;
     ReadExamCategory(jsonOf(r[0].at(0)), CurrentExamCategory);
@@ -145,7 +151,7 @@ int LoadExaminee(const QString& category, const QString& examinee) {
     CurrentExamCategory.考类 = category;
     CurrentExaminee.考试人 = examinee;
     const db::Rows r =
-        call(QStringLiteral("SELECT zv_exam_examinee_read(?, ?, ?)"), {adminToken(), examinee, category});
+        read(QStringLiteral("SELECT zv_exam_examinee_read(?, ?, ?)"), {adminToken(), examinee, category});
     if (!r.ok()) return -1;
     if (r.empty() || r[0].at(0).isNull()) return 0;
     const QJsonObject o = jsonOf(r[0].at(0));
@@ -156,7 +162,7 @@ int LoadExaminee(const QString& category, const QString& examinee) {
 
 int CountRemoteQuestions(const QString& condition) {
     const db::Rows r =
-        call(QStringLiteral("SELECT zv_exam_count_questions(?, ?)"), {adminToken(), bareFilter(condition)});
+        read(QStringLiteral("SELECT zv_exam_count_questions(?, ?)"), {adminToken(), bareFilter(condition)});
     return r.ok() ? r.scalar().toInt() : -1;
 }
 
@@ -295,7 +301,7 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
 }
 
 bool ReloadSignedIn() {
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_me(?)"), {ExamToken});
+    const db::Rows r = read(QStringLiteral("SELECT zv_exam_me(?)"), {ExamToken});
     if (!r.ok() || r.empty()) return false;
     const QJsonObject o = jsonOf(r[0].at(0));
     ResetExaminee();
@@ -358,7 +364,7 @@ bool HandInExam(QString* report, float* percent, QString* error) {
 }
 
 QString ExamReport(bool show) {
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken}, show);
+    const db::Rows r = read(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken}, show);
     return r.ok() ? r.scalar().toString() : QString();
 }
 

@@ -169,7 +169,9 @@ bool IsOnline() {
 }
 
 bool ReadServerVersions(const QString& conn) {
-    db::RemoteDb db(conn);
+    db::RemoteDb db;
+    db.setRepeatable(true);  // a read: safe to send again on a new connection
+    db.open(conn);
     const db::Rows r =
         db.isOpen() ? db.query(QStringLiteral("SELECT \"verRq7\", \"verSql\", \"SqlNow\" FROM \"ReadRq7SqlVersion\"()"))
                     : db::Rows::failure(db.lastError());
@@ -211,7 +213,9 @@ bool ExtractRemotePicture(const QString& questionNumber, const QString& path, in
     QByteArray bytes;
     bool found = false;
     if (RemoteLoggedIn) {
-        db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
+        db::RemoteDb db;
+        db.setRepeatable(true);  // a read: safe to send again on a new connection
+        db.open(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
         const db::Rows r = db.isOpen()
                                ? db.query(QStringLiteral("SELECT 位图 FROM zv_question_picture(?, ?, ?)"),
                                           {SessionToken(), questionNumber, mode == KvoModImage::AnswerPicture ? 2 : 1})

@@ -183,24 +183,25 @@ void FrmKsKaoSheng::showView(View view, const QString& category, db::RemoteDb* d
     m_viewCategory = category;
     QString error;
     const QString viewCategory = view == View::All ? QString() : category;
-    db::Rows rows = db ? KvoExamRoster::ExamineeRows(*db, viewCategory, view == View::ByRank, &error)
-                       : KvoExamRoster::ExamineeRows(viewCategory, view == View::ByRank, &error);
+    // The rows as the server answered them: the grid converts only those it shows.
+    db::RemoteTable rows = db ? KvoExamRoster::ExamineeTable(*db, viewCategory, view == View::ByRank, &error)
+                              : KvoExamRoster::ExamineeTable(viewCategory, view == View::ByRank, &error);
     if (!rows.ok()) {
         // The grid empties; the window stays usable.
         showFailure(error);
-        rows = db::Rows();
+        rows = db::RemoteTable();
     }
+    m_grid->setTable(std::move(rows));
     // Only the passwords answered in this window are filled in; most openings have none.
-    if (!m_newPasswords.isEmpty()) fillNewPasswords(rows);
-    m_grid->setRows(std::move(rows));
+    if (!m_newPasswords.isEmpty()) fillNewPasswords();
     showPosition(m_grid->currentRow());
 }
 
-void FrmKsKaoSheng::fillNewPasswords(db::Rows& rows) const {
-    for (db::Row& row : rows.rows()) {
+void FrmKsKaoSheng::fillNewPasswords() {
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
         const auto known = m_newPasswords.constFind(
-            passwordKey(row.at(kCategoryColumn).toString(), row.at(kExamineeColumn).toString()));
-        if (known != m_newPasswords.cend()) row.values()[kPasswordColumn] = *known;
+            passwordKey(m_grid->cellText(row, kCategoryColumn), m_grid->cellText(row, kExamineeColumn)));
+        if (known != m_newPasswords.cend()) m_grid->gridModel()->setCellText(row, kPasswordColumn, *known);
     }
 }
 

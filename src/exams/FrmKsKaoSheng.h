@@ -52,7 +52,7 @@ private:
     // Runs the grid's query for the view (over db when given, else a connection of its own) and
     // shows its rows, the known new passwords filled in.
     void showView(View view, const QString& category, db::RemoteDb* db = nullptr);
-    void fillNewPasswords(db::Rows& rows) const;
+    void fillNewPasswords();
     void fillCategories(db::RemoteDb& db);
     bool writeCell(int row, const QString& field, const QString& text, QString* error);
     QString currentCategory() const;

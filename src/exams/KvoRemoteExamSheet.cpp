@@ -24,7 +24,9 @@ bool fail(const QString& why, QString* error) {
 
 bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     rows.clear();
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb db;
+    db.setRepeatable(true);  // a read: safe to send again on a new connection
+    db.open(KvoBiaoZhun::RemoteConnectionString);
     if (!db.isOpen()) return fail(db.lastError(), error);
     // The sheet's own columns under the names SheetRowFromRow reads (the answer key is the
     // question's 答案), then the question's.
@@ -75,7 +77,9 @@ QString ExtractPicture(const QString& token, const ExamSheetRow& row, int slot) 
     const QString file = KvoMain::ExamPictureFolder + QStringLiteral("MyTempTu.") + format.right(3);
     QByteArray bytes;
     bool found = false;
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
+    db::RemoteDb db;
+    db.setRepeatable(true);  // a read: safe to send again on a new connection
+    db.open(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
     if (db.isOpen()) {
         const db::Rows r = db.query(QStringLiteral("SELECT 位图 FROM zv_exam_picture(?, ?, ?)"),
                                     {token, row.exam.主键, slot == KvoModImage::AnswerPicture ? 2 : 1});

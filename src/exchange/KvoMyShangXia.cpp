@@ -35,6 +35,15 @@ db::Rows ask(db::RemoteDb& db, const QString& sql, const db::Params& params) {
     return r;
 }
 
+// A read (it changes nothing on the server): sent a second time on a new connection when the
+// one taken from the pool turns out broken. The mark goes with this statement only.
+db::Rows read(db::RemoteDb& db, const QString& sql, const db::Params& params) {
+    db.setRepeatable(true);
+    db::Rows r = ask(db, sql, params);
+    db.setRepeatable(false);
+    return r;
+}
+
 // The connections that a living SharedConnections holds.
 // The server's type of one uploaded question (zv_question_in) and of its array, looked up
 // once a connection: a batch in binary form names it.
@@ -162,8 +171,8 @@ bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& num
     out.reserve(size);
     while (out.size() < size) {
         const db::Rows r =
-            ask(remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
-                {KvoSqlKu::SessionToken(), paper, number, which, static_cast<int>(out.size()), pieceBytes});
+            read(remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
+                 {KvoSqlKu::SessionToken(), paper, number, which, static_cast<int>(out.size()), pieceBytes});
         if (!r.ok() || r.empty()) {
             setError(error, r.ok() ? QStringLiteral("图片没有读全。") : r.error());
             return false;
@@ -696,7 +705,7 @@ int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error
     Remote db(error);
     if (!db.ok()) return -1;
     const db::Rows r =
-        ask(*db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
+        read(*db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
     if (!r.ok()) {
         setError(error, r.error());
         return -1;
@@ -752,8 +761,8 @@ db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
     QString error;
     Remote db(&error);
     if (!db.ok()) return db::Rows::failure(error);
-    return ask(*db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
-               {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
+    return read(*db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
+                {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
 }
 
 int SetRemotePaperOrder(const QString& paper, int order, QString* error) {

@@ -15,6 +15,7 @@
 void DataGridModel::setColumns(QVector<GridColumn> columns) {
     beginResetModel();
     m_columns = std::move(columns);
+    mapTableColumns();
     endResetModel();
 }
 
@@ -22,13 +23,37 @@ void DataGridModel::setRows(db::Rows rows) {
     beginResetModel();
     m_rows = std::move(rows);
     m_recordset = nullptr;
+    m_table = db::RemoteTable();
+    m_tableSource = false;
     m_edited.clear();
     endResetModel();
+}
+
+void DataGridModel::setTable(db::RemoteTable table) {
+    beginResetModel();
+    m_rows = db::Rows();
+    m_recordset = nullptr;
+    m_table = std::move(table);
+    m_tableSource = true;
+    m_tableRows.clear();
+    m_tableRowsRemoved = false;
+    mapTableColumns();
+    m_edited.clear();
+    endResetModel();
+}
+
+void DataGridModel::mapTableColumns() {
+    m_tableColumn.assign(static_cast<std::size_t>(m_columns.size()), -1);
+    if (!m_table.columns()) return;
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_tableColumn[static_cast<std::size_t>(i)] = m_table.columns()->indexOf(m_columns[i].field);
 }
 
 void DataGridModel::setRecordset(db::Recordset* recordset) {
     beginResetModel();
     m_rows = db::Rows();
+    m_table = db::RemoteTable();
+    m_tableSource = false;
     m_recordset = recordset;
     m_edited.clear();
     endResetModel();
@@ -41,8 +66,14 @@ void DataGridModel::setLocked(int position, bool locked) {
     m_columns[position].locked = locked;
 }
 
+void DataGridModel::setCellText(int row, int position, const QString& text) {
+    if (row < 0 || row >= rowCount() || position < 0 || position >= m_columns.size()) return;
+    m_edited.insert({row, position}, text);
+    emit dataChanged(index(row, position), index(row, position));
+}
+
 int DataGridModel::appendRow(db::Row row) {
-    if (m_recordset) return -1;
+    if (m_recordset || m_tableSource) return -1;
     const int at = static_cast<int>(m_rows.size());
     beginInsertRows({}, at, at);
     m_rows.rows().push_back(std::move(row));
@@ -51,9 +82,18 @@ int DataGridModel::appendRow(db::Row row) {
 }
 
 void DataGridModel::removeRow(int row) {
-    if (m_recordset || row < 0 || row >= static_cast<int>(m_rows.size())) return;
+    if (m_recordset || row < 0 || row >= rowCount()) return;
     beginRemoveRows({}, row, row);
-    m_rows.rows().erase(m_rows.rows().begin() + row);
+    if (m_tableSource) {
+        if (!m_tableRowsRemoved) {
+            m_tableRows.resize(static_cast<std::size_t>(m_table.rowCount()));
+            for (std::size_t i = 0; i < m_tableRows.size(); ++i) m_tableRows[i] = static_cast<int>(i);
+            m_tableRowsRemoved = true;
+        }
+        m_tableRows.erase(m_tableRows.begin() + row);
+    } else {
+        m_rows.rows().erase(m_rows.rows().begin() + row);
+    }
     QHash<QPair<int, int>, QString> kept;
     for (auto e = m_edited.cbegin(); e != m_edited.cend(); ++e) {
         if (e.key().first < row)
@@ -68,17 +108,22 @@ void DataGridModel::removeRow(int row) {
 int DataGridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     if (m_recordset) return m_recordset->isOpen() ? m_recordset->count() : 0;
+    if (m_tableSource) return m_tableRowsRemoved ? static_cast<int>(m_tableRows.size()) : m_table.rowCount();
     return static_cast<int>(m_rows.size());
 }
 
 int DataGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns.size(); }
 
-db::Value DataGridModel::value(int row, const QString& field) const {
+db::Value DataGridModel::value(int row, int position) const {
     if (row < 0 || row >= rowCount()) return {};
+    const QString& field = m_columns[position].field;
     if (m_recordset) {
         if (!m_recordset->moveTo(row)) return {};
         return m_recordset->value(field);
     }
+    if (m_tableSource)
+        return m_table.value(m_tableRowsRemoved ? m_tableRows[static_cast<std::size_t>(row)] : row,
+                             m_tableColumn[static_cast<std::size_t>(position)]);
     return m_rows[static_cast<std::size_t>(row)].value(field);
 }
 
@@ -86,7 +131,7 @@ QString DataGridModel::text(int row, int position) const {
     if (position < 0 || position >= m_columns.size() || row < 0 || row >= rowCount()) return {};
     const auto e = m_edited.find({row, position});
     if (e != m_edited.end()) return *e;
-    QString t = value(row, m_columns[position].field).toString();
+    QString t = value(row, position).toString();
     // A date without a time shows as the date alone.
     if (t.size() == 19 && t.endsWith(QStringLiteral(" 00:00:00")) && t.at(4) == QLatin1Char('-')) t.chop(9);
     return t;
@@ -142,22 +187,34 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridMo
 
 void DataGrid::setColumns(const QVector<GridColumn>& columns) {
     m_model->setColumns(columns);
+    measureColumns();
     applyColumns();
 }
 
-void DataGrid::applyColumns() {
+void DataGrid::measureColumns() {
     const auto& cols = m_model->columns();
-    for (int i = 0; i < cols.size(); ++i) {
+    m_widths.resize(static_cast<std::size_t>(cols.size()));
+    // The design width, or wider where the header's font needs more for the whole caption.
+    for (int i = 0; i < cols.size(); ++i)
+        m_widths[static_cast<std::size_t>(i)] = std::max(Twips::TwipsToPixels(cols[i].widthTwips), captionWidth(i));
+}
+
+void DataGrid::applyColumns() {
+    // A new data source resets the header's sections: the columns' states and widths go back.
+    const auto& cols = m_model->columns();
+    for (int i = 0; i < cols.size() && i < static_cast<int>(m_widths.size()); ++i) {
         setColumnHidden(i, !cols[i].visible);
-        // The design width, or wider where the header's font needs more for the whole caption.
-        setColumnWidth(i, std::max(Twips::TwipsToPixels(cols[i].widthTwips), captionWidth(i)));
+        setColumnWidth(i, m_widths[static_cast<std::size_t>(i)]);
     }
 }
 
 void DataGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     // A new font or style measures the captions anew.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) applyColumns();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measureColumns();
+        applyColumns();
+    }
 }
 
 int DataGrid::captionWidth(int position) const {
@@ -176,6 +233,12 @@ int DataGrid::captionWidth(int position) const {
 
 void DataGrid::setRows(db::Rows rows) {
     m_model->setRows(std::move(rows));
+    applyColumns();
+    setCurrentRow(rowCount() > 0 ? 0 : -1);
+}
+
+void DataGrid::setTable(db::RemoteTable table) {
+    m_model->setTable(std::move(table));
     applyColumns();
     setCurrentRow(rowCount() > 0 ? 0 : -1);
 }

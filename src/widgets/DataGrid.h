@@ -1,11 +1,13 @@
 // The data grid of the data windows: one QTableView over a table model whose rows come from a
-// Recordset or from the rows a server function answered. Columns are set once, by position,
+// Recordset or from the rows a server function answered (converted rows, or the answer itself,
+// whose values are converted only for the cells shown). Columns are set once, by position,
 // each naming the field it shows; the windows read the current row's cells as text by
 // position, unlock a column for in-place edits, and hand the grid the operation that writes an
 // edited cell back (the function or store that owns the table). A change of the current row is
 // signalled.
 #pragma once
 
+#include "core/db/RemoteDb.h"
 #include "core/db/Value.h"
 
 #include <QAbstractTableModel>
@@ -13,6 +15,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 namespace db {
 class Recordset;
@@ -37,11 +40,15 @@ public:
     void setColumns(QVector<GridColumn> columns);
     const QVector<GridColumn>& columns() const { return m_columns; }
     void setRows(db::Rows rows);
+    void setTable(db::RemoteTable table);
     void setRecordset(db::Recordset* recordset);
     void clear();
     void setLocked(int position, bool locked);
-    // Rows of a function's answer only: a new row at the end (the new-row line of an add) and
-    // the removal of a deleted row; the cells edited since keep their places.
+    // Shows text in a cell in place of its value, as an edit written back would (a value the
+    // window knows better than the rows it was given).
+    void setCellText(int row, int position, const QString& text);
+    // Rows of a function's answer only: a new row at the end (the new-row line of an add; not
+    // for a table) and the removal of a deleted row; the cells edited since keep their places.
     int appendRow(db::Row row);
     void removeRow(int row);
     void setWriter(Writer writer) { m_writer = std::move(writer); }
@@ -59,11 +66,19 @@ signals:
     void writeFailed(const QString& error);
 
 private:
-    db::Value value(int row, const QString& field) const;
+    db::Value value(int row, int position) const;
+    // Where each column's field sits in the table's answer (-1: not there).
+    void mapTableColumns();
 
     QVector<GridColumn> m_columns;
     db::Rows m_rows;
     db::Recordset* m_recordset = nullptr;
+    db::RemoteTable m_table;
+    bool m_tableSource = false;
+    std::vector<int> m_tableColumn;  // by position
+    // The table's rows in the grid's order once a row was removed; empty while they are all there.
+    std::vector<int> m_tableRows;
+    bool m_tableRowsRemoved = false;
     QHash<QPair<int, int>, QString> m_edited;  // cells written back since the rows were set
     Writer m_writer;
     QString m_writeError;
@@ -76,9 +91,11 @@ public:
 
     // The design-time columns, by position from 0.
     void setColumns(const QVector<GridColumn>& columns);
-    // The data source: the rows of a function or query, or a Recordset (not owned; it must
-    // outlive the grid's use of it). The first row becomes current.
+    // The data source: the rows of a function or query (converted, or as the server answered
+    // them), or a Recordset (not owned; it must outlive the grid's use of it). The first row
+    // becomes current.
     void setRows(db::Rows rows);
+    void setTable(db::RemoteTable table);
     void setRecordset(db::Recordset* recordset);
     // Clears the data source: the grid is empty.
     void clear();
@@ -113,6 +130,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The columns' widths in pixels, measured once for the captions and the font.
+    void measureColumns();
     void applyColumns();
     DataGridModel* m_model;
+    std::vector<int> m_widths;  // by position
 };

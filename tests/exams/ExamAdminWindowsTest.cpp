@@ -2,6 +2,7 @@
 // the examinee grid, each action with its messages, edits the server refuses, the batch work
 // and its failure counts, the print, and the server's refusal of anyone who is not an
 // administrator it holds.
+#include "LoopbackRelay.h"
 #include "RemoteExamFixture.h"
 #include "WindowFixture.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -401,6 +403,47 @@ TEST_F(ExamAdminWindowsTest, ExamineeGridListsEveryCategoryAndAddsSanitisedExami
     EXPECT_EQ(position(), "第 1 条记录");
 }
 
+// The server ends the window's pooled connection and the network does not tell the program
+// (the relay keeps the server's close from it) until the program speaks again. A read, which the
+// program may send twice, runs again on a new connection and the user sees nothing; a write may
+// have reached the server, so it is never sent twice and the user gets the network message.
+TEST_F(ExamAdminWindowsTest, AReadRunsAgainOnANewConnectionWhenTheServerEndedThePooledOneButAWriteIsNotResent) {
+    // Straight to the server's port (past any pooler), from 127.0.0.2, so that the server's
+    // sessions of the window are the relay's.
+    const QRegularExpressionMatch port = QRegularExpression("\\bport=(\\d+)").match(PgFixture::adminConninfo());
+    ASSERT_TRUE(port.hasMatch());
+    LoopbackRelay relay("127.0.0.2", "127.0.0.2", port.captured(1).toInt());
+    ASSERT_GT(relay.port(), 0);
+    KvoBiaoZhun::RemoteConnectionString = relay.conninfo(PgFixture::conninfo());
+    const auto endThePooledSessions = [&relay] {
+        relay.loseCurrentQuietly();
+        return owner(
+                   "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = current_database()"
+                   " AND usename = 'pvn' AND host(client_addr) = '127.0.0.2'")
+            .toInt();
+    };
+
+    openWindow<FrmKsKaoSheng>();
+    ASSERT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+    ASSERT_EQ(grid()->rowCount(), 4);
+    ASSERT_GE(endThePooledSessions(), 1);
+    click("cmdRefresh");
+    EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+    EXPECT_EQ(grid()->rowCount(), 4);
+    EXPECT_EQ(text(3, "考试人"), "E01");
+
+    ASSERT_GE(endThePooledSessions(), 1);
+    type("Text考生", "E07");
+    click("Command添加考生");
+    ASSERT_EQ(prompts().count(), 1);
+    EXPECT_TRUE(prompts().last().text.startsWith(KvoSqlKu::RemoteErrorText)) << prompts().last().text.toStdString();
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表 WHERE 考试人 = 'E07'"), "0");
+    // The next call goes through on a new connection.
+    click("Command添加考生");
+    EXPECT_EQ(prompts().last().text, "已经顺利添加该考生ID号！");
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表 WHERE 考试人 = 'E07'"), "1");
+}
+
 TEST_F(ExamAdminWindowsTest, HiddenAddButtonOnlySaysItIsNotUsed) {
     auto& w = openWindow<FrmKsKaoSheng>();
     auto* add = w.findChild<QPushButton*>("cmdAdd");
@@ -476,8 +519,9 @@ TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {
     click("Command成绩");
     EXPECT_EQ(prompts().texts(), QStringList{"已顺利完成：[考试A]考类下所有考生的成绩整理任务。"});
     // The ranks are kept apart from the examinees' rows, which the examinees' own calls lock.
-    EXPECT_EQ(server("SELECT zv_exam_rank_of(k) || '/' || 百分分 FROM 考生表 k WHERE 考试人 = 'E03' AND 考类 = '考试A'"),
-              "1/100");
+    EXPECT_EQ(
+        server("SELECT zv_exam_rank_of(k) || '/' || 百分分 FROM 考生表 k WHERE 考试人 = 'E03' AND 考类 = '考试A'"),
+        "1/100");
     click("Command考类排名");
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(text(0, "考试人"), "E03");

@@ -49,18 +49,22 @@ QString LoopbackRelay::conninfo(const QString& conninfo) const {
 }
 
 void LoopbackRelay::run() {
-    // Pairs of sockets: the client's side and the server's side of one relayed connection.
-    std::vector<std::pair<int, int>> pairs;
-    const auto closePair = [](std::pair<int, int>& p) {
+    // The client's side and the server's side of one relayed connection (the server's is -1
+    // once the server closed it quietly), and its number in the order of accepting.
+    struct Pair {
+        int first, second, number;
+    };
+    std::vector<Pair> pairs;
+    const auto closePair = [](Pair& p) {
         close(p.first);
-        close(p.second);
-        p = {-1, -1};
+        if (p.second >= 0) close(p.second);
+        p.first = p.second = -1;
     };
     while (!m_stop) {
         std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
         for (const auto& p : pairs) {
             fds.push_back({p.first, POLLIN, 0});
-            fds.push_back({p.second, POLLIN, 0});
+            fds.push_back({p.second, POLLIN, 0});  // a negative descriptor is not polled
         }
         if (poll(fds.data(), fds.size(), -1) < 0) break;
         if (fds[0].revents) break;
@@ -71,7 +75,7 @@ void LoopbackRelay::run() {
             sockaddr_in to = addressOf(m_server, m_serverPort);
             if (client >= 0 && server >= 0 && bind(server, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
                 connect(server, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-                pairs.emplace_back(client, server);
+                pairs.push_back({client, server, ++m_accepted});
             } else {
                 if (client >= 0) close(client);
                 if (server >= 0) close(server);
@@ -81,9 +85,18 @@ void LoopbackRelay::run() {
             auto& p = pairs[i / 2];
             for (int side = 0; side < 2 && p.first >= 0; ++side) {
                 const pollfd& f = fds[2 + i + side];
-                if (!(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 char buffer[16384];
                 const ssize_t n = read(f.fd, buffer, sizeof buffer);
+                if (p.number <= m_quietUpTo) {
+                    // The server's words and its close stay here; the client that speaks again
+                    // finds its session gone.
+                    if (side == 0)
+                        closePair(p);
+                    else if (n <= 0)
+                        close(p.second), p.second = -1;
+                    continue;
+                }
                 const int other = side == 0 ? p.second : p.first;
                 bool ok = n > 0;
                 for (ssize_t sent = 0; ok && sent < n;) {

@@ -21,6 +21,11 @@ public:
     int port() const { return m_port; }
     // conninfo with its port replaced by the relay's (host stays 127.0.0.1 for the certificate).
     QString conninfo(const QString& conninfo) const;
+    // A network that loses the sessions it relays now quietly (a router's or a NAT's table
+    // dropping them): from here on nothing the server sends on them reaches the client, a
+    // server's close closes only the server's side, and the client's side is closed when the
+    // client next sends, its bytes never passed on. Connections made later relay as before.
+    void loseCurrentQuietly() { m_quietUpTo = m_accepted.load(); }
 
 private:
     void run();
@@ -31,5 +36,7 @@ private:
     int m_port = 0;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};   // connections accepted so far
+    std::atomic<int> m_quietUpTo{0};  // connections numbered up to this one are lost quietly
     std::thread m_thread;
 };

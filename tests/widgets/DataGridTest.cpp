@@ -3,8 +3,10 @@
 // row-change notification.
 #include "widgets/DataGrid.h"
 
+#include "PgFixture.h"
 #include "core/db/LocalDb.h"
 #include "core/db/Recordset.h"
+#include "core/db/RemoteDb.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -120,6 +122,48 @@ TEST_F(DataGridTest, AddedAndRemovedRowsKeepTheEditedCellsWithTheirRows) {
     EXPECT_EQ(m_grid.cellText(2), "甲改");
     m_grid.removeRow(7);  // no such row: nothing changes
     EXPECT_EQ(m_grid.rowCount(), 2);
+}
+
+// The server's answer kept as it came: the cells read by position as from converted rows, and a
+// removed row takes its edited and filled-in cells with it.
+TEST_F(DataGridTest, ShowsTheServersAnswerAndRemovesItsRowsKeepingTheEditedCells) {
+    ZV_REQUIRE_PG();
+    db::RemoteDb remote(PgFixture::conninfo());
+    ASSERT_TRUE(remote.isOpen()) << remote.lastError().toStdString();
+    const char* const sql =
+        "SELECT * FROM (VALUES (1, 'C', '丙', '2026-03-04 05:06:07'::timestamp), (2, 'A', '甲', '2026-01-02'), "
+        "(3, 'B', '乙', NULL)) v(排序, 编号, 名称, 日期) ORDER BY 排序";
+    m_grid.setTable(remote.queryTable(sql));
+    ASSERT_EQ(m_grid.rowCount(), 3);
+    EXPECT_EQ(m_grid.currentRow(), 0);
+    DataGrid converted;
+    converted.setColumns(m_grid.gridModel()->columns());
+    converted.setRows(remote.query(sql));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(m_grid.cellText(r, c), converted.cellText(r, c)) << r << "," << c;
+    EXPECT_EQ(m_grid.cellText(1, 3), "2026-01-02");
+    EXPECT_EQ(m_grid.cellText(2, 3), "");
+
+    m_grid.setColumnLocked(2, false);
+    m_grid.setWriter([](int, const QString&, const QString&, QString*) { return true; });
+    QAbstractItemModel* m = m_grid.model();
+    ASSERT_TRUE(m->setData(m->index(2, 2), "乙改"));
+    m_grid.gridModel()->setCellText(1, 1, "甲的");
+    EXPECT_EQ(m_grid.appendEmptyRow(), -1);  // an answer has no new-row line
+    m_grid.removeRow(0);
+    ASSERT_EQ(m_grid.rowCount(), 2);
+    EXPECT_EQ(m_grid.cellText(0, 1), "甲的");
+    EXPECT_EQ(m_grid.cellText(0, 2), "甲");
+    EXPECT_EQ(m_grid.cellText(1, 1), "B");
+    EXPECT_EQ(m_grid.cellText(1, 2), "乙改");
+    m_grid.removeRow(1);
+    m_grid.removeRow(0);
+    EXPECT_EQ(m_grid.rowCount(), 0);
+    EXPECT_EQ(m_grid.currentRow(), -1);
+    // A new answer shows all its rows again.
+    m_grid.setTable(remote.queryTable(sql));
+    EXPECT_EQ(m_grid.rowCount(), 3);
+    EXPECT_EQ(m_grid.cellText(0, 2), "丙");
 }
 
 TEST_F(DataGridTest, CommitEditWritesTheOpenEditorAndSaysWhenItWasRefused) {

@@ -91,6 +91,14 @@ Value toValue(const char* raw, int len, Oid type, bool& ok, bool isoDates = true
     }
 }
 
+// The date style the session writes in: ISO as the connection asks, unless the options of the
+// connection never reached the server (a pooler) and the login's settings say otherwise.
+void readDateStyle(PGconn* conn, bool& isoDates, bool& dayFirst) {
+    const QByteArray dateStyle = PQparameterStatus(conn, "DateStyle");
+    isoDates = dateStyle.isEmpty() || dateStyle.startsWith("ISO");
+    dayFirst = dateStyle.contains("DMY");
+}
+
 // Whether a column's values are texts (QString or QByteArray): a value the same as the row
 // before's is shared, not made again.
 bool sharesRepeats(Oid type) {
@@ -419,6 +427,44 @@ Rows RemoteDb::query(const QString& sql, const Params& params) {
     return rowsOf(r);
 }
 
+struct RemoteTable::Answer {
+    PGresult* res = nullptr;
+    std::vector<Oid> types;
+    bool isoDates = true;
+    bool dayFirst = false;
+    ~Answer() { PQclear(res); }
+};
+
+int RemoteTable::rowCount() const { return m_answer ? PQntuples(m_answer->res) : 0; }
+
+Value RemoteTable::value(int row, int column) const {
+    if (!m_answer || row < 0 || row >= rowCount() || column < 0 || column >= static_cast<int>(m_answer->types.size()) ||
+        PQgetisnull(m_answer->res, row, column))
+        return {};
+    bool ok = true;
+    Value v = toValue(PQgetvalue(m_answer->res, row, column), PQgetlength(m_answer->res, row, column),
+                      m_answer->types[static_cast<std::size_t>(column)], ok, m_answer->isoDates, m_answer->dayFirst);
+    return ok ? v : Value();
+}
+
+RemoteTable RemoteDb::queryTable(const QString& sql, const Params& params) {
+    Result r;
+    if (!run(sql, params, r)) return RemoteTable::failure(m_error);
+    auto answer = std::make_shared<RemoteTable::Answer>();
+    QStringList names;
+    for (int c = 0; c < PQnfields(r.res); ++c) {
+        names << QString::fromUtf8(PQfname(r.res, c));
+        answer->types.push_back(PQftype(r.res, c));
+    }
+    readDateStyle(m_conn, answer->isoDates, answer->dayFirst);
+    answer->res = r.res;
+    r.res = nullptr;
+    RemoteTable t;
+    t.m_columns = std::make_shared<const Columns>(std::move(names));
+    t.m_answer = std::move(answer);
+    return t;
+}
+
 Rows RemoteDb::receive() {
     Result r;
     m_sqlState.clear();
@@ -449,11 +495,8 @@ Rows RemoteDb::rowsOf(const Result& r) {
     std::vector<Column> columns;
     columns.reserve(static_cast<std::size_t>(ncol));
     for (int c = 0; c < ncol; ++c) columns.emplace_back(PQftype(r.res, c));
-    // The date style the session writes in: ISO as the connection asks, unless the options of
-    // the connection never reached the server (a pooler) and the login's settings say otherwise.
-    const QByteArray dateStyle = PQparameterStatus(m_conn, "DateStyle");
-    const bool isoDates = dateStyle.isEmpty() || dateStyle.startsWith("ISO");
-    const bool dayFirst = dateStyle.contains("DMY");
+    bool isoDates = true, dayFirst = false;
+    readDateStyle(m_conn, isoDates, dayFirst);
     Rows out;
     out.setColumns(cols);
     out.rows().reserve(static_cast<std::size_t>(nrow));

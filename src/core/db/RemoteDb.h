@@ -16,6 +16,36 @@ namespace db {
 
 class RemotePool;
 
+// The rows of one query as the server answered them, read only: a value is converted when it
+// is read, so a grid over many rows converts the rows it shows rather than all of them. Copies
+// share the answer.
+class RemoteTable {
+public:
+    RemoteTable() = default;
+    static RemoteTable failure(QString error) {
+        RemoteTable t;
+        t.m_error = std::move(error);
+        t.m_ok = false;
+        return t;
+    }
+
+    bool ok() const { return m_ok; }
+    const QString& error() const { return m_error; }
+    int rowCount() const;
+    const std::shared_ptr<const Columns>& columns() const { return m_columns; }
+    // The value at a row and a column (0-based), converted as RemoteDb::query converts it;
+    // Null outside the table.
+    Value value(int row, int column) const;
+
+private:
+    friend class RemoteDb;
+    struct Answer;
+    std::shared_ptr<const Answer> m_answer;
+    std::shared_ptr<const Columns> m_columns;
+    bool m_ok = true;
+    QString m_error;
+};
+
 class RemoteDb final : public Db {
 public:
     static constexpr int kDefaultTimeoutSec = 15;
@@ -51,6 +81,8 @@ public:
     Dialect dialect() const override { return Dialect::PostgreSQL; }
     qint64 exec(const QString& sql, const Params& params = {}) override;
     Rows query(const QString& sql, const Params& params = {}) override;
+    // The same query's rows kept as the server answered them, each value converted when read.
+    RemoteTable queryTable(const QString& sql, const Params& params = {});
     bool begin() override;
     bool commit() override;
     bool rollback() override;

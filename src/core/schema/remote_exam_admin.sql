@@ -628,33 +628,41 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_delete(text, text) TO pvn;
 -- ---------------------------------------------------------------------------------------------
 -- Examinees
 
+-- The examinee grid's columns of every examinee, 密码 always empty (stored passwords are hashes
+-- and never leave the server), the rank as zv_exam_rank_of gives it (the ranking's own row, else
+-- 考生表's) but as one join: a plain set function, which the planner inlines into the caller's
+-- query, so no row costs a function call of its own.
+CREATE FUNCTION public.zv_exam_examinee_grid()
+RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
+               设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
+               考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
+LANGUAGE sql STABLE AS $$
+  SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
+         k.百分分, k.总题分, k.考试分钟, k.已用分钟, coalesce(r.考类排名, k.考类排名), k.总题数, k.总对数
+  FROM public.考生表 k LEFT JOIN public.zv_exam_rank r ON r.考生主键 = k.主键
+$$;
+
 -- The examinee grid's rows: all examinees by category and id (p_category null), one category
--- by id, or one category by rank (p_by_rank: 考类排名, then fewer minutes used). 密码 is always
--- empty: stored passwords are hashes and never leave the server. The order by category and id
--- is the unique index's: the rows are read through it, never sorted (a sort compares citext
--- by lowering both texts at every comparison, many times the reading itself); only the order
--- by rank, which no index gives, is sorted.
+-- by id, or one category by rank (p_by_rank: 考类排名, then fewer minutes used). The caller's
+-- right is checked once, before any row is read. The order by category and id is the unique
+-- index's: the rows are read through it, never sorted (a sort compares citext by lowering both
+-- texts at every comparison, many times the reading itself); only the order by rank, which no
+-- index gives, is sorted.
 CREATE FUNCTION public.zv_exam_examinee_rows(p_token text, p_category text, p_by_rank boolean)
 RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
                设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
                考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
 SET enable_sort = off AS $$
-#variable_conflict use_column
 BEGIN
   PERFORM public.zv_exam_admin(p_token);
   IF p_category IS NULL THEN
-    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
-      k.百分分, k.总题分, k.考试分钟, k.已用分钟, public.zv_exam_rank_of(k), k.总题数, k.总对数
-      FROM public.考生表 k ORDER BY k.考类, k.考试人;
+    RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g ORDER BY g.考类, g.考试人;
   ELSIF coalesce(p_by_rank, false) THEN
-    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
-      k.百分分, k.总题分, k.考试分钟, k.已用分钟, public.zv_exam_rank_of(k), k.总题数, k.总对数
-      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY public.zv_exam_rank_of(k), k.已用分钟, k.考试人;
+    RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = p_category::citext
+      ORDER BY g.考类排名, g.已用分钟, g.考试人;
   ELSE
-    RETURN QUERY SELECT k.主键, k.考类, k.考试人, ''::text, k.姓名, k.部门, k.电话, k.设置日, k.考试日, k.有效日, k.考毕否,
-      k.百分分, k.总题分, k.考试分钟, k.已用分钟, public.zv_exam_rank_of(k), k.总题数, k.总对数
-      FROM public.考生表 k WHERE k.考类 = p_category::citext ORDER BY k.考试人;
+    RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = p_category::citext ORDER BY g.考试人;
   END IF;
 END
 $$;

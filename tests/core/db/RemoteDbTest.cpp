@@ -59,20 +59,23 @@ TEST(RemoteDb, UnreachableServerFailsWithAClearResult) {
 // Rows whose values repeat the row before's, differ from it in the same length, turn Null and
 // back, or are empty: every value read as its own row holds it (a repeated text is shared, never
 // a stale one). Timestamps lose their fraction of a second; numbers and booleans stay numbers.
+// Rows of every kind of value the program reads, with repeats, Nulls and empty values.
+const char* const kMixedRows =
+    "SELECT * FROM (VALUES "
+    "(1, 'abc'::text, '2024-05-06 07:08:09.75'::timestamp, 2.5::real, true, '\\x0102'::bytea), "
+    "(2, 'abc', '2024-05-06 07:08:09.75', 2.5, true, '\\x0102'), "
+    "(3, 'abd', '2024-05-06 07:08:09', 2.5, false, '\\x0103'), "
+    "(4, NULL, NULL, NULL, NULL, NULL), "
+    "(5, 'abd', '2024-05-06 07:08:09', 3, false, '\\x0103'), "
+    "(6, '', '2024-05-06 07:08:10', 3, false, ''), "
+    "(7, '', '2024-05-06 07:08:10', 3, false, ''), "
+    "(8, '中文', '2024-05-06 07:08:10', 3, true, '\\x00')) v(k, t, ts, f, b, y) ORDER BY k";
+
 TEST(RemoteDb, RepeatedValuesOfAColumnReadAsTheirOwnRows) {
     ZV_REQUIRE_PG();
     db::RemoteDb db(PgFixture::conninfo());
     ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
-    const db::Rows r = db.query(
-        "SELECT * FROM (VALUES "
-        "(1, 'abc'::text, '2024-05-06 07:08:09.75'::timestamp, 2.5::real, true, '\\x0102'::bytea), "
-        "(2, 'abc', '2024-05-06 07:08:09.75', 2.5, true, '\\x0102'), "
-        "(3, 'abd', '2024-05-06 07:08:09', 2.5, false, '\\x0103'), "
-        "(4, NULL, NULL, NULL, NULL, NULL), "
-        "(5, 'abd', '2024-05-06 07:08:09', 3, false, '\\x0103'), "
-        "(6, '', '2024-05-06 07:08:10', 3, false, ''), "
-        "(7, '', '2024-05-06 07:08:10', 3, false, ''), "
-        "(8, '中文', '2024-05-06 07:08:10', 3, true, '\\x00')) v(k, t, ts, f, b, y) ORDER BY k");
+    const db::Rows r = db.query(kMixedRows);
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     struct Expected {
         const char* text;
@@ -110,6 +113,33 @@ TEST(RemoteDb, RepeatedValuesOfAColumnReadAsTheirOwnRows) {
         EXPECT_EQ(row.at(5).type(), db::Value::Type::Bytes);
         EXPECT_EQ(row.at(5).toBytes(), e.bytes);
     }
+}
+
+TEST(RemoteDb, TheAnswerKeptAsATableReadsEveryValueAsTheConvertedRowsDo) {
+    ZV_REQUIRE_PG();
+    db::RemoteDb db(PgFixture::conninfo());
+    ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+    const db::Rows rows = db.query(kMixedRows);
+    const db::RemoteTable table = db.queryTable(kMixedRows);
+    ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
+    ASSERT_TRUE(table.ok()) << table.error().toStdString();
+    ASSERT_EQ(table.rowCount(), static_cast<int>(rows.size()));
+    EXPECT_EQ(table.columns()->names(), rows.columns()->names());
+    EXPECT_EQ(table.columns()->indexOf("TS"), 2);
+    for (int r = 0; r < table.rowCount(); ++r)
+        for (int c = 0; c < table.columns()->size(); ++c) {
+            const db::Value v = table.value(r, c);
+            EXPECT_EQ(v.type(), rows[static_cast<std::size_t>(r)].at(c).type()) << r << "," << c;
+            EXPECT_TRUE(v == rows[static_cast<std::size_t>(r)].at(c)) << r << "," << c;
+        }
+    // Outside the table every value is Null.
+    for (const auto& [r, c] : {std::pair{-1, 0}, {8, 0}, {0, -1}, {0, 6}}) EXPECT_TRUE(table.value(r, c).isNull());
+    // A failed statement answers a failed table with the server's reason.
+    const db::RemoteTable failed = db.queryTable("SELECT * FROM no_such_table");
+    EXPECT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error().contains("no_such_table")) << failed.error().toStdString();
+    EXPECT_EQ(db.lastSqlState(), "42P01");
+    EXPECT_EQ(failed.rowCount(), 0);
 }
 
 TEST(RemoteDb, PessimisticRecordsetLocksTheRowUntilItsUpdate) {
