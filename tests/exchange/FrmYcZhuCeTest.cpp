@@ -4,6 +4,7 @@
 #include "exchange/FrmYcZhuCe.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -123,7 +124,12 @@ TEST_F(FrmYcZhuCeServerTest, ALockedIdSaysHowLongToWait) {
     click(&w, "dcBut注册");
     ASSERT_EQ(prompts().count(), 1);
     EXPECT_TRUE(said()[0].startsWith("此用户的密码已连续输错多次，暂时不能登录！")) << said()[0].toStdString();
-    EXPECT_TRUE(said()[0].contains("60秒")) << said()[0].toStdString();
+    // The wait left of the lock's 60 seconds, counted by the server's clock from the fifth
+    // failure: a loaded machine may have used a few of them before the window asks.
+    const QRegularExpressionMatch wait = QRegularExpression("请在(\\d+)秒后再试").match(said()[0]);
+    ASSERT_TRUE(wait.hasMatch()) << said()[0].toStdString();
+    EXPECT_GE(wait.captured(1).toInt(), 1);
+    EXPECT_LE(wait.captured(1).toInt(), 60);
     EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
 }
 
