@@ -115,19 +115,19 @@ World& world() {
 
 // The upload as the run makes it, without the window.
 bool uploadPaper() {
-    const KvoMyShangXia::SharedConnections shared;
-    const int code = KvoMyShangXia::UploadPaperRecord(kPaper);
+    KvoMyShangXia::Connections links;
+    const int code = KvoMyShangXia::UploadPaperRecord(kPaper, nullptr, &links);
     if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return false;
     QStringList numbers;
-    if (!KvoMyShangXia::LocalQuestionNumbers(kPaper, numbers)) return false;
-    KvoMyShangXia::QuestionUploader uploader(kPaper, numbers);
+    if (!KvoMyShangXia::LocalQuestionNumbers(kPaper, numbers, nullptr, &links)) return false;
+    KvoMyShangXia::QuestionUploader uploader(kPaper, numbers, &links);
     while (!uploader.done()) {
         QVector<KvoMyShangXia::QuestionResult> batch;
         if (!uploader.next(batch)) return false;
         for (const KvoMyShangXia::QuestionResult& q : batch)
             if (q.code != KvoMyShangXia::QuestionNew && q.code != KvoMyShangXia::QuestionUpdated) return false;
     }
-    return KvoMyShangXia::FinishUpload(kPaper) == kQuestions;
+    return KvoMyShangXia::FinishUpload(kPaper, nullptr, &links) == kQuestions;
 }
 
 // The same rows through libpq: one prepared INSERT per row in one transaction.
@@ -206,11 +206,13 @@ void BM_DownloadPaper(benchmark::State& state) {
             }
             const bench::PeakMemory peak;
             const double s = bench::timed([] {
-                const KvoMyShangXia::SharedConnections shared;
+                KvoMyShangXia::Connections links;
                 db::Row row;
                 KvoMyShangXia::DownloadCounters counters;
-                return KvoMyShangXia::DownloadPaperRecord(kPaper, 0, row) && !row["编号"].toString().isEmpty() &&
-                       KvoMyShangXia::StoreDownloadedPaper(row, counters) && counters.added == kQuestions;
+                return KvoMyShangXia::DownloadPaperRecord(kPaper, 0, row, nullptr, nullptr, &links) &&
+                       !row["编号"].toString().isEmpty() &&
+                       KvoMyShangXia::StoreDownloadedPaper(row, counters, {}, nullptr, &links) &&
+                       counters.added == kQuestions;
             });
             peaks.push_back(peak.riseMiB());
             return s;
