@@ -12,6 +12,7 @@
 #include "exams/FrmKsKaoSheng.h"
 #include "exams/FrmKsLeibie.h"
 #include "widgets/DataGrid.h"
+#include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
 #include "widgets/WindowRegistry.h"
@@ -438,8 +439,14 @@ TEST_F(ExamAdminWindowsTest, NewPasswordsAreMadeOnAWorkerThatReportsEachExaminee
     grid()->setCurrentRow(0);
     prompts().answer(Answer::Yes);
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
-    click("Command考类密码");
-    EXPECT_EQ(prompts().last().text, "已生成该考类 3 个考生的密码！");
+    {
+        WindowThreadTicks ticks;
+        click("Command考类密码");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    EXPECT_EQ(prompts().texts(),
+              QStringList({"确定要重新生成此考类中全部考生的密码吗？", "已生成该考类 3 个考生的密码！"}));
     QList<qint64> done;
     for (const QList<QVariant>& r : progressed) {
         EXPECT_EQ(r[2].toLongLong(), 3);
@@ -476,8 +483,9 @@ TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {
     click("Command成绩");
     EXPECT_EQ(prompts().texts(), QStringList{"已顺利完成：[考试A]考类下所有考生的成绩整理任务。"});
     // The ranks are kept apart from the examinees' rows, which the examinees' own calls lock.
-    EXPECT_EQ(server("SELECT zv_exam_rank_of(k) || '/' || 百分分 FROM 考生表 k WHERE 考试人 = 'E03' AND 考类 = '考试A'"),
-              "1/100");
+    EXPECT_EQ(
+        server("SELECT zv_exam_rank_of(k) || '/' || 百分分 FROM 考生表 k WHERE 考试人 = 'E03' AND 考类 = '考试A'"),
+        "1/100");
     click("Command考类排名");
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(text(0, "考试人"), "E03");
