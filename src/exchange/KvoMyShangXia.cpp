@@ -85,8 +85,6 @@ db::RemoteDb* Connections::remote(QString* error) {
 
 const QString& Connections::token() const { return d->token; }
 
-bool Connections::sessionRefused() const { return d->refused; }
-
 void Connections::noteFailure(const QString& sqlState) {
     if (sqlState == KvoSqlKu::SessionRefusedState) d->refused = true;
 }

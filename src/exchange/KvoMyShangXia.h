@@ -45,8 +45,6 @@ public:
     db::RemoteDb* remote(QString* error = nullptr);
     // The session token the calls send.
     const QString& token() const;
-    // Whether the server refused the session token in a call made through these connections.
-    bool sessionRefused() const;
     // Notes the SQLSTATE of a failed server call (a refused token among them).
     void noteFailure(const QString& sqlState);
     // On the window's thread, after the calls: a refused token ends the program's remote login.

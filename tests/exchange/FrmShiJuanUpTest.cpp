@@ -351,6 +351,29 @@ TEST_F(FrmShiJuanUpTest, ARunShowsItsProgressAndAStopKeepsTheFinishedBatches) {
     for (int i = 0; i < 120; ++i) EXPECT_EQ(progressed[i][1].toLongLong(), i + 1);
 }
 
+// The session ends on the server while the run's worker sends the first batch: the next batch
+// is refused for its token, the run ends as an interrupted one keeping the first batch, and the
+// program's remote login ends on the window's thread once the run is back.
+TEST_F(FrmShiJuanUpTest, ASessionEndedDuringTheRunEndsTheRemoteLoginAfterIt) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 120);
+    FrmShiJuanUp w;
+    const QString token = KvoSqlKu::SessionToken();
+    WindowThreadTicks ticks;
+    bool loggedOut = false;
+    ticks.onWorkerReport([&](const JobProgress& progress) {
+        if (progress.done() != 10) return;
+        db::RemoteDb other(PgFixture::conninfo());
+        loggedOut = other.query("SELECT zv_logout(?)", {token}).scalar().toBool();
+    });
+    click(&w, "Com上传数据");
+    EXPECT_TRUE(loggedOut);
+    EXPECT_EQ(said().last(), "出现网络连接错误或未知错误！中断上传操作！");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "50");
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+}
+
 // The server refuses two questions that would pass the user's store on the server (lowered here
 // to 5000 bytes; questions 1 to 4 hold 2014 bytes each): they are reported with their numbers
 // and counted as errors, and the run goes on.
