@@ -2,13 +2,19 @@
 // integrity check that the copy method runs on its copy.
 //   BM_CompactByCopy     KvoSuoJian::CompactByCopy (export, check, fsync, rename) vs sqlite3 VACUUM
 //   BM_CompactInPlace    KvoSuoJian::CompactInPlace (exclusive lock, VACUUM) vs sqlite3 VACUUM
+//   BM_CompactStall      the longest stall of the window's thread while FrmSuoJian runs method one
+//                        from its button (stall_job over the long work, stall_click over the click)
 //   BM_IntegrityCheck    PRAGMA integrity_check through LocalDb vs through sqlite3
 // Run: bench_admin   (each iteration rewrites the whole bank file; the rows stay as they are)
 #include "BenchSupport.h"
+#include "admin/FrmSuoJian.h"
 #include "admin/KvoSuoJian.h"
+#include "core/KvoMain.h"
+#include "core/Prompts.h"
 #include "core/db/LocalDb.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 
 namespace {
 
@@ -37,6 +43,29 @@ BENCHMARK(BM_CompactByCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 void BM_CompactInPlace(benchmark::State& state) { compactBeside(state, KvoSuoJian::CompactInPlace); }
 BENCHMARK(BM_CompactInPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Method one from the window's button: the longest stall of the window's thread.
+void BM_CompactStall(benchmark::State& state) {
+    const bench::Bank& bank = bench::bank();
+    if (bench::skipOnError(state, bank.error())) return;
+    KvoMain::SetProgramFolder(bank.folder());
+    Prompts::ScopedScript prompts;
+    FrmSuoJian w;
+    w.show();
+    auto* button = w.findChild<QPushButton*>(QStringLiteral("dcButYa01"));
+    bench::runStalls(
+        state,
+        [&] {
+            prompts->clear();
+            return true;
+        },
+        [&] {
+            button->click();
+            return prompts->count() == 1 && prompts->last().text == QStringLiteral("方法一：Ok Ok Ok ！");
+        },
+        "compaction failed");
+}
+BENCHMARK(BM_CompactStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_IntegrityCheck(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
     if (bench::skipOnError(state, bank.error())) return;
@@ -62,6 +91,7 @@ BENCHMARK(BM_IntegrityCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return bench::runBenchmarks(argc, argv);
 }

@@ -9,6 +9,9 @@
 //                               transaction. The rows are put back between runs, untimed.
 //   BM_CopyCode9999             KvoPaperStore::CopyCodeToQuestions on the same paper's 9,999
 //                               questions, beside the raw "UPDATE" of the same column.
+//   BM_DeletePaperStall9999,    the longest stall of the window's thread while the paper editor's
+//   BM_CopyCodeStall9999        delete and 参数归一化 buttons work on that paper: stall_job over
+//                               the long work, stall_click over the whole click
 // Five pairs each in alternating order; the median pair is in p50_ms (the program's side),
 // raw_p50_ms (the raw side) and ratio_p50.
 // Run: bench_authoring
@@ -17,9 +20,11 @@
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoPaperStore.h"
+#include "core/Prompts.h"
 #include "core/db/LocalDb.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <memory>
 
@@ -200,6 +205,54 @@ void BM_CopyCode9999(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond);
 }
 BENCHMARK(BM_CopyCode9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A button of the paper editor on the big paper: the longest stall of the window's thread.
+void editorStall(benchmark::State& state, const char* button, const QString& done, bool restoreFirst) {
+    BigPaper& paper = bigPaper();
+    if (bench::skipOnError(state, paper.error())) return;
+    KvoMain::SetProgramFolder(paper.folder());
+    KvoMain::ResetCurrentUser();
+    KvoMain::CurrentUser.信誉度 = 9;  // 参数归一化 needs level 6
+    const bench::RawDb raw = bench::openRaw(paper.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the file through sqlite3")) return;
+    Prompts::ScopedScript prompts;
+    std::unique_ptr<FrmShiJuanEdit> w;
+    int round = 0;
+    bench::runStalls(
+        state,
+        [&] {
+            w.reset();
+            if (restoreFirst && !restore(raw.get())) return false;
+            // Each run writes a code the rows do not hold yet.
+            if (!restoreFirst && !bench::rawExec(raw.get(), ++round % 2 ? "UPDATE 总题库 SET 类别 = '0199'"
+                                                                        : "UPDATE 总题库 SET 类别 = '0198'"))
+                return false;
+            prompts->clear();
+            KvoMain::EditPaperId = kPaper;
+            w = std::make_unique<FrmShiJuanEdit>();
+            w->show();
+            return true;
+        },
+        [&] {
+            auto* b = w->findChild<QPushButton*>(QString::fromUtf8(button));
+            if (!b) return false;
+            b->click();
+            return prompts->count() > 0 && prompts->last().text == done;
+        },
+        "the button's work failed");
+    restore(raw.get());
+}
+
+void BM_DeletePaperStall9999(benchmark::State& state) {
+    editorStall(state, "cmdDelete",
+                QStringLiteral("已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！"), true);
+}
+BENCHMARK(BM_DeletePaperStall9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CopyCodeStall9999(benchmark::State& state) {
+    editorStall(state, "ComGuiYiHua(3)", QStringLiteral("已完成 %1 道试题的[参数归一化]。").arg(kQuestions), false);
+}
+BENCHMARK(BM_CopyCodeStall9999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

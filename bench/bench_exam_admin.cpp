@@ -4,6 +4,9 @@
 //                              columns read by one direct libpq query
 //   BM_ScrollExamineeGrid10k   scrolling that grid from the first row to the last, page by
 //                              page, each page painted, vs the same direct query
+//   BM_PasswordRunStall500     the longest stall of the window's thread while the window's
+//                              button makes that category's passwords: stall_job over the long
+//                              work, stall_click over the whole click (with the grid's reload)
 //   BM_Regenerate500Passwords  new passwords for a category of 500 examinees (bcrypt, cost 8,
 //                              one hash each) vs 500 bcrypt hashes of the same cost on the
 //                              server alone: the floor of the work
@@ -15,6 +18,7 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
+#include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
 #include "exams/FrmKsKaoSheng.h"
 #include "widgets/DataGrid.h"
@@ -22,6 +26,7 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollBar>
 
 namespace {
@@ -147,6 +152,33 @@ void BM_Regenerate500Passwords(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "hashes");
 }
 BENCHMARK(BM_Regenerate500Passwords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PasswordRunStall500(benchmark::State& state) {
+    db::RemoteDb owner;
+    if (!ready(state, owner)) return;
+    Prompts::ScopedScript prompts;
+    FrmKsKaoSheng w;
+    w.show();
+    auto* grid = w.findChild<DataGrid*>(QStringLiteral("grdDataGrid"));
+    int row = -1;
+    for (int r = 0; row < 0 && r < grid->rowCount(); ++r)
+        if (grid->cellText(r, 1) == QStringLiteral("考试500")) row = r;
+    if (!bench::require(state, row >= 0, "the category is not listed")) return;
+    auto* button = w.findChild<QPushButton*>(QStringLiteral("Command考类密码"));
+    bench::runStalls(
+        state,
+        [&] {
+            prompts->clear();
+            grid->setCurrentRow(row);
+            return true;
+        },
+        [&] {
+            button->click();
+            return prompts->count() == 2 && prompts->last().text == QStringLiteral("已生成该考类 500 个考生的密码！");
+        },
+        "the passwords were not made");
+}
+BENCHMARK(BM_PasswordRunStall500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -6,6 +6,10 @@
 //   BM_DownloadPaper   the same paper granted and written into the local database (pictures in
 //                      pieces, one local transaction), with the peak memory it takes, beside one
 //                      libpq query of the same rows with their pictures
+//   BM_UploadStall     the longest stall of the window's thread while FrmShiJuanUp uploads that
+//                      paper from its button's click: stall_job over the long work, stall_click
+//                      over the whole click (milliseconds; median, least and most of 5)
+//   BM_DownloadStall   the same for FrmXiaZaiSJ downloading it
 //   BM_OpenLibrary     opening the paper library on a list of 900 papers (the window with its
 //                      user reload, list, grid and quota line) shown until painted, through the
 //                      program's remote layer and its pool, beside one libpq query of the same
@@ -24,6 +28,7 @@
 #include "core/Prompts.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
+#include "exchange/FrmShiJuanUp.h"
 #include "exchange/FrmXiaZaiSJ.h"
 #include "exchange/KvoMyShangXia.h"
 #include "widgets/DataGrid.h"
@@ -31,6 +36,7 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPixmap>
 
 #include <memory>
@@ -115,19 +121,19 @@ World& world() {
 
 // The upload as the run makes it, without the window.
 bool uploadPaper() {
-    const KvoMyShangXia::SharedConnections shared;
-    const int code = KvoMyShangXia::UploadPaperRecord(kPaper);
+    KvoMyShangXia::Connections links;
+    const int code = KvoMyShangXia::UploadPaperRecord(kPaper, nullptr, &links);
     if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return false;
     QStringList numbers;
-    if (!KvoMyShangXia::LocalQuestionNumbers(kPaper, numbers)) return false;
-    KvoMyShangXia::QuestionUploader uploader(kPaper, numbers);
+    if (!KvoMyShangXia::LocalQuestionNumbers(kPaper, numbers, nullptr, &links)) return false;
+    KvoMyShangXia::QuestionUploader uploader(kPaper, numbers, &links);
     while (!uploader.done()) {
         QVector<KvoMyShangXia::QuestionResult> batch;
         if (!uploader.next(batch)) return false;
         for (const KvoMyShangXia::QuestionResult& q : batch)
             if (q.code != KvoMyShangXia::QuestionNew && q.code != KvoMyShangXia::QuestionUpdated) return false;
     }
-    return KvoMyShangXia::FinishUpload(kPaper) == kQuestions;
+    return KvoMyShangXia::FinishUpload(kPaper, nullptr, &links) == kQuestions;
 }
 
 // The same rows through libpq: one prepared INSERT per row in one transaction.
@@ -206,11 +212,13 @@ void BM_DownloadPaper(benchmark::State& state) {
             }
             const bench::PeakMemory peak;
             const double s = bench::timed([] {
-                const KvoMyShangXia::SharedConnections shared;
+                KvoMyShangXia::Connections links;
                 db::Row row;
                 KvoMyShangXia::DownloadCounters counters;
-                return KvoMyShangXia::DownloadPaperRecord(kPaper, 0, row) && !row["编号"].toString().isEmpty() &&
-                       KvoMyShangXia::StoreDownloadedPaper(row, counters) && counters.added == kQuestions;
+                return KvoMyShangXia::DownloadPaperRecord(kPaper, 0, row, nullptr, nullptr, &links) &&
+                       !row["编号"].toString().isEmpty() &&
+                       KvoMyShangXia::StoreDownloadedPaper(row, counters, {}, nullptr, &links) &&
+                       counters.added == kQuestions;
             });
             peaks.push_back(peak.riseMiB());
             return s;
@@ -227,6 +235,64 @@ void BM_DownloadPaper(benchmark::State& state) {
     state.counters["peak_MiB"] = bench::median(peaks);
 }
 BENCHMARK(BM_DownloadPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The text of one label of a window.
+QString labelText(const QWidget& window, const char* name) {
+    const auto* label = window.findChild<QLabel*>(QString::fromUtf8(name));
+    return label ? label->text() : QString();
+}
+
+void BM_UploadStall(benchmark::State& state) {
+    if (!bench::needServer(state)) return;
+    World& w = world();
+    if (bench::skipOnError(state, w.error)) return;
+    if (!bench::require(state, w.login("Bench", "Secret1"), "cannot log in")) return;
+    FrmShiJuanUp window;
+    window.show();
+    bench::runStalls(
+        state,
+        [] {
+            // Each upload starts from a server without the paper.
+            return PgFixture::adminExec("DELETE FROM 总题库; DELETE FROM 试卷库;");
+        },
+        [&] {
+            window.UploadSelectedPaper();
+            return labelText(window, "LabXinXi8") == QStringLiteral("完成处理的总题数为： %1").arg(kQuestions);
+        },
+        "the upload failed");
+}
+BENCHMARK(BM_UploadStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DownloadStall(benchmark::State& state) {
+    if (!bench::needServer(state)) return;
+    World& w = world();
+    if (bench::skipOnError(state, w.error)) return;
+    if (!bench::require(state, w.login("Bench", "Secret1") && uploadPaper(), "cannot put the paper on the server"))
+        return;
+    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;
+    FrmXiaZaiSJ window;
+    window.show();
+    auto* grid = window.findChild<DataGrid*>("grdDataGrid");
+    int row = -1;
+    for (int r = 0; grid && r < grid->rowCount(); ++r)
+        if (grid->cellText(r, 1) == kPaper) row = r;
+    if (!bench::require(state, row >= 0, "the paper is not listed")) return;
+    grid->setCurrentRow(row);
+    bench::runStalls(
+        state,
+        [] {
+            // Each download finds the paper missing locally.
+            db::LocalDb local = KvoBiaoZhun::OpenLocal();
+            return local.exec("DELETE FROM 总题库 WHERE 试卷号 = ?", {kPaper}) >= 0 &&
+                   local.exec("DELETE FROM 试卷库 WHERE 编号 = ?", {kPaper}) >= 0;
+        },
+        [&] {
+            window.DownloadSelectedPaper();
+            return labelText(window, "LabXinXi3") == QStringLiteral("新下载试题数为： %1").arg(kQuestions);
+        },
+        "the download failed");
+}
+BENCHMARK(BM_DownloadStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenLibrary(benchmark::State& state) {
     if (!bench::needServer(state)) return;

@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 
 #include "PgFixture.h"
+#include "WindowThreadTicks.h"
+#include "widgets/LongWork.h"
 #include "core/db/LocalDb.h"
 
 #include <QDir>
@@ -510,6 +512,62 @@ int runServerBenchmarks(int& argc, char** argv) {
     const int status = runBenchmarks(argc, argv);
     PgFixture::dropDatabase();
     return status;
+}
+
+// ---- the window's thread during long work ----------------------------------------------------
+
+Stall measureStall(const std::function<bool()>& click) {
+    Stall out;
+    WindowThreadTicks ticks(1);
+    int works = 0;
+    const QMetaObject::Connection started =
+        QObject::connect(&LongWork::reports(), &LongWork::Reports::started, [&](const QString&) {
+            out.click = std::max(out.click, ticks.longestStallMs());
+            ticks.restart();
+            ++works;
+        });
+    const QMetaObject::Connection finished =
+        QObject::connect(&LongWork::reports(), &LongWork::Reports::finished, [&](const QString&, bool) {
+            out.job = ticks.longestStallMs();
+            out.click = std::max(out.click, out.job);
+            ticks.restart();
+        });
+    ticks.restart();
+    out.ok = click();
+    out.click = std::max(out.click, ticks.longestStallMs());
+    QObject::disconnect(started);
+    QObject::disconnect(finished);
+    out.ok = out.ok && works == 1;
+    return out;
+}
+
+void runStalls(benchmark::State& state, const std::function<bool()>& before, const std::function<bool()>& click,
+               const char* failure) {
+    std::vector<double> job, whole;
+    for (auto _ : state) {
+        if (!before()) {
+            state.SkipWithError(failure);
+            break;
+        }
+        const auto t0 = Clock::now();
+        const Stall s = measureStall(click);
+        state.SetIterationTime(secondsSince(t0));
+        if (!s.ok) {
+            state.SkipWithError(failure);
+            break;
+        }
+        job.push_back(s.job);
+        whole.push_back(s.click);
+    }
+    if (job.empty()) return;
+    const auto put = [&](const char* name, const std::vector<double>& v) {
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        state.counters[std::string(name) + "_p50_ms"] = median(v);
+        state.counters[std::string(name) + "_min_ms"] = *lo;
+        state.counters[std::string(name) + "_max_ms"] = *hi;
+    };
+    put("stall_job", job);
+    put("stall_click", whole);
 }
 
 }  // namespace bench

@@ -120,6 +120,22 @@ bool require(benchmark::State& state, bool ok, const char* why);
 // True when scripts/pg has a server for this program; otherwise skips, saying how to start one.
 bool needServer(benchmark::State& state);
 
+// ---- the window's thread during long work ----------------------------------------------------
+
+// The longest times (ms) the window's thread went without turning its event loop while a click
+// ran, measured by a 1 ms timer on that thread: over the long work alone (from its start to its
+// end, as LongWork reports them) and over the whole click (what it does before and after).
+struct Stall {
+    double job = 0, click = 0;
+    bool ok = false;  // the click answered true and ran one long work
+};
+Stall measureStall(const std::function<bool()>& click);
+// Runs the click once an iteration (its time as the iteration's), then reports the stalls:
+// stall_job_p50_ms, stall_job_min_ms, stall_job_max_ms and the same for stall_click. `before`
+// runs untimed ahead of every click (puts the rows back).
+void runStalls(benchmark::State& state, const std::function<bool()>& before, const std::function<bool()>& click,
+               const char* failure);
+
 // ---- memory -------------------------------------------------------------------------------
 
 // The peak resident memory that a stretch of work takes. The constructor hands freed heap back

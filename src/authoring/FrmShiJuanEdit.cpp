@@ -685,22 +685,20 @@ void FrmShiJuanEdit::cmdDelete_Click() {
         {"最后确认要删除当前试卷的所有试题吗？--删除后将无法恢复了！", "最后一次确认！"}};
     for (const auto& [text, title] : questions)
         if (!Prompts::askYesNo(QString::fromUtf8(text), QString::fromUtf8(title), Prompts::Icon::None)) return;
-    // The rows go on a worker's connection while the window paints and shows how far it is;
-    // the records in memory follow once the deletion is committed.
-    const QString number = paperNumber();
+    // The rows go on a worker's own connection while the window paints and shows how far it
+    // is; the records in memory follow once the deletion is committed.
+    const QString number = paperNumber(), file = KvoMain::DatabaseFile, key = KvoMain::DatabasePassword;
     QString error;
     bool deleted = false;
     QStringList closedTests;
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) {
-        error = StoreLog::OpenFailure(db);
-    } else {
-        LongWork::OnWorker(this, {QStringLiteral("删除试卷"), QStringLiteral("正在删除当前试卷及其试题……")},
-                           [&](JobProgress& progress) {
+    LongWork::OnWorker(this, {QStringLiteral("删除试卷"), QStringLiteral("正在删除当前试卷及其试题……")},
+                       [&](JobProgress& progress) {
+                           db::LocalDb db(file, key);
+                           if (db.isOpen())
                                deleted = KvoPaperStore::DeletePaperRows(db, number, closedTests, &progress, &error);
-                               db.close();
-                           });
-    }
+                           else
+                               error = StoreLog::OpenFailure(db);
+                       });
     if (deleted) KvoPaperStore::ForgetDeletedPaper(number, closedTests);
     hourglass.restore();
     if (deleted)
@@ -743,17 +741,16 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
         return;
     QString error;
     int n = -1;
-    const QString number = paperNumber();
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen())
-        error = StoreLog::OpenFailure(db);
-    else
-        LongWork::OnWorker(
-            this, {QStringLiteral("参数归一化"), QStringLiteral("正在修改试卷内所有试题的参数……"), false, false},
-            [&](JobProgress& progress) {
-                n = KvoPaperStore::CopyCodeToQuestions(db, number, index, code, &progress, &error);
-                db.close();
-            });
+    const QString number = paperNumber(), file = KvoMain::DatabaseFile, key = KvoMain::DatabasePassword;
+    LongWork::OnWorker(this,
+                       {QStringLiteral("参数归一化"), QStringLiteral("正在修改试卷内所有试题的参数……"), false, false},
+                       [&](JobProgress& progress) {
+                           db::LocalDb db(file, key);
+                           if (db.isOpen())
+                               n = KvoPaperStore::CopyCodeToQuestions(db, number, index, code, &progress, &error);
+                           else
+                               error = StoreLog::OpenFailure(db);
+                       });
     if (n < 0) {
         Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + kCrLf + error);
         return;

@@ -265,19 +265,18 @@ void FrmKsKaoSheng::RegeneratePasswords() {
     QString error;
     {
         Busy busy(this);
-        // The server hashes one password after another on a worker's connection, telling how
-        // many are done, while the window paints.
-        db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-        error = db.lastError();
-        if (db.isOpen()) {
-            const QString token = KvoSqlKu::SessionToken();
-            LongWork::OnWorker(
-                this, {QStringLiteral("新生成该考类随机密码"), QStringLiteral("正在生成该考类考生的密码……")},
-                [&](JobProgress& progress) {
-                    n = KvoSqlKaoShi::RegenerateExamPasswords(db, token, category, &answered, &progress, &error);
-                    db.close();
-                });
-        }
+        // The server hashes one password after another on a worker's own connection, telling
+        // how many are done, while the window paints.
+        const QString server = KvoBiaoZhun::RemoteConnectionString, token = KvoSqlKu::SessionToken();
+        LongWork::OnWorker(this, {QStringLiteral("新生成该考类随机密码"), QStringLiteral("正在生成该考类考生的密码……")},
+                           [&](JobProgress& progress) {
+                               db::RemoteDb db(server);
+                               if (db.isOpen())
+                                   n = KvoSqlKaoShi::RegenerateExamPasswords(db, token, category, &answered, &progress,
+                                                                             &error);
+                               else
+                                   error = db.lastError();
+                           });
     }
     if (n < 0) {
         // No count of -1 is reported as done.

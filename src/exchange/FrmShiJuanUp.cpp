@@ -11,6 +11,7 @@
 #include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QPushButton>
@@ -175,20 +176,26 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     runUpload(paper, found == 1);
 }
 
-int FrmShiJuanUp::renumberAndSend(const QString& paper, const QString& taken, int& pictures) {
+void FrmShiJuanUp::tellFromWorker(const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [&text] { Prompts::message(text); }, Qt::BlockingQueuedConnection);
+}
+
+int FrmShiJuanUp::renumberAndSend(KvoMyShangXia::Connections& links, const QString& paper, const QString& taken,
+                                  int& pictures) {
     // The local question keeps its number until the server has taken it under a new one.
     QSet<QString> refused{taken};
     for (int attempt = 1; attempt < 32; ++attempt) {
-        const QString candidate = KvoMyShangXia::ProposeQuestionNumber(paper, refused);
+        const QString candidate = KvoMyShangXia::ProposeQuestionNumber(paper, refused, &links);
         if (candidate.isEmpty()) break;
-        const int code = KvoMyShangXia::UploadQuestionAs(paper, taken, candidate, pictures);
+        const int code = KvoMyShangXia::UploadQuestionAs(paper, taken, candidate, pictures, nullptr, &links);
         if (code == KvoMyShangXia::QuestionNumberTaken) {
             refused.insert(candidate);
             continue;
         }
         if (code != KvoMyShangXia::QuestionNew && code != KvoMyShangXia::QuestionUpdated) return code;
-        if (!KvoMyShangXia::RenumberLocalQuestion(taken, candidate)) {
-            Prompts::message(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
+        if (!KvoMyShangXia::RenumberLocalQuestion(taken, candidate, nullptr, &links)) {
+            tellFromWorker(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
             return KvoMyShangXia::QuestionMissing;
         }
         return code;
@@ -196,129 +203,163 @@ int FrmShiJuanUp::renumberAndSend(const QString& paper, const QString& taken, in
     return KvoMyShangXia::QuestionMissing;
 }
 
+void FrmShiJuanUp::showPaperCode(int code) {
+    const bool failed = code != KvoMyShangXia::PaperTooSmall && code != KvoMyShangXia::PaperNoRight &&
+                        code != KvoMyShangXia::PaperQuotaFull && code != KvoMyShangXia::PaperUpdated &&
+                        code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperBusy;
+    m_frame->showFigure(1, failed                                 ? QStringLiteral(" 错误")
+                           : code == KvoMyShangXia::PaperInserted ? QStringLiteral(" 1")
+                                                                  : QStringLiteral(" 0"));
+    m_frame->showFigure(2, failed                                ? QStringLiteral(" 错误")
+                           : code == KvoMyShangXia::PaperUpdated ? QStringLiteral(" 1")
+                                                                 : QStringLiteral(" 0"));
+}
+
+void FrmShiJuanUp::showCounters(const UploadCounters& c) {
+    m_frame->count(3, c.added);
+    m_frame->count(4, c.modified);
+    m_frame->count(5, c.withPictures);
+    m_frame->count(6, c.pictures);
+    m_frame->count(7, c.failed);
+}
+
 void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     WindowServices::HourglassGuard hourglass;
-    const KvoMyShangXia::SharedConnections shared;
     m_frame->startRun();
     m_frame->show();
     m_frame->raise();
+    // The whole run, local and remote, goes on a worker with connections of its own while the
+    // window paints and shows how far it is. The worker queues what the window shows (the paper
+    // labels, the counters and the progress line) and has the window show the messages of single
+    // questions while it waits, so they come in the run's order. The questions go in batches,
+    // each one server transaction: an interrupted or stopped run keeps the batches the server
+    // finished, and the counters count only what it kept.
+    enum class End { Paper, NoNumbers, NoQuestions, Broken, Stopped, Completed };
+    End end = End::Paper;
+    int code = KvoMyShangXia::PaperRemoteFailed, n = 0;
+    bool busy = false;
     QString why;
-    const int code = KvoMyShangXia::UploadPaperRecord(paper, &why);
-    const auto paperLabels = [this](const QString& a, const QString& b) {
-        m_frame->showFigure(1, a);
-        m_frame->showFigure(2, b);
-    };
-    switch (code) {
-    case KvoMyShangXia::PaperTooSmall:
-        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"),
-                    kCancelTitle);
-    case KvoMyShangXia::PaperNoRight:
-        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return Tell(hourglass, QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
-    case KvoMyShangXia::PaperQuotaFull:
-        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"),
-                    kCancelTitle);
-    case KvoMyShangXia::PaperUpdated: paperLabels(QStringLiteral(" 0"), QStringLiteral(" 1")); break;
-    case KvoMyShangXia::PaperInserted: paperLabels(QStringLiteral(" 1"), QStringLiteral(" 0")); break;
-    case KvoMyShangXia::PaperBusy:
-        // Held by another call on the server: its own message says to try again later.
-        paperLabels(QStringLiteral(" 0"), QStringLiteral(" 0"));
-        return Tell(hourglass, why, kBreakTitle);
-    case KvoMyShangXia::PaperLocalFailed:
-        paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
-        return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
-    default:
-        paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
-        return Tell(hourglass, kNetworkError, kBreakTitle);
-    }
+    UploadCounters counts;
+    KvoMyShangXia::Connections links;
+    LongWork::OnWorker(
+        this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true}, [&](JobProgress& progress) {
+            const auto work = [&] {
+                code = KvoMyShangXia::UploadPaperRecord(paper, &why, &links);
+                QMetaObject::invokeMethod(
+                    this, [this, code] { showPaperCode(code); }, Qt::QueuedConnection);
+                if (code != KvoMyShangXia::PaperUpdated && code != KvoMyShangXia::PaperInserted) return End::Paper;
+                // From here a run that ends early keeps what the server took and leaves the recount,
+                // the user and the quota line as they were; only a completed run renews them.
+                QStringList numbers;
+                if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why, &links)) return End::NoNumbers;
+                n = static_cast<int>(numbers.size());
+                if (n == 0) return End::NoQuestions;
+                progress.setTotal(n);
+                const int step = ProgressStep(n);
+                KvoMyShangXia::QuestionUploader uploader(paper, numbers, &links);
+                int i = 0;
+                while (i < n) {
+                    // A stop is seen between two batches; one during the last batch completes the run.
+                    if (progress.stopRequested()) return End::Stopped;
+                    QVector<KvoMyShangXia::QuestionResult> batch;
+                    if (!uploader.next(batch, &why)) {
+                        busy = uploader.busy();
+                        return End::Broken;
+                    }
+                    for (const KvoMyShangXia::QuestionResult& sent : batch) {
+                        ++i;
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, shown = counts, i, n, step] {
+                                showCounters(shown);
+                                m_frame->showProgress(i, n, step);
+                            },
+                            Qt::QueuedConnection);
+                        progress.setDone(i);
+                        int pics = sent.pictures;
+                        const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
+                                               ? renumberAndSend(links, paper, sent.number, pics)
+                                               : sent.code;
+                        switch (result) {
+                        case KvoMyShangXia::QuestionUpdated: ++(found ? counts.modified : counts.added); break;
+                        case KvoMyShangXia::QuestionNew: ++counts.added; break;
+                        case KvoMyShangXia::QuestionMissing:
+                            tellFromWorker(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
+                                           sent.number);
+                            ++counts.failed;
+                            continue;
+                        case KvoMyShangXia::QuestionRefused:
+                            tellFromWorker(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") +
+                                           sent.number);
+                            ++counts.failed;
+                            continue;
+                        case KvoMyShangXia::QuestionStoreFull:
+                            tellFromWorker(
+                                QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") +
+                                sent.number);
+                            ++counts.failed;
+                            continue;
+                        default: return End::Broken;
+                        }
+                        if (pics > 0) {
+                            ++counts.withPictures;
+                            counts.pictures += pics;
+                        }
+                    }
+                }
+                // The server drops the paper's older questions this run did not send and recounts it.
+                KvoMyShangXia::FinishUpload(paper, nullptr, &links);
+                return End::Completed;
+            };
+            end = work();
+            links.close();
+        });
+    // What the worker queued is shown before the run's end.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    links.endRefusedSession();
 
-    // From here a run that ends early keeps what the server took and leaves the recount, the
-    // user and the quota line as they were; only a completed run renews them.
-    QStringList numbers;
-    if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why))
+    switch (end) {
+    case End::Paper:
+        switch (code) {
+        case KvoMyShangXia::PaperTooSmall:
+            return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"),
+                        kCancelTitle);
+        case KvoMyShangXia::PaperNoRight:
+            return Tell(hourglass, QStringLiteral("你无权修改此试卷！中断操作！"), kCancelTitle);
+        case KvoMyShangXia::PaperQuotaFull:
+            return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"),
+                        kCancelTitle);
+        case KvoMyShangXia::PaperBusy:
+            // Held by another call on the server: its own message says to try again later.
+            return Tell(hourglass, why, kBreakTitle);
+        case KvoMyShangXia::PaperLocalFailed:
+            return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why,
+                        kBreakTitle);
+        default: return Tell(hourglass, kNetworkError, kBreakTitle);
+        }
+    case End::NoNumbers:
         return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
-    int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
-    const auto counters = [&] {
-        m_frame->count(3, added);
-        m_frame->count(4, modified);
-        m_frame->count(5, withPictures);
-        m_frame->count(6, pictures);
-        m_frame->count(7, failed);
-    };
-    const int n = numbers.size();
-    if (n == 0) {
-        counters();
+    case End::NoQuestions:
+        showCounters(counts);
         m_frame->label(8)->setText(QStringLiteral("没有试题可以上传！"));
         return;
-    }
-    const int step = ProgressStep(n);
-    // The questions go in batches, each one server transaction, one batch a step while the
-    // window paints: an interrupted or stopped run keeps the batches the server finished, and
-    // the counters count only what it kept.
-    KvoMyShangXia::QuestionUploader uploader(paper, numbers);
-    int i = 0;
-    bool broken = false, stopped = false;
-    LongWork::InChunks(
-        this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true}, [&](JobProgress& progress) {
-            if (progress.stopRequested()) return !(stopped = true);
-            progress.setTotal(n);
-            QVector<KvoMyShangXia::QuestionResult> batch;
-            if (!uploader.next(batch, &why)) return !(broken = true);
-            for (const KvoMyShangXia::QuestionResult& sent : batch) {
-                ++i;
-                counters();
-                m_frame->showProgress(i, n, step);
-                progress.setDone(i);
-                int pics = sent.pictures;
-                const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                                       ? renumberAndSend(paper, sent.number, pics)
-                                       : sent.code;
-                switch (result) {
-                case KvoMyShangXia::QuestionUpdated: ++(found ? modified : added); break;
-                case KvoMyShangXia::QuestionNew: ++added; break;
-                case KvoMyShangXia::QuestionMissing:
-                    Prompts::message(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
-                                     sent.number);
-                    ++failed;
-                    continue;
-                case KvoMyShangXia::QuestionRefused:
-                    Prompts::message(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
-                    ++failed;
-                    continue;
-                case KvoMyShangXia::QuestionStoreFull:
-                    Prompts::message(QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") +
-                                     sent.number);
-                    ++failed;
-                    continue;
-                default: return !(broken = true);
-                }
-                if (pics > 0) {
-                    ++withPictures;
-                    pictures += pics;
-                }
-            }
-            return i < n;
-        });
-    if (broken) {
-        counters();
-        return Tell(hourglass, uploader.busy() ? why : kNetworkError, kBreakTitle);
-    }
-    // A stopped run ends as an interrupted one, its counters showing what the server kept, and
-    // then says so.
-    if (stopped) {
-        counters();
+    case End::Broken: showCounters(counts); return Tell(hourglass, busy ? why : kNetworkError, kBreakTitle);
+    case End::Stopped:
+        // A stopped run ends as an interrupted one, its counters showing what the server kept,
+        // and then says so.
+        showCounters(counts);
         return Tell(hourglass,
-                    QStringLiteral("上传已停止：服务器保存了此试卷的 ") + QString::number(added + modified) +
-                        QStringLiteral(" 道试题（共 ") + QString::number(n) + QStringLiteral(" 道）。"),
+                    QStringLiteral("上传已停止：服务器保存了此试卷的 ") +
+                        QString::number(counts.added + counts.modified) + QStringLiteral(" 道试题（共 ") +
+                        QString::number(n) + QStringLiteral(" 道）。"),
                     kBreakTitle);
+    case End::Completed:
+        showCounters(counts);
+        m_frame->showTotal(n);
+        KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
+        ShowUploadQuota();
+        return;
     }
-    counters();
-    m_frame->showTotal(n);
-    KvoMyShangXia::FinishUpload(paper);
-    KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
-    ShowUploadQuota();
 }
 
 int FrmShiJuanUp::gridHeight() const {

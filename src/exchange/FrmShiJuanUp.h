@@ -9,6 +9,10 @@ class PaperInfoFrame;
 class QLabel;
 class QPushButton;
 
+namespace KvoMyShangXia {
+class Connections;
+}
+
 class FrmShiJuanUp final : public QDialog {
     Q_OBJECT
 public:
@@ -26,11 +30,20 @@ protected:
 
 private:
     int gridHeight() const;
+    struct UploadCounters {
+        int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
+    };
     void runUpload(const QString& paper, bool found);
-    // Sends a question whose number the server holds for another question under new numbers
-    // until the server takes one, and only then gives the local question that number. The
-    // QuestionUploadCode of the last try; pictures as UploadQuestion gives it.
-    int renumberAndSend(const QString& paper, const QString& taken, int& pictures);
+    // On the run's worker: sends a question whose number the server holds for another question
+    // under new numbers until the server takes one, and only then gives the local question that
+    // number. The QuestionUploadCode of the last try; pictures as UploadQuestion gives it.
+    int renumberAndSend(KvoMyShangXia::Connections& links, const QString& paper, const QString& taken, int& pictures);
+    // From the run's worker: the message shown on the window's thread, the worker waiting for it.
+    void tellFromWorker(const QString& text);
+    // LabXinXi1 and LabXinXi2 after the paper row was sent (UploadPaperRecord's code).
+    void showPaperCode(int code);
+    // LabXinXi3 to LabXinXi7.
+    void showCounters(const UploadCounters& c);
 
     DataGrid* m_grid;
     QWidget* m_buttonBar;

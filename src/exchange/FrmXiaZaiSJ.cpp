@@ -14,13 +14,13 @@
 #include "widgets/WindowServices.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
-#include <optional>
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
@@ -35,9 +35,9 @@ const QString kNothingDone = QStringLiteral("远程数据库中没有这套试�
 
 FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     WindowServices::HourglassGuard hourglass;
-    // The user's row and the list come over one server connection.
-    std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
-    if (KvoMyShangXia::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
+    // The user's row and the list come over one server connection: the list's call takes the
+    // one the user's read gave back to the pool.
+    if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
 
     SetUpDialog(this, QStringLiteral("FrmXiaZaiSJ"),
                 QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
@@ -156,7 +156,6 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
     m_category->setCurrentIndex(-1);
     openList(QString(), false);
-    shared.reset();
     hourglass.restore();
     ShowDownloadQuota();
     applyRights();
@@ -396,53 +395,82 @@ void FrmXiaZaiSJ::download() {
     }
     m_frame->startRun();
     WindowServices::HourglassGuard hourglass;
-    std::optional<KvoMyShangXia::SharedConnections> shared(std::in_place);
+    // The grant, the paper row and the questions go on a worker with connections of its own
+    // while the window paints and shows how far it is; the worker queues what the window shows
+    // (the frame, the counters and the progress line). The paper row first, then one batch of
+    // questions after another, each one local transaction: a failed or stopped download keeps
+    // the paper row and the finished batches.
+    enum class End { Failed, Refused, Stored, Broken };
+    End end = End::Failed;
     db::Row row;
     QString why;
-    bool busy = false;
-    if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row, &why, &busy)) {
+    bool busy = false, paperStored = false, stopped = false;
+    KvoMyShangXia::Connections links;
+    LongWork::OnWorker(this, {QStringLiteral("下载试卷"), QStringLiteral("正在下载试卷内的试题……"), true},
+                       [&](JobProgress& progress) {
+                           const auto work = [&] {
+                               if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row, &why, &busy, &links))
+                                   return End::Failed;
+                               if (row["编号"].toString() < QStringLiteral("0")) return End::Refused;
+                               QMetaObject::invokeMethod(
+                                   this,
+                                   [this] {
+                                       m_frame->show();
+                                       m_frame->raise();
+                                   },
+                                   Qt::QueuedConnection);
+                               KvoMyShangXia::PaperDownloader downloader(row, &links);
+                               paperStored = downloader.start(counters, &why);
+                               if (!paperStored) return End::Broken;
+                               int step = 1;
+                               while (!downloader.done()) {
+                                   if (progress.stopRequested()) {
+                                       stopped = true;
+                                       break;
+                                   }
+                                   const bool stored = downloader.next(
+                                       counters,
+                                       [&](int i, int n) {
+                                           if (i == 1) step = ProgressStep(n);
+                                           QMetaObject::invokeMethod(
+                                               this,
+                                               [this, added = counters.added, changed = counters.changed, i, n, step] {
+                                                   m_frame->count(3, added);
+                                                   m_frame->count(4, changed);
+                                                   m_frame->showProgress(i, n, step);
+                                               },
+                                               Qt::QueuedConnection);
+                                           JobProgress::set(&progress, i, n);
+                                       },
+                                       &why);
+                                   if (!stored) return End::Broken;
+                               }
+                               return End::Stored;
+                           };
+                           end = work();
+                           links.close();
+                       });
+    // What the worker queued is shown before the download's end.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    links.endRefusedSession();
+    if (end == End::Failed) {
         hourglass.restore();
         // Held by another call on the server: its own message says to try again later.
         return (void)Prompts::message(busy ? why
                                            : QStringLiteral("你没能下载此试卷集，出现未知错误或网络连接出现问题！"));
     }
-    if (row["编号"].toString() < QStringLiteral("0")) {
+    if (end == End::Refused) {
         hourglass.restore();
         // The server's refusal says why (no such paper, the quota, the coins, an open exam).
         const QString reason = row["名称"].toString().trimmed();
         return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或你的权限不足！") +
                                       (reason.isEmpty() ? QString() : kTwoBreaks + reason));
     }
-    m_frame->show();
-    m_frame->raise();
-    int step = 1;
-    // The paper row, then one batch of questions a step while the window paints and shows how
-    // far it is; a failed or stopped download keeps the paper row and the finished batches.
-    KvoMyShangXia::PaperDownloader downloader(row);
-    const bool paperStored = downloader.start(counters, &why);
-    bool stored = paperStored, stopped = false;
-    if (stored)
-        LongWork::InChunks(this, {QStringLiteral("下载试卷"), QStringLiteral("正在下载试卷内的试题……"), true},
-                           [&](JobProgress& progress) {
-                               if (downloader.done()) return false;
-                               if (progress.stopRequested()) return !(stopped = true);
-                               stored = downloader.next(
-                                   counters,
-                                   [&](int i, int n) {
-                                       if (i == 1) step = ProgressStep(n);
-                                       m_frame->count(3, counters.added);
-                                       m_frame->count(4, counters.changed);
-                                       m_frame->showProgress(i, n, step);
-                                       JobProgress::set(&progress, i, n);
-                                   },
-                                   &why);
-                               return stored && !downloader.done();
-                           });
+    const bool stored = end == End::Stored;
     if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept
     // The paper labels say whether the paper row was stored, also when a later batch failed.
     m_frame->showFigure(1, paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     m_frame->showFigure(2, paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
-    shared.reset();
     hourglass.restore();
     if (!stored) {
         Prompts::message(failure);

@@ -6,7 +6,6 @@
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKu.h"
-#include "core/KvoYongHu.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
@@ -18,6 +17,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace KvoMyShangXia {
 
@@ -27,24 +27,6 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-// A call of a server function for the session's user; a token the server refuses ends the
-// program's remote login.
-db::Rows ask(db::RemoteDb& db, const QString& sql, const db::Params& params) {
-    db::Rows r = db.query(sql, params);
-    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
-    return r;
-}
-
-// A read (it changes nothing on the server): sent a second time on a new connection when the
-// one taken from the pool turns out broken. The mark goes with this statement only.
-db::Rows read(db::RemoteDb& db, const QString& sql, const db::Params& params) {
-    db.setRepeatable(true);
-    db::Rows r = ask(db, sql, params);
-    db.setRepeatable(false);
-    return r;
-}
-
-// The connections that a living SharedConnections holds.
 // The server's type of one uploaded question (zv_question_in) and of its array, looked up
 // once a connection: a batch in binary form names it.
 struct QuestionType {
@@ -52,95 +34,136 @@ struct QuestionType {
     unsigned row = 0, array = 0;  // 0: unknown, the batch goes in text form
 };
 
-struct Shared {
-    db::RemoteDb remote;
+}  // namespace
+
+struct Connections::State {
+    QString localPath, localKey;  // the local file and its key
+    QString remoteText;           // the server's connection text
+    QString token;                // empty: no remote login
     db::LocalDb local;
-    QString remoteText;  // the connection text the remote one was opened with
-    QuestionType type;   // of the remote connection
+    db::RemoteDb remote;
+    QuestionType type;  // of the remote connection
+    bool refused = false;
 };
-Shared* g_shared = nullptr;
 
-// The server connection of a call made for the logged-in user: the shared one, or its own.
-class Remote {
+// What the calls below use of a Connections beyond its public face.
+struct ConnectionsAccess {
+    static QuestionType& type(Connections& c) { return c.d->type; }
+};
+
+Connections::Connections() : d(new State) {
+    d->localPath = KvoMain::DatabaseFile;
+    d->localKey = KvoMain::DatabasePassword;
+    d->remoteText = KvoBiaoZhun::RemoteConnectionString;
+    if (KvoSqlKu::RemoteLoggedIn) d->token = KvoSqlKu::SessionToken();
+}
+
+Connections::~Connections() = default;
+
+db::LocalDb* Connections::local(QString* error) {
+    if (!d->local.isOpen() && !d->local.open(d->localPath, d->localKey)) {
+        if (error) *error = d->local.lastError();
+        return nullptr;
+    }
+    return &d->local;
+}
+
+db::RemoteDb* Connections::remote(QString* error) {
+    if (d->token.isEmpty() || d->refused) {
+        if (error) *error = QStringLiteral("没有远程登录。");
+        return nullptr;
+    }
+    if (!d->remote.isOpen()) {
+        d->type = {};
+        if (!d->remote.open(d->remoteText, db::RemoteDb::kPictureTimeoutSec)) {
+            if (error) *error = d->remote.lastError();
+            return nullptr;
+        }
+    }
+    return &d->remote;
+}
+
+const QString& Connections::token() const { return d->token; }
+
+void Connections::noteFailure(const QString& sqlState) {
+    if (sqlState == KvoSqlKu::SessionRefusedState) d->refused = true;
+}
+
+void Connections::endRefusedSession() {
+    if (d->refused) KvoSqlKu::DropRefusedSession(KvoSqlKu::SessionRefusedState);
+}
+
+void Connections::close() {
+    d->local.close();
+    d->remote.close();
+}
+
+namespace {
+
+// The connections of one call: those passed to it, or its own for this call alone, whose
+// refused session ends the program's remote login at once.
+class Use {
 public:
-    Remote(QString* error, int timeoutSec = db::RemoteDb::kPictureTimeoutSec) {
-        if (!KvoSqlKu::RemoteLoggedIn) {
-            setError(error, QStringLiteral("没有远程登录。"));
-            return;
-        }
-        db::RemoteDb* db = &m_own;
-        if (g_shared) {
-            db = &g_shared->remote;
-            m_type = &g_shared->type;
-            if (db->isOpen() && g_shared->remoteText != KvoBiaoZhun::RemoteConnectionString) db->close();
-            if (db->isOpen()) {
-                m_db = db;
-                return;
-            }
-            g_shared->remoteText = KvoBiaoZhun::RemoteConnectionString;
-            g_shared->type = {};
-        }
-        if (db->open(KvoBiaoZhun::RemoteConnectionString, timeoutSec))
-            m_db = db;
-        else
-            setError(error, db->lastError());
+    explicit Use(Connections* via) : m_c(via ? via : &m_own.emplace()) {}
+    ~Use() {
+        if (m_own) m_own->endRefusedSession();
     }
-    bool ok() const { return m_db != nullptr; }
-    db::RemoteDb& operator*() { return *m_db; }
-    db::RemoteDb* operator->() { return m_db; }
-
-    // The question type of this connection; zeros when it cannot be looked up.
-    const QuestionType& questionType() {
-        if (!m_type->looked) {
-            m_type->looked = true;
-            const db::Rows r =
-                m_db->query(QStringLiteral("SELECT t.oid, t.typarray FROM pg_catalog.pg_type t"
-                                           " WHERE t.oid = 'public.zv_question_in'::pg_catalog.regtype"));
-            if (r.ok() && r.size() == 1) {
-                m_type->row = static_cast<unsigned>(r[0].at(0).toLongLong());
-                m_type->array = static_cast<unsigned>(r[0].at(1).toLongLong());
-            }
-        }
-        return *m_type;
-    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    Connections& operator*() { return *m_c; }
+    Connections* operator->() { return m_c; }
 
 private:
-    db::RemoteDb m_own;
-    db::RemoteDb* m_db = nullptr;
-    QuestionType m_ownType;
-    QuestionType* m_type = &m_ownType;
+    std::optional<Connections> m_own;
+    Connections* m_c;
 };
 
-// The local database: the shared connection, or one of its own.
-class Local {
-public:
-    Local() {
-        if (g_shared) {
-            if (!g_shared->local.isOpen()) g_shared->local = KvoBiaoZhun::OpenLocal();
-            m_db = &g_shared->local;
-        } else {
-            m_own = KvoBiaoZhun::OpenLocal();
-            m_db = &m_own;
+// A call of a server function for the session's user; a token the server refuses is noted.
+db::Rows ask(Connections& c, db::RemoteDb& db, const QString& sql, const db::Params& params) {
+    db::Rows r = db.query(sql, params);
+    if (!r.ok()) c.noteFailure(db.lastSqlState());
+    return r;
+}
+
+// A read (it changes nothing on the server): sent a second time on a new connection when the
+// one taken from the pool turns out broken. The mark goes with this statement only.
+db::Rows read(Connections& c, db::RemoteDb& db, const QString& sql, const db::Params& params) {
+    db.setRepeatable(true);
+    db::Rows r = ask(c, db, sql, params);
+    db.setRepeatable(false);
+    return r;
+}
+
+// The question type of the connections' server connection; zeros when it cannot be looked up.
+const QuestionType& questionType(Connections& c, db::RemoteDb& db) {
+    QuestionType& type = ConnectionsAccess::type(c);
+    if (!type.looked) {
+        type.looked = true;
+        const db::Rows r =
+            db.query(QStringLiteral("SELECT t.oid, t.typarray FROM pg_catalog.pg_type t"
+                                    " WHERE t.oid = 'public.zv_question_in'::pg_catalog.regtype"));
+        if (r.ok() && r.size() == 1) {
+            type.row = static_cast<unsigned>(r[0].at(0).toLongLong());
+            type.array = static_cast<unsigned>(r[0].at(1).toLongLong());
         }
     }
-    db::LocalDb& operator*() { return *m_db; }
-    db::LocalDb* operator->() { return m_db; }
-
-private:
-    db::LocalDb m_own;
-    db::LocalDb* m_db;
-};
+    return type;
+}
 
 // One integer answer of a server function; fallback on failure, with the reason (and the
-// server's SQLSTATE in state).
-int remoteInt(const QString& sql, const db::Params& params, int fallback, QString* error, QString* state = nullptr) {
-    Remote db(error);
-    if (!db.ok()) return fallback;
-    const db::Rows r = ask(*db, sql, params);
-    if (state) *state = r.ok() ? QString() : (*db).lastSqlState();
+// server's SQLSTATE in state). The session token goes first, before args.
+int remoteInt(Connections* via, const QString& sql, const db::Params& args, int fallback, QString* error,
+              QString* state = nullptr) {
+    Use c(via);
+    db::RemoteDb* db = c->remote(error);
+    if (!db) return fallback;
+    db::Params params{c->token()};
+    params.insert(params.end(), args.begin(), args.end());
+    const db::Rows r = ask(*c, *db, sql, params);
+    if (state) *state = r.ok() ? QString() : db->lastSqlState();
     if (!r.ok() || r.empty()) {
         setError(error, r.ok() ? QStringLiteral("服务器没有应答。")
-                               : KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error()));
+                               : KvoSqlKu::ServerErrorText(db->lastSqlState(), r.error()));
         return fallback;
     }
     return r.scalar().toInt(fallback);
@@ -164,15 +187,14 @@ db::Value localDate(const db::Value& v) {
 bool blankFormat(const db::Value& v) { return KvoJiaMiStr::IsBlank(v.toString()); }
 
 // Reads a picture from the server in pieces of at most pieceBytes.
-bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& number, int which, int size,
-                  QByteArray& out, QString* error) {
+bool fetchPicture(Connections& c, db::RemoteDb& remote, const QString& paper, const QString& number, int which,
+                  int size, QByteArray& out, QString* error) {
     constexpr int pieceBytes = 1 << 20;
     out.clear();
     out.reserve(size);
     while (out.size() < size) {
-        const db::Rows r =
-            read(remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
-                 {KvoSqlKu::SessionToken(), paper, number, which, static_cast<int>(out.size()), pieceBytes});
+        const db::Rows r = read(c, remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
+                                {c.token(), paper, number, which, static_cast<int>(out.size()), pieceBytes});
         if (!r.ok() || r.empty()) {
             setError(error, r.ok() ? QStringLiteral("图片没有读全。") : r.error());
             return false;
@@ -189,35 +211,14 @@ bool fetchPicture(db::RemoteDb& remote, const QString& paper, const QString& num
 
 }  // namespace
 
-SharedConnections::SharedConnections() {
-    if (!g_shared) g_shared = new Shared;
-}
-
-SharedConnections::~SharedConnections() {
-    delete g_shared;
-    g_shared = nullptr;
-}
-
-bool ReloadRemoteUser(const QString& userId) {
-    if (!g_shared) return KvoYongHu::ReloadRemoteUser(userId);
-    Remote db(nullptr);
-    if (!db.ok()) {
-        KvoSqlKu::ResetRemoteUser();
-        return false;
-    }
-    return KvoYongHu::ReloadRemoteUser(userId, *db);
-}
-
 // ---- Upload ----
 
-int UploadPaperRecord(const QString& 编号, QString* error) {
+int UploadPaperRecord(const QString& 编号, QString* error, Connections* via) {
+    Use c(via);
     db::Params params;
     {
-        Local local;
-        if (!local->isOpen()) {
-            setError(error, local->lastError());
-            return PaperLocalFailed;
-        }
+        db::LocalDb* local = c->local(error);
+        if (!local) return PaperLocalFailed;
         const db::Rows r = KvoPaperStore::LoadForUpload(*local, 编号);
         if (!r.ok() || r.empty()) {
             setError(error, r.ok() ? QStringLiteral("本地数据库中没有这套试卷。") : r.error());
@@ -233,8 +234,7 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
         }
         // The local count of upload attempts goes up before the server is asked.
         if (!KvoPaperStore::CountUploadAttempt(*local, 编号, error)) return PaperLocalFailed;
-        params = {KvoSqlKu::SessionToken(),
-                  row["编号"],
+        params = {row["编号"],
                   row["名称"],
                   row["用户号"],
                   row["父关联"],
@@ -251,8 +251,9 @@ int UploadPaperRecord(const QString& 编号, QString* error) {
                   row["虚拟金"].toInt()};
     }
     QString state;
-    const int code = remoteInt(QStringLiteral("SELECT zv_upload_paper(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               params, PaperRemoteFailed, error, &state);
+    const int code =
+        remoteInt(&*c, QStringLiteral("SELECT zv_upload_paper(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), params,
+                  PaperRemoteFailed, error, &state);
     return state == QLatin1String(kBusyState) ? PaperBusy : code;
 }
 
@@ -522,15 +523,12 @@ void appendWire(Batch& batch) {
     setInt32(batch.wire, start, quint32(batch.wire.size() - start - 4));
 }
 
-bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error,
+bool readBatch(Connections& c, const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error,
                const QString& sendAs = QString()) {
     batch = {};
-    batch.params = {KvoSqlKu::SessionToken(), paper};
-    Local local;
-    if (!local->isOpen()) {
-        setError(error, local->lastError());
-        return false;
-    }
+    batch.params = {c.token(), paper};
+    db::LocalDb* local = c.local(error);
+    if (!local) return false;
     qint64 pictureBytes = 0;
     for (int i = from;
          i < numbers.size() && batch.rows.size() < kBatchQuestions && pictureBytes < kUploadBatchPictureBytes; ++i) {
@@ -546,30 +544,30 @@ bool readBatch(const QString& paper, const QStringList& numbers, int from, Batch
     return true;
 }
 
-bool sendBatch(Remote& remote, Batch& batch, QString* error) {
+bool sendBatch(Connections& c, db::RemoteDb& remote, Batch& batch, QString* error) {
     if (batch.rows.isEmpty()) return true;
-    const QuestionType type = batch.binary ? remote.questionType() : QuestionType{};
+    const QuestionType type = batch.binary ? questionType(c, remote) : QuestionType{};
     bool sent = false;
     if (type.row != 0 && type.array != 0) {
         setInt32(batch.wire, 8, type.row);
         setInt32(batch.wire, 12, quint32(batch.rows.size()));
-        sent = remote->send(QStringLiteral("SELECT zv_upload_questions(?, ?, ?)"),
-                            {batch.params[0], batch.params[1], db::Value(batch.wire)}, {0, 0, type.array});
+        sent = remote.send(QStringLiteral("SELECT zv_upload_questions(?, ?, ?)"),
+                           {batch.params[0], batch.params[1], db::Value(batch.wire)}, {0, 0, type.array});
     } else {
-        sent = remote->send(
+        sent = remote.send(
             QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(batch.rows.join(QLatin1Char(','))),
             batch.params);
     }
-    if (!sent) setError(error, remote->lastError());
+    if (!sent) setError(error, remote.lastError());
     return sent;
 }
 
 // The server's codes of a sent batch into its results; busy tells whether the server answered
 // busy.
-bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error, bool* busy = nullptr) {
+bool receiveBatch(Connections& c, db::RemoteDb& remote, Batch& batch, QString* error, bool* busy = nullptr) {
     if (batch.rows.isEmpty()) return true;
     const db::Rows r = remote.receive();
-    if (!r.ok()) KvoSqlKu::DropRefusedSession(remote.lastSqlState());
+    if (!r.ok()) c.noteFailure(remote.lastSqlState());
     if (busy) *busy = !r.ok() && remote.lastSqlState() == QLatin1String(kBusyState);
     if (!r.ok() || r.empty()) {
         setError(error, r.ok()          ? QStringLiteral("服务器没有应答。")
@@ -592,14 +590,15 @@ bool receiveBatch(db::RemoteDb& remote, Batch& batch, QString* error, bool* busy
 
 namespace {
 
-int sendQuestions(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
-                  QString* error, const QString& sendAs) {
+int sendQuestions(Connections* via, const QString& paper, const QStringList& numbers, int from,
+                  QVector<QuestionResult>& results, QString* error, const QString& sendAs) {
     results.clear();
+    Use c(via);
     Batch batch;
-    if (!readBatch(paper, numbers, from, batch, error, sendAs)) return -1;
+    if (!readBatch(*c, paper, numbers, from, batch, error, sendAs)) return -1;
     if (!batch.rows.isEmpty()) {
-        Remote remote(error);
-        if (!remote.ok() || !sendBatch(remote, batch, error) || !receiveBatch(*remote, batch, error)) return -1;
+        db::RemoteDb* remote = c->remote(error);
+        if (!remote || !sendBatch(*c, *remote, batch, error) || !receiveBatch(*c, *remote, batch, error)) return -1;
     }
     results = batch.results;
     return static_cast<int>(results.size());
@@ -608,8 +607,8 @@ int sendQuestions(const QString& paper, const QStringList& numbers, int from, QV
 }  // namespace
 
 int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
-                        QString* error) {
-    return sendQuestions(paper, numbers, from, results, error, QString());
+                        QString* error, Connections* via) {
+    return sendQuestions(via, paper, numbers, from, results, error, QString());
 }
 
 struct QuestionUploader::State {
@@ -620,24 +619,29 @@ struct QuestionUploader::State {
     bool nextRead = false;
     bool failed = false;
     bool busy = false;  // the last failed batch was answered busy
-    std::unique_ptr<Remote> remote;
-    bool generic = false;        // the session plans generically until the run ends
-    Shared* sharedAt = nullptr;  // the shared connections it was set on
+    std::optional<Connections> own;
+    Connections* c = nullptr;
+    db::RemoteDb* remote = nullptr;  // once a batch was sent
+    bool generic = false;            // the session plans generically until the run ends
 
-    // Gives a shared connection back with the session's own planning for the calls after the run.
+    // Gives connections passed in back with the session's own planning for the calls after the
+    // run (its own go back to the pool, which resets them).
     void endGeneric() {
-        if (generic && sharedAt && g_shared == sharedAt && (*remote)->isOpen())
-            (*remote)->exec(QStringLiteral("RESET plan_cache_mode"));
+        if (generic && !own && remote->isOpen()) remote->exec(QStringLiteral("RESET plan_cache_mode"));
         generic = false;
     }
 };
 
-QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numbers) : d(new State) {
+QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numbers, Connections* via) : d(new State) {
     d->paper = paper;
     d->numbers = numbers;
+    d->c = via ? via : &d->own.emplace();
 }
 
-QuestionUploader::~QuestionUploader() { d->endGeneric(); }
+QuestionUploader::~QuestionUploader() {
+    d->endGeneric();
+    if (d->own) d->own->endRefusedSession();
+}
 
 bool QuestionUploader::done() const { return d->failed || d->from >= d->numbers.size(); }
 
@@ -648,29 +652,29 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     if (done()) return false;
     d->failed = true;  // until this batch is through
     d->busy = false;
+    Connections& c = *d->c;
     Batch current;
     if (d->nextRead) {
         current = std::move(d->next);
         d->nextRead = false;
-    } else if (!readBatch(d->paper, d->numbers, d->from, current, error)) {
+    } else if (!readBatch(c, d->paper, d->numbers, d->from, current, error)) {
         return false;
     }
     if (!current.rows.isEmpty()) {
         if (!d->remote) {
-            d->remote = std::make_unique<Remote>(error);
+            d->remote = c.remote(error);
+            if (!d->remote) return false;
             // A batch call planned for its values would copy the whole batch, pictures and
             // all, into its plan first; a generic plan reads it where it arrived.
-            d->generic =
-                d->remote->ok() && (*d->remote)->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
-            d->sharedAt = g_shared;
+            d->generic = d->remote->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
         }
-        if (!d->remote->ok() || !sendBatch(*d->remote, current, error)) return false;
+        if (!sendBatch(c, *d->remote, current, error)) return false;
     }
     // While the server writes this batch, the next one is read from the local database.
     const int after = d->from + static_cast<int>(current.results.size());
     QString aheadError;
-    const bool aheadOk = after >= d->numbers.size() || readBatch(d->paper, d->numbers, after, d->next, &aheadError);
-    if (!current.rows.isEmpty() && !receiveBatch(**d->remote, current, error, &d->busy)) return false;
+    const bool aheadOk = after >= d->numbers.size() || readBatch(c, d->paper, d->numbers, after, d->next, &aheadError);
+    if (!current.rows.isEmpty() && !receiveBatch(c, *d->remote, current, error, &d->busy)) return false;
     if (!aheadOk) {
         setError(error, aheadError);
         return false;
@@ -683,29 +687,29 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     return true;
 }
 
-int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error) {
-    return UploadQuestionAs(paper, 发表号, QString(), pictures, error);
+int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error, Connections* via) {
+    return UploadQuestionAs(paper, 发表号, QString(), pictures, error, via);
 }
 
-int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures,
-                     QString* error) {
+int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures, QString* error,
+                     Connections* via) {
     QVector<QuestionResult> results;
     pictures = 0;
-    if (sendQuestions(paper, {发表号}, 0, results, error, sendAs) != 1) return QuestionFailed;
+    if (sendQuestions(via, paper, {发表号}, 0, results, error, sendAs) != 1) return QuestionFailed;
     pictures = results[0].pictures;
     return results[0].code;
 }
 
-int FinishUpload(const QString& paper, QString* error) {
-    return remoteInt(QStringLiteral("SELECT zv_upload_finish(?, ?)"), {KvoSqlKu::SessionToken(), paper}, -1, error);
+int FinishUpload(const QString& paper, QString* error, Connections* via) {
+    return remoteInt(via, QStringLiteral("SELECT zv_upload_finish(?, ?)"), {paper}, -1, error);
 }
 
-int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error) {
+int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error, Connections* via) {
     out = {};
-    Remote db(error);
-    if (!db.ok()) return -1;
-    const db::Rows r =
-        read(*db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {KvoSqlKu::SessionToken(), paper});
+    Use c(via);
+    db::RemoteDb* db = c->remote(error);
+    if (!db) return -1;
+    const db::Rows r = read(*c, *db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {c->token(), paper});
     if (!r.ok()) {
         setError(error, r.error());
         return -1;
@@ -717,19 +721,22 @@ int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error
     return 1;
 }
 
-int CountOwnRemotePapers(QString* error) {
-    return remoteInt(QStringLiteral("SELECT zv_paper_count_own(?)"), {KvoSqlKu::SessionToken()}, -1, error);
+int CountOwnRemotePapers(QString* error, Connections* via) {
+    return remoteInt(via, QStringLiteral("SELECT zv_paper_count_own(?)"), {}, -1, error);
 }
 
-bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error) {
-    Local local;
-    return KvoQuestionStore::NumbersInPaper(*local, paper, out, error);
+bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error, Connections* via) {
+    Use c(via);
+    db::LocalDb* local = c->local(error);
+    return local && KvoQuestionStore::NumbersInPaper(*local, paper, out, error);
 }
 
-QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused) {
+QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused, Connections* via) {
     const QString stem = paper.trimmed();
     if (stem.size() < 9 || stem.size() > 16) return {};
-    Local local;
+    Use c(via);
+    db::LocalDb* local = c->local();
+    if (!local) return {};
     const int count = KvoQuestionStore::CountInPaper(*local, stem);
     if (count < 0) return {};
     for (int n = count + 1; n <= 9999; ++n) {
@@ -743,14 +750,14 @@ QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused
     return {};
 }
 
-bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error) {
-    Local local;
-    return KvoQuestionStore::Renumber(*local, from, to, error);
+bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error, Connections* via) {
+    Use c(via);
+    db::LocalDb* local = c->local(error);
+    return local && KvoQuestionStore::Renumber(*local, from, to, error);
 }
 
 db::Rows LocalUploadList(bool allPapers, const QString& userId) {
-    Local localUse;
-    db::LocalDb& local = *localUse;
+    db::LocalDb local = KvoBiaoZhun::OpenLocal();
     if (!local.isOpen()) return db::Rows::failure(local.lastError());
     return KvoPaperStore::UploadList(local, allPapers, userId);
 }
@@ -759,30 +766,30 @@ db::Rows LocalUploadList(bool allPapers, const QString& userId) {
 
 db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
     QString error;
-    Remote db(&error);
-    if (!db.ok()) return db::Rows::failure(error);
-    return read(*db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"),
-                {KvoSqlKu::SessionToken(), categoryCode, ownPapers});
+    Use c(nullptr);
+    db::RemoteDb* db = c->remote(&error);
+    if (!db) return db::Rows::failure(error);
+    return read(*c, *db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"), {c->token(), categoryCode, ownPapers});
 }
 
 int SetRemotePaperOrder(const QString& paper, int order, QString* error) {
-    return remoteInt(QStringLiteral("SELECT zv_paper_set_order(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, order}, -1,
-                     error);
+    return remoteInt(nullptr, QStringLiteral("SELECT zv_paper_set_order(?, ?, ?)"), {paper, order}, -1, error);
 }
 
 // ---- Download ----
 
-bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error, bool* busy) {
+bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error, bool* busy, Connections* via) {
     if (busy) *busy = false;
-    Remote db(error);
-    if (!db.ok()) return false;
+    Use c(via);
+    db::RemoteDb* db = c->remote(error);
+    if (!db) return false;
     const db::Rows r =
-        ask(*db, QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {KvoSqlKu::SessionToken(), paper, held});
+        ask(*c, *db, QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {c->token(), paper, held});
     if (!r.ok() || r.empty()) {
-        const bool refusedBusy = !r.ok() && (*db).lastSqlState() == QLatin1String(kBusyState);
+        const bool refusedBusy = !r.ok() && db->lastSqlState() == QLatin1String(kBusyState);
         if (busy) *busy = refusedBusy;
         setError(error, r.ok()        ? QStringLiteral("服务器没有应答。")
-                        : refusedBusy ? KvoSqlKu::ServerErrorText((*db).lastSqlState(), r.error())
+                        : refusedBusy ? KvoSqlKu::ServerErrorText(db->lastSqlState(), r.error())
                                       : r.error());
         return false;
     }
@@ -796,34 +803,36 @@ struct PaperDownloader::State {
     db::Rows questions;
     int next = 0;  // the first question of the next batch
     bool failed = false;
-    std::unique_ptr<Remote> remote;
-    std::unique_ptr<Local> local;
+    std::optional<Connections> own;
+    Connections* c = nullptr;
+    db::RemoteDb* remote = nullptr;
+    db::LocalDb* local = nullptr;
 };
 
-PaperDownloader::PaperDownloader(const db::Row& paper) : d(new State) {
+PaperDownloader::PaperDownloader(const db::Row& paper, Connections* via) : d(new State) {
     d->paper = paper;
     d->number = paper["编号"].toString();
+    d->c = via ? via : &d->own.emplace();
 }
 
-PaperDownloader::~PaperDownloader() = default;
+PaperDownloader::~PaperDownloader() {
+    if (d->own) d->own->endRefusedSession();
+}
 
 bool PaperDownloader::done() const { return d->failed || d->next >= static_cast<int>(d->questions.size()); }
 
 bool PaperDownloader::start(DownloadCounters& counters, QString* error) {
     counters = {};
     d->failed = true;  // until the paper row is stored
-    d->remote = std::make_unique<Remote>(error);
-    if (!d->remote->ok()) return false;
-    d->local = std::make_unique<Local>();
-    db::LocalDb& local = **d->local;
-    if (!local.isOpen()) {
-        setError(error, local.lastError());
-        return false;
-    }
+    d->remote = d->c->remote(error);
+    if (!d->remote) return false;
+    d->local = d->c->local(error);
+    if (!d->local) return false;
+    db::LocalDb& local = *d->local;
     // The questions are asked for first: a refused download writes nothing.
     if (d->paper["总题数"].toInt() > 0) {
-        d->questions = ask(**d->remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"),
-                           {KvoSqlKu::SessionToken(), d->number});
+        d->questions = ask(*d->c, *d->remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"),
+                           {d->c->token(), d->number});
         if (!d->questions.ok()) {
             setError(error, d->questions.error());
             return false;
@@ -857,8 +866,8 @@ bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(
         counters = before;
         return false;
     };
-    db::RemoteDb& remote = **d->remote;
-    db::LocalDb& local = **d->local;
+    db::RemoteDb& remote = *d->remote;
+    db::LocalDb& local = *d->local;
     db::Transaction tx(local);
     if (!tx.active()) return fail(local.lastError());
     const int n = static_cast<int>(d->questions.size());
@@ -879,7 +888,7 @@ bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(
                 continue;
             }
             QByteArray bytes;
-            if (!fetchPicture(remote, d->number, id, which, size, bytes, &why)) return fail(why);
+            if (!fetchPicture(*d->c, remote, d->number, id, which, size, bytes, &why)) return fail(why);
             pictureBytes += bytes.size();
             p.push_back(db::Value(std::move(bytes)));
         }
@@ -898,8 +907,8 @@ bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(
 }
 
 bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
-                          const std::function<void(int, int)>& progress, QString* error) {
-    PaperDownloader downloader(paper);
+                          const std::function<void(int, int)>& progress, QString* error, Connections* via) {
+    PaperDownloader downloader(paper, via);
     if (!downloader.start(counters, error)) return false;
     while (!downloader.done())
         if (!downloader.next(counters, progress, error)) return false;
@@ -911,25 +920,24 @@ int CountDownloadedPapers(const QString& userId) { return KvoPaperStore::CountOt
 // ---- Recount and moderation ----
 
 int RecountRemotePaper(const QString& paper, QString* error) {
-    return remoteInt(QStringLiteral("SELECT zv_recount_paper(?, ?)"), {KvoSqlKu::SessionToken(), paper}, -1, error);
+    return remoteInt(nullptr, QStringLiteral("SELECT zv_recount_paper(?, ?)"), {paper}, -1, error);
 }
 
 int Moderate(Moderation action, const QString& paper, int value, QString* error) {
-    const QString& token = KvoSqlKu::SessionToken();
     switch (action) {
     case Moderation::Delete:
-        return remoteInt(QStringLiteral("SELECT zv_paper_delete(?, ?)"), {token, paper}, ModerationFailed, error);
+        return remoteInt(nullptr, QStringLiteral("SELECT zv_paper_delete(?, ?)"), {paper}, ModerationFailed, error);
     case Moderation::SetCredit:
-        return remoteInt(QStringLiteral("SELECT zv_paper_set_credit(?, ?, ?)"), {token, paper, value}, ModerationFailed,
-                         error);
+        return remoteInt(nullptr, QStringLiteral("SELECT zv_paper_set_credit(?, ?, ?)"), {paper, value},
+                         ModerationFailed, error);
     case Moderation::SetPrice:
-        return remoteInt(QStringLiteral("SELECT zv_paper_set_price(?, ?, ?)"), {token, paper, value}, ModerationFailed,
-                         error);
+        return remoteInt(nullptr, QStringLiteral("SELECT zv_paper_set_price(?, ?, ?)"), {paper, value},
+                         ModerationFailed, error);
     case Moderation::Approve:
-        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, true}, ModerationFailed,
+        return remoteInt(nullptr, QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {paper, true}, ModerationFailed,
                          error);
     case Moderation::SendBack:
-        return remoteInt(QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {token, paper, false}, ModerationFailed,
+        return remoteInt(nullptr, QStringLiteral("SELECT zv_paper_review(?, ?, ?)"), {paper, false}, ModerationFailed,
                          error);
     }
     return ModerationFailed;

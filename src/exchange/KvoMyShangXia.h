@@ -16,22 +16,47 @@
 #include <functional>
 #include <memory>
 
+namespace db {
+class LocalDb;
+class RemoteDb;
+}  // namespace db
+
 namespace KvoMyShangXia {
 
-// While one lives, the calls below share one local and one remote connection instead of
-// opening their own (an upload run sends hundreds of questions; each connection costs a TLS
-// handshake and the local file's key derivation). One at a time, on the user-interface thread.
-class SharedConnections {
+// The connections a run of calls shares, passed to each call that should use them: an upload
+// run sends hundreds of questions over one server connection and reads them over one local one.
+// When made (on the window's thread) it copies what the calls act with: the local file and its
+// key, the server's connection text and the session token; the connections open when a call
+// first needs them. It may then be used on one other thread at a time (a long work's worker):
+// calls made through it touch no shared record, and a session token the server refused is only
+// noted here, for the window's thread to act on (endRefusedSession). A call given none opens its
+// own connections for itself and ends a refused session at once.
+class Connections {
 public:
-    SharedConnections();
-    ~SharedConnections();
-    SharedConnections(const SharedConnections&) = delete;
-    SharedConnections& operator=(const SharedConnections&) = delete;
-};
+    Connections();
+    ~Connections();
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
 
-// The session user read again, as KvoYongHu::ReloadRemoteUser reads it, over the shared
-// remote connection while one lives.
-bool ReloadRemoteUser(const QString& userId);
+    // The local database, opened on first use; null with the reason when it cannot be opened.
+    db::LocalDb* local(QString* error = nullptr);
+    // The server, opened on first use; null with the reason when there is no remote login, the
+    // server refused the session token, or no connection can be made.
+    db::RemoteDb* remote(QString* error = nullptr);
+    // The session token the calls send.
+    const QString& token() const;
+    // Notes the SQLSTATE of a failed server call (a refused token among them).
+    void noteFailure(const QString& sqlState);
+    // On the window's thread, after the calls: a refused token ends the program's remote login.
+    void endRefusedSession();
+    // Gives both connections back (the thread that used them, before it ends).
+    void close();
+
+private:
+    friend struct ConnectionsAccess;
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 // ---- Upload ----
 
@@ -52,7 +77,7 @@ enum PaperUploadCode : int {
 };
 // Raises the local 上传数 of the paper (it counts attempts) and sends the row. A Null 备注 is
 // sent as an empty text; a Null in another column read fails locally before anything changes.
-int UploadPaperRecord(const QString& 编号, QString* error = nullptr);
+int UploadPaperRecord(const QString& 编号, QString* error = nullptr, Connections* via = nullptr);
 
 enum QuestionUploadCode : int {
     QuestionUpdated = 0,
@@ -67,11 +92,12 @@ enum QuestionUploadCode : int {
 constexpr qint64 MaxPictureBytes = 20971520;
 // Sends one local question into the remote paper under its number. pictures receives the
 // number of picture formats set (0 to 2).
-int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error = nullptr);
+int UploadQuestion(const QString& paper, const QString& 发表号, int& pictures, QString* error = nullptr,
+                   Connections* via = nullptr);
 // Sends the local question 发表号 into the remote paper under the number sendAs (its own when
 // empty); the local question keeps its number.
 int UploadQuestionAs(const QString& paper, const QString& 发表号, const QString& sendAs, int& pictures,
-                     QString* error = nullptr);
+                     QString* error = nullptr, Connections* via = nullptr);
 
 // A batch holds at most this many questions, and stops taking more once its pictures pass
 // kBatchPictureBytes (a question with two large pictures travels alone).
@@ -92,13 +118,14 @@ struct QuestionResult {
 // here and not sent). Answers the count of questions taken (at least one while any is left),
 // or -1 when the local read or the server failed: then nothing of the batch is kept.
 int UploadQuestionBatch(const QString& paper, const QStringList& numbers, int from, QVector<QuestionResult>& results,
-                        QString* error = nullptr);
+                        QString* error = nullptr, Connections* via = nullptr);
 // Sends a paper's questions batch after batch as UploadQuestionBatch does, reading the next
 // batch from the local database while the server writes the current one. Between two calls of
 // next() the remote connection is free for other calls (a renumbered question sent again).
+// Through the connections given (which then outlive it), or its own.
 class QuestionUploader {
 public:
-    QuestionUploader(const QString& paper, const QStringList& numbers);
+    QuestionUploader(const QString& paper, const QStringList& numbers, Connections* via = nullptr);
     ~QuestionUploader();
     QuestionUploader(const QuestionUploader&) = delete;
     QuestionUploader& operator=(const QuestionUploader&) = delete;
@@ -115,7 +142,7 @@ private:
 };
 // Ends an upload run: the paper's older remote questions that this run did not send go, and
 // the server recounts the paper. Its 总题数, or -1 on failure.
-int FinishUpload(const QString& paper, QString* error = nullptr);
+int FinishUpload(const QString& paper, QString* error = nullptr, Connections* via = nullptr);
 
 // The remote paper of a number: 1 found, 0 none, -1 failure.
 struct RemotePaperInfo {
@@ -123,19 +150,20 @@ struct RemotePaperInfo {
     int questions = 0;
     int credit = 0;
 };
-int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error = nullptr);
+int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error = nullptr, Connections* via = nullptr);
 // The caller's number of papers on the server; -1 on failure.
-int CountOwnRemotePapers(QString* error = nullptr);
+int CountOwnRemotePapers(QString* error = nullptr, Connections* via = nullptr);
 
 // The local question numbers of a paper in their order; false on a failed read.
-bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error = nullptr);
+bool LocalQuestionNumbers(const QString& paper, QStringList& out, QString* error = nullptr, Connections* via = nullptr);
 // A free number for a question of the paper: the paper number and four digits, the first from
 // the paper's local question count + 1 that neither the local 总题库 holds nor the server has
 // refused in this run. Empty when none is left (or the paper number is not 9 to 16 long).
-QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused);
+QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused, Connections* via = nullptr);
 // Gives a local question a new number in 总题库 and in the drawn test questions (考题库) that
 // refer to it, in one transaction.
-bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error = nullptr);
+bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error = nullptr,
+                           Connections* via = nullptr);
 // The local papers the upload window lists (all of them, or the user's own), with the names
 // of their region, stage and category, in 排序 order.
 db::Rows LocalUploadList(bool allPapers, const QString& userId);
@@ -154,7 +182,8 @@ int SetRemotePaperOrder(const QString& paper, int order, QString* error = nullpt
 // coins taken and left). 编号 is empty when the server refused, 名称 then says why. held is
 // the client's view, which the server does not use. False on failure; busy then tells whether
 // the server answered busy (kBusyState), error holding its message.
-bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error = nullptr, bool* busy = nullptr);
+bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* error = nullptr, bool* busy = nullptr,
+                         Connections* via = nullptr);
 
 struct DownloadCounters {
     bool paperAdded = false;  // a new local paper row (else an existing one overwritten)
@@ -164,10 +193,11 @@ struct DownloadCounters {
 // Writes the granted paper row and the questions of the paper into the local database: the
 // paper row first, then the questions batch after batch (as many as an upload batch holds),
 // each batch one local transaction, pictures fetched in pieces. An interrupted download keeps
-// the paper row and the finished batches; the counters count what was kept.
+// the paper row and the finished batches; the counters count what was kept. Through the
+// connections given (which then outlive it), or its own.
 class PaperDownloader {
 public:
-    explicit PaperDownloader(const db::Row& paper);
+    explicit PaperDownloader(const db::Row& paper, Connections* via = nullptr);
     ~PaperDownloader();
     PaperDownloader(const PaperDownloader&) = delete;
     PaperDownloader& operator=(const PaperDownloader&) = delete;
@@ -186,7 +216,8 @@ private:
 // The whole download at once, batch after batch as above. False on failure, with the paper
 // row and the finished batches kept.
 bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
-                          const std::function<void(int, int)>& progress = {}, QString* error = nullptr);
+                          const std::function<void(int, int)>& progress = {}, QString* error = nullptr,
+                          Connections* via = nullptr);
 // The local papers downloaded from other users: rows whose 用户号 is neither the stand-alone
 // user nor userId. -1 on failure.
 int CountDownloadedPapers(const QString& userId);

@@ -7,6 +7,7 @@
 
 #include "admin/FrmSuoJian.h"
 #include "admin/KvoSuoJian.h"
+#include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 
 #include <QCryptographicHash>
@@ -291,9 +292,17 @@ TEST_F(CompactionTest, WindowCompactsOnAWorkerAndShowsHowFarItIs) {
         Qt::HANDLE workThread = nullptr;
         KvoSuoJian::SetAfterCopyHook([&](const QString&) { workThread = QThread::currentThreadId(); });
         prompts().clear();
-        click(QString::fromLatin1(button));
+        {
+            WindowThreadTicks ticks;
+            click(QString::fromLatin1(button));
+            EXPECT_TRUE(ticks.windowTurnedDuringWork());
+            EXPECT_EQ(ticks.windowThreadReports(), 0);
+        }
         ASSERT_EQ(prompts().count(), 1);
-        EXPECT_TRUE(prompts().last().text.endsWith(QStringLiteral("Ok Ok Ok ！")));
+        EXPECT_EQ(prompts().last().title, QStringLiteral("已完成压缩及优化！"));
+        EXPECT_EQ(prompts().last().text, QString::fromLatin1(button) == QStringLiteral("dcButYa01")
+                                             ? QStringLiteral("方法一：Ok Ok Ok ！")
+                                             : QStringLiteral("方法二：Ok Ok Ok ！"));
         ASSERT_EQ(started.count(), 1);
         EXPECT_EQ(started[0][0].toString(), w.windowTitle().trimmed());
         ASSERT_GE(progressed.count(), 3);

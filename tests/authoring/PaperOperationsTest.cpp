@@ -2,6 +2,7 @@
 // copy a code to all questions, and the stand-alone user's hand-over.
 #include "PaperEditorFixture.h"
 
+#include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 
 #include <QSignalSpy>
@@ -104,7 +105,12 @@ TEST_F(PaperOperationsTest, ALargePaperIsDeletedWithItsProgressShownAndAllOrNoth
     failOn("DELETE", "总题库", {.when = "OLD.发表号 = 'N1100'", .message = "被锁定"});
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
     window();
-    click("cmdDelete");
+    {
+        WindowThreadTicks ticks;
+        click("cmdDelete");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
     EXPECT_TRUE(promptTexts().last().startsWith("删除当前试卷时出现错误")) << promptTexts().last().toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 1235);
     EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 2);
@@ -117,8 +123,16 @@ TEST_F(PaperOperationsTest, ALargePaperIsDeletedWithItsProgressShownAndAllOrNoth
     m_window.reset();
     progressed.clear();
     QSignalSpy finished(&LongWork::reports(), &LongWork::Reports::finished);
+    m_prompts->clear();
     window();
-    click("cmdDelete");
+    {
+        WindowThreadTicks ticks;
+        click("cmdDelete");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    // The three questions, then the result.
+    ASSERT_EQ(promptTexts().size(), 4);
     EXPECT_EQ(promptTexts().last(), "已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！");
     EXPECT_EQ(column("SELECT 发表号 FROM 总题库"), QStringList({"Q3"}));
     EXPECT_EQ(column("SELECT 编号 FROM 试卷库"), QStringList({"otherK1PD01"}));
@@ -140,13 +154,28 @@ TEST_F(PaperOperationsTest, ACodeIsCopiedToALargePaperWithItsProgressShownAndAll
     failOn("UPDATE", "总题库", {.when = "OLD.发表号 = 'N1100'", .message = "拒绝"});
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
     window();
-    click("ComGuiYiHua(3)");
+    {
+        WindowThreadTicks ticks;
+        click("ComGuiYiHua(3)");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    EXPECT_TRUE(promptTexts().last().startsWith("[参数归一化]时出错了，试题的参数没有改变。"));
     EXPECT_TRUE(promptTexts().last().contains("拒绝")) << promptTexts().last().toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 类别 = 'x'").toInt(), 1235);
     EXPECT_EQ(reportedDone(progressed, 1234).last(), 1000);
     dropFailures();
     progressed.clear();
-    click("ComGuiYiHua(3)");
+    m_prompts->clear();
+    {
+        WindowThreadTicks ticks;
+        click("ComGuiYiHua(3)");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    // The two questions, then the result.
+    ASSERT_EQ(promptTexts().size(), 3);
+    EXPECT_EQ(promptTexts()[1], "再次回答：是否要将该试卷内所有试题的参数归一化？");
     EXPECT_EQ(promptTexts().last(), "已完成 1234 道试题的[参数归一化]。");
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 类别 = '0102'").toInt(), 1234);
     EXPECT_EQ(scalar("SELECT 类别 FROM 总题库 WHERE 发表号 = 'Q3'").toString(), "x");

@@ -13,6 +13,7 @@
 #include "exams/FrmKsKaoSheng.h"
 #include "exams/FrmKsLeibie.h"
 #include "widgets/DataGrid.h"
+#include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
 #include "widgets/WindowRegistry.h"
@@ -481,8 +482,14 @@ TEST_F(ExamAdminWindowsTest, NewPasswordsAreMadeOnAWorkerThatReportsEachExaminee
     grid()->setCurrentRow(0);
     prompts().answer(Answer::Yes);
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
-    click("Command考类密码");
-    EXPECT_EQ(prompts().last().text, "已生成该考类 3 个考生的密码！");
+    {
+        WindowThreadTicks ticks;
+        click("Command考类密码");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    EXPECT_EQ(prompts().texts(),
+              QStringList({"确定要重新生成此考类中全部考生的密码吗？", "已生成该考类 3 个考生的密码！"}));
     QList<qint64> done;
     for (const QList<QVariant>& r : progressed) {
         EXPECT_EQ(r[2].toLongLong(), 3);

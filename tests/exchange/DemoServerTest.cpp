@@ -150,16 +150,17 @@ TEST_F(DemoServerTest, TheReadmesFirstUploadHandsTheDemoPaperToTheDemoUser) {
     const int local = scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'ZVDEMO2612' AND 用户号 = 'demo'").toInt();
     EXPECT_GE(local, 30);
 
-    const KvoMyShangXia::SharedConnections shared;
-    const int code = KvoMyShangXia::UploadPaperRecord(paper);
+    KvoMyShangXia::Connections links;
+    const int code = KvoMyShangXia::UploadPaperRecord(paper, nullptr, &links);
     ASSERT_TRUE(code == KvoMyShangXia::PaperInserted || code == KvoMyShangXia::PaperUpdated) << code;
     QStringList numbers;
-    ASSERT_TRUE(KvoMyShangXia::LocalQuestionNumbers(paper, numbers));
+    ASSERT_TRUE(KvoMyShangXia::LocalQuestionNumbers(paper, numbers, nullptr, &links));
     for (const QString& n : numbers) {
         int pictures = 0;
-        EXPECT_EQ(KvoMyShangXia::UploadQuestion(paper, n, pictures), KvoMyShangXia::QuestionNew) << n.toStdString();
+        EXPECT_EQ(KvoMyShangXia::UploadQuestion(paper, n, pictures, nullptr, &links), KvoMyShangXia::QuestionNew)
+            << n.toStdString();
     }
-    EXPECT_GE(KvoMyShangXia::FinishUpload(paper), 0);
+    EXPECT_GE(KvoMyShangXia::FinishUpload(paper, nullptr, &links), 0);
     EXPECT_EQ(serverValue(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ?"), {paper}).toString(), "demo");
     EXPECT_EQ(serverValue(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {paper}).toInt(), local);
 }

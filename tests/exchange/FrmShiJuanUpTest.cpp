@@ -220,13 +220,10 @@ TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine)
         select(w, paper);
         EXPECT_EQ(text(&w, "LabelS1"), QString::number(held));
         const QString left = text(&w, "LabelS2");
-        const QMetaObject::Connection stopAt = QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed,
-                                                                [&c](const QString&, qint64 done, qint64) {
-                                                                    if (c.stop && done == 10) LongWork::StopCurrent();
-                                                                });
+        WindowThreadTicks ticks;
+        if (c.stop) stopAt(ticks, 10);
         prompts().clear();
         click(&w, "Com上传数据");
-        QObject::disconnect(stopAt);
         EXPECT_EQ(said().last(), QString::fromUtf8(c.said)) << said().join('|').toStdString();
         EXPECT_EQ(text(&w, "LabXinXi1"), "成功新上传试卷数为： 1");
         EXPECT_NE(text(&w, "LabXinXi8").left(9), "完成处理的总题数为");
@@ -307,22 +304,23 @@ TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
     EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "80");
 }
 
-// A run shows how far it is, one batch a step, and the user may stop it: the batch in hand
-// is finished, the run ends as an interrupted one with the finished batches on the server,
-// says that it stopped and how many questions the server kept, and a later run sends the
-// whole paper.
+// A run works on a worker while the window's loop turns, shows how far it is, and the user
+// may stop it: the batch in hand is finished, the run ends as an interrupted one with the
+// finished batches on the server, says that it stopped and how many questions the server
+// kept, and a later run sends the whole paper.
 TEST_F(FrmShiJuanUpTest, ARunShowsItsProgressAndAStopKeepsTheFinishedBatches) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 120);
     FrmShiJuanUp w;
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
-    // The user stops while the first batch's questions are counted.
-    const QMetaObject::Connection stopAt =
-        QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed, [](const QString&, qint64 done, qint64) {
-            if (done == 10) LongWork::StopCurrent();
-        });
-    click(&w, "Com上传数据");
-    QObject::disconnect(stopAt);
+    {
+        // The user stops while the first batch's questions are counted.
+        WindowThreadTicks ticks;
+        stopAt(ticks, 10);
+        click(&w, "Com上传数据");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
     EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
                                    "上传已停止：服务器保存了此试卷的 50 道试题（共 120 道）。"}));
     EXPECT_EQ(prompts().last().title, "中断上传操作");
@@ -339,12 +337,41 @@ TEST_F(FrmShiJuanUpTest, ARunShowsItsProgressAndAStopKeepsTheFinishedBatches) {
 
     progressed.clear();
     prompts().clear();
-    click(&w, "Com上传数据");
+    {
+        WindowThreadTicks ticks;
+        click(&w, "Com上传数据");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
     EXPECT_EQ(prompts().count(), 2) << said().join('|').toStdString();
     EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 120");
+    EXPECT_EQ(text(&w, "LabelS1"), "1");
     EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "120");
     ASSERT_EQ(progressed.count(), 120);
-    EXPECT_EQ(progressed.last()[1].toLongLong(), 120);
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(progressed[i][1].toLongLong(), i + 1);
+}
+
+// The session ends on the server while the run's worker sends the first batch: the next batch
+// is refused for its token, the run ends as an interrupted one keeping the first batch, and the
+// program's remote login ends on the window's thread once the run is back.
+TEST_F(FrmShiJuanUpTest, ASessionEndedDuringTheRunEndsTheRemoteLoginAfterIt) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 120);
+    FrmShiJuanUp w;
+    const QString token = KvoSqlKu::SessionToken();
+    WindowThreadTicks ticks;
+    bool loggedOut = false;
+    ticks.onWorkerReport([&](const JobProgress& progress) {
+        if (progress.done() != 10) return;
+        db::RemoteDb other(PgFixture::conninfo());
+        loggedOut = other.query("SELECT zv_logout(?)", {token}).scalar().toBool();
+    });
+    click(&w, "Com上传数据");
+    EXPECT_TRUE(loggedOut);
+    EXPECT_EQ(said().last(), "出现网络连接错误或未知错误！中断上传操作！");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "50");
+    EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
 }
 
 // The server refuses two questions that would pass the user's store on the server (lowered here

@@ -217,12 +217,13 @@ TEST_F(FrmXiaZaiSJServerTest, ADownloadShowsItsProgressAndKeepsTheFinishedBatche
     FrmXiaZaiSJ w;
     select(w, "BobPaper03");
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
-    const QMetaObject::Connection stopAt =
-        QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed, [](const QString&, qint64 done, qint64) {
-            if (done == 10) LongWork::StopCurrent();
-        });
-    click(&w, "Com下载数据");
-    QObject::disconnect(stopAt);
+    {
+        WindowThreadTicks ticks;
+        stopAt(ticks, 10);
+        click(&w, "Com下载数据");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
     EXPECT_EQ(said(), QStringList{"下载已停止：本机保存了此试卷和它的 50 道试题（共 120 道）。"});
     EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper03'").toInt(), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper03'").toInt(), 50);
@@ -257,7 +258,17 @@ TEST_F(FrmXiaZaiSJServerTest, ADownloadShowsItsProgressAndKeepsTheFinishedBatche
     dropFailures();
     for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
     prompts().clear();
-    click(&w, "Com下载数据");
+    progressed.clear();
+    {
+        WindowThreadTicks ticks;
+        click(&w, "Com下载数据");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    // The two questions for a paper held locally, and no message after the download.
+    EXPECT_EQ(prompts().count(), 2) << said().join('|').toStdString();
+    ASSERT_EQ(progressed.count(), 120);
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(progressed[i][1].toLongLong(), i + 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper03'").toInt(), 120);
     EXPECT_EQ(text(&w, "LabXinXi3"), "新下载试题数为： 70");
     EXPECT_EQ(text(&w, "LabXinXi4"), "新修改试题数为： 50");

@@ -4,7 +4,11 @@
 #pragma once
 
 #include "ExchangeFixture.h"
+#include "WindowThreadTicks.h"
 #include "exchange/KvoMyShangXia.h"
+#include "widgets/LongWork.h"
+
+#include <QCoreApplication>
 
 class PaperExchangeFixture : public ExchangeFixture {
 protected:
@@ -58,18 +62,29 @@ protected:
 
     // Uploads a local paper as the upload run does; the paper code, and every question code.
     int upload(const QString& paper, QList<int>* questionCodes = nullptr) {
-        const KvoMyShangXia::SharedConnections shared;
-        const int code = KvoMyShangXia::UploadPaperRecord(paper);
+        KvoMyShangXia::Connections links;
+        const int code = KvoMyShangXia::UploadPaperRecord(paper, nullptr, &links);
         if (code != KvoMyShangXia::PaperInserted && code != KvoMyShangXia::PaperUpdated) return code;
         QStringList numbers;
-        EXPECT_TRUE(KvoMyShangXia::LocalQuestionNumbers(paper, numbers));
+        EXPECT_TRUE(KvoMyShangXia::LocalQuestionNumbers(paper, numbers, nullptr, &links));
         for (const QString& n : numbers) {
             int pictures = 0;
-            const int q = KvoMyShangXia::UploadQuestion(paper, n, pictures);
+            const int q = KvoMyShangXia::UploadQuestion(paper, n, pictures, nullptr, &links);
             if (questionCodes) *questionCodes << q;
         }
-        EXPECT_GE(KvoMyShangXia::FinishUpload(paper), 0);
+        EXPECT_GE(KvoMyShangXia::FinishUpload(paper, nullptr, &links), 0);
         return code;
+    }
+
+    // The user presses 停止 when the work's worker reports `done` questions: the worker waits
+    // until the window's thread has pressed it, so the batch in hand is the last one the run
+    // finishes, however the threads are timed.
+    static void stopAt(WindowThreadTicks& ticks, qint64 done) {
+        ticks.onWorkerReport([done](const JobProgress& progress) {
+            if (progress.done() == done)
+                QMetaObject::invokeMethod(
+                    qApp, [] { LongWork::StopCurrent(); }, Qt::BlockingQueuedConnection);
+        });
     }
 
     QString server(const QString& sql, const db::Params& params = {}) {

@@ -64,12 +64,9 @@ TEST_F(PaperExchangeScreenshotTest, UploadStoppedAndDownloadBrokenInTheSecondBat
     addLocalPaper("BobPaper01", "Bob", 120, 5);
     {
         FrmShiJuanUp w;
-        const QMetaObject::Connection stopAt = QObject::connect(&LongWork::reports(), &LongWork::Reports::progressed,
-                                                                [](const QString&, qint64 done, qint64) {
-                                                                    if (done == 10) LongWork::StopCurrent();
-                                                                });
+        WindowThreadTicks ticks;
+        stopAt(ticks, 10);
         click(&w, "Com上传数据");
-        QObject::disconnect(stopAt);
         EXPECT_EQ(said().last(), "上传已停止：服务器保存了此试卷的 50 道试题（共 120 道）。");
         shoot(w, "upload-stopped");
     }

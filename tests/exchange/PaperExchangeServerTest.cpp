@@ -139,17 +139,17 @@ TEST_F(PaperExchangeServerTest, BatchesStoreEveryValueAsTheLocalRowHoldsIt) {
         }
         if (paper.endsWith('2'))
             run("UPDATE 总题库 SET 发表日期 = '2026/05/01 08:09:10' WHERE 发表号 = ?", {questionNumber(paper, 30)});
-        const SharedConnections shared;
-        ASSERT_EQ(UploadPaperRecord(paper), PaperInserted);
+        Connections links;
+        ASSERT_EQ(UploadPaperRecord(paper, nullptr, &links), PaperInserted);
         QStringList numbers;
-        ASSERT_TRUE(LocalQuestionNumbers(paper, numbers));
-        QuestionUploader uploader(paper, numbers);
+        ASSERT_TRUE(LocalQuestionNumbers(paper, numbers, nullptr, &links));
+        QuestionUploader uploader(paper, numbers, &links);
         QVector<QuestionResult> batch;
         ASSERT_TRUE(uploader.next(batch));
         ASSERT_TRUE(uploader.done());
         ASSERT_EQ(batch.size(), 30);
         for (const QuestionResult& q : batch) EXPECT_EQ(q.code, QuestionNew) << q.number.toStdString();
-        EXPECT_EQ(FinishUpload(paper), 30);
+        EXPECT_EQ(FinishUpload(paper, nullptr, &links), 30);
         for (const Case& c : cases)
             EXPECT_EQ(server(row, {questionNumber(paper, c.question)}), QString::fromUtf8(c.stored)) << c.question;
         EXPECT_EQ(server("SELECT 发表日期 FROM 总题库 WHERE 发表号 = ?", {questionNumber(paper, 30)}),

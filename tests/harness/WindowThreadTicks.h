@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class WindowThreadTicks {
@@ -25,7 +26,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(intervalMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        JobProgress::SetReportHook([this](const JobProgress&) { reported(); });
+        JobProgress::SetReportHook([this](const JobProgress& progress) { reported(progress); });
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -45,6 +46,10 @@ public:
     int windowThreadReports() const { return m_windowReports.load(); }
     // True when the work reported from a worker and the window ticked meanwhile.
     bool windowTurnedDuringWork() const { return m_sawTicks.load() > 0; }
+
+    // Called on the worker with each report it makes, after the watch's own wait: a test acts at
+    // a given point of the work (the worker goes on once the callback returns). Set before the work.
+    void onWorkerReport(std::function<void(const JobProgress&)> callback) { m_onWorker = std::move(callback); }
 
     // The longest time between two turns of the window's loop since the watch began or was
     // restarted (milliseconds), for the benchmarks; tests never read it.
@@ -69,17 +74,19 @@ private:
         m_ticked.notify_all();
     }
 
-    void reported() {
+    void reported(const JobProgress& progress) {
         if (QThread::currentThread() == m_windowThread) {
             ++m_windowReports;
             return;
         }
         const int n = ++m_workerReports;
-        if (n > 1) return;
-        // Wait for three more turns of the window's loop; the bound only guards a hang.
-        std::unique_lock lock(m_mutex);
-        const qint64 from = m_ticks;
-        if (m_ticked.wait_for(lock, std::chrono::seconds(60), [&] { return m_ticks >= from + 3; })) ++m_sawTicks;
+        if (n == 1) {
+            // Wait for three more turns of the window's loop; the bound only guards a hang.
+            std::unique_lock lock(m_mutex);
+            const qint64 from = m_ticks;
+            if (m_ticked.wait_for(lock, std::chrono::seconds(60), [&] { return m_ticks >= from + 3; })) ++m_sawTicks;
+        }
+        if (m_onWorker) m_onWorker(progress);
     }
 
     QThread* m_windowThread;
@@ -93,4 +100,5 @@ private:
     std::atomic<int> m_workerReports{0};
     std::atomic<int> m_sawTicks{0};
     std::atomic<int> m_windowReports{0};
+    std::function<void(const JobProgress&)> m_onWorker;
 };

@@ -34,15 +34,21 @@ QByteArray rawKeyFor(const QString& path, const QByteArray& password) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray salt = f.read(kSaltSize);
     if (salt.size() != kSaltSize) return {};
+    // Long work opens its connections on worker threads while the window's thread opens others.
+    static QMutex mutex;
     static QHash<QByteArray, QByteArray> cache;
     const QByteArray id = salt + '\0' + password;
-    if (auto it = cache.constFind(id); it != cache.constEnd()) return it.value();
+    {
+        const QMutexLocker locker(&mutex);
+        if (auto it = cache.constFind(id); it != cache.constEnd()) return it.value();
+    }
     unsigned char out[kKeySize];
     if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), static_cast<int>(password.size()),
                                reinterpret_cast<const unsigned char*>(salt.constData()), kSaltSize, kKdfIterations,
                                kKeySize, out) != 1)
         return {};
     const QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char*>(out), kKeySize).toHex() + "'";
+    const QMutexLocker locker(&mutex);
     if (cache.size() > 16) cache.clear();
     cache.insert(id, raw);
     return raw;
