@@ -8,6 +8,7 @@
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "transfer/KvoDaoRuChu.h"
+#include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
@@ -521,7 +522,12 @@ void FrmDaoRuChu::RunTransfer() {
     o.难度 = m_txtFields[5]->text();
     // The count label follows each saved question, so the final message stands over the new count.
     const auto saved = [this](int total) { m_labShiJuan->setText(QString::number(total) + QStringLiteral("道")); };
-    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer(), saved);
+    // The file is read and its questions saved on a worker while the window paints and shows
+    // how far the run is; the run's own pointer stands for the hourglass.
+    const auto door = [this](const QString& doing, const std::function<void(JobProgress&)>& work) {
+        LongWork::OnWorker(this, {QStringLiteral("智能导入试题"), doing, false, false}, work);
+    };
+    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer(), saved, door);
     if (!CurrentPaper.编号.isEmpty()) showPaper(r.saved > 0 ? QStringLiteral("道") : QStringLiteral(" 道"));
     if (r.ran) showQuestion(r.last);
 }
