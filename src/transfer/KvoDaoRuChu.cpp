@@ -459,8 +459,8 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         ImportNumbers numbers(db, context.user, numbersPaper);
         int count = countBefore;
         for (int i = 1; i <= n; ++i) {
-            QuestionRecord q = buildQuestion(context, KvoTextImport::ParseBlock(blocks[i], options.prefer2x2), options,
-                                             (count + 1) * 10);
+            QuestionRecord q = buildQuestion(context, KvoTextImport::ParseBlock(blocks.at(i), options.prefer2x2),
+                                             options, (count + 1) * 10);
             q.发表号 = numbers.next();
             result.last = q;
             progress.setDone(i);
