@@ -267,11 +267,7 @@ TEST_F(FrmDaoRuChuTest, TheQuestionsAreSavedOnAWorkerWhileTheWindowTurnsAndShows
 TEST_F(FrmDaoRuChuTest, NumbersFromTheProgramsCountersAndTheirMessagesComeFromTheWindowsThread) {
     // A full paper (9999 questions): the worker's run has the message said for each question on
     // the window's thread and takes the program's unique numbers there.
-    ASSERT_TRUE(m_db.begin());
-    for (int i = 1; i <= 9999; ++i)
-        run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质) VALUES (?, ?, '1')"_qs,
-            {paper() + u"%1"_qs.arg(i, 4, 10, QLatin1Char('0')), paper()});
-    ASSERT_TRUE(m_db.commit());
+    ASSERT_TRUE(fillPaper());
     open();
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"满.txt"_qs, taggedQuestions(u"满"_qs, 3)));
     bool onWindowThread = true;
