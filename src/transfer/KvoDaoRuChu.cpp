@@ -435,26 +435,26 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     }
 
     result.ran = true;
+    // The worker's connection is opened here: opening one reads caches of the connection layer
+    // that other connections of this thread use.
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) {
+        const QString why = db.lastError();
+        result.failed = n;
+        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why, QStringLiteral("存储异常？"));
+        return result;
+    }
     // What the worker needs, copied here; it reads no shared record.
     const ImportContext context;
     const QString numbersPaper = CurrentUser.试卷号;
     const int countBefore = CurrentPaper.总题数;
-    const QString databaseFile = KvoMain::DatabaseFile, databaseKey = KvoMain::DatabasePassword;
     const auto failQuestion = [&result](int i, const QString& why) {
         ++result.failed;
         Prompts::message(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
                              (why.isEmpty() ? QString() : kTwoBreaks + why),
                          QStringLiteral("存储异常？"));
     };
-    bool opened = false;
-    QString openError;
     const auto saveAll = [&](JobProgress& progress) {
-        db::LocalDb db(databaseFile, databaseKey);
-        if (!db.isOpen()) {
-            openError = db.lastError();
-            return;
-        }
-        opened = true;
         progress.setTotal(n);
         ImportNumbers numbers(db, context.user, numbersPaper);
         int count = countBefore;
@@ -502,12 +502,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     };
     through(QStringLiteral("正在导入《") + info.fileName() + QStringLiteral("》中的试题……"), saveAll);
     caller.deliver();
-    if (!opened) {
-        result.failed = n;
-        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + openError,
-            QStringLiteral("存储异常？"));
-        return result;
-    }
     pointer.set(false);
     if (result.failed == 0)
         say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"), QStringLiteral("O K !"));
