@@ -1,11 +1,15 @@
 // Import and export of question files, each beside the raw cost of the same work.
 //   BM_ParseFile      a question file of 1,200 questions (about 1.5 MB of GB18030) decoded, split
 //                     and every block parsed, beside the decoding alone (iconv into UTF-16)
-//   BM_Import1200     the whole import run of that file into a paper (file read and split,
-//                     texts to RTF on the thread pool, numbers, each question committed on its
-//                     own) beside raw sqlite3 inserts of the same 1,200 rows, each committed on
-//                     its own, through one prepared statement on an open connection
-//   BM_Import20000    the same for 20,000 questions in files of at most 1,200, one run a file
+//   BM_Import1200     the whole import run of that file into a paper as the user runs it: the
+//                     file named in the import window and its execute button clicked, the
+//                     prompts answered (file read and split, texts to RTF, numbers, each question
+//                     committed on its own, on the long-work door's worker while the window's
+//                     loop turns), beside raw sqlite3 inserts of the same 1,200 rows, each
+//                     committed on its own, through one prepared statement on an open connection;
+//                     stall_*_ms: the longest the window's thread went without turning its loop
+//                     during an iteration's clicks
+//   BM_Import20000    the same for 20,000 questions in files of at most 1,200, one click a file
 //   BM_ExportTxt/Rtf  10,000 questions of a paper (RTF texts of about 1 KB) exported in paper
 //                     order to a TXT and an RTF file through the window's button, beside reading
 //                     the same rows through sqlite3 and writing the same bytes; with the longest
@@ -22,6 +26,7 @@
 #include "core/KvoTextRTF.h"
 #include "core/db/LocalDb.h"
 #include "WindowThreadTicks.h"
+#include "core/Prompts.h"
 #include "transfer/FrmDaoRuChu.h"
 #include "transfer/KvoDaoRuChu.h"
 #include "transfer/KvoTextImport.h"
@@ -92,7 +97,9 @@ struct Folder {
         db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
         KvoMain::CurrentPaper.总题数 = 0;
         KvoLieBiao5ID::ResetUniqueNumbers();
-        return db.exec(QStringLiteral("DELETE FROM 总题库")) >= 0;
+        // The paper's stored count too, which the next run reloads.
+        return db.exec(QStringLiteral("DELETE FROM 总题库")) >= 0 &&
+               db.exec(QStringLiteral("UPDATE 试卷库 SET 总题数 = 0")) >= 0;
     }
 };
 
@@ -153,8 +160,9 @@ bool rawInsertEach(sqlite3* h, const std::vector<QuestionRecord>& rows) {
     return ok;
 }
 
-// The import of n questions in files of at most 1,200 (the most one file may hold), one run a
-// file, beside raw inserts of the same rows each committed on its own.
+// The import of n questions in files of at most 1,200 (the most one file may hold), one click
+// of the import window's execute button a file, beside raw inserts of the same rows each
+// committed on its own.
 void importFiles(benchmark::State& state, int n) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
@@ -167,13 +175,35 @@ void importFiles(benchmark::State& state, int n) {
         file.write(questionFile(size));
         paths << path;
     }
+    // The window as the user has it; the prompts answer Yes and OK.
+    Prompts::ScopedScript prompts;
+    FrmDaoRuChu window;
+    window.show();
+    auto* fileBox = window.findChild<QLineEdit*>(QStringLiteral("TxtWenJian"));
+    auto* execute = window.findChild<QPushButton*>(QStringLiteral("dcBut执行"));
+    if (!bench::require(state, fileBox && execute, "the window has no file box or button")) return;
+    const auto questionCount = [&] {
+        db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
+        const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 总题库"));
+        return r.ok() && !r.empty() ? r.scalar().toInt() : -1;
+    };
+    std::vector<double> stalls;
     const auto importAll = [&] {
-        int saved = 0;
-        for (const QString& path : paths) saved += KvoDaoRuChu::RunImport(path, {}).saved;
-        return saved == n;
+        prompts->clear();
+        WindowThreadTicks ticks(1);
+        const double s = bench::timed([&] {
+            for (const QString& path : paths) {
+                fileBox->setText(path);
+                execute->click();
+            }
+            return true;
+        });
+        stalls.push_back(ticks.longestStallMs());
+        return questionCount() == n ? s : -1.0;
     };
     // The rows the import writes, taken from a first run, for the raw side.
-    if (!bench::require(state, importAll(), "the import failed")) return;
+    if (!bench::require(state, importAll() >= 0, "the import failed")) return;
+    stalls.clear();
     std::vector<QuestionRecord> rows;
     {
         db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
@@ -187,7 +217,7 @@ void importFiles(benchmark::State& state, int n) {
         state,
         [&] {
             if (!f.clearQuestions()) return -1.0;
-            return bench::timed(importAll);
+            return importAll();
         },
         [&] {
             if (!f.clearQuestions()) return -1.0;
@@ -196,6 +226,10 @@ void importFiles(benchmark::State& state, int n) {
         "the import failed");
     pair.report(state, benchmark::kMillisecond, "raw_commit_each");
     pair.reportMedians(state, benchmark::kMillisecond, "raw_commit_each");
+    if (!stalls.empty()) {
+        state.counters["stall_p50_ms"] = bench::median(stalls);
+        state.counters["stall_max_ms"] = *std::max_element(stalls.begin(), stalls.end());
+    }
 }
 
 void BM_Import1200(benchmark::State& state) { importFiles(state, 1200); }

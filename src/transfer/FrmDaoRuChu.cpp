@@ -505,9 +505,8 @@ void FrmDaoRuChu::RunTransfer() {
         // The reading, the layout and the file run on a worker while the window paints and shows
         // how many questions are done; the run's own pointer shows the hourglass, never over its
         // messages.
-        const auto onWorker = [this](const std::function<void(JobProgress&)>& work) {
-            LongWork::OnWorker(
-                this, {QStringLiteral("导出试题"), QStringLiteral("正在导出当前试卷的试题……"), false, false}, work);
+        const auto onWorker = [this](const QString& doing, const std::function<void(JobProgress&)>& work) {
+            LongWork::OnWorker(this, {QStringLiteral("导出试题"), doing, false, false}, work);
         };
         KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported, busyPointer(), onWorker);
         if (exported > 0) {
@@ -529,7 +528,12 @@ void FrmDaoRuChu::RunTransfer() {
     o.难度 = m_txtFields[5]->text();
     // The count label follows each saved question, so the final message stands over the new count.
     const auto saved = [this](int total) { m_labShiJuan->setText(QString::number(total) + QStringLiteral("道")); };
-    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer(), saved);
+    // The file is read and its questions saved on a worker while the window paints and shows
+    // how far the run is; the run's own pointer stands for the hourglass.
+    const auto door = [this](const QString& doing, const std::function<void(JobProgress&)>& work) {
+        LongWork::OnWorker(this, {QStringLiteral("智能导入试题"), doing, false, false}, work);
+    };
+    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer(), saved, door);
     if (!CurrentPaper.编号.isEmpty()) showPaper(r.saved > 0 ? QStringLiteral("道") : QStringLiteral(" 道"));
     if (r.ran) showQuestion(r.last);
 }

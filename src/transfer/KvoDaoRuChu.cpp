@@ -217,101 +217,83 @@ QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::Parsed
     return q;
 }
 
-// The questions of a run's blocks, built in order, in small chunks, by a few workers of the
-// thread pool while the caller takes each one as soon as it is done. The workers keep at most
-// kAhead questions ready beyond the one the caller takes, and a question taken is moved out: so
-// the memory of the questions written is used again for the next ones, rather than the whole
-// file's being made afresh on every run (new memory costs more than the building). A worker that
-// has run that far ahead sleeps until the caller has taken half of them; a chunk that no worker
-// has begun when the caller needs it is built on the caller's thread.
-class QuestionBuilder {
+// The thread an import run began on (the window's) while the run lasts. A worker sends there
+// what it must not do itself (a message to the user, a change of a shared record), in the order
+// it sends it; on that thread, or outside a run, it is done at once.
+class CallerThread {
 public:
-    using Build = std::function<QuestionRecord(const QString& block)>;
-    QuestionBuilder(const QStringList& blocks, Build build)
-        : m_blocks(blocks),
-          m_build(std::move(build)),
-          m_built(size_t(blocks.size())),
-          m_ready(size_t((blocks.size() + kChunk - 1) / kChunk), 0) {
-        const int workers = std::clamp(QThreadPool::globalInstance()->maxThreadCount() / 2, 1, kMaxWorkers);
-        for (int w = 0; w < workers && w < qsizetype(m_ready.size()); ++w)
-            m_workers.push_back(QtConcurrent::run([this] { work(); }));
+    CallerThread() : m_outer(s_current) { s_current = this; }
+    ~CallerThread() {
+        deliver();
+        s_current = m_outer;
     }
-    ~QuestionBuilder() {
-        {
-            const QMutexLocker locker(&m_lock);
-            m_stop = true;
-            m_room.wakeAll();
-        }
-        for (auto& f : m_workers) f.waitForFinished();
-    }
-    QuestionBuilder(const QuestionBuilder&) = delete;
-    QuestionBuilder& operator=(const QuestionBuilder&) = delete;
+    CallerThread(const CallerThread&) = delete;
+    CallerThread& operator=(const CallerThread&) = delete;
 
-    // The question of block i (from 0, each once, in order), waiting for it when it is not built
-    // yet.
-    QuestionRecord take(qsizetype i) {
-        const qsizetype chunk = i / kChunk;
-        QMutexLocker locker(&m_lock);
-        m_taken = i;
-        if (m_taken >= m_wokenAt + kAhead / 2) {
-            m_wokenAt = m_taken;
-            m_room.wakeAll();
-        }
-        if (!m_ready[size_t(chunk)] && chunk >= m_next) {
-            // No worker has it: built here, with the ones before it left to the workers.
-            m_next = std::max(m_next, chunk + 1);
-            locker.unlock();
-            buildChunk(chunk);
-            locker.relock();
-            m_ready[size_t(chunk)] = 1;
-        }
-        while (!m_ready[size_t(chunk)]) m_done.wait(&m_lock);
-        locker.unlock();
-        return std::move(m_built[size_t(i)]);
+    // Runs f there and waits until it has run.
+    static void wait(const std::function<void()>& f) {
+        CallerThread* c = s_current;
+        if (!c || c->here())
+            f();
+        else
+            QMetaObject::invokeMethod(&c->m_anchor, f, Qt::BlockingQueuedConnection);
+    }
+    // Runs f there after what was sent before, without waiting.
+    static void post(std::function<void()> f) {
+        CallerThread* c = s_current;
+        if (!c || c->here())
+            f();
+        else
+            QMetaObject::invokeMethod(&c->m_anchor, std::move(f), Qt::QueuedConnection);
+    }
+    // Runs what was posted and has not run yet.
+    void deliver() { QCoreApplication::sendPostedEvents(&m_anchor, QEvent::MetaCall); }
+
+private:
+    bool here() const { return QThread::currentThread() == m_anchor.thread(); }
+
+    QObject m_anchor;
+    CallerThread* m_outer;
+    static inline CallerThread* s_current = nullptr;
+};
+
+// What f answers, asked on the caller's thread with the ordinary pointer.
+template <class F>
+auto onCaller(F f) {
+    decltype(f()) result{};
+    CallerThread::wait([&] { result = quietly(f); });
+    return result;
+}
+
+// The prompts of a run's long parts: whatever shows one from the worker (the run, or a shared
+// operation it calls) shows it on the caller's thread with the ordinary pointer, and the worker
+// waits for the answer.
+class PromptsOnCaller final : public Prompts::Service {
+public:
+    PromptsOnCaller() : m_previous(Prompts::service()) { Prompts::setService(this); }
+    ~PromptsOnCaller() override { Prompts::setService(&m_previous); }
+    PromptsOnCaller(const PromptsOnCaller&) = delete;
+    PromptsOnCaller& operator=(const PromptsOnCaller&) = delete;
+
+    Prompts::Answer message(const QString& text, const QString& title, Prompts::Icon icon,
+                            Prompts::Buttons buttons) override {
+        return onCaller([&] { return m_previous.message(text, title, icon, buttons); });
+    }
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override {
+        return onCaller([&] { return m_previous.input(prompt, title, initial); });
+    }
+    std::optional<QString> inputSecret(const QString& prompt, const QString& title) override {
+        return onCaller([&] { return m_previous.inputSecret(prompt, title); });
+    }
+    QString openFile(const QString& title, const QString& dir, const QString& filter) override {
+        return onCaller([&] { return m_previous.openFile(title, dir, filter); });
+    }
+    QString saveFile(const QString& title, const QString& path, const QString& filter) override {
+        return onCaller([&] { return m_previous.saveFile(title, path, filter); });
     }
 
 private:
-    static constexpr qsizetype kChunk = 8;
-    static constexpr qsizetype kAhead = 128;
-    static constexpr int kMaxWorkers = 4;
-
-    void buildChunk(qsizetype chunk) {
-        const qsizetype to = std::min((chunk + 1) * kChunk, m_blocks.size());
-        for (qsizetype k = chunk * kChunk; k < to; ++k) m_built[size_t(k)] = m_build(m_blocks[k]);
-    }
-
-    void work() {
-        QMutexLocker locker(&m_lock);
-        while (!m_stop) {
-            // The next chunk no one has begun, skipping any the caller built itself.
-            while (m_next < qsizetype(m_ready.size()) && m_ready[size_t(m_next)]) ++m_next;
-            const qsizetype chunk = m_next;
-            if (chunk >= qsizetype(m_ready.size())) return;
-            if (chunk * kChunk >= m_taken + kAhead) {
-                m_room.wait(&m_lock);
-                continue;
-            }
-            ++m_next;
-            locker.unlock();
-            buildChunk(chunk);
-            locker.relock();
-            m_ready[size_t(chunk)] = 1;
-            m_done.wakeAll();
-        }
-    }
-
-    const QStringList m_blocks;
-    const Build m_build;
-    std::vector<QuestionRecord> m_built;  // each written by the one who builds its chunk
-    QMutex m_lock;                        // guards what follows
-    QWaitCondition m_done;                // a chunk is ready
-    QWaitCondition m_room;                // the caller has taken more
-    std::vector<char> m_ready;            // by chunk
-    qsizetype m_next = 0;                 // the first chunk no one has begun
-    qsizetype m_taken = 0;                // the question the caller takes now
-    qsizetype m_wokenAt = 0;              // m_taken when the workers were last woken
-    bool m_stop = false;
-    std::vector<QFuture<void>> m_workers;
+    Prompts::Service& m_previous;
 };
 
 }  // namespace
@@ -323,7 +305,9 @@ QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& 
 
 QString ImportNumbers::unique() {
     for (int tries = 0; tries < kMaxNumberTries; ++tries) {
-        const QString id = KvoLieBiao5ID::NewUniqueNumber(CurrentUser.用户号);
+        // The program's unique numbers are counted on its window's thread.
+        QString id;
+        CallerThread::wait([&] { id = KvoLieBiao5ID::NewUniqueNumber(m_user); });
         QString error;
         const bool taken = KvoQuestionStore::Exists(m_db, id, &error);
         if (!error.isEmpty()) return {};
@@ -333,10 +317,12 @@ QString ImportNumbers::unique() {
 }
 
 QString ImportNumbers::next() {
-    const QString paper = TrimSpaces(CurrentUser.试卷号);
+    const QString paper = TrimSpaces(m_paper);
     if (paper.size() < 9 || paper.size() > 16) {
-        // No four-digit numbers for such a paper: the short or the unique form.
-        const QString id = KvoLieBiao5ID::NewQuestionNumber(m_db, CurrentUser.用户号, paper);
+        // No four-digit numbers for such a paper: the short or the unique form, as the program
+        // gives them on its window's thread (the worker waits meanwhile, so its connection is free).
+        QString id;
+        CallerThread::wait([&] { id = KvoLieBiao5ID::NewQuestionNumber(m_db, m_user, paper); });
         QString error;
         if (!id.trimmed().isEmpty() && !KvoQuestionStore::Exists(m_db, id, &error) && error.isEmpty()) return id;
         return unique();
@@ -362,9 +348,10 @@ QString ImportNumbers::next() {
         }
         m_paperFull = true;
     }
-    // Said for every question that finds no free number in the paper, as NewQuestionNumber says it.
-    say(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"), QStringLiteral("试题数超标："),
-        Prompts::Icon::Warning);
+    // Said for every question that finds no free number in the paper, as NewQuestionNumber says it
+    // (from a worker, on the window's thread: the run's prompts take it there).
+    Prompts::message(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"),
+                     QStringLiteral("试题数超标："), Prompts::Icon::Warning);
     return unique();
 }
 
@@ -384,7 +371,7 @@ bool saveQuestion(db::LocalDb& db, const QuestionRecord& q, QString* error) {
 }  // namespace
 
 ImportResult RunImport(const QString& rawPath, const ImportOptions& options, const BusyPointer& busy,
-                       const QuestionSaved& saved) {
+                       const QuestionSaved& saved, const LongDoor& door) {
     BusyScope pointer(busy);
     ImportResult result;
     const QString path = TrimSpaces(rawPath);
@@ -415,23 +402,42 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         return result;
     }
     pointer.set(true);
+    // The two long parts (the file read and split; the questions saved) go through the door.
+    // Their messages, and what they mean for the shared records, come back to this thread.
+    const LongDoor through = door ? door : [](const QString&, const std::function<void(JobProgress&)>& work) {
+        JobProgress here;
+        work(here);
+    };
+    CallerThread caller;
+    PromptsOnCaller prompts;
+
     const QString formatText = QStringLiteral("数据文件错误，无法读取试卷！");
     const QString formatTitle = QStringLiteral("格式错误！");
     QString readError;
-    const QString text = KvoTextRTF::ReadTextFile(path, &readError);
+    bool empty = true, found = false;
+    QStringList blocks;
+    int n = 0;
+    through(QStringLiteral("正在读取试题文件……"), [&](JobProgress&) {
+        const QString text = KvoTextRTF::ReadTextFile(path, &readError);
+        empty = text.isEmpty();
+        if (readError.isEmpty() && !empty) found = KvoTextImport::SplitImportText(text, blocks, n);
+    });
     if (!readError.isEmpty()) {
         say(formatText + kTwoBreaks + readError, formatTitle);
         return result;
     }
-    if (text.isEmpty()) {
+    if (empty) {
         say(formatText + kTwoBreaks + QStringLiteral("文件是空的。"), formatTitle);
         return result;
     }
-    if (!KvoTextImport::SplitImportText(text)) {
+    // The parser's shared values as the split leaves them.
+    KvoTextImport::ImportBlocks = blocks;
+    KvoTextImport::ImportBlockCount = n;
+    KvoTextImport::ClearParsedQuestion();
+    if (!found) {
         say(formatText, formatTitle);
         return result;
     }
-    const int n = KvoTextImport::ImportBlockCount;
     result.blocks = n;
     if (!ask(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") + kTwoBreaks +
                  QStringLiteral("请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"),
@@ -443,12 +449,8 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     }
 
     result.ran = true;
-    const auto failQuestion = [&result](int i, const QString& why) {
-        ++result.failed;
-        say(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
-                (why.isEmpty() ? QString() : kTwoBreaks + why),
-            QStringLiteral("存储异常？"));
-    };
+    // The worker's connection is opened here: opening one reads caches of the connection layer
+    // that other connections of this thread use.
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
         const QString why = db.lastError();
@@ -456,49 +458,64 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why, QStringLiteral("存储异常？"));
         return result;
     }
-    // The questions are parsed and turned into RTF on the thread pool, in order, while this
-    // thread numbers and writes them one by one as they become ready.
+    // What the worker needs, copied here; it reads no shared record.
     const ImportContext context;
-    const QStringList blocks = KvoTextImport::ImportBlocks.mid(1, n);
-    QuestionBuilder built(blocks, [&context, &options](const QString& block) {
-        return buildQuestion(context, KvoTextImport::ParseBlock(block, options.prefer2x2), options, 0);
-    });
-    ImportNumbers numbers(db);
-    for (int i = 1; i <= n; ++i) {
-        QuestionRecord q = built.take(i - 1);
-        q.排序 = (CurrentPaper.总题数 + 1) * 10;
-        q.发表号 = numbers.next();
-        result.last = q;
-        if (q.答案.size() > MaxAnswerLength) {
-            failQuestion(i, QStringLiteral("答案超过了%1个字符：").arg(MaxAnswerLength) + q.答案.left(MaxAnswerLength) +
-                                QStringLiteral("…"));
-            continue;
-        }
-        if (q.发表号.isEmpty()) {
-            failQuestion(i, QStringLiteral("找不到可用的发表号。"));
-            continue;
-        }
-        // Each question is committed on its own: a question that fails costs that question only,
-        // and a run that ends early keeps every question it saved.
-        QString error;
-        if (!saveQuestion(db, q, &error)) {
-            // The database cannot be written any more (its folder or file turned read-only, the
-            // disk is full): no further question could be saved, so the run ends here, said once.
-            if (!KvoMain::ProgramFolderWritable()) {
-                failQuestion(i, unwritableText());
-                result.failed += n - i;
-                break;
+    const QString numbersPaper = CurrentUser.试卷号;
+    const int countBefore = CurrentPaper.总题数;
+    const auto failQuestion = [&result](int i, const QString& why) {
+        ++result.failed;
+        Prompts::message(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
+                             (why.isEmpty() ? QString() : kTwoBreaks + why),
+                         QStringLiteral("存储异常？"));
+    };
+    const auto saveAll = [&](JobProgress& progress) {
+        progress.setTotal(n);
+        ImportNumbers numbers(db, context.user, numbersPaper);
+        int count = countBefore;
+        for (int i = 1; i <= n; ++i) {
+            QuestionRecord q = buildQuestion(context, KvoTextImport::ParseBlock(blocks.at(i), options.prefer2x2),
+                                             options, (count + 1) * 10);
+            q.发表号 = numbers.next();
+            result.last = q;
+            progress.setDone(i);
+            if (q.答案.size() > MaxAnswerLength) {
+                failQuestion(i, QStringLiteral("答案超过了%1个字符：").arg(MaxAnswerLength) +
+                                    q.答案.left(MaxAnswerLength) + QStringLiteral("…"));
+                continue;
             }
-            failQuestion(i, error);
-            continue;
+            if (q.发表号.isEmpty()) {
+                failQuestion(i, QStringLiteral("找不到可用的发表号。"));
+                continue;
+            }
+            // Each question is committed on its own: a question that fails costs that question
+            // only, and a run that ends early keeps every question it saved.
+            QString error;
+            if (!saveQuestion(db, q, &error)) {
+                // The database cannot be written any more (its folder or file turned read-only,
+                // the disk is full): no further question could be saved, so the run ends here,
+                // said once.
+                if (!KvoMain::ProgramFolderWritable()) {
+                    failQuestion(i, unwritableText());
+                    result.failed += n - i;
+                    break;
+                }
+                failQuestion(i, error);
+                continue;
+            }
+            ++count;
+            ++result.saved;
+            // The paper's count in memory and the window's label follow each saved question.
+            CallerThread::post([&saved] {
+                ++CurrentPaper.总题数;
+                if (saved) saved(CurrentPaper.总题数);
+            });
         }
-        ++CurrentPaper.总题数;
-        ++result.saved;
-        if (saved) saved(CurrentPaper.总题数);
-    }
-    // The paper's stored counts, so that what shows the paper next (the export's confirmation,
-    // the paper lists) counts the new questions.
-    if (result.saved > 0) KvoPaperStore::Recount(db, context.paper);
+        // The paper's stored counts, so that what shows the paper next (the export's
+        // confirmation, the paper lists) counts the new questions.
+        if (result.saved > 0) KvoPaperStore::Recount(db, context.paper);
+    };
+    through(QStringLiteral("正在导入《") + info.fileName() + QStringLiteral("》中的试题……"), saveAll);
+    caller.deliver();
     pointer.set(false);
     if (result.failed == 0)
         say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"), QStringLiteral("O K !"));
@@ -790,7 +807,7 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
 }
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
-                          ExportedQuestion* last, int* exported, const BusyPointer& busy, const WorkRunner& runner) {
+                          ExportedQuestion* last, int* exported, const BusyPointer& busy, const LongDoor& door) {
     BusyScope pointer(busy);
     const QString paper = TrimSpaces(rawPaper);
     const QString path = TrimSpaces(rawPath);
@@ -926,8 +943,8 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         if (file.commit(prompt))
             tell(QStringLiteral("成功导出了 ") + QString::number(total) + QStringLiteral(" 道试题。 OK ！"));
     };
-    if (runner) {
-        runner(work);
+    if (door) {
+        door(QStringLiteral("正在导出当前试卷的试题……"), work);
     } else {
         JobProgress progress;
         work(progress);

@@ -8,6 +8,7 @@
 // laid out, putting it in place only once all of it is written.
 #pragma once
 
+#include "core/JobProgress.h"
 #include "core/QuestionRecord.h"
 #include "core/db/Db.h"
 #include "transfer/KvoTextImport.h"
@@ -62,20 +63,22 @@ inline constexpr int MaxDigestLength = 255;
 QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
                                      int order);
 
-// The question numbers of one import run, on the run's connection (NewImportQuestionId): the
-// paper's free four-digit numbers from its question count on, as NewQuestionNumber proposes
-// them; once the paper's 9999 numbers are used up, unique numbers, each after the message that
-// NewQuestionNumber shows for a full paper. A number once given is not given again in the run, also when its question
-// failed. Each search is bounded.
+// The question numbers of one import run of user into paper, on the run's connection
+// (NewImportQuestionId): the paper's free four-digit numbers from its question count on, as
+// NewQuestionNumber proposes them; once the paper's 9999 numbers are used up, unique numbers,
+// each after the message that NewQuestionNumber shows for a full paper. A number once given is
+// not given again in the run, also when its question failed. Each search is bounded.
 class ImportNumbers {
 public:
-    explicit ImportNumbers(db::Db& db) : m_db(db) {}
+    ImportNumbers(db::Db& db, QString user, QString paper)
+        : m_db(db), m_user(std::move(user)), m_paper(std::move(paper)) {}
     // A number no question of 总题库 has; "" when none turns up or a read fails.
     QString next();
 
 private:
     QString unique();
     db::Db& m_db;
+    const QString m_user, m_paper;
     int m_sequence = -1;  // the next four-digit number to try; -1 before the first
     bool m_paperFull = false;
     QSet<QString> m_taken;  // the paper's four-digit numbers in use when the run began
@@ -90,14 +93,23 @@ struct ImportResult {
     QuestionRecord last;  // the last question attempted
 };
 
+// How a run does its long parts: the window's long-work door, which runs work on a worker
+// thread while the window keeps painting and shows how far it is (text says what is being
+// done), and returns when the work has ended. Without a door the work runs on the caller's
+// thread.
+using LongDoor = std::function<void(const QString& text, const std::function<void(JobProgress&)>& work)>;
+
 // The import of the file at path (trimmed) into CurrentUser.试卷号, with every check and
 // message of the run: the paper reload, the right to change the paper, the extension, the
 // file's presence and readability, the confirmation, the 1,200-question limit, a message for
-// each question that fails and the final counts. CurrentPaper.总题数 grows by one with each
-// question saved, and saved (when given) hears the new count then, on the caller's thread.
+// each question that fails and the final counts. The file is read and split, and the questions
+// are parsed and saved, through the door (the progress: the file's questions); the messages,
+// also those shown while the questions are saved, are shown on the caller's thread, in the
+// run's order. CurrentPaper.总题数 grows by one with each question saved, and saved (when
+// given) hears the new count then, on the caller's thread.
 using QuestionSaved = std::function<void(int total)>;
 ImportResult RunImport(const QString& path, const ImportOptions& options, const BusyPointer& busy = {},
-                       const QuestionSaved& saved = {});
+                       const QuestionSaved& saved = {}, const LongDoor& door = {});
 
 // ---- Export -------------------------------------------------------------------------------
 
@@ -138,18 +150,14 @@ struct ExportedQuestion {
 bool ClearExportTable(db::Db& db, QString* error = nullptr);
 bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error = nullptr);
 
-// Runs the database and file work of a run, reporting its progress: the window hands it to a
-// worker through its long-work door; without a runner the work runs on the caller's thread.
-using WorkRunner = std::function<void(const std::function<void(JobProgress&)>& work)>;
-
 // The export of the paper's questions to path, with its confirmation and messages. True once
 // the text is complete and handed to the file's writer, whether or not the file was written;
 // false when the user declines, a question cannot be read or a database step fails. last, when
 // given, receives the last question exported. The confirmation is asked on the caller's thread;
-// the rest runs through runner (the questions done of the chosen ones as its progress), its
+// the rest runs through the door (the questions done of the chosen ones as its progress), its
 // messages and the overwrite question shown on the caller's thread, in the order of the run.
 bool ExportPaperQuestions(const QString& paper, const QString& path, const ExportOptions& options,
                           ExportedQuestion* last = nullptr, int* exported = nullptr, const BusyPointer& busy = {},
-                          const WorkRunner& runner = {});
+                          const LongDoor& door = {});
 
 }  // namespace KvoDaoRuChu

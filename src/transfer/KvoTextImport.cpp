@@ -208,17 +208,32 @@ QString NormalizeImportMarkers(const QString& text) {
     return t;
 }
 
-void ResizeImportBlocks(int n) {
-    ImportBlockCount = std::clamp(n, 0, MaxBlockCount);
-    ImportBlocks = QStringList();
-    const int entries = ImportBlockCount > MaxImportBlocks ? 2 : ImportBlockCount + 2;
-    ImportBlocks.reserve(entries);
-    for (int i = 0; i < entries; ++i) ImportBlocks << QString();
+namespace {
+
+// n question blocks within 0..MaxBlockCount in count, and their n + 2 empty entries (2 when n
+// is above MaxImportBlocks).
+QStringList sizedBlocks(int n, int& count) {
+    count = std::clamp(n, 0, MaxBlockCount);
+    const int entries = count > MaxImportBlocks ? 2 : count + 2;
+    QStringList blocks;
+    blocks.reserve(entries);
+    for (int i = 0; i < entries; ++i) blocks << QString();
+    return blocks;
 }
+
+}  // namespace
+
+void ResizeImportBlocks(int n) { ImportBlocks = sizedBlocks(n, ImportBlockCount); }
 
 void ClearParsedQuestion() { ParsedQuestion = ParsedQuestionRecord(); }
 
 bool SplitImportText(const QString& text) {
+    const bool found = SplitImportText(text, ImportBlocks, ImportBlockCount);
+    ClearParsedQuestion();
+    return found;
+}
+
+bool SplitImportText(const QString& text, QStringList& blocks, int& count) {
     QString t = NormalizeImportMarkers(NormalizeImportSpaces(text, true, true));
 
     // Line ends: CR LF pairs first, then LF CR pairs among what is left; any other CR or LF
@@ -279,8 +294,7 @@ bool SplitImportText(const QString& text) {
     collapseLineFeedTriples(t);
 
     if (t.size() <= 4) {
-        ResizeImportBlocks(0);
-        ClearParsedQuestion();
+        blocks = sizedBlocks(0, count);
         return false;
     }
     if (!t.endsWith(LF)) t += LF;
@@ -292,18 +306,16 @@ bool SplitImportText(const QString& text) {
     for (qsizetype p = 0; p + 1 < n; ++p)
         if (c[p] == LF && c[p + 1] == LF) ++j;
     if (j < 2) {
-        ResizeImportBlocks(0);
-        ClearParsedQuestion();
+        blocks = sizedBlocks(0, count);
         return false;
     }
-    ResizeImportBlocks(static_cast<int>(std::min<qint64>(j - 1, MaxBlockCount)));
-    ClearParsedQuestion();
+    blocks = sizedBlocks(static_cast<int>(std::min<qint64>(j - 1, MaxBlockCount)), count);
     // The header is kept in every case; the question blocks only within the limit.
-    const qsizetype keep = ImportBlockCount > MaxImportBlocks ? 1 : ImportBlocks.size() - 1;
+    const qsizetype keep = count > MaxImportBlocks ? 1 : blocks.size() - 1;
     qsizetype k = 0, start = 0;
     for (qsizetype p = 0; p + 1 < n && k < keep; ++p) {
         if (c[p] == LF && c[p + 1] == LF) {
-            ImportBlocks[k++] = t.mid(start, p - start);
+            blocks[k++] = t.mid(start, p - start);
             start = p + 2;
         }
     }

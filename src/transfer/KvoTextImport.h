@@ -42,6 +42,9 @@ extern ParsedQuestionRecord ParsedQuestion;
 // Fills ImportBlocks and ImportBlockCount from a file's text and clears ParsedQuestion. True
 // when question blocks were found (also when there are more than MaxImportBlocks).
 bool SplitImportText(const QString& text);
+// The same split into blocks and count instead of the shared values, which it leaves alone (a
+// worker splits a file while the window's thread owns them).
+bool SplitImportText(const QString& text, QStringList& blocks, int& count);
 // The question of one block; prefer2x2 gives four-choice questions the 2x2 types. Touches no
 // shared state, so blocks can be parsed on several threads at once.
 ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2);

@@ -2,6 +2,7 @@
 // file-name guard, the classification drop-downs, and runs of both modes through its button.
 #include "SampleFiles.h"
 #include "TransferFixture.h"
+#include "WindowThreadTicks.h"
 #include "core/KvoJiaMiStr.h"
 #include "transfer/FrmDaoRuChu.h"
 #include "transfer/TransferWindows.h"
@@ -203,6 +204,149 @@ TEST_F(FrmDaoRuChuTest, TheCountLabelFollowsEachSavedQuestionWhileTheRunSpeaks) 
     EXPECT_EQ(shown, QStringList({u"初步查明，源文件中共有 3 道试题。 | 35道"_qs, u"第 2 题，保存数据异常！ | 36道"_qs,
                                   u"成功导入 2 道试题！ | 37道"_qs}));
     EXPECT_EQ(label->text(), u"37道"_qs);
+}
+
+namespace {
+
+// A file of questions whose answers name them: "<tag>1", "<tag>2" ...
+QString taggedQuestions(const QString& tag, int n) {
+    QString text = u"头\r\n"_qs;
+    for (int i = 1; i <= n; ++i) text += u"\r\n%1的第%2题\r\n答案:%1%2\r\n"_qs.arg(tag).arg(i);
+    return text;
+}
+
+// The progress the import's long work reported, as "done/total".
+QStringList importProgress(const QSignalSpy& spy) {
+    QStringList out;
+    for (const QList<QVariant>& report : spy)
+        if (report[0].toString() == u"智能导入试题"_qs)
+            out << u"%1/%2"_qs.arg(report[1].toLongLong()).arg(report[2].toLongLong());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(FrmDaoRuChuTest, TheQuestionsAreSavedOnAWorkerWhileTheWindowTurnsAndShowsHowFarTheRunIs) {
+    open();
+    // The third question is refused (its answer is too long): its message comes from the
+    // worker's loop and is shown on the window's thread, over the count of the questions saved.
+    QString content = taggedQuestions(u"甲"_qs, 5);
+    content.replace(u"答案:甲3"_qs, u"答案:一二三四五六七八九十一二三四五六七八九十一"_qs);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"五题.txt"_qs, content));
+    auto* label = get<QLabel>(u"LabShiJuan"_qs);
+    QStringList shown;
+    bool onWindowThread = true;
+    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+        shown << r.text.section(u'\r', 0, 0) + u" | "_qs + label->text();
+        onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+    });
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    WindowThreadTicks ticks;
+    click(u"dcBut执行"_qs);
+    EXPECT_TRUE(ticks.windowTurnedDuringWork());
+    EXPECT_EQ(ticks.windowThreadReports(), 0);
+    EXPECT_EQ(importProgress(progressed), QStringList({u"1/5"_qs, u"2/5"_qs, u"3/5"_qs, u"4/5"_qs, u"5/5"_qs}));
+    EXPECT_EQ(shown, QStringList({u"初步查明，源文件中共有 5 道试题。 | 35道"_qs, u"第 3 题，保存数据异常！ | 37道"_qs,
+                                  u"成功导入 4 道试题！ | 39道"_qs}));
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_EQ(m_prompts->last().title, u"异常："_qs);
+    EXPECT_EQ(label->text(), u"39道"_qs);
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 39);
+    EXPECT_EQ(column(u"SELECT 答案 || ' ' || 排序 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"甲1 360"_qs, u"甲2 370"_qs, u"甲4 380"_qs, u"甲5 390"_qs}));
+    EXPECT_EQ(text(u"txtDaAn"_qs), u"甲5"_qs);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A file that cannot be read is said after the worker read it, as before.
+    m_prompts->clear();
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeBytes(u"空.txt"_qs, QByteArray()));
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(m_prompts->texts(), QStringList({u"数据文件错误，无法读取试卷！\r\n\r\n文件是空的。"_qs}));
+    EXPECT_EQ(paperQuestions(), 4);
+}
+
+TEST_F(FrmDaoRuChuTest, NumbersFromTheProgramsCountersAndTheirMessagesComeFromTheWindowsThread) {
+    // A full paper (9999 questions): the worker's run has the message said for each question on
+    // the window's thread and takes the program's unique numbers there.
+    ASSERT_TRUE(fillPaper());
+    open();
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"满.txt"_qs, taggedQuestions(u"满"_qs, 3)));
+    bool onWindowThread = true;
+    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record&) {
+        onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+    });
+    WindowThreadTicks ticks;
+    click(u"dcBut执行"_qs);
+    EXPECT_TRUE(ticks.windowTurnedDuringWork());
+    EXPECT_TRUE(onWindowThread);
+    const QString full = u"每套试卷中最多可发布9999道试题，请更换试卷后再发布！"_qs;
+    EXPECT_EQ(
+        m_prompts->texts(),
+        QStringList(
+            {u"初步查明，源文件中共有 3 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs,
+             full, full, full, u"已成功导入 3 道试题！"_qs}));
+    const QStringList ids = column(u"SELECT 发表号 FROM 总题库 WHERE 答案 LIKE '满%' ORDER BY 排序"_qs);
+    ASSERT_EQ(ids.size(), 3);
+    for (const QString& id : ids) EXPECT_TRUE(id.startsWith(u"单机用户"_qs)) << id.toStdString();
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+
+    // A paper whose number is too short for four-digit numbers: the program's own form, given on
+    // the window's thread while the worker waits.
+    m_window.reset();
+    m_prompts->clear();
+    addPaper(u"P1"_qs, u"短号试卷"_qs, u"单机用户"_qs);
+    KvoMain::CurrentUser.试卷号 = u"P1"_qs;
+    ASSERT_TRUE(KvoLocal::LoadCurrentPaper(u"P1"_qs));
+    open();
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"短.txt"_qs, taggedQuestions(u"短"_qs, 2)));
+    click(u"dcBut执行"_qs);
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_EQ(m_prompts->last().text, u"已成功导入 2 道试题！"_qs);
+    const QStringList shortIds = column(u"SELECT 发表号 FROM 总题库 WHERE 试卷号 = 'P1' ORDER BY 排序"_qs);
+    ASSERT_EQ(shortIds.size(), 2);
+    EXPECT_NE(shortIds[0], shortIds[1]);
+}
+
+TEST_F(FrmDaoRuChuTest, SeveralFilesImportedOneAfterAnotherKeepTheirOrderAndMessages) {
+    // The paper's stored count is what each run reloads: no question yet.
+    run(u"UPDATE 试卷库 SET 总题数 = 0"_qs);
+    ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+    open();
+    const struct {
+        QString tag;
+        int questions;
+        QString label;
+    } files[] = {{u"甲"_qs, 3, u"3道"_qs}, {u"乙"_qs, 2, u"5道"_qs}, {u"丙"_qs, 4, u"9道"_qs}};
+    QStringList wantAnswers, wantTexts;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.tag.toStdString());
+        get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(f.tag + u".txt"_qs, taggedQuestions(f.tag, f.questions)));
+        QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+        WindowThreadTicks ticks;
+        click(u"dcBut执行"_qs);
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+        QStringList want;
+        for (int i = 1; i <= f.questions; ++i) {
+            want << u"%1/%2"_qs.arg(i).arg(f.questions);
+            wantAnswers << f.tag + QString::number(i);
+        }
+        EXPECT_EQ(importProgress(progressed), want);
+        EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), f.label);
+        wantTexts
+            << u"初步查明，源文件中共有 %1 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs
+                   .arg(f.questions)
+            << u"已成功导入 %1 道试题！"_qs.arg(f.questions);
+    }
+    EXPECT_EQ(m_prompts->texts(), wantTexts);
+    // The files' questions follow one another in the paper, in the files' order, numbered on.
+    EXPECT_EQ(column(u"SELECT 答案 FROM 总题库 ORDER BY 排序"_qs), wantAnswers);
+    EXPECT_EQ(column(u"SELECT 排序 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"10"_qs, u"20"_qs, u"30"_qs, u"40"_qs, u"50"_qs, u"60"_qs, u"70"_qs, u"80"_qs, u"90"_qs}));
+    QStringList wantIds;
+    for (int i = 1; i <= 9; ++i) wantIds << paper() + u"%1"_qs.arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(column(u"SELECT 发表号 FROM 总题库 ORDER BY 排序"_qs), wantIds);
+    EXPECT_EQ(scalar(u"SELECT 总题数 FROM 试卷库 WHERE 编号 = ?"_qs, {paper()}).toInt(), 9);
 }
 
 namespace {

@@ -259,11 +259,7 @@ TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
 
 TEST_F(ImportRunTest, AFullPaperIsSaidForEachQuestionAndItsQuestionsTakeUniqueNumbers) {
     // 9999 questions already: no four-digit number is left in the paper.
-    ASSERT_TRUE(m_db.begin());
-    for (int i = 1; i <= 9999; ++i)
-        run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质) VALUES (?, ?, '1')"_qs,
-            {paper() + u"%1"_qs.arg(i, 4, 10, QLatin1Char('0')), paper()});
-    ASSERT_TRUE(m_db.commit());
+    ASSERT_TRUE(fillPaper());
     const ImportResult r = RunImport(writeFile(u"f.txt"_qs, blocks(3)), codes());
     EXPECT_EQ(r.saved, 3);
     EXPECT_EQ(m_prompts->texts().count(u"每套试卷中最多可发布9999道试题，请更换试卷后再发布！"_qs), 3);

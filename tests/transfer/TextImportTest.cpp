@@ -76,6 +76,28 @@ TEST(ImportSplit, BlocksAreSeparatedByBlankLines) {
     EXPECT_EQ(ImportBlocks, QStringList({QString(), QString()}));
 }
 
+TEST(ImportSplit, TheSplitIntoListsOfTheCallersOwnGivesTheSameAndLeavesTheSharedValues) {
+    // What a worker splits, the shared values would have held; they keep what they held.
+    QString many = u"头\r\n"_qs;
+    for (int i = 0; i <= MaxImportBlocks; ++i) many += u"\r\n题\r\n"_qs;
+    const QString texts[] = {u"头\r\n\r\n题一\r\n\r\n题二\r\nA.x\r\n"_qs, u"头\r\n无空行\r\n"_qs, u""_qs, many};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        ASSERT_TRUE(SplitImportText(u"旧头\r\n\r\n旧题\r\n"_qs));
+        ParsedQuestion.答案 = u"旧"_qs;
+        const QStringList before = ImportBlocks;
+        QStringList blocks;
+        int count = -1;
+        const bool found = SplitImportText(text, blocks, count);
+        EXPECT_EQ(ImportBlocks, before);
+        EXPECT_EQ(ImportBlockCount, 1);
+        EXPECT_EQ(ParsedQuestion.答案, u"旧"_qs);
+        EXPECT_EQ(SplitImportText(text), found);
+        EXPECT_EQ(blocks, ImportBlocks);
+        EXPECT_EQ(count, ImportBlockCount);
+    }
+}
+
 TEST(ImportSplit, TypeTagsAreDroppedWhereverTheyStand) {
     ASSERT_TRUE(SplitImportText(u"头\r\n\r\n001、 问 [单选题]\r\nA、 x\r\nB、 y\r\n答案： A\r\n"_qs));
     EXPECT_EQ(questionBlocks(), QStringList({u"001. 问 \nA. x\nB. y\n答案: A"_qs}));

@@ -53,6 +53,14 @@ protected:
                            "VALUES (?, ?, ?, ?, '01', '02', '03', '04', '1')"),
             {number, name, owner, total});
     }
+    // Gives the paper questions under all of its 9999 four-digit numbers, in one transaction.
+    bool fillPaper() {
+        if (!m_db.begin()) return false;
+        for (int i = 1; i <= 9999; ++i)
+            run(QStringLiteral("INSERT INTO 总题库 (发表号, 试卷号, 性质) VALUES (?, ?, '1')"),
+                {paper() + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), paper()});
+        return m_db.commit();
+    }
     QString file(const QString& name) const { return m_files.filePath(name); }
     // Writes a question file in GB18030.
     QString writeFile(const QString& name, const QString& text) {
