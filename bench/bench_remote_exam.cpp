@@ -23,9 +23,10 @@
 //                                    the grid's columns read by one query; function_ms: the
 //                                    administrator's row function alone
 //   BM_RoomOf200OnTheProgramsPath    200 examinees, each its own program with its own pool,
-//                                    answering through StoreAnswer while an administrator ranks,
-//                                    vs bare committed UPDATEs of the same rows over 200 kept
-//                                    connections; pooler_*: the same room through PgBouncer
+//                                    signed in on it and answering through StoreAnswer, vs bare
+//                                    committed UPDATEs of the same rows over 200 kept
+//                                    connections, an administrator ranking beside both;
+//                                    pooler_*: the same room through PgBouncer
 //                                    (ZORVIK_PG_POOLER). ZORVIK_BENCH_ROOM_ANSWERS answers each
 //                                    (default 30).
 // ZORVIK_PG_IDLE_SECONDS=0 keeps no connection in the pool: a connection an operation, as before
@@ -270,6 +271,11 @@ struct Phase {
     }
 };
 
+// The connections of a room (the programs' and the baselines' alike) are opened a few at a time,
+// outside the time measured: the programs of a room start over minutes, not at one instant, and
+// 200 TLS logins at once on a busy machine pass the connect timeout (at load 120 they did).
+std::counting_semaphore<1024> g_connecting(8);
+
 // `connections` threads, each with a connection of its own as the program's login: setup(db, w)
 // outside the measured time, then, once every connection is ready, statement(db, w, i) for i in
 // [0, perConnection), each timed; finish(db, w) after the measured time. ok is false when a step
@@ -292,10 +298,13 @@ Phase runConnections(int connections, int perConnection, const std::function<boo
         workers.emplace_back([&, w] {
             db::RemoteDb pvn;
             bool opened = conninfo.isEmpty();
-            {
+            if (!opened) {
                 const db::RemotePool::Scope kept(keptPool);
-                if (!opened) opened = pvn.open(conninfo);
+                g_connecting.acquire();
+                opened = pvn.open(conninfo);
+                g_connecting.release();
             }
+            if (!opened) qWarning("connection %d cannot connect: %s", w, qPrintable(pvn.lastError()));
             if (!opened || !setup(pvn, w)) ++failures;
             // Every connection ready before the first statement.
             ++ready;
@@ -330,6 +339,7 @@ bool bareUpdate(db::RemoteDb& pvn, const QByteArray& key) {
                                  "WHERE 主键 = $1::integer",
                                  1, nullptr, values, nullptr, nullptr, 0);
     const bool updated = PQresultStatus(res) == PGRES_COMMAND_OK && std::string(PQcmdTuples(res)) == "1";
+    if (!updated) qWarning("a bare update of row %s failed: %s", key.constData(), PQresultErrorMessage(res));
     PQclear(res);
     return updated;
 }
@@ -607,14 +617,17 @@ void BM_ExamineeGridShown(benchmark::State& state) {
 BENCHMARK(BM_ExamineeGridShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // 200 examinees (R000..R199), each in a program of its own (a thread with its own pool), signed
-// in and their sheets read through the program's layer, then each answering in turn through
-// StoreAnswer while an administrator ranks the category over and over; beside it, in the same
-// iteration and in alternating order, bare committed UPDATEs of the same rows over 200 kept
-// connections, and the same room through PgBouncer when there is one.
+// in and their sheets read through the program's layer on the connection their answers then use,
+// then each answering in turn through StoreAnswer; beside it, in the same iteration and in
+// alternating order, bare committed UPDATEs of the same rows over 200 kept connections (each
+// having served one update before the clock starts), and the same room through PgBouncer when
+// there is one. An administrator ranks the category every half second beside each phase, the
+// baseline's included. Every connection is opened before the clock starts, a few at a time.
 // Counters: answers_per_s (median over the iterations), p50_ms and p99_ms of one answer;
-// bare_per_s, bare_p50_ms; ratio = answers_per_s / bare_per_s; pooler_per_s, pooler_p50_ms,
-// pooler_ratio; ranks (how many rankings ran beside the room); refused_busy (answers the server
-// refused because the ranking held the examinee's row, sent again and counted in the latency).
+// bare_per_s, bare_p50_ms, bare_p99_ms; ratio = answers_per_s / bare_per_s; pooler_per_s,
+// pooler_p50_ms, pooler_ratio; ranks (how many rankings ran beside the phases); sent_again
+// (answers the program sent again after a refusal or a failure, counted in the latency; the
+// first reasons are printed).
 void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     constexpr int kExaminees = 200, kQuestions = 120;
     const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
@@ -637,87 +650,107 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     for (int e = 0; e < kExaminees; ++e) programs.push_back(std::make_unique<db::RemotePool>());
     std::vector<QString> tokens(kExaminees);
     std::vector<std::vector<qint64>> sheets(kExaminees);
-    // Signing in as the exam window does, on the program's own pool; later, the program's
-    // connection opened before the answers (as the sign-in left it).
-    // The programs of a room start over minutes, not at one instant: 200 TLS logins at once on
-    // a busy machine pass the connect timeout, so a few connect at a time (outside the time
-    // measured).
-    std::counting_semaphore<kExaminees> connecting(8);
+    // Each program signs in as the exam window does and reads its sheet, on the connection its
+    // answers then take from its pool: a program that starts anew (a phase after the programs
+    // left) signs in anew, as an examinee would.
     const auto signInProgram = [&](db::RemoteDb&, int e) {
         const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
-        connecting.acquire();
+        g_connecting.acquire();
         db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-        connecting.release();
+        g_connecting.release();
         if (!db.isOpen()) {
             qWarning("R%03d cannot connect: %s", e, qPrintable(db.lastError()));
             return false;
         }
-        if (tokens[e].isEmpty()) {
-            const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
-            const db::Value ticket = db.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
-            tokens[e] = db.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
-                            .scalar()
-                            .toString();
-            for (const db::Row& r : db.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[e]}))
-                sheets[e].push_back(r.at(0).toLongLong());
-        }
-        if (!db.isOpen() || tokens[e].isEmpty() || sheets[e].size() != kQuestions)
-            qWarning("R%03d cannot sit: %s", e, qPrintable(db.lastError()));
-        return db.isOpen() && !tokens[e].isEmpty() && sheets[e].size() == kQuestions;
+        const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
+        // Each step's answer, so that a failure says which step failed and how.
+        const db::Rows check = db.query("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check('考试R', ?, '246810')", {id});
+        const db::Rows signin =
+            check.ok() && check.size() == 1
+                ? db.query("SELECT 结果, 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {check[0].at(2)})
+                : check;
+        tokens[e] = signin.ok() && signin.size() == 1 ? signin[0].at(1).toString() : QString();
+        const db::Rows sheet =
+            tokens[e].isEmpty() ? signin : db.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[e]});
+        sheets[e].clear();
+        if (!tokens[e].isEmpty())
+            for (const db::Row& r : sheet) sheets[e].push_back(r.at(0).toLongLong());
+        const bool sits = !tokens[e].isEmpty() && sheets[e].size() == kQuestions;
+        if (!sits)
+            qWarning(
+                "R%03d cannot sit: check %s, sign-in %s, sheet of %d rows: %s", e,
+                qPrintable(check.ok() && check.size() == 1 ? check[0].at(0).toString() + "/" + check[0].at(1).toString()
+                                                           : QStringLiteral("failed")),
+                qPrintable(signin.ok() && signin.size() == 1 ? signin[0].at(0).toString() : QStringLiteral("failed")),
+                static_cast<int>(sheets[e].size()), qPrintable(db.lastError()));
+        return sits;
     };
     const auto noStep = [](db::RemoteDb&, int) { return true; };
     const auto noStatement = [](db::RemoteDb&, int, int) { return true; };
     if (!bench::require(state, runConnections(kExaminees, 0, signInProgram, noStatement, noStep, QString()).ok,
                         "an examinee's sign-in failed"))
         return;
-    // One room: the program's answers, an administrator ranking beside them.
+    // An administrator ranking the category every half second through the program's layer
+    // while `phase` runs (beside the room and beside its baseline alike).
     int ranks = 0;
-    std::atomic<int> refused{0};
-    const auto room = [&](const QString& conninfo) {
-        KvoBiaoZhun::RemoteConnectionString = conninfo;
+    const auto besideRanking = [&](const std::function<Phase()>& phase) {
         std::atomic<bool> done{false};
         std::thread admin([&] {
-            // An administrator ranking now and then: a ranking holds the examinees' rows while it
-            // runs, and one straight after another would leave the room no turn.
             while (!done.load()) {
                 if (KvoSqlKaoShi::RankExamCategory(QStringLiteral("考试R"))) ++ranks;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
         });
-        const Phase phase = runConnections(
-            kExaminees, perExaminee, signInProgram,
-            [&](db::RemoteDb&, int e, int q) {
-                const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
-                ExamAnswer a;
-                a.主键 = sheets[e][static_cast<std::size_t>(q)];
-                a.考试回答 = QStringLiteral("A");
-                // An answer that meets the ranking on the examinee's row is refused as busy (the
-                // server waits for no lock); the examinee sends it again.
-                QString why;
-                for (int attempt = 0; attempt < 100; ++attempt) {
-                    if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) == KvoRemoteExamSheet::AnswerResult::Stored)
-                        return true;
-                    ++refused;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-                qWarning("R%03d cannot answer: %s", e, qPrintable(why));
-                return false;
-            },
-            noStep, QString());
+        const Phase measured = phase();
         done = true;
         admin.join();
+        return measured;
+    };
+    // One room: the program's answers, an administrator ranking beside them.
+    std::atomic<int> sentAgain{0};
+    const auto room = [&](const QString& conninfo) {
+        KvoBiaoZhun::RemoteConnectionString = conninfo;
+        const Phase phase = besideRanking([&] {
+            return runConnections(
+                kExaminees, perExaminee, signInProgram,
+                [&](db::RemoteDb&, int e, int q) {
+                    const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
+                    ExamAnswer a;
+                    a.主键 = sheets[e][static_cast<std::size_t>(q)];
+                    a.考试回答 = QStringLiteral("A");
+                    // An answer refused (busy: another call of the examinee holds its turn) or failed
+                    // is sent again, as the examinee would.
+                    QString why;
+                    for (int attempt = 0; attempt < 100; ++attempt) {
+                        if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) ==
+                            KvoRemoteExamSheet::AnswerResult::Stored)
+                            return true;
+                        // Why an answer is sent again, for the first few.
+                        if (++sentAgain <= 20) qWarning("R%03d sends answer %d again: %s", e, q, qPrintable(why));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    qWarning("R%03d cannot answer: %s", e, qPrintable(why));
+                    return false;
+                },
+                noStep, QString());
+        });
         KvoBiaoZhun::RemoteConnectionString = direct;
         // The programs leave: their connections are not kept beside the next phase's.
         for (const auto& program : programs) program->clear();
         return phase;
     };
+    // The baseline on kept connections: each has served before (one update of its examinee's last
+    // row, outside the time measured), as the room's connections served the sign-in.
+    const auto warm = [&](db::RemoteDb& pvn, int e) { return bareUpdate(pvn, QByteArray::number(sheets[e].back())); };
     const auto bare = [&] {
-        return runConnections(
-            kExaminees, perExaminee, noStep,
-            [&](db::RemoteDb& pvn, int e, int q) {
-                return bareUpdate(pvn, QByteArray::number(sheets[e][static_cast<std::size_t>(q)]));
-            },
-            noStep, direct);
+        return besideRanking([&] {
+            return runConnections(
+                kExaminees, perExaminee, warm,
+                [&](db::RemoteDb& pvn, int e, int q) {
+                    return bareUpdate(pvn, QByteArray::number(sheets[e][static_cast<std::size_t>(q)]));
+                },
+                noStep, direct);
+        });
     };
     std::vector<double> roomRates, bareRates, poolerRates;
     Phase roomAll, bareAll, poolerAll;
@@ -754,6 +787,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     state.counters["p99_ms"] = roomAll.quantileMs(0.99);
     state.counters["bare_per_s"] = bench::median(bareRates);
     state.counters["bare_p50_ms"] = bareAll.quantileMs(0.5);
+    state.counters["bare_p99_ms"] = bareAll.quantileMs(0.99);
     state.counters["ratio"] = bench::ratio(bench::median(roomRates), bench::median(bareRates));
     if (!poolerRates.empty()) {
         state.counters["pooler_per_s"] = bench::median(poolerRates);
@@ -761,7 +795,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
         state.counters["pooler_ratio"] = bench::ratio(bench::median(poolerRates), bench::median(bareRates));
     }
     state.counters["ranks"] = ranks;
-    state.counters["refused_busy"] = refused.load();
+    state.counters["sent_again"] = sentAgain.load();
 }
 BENCHMARK(BM_RoomOf200OnTheProgramsPath)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(4);
 

@@ -17,6 +17,13 @@ QDateTime now() {
     }
     return QDateTime::currentDateTime();
 }
+qint64 msecsSinceEpoch() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_fixed.isValid()) return g_fixed.toMSecsSinceEpoch();
+    }
+    return QDateTime::currentMSecsSinceEpoch();
+}
 QDate today() { return now().date(); }
 void setNow(const QDateTime& t) {
     std::lock_guard lock(g_mutex);

@@ -6,6 +6,9 @@
 namespace Clock {
 
 QDateTime now();
+// The same moment as milliseconds since the epoch (UTC), without a time zone's work: for
+// measuring spans often (the remote pool's idle times).
+qint64 msecsSinceEpoch();
 QDate today();
 // Tests: freeze the clock at a moment, move it on, or let it follow the system again.
 void setNow(const QDateTime& t);

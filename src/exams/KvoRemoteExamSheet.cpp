@@ -50,6 +50,9 @@ enum ServerAnswerCode { kServerHandedIn = 0, kServerStored = 1, kServerTimeUsedU
 
 AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    // The same answer stored twice is stored once: when the pooled connection is found broken
+    // under the call, it is sent again on a new one instead of failing the examinee's click.
+    db.setRepeatable(true);
     const db::Rows r = db.isOpen() ? db.query(QStringLiteral("SELECT 结果, 考试时间 FROM zv_exam_answer(?, ?, ?)"),
                                               {token, answer.主键, answer.考试回答})
                                    : db::Rows::failure(db.lastError());

@@ -6,8 +6,12 @@
 #include "ScoreCases.h"
 #include "core/Prompts.h"
 #include "core/KvoAnswerRules.h"
+#include "core/db/RemotePool.h"
+#include "exams/KvoRemoteExamSheet.h"
 
 #include <QRegularExpression>
+
+#include <thread>
 
 namespace {
 
@@ -402,8 +406,8 @@ TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
                          .isEmpty());
     EXPECT_EQ(pvn.query("SELECT zv_exam_rank_category(?, '考试A')", {admin}).scalar().toInt(), 3);
     db::RemoteDb db(PgFixture::adminConninfo());
-    const db::Rows ranks = db.query(
-        "SELECT 考试人, zv_exam_rank_of(k), 百分分, 总对数 FROM 考生表 k ORDER BY zv_exam_rank_of(k)");
+    const db::Rows ranks =
+        db.query("SELECT 考试人, zv_exam_rank_of(k), 百分分, 总对数 FROM 考生表 k ORDER BY zv_exam_rank_of(k)");
     ASSERT_EQ(ranks.size(), 3u);
     EXPECT_EQ(ranks[0].at(0).toString(), "S1");
     EXPECT_FLOAT_EQ(static_cast<float>(ranks[0].at(2).toDouble()), 100.0f);
@@ -411,6 +415,67 @@ TEST_F(RemoteExamServerTest, ReportAndRankingOfASmallCategoryByHand) {
     EXPECT_EQ(ranks[1].at(0).toString(), "S2");
     EXPECT_EQ(ranks[2].at(0).toString(), "S3");
     EXPECT_FLOAT_EQ(static_cast<float>(ranks[2].at(2).toDouble()), 0.0f);
+}
+
+// The program's answer on its pooled connection, ended by the server while the answer waits
+// (here on a row the owner holds): the answer is sent again on a new connection and stored once,
+// instead of failing the examinee's click.
+TEST_F(RemoteExamServerTest, AnAnswerWhoseConnectionTheServerEndsIsStoredOnANewOne) {
+    const QString token = examToken("S1");
+    ASSERT_FALSE(token.isEmpty());
+    const qint64 row = owner("SELECT min(主键) FROM 考题库 WHERE 考试人 = 'S1' AND 性质 = '1'").toLongLong();
+    db::RemotePool program;
+    ExamAnswer first;
+    first.主键 = row;
+    first.考试回答 = QStringLiteral("B");
+    {
+        const db::RemotePool::Scope scope(program);
+        QString refused;
+        ASSERT_EQ(KvoRemoteExamSheet::StoreAnswer(token, first, &refused), KvoRemoteExamSheet::AnswerResult::Stored)
+            << refused.toStdString();
+    }
+    ASSERT_EQ(program.idleCount(), 1);  // the answer's connection waits for the next one
+    db::RemotePool apart;
+    const db::RemotePool::Scope ownerScope(apart);
+    db::RemoteDb holder(PgFixture::adminConninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考题库 WHERE 主键 = ? FOR UPDATE", {row}).size(), 1u);
+    KvoRemoteExamSheet::AnswerResult result = KvoRemoteExamSheet::AnswerResult::Failed;
+    QString why;
+    std::thread examinee([&] {
+        const db::RemotePool::Scope scope(program);
+        ExamAnswer again = first;
+        again.考试回答 = QStringLiteral("A");
+        result = KvoRemoteExamSheet::StoreAnswer(token, again, &why);
+    });
+    // The answer's backend, found waiting for the row (a count of short looks, not a clock), ended.
+    db::RemoteDb watcher(PgFixture::adminConninfo());
+    const auto waiting = [&] {
+        return watcher
+            .query(
+                "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND usename = 'pvn' "
+                "AND wait_event_type = 'Lock'")
+            .scalar()
+            .toLongLong();
+    };
+    qint64 pid = 0;
+    for (int i = 0; i < 1000 && pid == 0; ++i) {
+        pid = waiting();
+        if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(watcher.query("SELECT pg_terminate_backend(?)", {pid}).scalar().toBool());
+    // Once the new connection waits for the row in turn, the owner lets it go.
+    qint64 next = 0;
+    for (int i = 0; i < 1000 && (next == 0 || next == pid); ++i) {
+        next = waiting();
+        if (next == 0 || next == pid) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(next, pid);
+    ASSERT_TRUE(holder.commit());
+    examinee.join();
+    EXPECT_EQ(result, KvoRemoteExamSheet::AnswerResult::Stored) << why.toStdString();
+    EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), QStringLiteral("A"));
 }
 
 TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {

@@ -156,20 +156,26 @@ RemoteDb::~RemoteDb() { close(); }
 
 namespace {
 QString g_certificateFolder;
-}
 
-void RemoteDb::setCertificateFolder(const QString& folder) { g_certificateFolder = folder; }
+// A connection text as open() reads it, and what it was read with.
+struct ParsedConnection {
+    QString conninfo;
+    int timeoutSec = 0;
+    QString folder;
+    QByteArray host, hostaddr, sslmode;  // PGHOST, PGHOSTADDR, PGSSLMODE
+    std::vector<QByteArray> keys, values;
+    QByteArray poolKey;
+};
 
-bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
-    close();
-    m_error.clear();
-    m_keys.clear();
-    m_values.clear();
+// The libpq keywords and values of out.conninfo with what the program adds to every connection,
+// and the key the pool knows such a connection by; false (error set) when the text is refused.
+bool parseConnection(ParsedConnection& out, QString& error) {
+    const int timeoutSec = out.timeoutSec;
     // The text is parsed by libpq itself, so quoting is read exactly as a connection would.
     char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
+    PQconninfoOption* options = PQconninfoParse(out.conninfo.toUtf8().constData(), &parseError);
     if (!options) {
-        m_error = parseError ? QString::fromUtf8(parseError).trimmed() : QStringLiteral("out of memory");
+        error = parseError ? QString::fromUtf8(parseError).trimmed() : QStringLiteral("out of memory");
         PQfreemem(parseError);
         return false;
     }
@@ -178,9 +184,9 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         if (!o->val) continue;
         QByteArray value(o->val);
         // A root certificate named without a folder sits in the program folder.
-        if (qstrcmp(o->keyword, "sslrootcert") == 0 && !g_certificateFolder.isEmpty() && !value.contains('/') &&
+        if (qstrcmp(o->keyword, "sslrootcert") == 0 && !out.folder.isEmpty() && !value.contains('/') &&
             !value.contains('\\'))
-            value = (g_certificateFolder + QLatin1Char('/') + QString::fromUtf8(value)).toUtf8();
+            value = (out.folder + QLatin1Char('/') + QString::fromUtf8(value)).toUtf8();
         keys.emplace_back(o->keyword);
         values.push_back(value);
     }
@@ -194,13 +200,13 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     };
     // Over the network only TLS with the server's certificate checked against its name; only a
     // Unix socket may go without.
-    const QByteArray hosts = has("host") ? valueOf("host") : qgetenv("PGHOST");
-    bool network = has("hostaddr") || (has("host") ? false : !qEnvironmentVariableIsEmpty("PGHOSTADDR"));
+    const QByteArray hosts = has("host") ? valueOf("host") : out.host;
+    bool network = has("hostaddr") || (has("host") ? false : !out.hostaddr.isEmpty());
     for (const QByteArray& h : hosts.split(','))
         if (!h.isEmpty() && !h.startsWith('/') && !h.startsWith('@')) network = true;
-    const QByteArray sslmode = has("sslmode") ? valueOf("sslmode") : qgetenv("PGSSLMODE");
+    const QByteArray sslmode = has("sslmode") ? valueOf("sslmode") : out.sslmode;
     if (network && sslmode != "verify-full") {
-        m_error = QStringLiteral("经网络的远程连接必须使用 sslmode=verify-full（加密并验证服务器证书）。");
+        error = QStringLiteral("经网络的远程连接必须使用 sslmode=verify-full（加密并验证服务器证书）。");
         return false;
     }
     if (!has("connect_timeout")) keys.emplace_back("connect_timeout"), values.push_back(QByteArray::number(timeoutSec));
@@ -226,10 +232,35 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         if (!hasZone) o += " -c TimeZone=UTC";
     }
     if (!has("client_encoding")) keys.emplace_back("client_encoding"), values.emplace_back("UTF8");
-    m_keys = std::move(keys);
-    m_values = std::move(values);
-    m_poolKey = QByteArray::number(timeoutSec);
-    for (size_t i = 0; i < m_keys.size(); ++i) m_poolKey += '\0' + m_keys[i] + '=' + m_values[i];
+    out.poolKey = QByteArray::number(timeoutSec);
+    for (size_t i = 0; i < keys.size(); ++i) out.poolKey += '\0' + keys[i] + '=' + values[i];
+    out.keys = std::move(keys);
+    out.values = std::move(values);
+    return true;
+}
+}  // namespace
+
+void RemoteDb::setCertificateFolder(const QString& folder) { g_certificateFolder = folder; }
+
+bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
+    close();
+    m_error.clear();
+    m_keys.clear();
+    m_values.clear();
+    // An operation opens the same text as the one before on its thread, over and over: the text
+    // is read once (with the settings from outside it that the reading depends on).
+    thread_local ParsedConnection t_last;
+    const QByteArray host = qgetenv("PGHOST"), hostaddr = qgetenv("PGHOSTADDR"), sslmode = qgetenv("PGSSLMODE");
+    if (t_last.poolKey.isEmpty() || t_last.conninfo != conninfo || t_last.timeoutSec != timeoutSec ||
+        t_last.folder != g_certificateFolder || t_last.host != host || t_last.hostaddr != hostaddr ||
+        t_last.sslmode != sslmode) {
+        ParsedConnection parsed{conninfo, timeoutSec, g_certificateFolder, host, hostaddr, sslmode, {}, {}, {}};
+        if (!parseConnection(parsed, m_error)) return false;
+        t_last = std::move(parsed);
+    }
+    m_keys = t_last.keys;
+    m_values = t_last.values;
+    m_poolKey = t_last.poolKey;
     m_pool = &RemotePool::current();
     m_conn = m_pool->take(m_poolKey);
     m_reused = m_conn != nullptr;

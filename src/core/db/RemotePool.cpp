@@ -116,8 +116,10 @@ void RemotePool::setIdleSeconds(qint64 seconds) {
 
 std::vector<PGconn*> RemotePool::expiredLocked() {
     std::vector<PGconn*> out;
-    const QDateTime now = Clock::now();
-    const auto old = [&](const Entry& e) { return e.since.secsTo(now) >= m_idleSeconds; };
+    // Milliseconds of the program's clock: judged on every take and return, so without the local
+    // time's work (a look at the zone file each time).
+    const qint64 now = Clock::msecsSinceEpoch();
+    const auto old = [&](const Entry& e) { return (now - e.since) / 1000 >= m_idleSeconds; };
     for (const Entry& e : m_idle)
         if (old(e)) out.push_back(e.conn);
     m_idle.erase(std::remove_if(m_idle.begin(), m_idle.end(), old), m_idle.end());
@@ -163,7 +165,7 @@ void RemotePool::give(const QByteArray& key, PGconn* conn, bool resetSession) {
     std::vector<PGconn*> expired;
     {
         std::lock_guard lock(m_mutex);
-        m_idle.push_back(Entry{key, conn, Clock::now(), !reset.isEmpty()});
+        m_idle.push_back(Entry{key, conn, Clock::msecsSinceEpoch(), !reset.isEmpty()});
         expired = expiredLocked();
     }
     for (PGconn* c : expired) PQfinish(c);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QtGlobal>
 
 #include <condition_variable>
 #include <mutex>
@@ -62,7 +62,7 @@ private:
     struct Entry {
         QByteArray key;
         PGconn* conn = nullptr;
-        QDateTime since;
+        qint64 since = 0;            // given back at this moment (Clock::msecsSinceEpoch)
         bool answerPending = false;  // a rollback or reset sent, its answer not read yet
     };
     std::vector<PGconn*> expiredLocked();

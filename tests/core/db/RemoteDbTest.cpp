@@ -3,6 +3,7 @@
 #include "core/db/RemoteDb.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +55,39 @@ TEST(RemoteDb, UnreachableServerFailsWithAClearResult) {
     EXPECT_FALSE(db.lastError().contains("secret-word"));
     EXPECT_EQ(db.exec("SELECT 1"), -1);
     EXPECT_FALSE(db.query("SELECT 1").ok());
+}
+
+// A thread opens the same text over and over and reads it once; a setting from outside the text
+// that the reading depends on (PGSSLMODE here) is followed when it changes, in both directions.
+TEST(RemoteDb, SameTextIsReadAgainWhenTheSettingsItDependsOnChange) {
+    const QString text = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn");
+    const QString tlsRefusal = QStringLiteral("sslmode=verify-full");
+    const QByteArray before = qgetenv("PGSSLMODE");
+    const bool had = qEnvironmentVariableIsSet("PGSSLMODE");
+    const auto openError = [&] { return db::RemoteDb(text, 1).lastError(); };
+    qunsetenv("PGSSLMODE");
+    EXPECT_TRUE(openError().contains(tlsRefusal));
+    qputenv("PGSSLMODE", "verify-full");
+    const QString allowed = openError();
+    EXPECT_FALSE(allowed.isEmpty());  // nothing listens on port 1
+    EXPECT_FALSE(allowed.contains(tlsRefusal)) << allowed.toStdString();
+    qunsetenv("PGSSLMODE");
+    EXPECT_TRUE(openError().contains(tlsRefusal));
+    if (had) qputenv("PGSSLMODE", before);
+}
+
+// The statement timeout a text leaves to the call follows each call's timeout, also when the
+// same text was opened just before with another.
+TEST(RemoteDb, StatementTimeoutFollowsTheCallsTimeoutForTheSameText) {
+    ZV_REQUIRE_PG();
+    QString text = PgFixture::conninfo();
+    text.remove(QRegularExpression(QStringLiteral("options='[^']*'")));
+    for (const int seconds : {5, 7, 5}) {
+        db::RemoteDb db(text, seconds);
+        ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+        EXPECT_EQ(db.query("SELECT current_setting('statement_timeout')").scalar().toString(),
+                  QStringLiteral("%1s").arg(seconds));
+    }
 }
 
 // Rows whose values repeat the row before's, differ from it in the same length, turn Null and
