@@ -17,6 +17,7 @@
 #include "core/TextConstants.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
@@ -152,9 +153,9 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
 }
 
 FrmLogin::~FrmLogin() {
-    // The counting worker uses nothing of the window, but ends before it.
-    if (m_countThread && m_countThread->isRunning() && m_countDb) m_countDb->interrupt();
-    if (m_countThread) m_countThread->wait();
+    // A count still running uses nothing of the window and is not waited for: it is stopped,
+    // and its answer goes nowhere.
+    if (m_countDb) m_countDb->interrupt();
 }
 
 void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
@@ -406,15 +407,7 @@ void FrmLogin::showEvent(QShowEvent* event) {
 
 void FrmLogin::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!m_painted) {
-        m_painted = true;
-        // The counts of the range once the first frame is on the screen (after this paint has
-        // been flushed), on a worker thread.
-        if (m_countsAfterPaint)
-            QTimer::singleShot(0, this, [this] {
-                if (m_countsAfterPaint) countRangeInBackground();
-            });
-    }
+    m_painted = true;
     if (m_background.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap(rect(), m_background);
@@ -526,7 +519,7 @@ void FrmLogin::UpdateDoors() {
 }
 
 void FrmLogin::ShowPaperSummary() {
-    if (IsBlank(CurrentPaper.编号) || IsBlank(CurrentPaper.名称)) {
+    if (!paperShown()) {
         m_labTitle->setText(kNoPaperTitle);
         m_labelLx[2]->setText(CurrentUser.类别名称.trimmed());
         m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -534,7 +527,7 @@ void FrmLogin::ShowPaperSummary() {
         ShowRangeCounts();
         return;
     }
-    m_countsAfterPaint = false;  // the paper's own counts are shown
+    m_countsPending = false;  // the paper's own counts are shown
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
     m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -543,38 +536,54 @@ void FrmLogin::ShowPaperSummary() {
     m_labelLx[6]->setText(QString::number(CurrentPaper.图片题数) + QStringLiteral(" 个"));
 }
 
+bool FrmLogin::paperShown() const { return !IsBlank(CurrentPaper.编号) && !IsBlank(CurrentPaper.名称); }
+
 void FrmLogin::ShowRangeCounts() {
-    // The user's range: without a current paper, the study range is the user's codes.
-    m_countsAfterPaint = !m_painted;
-    if (m_countsAfterPaint) {
+    // The user's range: without a current paper, the study range is the user's codes. Until the
+    // window has first been painted they are counted on the thread pool while it is built and
+    // painted, and filled in when they come; afterwards at once.
+    const db::Clause filter = KvoLocal::BuildStudyFilter();
+    m_countsPending = !m_painted;
+    if (m_countsPending) {
         m_labelLx[4]->clear();
         m_labelLx[6]->clear();
+        countRangeInBackground(filter);
         return;
     }
     KvoStudyRange::Counts counts;
-    const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
+    const bool ok = KvoStudyRange::CountRange(filter, counts);
     showRangeCounts(ok, counts.questions, counts.pictures);
 }
 
-void FrmLogin::countRangeInBackground() {
-    if (m_countThread && m_countThread->isRunning()) return;
-    // The connection is opened here, on the window's thread, and used only by the worker.
+void FrmLogin::countRangeInBackground(const db::Clause& filter) {
+    // A count of the same range on its way serves; one of another range is stopped, and its
+    // answer is dropped.
+    if (m_countDb && filter.text == m_countFilter.text && filter.params == m_countFilter.params) return;
+    if (m_countDb) m_countDb->interrupt();
+    m_countFilter = filter;
+    const int count = ++m_countsStarted;
+    // The connection is opened here, on the window's thread, and used only by the work. The
+    // window keeps it until the answer comes, so that closing the window can stop the count.
     auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
-    auto counts = std::make_shared<KvoStudyRange::Counts>();
-    auto ok = std::make_shared<bool>(false);
-    const db::Clause filter = KvoLocal::BuildStudyFilter();
     m_countDb = db;
-    // The worker leaves the connection open: the window may interrupt it until the worker has
-    // ended, and closes it then.
-    m_countThread.reset(QThread::create(
-        [db, filter, counts, ok] { *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts); }));
-    connect(m_countThread.get(), &QThread::finished, this, [this, counts, ok] {
-        m_countDb.reset();
-        // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
-        if (m_countsAfterPaint) showRangeCounts(*ok, counts->questions, counts->pictures);
-        m_countsAfterPaint = false;
-    });
-    m_countThread->start();
+    struct Answer {
+        bool ok = false;
+        KvoStudyRange::Counts counts;
+    };
+    LongWork::InBackground(
+        this,
+        [db, filter] {
+            Answer a;
+            a.ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, a.counts);
+            return a;
+        },
+        [this, count](const Answer& a) {
+            if (count != m_countsStarted) return;
+            m_countDb.reset();
+            // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
+            if (m_countsPending) showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
+            m_countsPending = false;
+        });
 }
 
 void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {
