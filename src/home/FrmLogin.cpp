@@ -116,7 +116,49 @@ const QString kPaperUnreadableText = QStringLiteral("原设置的{当前试卷}�
 const QString kPaperUnreadableTitle = QStringLiteral("读{当前试卷}错误！");
 const QString kErrorTitle = QStringLiteral("出错了：");
 
+// Without a current paper the window shows the counts of the user's range.
+bool paperShown() { return !IsBlank(CurrentPaper.编号) && !IsBlank(CurrentPaper.名称); }
+
+// The counts of a range as read on the thread pool.
+struct RangeAnswer {
+    bool ok = false;
+    KvoStudyRange::Counts counts;
+};
+
+// A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
+struct RangeCount {
+    db::Clause filter;
+    std::shared_ptr<db::LocalDb> db;
+    QFuture<RangeAnswer> answer;
+};
+
+bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.text && a.params == b.params; }
+
+// Starts counting the range. The connection is opened here, on the window's thread, and used
+// only by the work.
+RangeCount startCount(const db::Clause& filter) {
+    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
+    return {filter, db, LongWork::InBackground([db, filter] {
+                RangeAnswer a;
+                a.ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, a.counts);
+                return a;
+            })};
+}
+
+// The count start-up began before the home window was made, until a window takes it.
+std::optional<RangeCount>& countAhead() {
+    static std::optional<RangeCount> ahead;
+    return ahead;
+}
+
 }  // namespace
+
+void FrmLogin::StartRangeCounts() {
+    auto& ahead = countAhead();
+    if (ahead) ahead->db->interrupt();
+    ahead.reset();
+    if (!paperShown()) ahead = startCount(KvoLocal::BuildStudyFilter());
+}
 
 FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     initHomePictures();
@@ -132,6 +174,14 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
+
+    // On a large bank the range's counts take longest to read: they start before the window is
+    // built (or earlier, see StartRangeCounts), for the user start-up has loaded. The window
+    // loads that user again below, and keeps the count on its way when the range is the same.
+    if (paperShown())
+        StartRangeCounts();  // drops a count started ahead
+    else
+        countRangeInBackground(KvoLocal::BuildStudyFilter());
 
     buildControls();
 
@@ -536,8 +586,6 @@ void FrmLogin::ShowPaperSummary() {
     m_labelLx[6]->setText(QString::number(CurrentPaper.图片题数) + QStringLiteral(" 个"));
 }
 
-bool FrmLogin::paperShown() const { return !IsBlank(CurrentPaper.编号) && !IsBlank(CurrentPaper.名称); }
-
 void FrmLogin::ShowRangeCounts() {
     // The user's range: without a current paper, the study range is the user's codes. Until the
     // window has first been painted they are counted on the thread pool while it is built and
@@ -556,34 +604,25 @@ void FrmLogin::ShowRangeCounts() {
 }
 
 void FrmLogin::countRangeInBackground(const db::Clause& filter) {
-    // A count of the same range on its way serves; one of another range is stopped, and its
-    // answer is dropped.
-    if (m_countDb && filter.text == m_countFilter.text && filter.params == m_countFilter.params) return;
+    // A count of the same range on its way serves (also one start-up began); one of another
+    // range is stopped, and its answer is dropped.
+    if (m_countDb && sameRange(filter, m_countFilter)) return;
     if (m_countDb) m_countDb->interrupt();
+    std::optional<RangeCount>& ahead = countAhead();
+    RangeCount count = ahead && sameRange(ahead->filter, filter) ? std::move(*ahead) : startCount(filter);
+    if (ahead && ahead->db) ahead->db->interrupt();
+    ahead.reset();
     m_countFilter = filter;
-    const int count = ++m_countsStarted;
-    // The connection is opened here, on the window's thread, and used only by the work. The
-    // window keeps it until the answer comes, so that closing the window can stop the count.
-    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
-    m_countDb = db;
-    struct Answer {
-        bool ok = false;
-        KvoStudyRange::Counts counts;
-    };
-    LongWork::InBackground(
-        this,
-        [db, filter] {
-            Answer a;
-            a.ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, a.counts);
-            return a;
-        },
-        [this, count](const Answer& a) {
-            if (count != m_countsStarted) return;
-            m_countDb.reset();
-            // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
-            if (m_countsPending) showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
-            m_countsPending = false;
-        });
+    // The window keeps the connection until the answer comes, so that closing it stops the count.
+    m_countDb = count.db;
+    const int number = ++m_countsStarted;
+    LongWork::WhenDone(this, count.answer, [this, number](const RangeAnswer& a) {
+        if (number != m_countsStarted) return;
+        m_countDb.reset();
+        // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
+        if (m_countsPending) showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
+        m_countsPending = false;
+    });
 }
 
 void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {

@@ -49,6 +49,11 @@ public:
     // The paper list's choice: row 0 is no paper, row i the i-th paper of PaperList.
     void ChoosePaper(int row);
 
+    // Starts reading the counts of the loaded user's range on the thread pool, before the home
+    // window is made (start-up calls it once the user is loaded); the window made next takes
+    // them over when its range is the same.
+    static void StartRangeCounts();
+
     // The online test of the remote doors; an empty function restores KvoSqlKu::IsOnline.
     // Tests use it to stand for a computer without a network.
     static void SetOnlineProbe(std::function<bool()> probe);
@@ -81,7 +86,6 @@ private:
     void ApplyResolutionOption();
     void TogglePaperList();
     void ShowPaperSummary();
-    bool paperShown() const;
     void ShowRangeCounts();
     // The range's counts on the thread pool with their own connection, shown when they come.
     void countRangeInBackground(const db::Clause& filter);

@@ -50,12 +50,10 @@ auto InBackground(Work&& work) -> QFuture<std::invoke_result_t<std::decay_t<Work
     return QtConcurrent::run(std::forward<Work>(work));
 }
 
-// Starts the work on the thread pool and, once it has ended, calls onDone with its result on
-// the thread of context (called from there), unless context is gone by then: a window closed
-// meanwhile hears nothing. Nothing waits for the work, also when context goes.
-template <typename Work, typename Done>
-void InBackground(QObject* context, Work&& work, Done&& onDone) {
-    using Result = std::invoke_result_t<std::decay_t<Work>>;
+// Calls onDone with the future's result on the thread of context (called from there) once the
+// future has ended, unless context is gone by then: a window closed meanwhile hears nothing.
+template <typename Result, typename Done>
+void WhenDone(QObject* context, const QFuture<Result>& future, Done&& onDone) {
     // The watcher belongs to context: it goes with it, and with it the call.
     auto* watcher = new QFutureWatcher<Result>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
@@ -66,7 +64,14 @@ void InBackground(QObject* context, Work&& work, Done&& onDone) {
                          else
                              done(watcher->result());
                      });
-    watcher->setFuture(InBackground(std::forward<Work>(work)));
+    watcher->setFuture(future);
+}
+
+// Starts the work on the thread pool and, once it has ended, calls onDone with its result on
+// the thread of context, as WhenDone does. Nothing waits for the work, also when context goes.
+template <typename Work, typename Done>
+void InBackground(QObject* context, Work&& work, Done&& onDone) {
+    WhenDone(context, InBackground(std::forward<Work>(work)), std::forward<Done>(onDone));
 }
 
 // What every long work reports, for whoever watches (the tests): its title when it starts, each
