@@ -5,7 +5,8 @@
 // current paper of 100 questions.
 //   BM_StudyFromClick/order/questions/scope  顺序学习 (order 0) and 随机学习 (order 1): from the
 //                      click on the home window's button to the study view showing its first
-//                      question, painted; raw: count(*) of the range, the first key of the order
+//                      question, painted (after a view over another paper has warmed the font
+//                      engine's glyphs, once a run); raw: count(*) of the range, the first key of the order
 //                      (for the random study the key at a random position: LIMIT 1 OFFSET r over
 //                      the index) and the first question's study columns
 //   BM_StudyNext/questions/scope  the next question in the study view over questions not shown
@@ -92,6 +93,26 @@ QByteArray rawFirstKey(sqlite3* h, const char* sql, const QByteArray& paper, int
     return key;
 }
 
+// The generated texts draw evenly on all 6,768 GB2312 characters, so the first questions shown
+// rasterise glyphs the font engine has not met, where a reader's texts soon repeat the few
+// thousand characters in use: a study view over the last paper of the bank (rows the measured
+// views do not reach) is walked first, each move timed.
+std::vector<double> walkLastPaper(const bench::Bank& bank) {
+    std::vector<double> moves;
+    prepareStudy(bank.folder(), bank.paperId(bank.papers() - 1));
+    FrmKuanPing warm;
+    if (!warm.IsOpen()) return moves;
+    warm.show();
+    QApplication::processEvents();
+    for (int i = 1; i < warm.Count(); ++i) {
+        const auto t0 = bench::Clock::now();
+        warm.MoveNext();
+        QApplication::processEvents();
+        moves.push_back(bench::secondsSince(t0));
+    }
+    return moves;
+}
+
 void BM_StudyFromClick(benchmark::State& state) {
     const bool random = state.range(0) == 1;
     const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(1)));
@@ -100,6 +121,9 @@ void BM_StudyFromClick(benchmark::State& state) {
     const QString paper = onPaper ? bank.paperId(0) : QString();
     const QByteArray paperBytes = paper.toUtf8();
     const int rangeCount = onPaper ? bank.questions() / bank.papers() : bank.questions();
+    // Once a run: the clicks time the study, not the font engine meeting its glyphs.
+    static const bool warmed = !walkLastPaper(bank).empty();
+    if (!bench::require(state, warmed, "the study view did not open")) return;
     prepareStudy(bank.folder(), paper);
     const bench::RawDb raw = bench::openRaw(bank.databaseFile());
     if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
@@ -161,24 +185,9 @@ void BM_StudyNext(benchmark::State& state) {
     const bool onPaper = state.range(1) == 1;
     const bench::RawDb raw = bench::openRaw(bank.databaseFile());
     if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
-    // The generated texts draw evenly on all 6,768 GB2312 characters, so the first questions
-    // shown rasterise glyphs the font engine has not met, where a reader's texts soon repeat the
-    // few thousand characters in use: a view over the last paper (rows the measured view does not
-    // reach) is walked first, timed apart (cold_p50_ms).
-    std::vector<double> cold;
-    {
-        prepareStudy(bank.folder(), bank.paperId(bank.papers() - 1));
-        FrmKuanPing warm;
-        if (!bench::require(state, warm.IsOpen(), "the study view did not open")) return;
-        warm.show();
-        QApplication::processEvents();
-        for (int i = 1; i < warm.Count(); ++i) {
-            const auto t0 = bench::Clock::now();
-            warm.MoveNext();
-            QApplication::processEvents();
-            cold.push_back(bench::secondsSince(t0));
-        }
-    }
+    // The glyphs first met are timed apart (cold_p50_ms).
+    std::vector<double> cold = walkLastPaper(bank);
+    if (!bench::require(state, !cold.empty(), "the study view did not open")) return;
     if (!cold.empty()) {
         std::nth_element(cold.begin(), cold.begin() + cold.size() / 2, cold.end());
         state.counters["cold_p50_ms"] = cold[cold.size() / 2] * 1e3;

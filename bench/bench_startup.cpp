@@ -92,8 +92,8 @@ private:
     QPointer<QLabel> m_widget;
 };
 
-// Handles events until the home window has filled in the range's counts it reads after its first
-// paint, and has painted them; false when that does not happen in time.
+// Handles events until the home window has filled in the range's counts it reads in the
+// background, and has painted them; false when that does not happen in time.
 bool waitUntilCountsPainted(QWidget& w) {
     auto* home = qobject_cast<FrmLogin*>(&w);
     // A current paper's counts are shown with the window.
@@ -137,12 +137,16 @@ StartUp startProgram(const QString& folder, const std::function<void(const Start
     std::unique_ptr<QWidget> home;
     Clock::time_point called, made;
     const auto t0 = Clock::now();
-    const KvoMain::StartResult result = KvoMain::Main(folder, [&] {
-        called = Clock::now();
-        home = makeHomeWindow();
-        made = Clock::now();
-        home->show();
-    });
+    // As the program starts: the home window's counts begin once the user is loaded.
+    const KvoMain::StartResult result = KvoMain::Main(
+        folder,
+        [&] {
+            called = Clock::now();
+            home = makeHomeWindow();
+            made = Clock::now();
+            home->show();
+        },
+        FrmLogin::StartRangeCounts);
     const bool shown =
         result == KvoMain::StartResult::Started && home && waitUntilShown(*home) && waitUntilCountsPainted(*home);
     const double seconds = secondsSince(t0);

@@ -34,10 +34,13 @@ int main(int argc, char* argv[]) {
     app.installEventFilter(&helpKey);
 
     std::unique_ptr<FrmLogin> home;
-    const auto result = KvoMain::Main(QApplication::applicationDirPath(), [&home] {
-        home = std::make_unique<FrmLogin>();
-        home->show();
-    });
+    const auto result = KvoMain::Main(
+        QApplication::applicationDirPath(),
+        [&home] {
+            home = std::make_unique<FrmLogin>();
+            home->show();
+        },
+        FrmLogin::StartRangeCounts);
     if (result != KvoMain::StartResult::Started) return 1;
     const int rc = app.exec();
     home.reset();

@@ -28,7 +28,10 @@ enum class StartResult { Started, SecondCopy, DatabaseDamaged };
 // the folders and files, resets the shared records, loads the stand-alone user, the version
 // record, the remote connection texts and the five lists, then calls showHomeWindow.
 // On the two failures it shows its message and returns without calling showHomeWindow.
-StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow);
+// userLoaded, when given, is called as soon as the stand-alone user's settings are loaded, so
+// that the home window can start reading in the background what it will show.
+StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow,
+                 const std::function<void()>& userLoaded = {});
 // The lock file that marks a copy running from that program folder: in the user's own
 // runtime folder, so one user's crashed run never locks out another user.
 QString InstanceLockPath(const QString& programFolder);

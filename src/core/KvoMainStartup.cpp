@@ -164,7 +164,8 @@ void ResetSharedState() {
     KvoLieBiao5ID::ResetUniqueNumbers();
 }
 
-StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow) {
+StartResult Main(const QString& programFolder, const std::function<void()>& showHomeWindow,
+                 const std::function<void()>& userLoaded) {
     // 1. One copy per program folder.
     QString folder = QDir::fromNativeSeparators(programFolder.trimmed());
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -196,6 +197,7 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     ResetCurrentUser();
     CurrentUser.用户号 = StandaloneUserId;
     KvoYongHu::LoadUserSettings(StandaloneUserId);
+    if (userLoaded) userLoaded();
     // 9. The version record: without it the database is unusable.
     if (!KvoBanBen::LoadVersionTable() || db::LocalDb::isDamaged(DatabaseFile)) return refuseDamaged();
     // 10. to 12. Version, server templates (never with a password), remote texts.

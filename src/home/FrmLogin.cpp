@@ -17,6 +17,7 @@
 #include "core/TextConstants.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
@@ -115,7 +116,49 @@ const QString kPaperUnreadableText = QStringLiteral("原设置的{当前试卷}�
 const QString kPaperUnreadableTitle = QStringLiteral("读{当前试卷}错误！");
 const QString kErrorTitle = QStringLiteral("出错了：");
 
+// Without a current paper the window shows the counts of the user's range.
+bool paperShown() { return !IsBlank(CurrentPaper.编号) && !IsBlank(CurrentPaper.名称); }
+
+// The counts of a range as read on the thread pool.
+struct RangeAnswer {
+    bool ok = false;
+    KvoStudyRange::Counts counts;
+};
+
+// A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
+struct RangeCount {
+    db::Clause filter;
+    std::shared_ptr<db::LocalDb> db;
+    QFuture<RangeAnswer> answer;
+};
+
+bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.text && a.params == b.params; }
+
+// Starts counting the range. The connection is opened here, on the window's thread, and used
+// only by the work.
+RangeCount startCount(const db::Clause& filter) {
+    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
+    return {filter, db, LongWork::InBackground([db, filter] {
+                RangeAnswer a;
+                a.ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, a.counts);
+                return a;
+            })};
+}
+
+// The count start-up began before the home window was made, until a window takes it.
+std::optional<RangeCount>& countAhead() {
+    static std::optional<RangeCount> ahead;
+    return ahead;
+}
+
 }  // namespace
+
+void FrmLogin::StartRangeCounts() {
+    auto& ahead = countAhead();
+    if (ahead) ahead->db->interrupt();
+    ahead.reset();
+    if (!paperShown()) ahead = startCount(KvoLocal::BuildStudyFilter());
+}
 
 FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     initHomePictures();
@@ -131,6 +174,14 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
+
+    // On a large bank the range's counts take longest to read: they start before the window is
+    // built (or earlier, see StartRangeCounts), for the user start-up has loaded. The window
+    // loads that user again below, and keeps the count on its way when the range is the same.
+    if (paperShown())
+        StartRangeCounts();  // drops a count started ahead
+    else
+        countRangeInBackground(KvoLocal::BuildStudyFilter());
 
     buildControls();
 
@@ -152,9 +203,9 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
 }
 
 FrmLogin::~FrmLogin() {
-    // The counting worker uses nothing of the window, but ends before it.
-    if (m_countThread && m_countThread->isRunning() && m_countDb) m_countDb->interrupt();
-    if (m_countThread) m_countThread->wait();
+    // A count still running uses nothing of the window and is not waited for: it is stopped,
+    // and its answer goes nowhere.
+    if (m_countDb) m_countDb->interrupt();
 }
 
 void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
@@ -408,15 +459,7 @@ void FrmLogin::showEvent(QShowEvent* event) {
 
 void FrmLogin::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!m_painted) {
-        m_painted = true;
-        // The counts of the range once the first frame is on the screen (after this paint has
-        // been flushed), on a worker thread.
-        if (m_countsAfterPaint)
-            QTimer::singleShot(0, this, [this] {
-                if (m_countsAfterPaint) countRangeInBackground();
-            });
-    }
+    m_painted = true;
     if (m_background.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap(rect(), m_background);
@@ -528,7 +571,7 @@ void FrmLogin::UpdateDoors() {
 }
 
 void FrmLogin::ShowPaperSummary() {
-    if (IsBlank(CurrentPaper.编号) || IsBlank(CurrentPaper.名称)) {
+    if (!paperShown()) {
         m_labTitle->setText(kNoPaperTitle);
         m_labelLx[2]->setText(CurrentUser.类别名称.trimmed());
         m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -536,7 +579,7 @@ void FrmLogin::ShowPaperSummary() {
         ShowRangeCounts();
         return;
     }
-    m_countsAfterPaint = false;  // the paper's own counts are shown
+    m_countsPending = false;  // the paper's own counts are shown
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
     m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -546,37 +589,42 @@ void FrmLogin::ShowPaperSummary() {
 }
 
 void FrmLogin::ShowRangeCounts() {
-    // The user's range: without a current paper, the study range is the user's codes.
-    m_countsAfterPaint = !m_painted;
-    if (m_countsAfterPaint) {
+    // The user's range: without a current paper, the study range is the user's codes. Until the
+    // window has first been painted they are counted on the thread pool while it is built and
+    // painted, and filled in when they come; afterwards at once.
+    const db::Clause filter = KvoLocal::BuildStudyFilter();
+    m_countsPending = !m_painted;
+    if (m_countsPending) {
         m_labelLx[4]->clear();
         m_labelLx[6]->clear();
+        countRangeInBackground(filter);
         return;
     }
     KvoStudyRange::Counts counts;
-    const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
+    const bool ok = KvoStudyRange::CountRange(filter, counts);
     showRangeCounts(ok, counts.questions, counts.pictures);
 }
 
-void FrmLogin::countRangeInBackground() {
-    if (m_countThread && m_countThread->isRunning()) return;
-    // The connection is opened here, on the window's thread, and used only by the worker.
-    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
-    auto counts = std::make_shared<KvoStudyRange::Counts>();
-    auto ok = std::make_shared<bool>(false);
-    const db::Clause filter = KvoLocal::BuildStudyFilter();
-    m_countDb = db;
-    // The worker leaves the connection open: the window may interrupt it until the worker has
-    // ended, and closes it then.
-    m_countThread.reset(QThread::create(
-        [db, filter, counts, ok] { *ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, *counts); }));
-    connect(m_countThread.get(), &QThread::finished, this, [this, counts, ok] {
+void FrmLogin::countRangeInBackground(const db::Clause& filter) {
+    // A count of the same range on its way serves (also one start-up began); one of another
+    // range is stopped, and its answer is dropped.
+    if (m_countDb && sameRange(filter, m_countFilter)) return;
+    if (m_countDb) m_countDb->interrupt();
+    std::optional<RangeCount>& ahead = countAhead();
+    RangeCount count = ahead && sameRange(ahead->filter, filter) ? std::move(*ahead) : startCount(filter);
+    if (ahead && ahead->db) ahead->db->interrupt();
+    ahead.reset();
+    m_countFilter = filter;
+    // The window keeps the connection until the answer comes, so that closing it stops the count.
+    m_countDb = count.db;
+    const int number = ++m_countsStarted;
+    LongWork::WhenDone(this, count.answer, [this, number](const RangeAnswer& a) {
+        if (number != m_countsStarted) return;
         m_countDb.reset();
         // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
-        if (m_countsAfterPaint) showRangeCounts(*ok, counts->questions, counts->pictures);
-        m_countsAfterPaint = false;
+        if (m_countsPending) showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
+        m_countsPending = false;
     });
-    m_countThread->start();
 }
 
 void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {

@@ -8,11 +8,10 @@
 #pragma once
 
 #include "core/KvoLocal.h"
-
+#include "core/db/Db.h"
 #include "widgets/WindowServices.h"
 
 #include <QPixmap>
-#include <QThread>
 #include <QVector>
 #include <QWidget>
 
@@ -51,6 +50,11 @@ public:
     // The paper list's choice: row 0 is no paper, row i the i-th paper of PaperList.
     void ChoosePaper(int row);
 
+    // Starts reading the counts of the loaded user's range on the thread pool, before the home
+    // window is made (start-up calls it once the user is loaded); the window made next takes
+    // them over when its range is the same.
+    static void StartRangeCounts();
+
     // The online test of the remote doors; an empty function restores KvoSqlKu::IsOnline.
     // Tests use it to stand for a computer without a network.
     static void SetOnlineProbe(std::function<bool()> probe);
@@ -67,9 +71,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 public:
-    // The range's counts wait for the first paint and the worker that reads them (tests wait
+    // The range's counts are still being read on the thread pool (tests and benchmarks wait
     // for them).
-    bool CountsPending() const { return m_countsAfterPaint; }
+    bool CountsPending() const { return m_countsPending; }
 
 private:
     // Building the window.
@@ -84,8 +88,8 @@ private:
     void TogglePaperList();
     void ShowPaperSummary();
     void ShowRangeCounts();
-    // The range's counts on a worker thread with its own connection, shown when it is done.
-    void countRangeInBackground();
+    // The range's counts on the thread pool with their own connection, shown when they come.
+    void countRangeInBackground(const db::Clause& filter);
     void showRangeCounts(bool ok, int questions, int pictures);
     void RefreshHomeCaption();
     void ShowBusyIndicator(bool on);
@@ -167,13 +171,14 @@ private:
     // itself would activate the window again on closing.
     bool m_rangeErrorTold = false;
     bool m_refreshing = false;
-    // The range's counts read the bank: before the window's first paint they wait for it, and
-    // are then read on a worker thread, so that a large bank does not hold back the window
-    // (m_countsAfterPaint: they are still to come).
+    // The range's counts read the bank: until the window's first paint they are read on the
+    // thread pool, so that a large bank does not hold back the window (m_countsPending: they
+    // are still to come).
     bool m_painted = false;
-    bool m_countsAfterPaint = false;
-    std::unique_ptr<QThread> m_countThread;
-    // The worker's connection, open until the worker has ended: closing the window stops its
-    // count rather than waiting for it.
+    bool m_countsPending = false;
+    // The count on its way: its range, its connection (closing the window stops the count
+    // rather than waiting for it) and its number (only the last one started is shown).
+    db::Clause m_countFilter;
     std::shared_ptr<db::LocalDb> m_countDb;
+    int m_countsStarted = 0;
 };

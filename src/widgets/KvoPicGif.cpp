@@ -1,6 +1,7 @@
 #include "widgets/KvoPicGif.h"
 
 #include "core/KvoJiaMiStr.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
 
 #include <algorithm>
@@ -641,9 +641,9 @@ void KvoPicGif::prefetchPicture(const QString& path, QSize size) {
     m_ahead = {};
     if (route == PictureRoute::None) return;
     const QSize bound = pictureBound(route == PictureRoute::ImageView ? imageViewBound() : QSize());
-    m_ahead = {
-        trimmed, bound,
-        QtConcurrent::run(decodePicture, trimmed, bound, viewScaledSize(route == PictureRoute::ImageView, size))};
+    const QSize scaleTo = viewScaledSize(route == PictureRoute::ImageView, size);
+    m_ahead = {trimmed, bound,
+               LongWork::InBackground([trimmed, bound, scaleTo] { return decodePicture(trimmed, bound, scaleTo); })};
 }
 
 void KvoPicGif::prefetchPicture(const QString& path, const QByteArray& bytes, QSize size) {
@@ -655,9 +655,10 @@ void KvoPicGif::prefetchPicture(const QString& path, const QByteArray& bytes, QS
     m_ahead = {};
     if (route == PictureRoute::None) return;
     const QSize bound = pictureBound(route == PictureRoute::ImageView ? imageViewBound() : QSize());
-    m_ahead = {trimmed, bound,
-               QtConcurrent::run(decodePictureBytes, bytes, type.toLower().toLatin1(), bound,
-                                 viewScaledSize(route == PictureRoute::ImageView, size))};
+    const QSize scaleTo = viewScaledSize(route == PictureRoute::ImageView, size);
+    m_ahead = {trimmed, bound, LongWork::InBackground([bytes, format = type.toLower().toLatin1(), bound, scaleTo] {
+                   return decodePictureBytes(bytes, format, bound, scaleTo);
+               })};
 }
 
 void KvoPicGif::loadMediaFile(const QString& path) {

@@ -84,6 +84,8 @@ public:
     void setPendingPicture(QFuture<DecodedPicture> decoded);
     // Waits for a pending picture and shows it.
     void settle();
+    // A picture handed over still being decoded, whose decoding has not ended yet.
+    bool decoding() const { return m_pending.isValid() && !m_pending.isFinished(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

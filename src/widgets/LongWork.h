@@ -1,3 +1,4 @@
+// Work off the window's thread, in one door.
 // Work that can take more than a second (compaction, a large paper deleted, uploaded or
 // downloaded, a category's passwords): the window keeps painting while it runs, a progress
 // dialog shows how far it is, with the hourglass, and a work that may stop gets a 停止 button.
@@ -10,14 +11,23 @@
 //    events between two steps.
 // A stop asked by the user reaches the work through JobProgress::stopRequested; it ends the
 // step it is in and keeps what it has finished.
+//
+// Work the window does not wait on (the home window's counts, pictures decoded ahead) runs
+// InBackground on the shared thread pool, with no dialog and no hourglass; the caller goes on
+// at once. Like a worker's, such a work uses only what it was given.
 #pragma once
 
 #include "core/JobProgress.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 class QWidget;
 
@@ -32,6 +42,37 @@ struct Options {
 
 void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work);
 void InChunks(QWidget* parent, const Options& options, const std::function<bool(JobProgress&)>& step);
+
+// Starts the work on the thread pool and gives its future: whoever needs the result takes it
+// from there, waiting only when it is not ready yet.
+template <typename Work>
+auto InBackground(Work&& work) -> QFuture<std::invoke_result_t<std::decay_t<Work>>> {
+    return QtConcurrent::run(std::forward<Work>(work));
+}
+
+// Calls onDone with the future's result on the thread of context (called from there) once the
+// future has ended, unless context is gone by then: a window closed meanwhile hears nothing.
+template <typename Result, typename Done>
+void WhenDone(QObject* context, const QFuture<Result>& future, Done&& onDone) {
+    // The watcher belongs to context: it goes with it, and with it the call.
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, done = std::forward<Done>(onDone)]() mutable {
+                         watcher->deleteLater();
+                         if constexpr (std::is_void_v<Result>)
+                             done();
+                         else
+                             done(watcher->result());
+                     });
+    watcher->setFuture(future);
+}
+
+// Starts the work on the thread pool and, once it has ended, calls onDone with its result on
+// the thread of context, as WhenDone does. Nothing waits for the work, also when context goes.
+template <typename Work, typename Done>
+void InBackground(QObject* context, Work&& work, Done&& onDone) {
+    WhenDone(context, InBackground(std::forward<Work>(work)), std::forward<Done>(onDone));
+}
 
 // What every long work reports, for whoever watches (the tests): its title when it starts, each
 // progress report as the window shows it, and its end (stopped: the user asked for a stop).

@@ -1,14 +1,31 @@
 // The current paper on the home window: its summary, the range counts without a paper, the
 // paper list and the choice stored for the user, the motto of the minute and the refresh of
 // every display when the window becomes active again.
+#include "HeldPool.h"
 #include "HomeFixture.h"
 
 #include <QListWidget>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* w, int& paints) : m_paints(paints) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++m_paints;
+        return false;
+    }
+
+private:
+    int& m_paints;
+};
+
 const QString kNoPaper = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
-}
+}  // namespace
 
 class FrmLoginPaper : public HomeFixture {
 protected:
@@ -93,17 +110,41 @@ TEST_F(FrmLoginPaper, WithoutAPaperTheCountsAreThoseOfTheUsersRange) {
     EXPECT_EQ(m_prompts->count(), 0);
 }
 
-TEST_F(FrmLoginPaper, RangeCountsAreReadOnceTheWindowHasPainted) {
+// The range's counts are read on the thread pool: the window is shown and painted while they
+// are still being read, and they fill in when they come.
+TEST_F(FrmLoginPaper, RangeCountsDoNotHoldBackTheWindowsFirstPaint) {
     arrangeBank();
+    HeldPool pool;  // the count waits for a thread until the window has painted
     FrmLogin window;
-    window.show();  // the displays are refreshed as it is shown, before its first paint
+    int paints = 0;
+    PaintCounter counter(&window, paints);
+    window.show();
     auto* questions = window.findChild<QLabel*>(QStringLiteral("LabelLx04"));
     ASSERT_NE(questions, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&paints] { return paints > 0; }, 10000));
     EXPECT_TRUE(window.CountsPending());
-    EXPECT_EQ(questions->text(), QString()) << "no count of the bank before the window is on the screen";
+    EXPECT_EQ(questions->text(), QString()) << "no count of the bank yet";
+    pool.release();
     ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
     EXPECT_EQ(questions->text(), QStringLiteral("4 道"));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx06"))->text(), QStringLiteral("1 个"));
+    EXPECT_EQ(m_prompts->count(), 0);
+}
+
+// A window closed while its counts are still being read is not called back: the count ends
+// without a message and without touching the window.
+TEST_F(FrmLoginPaper, AWindowClosedBeforeItsCountsComeHearsNothingOfThem) {
+    arrangeBank();
+    {
+        HeldPool pool;
+        auto window = std::make_unique<FrmLogin>();
+        window->show();
+        EXPECT_TRUE(window->CountsPending());
+        window.reset();
+    }
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QApplication::processEvents();
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(FrmLoginPaper, AnUnreadableBankIsReportedOnceNotShownAsCounts) {

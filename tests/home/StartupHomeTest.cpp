@@ -48,4 +48,48 @@ TEST(StartupHome, MainShowsTheHomeWindowWithTheStandaloneUsersSettings) {
     KvoSqlKu::ResetRemoteState();
 }
 
+// Without a current paper the counts of the whole bank start as soon as start-up has loaded the
+// user, before the home window is made, and the window shows them exactly; a question added
+// before start-up is counted.
+TEST(StartupHome, TheCountsStartedAtStartUpAreTheWindowsExactCounts) {
+    TempProgramFolder folder;
+    ASSERT_TRUE(folder.ok());
+    int questions = 0, pictures = 0;
+    {
+        db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+        ASSERT_EQ(db.exec("INSERT INTO 总题库 (发表号, 试卷号, 图片) VALUES ('Q9', 'P9', 'jpg')"), 1);
+        questions = db.query("SELECT count(*) FROM 总题库").scalar().toInt();
+        pictures = db.query("SELECT count(*) FROM 总题库 WHERE 图片 > ' ' OR 图片2 > ' '").scalar().toInt();
+        ASSERT_EQ(db.exec("UPDATE 用户表 SET 试卷号 = '', 位置 = '', 阶段 = '', 类别 = '' WHERE 用户号 = ?",
+                          {KvoMain::StandaloneUserId}),
+                  1);
+    }
+    ASSERT_GT(pictures, 0);
+    Prompts::ScopedScript prompts;
+    std::unique_ptr<FrmLogin> home;
+    bool loadedFirst = false;
+    ASSERT_EQ(KvoMain::Main(
+                  folder.path(),
+                  [&home] {
+                      home = std::make_unique<FrmLogin>();
+                      home->show();
+                  },
+                  [&] {
+                      loadedFirst = !home && KvoMain::CurrentUser.用户号 == KvoMain::StandaloneUserId;
+                      FrmLogin::StartRangeCounts();
+                  }),
+              KvoMain::StartResult::Started);
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(loadedFirst);
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home->CountsPending(); }, 10000));
+    EXPECT_EQ(home->findChild<QLabel*>("LabelLx04")->text(), QString::number(questions) + QStringLiteral(" 道"));
+    EXPECT_EQ(home->findChild<QLabel*>("LabelLx06")->text(), QString::number(pictures) + QStringLiteral(" 个"));
+    EXPECT_EQ(prompts->count(), 0);
+    home.reset();
+    KvoMain::ReleaseInstanceLock();
+    KvoMain::ResetCurrentUser();
+    KvoMain::ResetCurrentPaper();
+    KvoSqlKu::ResetRemoteState();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The picture and media control: routing of file types, zoom states and the PvnShowOk contract,
 // clamps, the zoom buttons, panning a magnified picture and the media view.
+#include "HeldPool.h"
 #include "TestPictures.h"
 #include "TestFiles.h"
 #include "widgets/KvoPicGif.h"
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVideoWidget>
 #include <gtest/gtest.h>
@@ -912,5 +914,47 @@ TEST_F(PicGifTest, APictureStillDecodingIsPaintedOnceWithTheWindow) {
         counted->removeEventFilter(&counter);
         EXPECT_EQ(paints, 1);
         EXPECT_FALSE(counted->pixmap().isNull());
+    }
+}
+
+// A picture decoded ahead is decoded on the thread pool: while every pool thread is busy the
+// picture handed to its view is still decoding, and it is shown once a thread is free.
+TEST_F(PicGifTest, PicturesAheadAreDecodedOffTheWindowsThread) {
+    sizes(200, 150, 400, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fromBytes = dir.filePath(QStringLiteral("bytes.jpg"));
+    const QByteArray bytes = detailedPicture("JPG", false);
+    struct Case {
+        const char* name;
+        std::function<QString()> prefetch;  // decodes ahead and gives the file then shown
+    } cases[] = {
+        {"from the file",
+         [&] {
+             pic->prefetchPicture(files().path("pic.jpg"));
+             return files().path("pic.jpg");
+         }},
+        {"from the bytes about to be written",
+         [&] {
+             pic->prefetchPicture(fromBytes, bytes, pic->size());
+             EXPECT_TRUE(WriteFileBytes(fromBytes, bytes));
+             return fromBytes;
+         }},
+    };
+    // Found by name: imageView() waits for the picture.
+    auto* view = pic->findChild<PictureLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pic->setPvnPicFile(QString());
+        HeldPool pool;
+        pic->setPvnPicFile(c.prefetch());
+        EXPECT_TRUE(view->decoding());
+        pool.release();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+        EXPECT_FALSE(view->decoding());
+        view->repaint();
+        EXPECT_FALSE(view->pixmap().isNull());
     }
 }

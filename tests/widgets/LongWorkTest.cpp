@@ -12,9 +12,13 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -191,6 +195,72 @@ TEST_F(LongWorkTest, AWorkThatMayNotStopHasNoButtonAndIgnoresCloseAndStop) {
     EXPECT_EQ(steps, 1);
     ASSERT_EQ(m_finished.count(), 1);
     EXPECT_FALSE(m_finished[0][1].toBool());
+}
+
+// Work the window does not wait on: the call returns at once, the work runs on another thread,
+// and its answer comes on the window's thread, with no dialog, hourglass or report.
+TEST_F(LongWorkTest, ABackgroundWorkAnswersOnTheWindowsThreadWhileTheWindowGoesOn) {
+    QSemaphore release;
+    Qt::HANDLE workThread = nullptr, answerThread = nullptr;
+    int answer = 0;
+    bool hourglass = false;
+    LongWork::InBackground(
+        &m_window,
+        [&] {
+            workThread = QThread::currentThreadId();
+            EXPECT_TRUE(release.tryAcquire(1, 60000));
+            return 42;
+        },
+        [&](int a) {
+            answerThread = QThread::currentThreadId();
+            answer = a;
+        });
+    hourglass = QGuiApplication::overrideCursor() != nullptr;
+    EXPECT_EQ(answer, 0) << "the caller does not wait for the work";
+    QApplication::processEvents();
+    EXPECT_EQ(answer, 0) << "no answer before the work has ended";
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer != 0; }, 60000));
+    EXPECT_EQ(answer, 42);
+    EXPECT_NE(workThread, QThread::currentThreadId());
+    EXPECT_EQ(answerThread, QThread::currentThreadId());
+    EXPECT_FALSE(hourglass);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(m_started.count(), 0);
+
+    // The future form: the result taken from the future, the work run on another thread.
+    QSemaphore ran;
+    QFuture<Qt::HANDLE> thread = LongWork::InBackground([&ran] {
+        ran.release();
+        return QThread::currentThreadId();
+    });
+    ASSERT_TRUE(ran.tryAcquire(1, 60000));
+    EXPECT_NE(thread.result(), QThread::currentThreadId());
+}
+
+// A window closed before its background work ends hears nothing of it, whatever the work gives;
+// the work still runs to its end.
+TEST_F(LongWorkTest, AWindowClosedBeforeItsBackgroundWorkEndsHearsNothing) {
+    QSemaphore release;
+    int ended = 0, heard = 0;
+    {
+        QWidget window;
+        LongWork::InBackground(
+            &window,
+            [&] {
+                EXPECT_TRUE(release.tryAcquire(1, 60000));
+                ++ended;
+                return QStringLiteral("题数");
+            },
+            [&](const QString&) { ++heard; });
+        LongWork::InBackground(
+            &window, [&] { EXPECT_TRUE(release.tryAcquire(1, 60000)); }, [&] { ++heard; });
+    }
+    release.release(2);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QApplication::processEvents();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(heard, 0);
 }
 
 }  // namespace
