@@ -15,6 +15,11 @@ bool Fail(const char* store, QString* error, const QString& reason) {
     return false;
 }
 
+QString RemoteFailure(const QString& sqlState) {
+    return sqlState.isEmpty() ? QStringLiteral("the server was not reached or gave no answer")
+                              : QStringLiteral("the server refused the call (SQLSTATE ") + sqlState + QLatin1Char(')');
+}
+
 QString OpenFailure(const db::Db& db) {
     return db.lastError().isEmpty() ? QStringLiteral("无法打开本地数据库！") : db.lastError();
 }

@@ -17,8 +17,12 @@ namespace StoreLog {
 void Failure(const char* store, const QString& reason);
 // Logs the failure and hands its reason to error (when given); always false.
 bool Fail(const char* store, QString* error, const QString& reason);
+// What the log says of a failed server call: its SQLSTATE, or that no answer came. The server's
+// own message may repeat what a user sent, so it goes to the caller, never to the log.
+QString RemoteFailure(const QString& sqlState);
 // One module's failure helper: it names the module once, logs every failure and hands the
-// reason to the caller. fail(error, why) answers false, fail.count(error, why) -1.
+// reason to the caller. fail(error, why) answers false, fail.count(error, why) -1;
+// fail.remote(error, why, sqlState) hands why to the caller and logs RemoteFailure(sqlState).
 class Reporter {
 public:
     constexpr explicit Reporter(const char* store) : m_store(store) {}
@@ -26,6 +30,11 @@ public:
     int count(QString* error, const QString& why) const {
         Fail(m_store, error, why);
         return -1;
+    }
+    bool remote(QString* error, const QString& why, const QString& sqlState) const {
+        Failure(m_store, RemoteFailure(sqlState));
+        if (error) *error = why;
+        return false;
     }
 
 private:

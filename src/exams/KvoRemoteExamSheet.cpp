@@ -3,6 +3,8 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
+#include "core/RemoteResults.h"
+#include "core/StoreLog.h"
 #include "core/db/RemoteDb.h"
 
 #include <QDir>
@@ -16,24 +18,21 @@ QDateTime stamp(const db::Value& v) {
     return QDateTime::fromString(v.toString().replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
 }
 
-bool fail(const QString& why, QString* error) {
-    if (error) *error = why;
-    return false;
-}
+constexpr StoreLog::Reporter fail("KvoRemoteExamSheet");
 
 }  // namespace
 
 bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     rows.clear();
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-    if (!db.isOpen()) return fail(db.lastError(), error);
+    if (!db.isOpen()) return fail.remote(error, db.lastError(), QString());
     const db::Rows r = db.query(
         QStringLiteral(
             "SELECT 主键, 考类, 顺序号, 发表号, 考试人, 考试回答, 考试得分, 考试时间, 标记人, 附加, 用户号, 表情号, "
             "信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 答题秒数, 选A, 选B, 选C, 选D, 选E, 图片, 答案, "
             "解答, 图片2, 虚拟金, 得分数 FROM zv_exam_sheet(?)"),
         {token});
-    if (!r.ok()) return fail(r.error(), error);
+    if (!r.ok()) return fail.remote(error, r.error(), db.lastSqlState());
     for (const db::Row& row : r) {
         ExamSheetRow s;
         ExamQuestion& e = s.exam;
@@ -76,29 +75,24 @@ bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     return true;
 }
 
-namespace {
-// zv_exam_answer's 结果.
-enum ServerAnswerCode { kServerHandedIn = 0, kServerStored = 1, kServerTimeUsedUp = 2 };
-}  // namespace
-
 AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
     const db::Rows r = db.isOpen() ? db.query(QStringLiteral("SELECT 结果, 考试时间 FROM zv_exam_answer(?, ?, ?)"),
                                               {token, answer.主键, answer.考试回答})
                                    : db::Rows::failure(db.lastError());
     if (!r.ok() || r.size() != 1) {
-        fail(r.ok() ? QStringLiteral("服务器没有回答。") : r.error(), error);
+        fail.remote(error, r.ok() ? QStringLiteral("服务器没有回答。") : r.error(), db.lastSqlState());
         return AnswerResult::Failed;
     }
     switch (r[0].at(0).toInt()) {
-    case kServerStored:
+    case RemoteResults::ExamAnswer::Stored:
         // The points stay on the server until the hand-in.
         answer.考试得分 = 0;
         answer.考试时间 = stamp(r[0].at(1));
         return AnswerResult::Stored;
-    case kServerTimeUsedUp: fail(TimeUsedUpText, error); return AnswerResult::TimeUsedUp;
-    case kServerHandedIn: fail(HandedInText, error); return AnswerResult::HandedIn;
-    default: fail(QStringLiteral("服务器的回答无法识别。"), error); return AnswerResult::Failed;
+    case RemoteResults::ExamAnswer::TimeUsedUp: fail(error, TimeUsedUpText); return AnswerResult::TimeUsedUp;
+    case RemoteResults::ExamAnswer::HandedIn: fail(error, HandedInText); return AnswerResult::HandedIn;
+    default: fail(error, QStringLiteral("服务器的回答无法识别。")); return AnswerResult::Failed;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/StoreLog.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
@@ -23,6 +24,15 @@ const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kCancelTitle = QStringLiteral("取消上传操作");
 const QString kBreakTitle = QStringLiteral("中断上传操作");
 const QString kNetworkError = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！");
+
+// A failed run's message with the reason under it in the user's words, as the server's
+// refusals are told; the log notes the failure without it, as it may repeat the server's words.
+QString withReason(const QString& message, const QString& why) {
+    StoreLog::Failure("FrmShiJuanUp", QStringLiteral("the upload failed"));
+    const QString reason = KvoSqlKu::ServerErrorText(QString(), why);
+    return why.trimmed().isEmpty() ? message : message + kTwoBreaks + reason;
+}
+
 }  // namespace
 
 FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
@@ -231,7 +241,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why, kBreakTitle);
     default:
         paperLabels(QStringLiteral(" 错误"), QStringLiteral(" 错误"));
-        return Tell(hourglass, kNetworkError, kBreakTitle);
+        return Tell(hourglass, withReason(kNetworkError, why), kBreakTitle);
     }
 
     // From here a run that ends early keeps what the server took and leaves the recount, the
@@ -303,7 +313,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         });
     if (broken) {
         counters();
-        return Tell(hourglass, uploader.busy() ? why : kNetworkError, kBreakTitle);
+        return Tell(hourglass, uploader.busy() ? why : withReason(kNetworkError, why), kBreakTitle);
     }
     // A stopped run ends as an interrupted one, its counters showing what the server kept, and
     // then says so.
