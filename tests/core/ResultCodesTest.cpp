@@ -4,6 +4,10 @@
 // tests/exams/RemoteExamResultCodesTest.cpp.
 #include "PgFixture.h"
 #include "ResultCodes.h"
+#include "StoreLogCapture.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
 #include "core/RemoteResults.h"
 #include "core/db/RemoteDb.h"
 
@@ -189,6 +193,29 @@ TEST_F(ResultCodesServerTest, ThePasswordChangeAnswersEachOfItsCodes) {
     ASSERT_TRUE(failuresAfter(c.at(1).toString()));
     EXPECT_EQ(result(own, c.at(1).toString()), resultCode("zv_change_password_result", "wait"));
     EXPECT_EQ(change(own, "Codes1", "Fresh123").at(0).toInt(), resultCode("zv_change_password", "wait"));
+}
+
+// A failed call gives its reason to the caller; the log names the module and the server's
+// SQLSTATE, never the server's words (they may repeat what a user sent).
+TEST_F(ResultCodesServerTest, AFailedCallGivesItsReasonAndLogsOnlyTheServersState) {
+    KvoSqlKu::ResetRemoteState();
+    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    ASSERT_EQ(KvoYongHu::LoginRemoteUser("Codes1", "Secret1"), 1);
+    KvoSqlKu::RemoteLoggedIn = true;
+    StoreLogCapture log;
+    QString error;
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Codes2", "Secret2", "Fresh123", nullptr, &error), -1);
+    EXPECT_TRUE(error.contains("只能修改自己的密码")) << error.toStdString();
+    EXPECT_EQ(log.lines(), QStringList{"KvoYongHu: the server refused the call (SQLSTATE 42501)"});
+
+    log.clear();
+    error.clear();
+    KvoBiaoZhun::RemoteConnectionString =
+        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Codes1", "Secret1", &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(log.lines(), QStringList{"KvoYongHu: the server was not reached or gave no answer"});
+    KvoSqlKu::ResetRemoteState();
 }
 
 }  // namespace
