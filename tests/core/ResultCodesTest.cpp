@@ -108,17 +108,6 @@ protected:
         return pvn.query("SELECT 结果 FROM zv_login_result(?)", {ticket}).scalar().toInt(-100);
     }
     QString token(const QString& id, const QString& password) { return PgFixture::loginToken(id, password); }
-    // Failures of the key recorded meanwhile, from the same address as the check of serial: as
-    // many as the free failures, so that the claim of that check waits.
-    static bool failuresAfter(const QString& ticket) {
-        return PgFixture::adminExec(
-            QStringLiteral("INSERT INTO zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址) "
-                           "SELECT a.用户号, a.种类, false, a.事务号, digest(g::text || a.序号, 'sha256'), "
-                           "a.地址 FROM zv_login_attempt a, generate_series(1, 5) g "
-                           "WHERE a.票据哈希 = digest('%1', 'sha256')")
-                .arg(ticket));
-    }
-
     db::RemoteDb pvn;
 };
 
@@ -146,7 +135,7 @@ TEST_F(ResultCodesServerTest, TheLoginAnswersEachOfItsCodes) {
     EXPECT_EQ(loginResult(c.at(1).toString()), resultCode("zv_login_result", "refused"));
     // Other checks recorded meanwhile make a claim wait; past the free failures the check waits.
     c = check("Codes2", "Secret2");
-    ASSERT_TRUE(failuresAfter(c.at(1).toString()));
+    ASSERT_TRUE(PgFixture::recordFailuresBeside(c.at(1).toString(), 5));
     EXPECT_EQ(loginResult(c.at(1).toString()), resultCode("zv_login_result", "wait"));
     EXPECT_EQ(check("Codes2", "Secret2").at(0).toInt(), resultCode("zv_login", "wait"));
 }
@@ -190,7 +179,7 @@ TEST_F(ResultCodesServerTest, ThePasswordChangeAnswersEachOfItsCodes) {
     EXPECT_EQ(result(own, c.at(1).toString()), resultCode("zv_change_password_result", "ticket_refused"));
     // Checks recorded meanwhile make the claim wait; past the free failures the check waits.
     c = change(own, "Codes1", "Fresh123");
-    ASSERT_TRUE(failuresAfter(c.at(1).toString()));
+    ASSERT_TRUE(PgFixture::recordFailuresBeside(c.at(1).toString(), 5));
     EXPECT_EQ(result(own, c.at(1).toString()), resultCode("zv_change_password_result", "wait"));
     EXPECT_EQ(change(own, "Codes1", "Fresh123").at(0).toInt(), resultCode("zv_change_password", "wait"));
 }

@@ -61,12 +61,7 @@ TEST_F(RemoteExamResultCodesTest, TheSignInAnswersEachOfItsCodes) {
     }
     // Checks recorded meanwhile make the claim wait; past the free failures the check waits.
     c = check("C4", kExamPassword);
-    ASSERT_TRUE(PgFixture::adminExec(
-        QStringLiteral("INSERT INTO zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址) "
-                       "SELECT a.用户号, a.种类, false, a.事务号, digest(g::text || a.序号, 'sha256'), "
-                       "a.地址 FROM zv_login_attempt a, generate_series(1, 5) g "
-                       "WHERE a.票据哈希 = digest('%1', 'sha256')")
-            .arg(c.at(1).toString())));
+    ASSERT_TRUE(PgFixture::recordFailuresBeside(c.at(1).toString(), 5));
     EXPECT_EQ(signIn(c.at(1).toString()), resultCode("zv_exam_signin", "wait"));
     EXPECT_EQ(check("C4", kExamPassword).at(0).toInt(), resultCode("zv_exam_check", "wait"));
 }
