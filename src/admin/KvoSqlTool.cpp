@@ -1,6 +1,7 @@
 #include "admin/KvoSqlTool.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/StoreLog.h"
 
 #include <QRegularExpression>
 
@@ -11,9 +12,8 @@ namespace {
 constexpr int kTimeoutSec = 15;
 constexpr int kReadTimeoutSec = 20;
 
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
+// A failure's reason goes to the caller; the log keeps a server's SQLSTATE, never its words.
+constexpr StoreLog::Reporter fail("KvoSqlTool");
 
 QString quoted(const QString& name) {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
@@ -40,19 +40,20 @@ bool resolveNames(db::Db& db, const QString& table, const QString& field, QStrin
                   QString* error) {
     const QString t = catalogueTable(db, table);
     if (t.isEmpty()) {
-        setError(error, db.lastError().isEmpty() ? QStringLiteral("没有这个表：") + table.trimmed() : db.lastError());
+        fail.on(db, error,
+                db.lastError().isEmpty() ? QStringLiteral("没有这个表：") + table.trimmed() : db.lastError());
         return false;
     }
     qTable = quoted(t);
     // The table's columns, as the database names them.
     const db::Rows cols = db.query(QStringLiteral("SELECT * FROM ") + qTable + QStringLiteral(" WHERE 1 = 0"));
     if (!cols.ok()) {
-        setError(error, cols.error());
+        fail.on(db, error, cols.error());
         return false;
     }
     const int i = cols.columns() ? cols.columns()->indexOf(field.trimmed()) : -1;
     if (i < 0) {
-        setError(error, QStringLiteral("表") + t + QStringLiteral("中没有这个字段：") + field.trimmed());
+        fail(error, QStringLiteral("表") + t + QStringLiteral("中没有这个字段：") + field.trimmed());
         return false;
     }
     qField = quoted(cols.columns()->names().at(i));
@@ -61,7 +62,8 @@ bool resolveNames(db::Db& db, const QString& table, const QString& field, QStrin
 
 std::unique_ptr<db::Db> open(const QString& conn, int timeoutSec, QString* error) {
     auto db = KvoBiaoZhun::OpenConnection(conn, timeoutSec);
-    if (!db->isOpen()) setError(error, db->lastError().isEmpty() ? QStringLiteral("无法连接数据库") : db->lastError());
+    if (!db->isOpen())
+        fail.on(*db, error, db->lastError().isEmpty() ? QStringLiteral("无法连接数据库") : db->lastError());
     return db;
 }
 
@@ -77,7 +79,7 @@ ReadResult ReadField(const QString& conn, const QString& table, const QString& f
                                  ? QStringLiteral("PRAGMA query_only = 1")
                                  : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
     if (db->exec(readOnly) < 0) {
-        setError(error, db->lastError());
+        fail.on(*db, error, db->lastError());
         return ReadResult::Failed;
     }
     QString qTable, qField;
@@ -85,12 +87,12 @@ ReadResult ReadField(const QString& conn, const QString& table, const QString& f
     const db::Rows r = db->query(QStringLiteral("SELECT ") + qField + QStringLiteral(" AS ZiDuan FROM ") + qTable +
                                  QLatin1Char(' ') + condition + QStringLiteral(" LIMIT 1"));
     if (!r.ok()) {
-        setError(error, r.error());
+        fail.on(*db, error, r.error());
         return ReadResult::Failed;
     }
     if (r.empty()) return ReadResult::NoRow;
     if (r.scalar().isNull()) {
-        setError(error, QStringLiteral("字段的值为 Null"));
+        fail(error, QStringLiteral("字段的值为 Null"));
         return ReadResult::Failed;
     }
     value = r.scalar().toString();
@@ -105,18 +107,18 @@ qint64 WriteField(const QString& conn, const QString& table, const QString& fiel
     if (!resolveNames(*db, table, field, qTable, qField, error)) return -1;
     db::Transaction tx(*db);
     if (!tx.active()) {
-        setError(error, db->lastError());
+        fail.on(*db, error, db->lastError());
         return -1;
     }
     const qint64 n = db->exec(
         QStringLiteral("UPDATE ") + qTable + QStringLiteral(" SET ") + qField + QStringLiteral(" = ? ") + condition,
         {value});
     if (n < 0) {
-        setError(error, db->lastError());
+        fail.on(*db, error, db->lastError());
         return -1;
     }
     if (!tx.commit()) {
-        setError(error, db->lastError());
+        fail.on(*db, error, db->lastError());
         return -1;
     }
     return n;
@@ -125,13 +127,13 @@ qint64 WriteField(const QString& conn, const QString& table, const QString& fiel
 qint64 RunCommand(const QString& conn, const QString& sql, QString* error) {
     const QString text = sql.trimmed();
     if (text.isEmpty()) {
-        setError(error, QStringLiteral("没有要执行的命令"));
+        fail(error, QStringLiteral("没有要执行的命令"));
         return -1;
     }
     auto db = open(conn, kTimeoutSec, error);
     if (!db->isOpen()) return -1;
     const qint64 n = db->exec(text);
-    if (n < 0) setError(error, db->lastError());
+    if (n < 0) fail.on(*db, error, db->lastError());
     return n;
 }
 

@@ -3,6 +3,7 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
+#include "core/RemoteResults.h"
 #include "core/db/RemoteDb.h"
 
 namespace KvoExamRoster {
@@ -137,7 +138,14 @@ db::RemoteTable ExamineeTable(db::RemoteDb& db, const QString& category, bool by
 int AddExaminee(const QString& category, const QString& examinee, QString* error) {
     const db::Rows r = call(QStringLiteral("SELECT zv_exam_examinee_add(?, ?, ?)"),
                             {KvoSqlKu::SessionToken(), category, examinee}, error);
-    return r.ok() ? r.scalar().toInt() : -1;
+    if (!r.ok()) return -1;
+    switch (const int code = r.scalar().toInt(-1)) {
+    case RemoteResults::ExamineeAdd::Added:
+    case RemoteResults::ExamineeAdd::AlreadyThere: return code;
+    default:
+        if (error) *error = QStringLiteral("服务器的回答无法识别。");
+        return -1;
+    }
 }
 
 bool UpdateExaminee(qint64 key, const QString& column, const QString& text, QString* error) {

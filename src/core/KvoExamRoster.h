@@ -43,7 +43,7 @@ db::Rows ExamineeRows(db::RemoteDb& db, const QString& category, bool byRank, QS
 // The same rows as the server answered them, for a grid that converts only the rows it shows.
 db::RemoteTable ExamineeTable(const QString& category, bool byRank, QString* error = nullptr);
 db::RemoteTable ExamineeTable(db::RemoteDb& db, const QString& category, bool byRank, QString* error = nullptr);
-// 1 added, 0 the category already holds that id, -1 failure.
+// RemoteResults::ExamineeAdd: Added (1), AlreadyThere (0) when the category holds that id; -1 failure.
 int AddExaminee(const QString& category, const QString& examinee, QString* error = nullptr);
 // One edited cell of the examinee row with that 主键.
 bool UpdateExaminee(qint64 key, const QString& column, const QString& text, QString* error = nullptr);

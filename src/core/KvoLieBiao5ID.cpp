@@ -46,9 +46,11 @@ QString secondStem(const QString& userPart, const QDateTime& t) {
     return userPart + HourStamp(t) + t.toString(QStringLiteral("mmss"));
 }
 
+constexpr StoreLog::Reporter fail("KvoLieBiao5ID");
+
 // The message stays the one the user knows; the reason the database gave goes to the store log.
 void warnUnreadable(const QString& reason) {
-    StoreLog::Failure("KvoLieBiao5ID", reason);
+    fail(nullptr, reason);
     Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！"), QStringLiteral("数据库错误："),
                      Prompts::Icon::Critical);
 }
@@ -122,6 +124,7 @@ QString NewPaperNumber(db::Db& db, const QString& userId) {
         // A failed read stops the search: one message, not one per remaining candidate.
         if (c < 0) return QString();
     }
+    fail(nullptr, QStringLiteral("the paper numbers of the hour are used up: ") + stem);
     Prompts::message(QStringLiteral("每小时最多可发布99套试卷，请过后再发布！"), QStringLiteral("试卷数超标："),
                      Prompts::Icon::Warning);
     return QString();
@@ -150,6 +153,7 @@ QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& pape
             if (u == 0) return candidate;
             if (u < 0) return QString();
         }
+        fail(nullptr, QStringLiteral("no free unique question number after %1 tries").arg(kMaxUniqueTries));
         return QString();
     }
     const int n = CountRowsOrWarn(db, KvoQuestionStore::InPaper(p));
@@ -160,6 +164,7 @@ QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& pape
         if (c == 0) return candidate;
         if (c < 0) return QString();
     }
+    fail(nullptr, QStringLiteral("the question numbers of the paper are used up: ") + p);
     Prompts::message(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"),
                      QStringLiteral("试题数超标："), Prompts::Icon::Warning);
     return QString();

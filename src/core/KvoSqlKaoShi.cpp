@@ -6,7 +6,6 @@
 #include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
 
-#include <QThread>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -245,23 +244,16 @@ bool ListExaminees(const QString& category, QStringList& out) {
 
 namespace {
 // The password check: the ticket whose outcome the next call answers, or empty with the
-// refusal in a (locked, no password, failure). A check refused because another check of the
-// same examinee is running is tried again a few times.
+// refusal in a (locked, or a failure already shown).
 QString examTicket(const QString& category, const QString& examinee, const QString& password, SignInAnswer& a) {
-    for (int attempt = 0;; ++attempt) {
-        const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check(?, ?, ?)"),
-                                {category, examinee, password});
-        if (!r.ok() || r.size() != 1) return {};
-        a.code = r[0].at(0).toInt();
-        a.wait = r[0].at(1).toInt();
-        if (a.code == 7 && attempt < 2) {
-            QThread::msleep(300);
-            continue;
-        }
-        if (a.code != 0) return {};
-        a.code = -1;
-        return r[0].at(2).toString();
-    }
+    const db::Rows r =
+        call(QStringLiteral("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check(?, ?, ?)"), {category, examinee, password});
+    if (!r.ok() || r.size() != 1) return {};
+    a.code = r[0].at(0).toInt();
+    a.wait = r[0].at(1).toInt();
+    if (a.code != RemoteResults::ExamCheck::Recorded) return {};
+    a.code = kSignInFailed;
+    return r[0].at(2).toString();
 }
 }  // namespace
 
@@ -294,9 +286,9 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
     if (!r.ok() || r.size() != 1) return a;
     a.code = r[0].at(0).toInt();
     a.wait = r[0].at(1).toInt();
-    if (a.code != 1) return a;
+    if (a.code != kSignInDone) return a;
     ExamToken = r[0].at(2).toString();
-    if (!ReloadSignedIn()) a.code = -1;
+    if (!ReloadSignedIn()) a.code = kSignInFailed;
     return a;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/KvoMainRecords.h"
+#include "core/RemoteResults.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -88,19 +89,18 @@ bool RankExamCategory(const QString& category);
 // ---- the sign-in (no login) ----
 bool ListExamCategories(QStringList& out);
 bool ListExaminees(const QString& category, QStringList& out);
-// The codes of a sign-in answer, as the server's zv_exam_check, zv_exam_identity and
-// zv_exam_signin give them (-1 is the client's own).
+// The codes of a sign-in answer: the server's (RemoteResults::ExamCheck for the password check,
+// RemoteResults::ExamSignIn for the step on its ticket) and the client's own failure.
 enum SignInCode {
-    kSignInFailed = -1,             // failure (reason shown)
-    kSignInWrongPassword = 0,       // wrong password or no such examinee
-    kSignInDone = 1,                // right
-    kSignInLocked = 3,              // too many failures: wait seconds
-    kSignInExpired = 4,             // the category or the examinee has expired
-    kSignInNoPassword = 5,          // no password given out yet
-    kSignInIdentityIncomplete = 6,  // name, department or telephone too short
-    kSignInBusy = 7,                // another check of the examinee kept the server busy
-    kSignInTicketRefused = 8,       // the check's ticket was refused
-    kSignInNoCategory = 9,          // the category's row is gone
+    kSignInFailed = -1,                                                         // failure (reason shown)
+    kSignInWrongPassword = RemoteResults::ExamSignIn::WrongPassword,            // or no such examinee
+    kSignInDone = RemoteResults::ExamSignIn::Done,                              // right
+    kSignInLocked = RemoteResults::ExamCheck::Wait,                             // too many failures: wait seconds
+    kSignInExpired = RemoteResults::ExamSignIn::Expired,                        // the category or examinee expired
+    kSignInIdentityIncomplete = RemoteResults::ExamSignIn::IdentityIncomplete,  // name, department, telephone
+    kSignInBusy = RemoteResults::ExamSignIn::Wait,                    // other checks of the examinee came first
+    kSignInTicketRefused = RemoteResults::ExamSignIn::TicketRefused,  // the check's ticket was refused
+    kSignInNoCategory = RemoteResults::ExamSignIn::NoCategory,        // the category's row is gone
 };
 struct SignInAnswer {
     // A SignInCode. The password is checked first (counted for the lockout), then the step runs

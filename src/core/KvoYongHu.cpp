@@ -7,8 +7,8 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoUserStore.h"
 #include "core/KvoJiaMiStr.h"
-
-#include <QThread>
+#include "core/RemoteResults.h"
+#include "core/db/RemoteDb.h"
 
 namespace KvoYongHu {
 
@@ -127,64 +127,63 @@ bool SaveCurrentUser(const QString& userId, QString* error) {
 
 namespace {
 
-// The first half of a password check on the server: 0 with a ticket (or with done, the
-// outcome, when the server needed no check), LoginLocked, Busy, or -1. A busy answer (the row
-// is being changed) is tried again a few times.
-struct CheckAnswer {
-    int code = -1;
-    QString ticket;
-    int done = -1;
-};
+using namespace RemoteResults;
 
-CheckAnswer checkTicket(db::RemoteDb& db, const QString& sql, const db::Params& args) {
-    for (int attempt = 0;; ++attempt) {
-        const db::Rows r = db.query(sql, args);
-        if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
-        if (!r.ok() || r.size() != 1) return {};
-        const int code = r[0]["结果"].toInt(-1);
-        if (code == 3) {
-            LoginWaitSeconds = r[0]["等待秒"].toInt(0);
-            return {LoginLocked, {}};
-        }
-        if (code == 4) {
-            if (attempt == 2) return {Busy, {}};
-            QThread::msleep(300);
-            continue;
-        }
-        if (code == 0 || code == 5) {
-            const QString ticket = r[0]["票据"].isNull() ? QString() : r[0]["票据"].toString();
-            if (!ticket.isEmpty()) return {0, ticket};
-        }
-        // An answer without a ticket is the outcome itself (0 no such account, 2 changed).
-        return code == 0 || code == 2 ? CheckAnswer{0, QString(), code} : CheckAnswer{};
-    }
+// A call whose single row of answer is read; an empty Rows after logging why (the server's own
+// text only to the caller) when it failed or answered no row.
+db::Rows callOnce(db::RemoteDb& db, const QString& sql, const db::Params& args, QString* error) {
+    db::Rows r = db.query(sql, args);
+    if (r.ok() && r.size() == 1) return r;
+    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
+    fail.remote(error,
+                r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error()),
+                db.lastSqlState());
+    return {};
+}
+
+// An answer code the call does not know: a failure with its reason.
+int unknownAnswer(const char* call, int code, QString* error) {
+    return fail.count(error, QStringLiteral("%1 answered an unknown code %2").arg(QLatin1String(call)).arg(code));
 }
 
 }  // namespace
 
-int LoginRemoteUser(const QString& userId, const QString& password) {
+int LoginRemoteUser(const QString& userId, const QString& password, QString* error) {
     KvoSqlKu::ResetRemoteUser();
     KvoSqlKu::PendingToken.clear();
     LoginWaitSeconds = 0;
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-    if (!db.isOpen()) return -1;
+    if (!db.isOpen()) {
+        fail.remote(error, db.lastError(), QString());
+        return -1;
+    }
     // The check answers a ticket; its outcome comes from a second call once the check is
     // committed (each call commits on its own here).
-    const CheckAnswer check =
-        checkTicket(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?)"), {userId, password});
-    if (check.code != 0) return check.code;
-    const db::Rows r = db.query(QStringLiteral("SELECT * FROM zv_login_result(?)"), {check.ticket});
-    if (!r.ok() || r.size() != 1) return -1;
+    const db::Rows check =
+        callOnce(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?)"), {userId, password}, error);
+    if (check.empty()) return -1;
+    switch (const int code = check[0]["结果"].toInt(-1)) {
+    case LoginCheck::Recorded: break;
+    case LoginCheck::Wait: LoginWaitSeconds = check[0]["等待秒"].toInt(0); return LoginLocked;
+    default: return unknownAnswer("zv_login", code, error);
+    }
+    const db::Rows r = callOnce(db, QStringLiteral("SELECT * FROM zv_login_result(?)"), {check[0]["票据"]}, error);
+    if (r.empty()) return -1;
     const db::Row& row = r[0];
     const int code = row["结果"].toInt(-1);
-    if (code == 3) {
+    switch (code) {
+    case LoginResult::FirstLogin:
+    case LoginResult::LaterLogin: break;
+    case LoginResult::Refused: return 0;
+    case LoginResult::Wait:
         // Other checks of the id from this address came first: this one waits, unchecked.
         LoginWaitSeconds = row["等待秒"].toInt(0);
         return LoginLocked;
+    case LoginResult::TicketRefused: return fail.count(error, QStringLiteral("服务器没有接受这次登录的票据。"));
+    default: return unknownAnswer("zv_login_result", code, error);
     }
-    if (code != 1 && code != 2) return code == 0 ? 0 : -1;
     const QString token = row["令牌"].isNull() ? QString() : row["令牌"].toString();
-    if (token.isEmpty()) return -1;
+    if (token.isEmpty()) return fail.count(error, QStringLiteral("服务器没有给出登录令牌。"));
     // A new login ends the user's older token on the server: a running session of the same
     // user goes on with the new one.
     if (KvoSqlKu::RemoteLoggedIn && row["用户号"].toString().compare(CurrentUser.用户号, Qt::CaseInsensitive) == 0)
@@ -211,7 +210,8 @@ bool ReloadRemoteUser(const QString& userId) {
 
 bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {
     KvoSqlKu::ResetRemoteUser();
-    if (!KvoSqlKu::RemoteLoggedIn || !db.isOpen()) return false;
+    if (!KvoSqlKu::RemoteLoggedIn) return false;
+    if (!db.isOpen()) return fail.remote(nullptr, QString(), QString());
     // A read: safe to send again on a new connection when the one from the pool turns out
     // broken. The mark goes with this statement only (db may be a caller's).
     db.setRepeatable(true);
@@ -221,6 +221,10 @@ bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {
     db.setRepeatable(false);
     if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
     if (!r.ok() || r.empty() || r[0]["用户号"].toString().compare(userId.trimmed(), Qt::CaseInsensitive) != 0) {
+        if (!r.ok())
+            fail.remote(nullptr, QString(), db.lastSqlState());
+        else
+            fail(nullptr, QStringLiteral("the session's user is not the one asked for"));
         KvoSqlKu::ResetRemoteUser();
         return false;
     }
@@ -238,29 +242,51 @@ void AdoptRemoteUser() {
     CurrentUser.位关联 = RemoteUser.位关联;
 }
 
-int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword) {
-    if (!KvoSqlKu::RemoteLoggedIn) return -1;
+int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword,
+                         PasswordRetry* retry, QString* error) {
+    PasswordRetry local{userId, oldPassword, newPassword, QString(), 0};
+    PasswordRetry& state = retry ? *retry : local;
+    state = local;
+    const int code = RetryRemotePasswordChange(state, error);
+    // Without a retry of the caller's, a busy server is said at once.
+    return code == TryAgain && !retry ? Busy : code;
+}
+
+int RetryRemotePasswordChange(PasswordRetry& retry, QString* error) {
+    if (!KvoSqlKu::RemoteLoggedIn) return fail.count(error, QStringLiteral("没有远程登录。"));
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-    if (!db.isOpen()) return -1;
-    const CheckAnswer check =
-        checkTicket(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_change_password(?, ?, ?, ?)"),
-                    {KvoSqlKu::SessionToken(), userId, oldPassword, newPassword});
-    if (check.code != 0) return check.code;
-    if (check.ticket.isEmpty()) return check.done;
-    for (int attempt = 0;; ++attempt) {
-        const db::Rows r = db.query(QStringLiteral("SELECT 结果, 等待秒 FROM zv_change_password_result(?, ?)"),
-                                    {KvoSqlKu::SessionToken(), check.ticket});
-        if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
-        if (!r.ok() || r.size() != 1) return -1;
-        const int code = r[0]["结果"].toInt(-1);
-        if (code == 1 || code == 2) return code;
-        if (code == 3) {
-            LoginWaitSeconds = r[0]["等待秒"].toInt(0);
-            return LoginLocked;
+    if (!db.isOpen()) {
+        fail.remote(error, db.lastError(), QString());
+        return -1;
+    }
+    const auto busy = [&retry] { return ++retry.tries > RetryLimit ? Busy : TryAgain; };
+    if (retry.ticket.isEmpty()) {
+        const db::Rows r =
+            callOnce(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_change_password(?, ?, ?, ?)"),
+                     {KvoSqlKu::SessionToken(), retry.userId, retry.oldPassword, retry.newPassword}, error);
+        if (r.empty()) return -1;
+        switch (const int code = r[0]["结果"].toInt(-1)) {
+        case PasswordCheck::NoSuchAccount: return 0;
+        case PasswordCheck::Changed: return 2;
+        case PasswordCheck::Wait: LoginWaitSeconds = r[0]["等待秒"].toInt(0); return LoginLocked;
+        case PasswordCheck::Busy: return busy();
+        case PasswordCheck::Recorded:
+            retry.ticket = r[0]["票据"].isNull() ? QString() : r[0]["票据"].toString();
+            if (retry.ticket.isEmpty()) return fail.count(error, QStringLiteral("服务器没有给出检查的票据。"));
+            break;
+        default: return unknownAnswer("zv_change_password", code, error);
         }
-        if (code != 4) return -1;
-        if (attempt == 2) return Busy;
-        QThread::msleep(300);
+    }
+    const db::Rows r = callOnce(db, QStringLiteral("SELECT 结果, 等待秒 FROM zv_change_password_result(?, ?)"),
+                                {KvoSqlKu::SessionToken(), retry.ticket}, error);
+    if (r.empty()) return -1;
+    switch (const int code = r[0]["结果"].toInt(-1)) {
+    case PasswordResult::WrongOldPassword: return 1;
+    case PasswordResult::Changed: return 2;
+    case PasswordResult::Wait: LoginWaitSeconds = r[0]["等待秒"].toInt(0); return LoginLocked;
+    case PasswordResult::Busy: return busy();  // the ticket stays good for the next try
+    case PasswordResult::TicketRefused: return fail.count(error, QStringLiteral("服务器没有接受这次检查的票据。"));
+    default: return unknownAnswer("zv_change_password_result", code, error);
     }
 }
 

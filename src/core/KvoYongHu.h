@@ -21,15 +21,21 @@ bool LoadUserSettings(const QString& userId, QString* error = nullptr);
 // adding the row when it is missing.
 bool SaveCurrentUser(const QString& userId, QString* error = nullptr);
 // Checks id and password on the server; 1 first login, 2 later login, 0 no such user or a
-// wrong password, -1 failure, LoginLocked when the server delays the id's next check from this
-// address after failures (LoginWaitSeconds says how long; the check is not made), Busy when the
-// server stayed busy through a few tries. The server counts the login
-// with its own clock and answers a session token, kept in KvoSqlKu::PendingToken until
-// RemoteLoggedIn takes it over.
+// wrong password, -1 failure (the reason in error, and logged), LoginLocked when the server
+// delays the id's next check from this address after failures (LoginWaitSeconds says how long;
+// the check is not made). The server counts the login with its own clock and answers a
+// session token, kept in KvoSqlKu::PendingToken until RemoteLoggedIn takes it over.
 constexpr int LoginLocked = -2;
+// The server could not make a password change now: the account's row is being changed.
 constexpr int Busy = -3;
+// The same, for a caller that gave a PasswordRetry: it tries again RetryMilliseconds later
+// through RetryRemotePasswordChange, from a timer of its own, so that no thread sleeps and the
+// window keeps painting. After RetryLimit such answers the answer is Busy.
+constexpr int TryAgain = -4;
+constexpr int RetryMilliseconds = 300;
+constexpr int RetryLimit = 2;
 extern int LoginWaitSeconds;
-int LoginRemoteUser(const QString& userId, const QString& password);
+int LoginRemoteUser(const QString& userId, const QString& password, QString* error = nullptr);
 // Reads the session user's row again into RemoteUser and takes its identity into CurrentUser.
 // False without a session, or when the session is not userId's.
 bool ReloadRemoteUser(const QString& userId);
@@ -38,10 +44,20 @@ bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db);
 // 用户号, 密码, 信誉度 and 位关联 of RemoteUser into CurrentUser, without the level cap.
 void AdoptRemoteUser();
 // Changes a remote password through the session: 0 no such account, 1 the old password is
-// wrong, 2 changed, -1 failure (no session, no connection, refused by the server), LoginLocked
-// and Busy as for the login. The server checks the old password like a login (its failures
-// count toward the same delay) unless it holds the caller as an administrator.
-int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword);
+// wrong, 2 changed, -1 failure (no session, no connection, refused by the server; the reason in
+// error, and logged), LoginLocked as for the login, Busy, or TryAgain when retry is given. The
+// server checks the old password like a login (its failures count toward the same delay)
+// unless it holds the caller as an administrator.
+struct PasswordRetry {
+    QString userId, oldPassword, newPassword;
+    QString ticket;  // the check the server recorded, whose outcome is still to come
+    int tries = 0;
+};
+int ChangeRemotePassword(const QString& userId, const QString& oldPassword, const QString& newPassword,
+                         PasswordRetry* retry = nullptr, QString* error = nullptr);
+// Goes on with a change that answered TryAgain: the check again, or the outcome of the check
+// the server recorded (its ticket stays good). The same answers as ChangeRemotePassword.
+int RetryRemotePasswordChange(PasswordRetry& retry, QString* error = nullptr);
 // Marks in the local row of the id that a password was given (the marker, never the password);
 // false when the row is missing or on failure. Nothing is added.
 bool SetLocalPassword(const QString& userId, const QString& password);

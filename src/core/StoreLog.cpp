@@ -1,5 +1,7 @@
 #include "core/StoreLog.h"
 
+#include "core/db/RemoteDb.h"
+
 Q_LOGGING_CATEGORY(lcStore, "zorvik.store")
 
 namespace StoreLog {
@@ -12,6 +14,18 @@ void Failure(const char* store, const QString& reason) {
 bool Fail(const char* store, QString* error, const QString& reason) {
     Failure(store, reason);
     if (error) *error = reason;
+    return false;
+}
+
+QString RemoteFailure(const QString& sqlState) {
+    return sqlState.isEmpty() ? QStringLiteral("the server was not reached or gave no answer")
+                              : QStringLiteral("the server refused the call (SQLSTATE ") + sqlState + QLatin1Char(')');
+}
+
+bool FailOn(const char* store, const db::Db& db, QString* error, const QString& why) {
+    const auto* remote = dynamic_cast<const db::RemoteDb*>(&db);
+    Failure(store, remote ? RemoteFailure(remote->lastSqlState()) : why);
+    if (error) *error = why;
     return false;
 }
 

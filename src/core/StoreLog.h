@@ -17,8 +17,16 @@ namespace StoreLog {
 void Failure(const char* store, const QString& reason);
 // Logs the failure and hands its reason to error (when given); always false.
 bool Fail(const char* store, QString* error, const QString& reason);
+// What the log says of a failed server call: its SQLSTATE, or that no answer came. The server's
+// own message may repeat what a user sent, so it goes to the caller, never to the log.
+QString RemoteFailure(const QString& sqlState);
+// A failure on db: why to the caller; the log gets why for the local database, RemoteFailure of
+// the server's SQLSTATE for a server. Always false.
+bool FailOn(const char* store, const db::Db& db, QString* error, const QString& why);
 // One module's failure helper: it names the module once, logs every failure and hands the
-// reason to the caller. fail(error, why) answers false, fail.count(error, why) -1.
+// reason to the caller. fail(error, why) answers false, fail.count(error, why) -1;
+// fail.remote(error, why, sqlState) hands why to the caller and logs RemoteFailure(sqlState);
+// fail.on(db, error, why) logs as FailOn.
 class Reporter {
 public:
     constexpr explicit Reporter(const char* store) : m_store(store) {}
@@ -27,6 +35,12 @@ public:
         Fail(m_store, error, why);
         return -1;
     }
+    bool remote(QString* error, const QString& why, const QString& sqlState) const {
+        Failure(m_store, RemoteFailure(sqlState));
+        if (error) *error = why;
+        return false;
+    }
+    bool on(const db::Db& db, QString* error, const QString& why) const { return FailOn(m_store, db, error, why); }
 
 private:
     const char* m_store;

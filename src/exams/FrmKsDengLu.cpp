@@ -239,14 +239,16 @@ void FrmKsDengLu::ExamineeChosen() {
 }
 
 void FrmKsDengLu::refusal(int code, int wait, const QString& wrongPassword) {
+    using namespace KvoSqlKaoShi;
     switch (code) {
-    case -1: break;  // the reason has been shown
-    case 3: Prompts::message(QStringLiteral("密码错误次数太多，请 %1 秒后再试！").arg(wait)); break;
-    case 4: Prompts::message(QStringLiteral("此考试类别或考生已过有效期，不能登录！")); break;
-    case 5: Prompts::message(QStringLiteral("此考生尚未设置密码，请与监考人员联系！")); break;
-    case 6: Prompts::message(QStringLiteral("[姓名]、[部门]、[电话]不完整，请重新输入！")); break;
-    case 7: Prompts::message(QStringLiteral("此考生正在别处登录，请稍后再试！")); break;
-    case 8: Prompts::message(QStringLiteral("登录未能完成，请重新登录！")); break;
+    case kSignInFailed: break;  // the reason has been shown
+    case kSignInLocked: Prompts::message(QStringLiteral("密码错误次数太多，请 %1 秒后再试！").arg(wait)); break;
+    case kSignInExpired: Prompts::message(QStringLiteral("此考试类别或考生已过有效期，不能登录！")); break;
+    case kSignInIdentityIncomplete:
+        Prompts::message(QStringLiteral("[姓名]、[部门]、[电话]不完整，请重新输入！"));
+        break;
+    case kSignInBusy: Prompts::message(QStringLiteral("此考生正在别处登录，请稍后再试！")); break;
+    case kSignInTicketRefused: Prompts::message(QStringLiteral("登录未能完成，请重新登录！")); break;
     default: Prompts::message(wrongPassword); break;
     }
 }
@@ -258,7 +260,7 @@ void FrmKsDengLu::ExtractIdentity() {
         WindowServices::HourglassGuard hourglass;
         a = KvoSqlKaoShi::CheckExamIdentity(m_category->currentText(), m_examinee->currentText(), m_password->text());
     }
-    if (a.code != 1) {
+    if (a.code != KvoSqlKaoShi::kSignInDone) {
         refusal(a.code, a.wait, QStringLiteral("密码输入错误，请重新输入！"));
         return;
     }

@@ -7,6 +7,7 @@
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
+#include "core/RemoteResults.h"
 #include "core/db/RemoteDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
@@ -239,7 +240,7 @@ void FrmKsKaoSheng::AddExaminee() {
     }
     QString error;
     switch (KvoExamRoster::AddExaminee(category, id, &error)) {
-    case 1:
+    case RemoteResults::ExamineeAdd::Added:
         Prompts::message(QStringLiteral("已经顺利添加该考生ID号！"));
         // The grid shows the new examinee at once, as its current row.
         Reread();
@@ -251,7 +252,9 @@ void FrmKsKaoSheng::AddExaminee() {
             }
         }
         break;
-    case 0: Prompts::message(QStringLiteral("该考生已经存在，不用重复添加！")); break;
+    case RemoteResults::ExamineeAdd::AlreadyThere:
+        Prompts::message(QStringLiteral("该考生已经存在，不用重复添加！"));
+        break;
     default: Prompts::message(KvoSqlKu::RemoteErrorText + kLineBreaks + error); break;
     }
 }

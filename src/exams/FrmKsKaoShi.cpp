@@ -67,6 +67,7 @@ void FrmKsKaoShi::buildControls() {
     };
     host.storeAnswer = [this](ExamAnswer& a, QString* error) {
         const KvoRemoteExamSheet::AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, a, error);
+        m_lastAnswer = r;
         if (r == KvoRemoteExamSheet::AnswerResult::TimeUsedUp || r == KvoRemoteExamSheet::AnswerResult::HandedIn) {
             // The server has handed the exam in: the window follows once the sheet has told why.
             QTimer::singleShot(0, this, [this] {
@@ -77,10 +78,14 @@ void FrmKsKaoShi::buildControls() {
     };
     host.storeFailed = [this](const QString& reason) {
         if (!answering()) return;
-        if (reason == KvoRemoteExamSheet::TimeUsedUpText || reason == KvoRemoteExamSheet::HandedInText) {
+        // What to do follows the server's answer; the reason is the text shown.
+        const KvoRemoteExamSheet::AnswerResult result = m_lastAnswer;
+        m_lastAnswer = KvoRemoteExamSheet::AnswerResult::Failed;
+        if (result == KvoRemoteExamSheet::AnswerResult::TimeUsedUp ||
+            result == KvoRemoteExamSheet::AnswerResult::HandedIn) {
             // The answer found the time used up and handed the exam in: its score report first,
             // as the minute tick shows it (read now that the answer's call has committed).
-            if (reason == KvoRemoteExamSheet::TimeUsedUpText) {
+            if (result == KvoRemoteExamSheet::AnswerResult::TimeUsedUp) {
                 const QString report = KvoSqlKaoShi::ExamReport(false);
                 if (!report.trimmed().isEmpty()) Prompts::message(report);
             }

@@ -5,6 +5,7 @@
 // gives the answer keys only after the hand-in. The window stays above other windows.
 #pragma once
 
+#include "exams/KvoRemoteExamSheet.h"
 #include "exams/SheetFrame.h"
 
 #include <QDialog>
@@ -56,4 +57,6 @@ private:
     QTimer* m_timer = nullptr;  // MyTimer
     WindowServices::KeyPreview* m_keyPreview = nullptr;
     int m_minuteTicks = 0;
+    // The server's answer to the last answer stored: a refusal is told and acted on by it.
+    KvoRemoteExamSheet::AnswerResult m_lastAnswer = KvoRemoteExamSheet::AnswerResult::Failed;
 };

@@ -4,6 +4,8 @@
 #include "core/KvoExamQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
+#include "core/RemoteResults.h"
+#include "core/StoreLog.h"
 #include "core/db/RemoteDb.h"
 
 #include <QDir>
@@ -15,10 +17,7 @@ namespace {
 // A server timestamp ("yyyy-mm-dd hh:mm:ss").
 QDateTime stamp(const db::Value& v) { return db::ParseStoredDate(v).value_or(QDateTime()); }
 
-bool fail(const QString& why, QString* error) {
-    if (error) *error = why;
-    return false;
-}
+constexpr StoreLog::Reporter fail("KvoRemoteExamSheet");
 
 }  // namespace
 
@@ -27,7 +26,7 @@ bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
     db::RemoteDb db;
     db.setRepeatable(true);  // a read: safe to send again on a new connection
     db.open(KvoBiaoZhun::RemoteConnectionString);
-    if (!db.isOpen()) return fail(db.lastError(), error);
+    if (!db.isOpen()) return fail.remote(error, db.lastError(), QString());
     // The sheet's own columns under the names SheetRowFromRow reads (the answer key is the
     // question's 答案), then the question's.
     const db::Rows r = db.query(
@@ -37,16 +36,11 @@ bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error) {
             " 用户号, 表情号, 信誉度, 位置, 阶段, 类别, 性质, 难度, 试卷号, 问题, 答题秒数, 选A, 选B, 选C, 选D,"
             " 选E, 图片, 答案, 解答, 图片2, 虚拟金, 得分数 FROM zv_exam_sheet(?)"),
         {token});
-    if (!r.ok()) return fail(r.error(), error);
+    if (!r.ok()) return fail.remote(error, r.error(), db.lastSqlState());
     rows.reserve(static_cast<int>(r.size()));
     for (const db::Row& row : r) rows.append(KvoExamQuestionStore::SheetRowFromRow(row));
     return true;
 }
-
-namespace {
-// zv_exam_answer's 结果.
-enum ServerAnswerCode { kServerHandedIn = 0, kServerStored = 1, kServerTimeUsedUp = 2 };
-}  // namespace
 
 AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* error) {
     db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
@@ -57,18 +51,18 @@ AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* erro
                                               {token, answer.主键, answer.考试回答})
                                    : db::Rows::failure(db.lastError());
     if (!r.ok() || r.size() != 1) {
-        fail(r.ok() ? QStringLiteral("服务器没有回答。") : r.error(), error);
+        fail.remote(error, r.ok() ? QStringLiteral("服务器没有回答。") : r.error(), db.lastSqlState());
         return AnswerResult::Failed;
     }
     switch (r[0].at(0).toInt()) {
-    case kServerStored:
+    case RemoteResults::ExamAnswer::Stored:
         // The points stay on the server until the hand-in.
         answer.考试得分 = 0;
         answer.考试时间 = stamp(r[0].at(1));
         return AnswerResult::Stored;
-    case kServerTimeUsedUp: fail(TimeUsedUpText, error); return AnswerResult::TimeUsedUp;
-    case kServerHandedIn: fail(HandedInText, error); return AnswerResult::HandedIn;
-    default: fail(QStringLiteral("服务器的回答无法识别。"), error); return AnswerResult::Failed;
+    case RemoteResults::ExamAnswer::TimeUsedUp: fail(error, TimeUsedUpText); return AnswerResult::TimeUsedUp;
+    case RemoteResults::ExamAnswer::HandedIn: fail(error, HandedInText); return AnswerResult::HandedIn;
+    default: fail(error, QStringLiteral("服务器的回答无法识别。")); return AnswerResult::Failed;
     }
 }
 

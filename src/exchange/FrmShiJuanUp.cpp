@@ -4,6 +4,7 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/StoreLog.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
@@ -24,6 +25,15 @@ const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kCancelTitle = QStringLiteral("取消上传操作");
 const QString kBreakTitle = QStringLiteral("中断上传操作");
 const QString kNetworkError = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！");
+
+// A failed run's message with the reason under it in the user's words, as the server's
+// refusals are told; the log notes the failure without it, as it may repeat the server's words.
+QString withReason(const QString& message, const QString& why) {
+    StoreLog::Failure("FrmShiJuanUp", QStringLiteral("the upload failed"));
+    const QString reason = KvoSqlKu::ServerErrorText(QString(), why);
+    return why.trimmed().isEmpty() ? message : message + kTwoBreaks + reason;
+}
+
 }  // namespace
 
 FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
@@ -335,7 +345,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         case KvoMyShangXia::PaperLocalFailed:
             return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why,
                         kBreakTitle);
-        default: return Tell(hourglass, kNetworkError, kBreakTitle);
+        default: return Tell(hourglass, withReason(kNetworkError, why), kBreakTitle);
         }
     case End::NoNumbers:
         return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
@@ -343,7 +353,9 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         showCounters(counts);
         m_frame->label(8)->setText(QStringLiteral("没有试题可以上传！"));
         return;
-    case End::Broken: showCounters(counts); return Tell(hourglass, busy ? why : kNetworkError, kBreakTitle);
+    case End::Broken:
+        showCounters(counts);
+        return Tell(hourglass, busy ? why : withReason(kNetworkError, why), kBreakTitle);
     case End::Stopped:
         // A stopped run ends as an interrupted one, its counters showing what the server kept,
         // and then says so.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
@@ -37,6 +38,11 @@ FrmYcUserMM::FrmYcUserMM(QWidget* parent) : QDialog(parent) {
     m_change =
         AddButton(this, QStringLiteral("CmdXiuGaiMM"), QStringLiteral("修 改 我 的 密 码"), 1560, 3420, 2400, 560);
     connect(m_change, &QPushButton::clicked, this, &FrmYcUserMM::SubmitPasswordChange);
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setObjectName(QStringLiteral("RetryTimer"));
+    m_retryTimer->setSingleShot(true);
+    m_retryTimer->setInterval(KvoYongHu::RetryMilliseconds);
+    connect(m_retryTimer, &QTimer::timeout, this, &FrmYcUserMM::RetryTimer_Timer);
 
     const bool admin = KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 >= 8;
     m_user->setEnabled(admin);
@@ -64,14 +70,39 @@ void FrmYcUserMM::SubmitPasswordChange() {
         return Tell(hourglass,
                     QStringLiteral("必须输入新密码！要求新密码由5-12位汉字、数字或字母组成，严格区分大小写。"));
     if (!KvoSqlKu::CheckRemoteServer()) return Tell(hourglass, KvoSqlKu::RemoteErrorText);
-    switch (KvoYongHu::ChangeRemotePassword(id, old, new1)) {
+    answer(KvoYongHu::ChangeRemotePassword(id, old, new1, &m_retry), hourglass);
+}
+
+FrmYcUserMM::~FrmYcUserMM() = default;
+
+void FrmYcUserMM::RetryTimer_Timer() {
+    m_retryTimer->stop();
+    if (!m_waiting) return;  // nothing waits for a try
+    WindowServices::HourglassGuard hourglass;
+    answer(KvoYongHu::RetryRemotePasswordChange(m_retry), hourglass);
+}
+
+void FrmYcUserMM::answer(int result, WindowServices::HourglassGuard& hourglass) {
+    if (result == KvoYongHu::TryAgain) {
+        if (!m_waiting) m_waiting = std::make_unique<WindowServices::HourglassGuard>();
+        m_change->setEnabled(false);
+        m_retryTimer->start();
+        return;
+    }
+    m_waiting.reset();
+    m_change->setEnabled(true);
+    // The typed passwords are kept only while a try is to come.
+    const QString id = m_retry.userId;
+    const QString newPassword = m_retry.newPassword;
+    m_retry = KvoYongHu::PasswordRetry();
+    switch (result) {
     case 0: return Tell(hourglass, QStringLiteral("出错了！远程用户不存在了，你输入了错误的用户名！"));
     case 1: return Tell(hourglass, QStringLiteral("远程用户已经存在，但原始密码错误，未能完成修改？"));
     case 2:
         // Only the user's own password concerns the current user, and only its marker is kept.
         if (id.compare(CurrentUser.用户号, Qt::CaseInsensitive) == 0)
             CurrentUser.密码 = KvoYongHu::RememberedPasswordMarker;
-        KvoYongHu::SetLocalPassword(id, new1);
+        KvoYongHu::SetLocalPassword(id, newPassword);
         return Tell(hourglass, QStringLiteral("远程用户已经存在，您成功修改了用户的远程登陆密码。"));
     case KvoYongHu::LoginLocked: return Tell(hourglass, FrmYcZhuCe::LockedText(KvoYongHu::LoginWaitSeconds));
     case KvoYongHu::Busy: return Tell(hourglass, FrmYcZhuCe::BusyText());

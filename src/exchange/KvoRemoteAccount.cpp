@@ -2,6 +2,7 @@
 
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoSqlKu.h"
+#include "core/StoreLog.h"
 #include "core/db/RemoteDb.h"
 
 namespace KvoRemoteAccount {
@@ -23,14 +24,11 @@ db::Value optionalValue(const std::optional<T>& v) {
     return v ? db::Value(*v) : db::Value();
 }
 
+constexpr StoreLog::Reporter fail("KvoRemoteAccount");
+
 bool openSession(db::RemoteDb& db, QString* error) {
-    if (!KvoSqlKu::RemoteLoggedIn) {
-        if (error) *error = QStringLiteral("没有远程登录。");
-        return false;
-    }
-    if (db.open(KvoBiaoZhun::RemoteConnectionString)) return true;
-    if (error) *error = db.lastError();
-    return false;
+    if (!KvoSqlKu::RemoteLoggedIn) return fail(error, QStringLiteral("没有远程登录。"));
+    return db.open(KvoBiaoZhun::RemoteConnectionString) || fail.remote(error, db.lastError(), QString());
 }
 }  // namespace
 
@@ -40,7 +38,7 @@ int Load(const QString& userId, RemoteAccountRecord& out, QString* error) {
     const db::Rows r =
         db.query(QStringLiteral("SELECT * FROM zv_account_read(?, ?)"), {KvoSqlKu::SessionToken(), userId});
     if (!r.ok()) {
-        if (error) *error = r.error();
+        fail.remote(error, r.error(), db.lastSqlState());
         KvoSqlKu::DropRefusedSession(db.lastSqlState());
         return -1;
     }
@@ -111,9 +109,10 @@ int Save(const RemoteAccountRecord& a, const QString& newPassword, QString* erro
                   optionalValue(a.资金数),
                   optionalValue(a.虚拟金)});
     if (!r.ok() || r.size() != 1) {
-        if (error)
-            *error =
-                r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error());
+        fail.remote(
+            error,
+            r.ok() ? QStringLiteral("服务器没有应答。") : KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error()),
+            db.lastSqlState());
         KvoSqlKu::DropRefusedSession(db.lastSqlState());
         return -1;
     }

@@ -2,6 +2,7 @@
 
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/StoreLog.h"
 
 namespace KvoTongBu {
 
@@ -10,9 +11,7 @@ const QString kColumns = QStringLiteral("排序, 编号, 名称, 英文名, 用�
 
 bool hasScore(const QString& table) { return table == QStringLiteral("列性质"); }
 
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
+constexpr StoreLog::Reporter fail("KvoTongBu");
 
 // Reads all five lists; false with the reason when one cannot be taken.
 bool readAllLists(db::RemoteDb& remote, std::vector<ListRows>& lists, QString* error) {
@@ -32,18 +31,18 @@ bool replaceAllLists(db::LocalDb& local, const std::vector<ListRows>& lists) {
 int ReadRemoteList(db::RemoteDb& remote, const QString& table, ListRows& rows, QString* error) {
     rows.clear();
     if (!ListTables.contains(table)) {
-        setError(error, QStringLiteral("unknown list table ") + table);
+        fail(error, QStringLiteral("unknown list table ") + table);
         return -1;
     }
     const db::Rows r =
         remote.query(QStringLiteral("SELECT ") + kColumns + QStringLiteral(", 得分 FROM zv_list_rows(?)"), {table});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail.remote(error, r.error(), remote.lastSqlState());
         return -1;
     }
     if (r.empty() || r.size() > static_cast<size_t>(MaxListRows)) {
-        setError(error, table + (r.empty() ? QStringLiteral(": the server's list is empty")
-                                           : QStringLiteral(": the list is too long")));
+        fail(error, table + (r.empty() ? QStringLiteral(": the server's list is empty")
+                                       : QStringLiteral(": the list is too long")));
         return -1;
     }
     const int width = hasScore(table) ? 12 : 11;
@@ -54,7 +53,7 @@ int ReadRemoteList(db::RemoteDb& remote, const QString& table, ListRows& rows, Q
         for (int c = 0; c < width; ++c) {
             if (row.at(c).isNull()) {
                 rows.clear();
-                setError(error, table + QStringLiteral(": a Null value on the server"));
+                fail(error, table + QStringLiteral(": a Null value on the server"));
                 return -1;
             }
             values.push_back(row.at(c));
@@ -105,32 +104,32 @@ bool SyncClassificationLists() {
 SyncResult SyncCommonParameters(QString* error) {
     db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
     if (!remote.isOpen()) {
-        setError(error, remote.lastError());
+        fail.remote(error, remote.lastError(), QString());
         return SyncResult::ListsFailed;
     }
     std::vector<ListRows> lists;
     if (!readAllLists(remote, lists, error)) return SyncResult::ListsFailed;
     KvoBanBen::SharedVersionColumns version;
     if (!KvoBanBen::ReadRemoteVersionRow(remote, version)) {
-        setError(error, QStringLiteral("the server's 版本表 row is missing or incomplete"));
+        fail(error, QStringLiteral("the server's 版本表 row is missing or incomplete"));
         return SyncResult::VersionFailed;
     }
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     if (!local.isOpen()) {
-        setError(error, local.lastError());
+        fail(error, local.lastError());
         return SyncResult::ListsFailed;
     }
     db::Transaction tx(local);
     if (!tx.active() || !replaceAllLists(local, lists)) {
-        setError(error, local.lastError());
+        fail(error, local.lastError());
         return SyncResult::ListsFailed;
     }
     if (!KvoBanBen::WriteVersionRow(local, version)) {
-        setError(error, local.lastError());
+        fail(error, local.lastError());
         return SyncResult::VersionFailed;
     }
     if (!tx.commit()) {
-        setError(error, local.lastError());
+        fail(error, local.lastError());
         return SyncResult::ListsFailed;
     }
     KvoBanBen::TakeVersionRow(version);

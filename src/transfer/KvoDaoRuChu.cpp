@@ -1,5 +1,6 @@
 #include "transfer/KvoDaoRuChu.h"
 
+#include "core/StoreLog.h"
 #include "core/Clock.h"
 #include "core/JobProgress.h"
 #include "core/KvoBanBen.h"
@@ -87,9 +88,8 @@ QString plainOf(QTextDocument& doc, const QString& stored) {
     return withCrLf(doc.toPlainText());
 }
 
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
+// Every failure's reason goes to the caller and to the failure log.
+void setError(QString* error, const QString& text) { StoreLog::Fail("KvoDaoRuChu", error, text); }
 
 // The busy pointer of the run in progress: shown while the run works, never over a question
 // or a message of the run.

@@ -1,3 +1,4 @@
+#include "StoreLogCapture.h"
 #include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
@@ -245,6 +246,22 @@ TEST_F(RecordNumbers, NewQuestionNumberRefusesTheTenThousandthQuestion) {
     ASSERT_EQ(prompts->count(), 1);
     EXPECT_EQ(prompts->last().text, "每套试卷中最多可发布9999道试题，请更换试卷后再发布！");
     EXPECT_EQ(prompts->last().title, "试题数超标：");
+}
+
+// A sequence used up is a failure with its reason in the log, beside the message the user sees.
+TEST_F(RecordNumbers, UsedUpNumbersAreLoggedWithTheirReason) {
+    StoreLogCapture log;
+    addPapers(sequence("zhangsanK154PD", 1, 99, 2));
+    EXPECT_EQ(NewPaperNumber("zhangsan1"), "");
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().first(), "KvoLieBiao5ID: the paper numbers of the hour are used up: zhangsanK154PD");
+    log.clear();
+    const QString paper = "zhangsanK154PD01";
+    addQuestions(paper, sequence(paper, 1, 9999, 4));
+    EXPECT_EQ(NewQuestionNumber("zhangsan", paper), "");
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().first(), "KvoLieBiao5ID: the question numbers of the paper are used up: " + paper);
+    EXPECT_EQ(prompts->count(), 2);
 }
 
 TEST_F(RecordNumbers, ShortQuestionNumbersAreNeverHandedOutTwice) {

@@ -205,7 +205,8 @@ TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine)
         const char* kept;    // the server's questions of the paper afterwards
         const char* said;
     } cases[] = {
-        {"BobPaper01", 30, "true", false, false, "0", "出现网络连接错误或未知错误！中断上传操作！"},
+        {"BobPaper01", 30, "true", false, false, "0",
+         "出现网络连接错误或未知错误！中断上传操作！\r\n\r\n服务器未能完成此操作。\r\n\r\nbroken"},
         {"BobPaper02", 60, nullptr, true, false, "50", "上传已停止：服务器保存了此试卷的 50 道试题（共 60 道）。"},
         {"BobPaper03", 30, nullptr, false, true, "0", "请确认：是否上传【试卷BobPaper03】试卷？"},
     };
@@ -285,8 +286,10 @@ TEST_F(FrmShiJuanUpTest, ARunInterruptedBetweenBatchesKeepsTheFinishedBatches) {
     addLocalPaper("BobPaper01", "Bob", 80);
     FrmShiJuanUp w;
     click(&w, "Com上传数据");
+    // The server's reason stands under the network message.
     EXPECT_EQ(said(),
-              (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？", "出现网络连接错误或未知错误！中断上传操作！"}));
+              (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
+                           "出现网络连接错误或未知错误！中断上传操作！\r\n\r\n服务器未能完成此操作。\r\n\r\nbroken"}));
     EXPECT_EQ(prompts().last().title, "中断上传操作");
     EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
     EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");

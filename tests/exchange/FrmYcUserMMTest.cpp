@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -142,11 +143,53 @@ TEST_F(FrmYcUserMMServerTest, AnAccountRowBeingChangedElsewhereIsSaidAtOnce) {
     FrmYcUserMM w;
     fill(&w, "Alice", "anything", "Fresh123", "Fresh123");
     // A few short tries, never a wait for the lock: waiting would end in the statement
-    // timeout, an error rather than the busy message.
+    // timeout, an error rather than the busy message. The tries come from the window's timer,
+    // not from a sleep: between two of them nothing is said and the button waits.
     click(&w, "CmdXiuGaiMM");
+    auto* retry = w.findChild<QTimer*>("RetryTimer");
+    ASSERT_NE(retry, nullptr);
+    int tries = 0;
+    while (retry->isActive() && tries <= KvoYongHu::RetryLimit) {
+        EXPECT_TRUE(said().isEmpty());
+        EXPECT_FALSE(find<QPushButton>(&w, "CmdXiuGaiMM")->isEnabled());
+        EXPECT_EQ(retry->interval(), KvoYongHu::RetryMilliseconds);
+        ++tries;
+        w.RetryTimer_Timer();
+    }
+    EXPECT_EQ(tries, KvoYongHu::RetryLimit);
+    EXPECT_FALSE(retry->isActive());
     EXPECT_EQ(said(), QStringList{FrmYcZhuCe::BusyText()});
+    EXPECT_TRUE(find<QPushButton>(&w, "CmdXiuGaiMM")->isEnabled());
     owner.rollback();
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 2);
+}
+
+// A retry goes on with the check the server recorded: the old password is checked once, so a
+// busy row never counts as more failed checks; the window's next try after the row is free
+// changes the password.
+TEST_F(FrmYcUserMMServerTest, ATryAfterABusyRowClaimsTheSameCheck) {
+    loginAs("Bob", "Secret2");
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    ASSERT_TRUE(owner.begin());
+    ASSERT_EQ(owner.query("SELECT 1 FROM 用户表 WHERE 用户号 = 'Bob' FOR UPDATE").size(), 1u);
+    KvoYongHu::PasswordRetry retry;
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Bob", "Secret2", "Fresh123", &retry), KvoYongHu::TryAgain);
+    EXPECT_FALSE(retry.ticket.isEmpty());
+    EXPECT_EQ(KvoYongHu::RetryRemotePasswordChange(retry), KvoYongHu::TryAgain);
+    owner.rollback();
+    EXPECT_EQ(KvoYongHu::RetryRemotePasswordChange(retry), 2);
+    // One check recorded for the three tries, and it passed.
+    EXPECT_EQ(serverValue("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = 'Bob' AND 种类 = 'password'").toInt(),
+              1);
+    EXPECT_TRUE(
+        serverValue("SELECT bool_and(成功) FROM zv_login_attempt WHERE 用户号 = 'Bob' AND 种类 = 'password'").toBool());
+    EXPECT_GT(KvoYongHu::LoginRemoteUser("Bob", "Fresh123"), 0);
+    // Without a retry of the caller's, a busy row is said at once.
+    loginAs("Bob", "Fresh123");
+    ASSERT_TRUE(owner.begin());
+    ASSERT_EQ(owner.query("SELECT 1 FROM 用户表 WHERE 用户号 = 'Bob' FOR UPDATE").size(), 1u);
+    EXPECT_EQ(KvoYongHu::ChangeRemotePassword("Bob", "Fresh123", "Other123"), KvoYongHu::Busy);
+    owner.rollback();
 }
 
 TEST_F(FrmYcUserMMServerTest, ChangingTheOwnPasswordKeepsOnlyTheMarker) {

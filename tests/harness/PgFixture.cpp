@@ -128,4 +128,14 @@ QString loginToken(const QString& id, const QString& password) {
     return db.query(QStringLiteral("SELECT 令牌 FROM zv_login_result(?)"), {ticket}).scalar().toString();
 }
 
+bool recordFailuresBeside(const QString& ticket, int count) {
+    return adminExec(
+        QStringLiteral("INSERT INTO zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址) "
+                       "SELECT a.用户号, a.种类, false, a.事务号, digest(g::text || a.序号, 'sha256'), a.地址 "
+                       "FROM zv_login_attempt a, generate_series(1, %1) g "
+                       "WHERE a.票据哈希 = digest('%2', 'sha256')")
+            .arg(count)
+            .arg(QString(ticket).remove(QLatin1Char('\''))));
+}
+
 }  // namespace PgFixture
