@@ -162,6 +162,12 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void ShowText(QLineEdit* box, const QString& text, bool atStart) {
+    if (box->text() != text || box->isUndoAvailable() || box->isRedoAvailable() || box->hasSelectedText())
+        box->setText(text);
+    box->setCursorPosition(atStart ? 0 : static_cast<int>(text.size()));
+}
+
 void ShrinkTextToFit(QLineEdit* box, double minimumPoints) {
     if (!box) return;
     const QFont base = box->font();
