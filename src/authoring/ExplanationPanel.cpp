@@ -11,7 +11,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -105,8 +104,7 @@ void ExplanationPanel::conceal() {
 }
 
 bool ExplanationPanel::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_title || watched == m_pictureCaption) && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if ((watched == m_title || watched == m_pictureCaption) && WindowServices::IsLeftClick(event)) {
         emit captionClicked();
         return true;
     }

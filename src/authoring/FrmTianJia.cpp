@@ -1380,8 +1380,7 @@ void FrmTianJia::mousePressEvent(QMouseEvent* event) {
 }
 
 bool FrmTianJia::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return QDialog::eventFilter(watched, event);
+    if (!WindowServices::IsLeftClick(event)) return QDialog::eventFilter(watched, event);
     if (watched == m_picButtons) {
         RestoreEditorFocus();
         if (!m_rich[0]->isHidden()) m_rich[0]->setFocus(Qt::OtherFocusReason);

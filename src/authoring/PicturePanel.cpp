@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -63,8 +62,7 @@ void PicturePanel::setFormatEnabled(bool enabled) {
 }
 
 bool PicturePanel::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_caption || watched == m_format) && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if ((watched == m_caption || watched == m_format) && WindowServices::IsLeftClick(event)) {
         emit formatClicked();
         return true;
     }

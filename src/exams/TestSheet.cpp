@@ -464,8 +464,7 @@ bool TestSheet::KeyDown(QKeyEvent* event) {
 }
 
 bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
+    if (!WindowServices::IsLeftClick(event)) return false;
     if (watched == m_lbl[kQuestionId]) toggleHiddenFrame();
     FocusButton();
     return false;

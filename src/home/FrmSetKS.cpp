@@ -421,7 +421,7 @@ bool FrmSetKS::eventFilter(QObject* watched, QEvent* event) {
     // release then shows again.
     if (heading && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         return true;
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (WindowServices::IsLeftClick(event)) {
         if (watched == m_labBiaoTi || watched == m_labTop[1] || watched == m_labTop[2] || watched == m_labTop[3]) {
             togglePaperList();
             return true;

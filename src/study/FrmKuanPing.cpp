@@ -820,8 +820,7 @@ bool FrmKuanPing::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) setCursor(Qt::ArrowCursor);
         return false;
     }
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
+    if (!WindowServices::IsLeftClick(event)) return false;
     if (watched == m_labJiLu) {
         MoveNext();
         return true;

@@ -104,6 +104,9 @@ QPushButton* AddButtons(Window* window, QWidget* parent, const ButtonRow<Window>
 // A named label with its tip (none when empty).
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
 
+// Whether an event is the release of the left mouse button: a click, as a label takes it.
+bool IsLeftClick(const QEvent* event);
+
 // The primary screen's size, or the size a test has set.
 QSize ScreenSizePixels();
 QSize ScreenSizeTwips();
