@@ -48,80 +48,118 @@ FrmGeShi::FrmGeShi(QWidget* parent) : QDialog(parent) {
     buildControls();
 }
 
+// The window's tables, then the builder that reads them. Every label and button is 420 twips
+// high.
+namespace {
+
+constexpr int kRowHeight = 420;
+
+struct LabelRow {
+    const char* name;
+    const char* text;
+    double points;
+    bool bold;
+    int left, top, width;
+};
+// The two boxes' headings, each with its character count.
+constexpr LabelRow kRichHeading = {"Label01", "RTF内容", 15.75, true, 120, 90, 1500};
+constexpr LabelRow kRichCount = {"Label02", "RTF的字符数", 15, false, 1680, 90, 3000};
+constexpr LabelRow kSourceHeading = {"Label03", "TXT内容", 15.75, true, 120, 4800, 1500};
+constexpr LabelRow kSourceCount = {"Label04", "TXT的字符数", 15, false, 1680, 4800, 3000};
+
+constexpr WindowServices::ControlRow kWholeBox = {"CheckKongJian", "全控件", nullptr, {4800, 90, 1200, kRowHeight}};
+constexpr WindowServices::ControlRow kRichBox = {
+    "RtxtBox1", nullptr, "RTF输入，可输入上标、下标、粗体、斜体等格式文本。", {120, 600, 14940, 4095}};
+constexpr WindowServices::ControlRow kSourceBox = {"TextBox1", nullptr, nullptr, {120, 5340, 15015, 4215}};
+constexpr WindowServices::ControlRow kHint = {
+    "LabelTiShi",
+    "软件中设定：最大字体 28 号；大字体 24 号；常规字体 20 号；中字体 17 号；小字体 14号。上标及下标时，最小为 10 号字。",
+    nullptr,
+    {0, 10110, 15240, kRowHeight}};
+
+// A command button: its name, caption, place and what a click does; a tip of its own
+// (none: the common one).
+struct Command {
+    const char* name;
+    const char* caption;
+    int left, top, width;
+    void (*onClick)(FrmGeShi&);
+    const char* tip = nullptr;
+};
+
+QLabel* addLabel(QWidget* parent, const LabelRow& row) {
+    auto* l = WindowServices::AddControl<QLabel>(
+        parent, {row.name, row.text, nullptr, {row.left, row.top, row.width, kRowHeight}});
+    l->setFont(pointFont(row.points, row.bold));
+    return l;
+}
+
+}  // namespace
+
+// The rows that name the window's actions.
+struct FrmGeShi::Rows {
+    // Top row: sizes and font names.
+    static constexpr Command kTop[] = {
+        {"dcButB1", "特大字体", 6120, 90, 1400, [](FrmGeShi& w) { w.setFontSize(28); }},
+        {"dcButB2", "大字体", 7620, 90, 1400, [](FrmGeShi& w) { w.setFontSize(24); }},
+        {"dcButA3", "宋体字体", 9120, 90, 1400, [](FrmGeShi& w) { w.setFontName(QStringLiteral("宋体")); }},
+        {"dcButA4", "仿宋字体", 10620, 90, 1400, [](FrmGeShi& w) { w.setFontName(QStringLiteral("仿宋_GB2312")); }},
+        {"dcButA5", "Roman字体", 12120, 90, 1400, [](FrmGeShi& w) { w.setFontName(kRoman); }},
+        {"dcButA6", "楷体字体", 13620, 90, 1400, [](FrmGeShi& w) { w.setFontName(QStringLiteral("楷体_GB2312")); }},
+    };
+    // Middle row: bold, italic, defaults and colours.
+    static constexpr Command kMiddle[] = {
+        {"dcButA1", "黑体字", 4800, 4800, 1400, [](FrmGeShi& w) { w.setBold(); },
+         "通常针对选定字符；不选定字符时，就针对全文。"},
+        {"dcButA2", "斜体字", 6300, 4800, 1400, [](FrmGeShi& w) { w.setItalic(); }},
+        {"dcButB3", "全为默认", 7800, 4800, 1400, [](FrmGeShi& w) { w.setDefaults(); }},
+        {"dcButB4", "红色字", 9300, 4800, 1400, [](FrmGeShi& w) { w.setColor(QColor(0xFF, 0, 0)); }},
+        {"dcButB5", "蓝色字", 10800, 4800, 1400, [](FrmGeShi& w) { w.setColor(QColor(0, 0, 0xFF)); }},
+        {"dcButB6", "黑色字", 12300, 4800, 1400, [](FrmGeShi& w) { w.setColor(QColor(0, 0, 0)); }},
+    };
+    // Bottom row: load, convert, write, character codes.
+    static constexpr Command kBottom[] = {
+        {"dcBut01", "读入 -- 格式串", 120, 9630, 2700, [](FrmGeShi& w) { w.LoadFormatString(); }},
+        {"dcBut02", "RTF --> TXT", 3180, 9630, 2700, [](FrmGeShi& w) { w.ShowRtfSource(); }},
+        {"dcBut03", "TXT --> RTF", 6240, 9630, 2700, [](FrmGeShi& w) { w.ApplyRtfSource(); }},
+        {"dcBut04", "写入 -- 格式串", 9300, 9630, 2700, [](FrmGeShi& w) { w.SaveFormatString(); }},
+        {"dcBut05", "TXT --> ASC", 12360, 9630, 2700, [](FrmGeShi& w) { w.ShowCharacterCodes(); }},
+    };
+    template <std::size_t N>
+    static void addCommands(FrmGeShi* window, const Command (&rows)[N]) {
+        for (const Command& c : rows) {
+            auto* b = WindowServices::AddControl<QPushButton>(
+                window, {c.name, c.caption, nullptr, {c.left, c.top, c.width, kRowHeight}});
+            b->setToolTip(c.tip ? QString::fromUtf8(c.tip) : kButtonTip);
+            QObject::connect(b, &QPushButton::clicked, window, [window, onClick = c.onClick] { onClick(*window); });
+        }
+    }
+};
+
 void FrmGeShi::buildControls() {
-    const auto label = [this](const char* name, const QString& text, double points, bool bold, int left, int top,
-                              int width) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setFont(pointFont(points, bold));
-        Place(l, left, top, width, 420);
-        return l;
-    };
-    const auto button = [this](const char* name, const QString& caption, int left, int top, int width, auto onClick) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(kButtonTip);
-        Place(b, left, top, width, 420);
-        connect(b, &QPushButton::clicked, this, onClick);
-        return b;
-    };
+    addLabel(this, kRichHeading);
+    m_richCount = addLabel(this, kRichCount);
+    m_wholeBox = WindowServices::AddControl<QCheckBox>(this, kWholeBox);
+    Rows::addCommands(this, Rows::kTop);
 
-    // Top row: the rich box's heading, its count, the whole-box choice, sizes and font names.
-    label("Label01", QStringLiteral("RTF内容"), 15.75, true, 120, 90, 1500);
-    m_richCount = label("Label02", QStringLiteral("RTF的字符数"), 15, false, 1680, 90, 3000);
-    m_wholeBox = new QCheckBox(QStringLiteral("全控件"), this);
-    m_wholeBox->setObjectName(QStringLiteral("CheckKongJian"));
-    Place(m_wholeBox, 4800, 90, 1200, 420);
-    button("dcButB1", QStringLiteral("特大字体"), 6120, 90, 1400, [this] { setFontSize(28); });
-    button("dcButB2", QStringLiteral("大字体"), 7620, 90, 1400, [this] { setFontSize(24); });
-    button("dcButA3", QStringLiteral("宋体字体"), 9120, 90, 1400, [this] { setFontName(QStringLiteral("宋体")); });
-    button("dcButA4", QStringLiteral("仿宋字体"), 10620, 90, 1400,
-           [this] { setFontName(QStringLiteral("仿宋_GB2312")); });
-    button("dcButA5", QStringLiteral("Roman字体"), 12120, 90, 1400, [this] { setFontName(kRoman); });
-    button("dcButA6", QStringLiteral("楷体字体"), 13620, 90, 1400,
-           [this] { setFontName(QStringLiteral("楷体_GB2312")); });
-
-    m_rich = new RichTextBox(this);
-    m_rich->setObjectName(QStringLiteral("RtxtBox1"));
-    m_rich->setToolTip(QStringLiteral("RTF输入，可输入上标、下标、粗体、斜体等格式文本。"));
-    Place(m_rich, 120, 600, 14940, 4095);
+    m_rich = WindowServices::AddControl<RichTextBox>(this, kRichBox);
     m_rich->setFontName(kRoman);
     m_rich->setFontSize(20.5);
     m_rich->setText(QStringLiteral("RtxtBox1"));
 
-    // Middle row: the source box's heading, its count, bold, italic, defaults and colours.
-    label("Label03", QStringLiteral("TXT内容"), 15.75, true, 120, 4800, 1500);
-    m_sourceCount = label("Label04", QStringLiteral("TXT的字符数"), 15, false, 1680, 4800, 3000);
-    button("dcButA1", QStringLiteral("黑体字"), 4800, 4800, 1400, [this] {
-        setBold();
-    })->setToolTip(QStringLiteral("通常针对选定字符；不选定字符时，就针对全文。"));
-    button("dcButA2", QStringLiteral("斜体字"), 6300, 4800, 1400, [this] { setItalic(); });
-    button("dcButB3", QStringLiteral("全为默认"), 7800, 4800, 1400, [this] { setDefaults(); });
-    button("dcButB4", QStringLiteral("红色字"), 9300, 4800, 1400, [this] { setColor(QColor(0xFF, 0, 0)); });
-    button("dcButB5", QStringLiteral("蓝色字"), 10800, 4800, 1400, [this] { setColor(QColor(0, 0, 0xFF)); });
-    button("dcButB6", QStringLiteral("黑色字"), 12300, 4800, 1400, [this] { setColor(QColor(0, 0, 0)); });
+    addLabel(this, kSourceHeading);
+    m_sourceCount = addLabel(this, kSourceCount);
+    Rows::addCommands(this, Rows::kMiddle);
 
-    m_source = new PlainTextBox(this);
-    m_source->setObjectName(QStringLiteral("TextBox1"));
+    m_source = WindowServices::AddControl<PlainTextBox>(this, kSourceBox);
     m_source->setFont(pointFont(14.25));
-    Place(m_source, 120, 5340, 15015, 4215);
     m_source->setPlainText(QStringLiteral("TextBox1") + kCrLf);
 
-    // Bottom row: load, convert, write, character codes; the font-size reminder below them.
-    button("dcBut01", QStringLiteral("读入 -- 格式串"), 120, 9630, 2700, [this] { LoadFormatString(); });
-    button("dcBut02", QStringLiteral("RTF --> TXT"), 3180, 9630, 2700, [this] { ShowRtfSource(); });
-    button("dcBut03", QStringLiteral("TXT --> RTF"), 6240, 9630, 2700, [this] { ApplyRtfSource(); });
-    button("dcBut04", QStringLiteral("写入 -- 格式串"), 9300, 9630, 2700, [this] { SaveFormatString(); });
-    button("dcBut05", QStringLiteral("TXT --> ASC"), 12360, 9630, 2700, [this] { ShowCharacterCodes(); });
-
-    auto* hint =
-        new ClickLabel(QStringLiteral("软件中设定：最大字体 28 号；大字体 24 号；常规字体 20 号；中字体 17 号；"
-                                      "小字体 14号。上标及下标时，最小为 10 号字。"),
-                       this, [this] { tidySource(); });
-    hint->setObjectName(QStringLiteral("LabelTiShi"));
+    Rows::addCommands(this, Rows::kBottom);
+    auto* hint = new ClickLabel(QString(), this, [this] { tidySource(); });
+    WindowServices::Apply(hint, kHint);
     hint->setAlignment(Qt::AlignCenter);
     hint->setFont(pointFont(12, true));
-    Place(hint, 0, 10110, 15240, 420);
 
     connect(m_rich, &RichTextBox::Change, this, [this] { recountRich(); });
     connect(m_source, &QPlainTextEdit::textChanged, this, [this] { recountSource(); });

@@ -25,6 +25,7 @@ public:
     void ShowCharacterCodes();  // codes of the source into the rich box
 
 private:
+    struct Rows;  // the window's commands
     void buildControls();
     // The source box's text with CR LF line breaks, as it is stored and counted.
     QString sourceText() const;

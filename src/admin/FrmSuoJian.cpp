@@ -11,44 +11,65 @@
 
 using namespace AdminControls;
 
+namespace {
+
+constexpr WindowServices::ControlRow kTitle = {"LabTop01", "优化Zorvik数据库文件", nullptr, {120, 240, 9420, 735}};
+
+// The two compaction buttons, one under the other, each running its method.
+struct CompactButton {
+    const char* name;
+    const char* caption;
+    int top;
+    int method;
+};
+constexpr CompactButton kButtons[] = {
+    {"dcButYa01", "优 化 数 据 库 文 件 --- 方 法 一", 1320, 1},
+    {"dcButYa02", "优 化 数 据 库 文 件 --- 方 法 二", 2280, 2},
+};
+constexpr int kButtonLeft = 1200, kButtonWidth = 7260, kButtonHeight = 735;
+
+// The notes under them, full width, each in its font and colour.
+struct Note {
+    const char* name;
+    const char* text;
+    double points;
+    bool bold;
+    Qt::GlobalColor color;
+    int top, height;
+};
+constexpr Note kNotes[] = {
+    {"Label00", "可用于压缩并优化数据库文件（PvnRiRe100.mdb），删除冗余数据，缩减数据库容量，提高运行效率。", 18, false,
+     Qt::black, 3300, 1095},
+    {"Label01", "提示：当多次删除或添加试卷、试题后，可执行一次。", 15.75, true, Qt::red, 4560, 495},
+    {"Label1", "如总出现运行错误，请运行《优化数据库》独立程序。", 15.75, true, Qt::magenta, 5280, 495},
+};
+constexpr int kNoteLeft = 360, kNoteWidth = 8940;
+
+}  // namespace
+
 FrmSuoJian::FrmSuoJian(QWidget* parent) : QDialog(parent) {
     fixedDialog(this, QStringLiteral("FrmSuoJian"), QStringLiteral(" 优 化 数 据 库"), 9660, 6465);
     setModal(true);
     setFont(pointFont(12));
 
-    auto* top = new QLabel(QStringLiteral("优化Zorvik数据库文件"), this);
-    top->setObjectName(QStringLiteral("LabTop01"));
+    auto* top = WindowServices::AddControl<QLabel>(this, kTitle);
     top->setAlignment(Qt::AlignCenter);
     top->setFont(pointFont(26.25, true));
     setTextColor(top, QColor(0, 0, 0x80));
-    Place(top, 120, 240, 9420, 735);
 
-    const auto button = [this](const char* name, const QString& caption, int topTwips, int method) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
+    for (const CompactButton& c : kButtons) {
+        auto* b = WindowServices::AddControl<QPushButton>(
+            this, {c.name, c.caption, nullptr, {kButtonLeft, c.top, kButtonWidth, kButtonHeight}});
         b->setFont(pointFont(15.75, true));
-        Place(b, 1200, topTwips, 7260, 735);
-        connect(b, &QPushButton::clicked, this, [this, method] { compact(method); });
-    };
-    button("dcButYa01", QStringLiteral("优 化 数 据 库 文 件 --- 方 法 一"), 1320, 1);
-    button("dcButYa02", QStringLiteral("优 化 数 据 库 文 件 --- 方 法 二"), 2280, 2);
-
-    const auto label = [this](const char* name, const QString& text, double points, bool bold, const QColor& color,
-                              int topTwips, int heightTwips) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
+        connect(b, &QPushButton::clicked, this, [this, method = c.method] { compact(method); });
+    }
+    for (const Note& n : kNotes) {
+        auto* l = WindowServices::AddControl<QLabel>(
+            this, {n.name, n.text, nullptr, {kNoteLeft, n.top, kNoteWidth, n.height}});
         l->setWordWrap(true);
-        l->setFont(pointFont(points, bold));
-        setTextColor(l, color);
-        Place(l, 360, topTwips, 8940, heightTwips);
-    };
-    label("Label00",
-          QStringLiteral("可用于压缩并优化数据库文件（PvnRiRe100.mdb），删除冗余数据，缩减数据库容量，提高运行效率。"),
-          18, false, Qt::black, 3300, 1095);
-    label("Label01", QStringLiteral("提示：当多次删除或添加试卷、试题后，可执行一次。"), 15.75, true, Qt::red, 4560,
-          495);
-    label("Label1", QStringLiteral("如总出现运行错误，请运行《优化数据库》独立程序。"), 15.75, true, Qt::magenta, 5280,
-          495);
+        l->setFont(pointFont(n.points, n.bold));
+        setTextColor(l, n.color);
+    }
 
     // The program folder with one trailing separator, the database file in it and its key.
     m_folder = KvoMain::ProgramFolder.trimmed();

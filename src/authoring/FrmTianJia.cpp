@@ -1,5 +1,7 @@
 #include "authoring/FrmTianJia.h"
 
+#include "authoring/ExplanationPanel.h"
+#include "authoring/PicturePanel.h"
 #include "authoring/RichFormatPanel.h"
 
 #include "core/Clock.h"
@@ -25,7 +27,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,7 +60,8 @@ const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 constexpr qint64 kMaxLoadBytes = 512000;
 
 // txtFields(n) by the column each shows. The codes 位置, 阶段, 类别, 性质 and 难度 stand in (7)
-// to (11), hidden: the pickers write them into the shown record.
+// to (11), hidden: the pickers write them there, and the save reads them. The pictures' formats,
+// (15) and (19), are their panels' (PicturePanel).
 enum Box : int {
     kOwner = 0,
     kFace = 1,
@@ -71,10 +73,8 @@ enum Box : int {
     kFirstCode = 7,
     kPaper = 12,
     kRelated = 13,
-    kPictureFormat = 15,
     kUploads = 16,
     kDownloads = 17,
-    kAnswerPictureFormat = 19,
     kSeconds = 24,
     kEdits = 25,
     kAnswers = 26,
@@ -87,13 +87,10 @@ enum Box : int {
     kCoins = 33,
     kPricer = 34,
 };
-// lblLabels(n) that the window places or reacts to; the pickers' captions are (7) to (11).
+// lblLabels(n) that the window places or reacts to; the pickers' captions are (7) to (11). The
+// pictures' and the explanation's captions are their panels'.
 enum Caption : int {
-    kExplanationTitle = 14,
-    kPictureFormatCaption = 15,
     kKeyCaption = 21,
-    kAnswerPictureFormatCaption = 22,
-    kAnswerPictureCaption = 23,
     kFirstListCaption = 7,
 };
 
@@ -107,6 +104,7 @@ QString& codeOf(QuestionRecord& q, int k) {
     default: return q.难度;
     }
 }
+const QString& codeOf(const QuestionRecord& q, int k) { return codeOf(const_cast<QuestionRecord&>(q), k); }
 
 // A typed whole number as the save reads it: full-width digits and signs made plain, the
 // leading number taken and rounded (halves to even). Nothing when the text leads with no number.
@@ -131,26 +129,7 @@ QString detectedFormat(const QString& path) {
     return format;
 }
 
-// Sets a box's text as QLineEdit::setText does, with the caret at the end or, with atStart, at
-// the start. A box that shows exactly that text, untouched since (no undo, no selection), only
-// gets its caret put there: a move between questions does not lay out or paint again the many
-// boxes whose text stays.
-void showText(QLineEdit* box, const QString& text, bool atStart = false) {
-    if (box->text() != text || box->isUndoAvailable() || box->isRedoAvailable() || box->hasSelectedText())
-        box->setText(text);
-    box->setCursorPosition(atStart ? 0 : static_cast<int>(text.size()));
-}
-
 bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f == u"png" || f == u"swf"; }
-
-// The font of the editor's two picture controls (their notice and label): 新宋体, 15 points.
-QFont pictureFont() {
-    QFont f;
-    f.setFamilies({QStringLiteral("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("宋体"),
-                   QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPointSizeF(15);
-    return f;
-}
 
 }  // namespace
 
@@ -279,17 +258,215 @@ void FrmTianJia::showEvent(QShowEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Controls
+// Controls: the window's tables, then the builder that reads them.
+
+namespace {
+
+using WindowServices::ControlRow;
+using WindowServices::TwipsRect;
+
+// The header: owner, level, dates, number and paper, shown and never typed; each box lies right
+// of its caption, this wide.
+struct HeaderRow {
+    int box;  // txtFields(n)
+    ControlRow caption;
+    int width;
+};
+constexpr HeaderRow kHeaders[] = {
+    {kOwner, {"lblLabels(0)", "用户号", nullptr, {120, 150, 660, 300}, {9}}, 1320},
+    {kFace, {"lblLabels(1)", "表情号", nullptr, {2160, 150, 660, 300}, {9}}, 600},
+    {kLevel, {"lblLabels(2)", "信誉度", nullptr, {3480, 150, 660, 300}, {9}}, 420},
+    {kPublished, {"lblLabels(3)", "发表日期", nullptr, {4620, 150, 840, 300}, {9}}, 1440},
+    {kModified, {"lblLabels(4)", "修改日期", nullptr, {6960, 150, 840, 300}, {9}}, 1440},
+    {kId, {"lblLabels(5)", "发表号", nullptr, {9300, 150, 660, 300}, {9}}, 2880},
+    {kPaper, {"lblLabels(12)", "试卷号", nullptr, {12900, 150, 660, 300}, {9}}, 2280},
+};
+constexpr const char* kHeaderTip = "自动生成，请勿修改";
+
+// The right-hand column, below the formatting panel (Frame8, 720 to 4875 twips), in rows 300
+// twips apart: a caption, a box 780 twips to its right and a picker right of the box.
+constexpr int kColumnLeft = 15420, kBoxLeft = 16200, kBoxWidth = 1710, kPickerLeft = 17910, kPickerWidth = 480,
+              kRowStep = 300;
+constexpr TwipsRect boxBeside(const ControlRow& caption) {
+    return {kBoxLeft, caption.place.top - 30, kBoxWidth, kRowStep};
+}
+constexpr TwipsRect pickerBeside(const ControlRow& caption) {
+    return {kPickerLeft, caption.place.top - 30, kPickerWidth, kRowStep};
+}
+
+// The classification, picker k = 1 to 5: the name shown in a locked box (TextDrop<k>), picked
+// from the list beside it (ComboDrop(<k>)); the code in a hidden box, txtFields(6 + k).
+constexpr ControlRow kListCaptions[] = {
+    {"lblLabels(7)", "位置：", nullptr, {kColumnLeft, 4965, 780, 300}},
+    {"lblLabels(8)", "阶段：", nullptr, {kColumnLeft, 5265, 780, 300}},
+    {"lblLabels(9)", "类别：", nullptr, {kColumnLeft, 5565, 780, 300}},
+    {"lblLabels(10)", "题型：", nullptr, {kColumnLeft, 5865, 780, 300}},
+    {"lblLabels(11)", "难度：", nullptr, {kColumnLeft, 6165, 780, 300}},
+};
+constexpr const char* kListTip = "请点击下拉列表，输入相关数据";
+
+// The counters, shown only, in the navigation bar right of its buttons, in two rows; each box
+// right of its caption.
+struct CounterRow {
+    int box;
+    ControlRow caption;
+};
+constexpr CounterRow kCounters[] = {
+    {kEdits, {"Label修改数", "修改数", nullptr, {13980, 9495, 690, 270}, {9}}},
+    {kAnswers, {"Label答题数", "答题数", nullptr, {15480, 9495, 690, 270}, {9}}},
+    {kRightAnswers, {"Label答对数", "答对数", nullptr, {16980, 9495, 690, 270}, {9}}},
+    {kUploads, {"Label上传数", "上传数", nullptr, {13980, 9795, 690, 270}, {9}}},
+    {kDownloads, {"Label下载数", "下载数", nullptr, {15480, 9795, 690, 270}, {9}}},
+};
+constexpr const char* kCounterTip = "自动生成，用于统计管理。";
+
+// The hidden columns of the row: never shown, kept in the record. 问TXT has no box: the save
+// computes it from the texts (a box would lay out that long text on every question shown).
+struct HiddenBox {
+    int box;
+    int maxLength;  // 0: QLineEdit's own
+};
+constexpr HiddenBox kHiddenBoxes[] = {{kRelated, 255}, {kReporter, 20},  {kReport, 20},
+                                      {kReviewer, 0},  {kReviewDate, 0}, {kPricer, 0}};
+
+constexpr ControlRow kCheckPic = {"CheckPic", "不用图片", nullptr, {kColumnLeft, 7935, 2400, kRowStep}};
+constexpr int kPictureRowTop = 8235;
+
+// The navigation bar along the bottom, and what it holds (places inside it).
+constexpr ControlRow kNavigationBar = {"picButtons", nullptr, nullptr, {0, 9450, 18495, 660}};
+constexpr ControlRow kPositionBox = {"TextJiLu", nullptr, "当前位置", {1800, 120, 840, 420}};
+constexpr ControlRow kCountCaption = {"LabZong", "总：", nullptr, {2700, 180, 480, 330}};
+constexpr ControlRow kCount = {"LabJiLu", "0000", nullptr, {3120, 180, 840, 330}};
+
+}  // namespace
+
+// The rows that name the window's members and slots.
+struct FrmTianJia::Rows {
+    using Button = WindowServices::ButtonRow<FrmTianJia>;
+
+    // The values below the classification: order, key, seconds, score and price. The key's box is
+    // RtxtBox14; the seconds, score and price are picked from their lists (the price from level
+    // 8) into their read-only boxes. The order and the key are typed.
+    struct Value {
+        int box;  // txtFields(n), or -1 for the key
+        ControlRow caption;
+        const char* tip;
+        int maxLength;
+        QComboBox* FrmTianJia::*picker;
+        const char* pickerName;
+        QStringList (*items)();
+    };
+    static constexpr Value kValues[] = {
+        {kOrder,
+         {"Label排序", "排序：", nullptr, {kColumnLeft, 6465, 780, 300}, {9}},
+         "自动以10为间隔顺序号，可手工修改试题排序",
+         10,
+         nullptr,
+         nullptr,
+         nullptr},
+        {-1,
+         {"lblLabels(21)", "正确答案", nullptr, {kColumnLeft, 6765, 780, 270}, {9}},
+         "正确答案：请优先使用大写字母。",
+         20,
+         &FrmTianJia::m_comboDaAn,
+         "ComboDaAn",
+         nullptr},
+        {kSeconds,
+         {"Label答题秒数", "答题秒数", nullptr, {kColumnLeft, 7065, 780, 300}, {9}},
+         "整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。",
+         3,
+         &FrmTianJia::m_comboSeconds,
+         "Combo答题秒数",
+         &KvoTiXing::SecondsList},
+        {kScore,
+         {"Label得分数", "得分数", nullptr, {kColumnLeft, 7365, 780, 300}, {9}},
+         "该题的考试得分数",
+         0,
+         &FrmTianJia::m_comboScore,
+         "Combo得分数",
+         &KvoTiXing::ScoreList},
+        {kCoins,
+         {"Label虚拟金", "虚拟金", nullptr, {kColumnLeft, 7665, 780, 300}, {9}},
+         nullptr,
+         0,
+         &FrmTianJia::m_comboPrice,
+         "Combo虚拟金",
+         &KvoTiXing::PriceList},
+    };
+
+    // The explanation's doors under the picture frame, and the paper editor's beside the paper
+    // number in the header row.
+    static constexpr Button kDoors[] = {
+        {&FrmTianJia::m_commXianShi,
+         {"CommXianShi", "编 辑 解 答", nullptr, {kColumnLeft, kPictureRowTop + 840, 1230, 345}},
+         &FrmTianJia::toggleExplanation},
+        {&FrmTianJia::m_butShowAnswer,
+         {"dcBut显示解答",
+          "显 示 解 答 信 息",
+          "当有解答信息时，出现此按钮，提示查看解答。",
+          {kColumnLeft + 1260, kPictureRowTop + 840, 1800, 345},
+          {9}},
+         &FrmTianJia::showExplanation},
+        {&FrmTianJia::m_comManSetup,
+         {"ComManSetup", "管理试卷", "设置试卷号、行业类别等参数", {15960, 90, 2460, 390}},
+         &FrmTianJia::handOverToPaperEditor},
+    };
+
+    // The moves, in the navigation bar, each with its picture.
+    struct MoveButton {
+        Button button;
+        QStyle::StandardPixmap icon;
+    };
+    static constexpr MoveButton kMoves[] = {
+        {{&FrmTianJia::m_cmdFirst, {"cmdFirst", nullptr, "第一题", {120, 90, 780, 480}}, &FrmTianJia::cmdFirst_Click},
+         QStyle::SP_MediaSkipBackward},
+        {{&FrmTianJia::m_cmdPrevious,
+          {"cmdPrevious", nullptr, "上一题 PageUp", {960, 90, 780, 480}},
+          &FrmTianJia::cmdPrevious_Click},
+         QStyle::SP_MediaSeekBackward},
+        {{&FrmTianJia::m_cmdNext,
+          {"cmdNext", nullptr, "下一题 PageDown", {3960, 90, 780, 480}},
+          &FrmTianJia::cmdNext_Click},
+         QStyle::SP_MediaSeekForward},
+        {{&FrmTianJia::m_cmdLast, {"cmdLast", nullptr, "最末题", {4800, 90, 780, 480}}, &FrmTianJia::cmdLast_Click},
+         QStyle::SP_MediaSkipForward},
+    };
+
+    // The modes' buttons in the navigation bar; update and cancel lie over edit and delete while
+    // a question is edited.
+    static constexpr Button kModes[] = {
+        {&FrmTianJia::m_cmdAdd,
+         {"cmdAdd", "添加(&A)", "转入添加新记录状态", {6000, 90, 1380, 480}},
+         &FrmTianJia::cmdAdd_Click},
+        {&FrmTianJia::m_cmdEdit,
+         {"cmdEdit", "编辑(&E)", "转入修改状态", {7500, 90, 1380, 480}},
+         &FrmTianJia::cmdEdit_Click},
+        {&FrmTianJia::m_cmdUpdate,
+         {"cmdUpdate", "更新(&U)", "修改后，点此写入数据库。", {7500, 90, 1380, 480}},
+         &FrmTianJia::cmdUpdate_Click},
+        {&FrmTianJia::m_cmdCancel,
+         {"cmdCancel", "取消(&C)", "撤销修改", {9000, 90, 1380, 480}},
+         &FrmTianJia::cmdCancel_Click},
+        {&FrmTianJia::m_cmdDelete,
+         {"cmdDelete", "删除(&D)", "彻底删除数据，无法恢复", {9000, 90, 1380, 480}},
+         &FrmTianJia::cmdDelete_Click},
+        {&FrmTianJia::m_cmdRefresh,
+         {"cmdRefresh", "Go(&G)", "跳转到", {10500, 90, 1380, 480}},
+         &FrmTianJia::cmdRefresh_Click},
+        {&FrmTianJia::m_cmdClose,
+         {"cmdClose", "关 闭", "关闭此界面", {12600, 90, 1380, 480}},
+         &FrmTianJia::closeEditor},
+    };
+};
+
+QLabel* FrmTianJia::addCaption(QWidget* parent, const WindowServices::ControlRow& entry) {
+    // A caption that answers a click: it says when the question is not the user's (see eventFilter).
+    QLabel* l = WindowServices::AddControl<QLabel>(parent, entry);
+    l->installEventFilter(this);
+    return l;
+}
 
 void FrmTianJia::buildControls() {
-    using WindowServices::ControlRow;
-    // A caption that answers a click: it says when the question is not the user's, and a
-    // picture-format caption clears its picture (see eventFilter).
-    const auto captionLabel = [this](QWidget* parent, const ControlRow& entry) {
-        QLabel* l = WindowServices::AddControl<QLabel>(parent, entry);
-        l->installEventFilter(this);
-        return l;
-    };
     // The question, its choices, their letters and the question picture: the shared sheet.
     QuestionSheet::Options options;
     options.layout = QuestionSheet::LayoutKind::Editor;
@@ -301,7 +478,7 @@ void FrmTianJia::buildControls() {
     m_rich[0]->setMaxLength(500);
     for (int i = 1; i <= 5; ++i) m_rich[static_cast<std::size_t>(i)]->setMaxLength(100);
     m_pic1 = m_sheet->picture();
-    m_pic1->setLabelFont(pictureFont());
+    m_pic1->setLabelFont(ExplanationPanel::PictureFont());
     // The pictures are read on the window's connection.
     m_sheet->setPictureBytes(
         [this](const QuestionRecord& q, int slot) { return KvoModImage::ReadPicture(&m_db, q.发表号, slot); });
@@ -309,65 +486,29 @@ void FrmTianJia::buildControls() {
         if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled()) m_cmdNext->setFocus(Qt::OtherFocusReason);
     });
 
-    // The header: owner, level, dates, number and paper, shown and never typed; each box lies
-    // right of its caption, this wide.
-    struct Header {
-        int index;
-        ControlRow caption;
-        int width;
-    };
-    const Header headers[] = {
-        {kOwner, {"lblLabels(0)", "用户号", nullptr, {120, 150, 660, 300}, {9}}, 1320},
-        {kFace, {"lblLabels(1)", "表情号", nullptr, {2160, 150, 660, 300}, {9}}, 600},
-        {kLevel, {"lblLabels(2)", "信誉度", nullptr, {3480, 150, 660, 300}, {9}}, 420},
-        {kPublished, {"lblLabels(3)", "发表日期", nullptr, {4620, 150, 840, 300}, {9}}, 1440},
-        {kModified, {"lblLabels(4)", "修改日期", nullptr, {6960, 150, 840, 300}, {9}}, 1440},
-        {kId, {"lblLabels(5)", "发表号", nullptr, {9300, 150, 660, 300}, {9}}, 2880},
-        {kPaper, {"lblLabels(12)", "试卷号", nullptr, {12900, 150, 660, 300}, {9}}, 2280},
-    };
-    for (const Header& h : headers) {
-        m_lbl[h.index] = captionLabel(this, h.caption);
-        const WindowServices::TwipsRect& at = h.caption.place;
+    for (const HeaderRow& h : kHeaders) {
+        m_lbl[h.box] = addCaption(this, h.caption);
+        const TwipsRect& at = h.caption.place;
         auto* box = WindowServices::AddControl<QLineEdit>(
-            this, {nullptr, nullptr, "自动生成，请勿修改", {at.left + at.width, 120, h.width, 330}, {9}});
-        box->setObjectName(QStringLiteral("txtFields(%1)").arg(h.index));
+            this, {nullptr, nullptr, kHeaderTip, {at.left + at.width, 120, h.width, 330}, {9}});
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(h.box));
         box->setAlignment(Qt::AlignCenter);
         box->setReadOnly(true);
-        m_txt[h.index] = box;
+        if (h.box != kPaper) box->setEnabled(false);
+        m_txt[h.box] = box;
     }
-    m_txt[kId]->setEnabled(false);
     m_txt[kPaper]->setMaxLength(20);
-    for (int i : {kOwner, kFace, kLevel, kPublished, kModified}) m_txt[i]->setEnabled(false);
 
-    // The right-hand column, below the formatting panel (Frame8, 720 to 4875 twips), in rows 300
-    // twips apart: a caption, a box 780 twips to its right and a picker right of the box.
-    constexpr int boxLeft = 16200, boxWidth = 1710, comboLeft = 17910, comboWidth = 480, kRowStep = 300;
-    const auto boxAt = [](const ControlRow& caption) {
-        return WindowServices::TwipsRect{boxLeft, caption.place.top - 30, boxWidth, kRowStep};
-    };
-    const auto pickerAt = [](const ControlRow& caption) {
-        return WindowServices::TwipsRect{comboLeft, caption.place.top - 30, comboWidth, kRowStep};
-    };
-    // The classification: the name shown in a locked box, picked from the list beside it; the
-    // code goes into the shown record (and a hidden box).
-    const ControlRow listCaptions[] = {
-        {"lblLabels(7)", "位置：", nullptr, {15420, 4965, 780, 300}},
-        {"lblLabels(8)", "阶段：", nullptr, {15420, 5265, 780, 300}},
-        {"lblLabels(9)", "类别：", nullptr, {15420, 5565, 780, 300}},
-        {"lblLabels(10)", "题型：", nullptr, {15420, 5865, 780, 300}},
-        {"lblLabels(11)", "难度：", nullptr, {15420, 6165, 780, 300}},
-    };
     for (int k = 1; k <= 5; ++k) {
-        const ControlRow& caption = listCaptions[k - 1];
-        m_lbl[kFirstListCaption + k - 1] = captionLabel(this, caption);
-        auto* name = WindowServices::AddControl<QLineEdit>(
-            this, {nullptr, nullptr, "请点击下拉列表，输入相关数据", boxAt(caption)});
+        const ControlRow& caption = kListCaptions[k - 1];
+        m_lbl[kFirstListCaption + k - 1] = addCaption(this, caption);
+        auto* name = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, kListTip, boxBeside(caption)});
         name->setObjectName(QStringLiteral("TextDrop%1").arg(k));
         name->setReadOnly(true);
         // The column is narrow for the longer names (单选题(学习大图五选项)): they show whole, smaller.
         WindowServices::ShrinkTextToFit(name, 7.5);
         m_textDrop[static_cast<std::size_t>(k)] = name;
-        auto* picker = WindowServices::AddControl<QComboBox>(this, {nullptr, nullptr, nullptr, pickerAt(caption)});
+        auto* picker = WindowServices::AddControl<QComboBox>(this, {nullptr, nullptr, nullptr, pickerBeside(caption)});
         picker->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
         picker->view()->setMinimumWidth(TwipsToPixels(3000));
         connect(picker, &QComboBox::activated, this,
@@ -378,70 +519,10 @@ void FrmTianJia::buildControls() {
         code->hide();
         m_txt[kFirstCode + k - 1] = code;
     }
-    // The values: order, key, seconds, score and price. The key's box is RtxtBox14; the
-    // seconds, score and price are picked from their lists (the price from level 8), and their
-    // boxes write what they show into the shown record. The order and the key are typed: the
-    // save takes them.
-    struct ValueRow {
-        int box;  // txtFields(n), or -1 for the key
-        ControlRow caption;
-        const char* tip;
-        int maxLength;
-        QComboBox** picker;
-        const char* pickerName;
-        QStringList items;
-        void (*take)(QuestionRecord& q, const QString& text);
-    };
-    const ValueRow values[] = {
-        {kOrder,
-         {"Label排序", "排序：", nullptr, {15420, 6465, 780, 300}, {9}},
-         "自动以10为间隔顺序号，可手工修改试题排序",
-         10,
-         nullptr,
-         nullptr,
-         {},
-         nullptr},
-        {-1,
-         {"lblLabels(21)", "正确答案", nullptr, {15420, 6765, 780, 270}, {9}},
-         "正确答案：请优先使用大写字母。",
-         20,
-         &m_comboDaAn,
-         "ComboDaAn",
-         {},
-         nullptr},
-        {kSeconds,
-         {"Label答题秒数", "答题秒数", nullptr, {15420, 7065, 780, 300}, {9}},
-         "整数0-225，做本题应使用的秒数，一般可设置为 30 45 60 等。",
-         3,
-         &m_comboSeconds,
-         "Combo答题秒数",
-         KvoTiXing::SecondsList(),
-         [](QuestionRecord& q, const QString& text) {
-             // The save keeps the seconds in their range.
-             if (const auto seconds = typedWholeNumber(text))
-                 q.答题秒数 = static_cast<int>(std::clamp<long long>(*seconds, INT_MIN, INT_MAX));
-         }},
-        {kScore,
-         {"Label得分数", "得分数", nullptr, {15420, 7365, 780, 300}, {9}},
-         "该题的考试得分数",
-         0,
-         &m_comboScore,
-         "Combo得分数",
-         KvoTiXing::ScoreList(),
-         [](QuestionRecord& q, const QString& text) { q.得分数 = text.toDouble(); }},
-        {kCoins,
-         {"Label虚拟金", "虚拟金", nullptr, {15420, 7665, 780, 300}, {9}},
-         nullptr,
-         0,
-         &m_comboPrice,
-         "Combo虚拟金",
-         KvoTiXing::PriceList(),
-         [](QuestionRecord& q, const QString& text) { q.虚拟金 = text.toInt(); }},
-    };
-    for (const ValueRow& v : values) {
-        QLabel* caption =
-            v.box < 0 ? captionLabel(this, v.caption) : WindowServices::AddControl<QLabel>(this, v.caption);
-        QLineEdit* box = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, v.tip, boxAt(v.caption)});
+
+    for (const Rows::Value& v : Rows::kValues) {
+        QLabel* caption = v.box < 0 ? addCaption(this, v.caption) : WindowServices::AddControl<QLabel>(this, v.caption);
+        QLineEdit* box = WindowServices::AddControl<QLineEdit>(this, {nullptr, nullptr, v.tip, boxBeside(v.caption)});
         if (v.maxLength > 0) box->setMaxLength(v.maxLength);
         if (v.box < 0) {
             m_lbl[kKeyCaption] = caption;
@@ -453,15 +534,12 @@ void FrmTianJia::buildControls() {
             // Only the order is typed; the rest come from their lists.
             box->setReadOnly(v.box != kOrder);
         }
-        if (v.take)
-            connect(box, &QLineEdit::textChanged, this,
-                    [this, take = v.take](const QString& text) { take(m_record, text); });
         if (!v.picker) continue;
         QComboBox* picker =
-            WindowServices::AddControl<QComboBox>(this, {v.pickerName, nullptr, nullptr, pickerAt(v.caption)});
-        picker->addItems(v.items);
+            WindowServices::AddControl<QComboBox>(this, {v.pickerName, nullptr, nullptr, pickerBeside(v.caption)});
+        if (v.items) picker->addItems(v.items());
         picker->view()->setMinimumWidth(TwipsToPixels(1200));
-        *v.picker = picker;
+        this->*v.picker = picker;
         const bool pricing = v.box == kCoins;
         connect(picker, &QComboBox::activated, this, [box, picker, pricing](int index) {
             if (pricing && CurrentUser.信誉度 < 8) return;
@@ -469,207 +547,63 @@ void FrmTianJia::buildControls() {
         });
     }
 
-    constexpr int labelLeft = 15420, kPictureRowTop = 8235;
-    m_checkPic = WindowServices::AddControl<QCheckBox>(
-        this, {"CheckPic", "不用图片", nullptr, {labelLeft, 7935, 2400, kRowStep}});
+    m_checkPic = WindowServices::AddControl<QCheckBox>(this, kCheckPic);
     connect(m_checkPic, &QCheckBox::toggled, this, &FrmTianJia::checkPicChanged);
 
-    m_frameTu1 = WindowServices::AddControl<QGroupBox>(
-        this, {"FrameTu1", " 4 ", nullptr, {labelLeft - 60, kPictureRowTop + 15, 3060, 810}});
-    m_frameTu1->hide();
-    // The caption right of the frame's own.
-    m_lbl[kPictureFormatCaption] =
-        captionLabel(m_frameTu1, {"lblLabels(15)", "提问图的格式", nullptr, {450, 150, 1350, 270}, {9}});
-    m_txt[kPictureFormat] =
-        WindowServices::AddControl<QLineEdit>(m_frameTu1, {"txtFields(15)", nullptr, nullptr, {1800, 120, 1200, 300}});
-    m_comUpLoad1 = MakeButton(m_frameTu1, {"ComUpLoad1", "从 本 地 加 载 图 片", nullptr, {120, 450, 2820, 330}});
-    connect(m_comUpLoad1, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::QuestionPicture); });
+    m_picturePanel = new PicturePanel(KvoModImage::QuestionPicture, this);
+    m_picturePanel->hide();
 
-    // The counters, shown only, in the navigation bar right of its buttons, in two rows; each
-    // box right of its caption.
-    const struct {
-        int index;
-        ControlRow caption;
-    } counters[] = {
-        {kEdits, {"Label修改数", "修改数", nullptr, {13980, 9495, 690, 270}, {9}}},
-        {kAnswers, {"Label答题数", "答题数", nullptr, {15480, 9495, 690, 270}, {9}}},
-        {kRightAnswers, {"Label答对数", "答对数", nullptr, {16980, 9495, 690, 270}, {9}}},
-        {kUploads, {"Label上传数", "上传数", nullptr, {13980, 9795, 690, 270}, {9}}},
-        {kDownloads, {"Label下载数", "下载数", nullptr, {15480, 9795, 690, 270}, {9}}},
-    };
-    for (const auto& c : counters) {
+    for (const CounterRow& c : kCounters) {
         WindowServices::AddControl<QLabel>(this, c.caption);
-        const WindowServices::TwipsRect& at = c.caption.place;
+        const TwipsRect& at = c.caption.place;
         auto* box = WindowServices::AddControl<QLineEdit>(
-            this, {nullptr, nullptr, "自动生成，用于统计管理。", {at.left + 690, at.top - 15, 780, 285}, {9}});
-        box->setObjectName(QStringLiteral("txtFields(%1)").arg(c.index));
+            this, {nullptr, nullptr, kCounterTip, {at.left + 690, at.top - 15, 780, 285}, {9}});
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(c.box));
         box->setEnabled(false);
-        m_txt[c.index] = box;
+        m_txt[c.box] = box;
     }
 
-    // The hidden columns of the row. 问TXT has no box: it travels in the record and the save
-    // computes it from the texts (a box would lay out that long text on every question shown).
-    for (int i : {kRelated, kReporter, kReport, kReviewer, kReviewDate, kPricer}) {
+    for (const HiddenBox& h : kHiddenBoxes) {
         auto* box = new QLineEdit(this);
-        box->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
+        box->setObjectName(QStringLiteral("txtFields(%1)").arg(h.box));
         box->hide();
-        m_txt[i] = box;
-    }
-    m_txt[kRelated]->setMaxLength(255);
-    m_txt[kReporter]->setMaxLength(20);
-    m_txt[kReport]->setMaxLength(20);
-
-    // The explanation's doors under the picture frame, and the paper editor's beside the
-    // paper number in the header row.
-    struct Command {
-        QPushButton** button;
-        QWidget* parent;
-        ControlRow entry;
-        void (FrmTianJia::*slot)();
-    };
-    const Command commands[] = {
-        {&m_commXianShi,
-         this,
-         {"CommXianShi", "编 辑 解 答", nullptr, {labelLeft, kPictureRowTop + 840, 1230, 345}},
-         &FrmTianJia::toggleExplanation},
-        {&m_butShowAnswer,
-         this,
-         {"dcBut显示解答",
-          "显 示 解 答 信 息",
-          "当有解答信息时，出现此按钮，提示查看解答。",
-          {labelLeft + 1260, kPictureRowTop + 840, 1800, 345},
-          {9}},
-         &FrmTianJia::showExplanation},
-        {&m_comManSetup,
-         this,
-         {"ComManSetup", "管理试卷", "设置试卷号、行业类别等参数", {15960, 90, 2460, 390}},
-         &FrmTianJia::handOverToPaperEditor},
-    };
-    for (const Command& c : commands) {
-        *c.button = MakeButton(c.parent, c.entry);
-        connect(*c.button, &QPushButton::clicked, this, c.slot);
+        if (h.maxLength > 0) box->setMaxLength(h.maxLength);
+        m_txt[h.box] = box;
     }
 
-    // The explanation panel; it ends above the navigation bar so that saving stays in reach.
-    m_frameDaAn = WindowServices::AddControl<QGroupBox>(this, {"FrameDaAn"});
-    m_frameDaAn->setAutoFillBackground(true);
-    {
-        QPalette pal = m_frameDaAn->palette();
-        pal.setColor(QPalette::Window, QColor(255, 252, 232));
-        m_frameDaAn->setPalette(pal);
+    WindowServices::AddButtons(this, this, Rows::kDoors);
+
+    m_explanation = new ExplanationPanel(this);
+    m_pic2 = m_explanation->picture();
+    m_rich[6] = m_explanation->textBox();
+
+    // The pictures' panels: loading, and clearing by a click on the format.
+    for (PicturePanel* panel : {m_picturePanel, m_explanation->picturePanel()}) {
+        const int slot = panel->slot();
+        connect(panel, &PicturePanel::loadClicked, this, [this, slot] { LoadPicture(slot); });
+        connect(panel, &PicturePanel::formatClicked, this, [this, slot] {
+            if (refuseOthersQuestion()) return;
+            ClearPicture(slot);
+        });
     }
-    m_frameDaAn->hide();
-    m_lbl[kExplanationTitle] = captionLabel(
-        m_frameDaAn, {"lblLabels(14)", " 设置答案的解释性图片及文字 ", nullptr, {240, 240, 5000, 400}, {12, true}});
-    m_lbl[kAnswerPictureCaption] =
-        captionLabel(m_frameDaAn, {"lblLabels(23)", "解 答 图", nullptr, {6720, 840, 1200, 300}});
-    m_pic2 = new KvoPicGif(m_frameDaAn);
-    m_pic2->setObjectName(QStringLiteral("KvoPicGif2"));
-    m_pic2->setLabelFont(pictureFont());
+    connect(m_explanation, &ExplanationPanel::captionClicked, this, [this] { refuseOthersQuestion(); });
+    connect(m_explanation, &ExplanationPanel::hideClicked, this, &FrmTianJia::hideExplanation);
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmTianJia::placeAnswerPicture);
-    m_frameTu2 =
-        WindowServices::AddControl<QGroupBox>(m_frameDaAn, {"FrameTu2", nullptr, nullptr, {120, 840, 2160, 1800}});
-    m_lbl[kAnswerPictureFormatCaption] =
-        captionLabel(m_frameTu2, {"lblLabels(22)", "解答图格式", nullptr, {120, 180, 1920, 300}});
-    m_txt[kAnswerPictureFormat] =
-        WindowServices::AddControl<QLineEdit>(m_frameTu2, {"txtFields(19)", nullptr, nullptr, {120, 540, 1920, 330}});
-    m_comUpLoad2 = MakeButton(m_frameTu2, {"ComUpLoad2", "从 本 地 加 载 图 片", nullptr, {120, 1080, 1920, 600}});
-    connect(m_comUpLoad2, &QPushButton::clicked, this, [this] { LoadPicture(KvoModImage::AnswerPicture); });
-    m_rich[6] = WindowServices::AddControl<RichTextBox>(m_frameDaAn,
-                                                        {"RichTextBox7", nullptr, nullptr, {240, 4140, 9765, 3840}});
-    m_rich[6]->setMaxLength(500);
-    m_rich[6]->setLocked(true);
-    m_commYinCang = MakeButton(m_frameDaAn, {"CommYinCang", "隐 藏 解 答 控 件", nullptr, {3600, 8100, 3000, 480}});
-    connect(m_commYinCang, &QPushButton::clicked, this, &FrmTianJia::hideExplanation);
 
-    // The picture-format boxes: read-only, a click asks to clear the picture.
-    for (int i : {kPictureFormat, kAnswerPictureFormat}) {
-        QLineEdit* box = m_txt[i];
-        box->setReadOnly(true);
-        box->setMaxLength(24);
-        box->setToolTip(QStringLiteral("自动生成的文件名，点击此处可清空图片。"));
-        box->installEventFilter(this);
-    }
-    const QString loadTip =
-        QStringLiteral("能上传 .gif .jpg Flash等图片格式，文件不能大于500K，长宽比最好为4:3，横向应在800像素以上。");
-    m_comUpLoad1->setToolTip(loadTip);
-    m_comUpLoad2->setToolTip(loadTip);
-
-    // The navigation bar along the bottom.
-    m_picButtons = new QWidget(this);
-    m_picButtons->setObjectName(QStringLiteral("picButtons"));
-    WindowServices::Place(m_picButtons, 0, 9450, 18495, 660);
+    m_picButtons = WindowServices::AddControl<QWidget>(this, kNavigationBar);
     m_picButtons->installEventFilter(this);
-    struct Nav {
-        QPushButton** button;
-        ControlRow entry;
-        QStyle::StandardPixmap icon;
-        void (FrmTianJia::*slot)();
-    };
-    const Nav navs[] = {
-        {&m_cmdFirst,
-         {"cmdFirst", nullptr, "第一题", {120, 90, 780, 480}},
-         QStyle::SP_MediaSkipBackward,
-         &FrmTianJia::cmdFirst_Click},
-        {&m_cmdPrevious,
-         {"cmdPrevious", nullptr, "上一题 PageUp", {960, 90, 780, 480}},
-         QStyle::SP_MediaSeekBackward,
-         &FrmTianJia::cmdPrevious_Click},
-        {&m_cmdNext,
-         {"cmdNext", nullptr, "下一题 PageDown", {3960, 90, 780, 480}},
-         QStyle::SP_MediaSeekForward,
-         &FrmTianJia::cmdNext_Click},
-        {&m_cmdLast,
-         {"cmdLast", nullptr, "最末题", {4800, 90, 780, 480}},
-         QStyle::SP_MediaSkipForward,
-         &FrmTianJia::cmdLast_Click},
-    };
-    for (const Nav& n : navs) {
-        *n.button = MakeButton(m_picButtons, n.entry);
-        (*n.button)->setIcon(style()->standardIcon(n.icon));
-        connect(*n.button, &QPushButton::clicked, this, n.slot);
+    for (const Rows::MoveButton& m : Rows::kMoves) {
+        QPushButton* b = WindowServices::MakeButton(m_picButtons, m.button.entry);
+        this->*m.button.member = b;
+        b->setIcon(style()->standardIcon(m.icon));
+        connect(b, &QPushButton::clicked, this, m.button.onClick);
     }
-    m_textJiLu =
-        WindowServices::AddControl<QLineEdit>(m_picButtons, {"TextJiLu", nullptr, "当前位置", {1800, 120, 840, 420}});
+    m_textJiLu = WindowServices::AddControl<QLineEdit>(m_picButtons, kPositionBox);
     m_textJiLu->setAlignment(Qt::AlignCenter);
     m_textJiLu->setMaxLength(20);
-    WindowServices::AddControl<QLabel>(m_picButtons, {"LabZong", "总：", nullptr, {2700, 180, 480, 330}});
-    m_labJiLu = WindowServices::AddControl<QLabel>(m_picButtons, {"LabJiLu", "0000", nullptr, {3120, 180, 840, 330}});
-    // The modes' buttons; update and cancel lie over edit and delete while a question is edited.
-    const Command modes[] = {
-        {&m_cmdAdd,
-         m_picButtons,
-         {"cmdAdd", "添加(&A)", "转入添加新记录状态", {6000, 90, 1380, 480}},
-         &FrmTianJia::cmdAdd_Click},
-        {&m_cmdEdit,
-         m_picButtons,
-         {"cmdEdit", "编辑(&E)", "转入修改状态", {7500, 90, 1380, 480}},
-         &FrmTianJia::cmdEdit_Click},
-        {&m_cmdUpdate,
-         m_picButtons,
-         {"cmdUpdate", "更新(&U)", "修改后，点此写入数据库。", {7500, 90, 1380, 480}},
-         &FrmTianJia::cmdUpdate_Click},
-        {&m_cmdCancel,
-         m_picButtons,
-         {"cmdCancel", "取消(&C)", "撤销修改", {9000, 90, 1380, 480}},
-         &FrmTianJia::cmdCancel_Click},
-        {&m_cmdDelete,
-         m_picButtons,
-         {"cmdDelete", "删除(&D)", "彻底删除数据，无法恢复", {9000, 90, 1380, 480}},
-         &FrmTianJia::cmdDelete_Click},
-        {&m_cmdRefresh,
-         m_picButtons,
-         {"cmdRefresh", "Go(&G)", "跳转到", {10500, 90, 1380, 480}},
-         &FrmTianJia::cmdRefresh_Click},
-        {&m_cmdClose,
-         m_picButtons,
-         {"cmdClose", "关 闭", "关闭此界面", {12600, 90, 1380, 480}},
-         &FrmTianJia::closeEditor},
-    };
-    for (const Command& c : modes) {
-        *c.button = MakeButton(c.parent, c.entry);
-        connect(*c.button, &QPushButton::clicked, this, c.slot);
-    }
+    WindowServices::AddControl<QLabel>(m_picButtons, kCountCaption);
+    m_labJiLu = WindowServices::AddControl<QLabel>(m_picButtons, kCount);
+    WindowServices::AddButtons(this, m_picButtons, Rows::kModes);
     m_cmdUpdate->hide();
     m_cmdCancel->hide();
 
@@ -694,8 +628,8 @@ void FrmTianJia::SetQuestionEditorButtons(bool isBrowsing) {
     m_cmdCancel->setVisible(!isBrowsing);
     for (QPushButton* b : {m_cmdFirst, m_cmdPrevious, m_cmdNext, m_cmdLast}) b->setEnabled(isBrowsing);
     const bool level = CurrentUser.信誉度 >= 1;
-    m_comUpLoad1->setEnabled(isBrowsing && level);
-    m_comUpLoad2->setEnabled(isBrowsing && level);
+    m_picturePanel->loadButton()->setEnabled(isBrowsing && level);
+    m_explanation->picturePanel()->loadButton()->setEnabled(isBrowsing && level);
     // With no question shown there is nothing to edit or delete.
     m_cmdEdit->setEnabled(m_rs.count() > 0);
     m_cmdDelete->setEnabled(m_rs.count() > 0);
@@ -725,7 +659,15 @@ int FrmTianJia::Position() const {
     return p >= 0 && p < m_rs.count() ? p + 1 : 0;
 }
 
-int FrmTianJia::shownType() const { return m_record.type(); }
+int FrmTianJia::shownType() const { return KvoJiaMiStr::LeadingWholeNumber(codeBox(4)->text()); }
+
+QLineEdit* FrmTianJia::codeBox(int k) const { return m_txt.at(kFirstCode + k - 1); }
+
+bool FrmTianJia::refuseOthersQuestion() {
+    if (KvoLocal::CanEditRecord(db::Value(m_record.用户号))) return false;
+    Prompts::message(kNotYours, kNotYoursTitle);
+    return true;
+}
 
 void FrmTianJia::updateCount() { m_labJiLu->setText(QString::number(m_rs.count())); }
 
@@ -734,10 +676,7 @@ void FrmTianJia::showPosition() {
 }
 
 void FrmTianJia::cmdEdit_Click() {
-    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
-        Prompts::message(kNotYours, kNotYoursTitle);
-        return;
-    }
+    if (refuseOthersQuestion()) return;
     m_isEditing = true;
     SetQuestionEditorButtons(false);
     m_rich[0]->setFocus(Qt::OtherFocusReason);
@@ -824,10 +763,8 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
         {kOrder, QString::number(q.排序)},
         {kPaper, q.试卷号},
         {kRelated, q.近关联},
-        {kPictureFormat, q.图片},
         {kUploads, QString::number(q.上传数)},
         {kDownloads, QString::number(q.下载数)},
-        {kAnswerPictureFormat, q.图片2},
         {kSeconds, QString::number(q.答题秒数)},
         {kEdits, QString::number(q.修改数)},
         {kAnswers, QString::number(q.答题数)},
@@ -840,39 +777,44 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
         {kCoins, QString::number(q.虚拟金)},
         {kPricer, q.评金员},
     };
-    // The seconds, score and price boxes write what they show into the record: they are set
-    // every time, so that the record holds what its text reads back as.
-    for (const auto& [box, text] : fields) {
-        if (box == kSeconds || box == kScore || box == kCoins)
-            m_txt[box]->setText(text);
-        else
-            showText(m_txt[box], text);
-    }
-    QuestionRecord shown = q;
-    for (int k = 1; k <= 5; ++k) showText(m_txt[kFirstCode + k - 1], codeOf(shown, k).trimmed());
-    showText(m_answer, q.答案.trimmed());
+    for (const auto& [box, text] : fields) WindowServices::ShowText(m_txt[box], text);
+    m_picturePanel->showFormat(q.图片);
+    for (int k = 1; k <= 5; ++k) WindowServices::ShowText(codeBox(k), codeOf(q, k).trimmed());
+    WindowServices::ShowText(m_answer, q.答案.trimmed());
     m_sheet->setTexts(q);
-    m_rich[6]->setTextRTF(q.解答);
+    m_explanation->showRecord(q);
 }
 
-void FrmTianJia::takeTypedTexts() {
-    // The shown record carries what the window only shows (owner, dates, number, paper, counters,
-    // picture formats), the codes the pickers set and the values the lists set; the texts and the
-    // key are taken from what the user typed.
-    for (int k = 1; k <= 5; ++k) codeOf(m_record, k) = codeOf(m_record, k).trimmed();
+QuestionRecord FrmTianJia::readRecord() const {
+    // What the window only shows (owner, dates, number, paper, counters, picture formats) comes
+    // from the record it showed; every value the user can change comes from its control.
+    QuestionRecord q = m_record;
+    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeBox(k)->text().trimmed();
+    if (const auto order = typedWholeNumber(m_txt.at(kOrder)->text()))
+        q.排序 = static_cast<int>(std::clamp<long long>(*order, 0, 999999));
+    if (const auto seconds = typedWholeNumber(m_txt.at(kSeconds)->text()))
+        q.答题秒数 = static_cast<int>(std::clamp<long long>(*seconds, INT_MIN, INT_MAX));
+    q.得分数 = m_txt.at(kScore)->text().toDouble();
+    q.虚拟金 = m_txt.at(kCoins)->text().toInt();
+    q.答案 = m_answer->text().trimmed();
     // A box without any text is stored empty, not as a document with nothing in it.
     auto rtfOf = [](const RichTextBox* box) { return box->Text().isEmpty() ? QString() : box->TextRTF(); };
-    m_record.问题 = rtfOf(m_rich[0]);
-    for (int i = 0; i < 5; ++i) m_record.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
-    m_record.解答 = rtfOf(m_rich[6]);
-    m_record.答案 = m_answer->text().trimmed();
+    q.问题 = rtfOf(m_rich[0]);
+    for (int i = 0; i < 5; ++i) q.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
+    m_explanation->writeRecord(q);
+    // The plain text of all texts, without blanks and line breaks, at most 250 characters.
+    QString plain;
+    for (const RichTextBox* box : m_rich) plain += box->Text();
+    plain.remove(QChar(0x3000)).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    q.问TXT = plain.left(250);
+    return q;
 }
 
 void FrmTianJia::ShowQuestionRecord() {
     // 1. The explanation panel goes first. The boxes and letters are shown or hidden by the
     // layout of step 3, which sets each of them: hiding them here would only make the window
     // paint the unchanged ones again.
-    m_frameDaAn->hide();
+    m_explanation->hide();
 
     // 2. The row, read without its picture bytes.
     int type = 0;
@@ -931,10 +873,9 @@ void FrmTianJia::ShowQuestionRecord() {
     // locks at the end, the paper editor's door from its availability too: each control is set
     // once, so that none is enabled and disabled again (and painted twice) on every move.
     const bool level = CurrentUser.信誉度 >= 1;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_lbl[kPictureFormatCaption], m_lbl[kAnswerPictureFormatCaption],
-                                         m_txt[kPictureFormat], m_txt[kAnswerPictureFormat], m_txt[kOrder]})
-        w->setEnabled(level);
+    m_picturePanel->setFormatEnabled(level);
+    m_explanation->picturePanel()->setFormatEnabled(level);
+    m_txt[kOrder]->setEnabled(level);
     for (RichTextBox* box : m_rich) box->setEnabled(level);
     m_comboScore->setVisible(level);
     m_comboSeconds->setVisible(level);
@@ -1045,10 +986,11 @@ bool FrmTianJia::SetNextQuestionDefaults(const QString& id) {
     for (int i = 1; i <= 4; ++i) keptChoices << m_rich[static_cast<std::size_t>(i)]->Text();
     const int order = KvoJiaMiStr::LeadingWholeNumber(m_textJiLu->text());
 
+    const QuestionRecord shown = readRecord();
     QuestionRecord q = newQuestion(id, 10 * order);
-    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeOf(m_record, k).trimmed();
-    q.答题秒数 = m_record.答题秒数;
-    q.得分数 = m_record.得分数;
+    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeOf(shown, k);
+    q.答题秒数 = shown.答题秒数;
+    q.得分数 = shown.得分数;
     showNewQuestion(q);
     for (int i = 1; i <= 4; ++i) m_rich[static_cast<std::size_t>(i)]->setText(keptChoices[i - 1]);
     return true;
@@ -1065,10 +1007,7 @@ void FrmTianJia::cmdUpdate_Click() {
             QStringLiteral("设置【当前试卷】"));
         return;
     }
-    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
-        Prompts::message(kNotYours, kNotYoursTitle);
-        return;
-    }
+    if (refuseOthersQuestion()) return;
     if (KvoTextRTF::IsEmptyText(m_rich[0]->Text())) {
         Prompts::message(QStringLiteral("必须输入问题的相关内容！"));
         return;
@@ -1078,32 +1017,22 @@ void FrmTianJia::cmdUpdate_Click() {
         if (KvoTextRTF::IsEmptyText(m_rich[i]->Text())) m_rich[i]->setText(QString());
     m_txt[kId]->setEnabled(false);
 
-    // 7-8. The order as typed (its box is the one the user types in) and the seconds, within
-    // their ranges.
-    const std::optional<long long> order = typedWholeNumber(m_txt.at(kOrder)->text());
-    if (!order) {
+    // 7. The order is typed: it must be a number.
+    if (!typedWholeNumber(m_txt.at(kOrder)->text())) {
         Prompts::message(QStringLiteral("类型不匹配：排序必须是数字。"));
         return;
     }
-    m_record.排序 = static_cast<int>(std::clamp<long long>(*order, 0, 999999));
-    m_record.答题秒数 = std::clamp(m_record.答题秒数, 5, 210);
-    m_txt[kOrder]->setText(QString::number(m_record.排序));
-    m_txt[kSeconds]->setText(QString::number(m_record.答题秒数));
-
-    // 9. The plain text of all texts, without blanks and line breaks, at most 250 characters.
-    QString plain;
-    for (RichTextBox* box : m_rich) plain += box->Text();
-    plain.remove(QChar(0x3000)).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-
     // 10. The key in the form its type stores.
     m_answer->setText(KvoTiXing::SavedKey(shownType(), m_answer->text()));
 
-    // 12-13.
-    m_record.修改日期 = Clock::today();
-    m_txt[kModified]->setText(dateText(m_record.修改日期));
-    takeTypedTexts();
-    QuestionRecord q = m_record;
-    q.问TXT = plain.left(250);
+    // 8-9, 12-13. The question as the controls give it (the order within its range, the plain
+    // text), the seconds within theirs and today's date; the boxes show what is stored.
+    QuestionRecord q = readRecord();
+    q.答题秒数 = std::clamp(q.答题秒数, 5, 210);
+    q.修改日期 = Clock::today();
+    m_txt[kOrder]->setText(QString::number(q.排序));
+    m_txt[kSeconds]->setText(QString::number(q.答题秒数));
+    m_txt[kModified]->setText(dateText(q.修改日期));
     QString error;
     const bool saved = m_isAdding ? KvoQuestionStore::Insert(m_db, q, &error) : KvoQuestionStore::Save(m_db, q, &error);
     if (!saved) {
@@ -1144,10 +1073,7 @@ void FrmTianJia::reopenOn(const QString& id) {
 }
 
 void FrmTianJia::cmdDelete_Click() {
-    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
-        Prompts::message(kNotYours, kNotYoursTitle);
-        return;
-    }
+    if (refuseOthersQuestion()) return;
     const bool sure =
         Prompts::askYesNo(QStringLiteral("真的要删除这道试题吗？---删除后将无法恢复！"),
                           QStringLiteral("请谨慎操作")) &&
@@ -1187,9 +1113,9 @@ void FrmTianJia::FillQuestionClassLists() {
 void FrmTianJia::ShowQuestionClassNames() {
     for (int k = 1; k <= 5; ++k) {
         const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
-        const int index = KvoLieBiao5ID::IndexOfListCode(list, codeOf(m_record, k).trimmed());
+        const int index = KvoLieBiao5ID::IndexOfListCode(list, codeBox(k)->text().trimmed());
         QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
-        showText(name, index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString(), true);
+        WindowServices::ShowText(name, index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString(), true);
     }
 }
 
@@ -1198,9 +1124,8 @@ void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
     m_textDrop[static_cast<std::size_t>(k)]->setText(name);
     m_textDrop[static_cast<std::size_t>(k)]->setCursorPosition(0);
     const int index = KvoLieBiao5ID::IndexOfListName(list, name);
-    // The draft record takes the code; the hidden box shows it.
-    codeOf(m_record, k) = index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString();
-    m_txt[kFirstCode + k - 1]->setText(codeOf(m_record, k));
+    // The code goes into its box, from which the save reads it.
+    codeBox(k)->setText(index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString());
     if (k == 4) {
         m_typeChanged = true;
         ApplyQuestionTypeRules();
@@ -1211,7 +1136,7 @@ void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
 void FrmTianJia::ApplyQuestionTypeRules(std::optional<std::pair<int, bool>> laidOut) {
     // 1-3. The picture flag, the frame of the picture load, the layout.
     const bool flag = m_record.图片 > QStringLiteral("  ") || m_checkPic->isChecked();
-    m_frameTu1->setVisible(flag);
+    m_picturePanel->setVisible(flag);
     const int type = shownType();
     if (laidOut != std::pair{type, flag}) ApplyQuestionEditorLayout(type, flag);
     // 4.
@@ -1278,18 +1203,7 @@ void FrmTianJia::ApplyQuestionEditorLayout(int type, bool hasPicture) {
     m_pic1->setPvnWidth9(1020);
     m_pic1->setPvnHeight9(690);
     // 5-6. The explanation panel and its picture.
-    WindowServices::Place(m_frameDaAn, 4860, 600, 10245, 8850);
-    m_frameDaAn->hide();
-    KvoSetWeiZhi::PicturePlacement answer;
-    answer.Top = 840;
-    answer.Left = 2400;
-    answer.Width = 4200;
-    answer.Height = 3150;
-    answer.Visible = true;
-    answer.LargeWidth = 684 * KvoSetWeiZhi::TwipsPerPixel;
-    answer.LargeHeight = 513 * KvoSetWeiZhi::TwipsPerPixel;
-    QuestionSheet::PlacePicture(m_pic2, answer);
-    m_rich[6]->show();
+    m_explanation->layOut();
 }
 
 void FrmTianJia::checkPicChanged() {
@@ -1308,10 +1222,7 @@ void FrmTianJia::LoadPicture(int slot) {
         Prompts::message(QStringLiteral("试题的发表ID号不能为空！请修改ID号！"));
         return;
     }
-    if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
-        Prompts::message(kNotYours, kNotYoursTitle);
-        return;
-    }
+    if (refuseOthersQuestion()) return;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
@@ -1351,8 +1262,9 @@ void FrmTianJia::LoadPicture(int slot) {
         Prompts::message(error.isEmpty() ? refused : refused + kCrLf2 + error);
         return;
     }
+    // The picture is stored already: the record and its panel follow the store.
     (answer ? m_record.图片2 : m_record.图片) = format;
-    m_txt[answer ? kAnswerPictureFormat : kPictureFormat]->setText(format);
+    pictureFrame(slot)->showFormat(format);
     KvoPicGif* pic = answer ? m_pic2 : m_pic1;
     const QString file = m_sheet->pictureFile(m_record, slot);
     pic->PvnBegin();
@@ -1371,18 +1283,18 @@ void FrmTianJia::ClearPicture(int slot) {
         Prompts::message(error);
         return;
     }
-    m_txt[answer ? kAnswerPictureFormat : kPictureFormat]->clear();
     (answer ? m_record.图片2 : m_record.图片).clear();
+    pictureFrame(slot)->showFormat(QString());
     KvoPicGif* pic = answer ? m_pic2 : m_pic1;
     pic->hide();
 }
 
+PicturePanel* FrmTianJia::pictureFrame(int slot) const {
+    return slot == KvoModImage::AnswerPicture ? m_explanation->picturePanel() : m_picturePanel;
+}
+
 void FrmTianJia::placeAnswerPicture() {
-    m_pic2->raise();
-    if (m_pic2->Gfd() < KvoPicGif::ZoomLarge)
-        m_pic2->move(TwipsToPixels(2400), TwipsToPixels(840));
-    else
-        m_pic2->move(0, TwipsToPixels(600));
+    m_explanation->placePicture();
     if (!m_cmdNext->isHidden() && m_cmdNext->isEnabled()) m_cmdNext->setFocus(Qt::OtherFocusReason);
 }
 
@@ -1391,13 +1303,11 @@ void FrmTianJia::placeAnswerPicture() {
 
 void FrmTianJia::toggleExplanation() {
     m_pic1->PvnBegin();
-    if (!m_frameDaAn->isHidden()) {
-        m_frameDaAn->hide();
-        m_frameDaAn->lower();
+    if (!m_explanation->isHidden()) {
+        m_explanation->conceal();
         m_commXianShi->setText(QStringLiteral("重 现 解 答"));
     } else {
-        m_frameDaAn->show();
-        m_frameDaAn->raise();
+        m_explanation->reveal();
         m_commXianShi->setText(QStringLiteral("隐 藏 解 答"));
     }
 }
@@ -1405,13 +1315,11 @@ void FrmTianJia::toggleExplanation() {
 void FrmTianJia::showExplanation() {
     m_pic1->PvnBegin();
     m_commXianShi->setText(QStringLiteral("隐 藏 解 答"));
-    m_frameDaAn->show();
-    m_frameDaAn->raise();
+    m_explanation->reveal();
 }
 
 void FrmTianJia::hideExplanation() {
-    m_frameDaAn->hide();
-    m_frameDaAn->lower();
+    m_explanation->conceal();
     m_commXianShi->setText(QStringLiteral("重 现 解 答"));
 }
 
@@ -1430,6 +1338,8 @@ void FrmTianJia::buildFormatPanel() {
     WindowServices::Place(m_formatPanel, 15368, 720, 3120, 4155);
     for (RichTextBox* box : m_rich) m_formatPanel->addTarget(box);
     for (const auto& [index, box] : m_txt) m_formatPanel->addFieldBox(box);
+    for (PicturePanel* panel : {m_picturePanel, m_explanation->picturePanel()})
+        m_formatPanel->addFieldBox(panel->formatBox());
     m_formatPanel->show();
     // The counters stand in the navigation bar, over its background.
     for (int i : {kUploads, kDownloads, kEdits, kAnswers, kRightAnswers}) m_txt[i]->raise();
@@ -1442,8 +1352,9 @@ void FrmTianJia::buildFormatPanel() {
 
 bool FrmTianJia::onKeyDown(QKeyEvent* event) {
     if (m_closed || m_isEditing || m_isAdding) return false;
-    m_sheet->handleViewerKey(event, {m_frameDaAn, m_pic2, [this] { cmdFirst_Click(); }, [this] { cmdPrevious_Click(); },
-                                     [this] { cmdNext_Click(); }, [this] { cmdLast_Click(); }});
+    m_sheet->handleViewerKey(event,
+                             {m_explanation, m_pic2, [this] { cmdFirst_Click(); }, [this] { cmdPrevious_Click(); },
+                              [this] { cmdNext_Click(); }, [this] { cmdLast_Click(); }});
     return false;
 }
 
@@ -1469,25 +1380,17 @@ void FrmTianJia::mousePressEvent(QMouseEvent* event) {
 }
 
 bool FrmTianJia::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return QDialog::eventFilter(watched, event);
+    if (!WindowServices::IsLeftClick(event)) return QDialog::eventFilter(watched, event);
     if (watched == m_picButtons) {
         RestoreEditorFocus();
         if (!m_rich[0]->isHidden()) m_rich[0]->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    // The format boxes act as their labels.
-    if (watched == m_txt[kPictureFormat]) watched = m_lbl[kPictureFormatCaption];
-    if (watched == m_txt[kAnswerPictureFormat]) watched = m_lbl[kAnswerPictureFormatCaption];
+    // Any caption of a question the user may not change says so (the pictures' panels clear
+    // their picture after the same check).
     for (const auto& [index, label] : m_lbl) {
         if (watched != label) continue;
-        // The rights come first: any label of a question the user may not change says so.
-        if (!KvoLocal::CanEditRecord(db::Value(m_record.用户号))) {
-            Prompts::message(kNotYours, kNotYoursTitle);
-            return true;
-        }
-        if (index == kPictureFormatCaption) ClearPicture(KvoModImage::QuestionPicture);
-        if (index == kAnswerPictureFormatCaption) ClearPicture(KvoModImage::AnswerPicture);
+        refuseOthersQuestion();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -4,7 +4,10 @@
 // type, key, seconds, score and price, and loads or clears their two pictures.
 //
 // The window keeps the question it shows as a QuestionRecord and writes it through
-// KvoQuestionStore; the cursor over the scope only orders the question numbers. A new question
+// KvoQuestionStore; the cursor over the scope only orders the question numbers. The record goes
+// into the controls in one place (fillControls) and comes back from them in one place
+// (readRecord), which the save and every other reader of the edited values use; a picture is
+// stored at once, so the record follows the store for it. A new question
 // exists only in the window until it is saved. While browsing, the texts and lists take no
 // input: the edit button (or the add button) unlocks them, save or cancel locks them again,
 // so nothing typed is lost by a move.
@@ -22,10 +25,11 @@
 #include <optional>
 #include <utility>
 
+class ExplanationPanel;
 class KvoPicGif;
+class PicturePanel;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,7 +39,8 @@ class RichTextBox;
 
 namespace WindowServices {
 class KeyPreview;
-}
+struct ControlRow;
+}  // namespace WindowServices
 
 class FrmTianJia final : public QDialog {
     Q_OBJECT
@@ -52,8 +57,8 @@ public:
     bool IsEditing() const { return m_isEditing; }
     bool IsAdding() const { return m_isAdding; }
     bool HandOverRequested() const { return m_handOver; }
-    // The question shown (a new one while adding, as last shown or saved).
-    const QuestionRecord& ShownRecord() const { return m_record; }
+    // The question shown (a new one while adding), as its controls give it.
+    QuestionRecord ShownRecord() const { return readRecord(); }
     // Rows in scope, and the position shown (1-based, 0 when none).
     int Count() const { return m_rs.count(); }
     int Position() const;
@@ -85,17 +90,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Rows;  // the window's tables of controls
     void buildControls();
+    QLabel* addCaption(QWidget* parent, const WindowServices::ControlRow& entry);
     void buildFormatPanel();
     bool openScope();
     void SetQuestionEditorButtons(bool browsing);
     void applyLocks();
     void ShowQuestionRecord();
     void showPosition();
+    // record -> controls.
     void fillControls(const QuestionRecord& q);
-    // Takes what the user typed into the texts and the key into the shown record (the save's
-    // boundary; the order is taken by the save itself, which checks it is a number).
-    void takeTypedTexts();
+    // controls -> record: the shown record with every value the user can change read from its
+    // control, and the plain text (问TXT) of the texts. An order that is no number keeps the
+    // record's (the save refuses it first).
+    QuestionRecord readRecord() const;
+    QLineEdit* codeBox(int list) const;  // txtFields(6 + list), the code picker list (1 to 5) sets
+    // Says so when the shown question is not the user's to change; true then.
+    bool refuseOthersQuestion();
+    PicturePanel* pictureFrame(int slot) const;
     bool SetFirstQuestionDefaults(const QString& id);
     bool SetNextQuestionDefaults(const QString& id);
     void showNewQuestion(const QuestionRecord& q);
@@ -131,7 +144,7 @@ private:
     db::LocalDb m_db;
     db::Recordset m_rs;
     QString m_singleId;          // the one question of the single-question scope, else empty
-    QuestionRecord m_record;     // the question in the window
+    QuestionRecord m_record;     // the question as shown or stored last; its edits are in the controls
     QString m_deletedFromPaper;  // the paper of the question deleted last
     bool m_isEditing = false;
     bool m_isAdding = false;
@@ -156,11 +169,10 @@ private:
     QComboBox* m_comboScore = nullptr;    // Combo得分数
     QComboBox* m_comboPrice = nullptr;    // Combo虚拟金
     QCheckBox* m_checkPic = nullptr;
-    QGroupBox* m_frameTu1 = nullptr;
-    QGroupBox* m_frameTu2 = nullptr;
-    QGroupBox* m_frameDaAn = nullptr;
+    PicturePanel* m_picturePanel = nullptr;     // FrameTu1, the question picture's
+    ExplanationPanel* m_explanation = nullptr;  // FrameDaAn
     KvoPicGif* m_pic1 = nullptr;
-    KvoPicGif* m_pic2 = nullptr;
+    KvoPicGif* m_pic2 = nullptr;  // the explanation panel's
     QWidget* m_picButtons = nullptr;
     QLineEdit* m_textJiLu = nullptr;
     QLabel* m_labJiLu = nullptr;
@@ -178,9 +190,6 @@ private:
     QPushButton* m_comManSetup = nullptr;
     QPushButton* m_commXianShi = nullptr;
     QPushButton* m_butShowAnswer = nullptr;  // dcBut显示解答
-    QPushButton* m_commYinCang = nullptr;
-    QPushButton* m_comUpLoad1 = nullptr;
-    QPushButton* m_comUpLoad2 = nullptr;
     WindowServices::KeyPreview* m_keyPreview = nullptr;
     RichFormatPanel* m_formatPanel = nullptr;  // Frame8
 };

@@ -130,11 +130,12 @@ RichFormatPanel::RichFormatPanel(QWidget* parent) : QGroupBox(QStringLiteral("�
     build();
 }
 
-QAbstractButton* RichFormatPanel::makeButton(const char* name, const QString& caption, const QString& tip, int left,
-                                             int top) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(tip);
+QAbstractButton* RichFormatPanel::addButton(const char* name, const QString& caption, const QString& tip, int left,
+                                            int top) {
+    QPushButton* b = WindowServices::MakeButton(this, QString::fromUtf8(name), caption, tip);
+    // The panel's buttons keep Qt's dialog default: the first of them takes the focus when the
+    // editor opens.
+    b->setAutoDefault(true);
     WindowServices::Place(b, left, top, kButtonWidth, kButtonHeight);
     if (top < kSymbolTop) m_topRows.push_back({b, top});
     return b;
@@ -191,16 +192,16 @@ void RichFormatPanel::build() {
     int column = 0;
     for (const auto& s : sizes) {
         const int points = s.points;
-        connect(makeButton(s.name, QString::fromUtf8(s.caption), QString::fromUtf8(s.tip), kColumns[column++],
-                           kFirstRowTop),
-                &QAbstractButton::clicked, this, [this, points] { SetSize(points); });
+        connect(
+            addButton(s.name, QString::fromUtf8(s.caption), QString::fromUtf8(s.tip), kColumns[column++], kFirstRowTop),
+            &QAbstractButton::clicked, this, [this, points] { SetSize(points); });
     }
     auto* bold =
-        makeButton("Comman08", QStringLiteral("B"), QStringLiteral("粗体 -- RTF格式按钮"), kColumns[5], kFirstRowTop);
+        addButton("Comman08", QStringLiteral("B"), QStringLiteral("粗体 -- RTF格式按钮"), kColumns[5], kFirstRowTop);
     auto* italic =
-        makeButton("Comman09", QStringLiteral("I"), QStringLiteral("斜体 -- RTF格式按钮"), kColumns[6], kFirstRowTop);
-    auto* underline = makeButton("Comman07", QStringLiteral("__"), QStringLiteral("下划线 -- RTF格式按钮"), kColumns[7],
-                                 kFirstRowTop);
+        addButton("Comman09", QStringLiteral("I"), QStringLiteral("斜体 -- RTF格式按钮"), kColumns[6], kFirstRowTop);
+    auto* underline =
+        addButton("Comman07", QStringLiteral("__"), QStringLiteral("下划线 -- RTF格式按钮"), kColumns[7], kFirstRowTop);
     QFont f = bold->font();
     f.setBold(true);
     bold->setFont(f);
@@ -212,14 +213,14 @@ void RichFormatPanel::build() {
     connect(underline, &QAbstractButton::clicked, this, &RichFormatPanel::ToggleUnderline);
 
     // Baseline and colours, second row.
-    connect(makeButton("Comman01", QStringLiteral("↑"), QStringLiteral("上标 -- 选中文本的RTF格式"), kColumns[0],
-                       kSecondRowTop),
+    connect(addButton("Comman01", QStringLiteral("↑"), QStringLiteral("上标 -- 选中文本的RTF格式"), kColumns[0],
+                      kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Superscript);
-    connect(makeButton("Comman02", QStringLiteral("⊕"), QStringLiteral("字体居中 -- 选中文本的RTF格式"), kColumns[1],
-                       kSecondRowTop),
+    connect(addButton("Comman02", QStringLiteral("⊕"), QStringLiteral("字体居中 -- 选中文本的RTF格式"), kColumns[1],
+                      kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Baseline);
-    connect(makeButton("Comman03", QStringLiteral("↓"), QStringLiteral("下标 -- 选中文本的RTF格式"), kColumns[2],
-                       kSecondRowTop),
+    connect(addButton("Comman03", QStringLiteral("↓"), QStringLiteral("下标 -- 选中文本的RTF格式"), kColumns[2],
+                      kSecondRowTop),
             &QAbstractButton::clicked, this, &RichFormatPanel::Subscript);
     // The face of each colour button, and the colour it gives the text.
     const struct {
@@ -235,8 +236,8 @@ void RichFormatPanel::build() {
                    {"Command10d", "黑", "黑色--RTF格式按钮", QColor(0, 0, 0), QColor(0, 0, 0)}};
     column = 3;
     for (const auto& c : colours) {
-        auto* b = makeButton(c.name, QString::fromUtf8(c.caption), QString::fromUtf8(c.tip), kColumns[column++],
-                             kSecondRowTop);
+        auto* b = addButton(c.name, QString::fromUtf8(c.caption), QString::fromUtf8(c.tip), kColumns[column++],
+                            kSecondRowTop);
         const QColor text = c.face.lightness() < 100 ? Qt::white : Qt::black;
         b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid gray; }")
                              .arg(c.face.name(), text.name()));
@@ -249,7 +250,7 @@ void RichFormatPanel::build() {
         column = 0;
         for (const SymbolButton& s : row.buttons) {
             const QString symbol(QChar(s.symbol));
-            connect(makeButton(s.name, symbol, s.tip, kColumns[column++], row.top), &QAbstractButton::clicked, this,
+            connect(addButton(s.name, symbol, s.tip, kColumns[column++], row.top), &QAbstractButton::clicked, this,
                     [this, symbol] { InsertSymbol(symbol); });
         }
     }

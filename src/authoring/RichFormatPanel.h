@@ -73,7 +73,8 @@ protected:
 
 private:
     void build();
-    QAbstractButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top);
+    // A button of the grid (WindowServices::MakeButton), placed in its column and row.
+    QAbstractButton* addButton(const char* name, const QString& caption, const QString& tip, int left, int top);
     QComboBox* makeList(const char* name, const QString& tip, const QString& items, int left);
     // The target when the panel may change it, else null.
     RichTextBox* editableTarget() const;

@@ -21,10 +21,7 @@ namespace {
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                         int height, const QString& tip = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    b->setAutoDefault(false);
+    QPushButton* b = WindowServices::MakeButton(parent, name, caption, tip);
     WindowServices::Place(b, left, top, width, height);
     return b;
 }

@@ -77,7 +77,98 @@ void TestSheet::SetBackColor(QPushButton* button, const QColor& color) {
 TestSheet::TestSheet(QWidget* window, Host host) : QObject(window), m_host(std::move(host)) { buildControls(window); }
 
 // ---------------------------------------------------------------------------------------------
-// Controls
+// Controls: the sheet's tables, then the builder that reads them. Places are on the window,
+// those of the hidden frame's controls inside the frame.
+
+namespace {
+
+using WindowServices::ControlRow;
+
+// A label the sheet keeps as lblLabels(n): its tip, text and place; a font of its own (Song at
+// these points, none: the window's) and a colour.
+struct LabelRow {
+    std::size_t index;
+    ControlRow entry;
+    double songPoints;
+    const char* style;
+};
+constexpr const char* kBlue = "color: rgb(0, 0, 200);";
+constexpr const char* kGrey = "color: rgb(110, 110, 110);";
+// The answer given, under the question.
+constexpr LabelRow kGivenLabel = {kGiven, {nullptr, nullptr, nullptr, {1800, 8880, 4200, 390}}, 12, kBlue};
+// The top row: the position and three names (the points follow, the window adds the time).
+constexpr LabelRow kTopLabels[] = {
+    {kNumber, {nullptr, "0", "顺序号", {120, 0, 900, 330}}, 18, "color: rgb(220, 0, 0);"},
+    {kStageName, {nullptr, nullptr, "阶段", {1080, 60, 2160, 270}}, 0, nullptr},
+    {kStageName + 1, {nullptr, nullptr, "类别", {3360, 60, 2760, 270}}, 0, nullptr},
+    {kTypeName, {nullptr, nullptr, "题型", {6240, 60, 2880, 270}}, 0, nullptr},
+};
+constexpr ControlRow kPointsCaption = {"Label本题", "该题：", nullptr, {9240, 60, 720, 270}};
+constexpr ControlRow kPoints = {nullptr, nullptr, "本题的分数", {9960, 60, 720, 270}};
+constexpr ControlRow kPointsUnit = {"Label分数", "分", nullptr, {10680, 60, 360, 270}};
+constexpr ControlRow kTopLine = {"LineA", nullptr, nullptr, {840, 330, 15075 - 840, 30}};
+// Number and paper of the question: administrators see them.
+constexpr LabelRow kDetailLabels[] = {
+    {kQuestionId, {nullptr, nullptr, "试题号", {6120, 8520, 2760, 270}}, 0, kGrey},
+    {kPaperId, {nullptr, nullptr, "试卷号", {6120, 8880, 2760, 270}}, 0, kGrey},
+};
+
+// The answer box and its caption.
+constexpr ControlRow kAnswerBox = {"TextHuiDa", nullptr, "在此输入你的答案", {1800, 8280, 3240, 450}};
+constexpr WindowServices::TwipsRect kAnswerButtonPlace = {11880, 8280, 3150, 585};
+constexpr ControlRow kAnswerCaption = {"LabelHuiDa", "你的回答：", nullptr, {360, 8880, 1440, 390}};
+constexpr ControlRow kMarkButton = {"CmdBiaoJi", "临时标记", "给本题做标记，以便下次再检查", {11880, 8880, 1650, 390}};
+
+// The hidden frame: the other moves, the codes and the values nobody reads on screen, in a grid
+// of four columns; the remote sheet's four more at the end.
+constexpr ControlRow kHiddenFrame = {"FrameYC", " 隐藏信息 ", nullptr, {3000, 2400, 9240, 3600}};
+struct HiddenLabel {
+    std::size_t index;
+    const char* tip;
+};
+constexpr HiddenLabel kHiddenLabels[] = {{kPositionName, "位置"}, {kDifficultyName, "难度"}, {kTaker, "考试人"},
+                                         {kPicture, "图片"},      {kAnswerKey, "正确答案"},  {kOwner, "用户号"},
+                                         {kFace, "表情号"},       {kLevel, "信誉度"},        {kRowKey, "主键"},
+                                         {kPicture2, "图片2"},    {kCoins, "虚拟金"}};
+constexpr HiddenLabel kRemoteHiddenLabels[] = {
+    {kMarker, "标记人"}, {kCategory, "考类"}, {kScore, "考试得分"}, {kTime, "考试时间"}};
+constexpr ControlRow kKeyCaption = {"LabMyDaAn", "正确答案：", nullptr, {120, 2700, 1440, 330}};
+
+// A label's own font and colour.
+QLabel* styled(QLabel* l, const LabelRow& row) {
+    if (row.songPoints > 0) l->setFont(QuestionSheet::SongFont(row.songPoints, true));
+    if (row.style) l->setStyleSheet(QString::fromUtf8(row.style));
+    return l;
+}
+
+}  // namespace
+
+// The rows that name the sheet's members and slots.
+struct TestSheet::Rows {
+    static constexpr WindowServices::ButtonRow<TestSheet> kNext[] = {
+        {&TestSheet::m_cmdNext,
+         {"cmdNext", "下一题", "下一题 PageDown", {13680, 8880, 1365, 390}},
+         &TestSheet::MoveNext},
+    };
+    // The other moves, in the hidden frame.
+    static constexpr WindowServices::ButtonRow<TestSheet> kHiddenMoves[] = {
+        {&TestSheet::m_cmdFirst, {"cmdFirst", "第一题", "第一题", {120, 300, 1200, 390}}, &TestSheet::MoveFirst},
+        {&TestSheet::m_cmdPrevious,
+         {"cmdPrevious", "上一题", "上一题 PageUp", {1440, 300, 1200, 390}},
+         &TestSheet::MovePrevious},
+        {&TestSheet::m_cmdLast, {"cmdLast", "最末题", "最末题", {2760, 300, 1200, 390}}, &TestSheet::MoveLast},
+    };
+};
+
+QLabel* TestSheet::addLabel(QWidget* parent, std::size_t index, const WindowServices::ControlRow& entry) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QStringLiteral("lblLabels(%1)").arg(index));
+    l->setTextFormat(Qt::PlainText);
+    WindowServices::Apply(l, entry);
+    l->installEventFilter(this);
+    m_lbl[index] = l;
+    return l;
+}
 
 void TestSheet::buildControls(QWidget* window) {
     QuestionSheet::Options options;
@@ -109,140 +200,56 @@ void TestSheet::buildControls(QWidget* window) {
         return written ? file : QString();
     });
 
-    m_textHuiDa = new QLineEdit(window);
-    m_textHuiDa->setObjectName(QStringLiteral("TextHuiDa"));
-    m_textHuiDa->setToolTip(QStringLiteral("在此输入你的答案"));
-    WindowServices::Place(m_textHuiDa, 1800, 8280, 3240, 450);
+    m_textHuiDa = WindowServices::AddControl<QLineEdit>(window, kAnswerBox);
     m_textHuiDa->hide();
     // The design caption, shown until the first question sets "提交此回答".
     m_butHuiDa = WindowServices::MakeButton(
         window, QStringLiteral("ButHuiDa"),
         m_host.remoteLabels ? QStringLiteral(" 回  答 ") : QStringLiteral("提 交 回 答"), QString());
-    WindowServices::Place(m_butHuiDa, 11880, 8280, 3150, 585);
+    WindowServices::Place(m_butHuiDa, kAnswerButtonPlace);
     m_butHuiDa->hide();
     connect(m_butHuiDa, &QPushButton::clicked, this, &TestSheet::SubmitAnswer);
-
-    m_labelHuiDa = new QLabel(QStringLiteral("你的回答："), window);
-    m_labelHuiDa->setObjectName(QStringLiteral("LabelHuiDa"));
-    WindowServices::Place(m_labelHuiDa, 360, 8880, 1440, 390);
+    m_labelHuiDa = WindowServices::AddControl<QLabel>(window, kAnswerCaption);
     m_labelHuiDa->installEventFilter(this);
-    auto makeLabel = [this](QWidget* parent, int index, const QString& tip = {}) {
-        auto* l = new QLabel(parent);
-        l->setObjectName(QStringLiteral("lblLabels(%1)").arg(index));
-        l->setTextFormat(Qt::PlainText);
-        if (!tip.isEmpty()) l->setToolTip(tip);
-        l->installEventFilter(this);
-        m_lbl[static_cast<std::size_t>(index)] = l;
-        return l;
-    };
-    QLabel* given = makeLabel(window, kGiven);
-    given->setFont(QuestionSheet::SongFont(12, true));
-    given->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
-    WindowServices::Place(given, 1800, 8880, 4200, 390);
+    styled(addLabel(window, kGivenLabel.index, kGivenLabel.entry), kGivenLabel);
 
-    // The top row: the position, three names and the points (the window adds the time).
-    QLabel* number = makeLabel(window, kNumber, QStringLiteral("顺序号"));
-    number->setText(QStringLiteral("0"));
-    number->setFont(QuestionSheet::SongFont(18, true));
-    number->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
-    WindowServices::Place(number, 120, 0, 900, 330);
-    const int nameLefts[] = {1080, 3360, 6240};
-    const int nameWidths[] = {2160, 2760, 2880};
-    const char* nameTips[] = {"阶段", "类别", "题型"};
-    for (int k = 0; k < 3; ++k) {
-        QLabel* l = makeLabel(window, kStageName + k, QString::fromUtf8(nameTips[k]));
-        WindowServices::Place(l, nameLefts[k], 60, nameWidths[k], 270);
-    }
-    auto* benTi = new QLabel(QStringLiteral("该题："), window);
-    benTi->setObjectName(QStringLiteral("Label本题"));
-    WindowServices::Place(benTi, 9240, 60, 720, 270);
-    benTi->installEventFilter(this);
-    QLabel* points =
-        makeLabel(window, m_host.remoteLabels ? kRemotePoints : kLocalPoints, QStringLiteral("本题的分数"));
+    for (const LabelRow& row : kTopLabels) styled(addLabel(window, row.index, row.entry), row);
+    WindowServices::AddControl<QLabel>(window, kPointsCaption)->installEventFilter(this);
+    QLabel* points = addLabel(window, m_host.remoteLabels ? kRemotePoints : kLocalPoints, kPoints);
     points->setAlignment(Qt::AlignCenter);
-    points->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
-    WindowServices::Place(points, 9960, 60, 720, 270);
-    auto* fen = new QLabel(QStringLiteral("分"), window);
-    fen->setObjectName(QStringLiteral("Label分数"));
-    WindowServices::Place(fen, 10680, 60, 360, 270);
-    fen->installEventFilter(this);
-    auto* topLine = new QFrame(window);
-    topLine->setObjectName(QStringLiteral("LineA"));
+    points->setStyleSheet(QString::fromUtf8(kBlue));
+    WindowServices::AddControl<QLabel>(window, kPointsUnit)->installEventFilter(this);
+    auto* topLine = WindowServices::AddControl<QFrame>(window, kTopLine);
     topLine->setFrameShape(QFrame::HLine);
     topLine->setFrameShadow(QFrame::Sunken);
-    WindowServices::Place(topLine, 840, 330, 15075 - 840, 30);
 
-    // Owner, number and paper: administrators see the number and the paper.
-    QLabel* questionId = makeLabel(window, kQuestionId, QStringLiteral("试题号"));
-    questionId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
-    WindowServices::Place(questionId, 6120, 8520, 2760, 270);
-    questionId->setCursor(Qt::PointingHandCursor);
-    QLabel* paperId = makeLabel(window, kPaperId, QStringLiteral("试卷号"));
-    paperId->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
-    WindowServices::Place(paperId, 6120, 8880, 2760, 270);
-    questionId->hide();
-    paperId->hide();
+    for (const LabelRow& row : kDetailLabels) styled(addLabel(window, row.index, row.entry), row)->hide();
+    m_lbl[kQuestionId]->setCursor(Qt::PointingHandCursor);
 
-    m_cmdNext = WindowServices::MakeButton(window, QStringLiteral("cmdNext"), QStringLiteral("下一题"),
-                                           QStringLiteral("下一题 PageDown"));
-    WindowServices::Place(m_cmdNext, 13680, 8880, 1365, 390);
-    connect(m_cmdNext, &QPushButton::clicked, this, &TestSheet::MoveNext);
-    m_cmdBiaoJi = WindowServices::MakeButton(window, QStringLiteral("CmdBiaoJi"), QStringLiteral("临时标记"),
-                                             QStringLiteral("给本题做标记，以便下次再检查"));
-    WindowServices::Place(m_cmdBiaoJi, 11880, 8880, 1650, 390);
+    WindowServices::AddButtons(this, window, Rows::kNext);
+    m_cmdBiaoJi = WindowServices::MakeButton(window, kMarkButton);
 
-    // The hidden frame: the other moves, the codes and the values nobody reads on screen.
-    m_frameYC = new QGroupBox(QStringLiteral(" 隐藏信息 "), window);
-    m_frameYC->setObjectName(QStringLiteral("FrameYC"));
+    m_frameYC = WindowServices::AddControl<QGroupBox>(window, kHiddenFrame);
     m_frameYC->setAutoFillBackground(true);
-    WindowServices::Place(m_frameYC, 3000, 2400, 9240, 3600);
     m_frameYC->hide();
-    struct Nav {
-        QPushButton** button;
-        const char* name;
-        const char* caption;
-        const char* tip;
-        void (TestSheet::*slot)();
-        int left;
-    };
-    const Nav navs[] = {
-        {&m_cmdFirst, "cmdFirst", "第一题", "第一题", &TestSheet::MoveFirst, 120},
-        {&m_cmdPrevious, "cmdPrevious", "上一题", "上一题 PageUp", &TestSheet::MovePrevious, 1440},
-        {&m_cmdLast, "cmdLast", "最末题", "最末题", &TestSheet::MoveLast, 2760},
-    };
-    for (const Nav& n : navs) {
-        *n.button = WindowServices::MakeButton(m_frameYC, QString::fromUtf8(n.name), QString::fromUtf8(n.caption),
-                                               QString::fromUtf8(n.tip));
-        WindowServices::Place(*n.button, n.left, 300, 1200, 390);
-        connect(*n.button, &QPushButton::clicked, this, n.slot);
-    }
+    WindowServices::AddButtons(this, m_frameYC, Rows::kHiddenMoves);
     for (std::size_t i = 0; i < 5; ++i) {
-        auto* t = new QLineEdit(m_frameYC);
+        auto* t = WindowServices::AddControl<QLineEdit>(
+            m_frameYC, {nullptr, nullptr, nullptr, {120 + static_cast<int>(i) * 1800, 840, 1680, 330}});
         t->setObjectName(QStringLiteral("txtFields(%1)").arg(kFirstCode + i));
         t->setReadOnly(true);
-        WindowServices::Place(t, 120 + static_cast<int>(i) * 1800, 840, 1680, 330);
         m_txt[kFirstCode + i] = t;
     }
-    struct Hidden {
-        int index;
-        const char* tip;
-    };
-    std::vector<Hidden> hidden = {{kPositionName, "位置"}, {kDifficultyName, "难度"}, {kTaker, "考试人"},
-                                  {kPicture, "图片"},      {kAnswerKey, "正确答案"},  {kOwner, "用户号"},
-                                  {kFace, "表情号"},       {kLevel, "信誉度"},        {kRowKey, "主键"},
-                                  {kPicture2, "图片2"},    {kCoins, "虚拟金"}};
+    std::vector<HiddenLabel> hidden(std::begin(kHiddenLabels), std::end(kHiddenLabels));
     if (m_host.remoteLabels)
-        hidden.insert(hidden.end(),
-                      {{kMarker, "标记人"}, {kCategory, "考类"}, {kScore, "考试得分"}, {kTime, "考试时间"}});
+        hidden.insert(hidden.end(), std::begin(kRemoteHiddenLabels), std::end(kRemoteHiddenLabels));
     int k = 0;
-    for (const Hidden& h : hidden) {
-        QLabel* l = makeLabel(m_frameYC, h.index, QString::fromUtf8(h.tip));
-        WindowServices::Place(l, 120 + (k % 4) * 2280, 1320 + (k / 4) * 420, 2160, 330);
+    for (const HiddenLabel& h : hidden) {
+        addLabel(m_frameYC, h.index,
+                 {nullptr, nullptr, h.tip, {120 + (k % 4) * 2280, 1320 + (k / 4) * 420, 2160, 330}});
         ++k;
     }
-    m_labMyDaAn = new QLabel(QStringLiteral("正确答案："), m_frameYC);
-    m_labMyDaAn->setObjectName(QStringLiteral("LabMyDaAn"));
-    WindowServices::Place(m_labMyDaAn, 120, 2700, 1440, 330);
+    m_labMyDaAn = WindowServices::AddControl<QLabel>(m_frameYC, kKeyCaption);
 }
 
 QLabel* TestSheet::Label(int index) const {
@@ -457,8 +464,7 @@ bool TestSheet::KeyDown(QKeyEvent* event) {
 }
 
 bool TestSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
+    if (!WindowServices::IsLeftClick(event)) return false;
     if (watched == m_lbl[kQuestionId]) toggleHiddenFrame();
     FocusButton();
     return false;

@@ -29,6 +29,10 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace WindowServices {
+struct ControlRow;
+}
+
 // The mode of a test window: the open test is answered, or a handed-in one is shown by result.
 enum class SheetMode { Answering, Results };
 
@@ -126,7 +130,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Rows;  // the sheet's tables of controls
     void buildControls(QWidget* window);
+    // A label kept as lblLabels(index), plain text, whose clicks reach the sheet.
+    QLabel* addLabel(QWidget* parent, std::size_t index, const WindowServices::ControlRow& entry);
     void bindRow(const ExamSheetRow& row);
     void AutoAnswer();
     void layoutAnswerControls(int type);

@@ -104,84 +104,174 @@ bool FrmYcUser1::IsRemoteUserAdministrator() {
     return KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 > 8;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Controls: the window's tables, then the builder that reads them.
+
+namespace {
+
+// The boxes, row by row as the window shows them, with their caption left of them (none for the
+// codes in the top row); 14.25 pt in the upper rows, the window font below (from kLowerTop).
+struct FieldRow {
+    int box, maxLength, left, top, width;
+    const char* caption;
+    int captionLeft;
+};
+constexpr FieldRow kFields[] = {
+    {kPosition, 20, 6300, 240, 900, nullptr, 0},          {kStage, 4, 7260, 240, 900, nullptr, 0},
+    {kCategory, 8, 8220, 240, 900, nullptr, 0},           {kFixed, 8, 9180, 240, 600, nullptr, 0},
+    {kGenderCode, 8, 9840, 240, 600, nullptr, 0},         {kId, 8, 1260, 900, 1800, "用户号", 240},
+    {kPassword, 50, 4260, 900, 2400, "密码:", 3300},      {kLevel, 8, 7860, 900, 840, "信誉度:", 6840},
+    {kRole, 20, 10260, 1500, 1500, "身份:", 9540},        {kIdCard, 20, 4260, 2160, 2880, "身份证:", 3300},
+    {kQQ, 20, 8160, 2160, 1800, "QQ号:", 7260},           {kMail, 50, 3540, 2820, 3360, "邮件:", 2760},
+    {kPhone, 20, 7920, 2820, 1980, "电话:", 7080},        {kPostCode, 10, 11040, 2820, 1500, "邮编:", 10200},
+    {kAccountNo, 20, 8280, 3960, 4560, "账号:", 7440},    {kJoined, 50, 1320, 6000, 2400, "加入日期", 240},
+    {kChanged, 50, 5040, 6000, 2400, "修改日期", 3960},   {kOrder, 15, 8880, 6000, 1500, "自动排序", 7800},
+    {kFunds, 15, 1320, 6600, 1200, "资 金 数", 240},      {kCoins, 15, 3780, 6600, 1200, "虚 拟 金", 2700},
+    {kPoints, 15, 6240, 6600, 1200, "积 分 数", 5160},    {kDownloads, 15, 8700, 6600, 1200, "下 载 数", 7620},
+    {kUploads, 15, 11160, 6600, 1200, "上 传 数", 10080},
+};
+constexpr int kLowerTop = 6000;
+constexpr int kCentred[] = {kId,     kLevel,     kRole,    kOrder, kFunds,     kCoins,
+                            kPoints, kDownloads, kUploads, kFixed, kGenderCode};
+constexpr int kShownOnly[] = {kJoined,   kChanged, kPoints,   kDownloads, kUploads,   kLevel,
+                              kPosition, kStage,   kCategory, kFixed,     kGenderCode};
+constexpr struct {
+    int box;
+    const char* tip;
+} kBoxTips[] = {{kPosition, "位置代码"},
+                {kStage, "阶段代码"},
+                {kCategory, "类别代码"},
+                {kFixed, "远程固化"},
+                {kGenderCode, "性别"}};
+
+// The lists of the range codes 1 to 3: a caption, the name box and its list.
+constexpr struct {
+    const char* caption;
+    int captionLeft, captionWidth, left, width;
+} kRangeLists[4] = {
+    {}, {"位 置:", 240, 960, 1260, 2040}, {"阶段:", 3600, 700, 4320, 1560}, {"类别:", 6360, 700, 7080, 1560}};
+constexpr int kRangeTop = 1500;
+
+const QStringList kLevels = {QStringLiteral(" 0"), QStringLiteral(" 1"), QStringLiteral(" 2"),
+                             QStringLiteral(" 3"), QStringLiteral(" 4"), QStringLiteral(" 5"),
+                             QStringLiteral(" 6"), QStringLiteral(" 7"), QStringLiteral(" 8")};
+const QStringList kRoles = {QStringLiteral("学生"),   QStringLiteral("家长"),   QStringLiteral("教师"),
+                            QStringLiteral("工人"),   QStringLiteral("工程师"), QStringLiteral("管理者"),
+                            QStringLiteral("爱好者"), QStringLiteral("自由人")};
+
+const char* const kCommandTip = "命 令 按 钮";
+
+}  // namespace
+
+// The rows that name the window's members and slots.
+struct FrmYcUser1::Rows {
+    // The rich texts of the row, each with its caption left of it.
+    struct RichRow {
+        RichTextBox* FrmYcUser1::*member;
+        const char* name;
+        const char* caption;
+        int captionLeft, left, top, width, height;
+    };
+    static constexpr RichRow kRichTexts[] = {
+        {&FrmYcUser1::m_name, "RtextBox8", "姓 名:", 240, 1260, 2160, 1800, 420},
+        {&FrmYcUser1::m_address, "RtextBox16", "地 址:", 240, 1320, 3420, 5880, 420},
+        {&FrmYcUser1::m_unit, "RtextBox17", "单位：", 7440, 8280, 3420, 4560, 420},
+        {&FrmYcUser1::m_bank, "RtextBox18", "开户行", 240, 1320, 3960, 5880, 420},
+        {&FrmYcUser1::m_message, "RtextBox20", "留 言:", 240, 1320, 4560, 11520, 1260},
+    };
+
+    // The commands (ExchangeUi::AddButton): the member that keeps one (none: not kept), its row
+    // and its slot (none: connected by the builder).
+    struct Command {
+        QPushButton* FrmYcUser1::*member;
+        const char* name;
+        const char* caption;
+        const char* tip;
+        WindowServices::TwipsRect place;
+        void (FrmYcUser1::*onClick)();
+    };
+    static constexpr Command kTopCommands[] = {
+        {&FrmYcUser1::m_manage,
+         "cmdGuanLi",
+         "管理读取用户",
+         kCommandTip,
+         {11160, 180, 2040, 480},
+         &FrmYcUser1::ReadAnyRemoteUser},
+        {&FrmYcUser1::m_fix,
+         "cmdGuHua",
+         "固化三参数",
+         "{固化三参数}后，经审核可提高用户信誉度、获得增值服务。",
+         {10200, 2160, 2640, 420},
+         &FrmYcUser1::ToggleFixedIdentity},
+    };
+    static constexpr Command kBottomCommands[] = {
+        {nullptr, "cmdHelp", "帮 助 文 档", kCommandTip, {240, 8280, 2400, 600}, &FrmYcUser1::openHelp},
+        {&FrmYcUser1::m_update,
+         "cmdUpdate",
+         "保 存 用 户 的 远 程 数 据",
+         kCommandTip,
+         {3000, 8280, 7200, 600},
+         &FrmYcUser1::SaveRemoteUserRow},
+        {nullptr, "cmdClose", "退  出", kCommandTip, {10560, 8280, 2400, 600}, &FrmYcUser1::reject},
+    };
+    template <std::size_t N>
+    static void addCommands(FrmYcUser1* window, const Command (&rows)[N]) {
+        for (const Command& c : rows) {
+            QPushButton* b = AddButton(window, QString::fromUtf8(c.name), QString::fromUtf8(c.caption), c.place.left,
+                                       c.place.top, c.place.width, c.place.height);
+            b->setToolTip(QString::fromUtf8(c.tip));
+            if (c.member) window->*c.member = b;
+            QObject::connect(b, &QPushButton::clicked, window, c.onClick);
+        }
+    }
+};
+
+void FrmYcUser1::openHelp() { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); }
+
 void FrmYcUser1::buildControls() {
     QLabel* title =
         AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("管 理 用 户 的 远 程 信 息"), 120, 120, 6000, 600);
     title->setFont(SongTi(21.75, true));
     title->setAlignment(Qt::AlignCenter);
 
-    struct Field {
-        int index, maxLength, left, top, width;
-        const char* label;
-        int labelLeft;
-    };
-    // Row by row, as the window shows them; 14.25 pt in the upper rows, the window font below.
-    const Field fields[] = {
-        {kPosition, 20, 6300, 240, 900, nullptr, 0},          {kStage, 4, 7260, 240, 900, nullptr, 0},
-        {kCategory, 8, 8220, 240, 900, nullptr, 0},           {kFixed, 8, 9180, 240, 600, nullptr, 0},
-        {kGenderCode, 8, 9840, 240, 600, nullptr, 0},         {kId, 8, 1260, 900, 1800, "用户号", 240},
-        {kPassword, 50, 4260, 900, 2400, "密码:", 3300},      {kLevel, 8, 7860, 900, 840, "信誉度:", 6840},
-        {kRole, 20, 10260, 1500, 1500, "身份:", 9540},        {kIdCard, 20, 4260, 2160, 2880, "身份证:", 3300},
-        {kQQ, 20, 8160, 2160, 1800, "QQ号:", 7260},           {kMail, 50, 3540, 2820, 3360, "邮件:", 2760},
-        {kPhone, 20, 7920, 2820, 1980, "电话:", 7080},        {kPostCode, 10, 11040, 2820, 1500, "邮编:", 10200},
-        {kAccountNo, 20, 8280, 3960, 4560, "账号:", 7440},    {kJoined, 50, 1320, 6000, 2400, "加入日期", 240},
-        {kChanged, 50, 5040, 6000, 2400, "修改日期", 3960},   {kOrder, 15, 8880, 6000, 1500, "自动排序", 7800},
-        {kFunds, 15, 1320, 6600, 1200, "资 金 数", 240},      {kCoins, 15, 3780, 6600, 1200, "虚 拟 金", 2700},
-        {kPoints, 15, 6240, 6600, 1200, "积 分 数", 5160},    {kDownloads, 15, 8700, 6600, 1200, "下 载 数", 7620},
-        {kUploads, 15, 11160, 6600, 1200, "上 传 数", 10080},
-    };
-    for (const Field& f : fields) {
-        const bool lower = f.top >= 6000;
-        m_txt[f.index] =
-            AddEdit(this, QStringLiteral("txtFields(%1)").arg(f.index), f.maxLength, f.left, f.top, f.width, 420);
-        if (!lower) m_txt[f.index]->setFont(SongTi(14.25));
-        if (f.label) {
-            QLabel* l = AddLabel(this, QString(), QString::fromUtf8(f.label), f.labelLeft, f.top + 40,
-                                 f.left - f.labelLeft, 380);
+    for (const FieldRow& f : kFields) {
+        const bool lower = f.top >= kLowerTop;
+        m_txt[f.box] =
+            AddEdit(this, QStringLiteral("txtFields(%1)").arg(f.box), f.maxLength, f.left, f.top, f.width, 420);
+        if (!lower) m_txt[f.box]->setFont(SongTi(14.25));
+        if (f.caption) {
+            QLabel* l = AddLabel(this, QString(), QString::fromUtf8(f.caption), f.captionLeft, f.top + 40,
+                                 f.left - f.captionLeft, 380);
             if (lower) l->setFont(SongTi(10.5));
         }
     }
-    for (int i : {kId, kLevel, kRole, kOrder, kFunds, kCoins, kPoints, kDownloads, kUploads, kFixed, kGenderCode})
-        m_txt[i]->setAlignment(Qt::AlignCenter);
+    for (int i : kCentred) m_txt[i]->setAlignment(Qt::AlignCenter);
     QFont bold = m_txt[kId]->font();
     bold.setBold(true);
     m_txt[kId]->setFont(bold);
     m_txt[kLevel]->setFont(bold);
-    m_txt[kPosition]->setToolTip(QStringLiteral("位置代码"));
-    m_txt[kStage]->setToolTip(QStringLiteral("阶段代码"));
-    m_txt[kCategory]->setToolTip(QStringLiteral("类别代码"));
-    m_txt[kFixed]->setToolTip(QStringLiteral("远程固化"));
-    m_txt[kGenderCode]->setToolTip(QStringLiteral("性别"));
+    for (const auto& t : kBoxTips) m_txt[t.box]->setToolTip(QString::fromUtf8(t.tip));
     m_txt[kRole]->setToolTip(kDropTip);
-    for (int i : {kJoined, kChanged, kPoints, kDownloads, kUploads}) m_txt[i]->setReadOnly(true);
-    m_txt[kLevel]->setReadOnly(true);
-    for (int i : {kPosition, kStage, kCategory, kFixed, kGenderCode}) m_txt[i]->setReadOnly(true);
+    for (int i : kShownOnly) m_txt[i]->setReadOnly(true);
     connect(m_txt[kId], &QLineEdit::textChanged, this, [this] { m_update->setEnabled(false); });
 
-    m_levelDrop = AddChooser(
-        this, QStringLiteral("ComboDrop0"), m_txt[kLevel],
-        {QStringLiteral(" 0"), QStringLiteral(" 1"), QStringLiteral(" 2"), QStringLiteral(" 3"), QStringLiteral(" 4"),
-         QStringLiteral(" 5"), QStringLiteral(" 6"), QStringLiteral(" 7"), QStringLiteral(" 8")},
-        7860, 900, 840, 420, [this](const QString& item) {
-            if (m_admin) setBox(kLevel, KvoTextRTF::StripWhitespace(item));
-        });
-    m_roleDrop = AddChooser(
-        this, QStringLiteral("ComboDrop4"), m_txt[kRole],
-        {QStringLiteral("学生"), QStringLiteral("家长"), QStringLiteral("教师"), QStringLiteral("工人"),
-         QStringLiteral("工程师"), QStringLiteral("管理者"), QStringLiteral("爱好者"), QStringLiteral("自由人")},
-        10260, 1500, 1500, 420, [this](const QString& item) { setBox(kRole, KvoTextRTF::StripWhitespace(item)); });
+    m_levelDrop = AddChooser(this, QStringLiteral("ComboDrop0"), m_txt[kLevel], kLevels, 7860, 900, 840, 420,
+                             [this](const QString& item) {
+                                 if (m_admin) setBox(kLevel, KvoTextRTF::StripWhitespace(item));
+                             });
+    m_roleDrop = AddChooser(this, QStringLiteral("ComboDrop4"), m_txt[kRole], kRoles, 10260, 1500, 1500, 420,
+                            [this](const QString& item) { setBox(kRole, KvoTextRTF::StripWhitespace(item)); });
 
-    const char* dropLabels[] = {nullptr, "位 置:", "阶段:", "类别:"};
-    const int dropLeft[] = {0, 1260, 4320, 7080};
-    const int dropWidth[] = {0, 2040, 1560, 1560};
     for (int i = 1; i <= 3; ++i) {
-        AddLabel(this, QString(), QString::fromUtf8(dropLabels[i]), i == 1 ? 240 : dropLeft[i] - 720, 1540,
-                 i == 1 ? 960 : 700, 380);
+        const auto& list = kRangeLists[i];
+        AddLabel(this, QString(), QString::fromUtf8(list.caption), list.captionLeft, kRangeTop + 40, list.captionWidth,
+                 380);
         m_textDrop[i] = AddEdit(this, QStringLiteral("TextDrop%1").arg(i), 255, 0, 0, 10, 10);
         m_textDrop[i]->setToolTip(kDropTip);
         m_textDrop[i]->setFont(SongTi(14.25));
-        m_comboDrop[i] = AddChooser(this, QStringLiteral("ComboDrop(%1)").arg(i), m_textDrop[i], {}, dropLeft[i], 1500,
-                                    dropWidth[i], 420, [this, i](const QString& name) { pickListName(i, name); });
+        m_comboDrop[i] =
+            AddChooser(this, QStringLiteral("ComboDrop(%1)").arg(i), m_textDrop[i], {}, list.left, kRangeTop,
+                       list.width, 420, [this, i](const QString& name) { pickListName(i, name); });
     }
     AddLabel(this, QString(), QStringLiteral("性 别:"), 240, 2860, 960, 380);
     m_gender = AddEdit(this, QStringLiteral("txtXingBie"), 8, 0, 0, 10, 10);
@@ -194,48 +284,27 @@ void FrmYcUser1::buildControls() {
             setBox(kGenderCode, m_gender->text() == QStringLiteral("男") ? QStringLiteral("-1") : QStringLiteral("0"));
         });
 
-    const auto rich = [this](const QString& name, const char* label, int labelLeft, int left, int top, int width,
-                             int height) {
-        AddLabel(this, QString(), QString::fromUtf8(label), labelLeft, top + 40, left - labelLeft, 380);
+    for (const Rows::RichRow& r : Rows::kRichTexts) {
+        AddLabel(this, QString(), QString::fromUtf8(r.caption), r.captionLeft, r.top + 40, r.left - r.captionLeft, 380);
         auto* box = new RichTextBox(this);
-        box->setObjectName(name);
+        box->setObjectName(QString::fromUtf8(r.name));
         box->setFont(SongTi(14.25));
         box->setAcceptRichText(false);
-        if (height < 600) {
+        if (r.height < 600) {
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         }
-        Place(box, left, top, width, height);
-        return box;
-    };
-    m_name = rich(QStringLiteral("RtextBox8"), "姓 名:", 240, 1260, 2160, 1800, 420);
-    m_address = rich(QStringLiteral("RtextBox16"), "地 址:", 240, 1320, 3420, 5880, 420);
-    m_unit = rich(QStringLiteral("RtextBox17"), "单位：", 7440, 8280, 3420, 4560, 420);
-    m_bank = rich(QStringLiteral("RtextBox18"), "开户行", 240, 1320, 3960, 5880, 420);
-    m_message = rich(QStringLiteral("RtextBox20"), "留 言:", 240, 1320, 4560, 11520, 1260);
+        Place(box, r.left, r.top, r.width, r.height);
+        this->*r.member = box;
+    }
 
-    m_manage = AddButton(this, QStringLiteral("cmdGuanLi"), QStringLiteral("管理读取用户"), 11160, 180, 2040, 480);
-    m_manage->setToolTip(QStringLiteral("命 令 按 钮"));
-    connect(m_manage, &QPushButton::clicked, this, &FrmYcUser1::ReadAnyRemoteUser);
-    m_fix = AddButton(this, QStringLiteral("cmdGuHua"), QStringLiteral("固化三参数"), 10200, 2160, 2640, 420);
-    m_fix->setToolTip(QStringLiteral("{固化三参数}后，经审核可提高用户信誉度、获得增值服务。"));
-    connect(m_fix, &QPushButton::clicked, this, &FrmYcUser1::ToggleFixedIdentity);
-
+    Rows::addCommands(this, Rows::kTopCommands);
     QLabel* hint =
         AddLabel(this, QStringLiteral("Label1"),
                  QStringLiteral("您输入的真实信息，仅管理员可见，{固化三参数}后可提高用户信誉度、获得增值服务。"), 240,
                  7260, 12960, 700);
     hint->setFont(SongTi(15.75, true));
-    QPushButton* help = AddButton(this, QStringLiteral("cmdHelp"), QStringLiteral("帮 助 文 档"), 240, 8280, 2400, 600);
-    help->setToolTip(QStringLiteral("命 令 按 钮"));
-    connect(help, &QPushButton::clicked, this, [this] { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); });
-    m_update = AddButton(this, QStringLiteral("cmdUpdate"), QStringLiteral("保 存 用 户 的 远 程 数 据"), 3000, 8280,
-                         7200, 600);
-    m_update->setToolTip(QStringLiteral("命 令 按 钮"));
-    connect(m_update, &QPushButton::clicked, this, &FrmYcUser1::SaveRemoteUserRow);
-    QPushButton* close = AddButton(this, QStringLiteral("cmdClose"), QStringLiteral("退  出"), 10560, 8280, 2400, 600);
-    close->setToolTip(QStringLiteral("命 令 按 钮"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    Rows::addCommands(this, Rows::kBottomCommands);
 }
 
 void FrmYcUser1::load() {

@@ -32,7 +32,9 @@ public:
     bool NormalizeRemoteUserFields();
 
 private:
+    struct Rows;  // the window's tables of controls
     void buildControls();
+    void openHelp();
     void load();
     // Shows a row read into the boxes; the read-failure state when result is not 1.
     bool ShowRemoteUserRow(int result, const RemoteAccountRecord& account);

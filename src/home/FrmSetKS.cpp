@@ -40,8 +40,9 @@ const QString kSettingsMode = QStringLiteral("设置参数");
 const QString kDefaultTitle = QStringLiteral("Zorvik综合培训系统");
 const QString kErrorTitle = QStringLiteral("出错了：");
 const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处设置当前试卷\u3000\u3000\u3000");
-const QString kPaperTip = QStringLiteral("点击此标题 --- 设置我的当前试卷");
-const QString kMockTestTip = QStringLiteral("模拟测试专用参数");
+constexpr const char* kPaperTipText = "点击此标题 --- 设置我的当前试卷";
+constexpr const char* kMockTestTipText = "模拟测试专用参数";
+const QString kMockTestTip = QString::fromUtf8(kMockTestTipText);
 const QString kMockTestWindow = QStringLiteral("FrmKaoShi");
 
 const QString kLoadError = QStringLiteral("读取用户的基本信息时，出现异常！");
@@ -196,44 +197,144 @@ QComboBox* FrmSetKS::makeChooser(const QString& listName, QLineEdit* box, const 
     return list;
 }
 
-void FrmSetKS::buildControls() {
-    using WindowServices::ControlRow;
-    const char* const paperTip = "点击此标题 --- 设置我的当前试卷";
-    const char* const mockTestTip = "模拟测试专用参数";
+// ---------------------------------------------------------------------------------------------
+// Controls: the window's tables, then the builder that reads them.
 
-    // The title and the current paper: a click on any of them opens the paper list.
-    struct Heading {
-        QLabel** label;
-        ControlRow entry;
+namespace {
+
+using WindowServices::ControlRow;
+
+// The title and the current paper (a click on any of them opens the paper list), then the note
+// on the range.
+enum Heading : std::size_t { kTitle, kPaperCaption, kPaperName, kPaperNote, kRangeCaption, kRangeNote };
+constexpr ControlRow kHeadings[] = {
+    {"LabBiaoTi", "设置学习及模拟测试的相关参数", kPaperTipText, {0, 120, 11910, 480}, {15.75, true}},
+    {"LabTop1", "设置当前试卷：", kPaperTipText, {240, 720, 1800, 360}},
+    {"LabTop3", " * * * * * * * * * * 点击此处选择当前试卷", kPaperTipText, {2040, 720, 9600, 360}, {12, true}},
+    {"LabTop2", "选定当前试卷后，仅在此试卷范围内进行学习测试。", kPaperTipText, {2040, 1110, 9600, 300}},
+    {"LabMid1", "设置三项参数：", nullptr, {240, 1560, 1800, 360}},
+    {"LabMid2", "未设置当前试卷时，就按位置、阶段及类别进行学习测试。", nullptr, {2040, 1560, 9600, 360}},
+};
+static_assert(std::size(kHeadings) == kRangeNote + 1);
+
+// The range codes 1 to 3: a caption, then the picker of names (its list 1080 twips to the
+// right); the codes themselves are kept in hidden boxes.
+constexpr ControlRow kRangeCaptions[4] = {
+    {},
+    {"LabDrop1", "地理位置", "建议不设置此参数", {240, 2070, 1080, 330}},
+    {"LabDrop2", "学习阶段", "请点击下拉列表，输入学习阶段", {4080, 2070, 1080, 330}},
+    {"LabDrop3", "行业类别", "请点击下拉列表，输入行业类别", {7920, 2070, 1080, 330}},
+};
+// The range's statistics: captions, and the values LabelLx02, 04 and 06 beside them.
+constexpr ControlRow kStatistics[] = {
+    {"LabelLx01", "出题范围：", nullptr, {240, 2520, 1200, 330}},  {"LabelLx02", "", nullptr, {1440, 2520, 3600, 330}},
+    {"LabelLx03", "试题数：", nullptr, {5160, 2520, 1080, 330}},   {"LabelLx04", "", nullptr, {6240, 2520, 1920, 330}},
+    {"LabelLx05", "图片题数：", nullptr, {8280, 2520, 1320, 330}}, {"LabelLx06", "", nullptr, {9600, 2520, 2100, 330}},
+};
+
+// The size and the counts on the left, the minutes and the scores on the right: a caption, then
+// a picker 2160 twips to the right of it, in rows 480 twips apart.
+constexpr ControlRow kCountCaptions[5] = {
+    {"LabTiShu(0)", "模拟测试总题数:", kMockTestTipText, {600, 3150, 2160, 330}},
+    {"LabTiShu(1)", "判断及单选题数:", kMockTestTipText, {600, 3630, 2160, 330}},
+    {"LabTiShu(2)", "多项选择试题数:", kMockTestTipText, {600, 4110, 2160, 330}},
+    {"LabTiShu(3)", "设置 填空题数:", kMockTestTipText, {600, 4590, 2160, 330}},
+    {"LabTiShu(4)", "设置 解答题数:", kMockTestTipText, {600, 5070, 2160, 330}},
+};
+constexpr ControlRow kScoreCaptions[5] = {
+    {"LabFen(0)", "模拟测试分钟数:", kMockTestTipText, {6240, 3150, 2160, 330}},
+    {"LabFen(1)", "单选题 得分数:", kMockTestTipText, {6240, 3630, 2160, 330}},
+    {"LabFen(2)", "多选题 得分数:", kMockTestTipText, {6240, 4110, 2160, 330}},
+    {"LabFen(3)", "填空题 得分数:", kMockTestTipText, {6240, 4590, 2160, 330}},
+    {"LabFen(4)", "解答题 得分数:", kMockTestTipText, {6240, 5070, 2160, 330}},
+};
+constexpr int kCountPickerLeft = 2760, kScorePickerLeft = 8400, kPickerWidth = 1680;
+
+// The score source 1 to 3: an option and, under it, what it means.
+constexpr ControlRow kSources[4] = {
+    {},
+    {"OptionF1", " 使用本页的得分数", kMockTestTipText, {240, 5580, 3600, 330}},
+    {"OptionF2", " 使用默认的得分数", kMockTestTipText, {4080, 5580, 3600, 330}},
+    {"OptionF3", " 采用题库中的得分数", kMockTestTipText, {7920, 5580, 3600, 330}},
+};
+constexpr ControlRow kSourceNotes[4] = {
+    {},
+    {"LabelF1", "（各题型的得分数在上面选择）", nullptr, {480, 5910, 3600, 300}},
+    {"LabelF2", "（单选1分，多选2分，填空2分，解答5分）", nullptr, {4320, 5910, 3600, 300}},
+    {"LabelF3", "（各题保留题库中设定的得分数）", nullptr, {8160, 5910, 3600, 300}},
+};
+
+// The points per right option of a partly answered multiple-choice question.
+constexpr const char* kOptionTip = "多选题漏选时，每个正确项的得分数，错选不得分。";
+constexpr ControlRow kOptionCaptions[] = {
+    {"LabFen多选", "多选题中漏选正确答案时，", kOptionTip, {600, 6450, 3360, 330}},
+    {"LabFen每项", "每个正确项", kOptionTip, {3960, 6450, 1440, 330}},
+};
+
+// Under the three buttons of the modes, the lines that show where one is hidden.
+constexpr ControlRow kMottos[3] = {
+    {"LabMotto1", "性 痴 则 其 志 凝", nullptr, {240, 7080, 3540, 480}},
+    {"LabMotto2", "书 痴 者 文 必 工", nullptr, {4140, 7080, 3540, 480}},
+    {"LabMotto3", "艺 痴 者 技 必 良", nullptr, {8040, 7080, 3540, 480}},
+};
+
+// The bottom row: the displayed title and the reset of the answer counters.
+constexpr ControlRow kSoftName = {"txtSoftName", nullptr, "设置本软件的显示名称", {240, 8040, 3000, 390}};
+
+// The paper list lies over everything below the paper row while it is shown.
+constexpr ControlRow kPaperList = {"ListTop", nullptr, nullptr, {60, 1080, 11775, 6180}};
+
+}  // namespace
+
+// The rows that name the window's members and slots.
+struct FrmSetKS::Rows {
+    // The buttons keep Qt's dialog default (they are made with AddControl, not MakeButton).
+    static constexpr WindowServices::ButtonRow<FrmSetKS> kModes[] = {
+        {&FrmSetKS::m_butOldTest,
+         {"dcBut旧测试", "继 续 原 模 拟 测 试", nullptr, {240, 7020, 3540, 600}, {12, true}},
+         &FrmSetKS::continueMockTest},
+        {&FrmSetKS::m_butSave,
+         {"dcBut保存", "保 存 信 息 并 退 出", nullptr, {4140, 7020, 3540, 600}, {12, true}},
+         &FrmSetKS::saveAndClose},
+        {&FrmSetKS::m_butNewTest,
+         {"dcBut新模拟", "创 建 新 模 拟 测 试", nullptr, {8040, 7020, 3540, 600}, {12, true}},
+         &FrmSetKS::CreateMockTest},
     };
-    const Heading headings[] = {
-        {&m_labBiaoTi, {"LabBiaoTi", "设置学习及模拟测试的相关参数", paperTip, {0, 120, 11910, 480}, {15.75, true}}},
-        {&m_labTop[1], {"LabTop1", "设置当前试卷：", paperTip, {240, 720, 1800, 360}}},
-        {&m_labTop[3],
-         {"LabTop3", " * * * * * * * * * * 点击此处选择当前试卷", paperTip, {2040, 720, 9600, 360}, {12, true}}},
-        {&m_labTop[2],
-         {"LabTop2", "选定当前试卷后，仅在此试卷范围内进行学习测试。", paperTip, {2040, 1110, 9600, 300}}},
-        {&m_labMid[1], {"LabMid1", "设置三项参数：", nullptr, {240, 1560, 1800, 360}}},
-        {&m_labMid[2],
-         {"LabMid2", "未设置当前试卷时，就按位置、阶段及类别进行学习测试。", nullptr, {2040, 1560, 9600, 360}}},
+    static constexpr WindowServices::ButtonRow<FrmSetKS> kBottom[] = {
+        {&FrmSetKS::m_butRename, {"ComBut改名", nullptr, nullptr, {3360, 8025, 4200, 420}}, &FrmSetKS::renameTitle},
+        {&FrmSetKS::m_butReset,
+         {"dcBut初始化",
+          "将学习记录全部清零",
+          "将本机的学习记录（答题数、答对数）清零，影响难点学习。",
+          {7800, 8025, 3840, 420}},
+         &FrmSetKS::resetAnswerCounters},
     };
-    for (const Heading& h : headings) *h.label = makeLabel(h.entry);
+    // Makes the buttons of a table as AddControl does, each kept and connected.
+    template <std::size_t N>
+    static void addButtons(FrmSetKS* window, const WindowServices::ButtonRow<FrmSetKS> (&rows)[N]) {
+        for (const auto& row : rows) {
+            QPushButton* b = WindowServices::AddControl<QPushButton>(window, row.entry);
+            window->*row.member = b;
+            QObject::connect(b, &QPushButton::clicked, window, row.onClick);
+        }
+    }
+};
+
+void FrmSetKS::buildControls() {
+    QLabel* headings[std::size(kHeadings)];
+    for (std::size_t i = 0; i < std::size(kHeadings); ++i) headings[i] = makeLabel(kHeadings[i]);
+    m_labBiaoTi = headings[kTitle];
+    m_labTop[1] = headings[kPaperCaption];
+    m_labTop[3] = headings[kPaperName];
+    m_labTop[2] = headings[kPaperNote];
     m_labBiaoTi->setAlignment(Qt::AlignCenter);
     for (QLabel* l : {m_labBiaoTi, m_labTop[1], m_labTop[2], m_labTop[3]}) {
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
     }
 
-    // The range codes: a caption, then the picker of names (its list 1080 twips to the right);
-    // the codes themselves are kept in hidden boxes.
-    const ControlRow rangeCaptions[4] = {
-        {},
-        {"LabDrop1", "地理位置", "建议不设置此参数", {240, 2070, 1080, 330}},
-        {"LabDrop2", "学习阶段", "请点击下拉列表，输入学习阶段", {4080, 2070, 1080, 330}},
-        {"LabDrop3", "行业类别", "请点击下拉列表，输入行业类别", {7920, 2070, 1080, 330}},
-    };
     for (int i = 1; i <= 3; ++i) {
-        const ControlRow& row = rangeCaptions[i];
+        const ControlRow& row = kRangeCaptions[i];
         makeLabel({row.name, row.caption, nullptr, row.place});
         m_txtFields[i] = new QLineEdit(this);
         m_txtFields[i]->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
@@ -249,140 +350,59 @@ void FrmSetKS::buildControls() {
         m_textDrop[i]->setToolTip(tip);
         m_comboDrop[i]->setToolTip(tip);
     }
-    // The range's statistics: captions and the values beside them.
-    const Heading statistics[] = {
-        {nullptr, {"LabelLx01", "出题范围：", nullptr, {240, 2520, 1200, 330}}},
-        {&m_labelLx[2], {"LabelLx02", "", nullptr, {1440, 2520, 3600, 330}}},
-        {nullptr, {"LabelLx03", "试题数：", nullptr, {5160, 2520, 1080, 330}}},
-        {&m_labelLx[4], {"LabelLx04", "", nullptr, {6240, 2520, 1920, 330}}},
-        {nullptr, {"LabelLx05", "图片题数：", nullptr, {8280, 2520, 1320, 330}}},
-        {&m_labelLx[6], {"LabelLx06", "", nullptr, {9600, 2520, 2100, 330}}},
-    };
-    for (const Heading& h : statistics) {
-        QLabel* l = makeLabel(h.entry);
-        if (h.label) *h.label = l;
+    for (std::size_t i = 0; i < std::size(kStatistics); ++i) {
+        QLabel* l = makeLabel(kStatistics[i]);
+        if (i % 2 == 1) m_labelLx[i + 1] = l;
     }
 
-    // The size and the counts on the left, the minutes and the scores on the right: a caption,
-    // then a picker 2160 twips to the right of it, in rows 480 twips apart.
-    const ControlRow countCaptions[5] = {
-        {"LabTiShu(0)", "模拟测试总题数:", mockTestTip, {600, 3150, 2160, 330}},
-        {"LabTiShu(1)", "判断及单选题数:", mockTestTip, {600, 3630, 2160, 330}},
-        {"LabTiShu(2)", "多项选择试题数:", mockTestTip, {600, 4110, 2160, 330}},
-        {"LabTiShu(3)", "设置 填空题数:", mockTestTip, {600, 4590, 2160, 330}},
-        {"LabTiShu(4)", "设置 解答题数:", mockTestTip, {600, 5070, 2160, 330}},
-    };
-    const ControlRow scoreCaptions[5] = {
-        {"LabFen(0)", "模拟测试分钟数:", mockTestTip, {6240, 3150, 2160, 330}},
-        {"LabFen(1)", "单选题 得分数:", mockTestTip, {6240, 3630, 2160, 330}},
-        {"LabFen(2)", "多选题 得分数:", mockTestTip, {6240, 4110, 2160, 330}},
-        {"LabFen(3)", "填空题 得分数:", mockTestTip, {6240, 4590, 2160, 330}},
-        {"LabFen(4)", "解答题 得分数:", mockTestTip, {6240, 5070, 2160, 330}},
-    };
     for (int i = 0; i < 5; ++i) {
-        const int top = countCaptions[i].place.top - 30;
-        makeLabel(countCaptions[i]);
+        const int top = kCountCaptions[i].place.top - 30;
+        makeLabel(kCountCaptions[i]);
         m_textTiShu[i] = new QLineEdit(this);
         m_textTiShu[i]->setObjectName(QStringLiteral("TextTiShu(%1)").arg(i));
         m_dropTiShu[i] =
             makeChooser(QStringLiteral("DropTiShu(%1)").arg(i), m_textTiShu[i], i == 0 ? sizeItems() : countItems(),
-                        2760, top, 1680, [this, i] { BalanceTypeCounts(i); });
-        makeLabel(scoreCaptions[i]);
+                        kCountPickerLeft, top, kPickerWidth, [this, i] { BalanceTypeCounts(i); });
+        makeLabel(kScoreCaptions[i]);
         m_textFen[i] = new QLineEdit(this);
         m_textFen[i]->setObjectName(QStringLiteral("TextFen(%1)").arg(i));
         m_dropFen[i] =
-            makeChooser(QStringLiteral("DropFen(%1)").arg(i), m_textFen[i], i == 0 ? minuteItems() : scoreItems(), 8400,
-                        top, 1680, [this] { capOptionScore(); });
+            makeChooser(QStringLiteral("DropFen(%1)").arg(i), m_textFen[i], i == 0 ? minuteItems() : scoreItems(),
+                        kScorePickerLeft, top, kPickerWidth, [this] { capOptionScore(); });
         for (QWidget* w : std::initializer_list<QWidget*>{m_textTiShu[i], m_dropTiShu[i], m_textFen[i], m_dropFen[i]})
             w->setToolTip(kMockTestTip);
     }
 
-    // The score source: an option and, under it, what it means.
     m_sourceGroup = new QButtonGroup(this);
-    const ControlRow sources[4] = {
-        {},
-        {"OptionF1", " 使用本页的得分数", mockTestTip, {240, 5580, 3600, 330}},
-        {"OptionF2", " 使用默认的得分数", mockTestTip, {4080, 5580, 3600, 330}},
-        {"OptionF3", " 采用题库中的得分数", mockTestTip, {7920, 5580, 3600, 330}},
-    };
-    const ControlRow sourceNotes[4] = {
-        {},
-        {"LabelF1", "（各题型的得分数在上面选择）", nullptr, {480, 5910, 3600, 300}},
-        {"LabelF2", "（单选1分，多选2分，填空2分，解答5分）", nullptr, {4320, 5910, 3600, 300}},
-        {"LabelF3", "（各题保留题库中设定的得分数）", nullptr, {8160, 5910, 3600, 300}},
-    };
     for (int i = 1; i <= 3; ++i) {
-        m_optionF[i] = WindowServices::AddControl<QRadioButton>(this, sources[i]);
+        m_optionF[i] = WindowServices::AddControl<QRadioButton>(this, kSources[i]);
         m_sourceGroup->addButton(m_optionF[i], i);
         connect(m_optionF[i], &QRadioButton::clicked, this, [this] { ApplyScoreSource(); });
-        m_labelF[i] = makeLabel(sourceNotes[i]);
+        m_labelF[i] = makeLabel(kSourceNotes[i]);
         m_labelF[i]->installEventFilter(this);
     }
     m_optionF[1]->setChecked(true);
 
-    // The points per right option of a partly answered multiple-choice question.
-    const char* const optionTip = "多选题漏选时，每个正确项的得分数，错选不得分。";
-    makeLabel({"LabFen多选", "多选题中漏选正确答案时，", optionTip, {600, 6450, 3360, 330}});
-    makeLabel({"LabFen每项", "每个正确项", optionTip, {3960, 6450, 1440, 330}});
+    for (const ControlRow& caption : kOptionCaptions) makeLabel(caption);
     m_textFen[5] = new QLineEdit(this);
     m_textFen[5]->setObjectName(QStringLiteral("TextFen(5)"));
-    m_dropFen[5] = makeChooser(QStringLiteral("DropFen(5)"), m_textFen[5], optionScoreItems(), 5400, 6420, 1680,
+    m_dropFen[5] = makeChooser(QStringLiteral("DropFen(5)"), m_textFen[5], optionScoreItems(), 5400, 6420, kPickerWidth,
                                [this] { capOptionScore(); });
     for (QWidget* w : std::initializer_list<QWidget*>{m_textFen[5], m_dropFen[5]})
-        w->setToolTip(QString::fromUtf8(optionTip));
+        w->setToolTip(QString::fromUtf8(kOptionTip));
 
-    // The three buttons of the modes; each lies over a line that shows where it is hidden.
-    const ControlRow mottos[3] = {
-        {"LabMotto1", "性 痴 则 其 志 凝", nullptr, {240, 7080, 3540, 480}},
-        {"LabMotto2", "书 痴 者 文 必 工", nullptr, {4140, 7080, 3540, 480}},
-        {"LabMotto3", "艺 痴 者 技 必 良", nullptr, {8040, 7080, 3540, 480}},
-    };
     for (int i = 0; i < 3; ++i) {
-        m_mottos[i] = makeLabel(mottos[i]);
+        m_mottos[i] = makeLabel(kMottos[i]);
         m_mottos[i]->setAlignment(Qt::AlignCenter);
     }
-    struct ModeButton {
-        QPushButton** button;
-        ControlRow entry;
-        void (FrmSetKS::*slot)();
-    };
-    const ModeButton modes[] = {
-        {&m_butOldTest,
-         {"dcBut旧测试", "继 续 原 模 拟 测 试", nullptr, {240, 7020, 3540, 600}, {12, true}},
-         &FrmSetKS::continueMockTest},
-        {&m_butSave,
-         {"dcBut保存", "保 存 信 息 并 退 出", nullptr, {4140, 7020, 3540, 600}, {12, true}},
-         &FrmSetKS::saveAndClose},
-        {&m_butNewTest,
-         {"dcBut新模拟", "创 建 新 模 拟 测 试", nullptr, {8040, 7020, 3540, 600}, {12, true}},
-         &FrmSetKS::CreateMockTest},
-    };
-    for (const ModeButton& m : modes) {
-        *m.button = WindowServices::AddControl<QPushButton>(this, m.entry);
-        (*m.button)->setCursor(Qt::PointingHandCursor);
-        connect(*m.button, &QPushButton::clicked, this, m.slot);
-    }
+    Rows::addButtons(this, Rows::kModes);
+    for (QPushButton* b : {m_butOldTest, m_butSave, m_butNewTest}) b->setCursor(Qt::PointingHandCursor);
 
-    // The bottom row: the displayed title and the reset of the answer counters.
-    m_txtSoftName = new QLineEdit(this);
-    m_txtSoftName->setObjectName(QStringLiteral("txtSoftName"));
+    m_txtSoftName = WindowServices::AddControl<QLineEdit>(this, kSoftName);
     m_txtSoftName->setMaxLength(20);
-    m_txtSoftName->setToolTip(QStringLiteral("设置本软件的显示名称"));
-    Place(m_txtSoftName, 240, 8040, 3000, 390);
-    m_butRename =
-        WindowServices::AddControl<QPushButton>(this, {"ComBut改名", nullptr, nullptr, {3360, 8025, 4200, 420}});
-    m_butReset =
-        WindowServices::AddControl<QPushButton>(this, {"dcBut初始化",
-                                                       "将学习记录全部清零",
-                                                       "将本机的学习记录（答题数、答对数）清零，影响难点学习。",
-                                                       {7800, 8025, 3840, 420}});
-    connect(m_butRename, &QPushButton::clicked, this, &FrmSetKS::renameTitle);
-    connect(m_butReset, &QPushButton::clicked, this, &FrmSetKS::resetAnswerCounters);
+    Rows::addButtons(this, Rows::kBottom);
 
-    // The paper list lies over everything below the paper row while it is shown.
-    m_listTop = new QListWidget(this);
-    m_listTop->setObjectName(QStringLiteral("ListTop"));
-    Place(m_listTop, 60, 1080, 11775, 6180);
+    m_listTop = WindowServices::AddControl<QListWidget>(this, kPaperList);
     m_listTop->hide();
 
     // What the boxes show until the user's row is read.
@@ -401,7 +421,7 @@ bool FrmSetKS::eventFilter(QObject* watched, QEvent* event) {
     // release then shows again.
     if (heading && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         return true;
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (WindowServices::IsLeftClick(event)) {
         if (watched == m_labBiaoTi || watched == m_labTop[1] || watched == m_labTop[2] || watched == m_labTop[3]) {
             togglePaperList();
             return true;

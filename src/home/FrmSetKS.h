@@ -51,6 +51,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    struct Rows;  // the window's tables of controls
     void buildControls();
     // A plain-text label from its row of the window's table.
     QLabel* makeLabel(const WindowServices::ControlRow& entry);
@@ -95,7 +96,6 @@ private:
     QLabel* m_labBiaoTi = nullptr;
     QLabel* m_labTop[4] = {};  // 1 to 3
     QListWidget* m_listTop = nullptr;
-    QLabel* m_labMid[3] = {};        // 1 and 2
     QLineEdit* m_txtFields[4] = {};  // 1 to 3: the hidden codes
     QLineEdit* m_textDrop[4] = {};   // 1 to 3: the names shown
     QComboBox* m_comboDrop[4] = {};  // 1 to 3

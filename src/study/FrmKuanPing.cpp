@@ -225,7 +225,131 @@ void FrmKuanPing::done(int result) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Controls
+// Controls: the window's tables, then the builder that reads them. The layout of each question
+// places the controls of the window itself; the tables give their sizes. Places inside the
+// solution frame are its own.
+
+namespace {
+
+constexpr ControlRow kNumberButton = {"dcButNum", "0000", "顺序号 -- 点此可显示下一题"};
+constexpr ControlRow kPositionBox = {"TextJiLu", nullptr, "当前位置", {0, 0, 960, 390}};
+constexpr ControlRow kCountLabel = {"LabJiLu", "/0000", "总题数 -- 跳转到下一题", {0, 0, 1320, 360}};
+constexpr ControlRow kCountdown = {"LabJiShi", "秒数", "竞赛用计时秒数，点击可暂停", {0, 0, 1680, 450}, {14, true}};
+
+// The solution frame's hints on zooming a picture.
+constexpr ControlRow kHints[] = {
+    {"LabelGaoZhi(0)", "如何缩放图片： （支持动画）", nullptr, {4800, 960, 5280, 540}, {10.5, true}},
+    {"LabelGaoZhi(1)",
+     "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　",
+     nullptr,
+     {4800, 1560, 5280, 540},
+     {9}},
+    {"LabelGaoZhi(2)",
+     "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。",
+     nullptr,
+     {4800, 2160, 5280, 540},
+     {9}},
+    {"LabelGaoZhi(3)", "3、图片右上角的减号按钮，可缩小图片至默认位置。", nullptr, {4800, 2760, 5280, 540}, {9}},
+};
+
+// The solution frame's heading rows: the position, the names of three codes and, in grey, the
+// values only an administrator sees.
+constexpr ControlRow kPositionFirst = {"LabelDi", "第", nullptr, {240, 300, 300, 270}, {10.5, true}};
+constexpr ControlRow kPositionLast = {"LabelTi", "题", nullptr, {1380, 300, 300, 270}, {10.5, true}};
+constexpr ControlRow kPosition = {"lblLabels(11)", nullptr, "顺序号", {540, 300, 840, 270}, {10.5, true}};
+struct HeadingRow {
+    Label label;
+    ControlRow entry;
+    bool grey;
+};
+constexpr HeadingRow kHeadings[] = {
+    {kPositionName, {"lblLabels(3)", nullptr, nullptr, {1920, 330, 2400, 255}, {9}}, false},
+    {kStageName, {"lblLabels(4)", nullptr, nullptr, {4380, 330, 2400, 255}, {9}}, false},
+    {kDifficultyName, {"lblLabels(7)", nullptr, nullptr, {6840, 330, 2400, 255}, {9}}, false},
+    {kOwner, {"lblLabels(0)", nullptr, nullptr, {240, 570, 1560, 255}, {9}}, true},
+    {kId, {"lblLabels(9)", nullptr, nullptr, {1920, 570, 3840, 255}, {9}}, true},
+    {kPaper, {"lblLabels(10)", nullptr, nullptr, {5880, 570, 3960, 255}, {9}}, true},
+};
+// The key at the bottom of the solution frame.
+constexpr ControlRow kKeyCaption = {"LabMyDaAn", "正确答案:", nullptr, {3360, 9060, 1200, 360}, {12}};
+constexpr ControlRow kKeyLabel = {"lblLabels(18)", nullptr, "正确答案", {4560, 9060, 2280, 360}, {12, true}};
+// lblLabels(n) of the row that are never shown.
+constexpr Label kHiddenLabels[] = {kFace, kLevel, kOrder, kPicture, kPicture2, kCoins};
+
+}  // namespace
+
+// The rows that name the window's members and slots.
+struct FrmKuanPing::Rows {
+    // The moves, each with its picture: a triangle, doubled or with a bar at its tip.
+    struct MoveButton {
+        WindowServices::ButtonRow<FrmKuanPing> button;
+        bool forward, toEnd;
+    };
+    static constexpr MoveButton kMoves[] = {
+        {{&FrmKuanPing::m_cmdFirst, {"cmdFirst", nullptr, "第一题", {0, 0, 960, 450}}, &FrmKuanPing::MoveFirst},
+         false,
+         true},
+        {{&FrmKuanPing::m_cmdPrevious,
+          {"cmdPrevious", nullptr, "上一题 PageUp", {0, 0, 960, 450}},
+          &FrmKuanPing::MovePrevious},
+         false,
+         false},
+        {{&FrmKuanPing::m_cmdNext, {"cmdNext", nullptr, "下一题 PageDown", {0, 0, 960, 450}}, &FrmKuanPing::MoveNext},
+         true,
+         false},
+        {{&FrmKuanPing::m_cmdLast, {"cmdLast", nullptr, "最末题", {0, 0, 960, 450}}, &FrmKuanPing::MoveLast},
+         true,
+         true},
+    };
+
+    // The counts, the score and the names of the codes; a click on any of them reaches the
+    // window (see eventFilter). A row kept in lblLabels(n) names its label, the others their
+    // member.
+    struct Shown {
+        int label;  // lblLabels(n), or -1
+        QLabel* FrmKuanPing::*member;
+        ControlRow entry;
+        Qt::Alignment alignment;
+    };
+    static constexpr Shown kCounts[] = {
+        {kRightAnswers,
+         nullptr,
+         {"lblLabels(12)", nullptr, nullptr, {0, 0, 810, 330}},
+         Qt::AlignRight | Qt::AlignVCenter},
+        {-1, &FrmKuanPing::m_labelXieGang, {"LabelXieGang", "/", nullptr, {0, 0, 240, 330}}, {}},
+        {kAnswers, nullptr, {"lblLabels(13)", nullptr, nullptr, {0, 0, 1320, 330}}, {}},
+        {-1, &FrmKuanPing::m_labelBenTi, {"LabelBenTi", "本题：", nullptr, {0, 0, 720, 330}}, {}},
+        {kScore, nullptr, {"lblLabels(14)", nullptr, nullptr, {0, 0, 720, 330}}, Qt::AlignCenter},
+        {-1, &FrmKuanPing::m_labelFenShu, {"LabelFenShu", "分", nullptr, {0, 0, 360, 330}}, {}},
+        {kCategoryName, nullptr, {"lblLabels(5)", nullptr, "类别", {0, 0, 2760, 330}}, {}},
+        {kTypeName, nullptr, {"lblLabels(6)", nullptr, "题型", {0, 0, 3840, 330}}, {}},
+    };
+
+    // The solution's buttons; LayoutSolutionFrame moves them up when there is no picture.
+    static constexpr WindowServices::ButtonRow<FrmKuanPing> kSolutionButtons[] = {
+        {&FrmKuanPing::m_butEdit,
+         {"dcButEdit", "编辑此题", "跳转 -- 修改此试题，等效于 F10 键。", {360, 9000, 1320, 480}, {12}},
+         &FrmKuanPing::editQuestion},
+        {&FrmKuanPing::m_butClose,
+         {"dcButClose", "隐 藏 ", "隐藏后，点击‘问题’或‘选项’可再次显示。", {1800, 9000, 1320, 480}, {12}},
+         &FrmKuanPing::hideSolution},
+        {&FrmKuanPing::m_butLeft,
+         {"dcButLeft", "左 移", "向左移动此信息", {360, 9600, 1320, 480}, {12}},
+         &FrmKuanPing::moveSolutionLeft},
+        {&FrmKuanPing::m_butRight,
+         {"dcButRight", "右 移", "向右移动此信息", {1800, 9600, 1320, 480}, {12}},
+         &FrmKuanPing::moveSolutionRight},
+        {&FrmKuanPing::m_butNext,
+         {"dcButNext", "下 一 题", "转到下一题 PageDown", {6960, 9480, 2880, 600}, {12}},
+         &FrmKuanPing::nextFromSolution},
+    };
+};
+
+QLabel* FrmKuanPing::addClickableLabel(QWidget* parent, const ControlRow& entry) {
+    QLabel* l = WindowServices::AddControl<QLabel>(parent, entry);
+    l->installEventFilter(this);
+    return l;
+}
 
 void FrmKuanPing::buildControls() {
     // The question, the choices and their letters and ticks, the question picture and the
@@ -274,76 +398,38 @@ void FrmKuanPing::buildControls() {
     m_frameHuiDa->installEventFilter(this);
     connect(m_butHuiDa, &QPushButton::clicked, this, &FrmKuanPing::SubmitStudyAnswer);
 
-    // Position, navigation, counts, names, countdown. The layout of each question places them;
-    // the table gives their sizes.
-    m_butNum = MakeButton(this, {"dcButNum", "0000", "顺序号 -- 点此可显示下一题"});
+    // Position, navigation, counts, names, countdown.
+    m_butNum = MakeButton(this, kNumberButton);
     connect(m_butNum, &QPushButton::clicked, this, &FrmKuanPing::MoveNext);
-    struct Nav {
-        QPushButton** button;
-        ControlRow entry;
-        bool forward, toEnd;
-        void (FrmKuanPing::*slot)();
-    };
-    const Nav navs[] = {
-        {&m_cmdFirst, {"cmdFirst", nullptr, "第一题", {0, 0, 960, 450}}, false, true, &FrmKuanPing::MoveFirst},
-        {&m_cmdPrevious,
-         {"cmdPrevious", nullptr, "上一题 PageUp", {0, 0, 960, 450}},
-         false,
-         false,
-         &FrmKuanPing::MovePrevious},
-        {&m_cmdNext, {"cmdNext", nullptr, "下一题 PageDown", {0, 0, 960, 450}}, true, false, &FrmKuanPing::MoveNext},
-        {&m_cmdLast, {"cmdLast", nullptr, "最末题", {0, 0, 960, 450}}, true, true, &FrmKuanPing::MoveLast},
-    };
-    for (const Nav& n : navs) {
-        *n.button = MakeButton(this, n.entry);
-        (*n.button)->setIcon(navigationIcon(n.forward, n.toEnd));
-        (*n.button)->setIconSize(QSize(32, 24));
-        connect(*n.button, &QPushButton::clicked, this, n.slot);
+    for (const Rows::MoveButton& m : Rows::kMoves) {
+        QPushButton* b = MakeButton(this, m.button.entry);
+        this->*m.button.member = b;
+        b->setIcon(navigationIcon(m.forward, m.toEnd));
+        b->setIconSize(QSize(32, 24));
+        connect(b, &QPushButton::clicked, this, m.button.onClick);
     }
-    m_textJiLu = WindowServices::AddControl<QLineEdit>(this, {"TextJiLu", nullptr, "当前位置", {0, 0, 960, 390}});
+    m_textJiLu = WindowServices::AddControl<QLineEdit>(this, kPositionBox);
     m_textJiLu->setAlignment(Qt::AlignRight);
     m_textJiLu->installEventFilter(this);
-    m_labJiLu =
-        WindowServices::AddControl<QLabel>(this, {"LabJiLu", "/0000", "总题数 -- 跳转到下一题", {0, 0, 1320, 360}});
+    m_labJiLu = WindowServices::AddControl<QLabel>(this, kCountLabel);
     m_labJiLu->setCursor(Qt::PointingHandCursor);
     m_labJiLu->installEventFilter(this);
-    m_labJiShi = WindowServices::AddControl<QLabel>(
-        this, {"LabJiShi", "秒数", "竞赛用计时秒数，点击可暂停", {0, 0, 1680, 450}, {14, true}});
+    m_labJiShi = WindowServices::AddControl<QLabel>(this, kCountdown);
     m_labJiShi->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
     m_labJiShi->setCursor(Qt::PointingHandCursor);
     m_labJiShi->installEventFilter(this);
 
-    // The counts, the score and the names of the codes; a click on any of them reaches the
-    // window (see eventFilter). Labels without a member show the row's values.
-    struct Shown {
-        QLabel** label;
-        ControlRow entry;
-        Qt::Alignment alignment;
-    };
-    const auto labelOf = [this](Label index) { return &m_lbl[index]; };
-    const Shown counts[] = {
-        {labelOf(kRightAnswers),
-         {"lblLabels(12)", nullptr, nullptr, {0, 0, 810, 330}},
-         Qt::AlignRight | Qt::AlignVCenter},
-        {&m_labelXieGang, {"LabelXieGang", "/", nullptr, {0, 0, 240, 330}}, {}},
-        {labelOf(kAnswers), {"lblLabels(13)", nullptr, nullptr, {0, 0, 1320, 330}}, {}},
-        {&m_labelBenTi, {"LabelBenTi", "本题：", nullptr, {0, 0, 720, 330}}, {}},
-        {labelOf(kScore), {"lblLabels(14)", nullptr, nullptr, {0, 0, 720, 330}}, Qt::AlignCenter},
-        {&m_labelFenShu, {"LabelFenShu", "分", nullptr, {0, 0, 360, 330}}, {}},
-        {labelOf(kCategoryName), {"lblLabels(5)", nullptr, "类别", {0, 0, 2760, 330}}, {}},
-        {labelOf(kTypeName), {"lblLabels(6)", nullptr, "题型", {0, 0, 3840, 330}}, {}},
-    };
-    for (const Shown& c : counts) {
-        *c.label = WindowServices::AddControl<QLabel>(this, c.entry);
-        if (c.alignment) (*c.label)->setAlignment(c.alignment);
-        (*c.label)->installEventFilter(this);
+    for (const Rows::Shown& c : Rows::kCounts) {
+        QLabel* l = addClickableLabel(this, c.entry);
+        (c.member ? this->*c.member : m_lbl[static_cast<std::size_t>(c.label)]) = l;
+        if (c.alignment) l->setAlignment(c.alignment);
     }
 
     m_lineA = new QFrame(this);
     m_lineA->setObjectName(QStringLiteral("LineA"));
     m_lineA->setFrameShadow(QFrame::Sunken);
 
-    // The solution frame and what it holds (places inside it in twips).
+    // The solution frame and what it holds.
     m_frameDaAn =
         new QGroupBox(QStringLiteral(" 解 答  ---  当隐藏解答后，再次点击[问题]或[选项]，可重现解答画面。"), this);
     m_frameDaAn->setObjectName(QStringLiteral("FrameDaAn"));
@@ -364,83 +450,23 @@ void FrmKuanPing::buildControls() {
     m_pic2->setLabelFont(songFont(12));
     m_pic2->hide();
     connect(m_pic2, &KvoPicGif::PvnShowOk, this, &FrmKuanPing::placeAnswerPicture);
-    const ControlRow hints[] = {
-        {"LabelGaoZhi(0)", "如何缩放图片： （支持动画）", nullptr, {4800, 960, 5280, 540}, {10.5, true}},
-        {"LabelGaoZhi(1)",
-         "1、图片的右上角有加号按钮时，点击加号，可最大化图片。　",
-         nullptr,
-         {4800, 1560, 5280, 540},
-         {9}},
-        {"LabelGaoZhi(2)",
-         "2、静态图片，多次点击加号，可显微放大，鼠标可拖动视野位置。",
-         nullptr,
-         {4800, 2160, 5280, 540},
-         {9}},
-        {"LabelGaoZhi(3)", "3、图片右上角的减号按钮，可缩小图片至默认位置。", nullptr, {4800, 2760, 5280, 540}, {9}},
-    };
-    for (int i = 0; i < 4; ++i) {
-        QLabel* hint = WindowServices::AddControl<QLabel>(m_frameDaAn, hints[i]);
+    for (std::size_t i = 0; i < std::size(kHints); ++i) {
+        QLabel* hint = addClickableLabel(m_frameDaAn, kHints[i]);
         hint->setWordWrap(true);
-        hint->installEventFilter(this);
-        m_gaoZhi[static_cast<std::size_t>(i)] = hint;
+        m_gaoZhi[i] = hint;
     }
-    // The solution's buttons; LayoutSolutionFrame moves them up when there is no picture.
-    struct Command {
-        QPushButton** button;
-        ControlRow entry;
-        void (FrmKuanPing::*slot)();
-    };
-    const Command commands[] = {
-        {&m_butEdit,
-         {"dcButEdit", "编辑此题", "跳转 -- 修改此试题，等效于 F10 键。", {360, 9000, 1320, 480}, {12}},
-         &FrmKuanPing::editQuestion},
-        {&m_butClose,
-         {"dcButClose", "隐 藏 ", "隐藏后，点击‘问题’或‘选项’可再次显示。", {1800, 9000, 1320, 480}, {12}},
-         &FrmKuanPing::hideSolution},
-        {&m_butLeft,
-         {"dcButLeft", "左 移", "向左移动此信息", {360, 9600, 1320, 480}, {12}},
-         &FrmKuanPing::moveSolutionLeft},
-        {&m_butRight,
-         {"dcButRight", "右 移", "向右移动此信息", {1800, 9600, 1320, 480}, {12}},
-         &FrmKuanPing::moveSolutionRight},
-        {&m_butNext,
-         {"dcButNext", "下 一 题", "转到下一题 PageDown", {6960, 9480, 2880, 600}, {12}},
-         &FrmKuanPing::nextFromSolution},
-    };
-    for (const Command& c : commands) {
-        *c.button = MakeButton(m_frameDaAn, c.entry);
-        connect(*c.button, &QPushButton::clicked, this, c.slot);
-    }
+    WindowServices::AddButtons(this, m_frameDaAn, Rows::kSolutionButtons);
 
-    // The heading rows: the position, the names of three codes and, in grey, the values only an
-    // administrator sees; the key at the bottom.
-    const auto frameLabel = [this](const ControlRow& entry) {
-        QLabel* l = WindowServices::AddControl<QLabel>(m_frameDaAn, entry);
-        l->installEventFilter(this);
-        return l;
-    };
-    m_labelDi = frameLabel({"LabelDi", "第", nullptr, {240, 300, 300, 270}, {10.5, true}});
-    m_labelTi = frameLabel({"LabelTi", "题", nullptr, {1380, 300, 300, 270}, {10.5, true}});
-    m_lbl[kNumber] = frameLabel({"lblLabels(11)", nullptr, "顺序号", {540, 300, 840, 270}, {10.5, true}});
+    m_labelDi = addClickableLabel(m_frameDaAn, kPositionFirst);
+    m_labelTi = addClickableLabel(m_frameDaAn, kPositionLast);
+    m_lbl[kNumber] = addClickableLabel(m_frameDaAn, kPosition);
     m_lbl[kNumber]->setAlignment(Qt::AlignCenter);
-    const struct {
-        Label index;
-        ControlRow entry;
-        bool grey;
-    } headings[] = {
-        {kPositionName, {"lblLabels(3)", nullptr, nullptr, {1920, 330, 2400, 255}, {9}}, false},
-        {kStageName, {"lblLabels(4)", nullptr, nullptr, {4380, 330, 2400, 255}, {9}}, false},
-        {kDifficultyName, {"lblLabels(7)", nullptr, nullptr, {6840, 330, 2400, 255}, {9}}, false},
-        {kOwner, {"lblLabels(0)", nullptr, nullptr, {240, 570, 1560, 255}, {9}}, true},
-        {kId, {"lblLabels(9)", nullptr, nullptr, {1920, 570, 3840, 255}, {9}}, true},
-        {kPaper, {"lblLabels(10)", nullptr, nullptr, {5880, 570, 3960, 255}, {9}}, true},
-    };
-    for (const auto& h : headings) {
-        m_lbl[h.index] = frameLabel(h.entry);
-        if (h.grey) m_lbl[h.index]->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+    for (const HeadingRow& h : kHeadings) {
+        m_lbl[h.label] = addClickableLabel(m_frameDaAn, h.entry);
+        if (h.grey) m_lbl[h.label]->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     }
-    m_labMyDaAn = frameLabel({"LabMyDaAn", "正确答案:", nullptr, {3360, 9060, 1200, 360}, {12}});
-    m_lbl[kKey] = frameLabel({"lblLabels(18)", nullptr, "正确答案", {4560, 9060, 2280, 360}, {12, true}});
+    m_labMyDaAn = addClickableLabel(m_frameDaAn, kKeyCaption);
+    m_lbl[kKey] = addClickableLabel(m_frameDaAn, kKeyLabel);
     m_lbl[kKey]->setStyleSheet(QStringLiteral("color: rgb(0, 0, 200);"));
     auto* fixedLine = new QFrame(m_frameDaAn);
     fixedLine->setFrameShape(QFrame::HLine);
@@ -455,8 +481,8 @@ void FrmKuanPing::buildControls() {
         t->hide();
         m_txt[static_cast<std::size_t>(i)] = t;
     }
-    for (Label i : {kFace, kLevel, kOrder, kPicture, kPicture2, kCoins}) {
-        m_lbl[i] = frameLabel({nullptr});
+    for (Label i : kHiddenLabels) {
+        m_lbl[i] = addClickableLabel(m_frameDaAn, {nullptr});
         m_lbl[i]->setObjectName(QStringLiteral("lblLabels(%1)").arg(int(i)));
         m_lbl[i]->hide();
     }
@@ -794,8 +820,7 @@ bool FrmKuanPing::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) setCursor(Qt::ArrowCursor);
         return false;
     }
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-        return false;
+    if (!WindowServices::IsLeftClick(event)) return false;
     if (watched == m_labJiLu) {
         MoveNext();
         return true;

@@ -36,7 +36,8 @@ struct QuestionLayout;
 }
 namespace WindowServices {
 class KeyPreview;
-}
+struct ControlRow;
+}  // namespace WindowServices
 
 class FrmKuanPing : public QDialog {
     Q_OBJECT
@@ -106,7 +107,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct Rows;  // the window's tables of controls
     void buildControls();
+    // A label that passes its clicks to the window (see eventFilter).
+    QLabel* addClickableLabel(QWidget* parent, const WindowServices::ControlRow& entry);
     bool openStudy();
     void closeStudy();
     void showPosition();

@@ -380,20 +380,18 @@ KvoPicGif::KvoPicGif(QWidget* parent) : QFrame(parent) {
     setMouseTracking(true);
     resize(TwipsToPixels(7995), TwipsToPixels(5160));
 
-    auto makeButton = [this](const char* name, bool plus, QRect place) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(name));
+    auto makeButton = [this](const char* name, bool plus, WindowServices::TwipsRect place) {
+        auto* button = WindowServices::AddControl<QToolButton>(this, {name, nullptr, nullptr, place});
         button->setIcon(zoomIcon(plus));
         button->setIconSize(QSize(28, 28));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
-        button->setGeometry(place);
         return button;
     };
-    m_minus = makeButton("Command2", false, twipRect(6960, 60, 450, 450));
+    m_minus = makeButton("Command2", false, {6960, 60, 450, 450});
     m_minus->hide();
-    m_plus = makeButton("Command1", true, twipRect(7440, 60, 450, 450));
+    m_plus = makeButton("Command1", true, {7440, 60, 450, 450});
     connect(m_plus, &QToolButton::clicked, this, &KvoPicGif::onPlus);
     connect(m_minus, &QToolButton::clicked, this, &KvoPicGif::onMinus);
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -76,6 +77,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
     l->setObjectName(name);
     if (!tip.isEmpty()) l->setToolTip(tip);
     return l;
+}
+
+bool IsLeftClick(const QEvent* event) {
+    return event->type() == QEvent::MouseButtonRelease &&
+           static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
 }
 
 void KeepOnLowScreen(QWidget* window) {
@@ -160,6 +166,12 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return false;
+}
+
+void ShowText(QLineEdit* box, const QString& text, bool atStart) {
+    if (box->text() != text || box->isUndoAvailable() || box->isRedoAvailable() || box->hasSelectedText())
+        box->setText(text);
+    box->setCursorPosition(atStart ? 0 : static_cast<int>(text.size()));
 }
 
 void ShrinkTextToFit(QLineEdit* box, double minimumPoints) {

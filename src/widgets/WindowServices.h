@@ -6,14 +6,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QSize>
 
+#include <cstddef>
 #include <functional>
 
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QString;
 class QWidget;
 
@@ -78,8 +79,33 @@ W* AddControl(QWidget* parent, const ControlRow& entry) {
 // never to a default button.
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
 QPushButton* MakeButton(QWidget* parent, const ControlRow& entry);
+
+// One button of a window's table: the member that keeps it (none: the window does not keep
+// it), its row, and the window's slot a click runs (none: the window connects it itself).
+template <class Window>
+struct ButtonRow {
+    QPushButton* Window::*member;
+    ControlRow entry;
+    void (Window::*onClick)();
+};
+// Makes the buttons of a table on parent (MakeButton), keeps each in its member and connects
+// its click to its slot. Returns the last one made.
+template <class Window, std::size_t N>
+QPushButton* AddButtons(Window* window, QWidget* parent, const ButtonRow<Window> (&rows)[N]) {
+    QPushButton* button = nullptr;
+    for (const ButtonRow<Window>& row : rows) {
+        button = MakeButton(parent, row.entry);
+        if (row.member) window->*row.member = button;
+        if (row.onClick) QObject::connect(button, &QPushButton::clicked, window, row.onClick);
+    }
+    return button;
+}
+
 // A named label with its tip (none when empty).
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, const QString& tip = {});
+
+// Whether an event is the release of the left mouse button: a click, as a label takes it.
+bool IsLeftClick(const QEvent* event);
 
 // The primary screen's size, or the size a test has set.
 QSize ScreenSizePixels();
@@ -95,6 +121,12 @@ void Beep();
 // Keeps a line box's whole text in view: a text wider than the box is shown in a smaller
 // size, in half points down to minimumPoints; a text that fits takes the box's own size again.
 void ShrinkTextToFit(QLineEdit* box, double minimumPoints);
+
+// Sets a box's text as QLineEdit::setText does, with the caret at the end or, with atStart, at
+// the start. A box that shows exactly that text, untouched since (no undo, no selection), only
+// gets its caret put there: a window moving between records does not lay out or paint again
+// the many boxes whose text stays.
+void ShowText(QLineEdit* box, const QString& text, bool atStart = false);
 
 // Lets the window's background show through a rich-text box (or any scroll area or widget):
 // no frame, no painted background of its own.

@@ -132,6 +132,51 @@ TEST_F(EditorRulesTest, PickersWriteTheShownRecordAndCancelDropsTheirCodes) {
     EXPECT_EQ(stored(id(1), "阶段"), "02");
 }
 
+TEST_F(EditorRulesTest, WhileEditingTheShownRecordIsWhatEveryControlHolds) {
+    // Typed texts and picked values alike: the record of the window is read from its controls,
+    // the store is untouched until the save, and a cancel shows the stored question again.
+    addQuestion(1, 8, QStringLiteral("AB"));
+    open();
+    click("cmdEdit");
+    rich(1)->setText(QStringLiteral("新的问题"));
+    rich(3)->setText(QStringLiteral("新的乙"));
+    rich(7)->setText(QStringLiteral("新的解答"));
+    type("txtFields(6)", QStringLiteral("35"));
+    type("RtxtBox14", QStringLiteral("ACD"));
+    pick("Combo答题秒数", "45");
+    pick("Combo得分数", "2.5");
+    pick("ComboDrop(5)", KvoMain::DifficultyList.名称.at(0));
+
+    const QuestionRecord shown = editor().ShownRecord();
+    RichTextBox probe;
+    const struct {
+        const QString* rtf;
+        const char* text;
+    } texts[] = {{&shown.问题, "新的问题"}, {&shown.选B, "新的乙"}, {&shown.解答, "新的解答"}, {&shown.选A, "甲1"}};
+    for (const auto& t : texts) {
+        probe.setTextRTF(*t.rtf);
+        EXPECT_EQ(probe.Text(), QString::fromUtf8(t.text));
+    }
+    EXPECT_EQ(shown.排序, 35);
+    EXPECT_EQ(shown.答案, "ACD");
+    EXPECT_EQ(shown.答题秒数, 45);
+    EXPECT_DOUBLE_EQ(shown.得分数, 2.5);
+    EXPECT_EQ(shown.难度, KvoMain::DifficultyList.编号.at(0));
+    EXPECT_TRUE(shown.问TXT.startsWith("新的问题甲1新的乙")) << shown.问TXT.toStdString();
+    EXPECT_EQ(stored(id(1), "排序"), "10");
+    EXPECT_EQ(stored(id(1), "答题秒数"), "60");
+
+    click("cmdCancel");
+    const QuestionRecord back = editor().ShownRecord();
+    probe.setTextRTF(back.问题);
+    EXPECT_EQ(probe.Text(), "第1题的问题");
+    EXPECT_EQ(back.排序, 10);
+    EXPECT_EQ(back.答案, "AB");
+    EXPECT_EQ(back.答题秒数, 60);
+    EXPECT_DOUBLE_EQ(back.得分数, 1);
+    EXPECT_EQ(back.难度, "1");
+}
+
 TEST_F(EditorRulesTest, CheckPicMakesRoomForAPictureAndGivesItBack) {
     addQuestion(1, 2);
     open();

@@ -64,4 +64,21 @@ TEST_F(EditorScreenshotTest, FiveChoicePictureQuestionAt1280x800) {
     shoot(QStringLiteral("editor-stacked"));
 }
 
+TEST_F(EditorScreenshotTest, FillInAndKnowledgeAt1920x1080) {
+    QuestionRecord q = addQuestion(1, 14, QStringLiteral("1949，12"));
+    q.问题 = rtf(QStringLiteral("填空题：中华人民共和国成立于______年；一年有______个月。"));
+    q.解答 = rtf(QStringLiteral("中华人民共和国于1949年10月1日成立；一年有12个月。"));
+    ASSERT_TRUE(KvoQuestionStore::Save(q));
+    addQuestion(2, 0, QStringLiteral("E"));
+    WindowServices::SetScreenSize(QSize(1920, 1080));
+    open();
+    shoot(QStringLiteral("editor-1920-fillin"));
+    click("cmdEdit");
+    click("CommXianShi");
+    shoot(QStringLiteral("editor-1920-fillin-explanation"));
+    click("cmdCancel");
+    click("cmdNext");
+    shoot(QStringLiteral("editor-1920-knowledge"));
+}
+
 }  // namespace
