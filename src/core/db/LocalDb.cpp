@@ -208,9 +208,13 @@ sqlite3* openHandle(const QString& path, const QString& key, int flags, int time
         if (!raw.isEmpty()) k = raw;
     }
     // A file keeps the page size it was made with: the one that worked last for this path is
-    // tried first, then the other.
+    // tried first, then the other. Workers open connections too: the memo has its lock.
+    static QMutex pageSizeLock;
     static QHash<QString, int> pageSizeOf;
-    const int first = pageSizeOf.value(path, LocalDb::kPageSize);
+    const int first = [&] {
+        const QMutexLocker locker(&pageSizeLock);
+        return pageSizeOf.value(path, LocalDb::kPageSize);
+    }();
     sqlite3* h = nullptr;
     for (const int pageSize : {first, first == LocalDb::kPageSize ? LocalDb::kLegacyPageSize : LocalDb::kPageSize}) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr) != SQLITE_OK) {
@@ -228,6 +232,7 @@ sqlite3* openHandle(const QString& path, const QString& key, int flags, int time
         // reads as "not a database".
         if (LocalDb::applyConnectionSettings(h, k.isEmpty() ? 0 : pageSize) &&
             sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            const QMutexLocker locker(&pageSizeLock);
             if (pageSizeOf.size() > 16) pageSizeOf.clear();
             pageSizeOf.insert(path, pageSize);
             return h;
