@@ -4,6 +4,7 @@
 #include "admin/FrmKvoSQL.h"
 #include "admin/FrmSuoJian.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/WindowNames.h"
 
 namespace {
 template <typename Window>
@@ -14,7 +15,7 @@ void showModal(QWidget* parent) {
 }  // namespace
 
 void RegisterAdminWindows() {
-    WindowRegistry::Register(QStringLiteral("FrmGeShi"), showModal<FrmGeShi>);
-    WindowRegistry::Register(QStringLiteral("FrmKvoSQL"), showModal<FrmKvoSQL>);
-    WindowRegistry::Register(QStringLiteral("FrmSuoJian"), showModal<FrmSuoJian>);
+    WindowRegistry::Register(WindowName::FrmGeShi, showModal<FrmGeShi>);
+    WindowRegistry::Register(WindowName::FrmKvoSQL, showModal<FrmKvoSQL>);
+    WindowRegistry::Register(WindowName::FrmSuoJian, showModal<FrmSuoJian>);
 }

@@ -5,8 +5,10 @@
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"
+#include "core/TextConstants.h"
 #include "widgets/PlainTextBox.h"
 #include "widgets/RichTextBox.h"
+#include "widgets/WindowNames.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,7 +22,6 @@ namespace {
 
 const QString kButtonTip = QStringLiteral("命 令 按 钮");
 const QString kRoman = QStringLiteral("Times New Roman");
-const QString kCrLf = QStringLiteral("\r\n");
 
 // A label that reports a left click.
 class ClickLabel : public QLabel {
@@ -41,7 +42,7 @@ private:
 }  // namespace
 
 FrmGeShi::FrmGeShi(QWidget* parent) : QDialog(parent) {
-    fixedDialog(this, QStringLiteral("FrmGeShi"), QStringLiteral(" 测试并设置：导出RTF试题时，所用标题的格式串"), 15240,
+    fixedDialog(this, WindowName::FrmGeShi, QStringLiteral(" 测试并设置：导出RTF试题时，所用标题的格式串"), 15240,
                 10590);
     setModal(true);
     setFont(pointFont(10.5));
@@ -153,7 +154,7 @@ void FrmGeShi::buildControls() {
 
     m_source = WindowServices::AddControl<PlainTextBox>(this, kSourceBox);
     m_source->setFont(pointFont(14.25));
-    m_source->setPlainText(QStringLiteral("TextBox1") + kCrLf);
+    m_source->setPlainText(QStringLiteral("TextBox1") + TextConstants::LineBreak);
 
     Rows::addCommands(this, Rows::kBottom);
     auto* hint = new ClickLabel(QString(), this, [this] { tidySource(); });
@@ -167,7 +168,7 @@ void FrmGeShi::buildControls() {
 
 QString FrmGeShi::sourceText() const {
     QString text = m_source->toPlainText();
-    text.replace(QLatin1Char('\n'), kCrLf);
+    text.replace(QLatin1Char('\n'), TextConstants::LineBreak);
     return text;
 }
 
@@ -193,8 +194,8 @@ void FrmGeShi::SaveFormatString() {
     const QString header = sourceText();
     // The header is joined into every exported document: an open or stray brace breaks them all.
     if (!KvoTextRTF::RtfBracesBalanced(header)) {
-        Prompts::message(QStringLiteral("格式串中的花括号“{”和“}”不成对，会使导出的RTF文件无法打开。") + kCrLf +
-                             QStringLiteral("请改正后再写入！"),
+        Prompts::message(QStringLiteral("格式串中的花括号“{”和“}”不成对，会使导出的RTF文件无法打开。") +
+                             TextConstants::LineBreak + QStringLiteral("请改正后再写入！"),
                          QStringLiteral("格式串有误："), Prompts::Icon::Warning);
         return;
     }
@@ -209,8 +210,8 @@ void FrmGeShi::SaveFormatString() {
 
 void FrmGeShi::ShowCharacterCodes() {
     const QString text = sourceText();
-    m_rich->setText(QStringLiteral("Asc值：") + KvoTextRTF::DumpAnsiCodes(text) + kCrLf + QStringLiteral("AscW值：") +
-                    KvoTextRTF::DumpUnicodeCodes(text));
+    m_rich->setText(QStringLiteral("Asc值：") + KvoTextRTF::DumpAnsiCodes(text) + TextConstants::LineBreak +
+                    QStringLiteral("AscW值：") + KvoTextRTF::DumpUnicodeCodes(text));
 }
 
 void FrmGeShi::setBold() {

@@ -6,7 +6,9 @@
 #include "core/KvoMain.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"
+#include "core/TextConstants.h"
 #include "widgets/PlainTextBox.h"
+#include "widgets/WindowNames.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -56,7 +58,7 @@ QString FrmKvoSQL::RemoteRightsNote() {
 }
 
 FrmKvoSQL::FrmKvoSQL(QWidget* parent) : QDialog(parent) {
-    fixedDialog(this, QStringLiteral("FrmKvoSQL"), QStringLiteral("Kvo 专用数据库管理界面"), 11910, 11040);
+    fixedDialog(this, WindowName::FrmKvoSQL, QStringLiteral("Kvo 专用数据库管理界面"), 11910, 11040);
     setModal(true);
     setFont(pointFont(10.5));
     buildControls();
@@ -201,7 +203,7 @@ void FrmKvoSQL::readField() {
     if (r == KvoSqlTool::ReadResult::Failed) {
         m_copied.clear();
         m_value->setPlainText(kReadError);
-        if (remoteChosen()) m_result->setPlainText(error + QStringLiteral("\r\n") + RemoteRightsNote());
+        if (remoteChosen()) m_result->setPlainText(error + TextConstants::LineBreak + RemoteRightsNote());
         return;
     }
     m_copied = value;
@@ -210,7 +212,7 @@ void FrmKvoSQL::readField() {
 
 void FrmKvoSQL::takeEditedText() {
     QString text = m_value->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    text.replace(QLatin1Char('\n'), TextConstants::LineBreak);
     m_copied = text;
     Prompts::message(QStringLiteral("仅在手工修改左侧文本后，使用此修改PvnRtfA的数据。"));
 }
@@ -234,7 +236,7 @@ void FrmKvoSQL::showResult(qint64 rows, const QString& done, const QString& erro
         m_result->setPlainText(done + QString::number(rows) + QStringLiteral(" 行数据！"));
         return;
     }
-    m_result->setPlainText(remoteChosen() ? error + QStringLiteral("\r\n") + RemoteRightsNote() : error);
+    m_result->setPlainText(remoteChosen() ? error + TextConstants::LineBreak + RemoteRightsNote() : error);
 }
 
 void FrmKvoSQL::writeField() {

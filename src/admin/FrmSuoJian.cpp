@@ -5,6 +5,7 @@
 #include "core/KvoMain.h"
 #include "core/Prompts.h"
 #include "widgets/LongWork.h"
+#include "widgets/WindowNames.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -48,7 +49,7 @@ constexpr int kNoteLeft = 360, kNoteWidth = 8940;
 }  // namespace
 
 FrmSuoJian::FrmSuoJian(QWidget* parent) : QDialog(parent) {
-    fixedDialog(this, QStringLiteral("FrmSuoJian"), QStringLiteral(" 优 化 数 据 库"), 9660, 6465);
+    fixedDialog(this, WindowName::FrmSuoJian, QStringLiteral(" 优 化 数 据 库"), 9660, 6465);
     setModal(true);
     setFont(pointFont(12));
 

@@ -3,8 +3,9 @@
 #include "authoring/FrmShiJuanEdit.h"
 #include "authoring/FrmTianJia.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/WindowNames.h"
 
 void RegisterAuthoringWindows() {
-    WindowRegistry::Register(QStringLiteral("FrmTianJia"), FrmTianJia::ShowModal);
-    WindowRegistry::Register(QStringLiteral("FrmShiJuanEdit"), FrmShiJuanEdit::ShowModal);
+    WindowRegistry::Register(WindowName::FrmTianJia, FrmTianJia::ShowModal);
+    WindowRegistry::Register(WindowName::FrmShiJuanEdit, FrmShiJuanEdit::ShowModal);
 }

@@ -10,9 +10,11 @@
 #include "core/Prompts.h"
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
+#include "core/TextConstants.h"
 #include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -34,7 +36,6 @@ using WindowServices::TwipsToPixels;
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kFontName = QStringLiteral("宋体");
 const QString kReadFailed = QStringLiteral("读取当前试卷数据时，出现未知错误！");
 const QString kStoreFailed = QStringLiteral("存储当前试卷数据时，出现未知错误！");
@@ -161,7 +162,7 @@ bool takeText(PaperRecord& p, const ShownField& f, const QString& text) {
 // ---- opening and closing ---------------------------------------------------------------------
 
 FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmShiJuanEdit"));
+    setObjectName(WindowName::FrmShiJuanEdit);
     setWindowTitle(QStringLiteral(" 管 理 试 卷"));
     setFont(QFont(kFontName, 10));
     setFixedSize(TwipsToPixels(kWidth), TwipsToPixels(kHeight));
@@ -174,7 +175,7 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     QString error;
     if (!KvoPaperStore::ListNumbers(m_numbers, &error)) {
         hourglass.restore();
-        Prompts::message(kReadFailed + kCrLf + error);
+        Prompts::message(kReadFailed + TextConstants::LineBreak + error);
         KvoMain::EditPaperId.clear();
         KvoMain::OpenMode.clear();
         return;
@@ -185,7 +186,7 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     } else {
         // The paper asked for; one that is not there leaves the last one shown.
         const QString wanted = KvoMain::EditPaperId;
-        if (wanted > QStringLiteral(" ")) {
+        if (!KvoJiaMiStr::IsBlank(wanted)) {
             const int i = static_cast<int>(m_numbers.indexOf(wanted));
             m_position = i >= 0 ? i + 1 : PaperCount();
         }
@@ -489,7 +490,7 @@ bool FrmShiJuanEdit::ShowPaperRecord() {
     PaperRecord p;
     QString error;
     if (!KvoPaperStore::Load(m_numbers[m_position - 1], p, &error)) {
-        Prompts::message(kReadFailed + kCrLf + error);
+        Prompts::message(kReadFailed + TextConstants::LineBreak + error);
         return false;
     }
     showRecord(p);
@@ -505,7 +506,7 @@ bool FrmShiJuanEdit::StorePaperRecord() {
     m_textBoxes[2]->setText(m_textBoxes[2]->Text().trimmed());
     m_textBoxes[9]->setText(m_textBoxes[9]->Text().trimmed());
     if (!readRecord(p, &error) || !KvoPaperStore::Save(p, m_adding, &error)) {
-        Prompts::message(kStoreFailed + kCrLf + error);
+        Prompts::message(kStoreFailed + TextConstants::LineBreak + error);
         return false;
     }
     m_paper = p;
@@ -704,12 +705,14 @@ void FrmShiJuanEdit::cmdDelete_Click() {
     if (deleted)
         Prompts::message(QStringLiteral("已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！"));
     else
-        Prompts::message(QStringLiteral("删除当前试卷时出现错误，请将详细情况通知管理员！") + kCrLf + error);
+        Prompts::message(QStringLiteral("删除当前试卷时出现错误，请将详细情况通知管理员！") + TextConstants::LineBreak +
+                         error);
     accept();
 }
 
 void FrmShiJuanEdit::CommYouHua_Click() {
-    if (!Prompts::askYesNo(QStringLiteral("是否将本试卷内所有试题的顺序号进行优化处理？") + kCrLf + kCrLf +
+    if (!Prompts::askYesNo(QStringLiteral("是否将本试卷内所有试题的顺序号进行优化处理？") + TextConstants::LineBreak +
+                               TextConstants::LineBreak +
                                QStringLiteral("即：顺序号以10为间隔规整排列，此后在试题修改时可内插顺序号。"),
                            QStringLiteral("优化顺序号"), Prompts::Icon::None))
         return;
@@ -718,7 +721,8 @@ void FrmShiJuanEdit::CommYouHua_Click() {
     const int n = KvoLocal::RenumberPaperQuestions(paperNumber(), &error);
     hourglass.restore();
     if (n < 0) {
-        Prompts::message(QStringLiteral("优化试题的顺序号时出错了，试题的顺序号没有改变。") + kCrLf + error);
+        Prompts::message(QStringLiteral("优化试题的顺序号时出错了，试题的顺序号没有改变。") + TextConstants::LineBreak +
+                         error);
         return;
     }
     Prompts::message(QStringLiteral("已经成功优化 %1 道试题，此后在试题修改时可内插顺序号。").arg(n));
@@ -732,7 +736,8 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
     const QString code = m_codes[static_cast<std::size_t>(index)].trimmed();
     const QString title = QStringLiteral("是否将参数归一化？");
     if (!Prompts::askYesNo(
-            QStringLiteral("确定要将该试卷内所有试题的此参数归一化吗？") + kCrLf + kCrLf +
+            QStringLiteral("确定要将该试卷内所有试题的此参数归一化吗？") + TextConstants::LineBreak +
+                TextConstants::LineBreak +
                 QStringLiteral("【归一化】也就是将所有试题的参数设置为试卷的参数，请慎重选择，无法回撤此操作！"),
             title, Prompts::Icon::None))
         return;
@@ -752,7 +757,8 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
                                error = StoreLog::OpenFailure(db);
                        });
     if (n < 0) {
-        Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + kCrLf + error);
+        Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + TextConstants::LineBreak +
+                         error);
         return;
     }
     Prompts::message(QStringLiteral("已完成 %1 道试题的[参数归一化]。").arg(n));
@@ -783,7 +789,7 @@ void FrmShiJuanEdit::dcBut单机试题_Click() {
     Prompts::message(QStringLiteral("单机用户的试卷数为：%1 套；　　试题数为：%2 道")
                          .arg(m_standalonePapers)
                          .arg(m_standaloneQuestions) +
-                     kCrLf + kCrLf +
+                     TextConstants::LineBreak + TextConstants::LineBreak +
                      QStringLiteral("改变试卷权属：%1 -- %2 ；　改变试题权属：%3 -- %4")
                          .arg(counts.papersRekeyed)
                          .arg(word(counts.papersAssigned))

@@ -16,12 +16,14 @@
 #include "core/KvoTextRTF.h"
 #include "core/KvoTiXing.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -52,11 +54,10 @@ using WindowServices::TwipsToPixels;
 
 namespace {
 
-const QString kPaperEditor = QStringLiteral("FrmShiJuanEdit");
+const QString kPaperEditor = WindowName::FrmShiJuanEdit;
 const QString kNotYours = QStringLiteral("这是别人的试题，你无权修改此记录！");
 const QString kNotYoursTitle = QStringLiteral("提示：");
 const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
-const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 constexpr qint64 kMaxLoadBytes = 512000;
 
 // txtFields(n) by the column each shows. The codes 位置, 阶段, 类别, 性质 and 难度 stand in (7)
@@ -139,7 +140,7 @@ bool isLoadableFormat(const QString& f) { return f == u"jpg" || f == u"gif" || f
 FrmTianJia::FrmTianJia(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("FrmTianJia"));
+    setObjectName(WindowName::FrmTianJia);
     // The question's boxes take it too: typed text is written in it.
     setFont(KvoTextRTF::QuestionTextFont());
     setWindowTitle(QStringLiteral("试题管理 --- 查看、修改或录入新试题"));
@@ -156,7 +157,7 @@ FrmTianJia::FrmTianJia(QWidget* parent)
     m_isAdding = false;
 
     // 4-7. The scope, the cursor, the first question or an add.
-    m_singleId = KvoMain::EditQuestionId > QStringLiteral(" ") ? KvoMain::EditQuestionId : QString();
+    m_singleId = !KvoJiaMiStr::IsBlank(KvoMain::EditQuestionId) ? KvoMain::EditQuestionId : QString();
     const bool opened = openScope();
     if (!m_singleId.isEmpty()) {
         m_cmdAdd->hide();
@@ -224,8 +225,9 @@ bool FrmTianJia::openScope() {
     }
     if (!m_db.isOpen() || !m_rs.open(m_db, plan, db::Recordset::Lock::ReadOnly)) {
         const QString reason = m_db.isOpen() ? m_rs.lastError() : m_db.lastError();
-        Prompts::message(QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + kCrLf2 + reason,
-                         QStringLiteral("数据库错误："), Prompts::Icon::Critical);
+        Prompts::message(
+            QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + TextConstants::TwoLineBreaks + reason,
+            QStringLiteral("数据库错误："), Prompts::Icon::Critical);
         return false;
     }
     return true;
@@ -831,7 +833,7 @@ void FrmTianJia::ShowQuestionRecord() {
     m_record = q;
     if (!q.发表号.isEmpty()) {
         type = KvoJiaMiStr::LeadingWholeNumber(q.性质);
-        hasPicture = q.图片 > QStringLiteral(" ");
+        hasPicture = !KvoJiaMiStr::IsBlank(q.图片);
     }
     // The picture decodes on the thread pool while the texts and the layout are set and the
     // window is painted.
@@ -884,7 +886,8 @@ void FrmTianJia::ShowQuestionRecord() {
 }
 
 void FrmTianJia::showAnswerPicture() {
-    if (m_record.图片2 > QStringLiteral(" ") && m_sheet->layout().AnswerPicture.Visible && !m_record.发表号.isEmpty()) {
+    if (!KvoJiaMiStr::IsBlank(m_record.图片2) && m_sheet->layout().AnswerPicture.Visible &&
+        !m_record.发表号.isEmpty()) {
         const QString file = m_sheet->pictureFile(m_record, KvoModImage::AnswerPicture);
         m_pic2->PvnBegin();
         m_pic2->showFile(file);
@@ -903,7 +906,8 @@ void FrmTianJia::cmdAdd_Click() {
         return;
     }
     if (IsBlank(CurrentUser.试卷号)) {
-        Prompts::message(QStringLiteral("添加{试题}前，必须设置{当前试卷}，{试题}必须归属于{试卷}。") + kCrLf2 +
+        Prompts::message(QStringLiteral("添加{试题}前，必须设置{当前试卷}，{试题}必须归属于{试卷}。") +
+                             TextConstants::TwoLineBreaks +
                              QStringLiteral("------ 强烈建议您，设置{当前试卷}，之后再添加{试题}！"),
                          QStringLiteral("没有设置{当前试卷}！"));
         return;
@@ -1142,14 +1146,14 @@ void FrmTianJia::ApplyQuestionTypeRules(std::optional<std::pair<int, bool>> laid
     // 4.
     FillAnswerCombo(type);
     // 5. Each picture control is shown exactly when its format is stored.
-    if (m_record.图片 > QStringLiteral(" ")) {
+    if (!KvoJiaMiStr::IsBlank(m_record.图片)) {
         m_pic1->PvnBegin();
         m_pic1->show();
         m_pic1->raise();
     } else {
         m_pic1->hide();
     }
-    if (m_record.图片2 > QStringLiteral(" ")) {
+    if (!KvoJiaMiStr::IsBlank(m_record.图片2)) {
         m_pic2->PvnBegin();
         m_pic2->show();
         m_pic2->raise();
@@ -1246,7 +1250,7 @@ void FrmTianJia::LoadPicture(int slot) {
     if (!KvoQuestionStore::Exists(m_db, id, &error)) {
         // A question that cannot be looked up says why; a missing one says so.
         if (!error.isEmpty()) {
-            Prompts::message(refused + kCrLf2 + error);
+            Prompts::message(refused + TextConstants::TwoLineBreaks + error);
             return;
         }
         Prompts::message(QStringLiteral("数据库中没有 [") + id +
@@ -1259,7 +1263,7 @@ void FrmTianJia::LoadPicture(int slot) {
     QByteArray bytes;
     if (!KvoModImage::ReadFileBytes(path, bytes) ||
         !KvoQuestionStore::SavePicture(m_db, id, slot, format, bytes, &error)) {
-        Prompts::message(error.isEmpty() ? refused : refused + kCrLf2 + error);
+        Prompts::message(error.isEmpty() ? refused : refused + TextConstants::TwoLineBreaks + error);
         return;
     }
     // The picture is stored already: the record and its panel follow the store.
@@ -1274,7 +1278,7 @@ void FrmTianJia::LoadPicture(int slot) {
 void FrmTianJia::ClearPicture(int slot) {
     const bool answer = slot == KvoModImage::AnswerPicture;
     if (IsBlank(answer ? m_record.图片2 : m_record.图片)) return;
-    if (!Prompts::askYesNo(QStringLiteral("确实要清空数据库中的当前图片吗？ ") + kCrLf2 +
+    if (!Prompts::askYesNo(QStringLiteral("确实要清空数据库中的当前图片吗？ ") + TextConstants::TwoLineBreaks +
                            QStringLiteral("  是 -- 清空图片；否 -- 不清空！"))) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "authoring/RichFormatPanel.h"
 
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
 
@@ -28,7 +29,6 @@ constexpr int kSymbolTop = 1080;
 constexpr int kListWidth = 975;
 
 const QString kTooLong = QStringLiteral("插入的字符，将超出输入控件的最大长度限制！");
-const QString kCrLf = QStringLiteral("\r\n");
 
 struct SymbolButton {
     const char* name;
@@ -46,34 +46,39 @@ const std::vector<SymbolRow>& symbolRows() {
     static const std::vector<SymbolRow> rows = {
         {1080,
          {{"Comman41", u'α', QStringLiteral("阿尔法：角度；系数")},
-          {"Comman42", u'β', QStringLiteral("贝塔：角度；系数") + kCrLf + QStringLiteral("；磁通系数")},
+          {"Comman42", u'β',
+           QStringLiteral("贝塔：角度；系数") + TextConstants::LineBreak + QStringLiteral("；磁通系数")},
           {"Comman43", u'γ', QStringLiteral("伽马：角度；电导系数")},
-          {"Comman44", u'δ', QStringLiteral("德尔塔（小写）：变动；密度；屈光度") + kCrLf},
-          {"Comman45", u'Δ', QStringLiteral("德尔塔（大写）：变动；密度；屈光度") + kCrLf},
-          {"Comman46", u'ε', QStringLiteral("艾普西隆：对数之基数") + kCrLf},
-          {"Comman47", u'ζ', QStringLiteral("截塔：系数；方位角；阻抗；相对粘度；原子序数") + kCrLf},
+          {"Comman44", u'δ', QStringLiteral("德尔塔（小写）：变动；密度；屈光度") + TextConstants::LineBreak},
+          {"Comman45", u'Δ', QStringLiteral("德尔塔（大写）：变动；密度；屈光度") + TextConstants::LineBreak},
+          {"Comman46", u'ε', QStringLiteral("艾普西隆：对数之基数") + TextConstants::LineBreak},
+          {"Comman47", u'ζ', QStringLiteral("截塔：系数；方位角；阻抗；相对粘度；原子序数") + TextConstants::LineBreak},
           {"Comman48", u'η', QStringLiteral("艾塔：磁滞系数；效率")}}},
         {1440,
-         {{"Comman51", u'θ', QStringLiteral("西塔：温度；相位角") + kCrLf},
+         {{"Comman51", u'θ', QStringLiteral("西塔：温度；相位角") + TextConstants::LineBreak},
           {"Comman52", u'λ', QStringLiteral("兰布达（小写）：波长；体积")},
           {"Comman53", u'Λ', QStringLiteral("兰布达（大写字母）")},
           {"Comman54", u'μ', QStringLiteral("缪：磁导系数；微（千分之一）；放大因数")},
           {"Comman55", u'ν', QStringLiteral("纽：磁阻系数")},
-          {"Comman56", u'ξ', QStringLiteral("克西：") + kCrLf + QStringLiteral("第14个希腊字母")},
-          {"Comman57", u'Ξ', QStringLiteral("克西") + kCrLf + QStringLiteral("：（大写字母）")},
-          {"Comman58", u'ρ', QStringLiteral("肉（小写）") + kCrLf + QStringLiteral("：电阻系数")}}},
+          {"Comman56", u'ξ', QStringLiteral("克西：") + TextConstants::LineBreak + QStringLiteral("第14个希腊字母")},
+          {"Comman57", u'Ξ', QStringLiteral("克西") + TextConstants::LineBreak + QStringLiteral("：（大写字母）")},
+          {"Comman58", u'ρ', QStringLiteral("肉（小写）") + TextConstants::LineBreak + QStringLiteral("：电阻系数")}}},
         {1800,
-         {{"Comman61", u'π', QStringLiteral("派（3.1415926535897932）") + kCrLf + QStringLiteral("：圆周常数；圆周率")},
+         {{"Comman61", u'π',
+           QStringLiteral("派（3.1415926535897932）") + TextConstants::LineBreak +
+               QStringLiteral("：圆周常数；圆周率")},
           {"Comman62", u'∈', QStringLiteral("特殊符号--寒武纪地质时代符号")},
           {"Comman63", u'σ', QStringLiteral("西格马：表面密度；跨导（小写）")},
           {"Comman64", u'Σ', QStringLiteral("西格马：数学总和（大写）；表面密度")},
           {"Comman65", u'τ', QStringLiteral("套：时间常数")},
-          {"Comman66", u'φ', QStringLiteral("Fai（小写）--磁通；角") + kCrLf},
+          {"Comman66", u'φ', QStringLiteral("Fai（小写）--磁通；角") + TextConstants::LineBreak},
           {"Comman67", u'Φ', QStringLiteral("Fai（大写）--直径；磁通")},
-          {"Comman68", u'χ', QStringLiteral("西") + kCrLf + QStringLiteral("：第22个希腊字母")}}},
+          {"Comman68", u'χ', QStringLiteral("西") + TextConstants::LineBreak + QStringLiteral("：第22个希腊字母")}}},
         {2160,
-         {{"Comman71", u'ψ', QStringLiteral("普西（小写）：角速；介质电通量（静电力线）；角") + kCrLf},
-          {"Comman72", u'Ψ', QStringLiteral("普西（大写）：角速；介质电通量（静电力线）；角") + kCrLf},
+         {{"Comman71", u'ψ',
+           QStringLiteral("普西（小写）：角速；介质电通量（静电力线）；角") + TextConstants::LineBreak},
+          {"Comman72", u'Ψ',
+           QStringLiteral("普西（大写）：角速；介质电通量（静电力线）；角") + TextConstants::LineBreak},
           {"Comman73", u'ω', QStringLiteral("欧米伽（小写）：角速；角")},
           {"Comman74", u'Ω', QStringLiteral("欧米伽（大写）：欧姆；角；商标")},
           {"Comman35", u'∫', QStringLiteral("积分符号")}}},

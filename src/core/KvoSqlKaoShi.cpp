@@ -5,6 +5,7 @@
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
+#include "core/TextConstants.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -29,7 +30,7 @@ QString ServerReason(const QString& error) {
 void ShowRemoteFailure(const QString& error, const QString& sqlState) {
     const QString reason = error.trimmed().isEmpty() ? QString() : KvoSqlKu::ServerErrorText(sqlState, error);
     Prompts::message(reason.isEmpty() ? KvoSqlKu::RemoteErrorText
-                                      : KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + reason);
+                                      : KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + reason);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include "core/KvoMainRecords.h"
 #include "core/KvoSqlKaoShi.h"
+#include "core/TextConstants.h"
 
 namespace KvoSqlKu {
 
@@ -80,7 +81,7 @@ QString ServerErrorText(const QString& sqlState, const QString& serverText, cons
     // The server's functions refuse with a reason of their own, written for the user in Chinese;
     // the engine's own texts are English.
     if (!technical.isEmpty() && technical.at(0).unicode() > 0x7f) return technical;
-    const QString breaks = QStringLiteral("\r\n\r\n");
+    const QString breaks = TextConstants::TwoLineBreaks;
     const QString klass = sqlState.left(2);
     if (klass != QLatin1String("22") && klass != QLatin1String("23")) {
         if (sqlState == SessionRefusedState) return QStringLiteral("远程登录已失效，请重新登录。");
@@ -154,7 +155,7 @@ void ResetRemoteState() {
     KvoSqlKaoShi::ExamToken.clear();
     ServerTime = Clock::now();
     RemoteErrorText = QStringLiteral("无法打开远程数据库！可能网络出现问题或远程服务器忙碌无应答？") +
-                      QStringLiteral("\r\n\r\n") +
+                      TextConstants::TwoLineBreaks +
                       QStringLiteral("请检查网络线路。如线路连接良好，可稍后再试；如总不能连接，请联系管理员。");
 }
 
@@ -204,7 +205,7 @@ bool CheckRemoteServer() {
         if (ReadServerVersions(RemoteConnectionString)) return true;
         text = QStringLiteral("两个【远程数据库连接串】都无法使用? 远程服务器无法应答！ ");
     }
-    Prompts::message(text + QStringLiteral("\r\n\r\n") +
+    Prompts::message(text + TextConstants::TwoLineBreaks +
                      QStringLiteral("如在局域网内部，可安装【微软局域网及互联网数据补丁SQLNCLI.MSI】后再试！"));
     return false;
 }

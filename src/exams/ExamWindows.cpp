@@ -5,10 +5,11 @@
 #include "exams/FrmKsKaoSheng.h"
 #include "exams/FrmKsLeibie.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/WindowNames.h"
 
 void RegisterExamWindows() {
-    WindowRegistry::Register(QStringLiteral("FrmKaoShi"), [](QWidget* parent) { FrmKaoShi::Run(parent); });
-    WindowRegistry::Register(QStringLiteral("FrmKsDengLu"), [](QWidget* parent) { FrmKsDengLu::Run(parent); });
-    WindowRegistry::Register(QStringLiteral("FrmKsLeibie"), [](QWidget* parent) { FrmKsLeibie::Run(parent); });
-    WindowRegistry::Register(QStringLiteral("FrmKsKaoSheng"), [](QWidget* parent) { FrmKsKaoSheng::Run(parent); });
+    WindowRegistry::Register(WindowName::FrmKaoShi, [](QWidget* parent) { FrmKaoShi::Run(parent); });
+    WindowRegistry::Register(WindowName::FrmKsDengLu, [](QWidget* parent) { FrmKsDengLu::Run(parent); });
+    WindowRegistry::Register(WindowName::FrmKsLeibie, [](QWidget* parent) { FrmKsLeibie::Run(parent); });
+    WindowRegistry::Register(WindowName::FrmKsKaoSheng, [](QWidget* parent) { FrmKsKaoSheng::Run(parent); });
 }

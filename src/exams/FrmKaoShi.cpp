@@ -6,12 +6,15 @@
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/KvoExamQuestionStore.h"
+#include "core/TextConstants.h"
+#include "core/KvoJiaMiStr.h"
 #include "exams/SheetFrame.h"
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -27,7 +30,7 @@
 using KvoMain::CurrentUser;
 using KvoSetWeiZhi::TwipsToPixels;
 
-const QString FrmKaoShi::EditorName = QStringLiteral("FrmTianJia");
+const QString FrmKaoShi::EditorName = WindowName::FrmTianJia;
 
 namespace {
 
@@ -40,7 +43,7 @@ const QString kApplicationTitle = QStringLiteral("Zorvik");
 
 FrmKaoShi::FrmKaoShi(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("FrmKaoShi"));
+    setObjectName(WindowName::FrmKaoShi);
     setFont(QuestionSheet::SongFont(12));
     setFixedSize(TwipsToPixels(SheetFrame::kWindowWidth), TwipsToPixels(SheetFrame::kWindowHeight));
     buildControls();
@@ -114,7 +117,7 @@ void FrmKaoShi::buildControls() {
 void FrmKaoShi::openTest() {
     WindowServices::HourglassGuard hourglass;
     m_minuteTicks = 0;
-    m_frame.ShowMode(CurrentUser.考题号 > QStringLiteral(" ") ? SheetMode::Answering : SheetMode::Results);
+    m_frame.ShowMode(!KvoJiaMiStr::IsBlank(CurrentUser.考题号) ? SheetMode::Answering : SheetMode::Results);
     if (CurrentUser.试卷号.trimmed().isEmpty())
         setWindowTitle(kApplicationTitle + QStringLiteral(" --- 根据用户自定义的选择条件进行模拟测试"));
     else
@@ -134,7 +137,7 @@ void FrmKaoShi::openTest() {
             Prompts::message(QStringLiteral("根据您设置的条件，【考题库】中无相关试题，请重新设置测试条件！"));
         else
             Prompts::message(
-                QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + QStringLiteral("\r\n\r\n") + error,
+                QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + TextConstants::TwoLineBreaks + error,
                 QStringLiteral("数据库错误："), Prompts::Icon::Critical);
         m_frame.DisableFrom(0);
         m_frame.handIn->setEnabled(false);
@@ -253,9 +256,9 @@ void FrmKaoShi::handIn() {
 bool FrmKaoShi::FinishMockTest() {
     QString error;
     if (!KvoLocal::SetCurrentTestId(QString(), &error)) {
-        Prompts::message(QStringLiteral("交卷时无法保存测试状态，本次测试尚未结束。") + QStringLiteral("\r\n\r\n") +
+        Prompts::message(QStringLiteral("交卷时无法保存测试状态，本次测试尚未结束。") + TextConstants::TwoLineBreaks +
                              QStringLiteral("请稍后再交卷；已回答的试题都已保存。") +
-                             (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
+                             (error.isEmpty() ? QString() : TextConstants::TwoLineBreaks + error),
                          QStringLiteral("交卷失败"), Prompts::Icon::Warning);
         return false;
     }
@@ -282,7 +285,7 @@ void FrmKaoShi::ShowMockScore() {
     m_possible = possible;
     Prompts::message(QStringLiteral("考试得分：【 ") + QString::number(earned, 'f', 2) +
                          QStringLiteral(" 分 】，总分：【 ") + QString::number(possible, 'f', 2) +
-                         QStringLiteral(" 分 】。") + QStringLiteral("\r\n\r\n") +
+                         QStringLiteral(" 分 】。") + TextConstants::TwoLineBreaks +
                          QStringLiteral("----> 百分制成绩为：【 ") + QString::number(earned / possible * 100, 'f', 2) +
                          QStringLiteral(" 分 】。"),
                      QStringLiteral("考试成绩"));

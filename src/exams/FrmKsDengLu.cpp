@@ -9,6 +9,7 @@
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -55,7 +56,7 @@ bool FrmKsDengLu::IsExamAdministrator() {
 
 FrmKsDengLu::FrmKsDengLu(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("FrmKsDengLu"));
+    setObjectName(WindowName::FrmKsDengLu);
     setWindowTitle(QStringLiteral("Zorvik -- 远程考试登录"));
     setFont(QuestionSheet::SongFont(15.75));
     setFixedSize(KvoSetWeiZhi::TwipsToPixels(11910), KvoSetWeiZhi::TwipsToPixels(8520));
@@ -145,9 +146,9 @@ void FrmKsDengLu::buildControls() {
         QPushButton* button;
         QString window;
         bool enabled;
-    } doors[] = {{sql, QStringLiteral("FrmKvoSQL"), admin},
-                 {categories, QStringLiteral("FrmKsLeibie"), admin && top9},
-                 {examinees, QStringLiteral("FrmKsKaoSheng"), admin},
+    } doors[] = {{sql, WindowName::FrmKvoSQL, admin},
+                 {categories, WindowName::FrmKsLeibie, admin && top9},
+                 {examinees, WindowName::FrmKsKaoSheng, admin},
                  {query, QString(), admin}};
     for (const auto& d : doors) {
         d.button->setVisible(admin);
@@ -161,18 +162,17 @@ void FrmKsDengLu::buildControls() {
     connect(m_extract, &QPushButton::clicked, this, &FrmKsDengLu::ExtractIdentity);
     connect(m_signIn, &QPushButton::clicked, this, &FrmKsDengLu::SignIn);
     connect(sql, &QPushButton::clicked, this, [this] {
-        adminDoor(QStringLiteral("FrmKvoSQL"),
+        adminDoor(WindowName::FrmKvoSQL,
                   KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId() && KvoMain::CurrentUser.信誉度 >= 8,
                   QStringLiteral("你权力不足！"));
     });
     connect(categories, &QPushButton::clicked, this, [this] {
-        adminDoor(QStringLiteral("FrmKsLeibie"), IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
+        adminDoor(WindowName::FrmKsLeibie, IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
     });
     connect(examinees, &QPushButton::clicked, this, [this] {
-        adminDoor(QStringLiteral("FrmKsKaoSheng"), IsExamAdministrator(),
-                  QStringLiteral("你权力不足！无法操作此栏目。"));
+        adminDoor(WindowName::FrmKsKaoSheng, IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
     });
-    connect(help, &QPushButton::clicked, this, [this] { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); });
+    connect(help, &QPushButton::clicked, this, [this] { WindowRegistry::Open(WindowName::FrmHelp, this); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 }
 

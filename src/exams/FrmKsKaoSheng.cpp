@@ -9,10 +9,12 @@
 #include "core/Prompts.h"
 #include "core/RemoteResults.h"
 #include "core/db/RemoteDb.h"
+#include "core/TextConstants.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -26,7 +28,6 @@ constexpr int kKeyColumn = 0;       // 主键
 constexpr int kCategoryColumn = 1;  // 考类
 constexpr int kExamineeColumn = 2;  // 考试人
 constexpr int kPasswordColumn = 3;  // 密码
-const QString kLineBreaks = QStringLiteral("\r\n\r\n");
 const QString kLineFault = QStringLiteral("处理远程数据库时出现错误，可能远程连接线路已断开？");
 const QString kProgramFault = QStringLiteral("程序出错了？");
 
@@ -57,7 +58,7 @@ private:
 };
 
 FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
-    : ExamGridWindow(parent, QStringLiteral("FrmKsKaoSheng"), QStringLiteral("《Zorvik》-- 设置考生表信息"), 300, 500,
+    : ExamGridWindow(parent, WindowName::FrmKsKaoSheng, QStringLiteral("《Zorvik》-- 设置考生表信息"), 300, 500,
                      QStringLiteral("记录未定位！")) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
@@ -255,7 +256,7 @@ void FrmKsKaoSheng::AddExaminee() {
     case RemoteResults::ExamineeAdd::AlreadyThere:
         Prompts::message(QStringLiteral("该考生已经存在，不用重复添加！"));
         break;
-    default: Prompts::message(KvoSqlKu::RemoteErrorText + kLineBreaks + error); break;
+    default: Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + error); break;
     }
 }
 
@@ -317,7 +318,7 @@ void FrmKsKaoSheng::BuildOneSet() {
         return;
     }
     if (!Prompts::askYesNo(QStringLiteral("确定要生成单个考生[ ") + examinee + QStringLiteral(" ] 、考类[ ") +
-                           category + QStringLiteral(" ] 的试题集吗？") + kLineBreaks +
+                           category + QStringLiteral(" ] 的试题集吗？") + TextConstants::TwoLineBreaks +
                            QStringLiteral("注意：这将删除以前的远程考试数据，生成新的试题集。")))
         return;
     Busy busy(this);
@@ -377,7 +378,7 @@ void FrmKsKaoSheng::BuildAllSets() {
     busy.end();
     QString done = QStringLiteral("已成功生成 %1 个考生的共 %2 道试题！").arg(built).arg(sum);
     if (failed > 0)
-        done = kLineFault + kLineBreaks + done + kLineBreaks +
+        done = kLineFault + TextConstants::TwoLineBreaks + done + TextConstants::TwoLineBreaks +
                QStringLiteral("另有 %1 个考生的试题集未能生成。").arg(failed);
     Prompts::message(done);
     Reread();
@@ -399,8 +400,8 @@ void FrmKsKaoSheng::DeleteAllSets() {
         ok = KvoExamRoster::ClearCategorySets(category, &error);
     }
     if (!ok) {
-        Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") + kLineBreaks +
-                         error);
+        Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") +
+                         TextConstants::TwoLineBreaks + error);
         return;
     }
     Prompts::message(QStringLiteral("已成功删除[此考类下所有考生]的试题集！ 数据自动刷新。"));
@@ -431,8 +432,9 @@ void FrmKsKaoSheng::ScoreAndRank() {
     Reread();
     if (failed > 0 || !ranked) {
         QString fault = kProgramFault;
-        if (failed > 0) fault += kLineBreaks + QStringLiteral("有 %1 个考生的成绩未能整理。").arg(failed);
-        if (!ranked) fault += kLineBreaks + QStringLiteral("该考类的排名未能完成。");
+        if (failed > 0)
+            fault += TextConstants::TwoLineBreaks + QStringLiteral("有 %1 个考生的成绩未能整理。").arg(failed);
+        if (!ranked) fault += TextConstants::TwoLineBreaks + QStringLiteral("该考类的排名未能完成。");
         Prompts::message(fault);
         return;
     }
@@ -457,7 +459,7 @@ void FrmKsKaoSheng::DeleteExaminee() {
         m_grid->removeRow(row);
     } else {
         // Nothing was deleted: the row and the set stay together.
-        Prompts::message(QStringLiteral("删除此人的考类试题集时，出现错误！") + kLineBreaks + error);
+        Prompts::message(QStringLiteral("删除此人的考类试题集时，出现错误！") + TextConstants::TwoLineBreaks + error);
     }
     m_grid->viewport()->update();
 }

@@ -3,11 +3,13 @@
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "exams/KvoRemoteExamSheet.h"
 #include "exams/TestSheet.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -21,7 +23,7 @@ using KvoSqlKaoShi::CurrentExaminee;
 FrmKsKaoShi::FrmKsKaoShi(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
                           Qt::WindowStaysOnTopHint) {
-    setObjectName(QStringLiteral("FrmKsKaoShi"));
+    setObjectName(WindowName::FrmKsKaoShi);
     setWindowTitle(QStringLiteral("Zorvik -- 远程考试"));
     setFont(QuestionSheet::SongFont(12));
     setFixedSize(KvoSetWeiZhi::TwipsToPixels(SheetFrame::kWindowWidth),
@@ -95,7 +97,7 @@ void FrmKsKaoShi::buildControls() {
         // A lost connection or a row changed on the server: the set is read again and the row
         // shown as the server holds it.
         Prompts::message(QStringLiteral("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！") +
-                             QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(reason),
+                             TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(reason),
                          QStringLiteral("重新提取数据"));
         reloadSheet();
     };
@@ -129,7 +131,7 @@ void FrmKsKaoShi::openExamSheet() {
     QString error;
     if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error)) {
         hourglass.restore();
-        Prompts::message(KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error));
+        Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error));
         m_frame.DisableFrom(0);
         lock();
         return;
@@ -215,7 +217,7 @@ bool FrmKsKaoShi::HandInExam() {
         // Nothing changes here: the exam stays open for another hand-in.
         Prompts::message(
             QStringLiteral("网络出错误了！") +
-            (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error)));
+            (error.isEmpty() ? QString() : TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error)));
         return false;
     }
     // The minutes stop before the score is shown: the box may stay open past the next minute.
@@ -232,7 +234,7 @@ bool FrmKsKaoShi::reloadSheet() {
     QVector<ExamSheetRow> rows;
     QString error;
     if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
-        Prompts::message(KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + KvoSqlKaoShi::ServerReason(error));
+        Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error));
         return false;
     }
     m_sheet->SetRows(rows);

@@ -5,6 +5,7 @@
 #include "core/Prompts.h"
 #include "widgets/DataGrid.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +16,7 @@ constexpr int kFilterColumn = 4;  // 条件串
 }  // namespace
 
 FrmKsLeibie::FrmKsLeibie(QWidget* parent)
-    : ExamGridWindow(parent, QStringLiteral("FrmKsLeibie"), QStringLiteral(" Zorvik -- 考试类别远程设置页"), 400, 0,
+    : ExamGridWindow(parent, WindowName::FrmKsLeibie, QStringLiteral(" Zorvik -- 考试类别远程设置页"), 400, 0,
                      QStringLiteral("未知记录位置")) {
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     WindowServices::HourglassGuard hourglass;

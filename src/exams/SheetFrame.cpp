@@ -1,6 +1,7 @@
 #include "exams/SheetFrame.h"
 
 #include "core/KvoAnswerRules.h"
+#include "core/KvoJiaMiStr.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowServices.h"
 #include "widgets/WrapButton.h"
@@ -111,12 +112,12 @@ void SheetFrame::ColourRows(const TestSheet& sheet, bool byResult) {
         const ExamSheetRow& row = *sheet.RowAt(i);
         SheetButtonState state = SheetButtonState::Unanswered;
         if (byResult) {
-            const bool right = row.exam.考试回答 > QStringLiteral(" ") &&
+            const bool right = !KvoJiaMiStr::IsBlank(row.exam.考试回答) &&
                                KvoAnswerRules::IsRightAnswer(row.question.type(), row.exam.考试回答, row.question.答案);
             state = right ? SheetButtonState::Correct : SheetButtonState::Wrong;
         } else {
-            if (row.exam.考试回答 > QStringLiteral(" ")) state = SheetButtonState::Answered;
-            if (row.exam.标记人 > QStringLiteral(" ")) state = SheetButtonState::Marked;
+            if (!KvoJiaMiStr::IsBlank(row.exam.考试回答)) state = SheetButtonState::Answered;
+            if (!KvoJiaMiStr::IsBlank(row.exam.标记人)) state = SheetButtonState::Marked;
         }
         Colour(i, state);
     }

@@ -7,6 +7,7 @@
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
 #include "core/Prompts.h"
+#include "core/KvoJiaMiStr.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/RichTextBox.h"
@@ -340,8 +341,8 @@ void TestSheet::ShowQuestion() {
     m_cmdBiaoJi->setText(QStringLiteral("标记 ") + numberText(row));
     // Texts, layout for the type, picture, ticks cleared, empty choices C to E hidden.
     m_pictureMissing = false;
-    const bool hasPicture = row->question.图片 > QStringLiteral(" ") ||
-                            (m_host.pictureFromEither && row->question.图片2 > QStringLiteral(" "));
+    const bool hasPicture = !KvoJiaMiStr::IsBlank(row->question.图片) ||
+                            (m_host.pictureFromEither && !KvoJiaMiStr::IsBlank(row->question.图片2));
     m_question->showQuestion(row->question, hasPicture);
     if (m_pictureMissing) m_question->hidePicture();
     const int type = row->question.type();
@@ -351,7 +352,7 @@ void TestSheet::ShowQuestion() {
     const QString& given = row->exam.考试回答;
     if (Answering()) {
         m_textHuiDa->clear();
-        if (given > QStringLiteral(" ")) {
+        if (!KvoJiaMiStr::IsBlank(given)) {
             if (type >= KvoGeShi::FillIn)
                 m_textHuiDa->setText(given);
             else

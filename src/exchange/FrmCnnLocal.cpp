@@ -4,8 +4,10 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoSqlKu.h"
+#include "core/TextConstants.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,13 +17,10 @@
 using namespace ExchangeUi;
 using KvoBanBen::VersionRecord;
 
-namespace {
-const QString kLineBreaks = QStringLiteral("\r\n\r\n");
-}
+namespace {}
 
 FrmCnnLocal::FrmCnnLocal(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmCnnLocal"), QStringLiteral(" Zorvik  ---  设置专用服务器的网络地址"), 8700,
-                5700);
+    SetUpDialog(this, WindowName::FrmCnnLocal, QStringLiteral(" Zorvik  ---  设置专用服务器的网络地址"), 8700, 5700);
     QLabel* title = AddLabel(this, QStringLiteral("Lab标题"), QStringLiteral("设置网络考试或下载时专用的服务器地址"),
                              240, 180, 8220, 500);
     title->setFont(SongTi(15.75, true));
@@ -84,7 +83,7 @@ void FrmCnnLocal::ApplyServerChoice() {
         const QString conn = DedicatedConnection(address);
         if (KvoSqlKu::TestConnectionString(conn)) {
             Tell(hourglass,
-                 QStringLiteral("专用网络连接正常，专用服务器运行正常，已存储该网址。") + kLineBreaks +
+                 QStringLiteral("专用网络连接正常，专用服务器运行正常，已存储该网址。") + TextConstants::TwoLineBreaks +
                      QStringLiteral("请进行其他网络操作......"),
                  QStringLiteral("OK.OK.OK"));
             KvoBiaoZhun::PrimaryRemoteString = conn;
@@ -103,7 +102,7 @@ void FrmCnnLocal::ApplyServerChoice() {
     KvoBiaoZhun::UseDefaultRemoteStrings();
     if (KvoSqlKu::CheckRemoteServer()) {
         Tell(hourglass,
-             QStringLiteral("默认网络连接正常，互联网默认服务器运行正常！") + kLineBreaks +
+             QStringLiteral("默认网络连接正常，互联网默认服务器运行正常！") + TextConstants::TwoLineBreaks +
                  QStringLiteral("请进行其他网络操作......"),
              QStringLiteral("OK.OK.OK"));
         accept();

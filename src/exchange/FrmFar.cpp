@@ -5,9 +5,11 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoTongBu.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,12 +21,11 @@ using namespace ExchangeUi;
 using KvoBanBen::VersionRecord;
 
 namespace {
-const QString kLineBreaks = QStringLiteral("\r\n\r\n");
 QString version(double v) { return QString::number(v, 'f', 3); }
 }  // namespace
 
 FrmFar::FrmFar(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmFar"),
+    SetUpDialog(this, WindowName::FrmFar,
                 QStringLiteral("Zorvik  ---  远程连接服务器  ---  更新本地程序软件及基础参数数据库"), 9600, 7500);
     buildControls();
     load();
@@ -125,7 +126,7 @@ void FrmFar::load() {
     } else if (remoteParameters > local) {
         m_update->setEnabled(false);
         m_read2->setText(QStringLiteral("无法升级：因本地数据库版本与远程版本相差太大了！数据库格式不同？") +
-                         QStringLiteral("\r\n") +
+                         TextConstants::LineBreak +
                          QStringLiteral("请先升级主程序文件，必须覆盖旧的数据库文件后，再来升级本地数据库！"));
     } else {
         m_update->setEnabled(false);
@@ -154,9 +155,10 @@ void FrmFar::SyncCommonParameters() {
         return Tell(hourglass, QStringLiteral("请检查网络连接是否正常？等网络恢复正常后再操作！"));
     if (!KvoSqlKu::CheckRemoteServer()) return Tell(hourglass, KvoSqlKu::RemoteErrorText);
     hourglass.restore();
-    if (!Prompts::askYesNo(QStringLiteral(" 是否要连接远程服务器，来同步本地的基础参数数据库？") + kLineBreaks +
+    if (!Prompts::askYesNo(QStringLiteral(" 是否要连接远程服务器，来同步本地的基础参数数据库？") +
+                               TextConstants::TwoLineBreaks +
                                QStringLiteral(" 参数同步后，如本地试卷运行出错，需删除此试卷后重新下载。") +
-                               kLineBreaks +
+                               TextConstants::TwoLineBreaks +
                                QStringLiteral(" 这需花费几分钟时间，请耐心等待，期间不要操作或中断程序！"),
                            QStringLiteral("同步公用参数？")))
         return;
@@ -164,15 +166,15 @@ void FrmFar::SyncCommonParameters() {
     // The lists and the parameter row are read first and replaced together, or not at all.
     switch (KvoTongBu::SyncCommonParameters()) {
     case KvoTongBu::SyncResult::ListsFailed:
-        return Tell(working, QStringLiteral("进行【同步五个列表参数】过程中出现错误？") + kLineBreaks +
+        return Tell(working, QStringLiteral("进行【同步五个列表参数】过程中出现错误？") + TextConstants::TwoLineBreaks +
                                  QStringLiteral("-- 请过会儿再进行该项操作？"));
     case KvoTongBu::SyncResult::VersionFailed:
-        return Tell(working, QStringLiteral("进行【同步版本参数】过程中出现错误？") + kLineBreaks +
+        return Tell(working, QStringLiteral("进行【同步版本参数】过程中出现错误？") + TextConstants::TwoLineBreaks +
                                  QStringLiteral("-- 请过会儿再进行该项操作？"));
     case KvoTongBu::SyncResult::Done: break;
     }
     Tell(working,
-         QStringLiteral("已顺利完成【同步公用参数】任务！（包括五个列表及版本表数据）") + kLineBreaks +
+         QStringLiteral("已顺利完成【同步公用参数】任务！（包括五个列表及版本表数据）") + TextConstants::TwoLineBreaks +
              QStringLiteral("如本地某试卷运行出错，需删除此试卷后，重新下载此试卷。"),
          QStringLiteral("提示："));
     if (KvoBanBen::LoadVersionTable()) {
@@ -189,7 +191,7 @@ void FrmFar::testConnection(const QString& conn) {
     WindowServices::HourglassGuard hourglass;
     const bool ok = KvoSqlKu::TestConnectionString(conn);
     hourglass.restore();
-    Prompts::message(TestedTextHead(conn) + kLineBreaks +
+    Prompts::message(TestedTextHead(conn) + TextConstants::TwoLineBreaks +
                      (ok ? QStringLiteral("OK OK OK OK") : QStringLiteral("Error  Error")));
 }
 

@@ -5,12 +5,15 @@
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/StoreLog.h"
+#include "core/TextConstants.h"
+#include "core/KvoJiaMiStr.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,7 +24,6 @@ using namespace ExchangeUi;
 using KvoMain::CurrentUser;
 
 namespace {
-const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kCancelTitle = QStringLiteral("取消上传操作");
 const QString kBreakTitle = QStringLiteral("中断上传操作");
 const QString kNetworkError = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！");
@@ -31,13 +33,13 @@ const QString kNetworkError = QStringLiteral("出现网络连接错误或未知�
 QString withReason(const QString& message, const QString& why) {
     StoreLog::Failure("FrmShiJuanUp", QStringLiteral("the upload failed"));
     const QString reason = KvoSqlKu::ServerErrorText(QString(), why);
-    return why.trimmed().isEmpty() ? message : message + kTwoBreaks + reason;
+    return why.trimmed().isEmpty() ? message : message + TextConstants::TwoLineBreaks + reason;
 }
 
 }  // namespace
 
 FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmShiJuanUp"),
+    SetUpDialog(this, WindowName::FrmShiJuanUp,
                 QStringLiteral("上传本机试卷   ---  服务器内有本人同名试卷时，先删除旧试卷再上传新试卷。"), 15240,
                 10695);
     QLabel* title =
@@ -157,7 +159,7 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     }
     const QString paper = m_grid->cellText(1);
     const QString name = m_grid->cellText(2);
-    if (!(paper > QStringLiteral(" ")))
+    if (KvoJiaMiStr::IsBlank(paper))
         return Tell(hourglass, QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
     KvoMyShangXia::RemotePaperInfo remote;
     const int found = KvoMyShangXia::LookUpRemotePaper(paper, remote);
@@ -165,7 +167,7 @@ void FrmShiJuanUp::UploadSelectedPaper() {
         return Tell(hourglass, QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
     if (found == 1 && remote.credit >= 8 && user != KvoMain::SuperAdminId())
         return Tell(hourglass, QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") +
-                                   kTwoBreaks + QStringLiteral("如有疑问，请与【管理员】联系。"));
+                                   TextConstants::TwoLineBreaks + QStringLiteral("如有疑问，请与【管理员】联系。"));
     hourglass.restore();
     if (found == 0) {
         if (!Prompts::askYesNo(QStringLiteral("请确认：是否上传【") + name + QStringLiteral("】试卷？"),
@@ -174,9 +176,9 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     } else {
         if (level < 8 && remote.owner != user)
             return Tell(hourglass, QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
-        const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + kTwoBreaks +
+        const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + TextConstants::TwoLineBreaks +
                             QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") + QString::number(remote.questions) +
-                            QStringLiteral(" 题)，重新上传此试卷！") + kTwoBreaks +
+                            QStringLiteral(" 题)，重新上传此试卷！") + TextConstants::TwoLineBreaks +
                             QStringLiteral("点击【否】，将取消本次操作，不上传、修改任何信息。");
         if (!Prompts::askYesNo(ask, QStringLiteral("是否上传同名试卷？"))) return;
         if (!Prompts::askYesNo(ask, QStringLiteral("*** 再次确认：是否上传该试卷的所有试题？ ***"))) return;
@@ -343,12 +345,15 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
             // Held by another call on the server: its own message says to try again later.
             return Tell(hourglass, why, kBreakTitle);
         case KvoMyShangXia::PaperLocalFailed:
-            return Tell(hourglass, QStringLiteral("读取本地试卷时出错，未上传任何信息！") + kTwoBreaks + why,
+            return Tell(hourglass,
+                        QStringLiteral("读取本地试卷时出错，未上传任何信息！") + TextConstants::TwoLineBreaks + why,
                         kBreakTitle);
         default: return Tell(hourglass, withReason(kNetworkError, why), kBreakTitle);
         }
     case End::NoNumbers:
-        return Tell(hourglass, QStringLiteral("读取本地试题时出错，中断上传操作！") + kTwoBreaks + why, kBreakTitle);
+        return Tell(hourglass,
+                    QStringLiteral("读取本地试题时出错，中断上传操作！") + TextConstants::TwoLineBreaks + why,
+                    kBreakTitle);
     case End::NoQuestions:
         showCounters(counts);
         m_frame->label(8)->setText(QStringLiteral("没有试题可以上传！"));

@@ -6,12 +6,15 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
+#include "core/KvoJiaMiStr.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,7 +31,6 @@ using KvoMain::RemoteUser;
 using KvoMyShangXia::Moderation;
 
 namespace {
-const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kDownloadCaption = QStringLiteral("下 载 -- 该选中试卷的试题");
 const QString kNothingDone = QStringLiteral("远程数据库中没有这套试卷，没有做任何修改。");
 }  // namespace
@@ -39,7 +41,7 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     // one the user's read gave back to the pool.
     if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
 
-    SetUpDialog(this, QStringLiteral("FrmXiaZaiSJ"),
+    SetUpDialog(this, WindowName::FrmXiaZaiSJ,
                 QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
     QLabel* title = AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("远程下载试卷"), 120, 120, 3855, 675);
     title->setFont(SongTi(26.25, true));
@@ -364,17 +366,18 @@ void FrmXiaZaiSJ::download() {
     if (!(paper > QStringLiteral("  ")))
         return (void)Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再进行操作！"));
     int held = 0;
-    if (KvoLocal::GetPaperOwner(paper) > QStringLiteral(" ")) {
+    if (!KvoJiaMiStr::IsBlank(KvoLocal::GetPaperOwner(paper))) {
         if (KvoLocal::GetPaperReviewDate(paper).date() >= remoteDate &&
             !Prompts::askYesNo(
                 QStringLiteral(
                     "本地数据库中的【试卷版本】高于或等于远程数据库，点击【是】将重新下载此试卷集，覆盖原有数据！") +
-                    kTwoBreaks + QStringLiteral("程序员建议您：点击【否】，将取消本次操作，不下载任何信息。"),
+                    TextConstants::TwoLineBreaks +
+                    QStringLiteral("程序员建议您：点击【否】，将取消本次操作，不下载任何信息。"),
                 QStringLiteral("是否下载该试卷的【原有版本】？")))
             return;
         if (!Prompts::askYesNo(
                 QStringLiteral("在本地数据库中，该试卷已存在，如选择【是】按钮，将重新下载此试卷集，覆盖原有数据！") +
-                    kTwoBreaks + QStringLiteral("点击【否】，将取消本次操作，不下载任何信息。"),
+                    TextConstants::TwoLineBreaks + QStringLiteral("点击【否】，将取消本次操作，不下载任何信息。"),
                 QStringLiteral("是否下载该试卷的所有试题？")))
             return;
         held = 1;
@@ -383,12 +386,12 @@ void FrmXiaZaiSJ::download() {
         if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
         if (RemoteUser.虚拟金 < price)
             return (void)Prompts::message(
-                QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + kTwoBreaks +
+                QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + TextConstants::TwoLineBreaks +
                     QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
                 QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
         const int charge = held ? 1 : price;
         if (!Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) +
-                                   QStringLiteral("个 U 币！") + kTwoBreaks +
+                                   QStringLiteral("个 U 币！") + TextConstants::TwoLineBreaks +
                                    QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
                                QStringLiteral("是否下载U币试卷？")))
             return;
@@ -464,7 +467,7 @@ void FrmXiaZaiSJ::download() {
         // The server's refusal says why (no such paper, the quota, the coins, an open exam).
         const QString reason = row["名称"].toString().trimmed();
         return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或你的权限不足！") +
-                                      (reason.isEmpty() ? QString() : kTwoBreaks + reason));
+                                      (reason.isEmpty() ? QString() : TextConstants::TwoLineBreaks + reason));
     }
     const bool stored = end == End::Stored;
     if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept

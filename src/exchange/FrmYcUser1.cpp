@@ -8,10 +8,12 @@
 #include "core/KvoTextRTF.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -94,7 +96,7 @@ int codeBoxOf(int i) { return i == 1 ? kPosition : i == 2 ? kStage : kCategory; 
 }  // namespace
 
 FrmYcUser1::FrmYcUser1(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmYcUser1"), QStringLiteral(" 远 程 管 理"), 13410, 9555);
+    SetUpDialog(this, WindowName::FrmYcUser1, QStringLiteral(" 远 程 管 理"), 13410, 9555);
     setFont(SongTi(12));
     buildControls();
     load();
@@ -226,7 +228,7 @@ struct FrmYcUser1::Rows {
     }
 };
 
-void FrmYcUser1::openHelp() { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); }
+void FrmYcUser1::openHelp() { WindowRegistry::Open(WindowName::FrmHelp, this); }
 
 void FrmYcUser1::buildControls() {
     QLabel* title =
@@ -534,7 +536,7 @@ void FrmYcUser1::SaveRemoteUserRow() {
     WindowServices::HourglassGuard hourglass;
     const auto failed = [&hourglass](const QString& description) {
         hourglass.restore();
-        Prompts::message(KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n") + description);
+        Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + description);
     };
     RemoteAccountRecord account = readBoxes();
     const double level = std::nearbyint(leadingNumber(box(kLevel)));

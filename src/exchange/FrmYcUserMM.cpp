@@ -7,6 +7,7 @@
 #include "core/KvoYongHu.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,7 @@ using namespace ExchangeUi;
 using KvoMain::CurrentUser;
 
 FrmYcUserMM::FrmYcUserMM(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmYcUserMM"), QStringLiteral("修改远程用户的登陆密码："), 6000, 4500);
+    SetUpDialog(this, WindowName::FrmYcUserMM, QStringLiteral("修改远程用户的登陆密码："), 6000, 4500);
     QLabel* top = AddLabel(this, QStringLiteral("LabTop"), QStringLiteral("修 改 登 陆 密 码"), 240, 180, 5520, 500);
     top->setFont(SongTi(18, true));
     top->setAlignment(Qt::AlignCenter);

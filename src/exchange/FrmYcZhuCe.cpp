@@ -5,8 +5,10 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "exchange/ExchangeUi.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +24,7 @@ QString shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPoi
 }  // namespace
 
 FrmYcZhuCe::FrmYcZhuCe(QWidget* parent) : QDialog(parent) {
-    SetUpDialog(this, QStringLiteral("FrmYcZhuCe"), QStringLiteral(" Zorvik -- 远程用户登录"), 7200, 6150);
+    SetUpDialog(this, WindowName::FrmYcZhuCe, QStringLiteral(" Zorvik -- 远程用户登录"), 7200, 6150);
     buildControls();
     load();
 }
@@ -30,7 +32,7 @@ FrmYcZhuCe::FrmYcZhuCe(QWidget* parent) : QDialog(parent) {
 QString FrmYcZhuCe::NoSuchUserText() { return QStringLiteral("没有此用户！可能你输入的注册信息有误?"); }
 
 QString FrmYcZhuCe::LockedText(int seconds) {
-    return QStringLiteral("此用户的密码已连续输错多次，暂时不能登录！") + QStringLiteral("\r\n\r\n") +
+    return QStringLiteral("此用户的密码已连续输错多次，暂时不能登录！") + TextConstants::TwoLineBreaks +
            QStringLiteral("请在%1秒后再试。").arg(seconds);
 }
 

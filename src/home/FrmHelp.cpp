@@ -4,6 +4,7 @@
 #include "core/KvoMain.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,7 +25,7 @@ QFont songTi(double points) {
 }  // namespace
 
 FrmHelp::FrmHelp(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmHelp"));
+    setObjectName(WindowName::FrmHelp);
     setWindowTitle(QStringLiteral("帮助文件"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

@@ -19,6 +19,7 @@
 #include "widgets/KvoPicGif.h"
 #include "widgets/LongWork.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/WindowNames.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -162,7 +163,7 @@ void FrmLogin::StartRangeCounts() {
 
 FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     initHomePictures();
-    setObjectName(QStringLiteral("FrmLogin"));
+    setObjectName(WindowName::FrmLogin);
     // A fixed dialog border: a title and a close box, no minimise or maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -543,23 +544,23 @@ void FrmLogin::RefreshHomeCaption() {
 void FrmLogin::UpdateDoors() {
     const bool online = isOnline();
     const bool loggedIn = KvoSqlKu::RemoteLoggedIn;
-    const QString login = QStringLiteral("FrmYcZhuCe");
+    const QString login = WindowName::FrmYcZhuCe;
     const std::pair<QPushButton*, QString> doors[] = {
-        {m_butEditPaper, QStringLiteral("FrmShiJuanEdit")},
-        {m_butImport, QStringLiteral("FrmDaoRuChu")},
-        {m_butEditQuestions, QStringLiteral("FrmTianJia")},
-        {m_butSequential, QStringLiteral("FrmKuanPing")},
-        {m_butDifficult, QStringLiteral("FrmKuanPing")},
-        {m_butRandom, QStringLiteral("FrmKuanPing")},
-        {m_butMockTest, QStringLiteral("FrmSetKS")},
-        {m_butSettings, QStringLiteral("FrmSetKS")},
-        {m_butHelp, QStringLiteral("FrmHelp")},
-        {m_butCompact, QStringLiteral("FrmSuoJian")},
-        {m_butOnlineExam, QStringLiteral("FrmKsDengLu")},
-        {m_butUpload, loggedIn ? QStringLiteral("FrmShiJuanUp") : login},
-        {m_butDownload, loggedIn ? QStringLiteral("FrmXiaZaiSJ") : login},
-        {m_butRemote, loggedIn ? QStringLiteral("FrmYcUser1") : login},
-        {m_butServer, QStringLiteral("FrmCnnLocal")},
+        {m_butEditPaper, WindowName::FrmShiJuanEdit},
+        {m_butImport, WindowName::FrmDaoRuChu},
+        {m_butEditQuestions, WindowName::FrmTianJia},
+        {m_butSequential, WindowName::FrmKuanPing},
+        {m_butDifficult, WindowName::FrmKuanPing},
+        {m_butRandom, WindowName::FrmKuanPing},
+        {m_butMockTest, WindowName::FrmSetKS},
+        {m_butSettings, WindowName::FrmSetKS},
+        {m_butHelp, WindowName::FrmHelp},
+        {m_butCompact, WindowName::FrmSuoJian},
+        {m_butOnlineExam, WindowName::FrmKsDengLu},
+        {m_butUpload, loggedIn ? WindowName::FrmShiJuanUp : login},
+        {m_butDownload, loggedIn ? WindowName::FrmXiaZaiSJ : login},
+        {m_butRemote, loggedIn ? WindowName::FrmYcUser1 : login},
+        {m_butServer, WindowName::FrmCnnLocal},
         {m_butWeb, QString()},
     };
     for (const auto& [button, window] : doors) {
@@ -762,7 +763,7 @@ bool FrmLogin::remoteDoorReady() {
 void FrmLogin::OnSettings(const QString& mode) {
     hidePaperList();
     KvoMain::OpenMode = mode;
-    openDoor(QStringLiteral("FrmSetKS"));
+    openDoor(WindowName::FrmSetKS);
 }
 
 void FrmLogin::OnEditPaper() {
@@ -772,7 +773,7 @@ void FrmLogin::OnEditPaper() {
     KvoMain::EditPaperId = currentPaperMissing() ? QString() : CurrentUser.试卷号;
     KvoLocal::RecountAllPapers();
     hourglass.restore();
-    openDoor(QStringLiteral("FrmShiJuanEdit"));
+    openDoor(WindowName::FrmShiJuanEdit);
 }
 
 void FrmLogin::OnImportExport() {
@@ -792,7 +793,7 @@ void FrmLogin::OnImportExport() {
         ShowPaperSummary();
         return;
     }
-    openDoor(QStringLiteral("FrmDaoRuChu"));
+    openDoor(WindowName::FrmDaoRuChu);
 }
 
 void FrmLogin::OnEditQuestions() {
@@ -825,7 +826,7 @@ void FrmLogin::OnEditQuestions() {
         Prompts::message(QStringLiteral("你欲查看并修改他人的已有试卷。") + TextConstants::TwoLineBreaks +
                              QStringLiteral("如要新录入自己的试题，需要先创建自己的试卷。"),
                          QStringLiteral("提示:"));
-    openDoor(QStringLiteral("FrmTianJia"));
+    openDoor(WindowName::FrmTianJia);
 }
 
 void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
@@ -870,7 +871,7 @@ void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
     StudyQuery.rows = rows;
     hourglass.restore();
     if (rows > 0) {
-        openDoor(QStringLiteral("FrmKuanPing"));
+        openDoor(WindowName::FrmKuanPing);
     } else if (rows == 0) {
         Prompts::message(QStringLiteral("按你当前设定的选择条件，本地数据库中无对应记录，请重新设置你的选择条件！"));
     } else {
@@ -884,13 +885,13 @@ void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
 
 void FrmLogin::OnHelp() {
     hidePaperList();
-    openDoor(QStringLiteral("FrmHelp"));
+    openDoor(WindowName::FrmHelp);
 }
 
 void FrmLogin::OnCompact() {
     hidePaperList();
     // The compaction window shows its own progress; it gets the ordinary pointer.
-    openDoor(QStringLiteral("FrmSuoJian"));
+    openDoor(WindowName::FrmSuoJian);
 }
 
 void FrmLogin::OnWebSite() {
@@ -906,14 +907,14 @@ void FrmLogin::OnServerChoice() {
         Prompts::message(kOfflineText);
         return;
     }
-    openDoor(QStringLiteral("FrmCnnLocal"));
+    openDoor(WindowName::FrmCnnLocal);
     ShowBusyIndicator(false);
 }
 
 void FrmLogin::OnRemoteAccount() {
     ShowBusyIndicator(true);
     if (!remoteDoorReady()) return;
-    openDoor(KvoSqlKu::RemoteLoggedIn ? QStringLiteral("FrmYcUser1") : QStringLiteral("FrmYcZhuCe"));
+    openDoor(KvoSqlKu::RemoteLoggedIn ? WindowName::FrmYcUser1 : WindowName::FrmYcZhuCe);
     ShowBusyIndicator(false);
 }
 
@@ -922,7 +923,7 @@ void FrmLogin::OnUpload() {
     if (!remoteDoorReady()) return;
     if (!KvoSqlKu::RemoteLoggedIn) {
         // Logged in first; the upload window opens on a later click.
-        openDoor(QStringLiteral("FrmYcZhuCe"));
+        openDoor(WindowName::FrmYcZhuCe);
         ShowBusyIndicator(false);
         return;
     }
@@ -932,7 +933,7 @@ void FrmLogin::OnUpload() {
     const int n = KvoPaperStore::Count(papers);
     if (n > 0) {
         KvoLocal::RecountAllPapers();
-        openDoor(QStringLiteral("FrmShiJuanUp"));
+        openDoor(WindowName::FrmShiJuanUp);
         ShowBusyIndicator(false);
         return;
     }
@@ -949,31 +950,30 @@ void FrmLogin::OnUpload() {
 void FrmLogin::OnDownload() {
     ShowBusyIndicator(true);
     if (!remoteDoorReady()) return;
-    openDoor(KvoSqlKu::RemoteLoggedIn ? QStringLiteral("FrmXiaZaiSJ") : QStringLiteral("FrmYcZhuCe"));
+    openDoor(KvoSqlKu::RemoteLoggedIn ? WindowName::FrmXiaZaiSJ : WindowName::FrmYcZhuCe);
     ShowBusyIndicator(false);
 }
 
 void FrmLogin::OnOnlineExam() {
     ShowBusyIndicator(true);
     if (!remoteDoorReady()) return;
-    openDoor(QStringLiteral("FrmKsDengLu"));
+    openDoor(WindowName::FrmKsDengLu);
     ShowBusyIndicator(false);
 }
 
 void FrmLogin::OnAdminLabel(QLabel* label) {
     // Hidden doors of the built-in administrators; ids compare exactly, case included.
     if (label == m_labelJingSai) {
-        if (CurrentUser.用户号 == KvoMain::SuperAdminId() && CurrentUser.信誉度 >= 8)
-            openDoor(QStringLiteral("FrmKvoSQL"));
+        if (CurrentUser.用户号 == KvoMain::SuperAdminId() && CurrentUser.信誉度 >= 8) openDoor(WindowName::FrmKvoSQL);
         return;
     }
     if (!KvoMain::IsAdministrator(CurrentUser.用户号)) return;
     if (label == m_labUserCaption)
-        openDoor(QStringLiteral("FrmGeShi"));
+        openDoor(WindowName::FrmGeShi);
     else if (label == m_labUser)
-        openDoor(QStringLiteral("FrmYcZhuCe"));
+        openDoor(WindowName::FrmYcZhuCe);
     else if (label == m_labLevelCaption)
-        openDoor(QStringLiteral("FrmFar"));
+        openDoor(WindowName::FrmFar);
     else if (label == m_labLevel)
-        openDoor(QStringLiteral("FrmHelp"));
+        openDoor(WindowName::FrmHelp);
 }

@@ -14,6 +14,7 @@
 #include "core/TextConstants.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -43,7 +44,7 @@ const QString kNoPaperTitle = QStringLiteral("* * * * * * * * * * 点击此处�
 constexpr const char* kPaperTipText = "点击此标题 --- 设置我的当前试卷";
 constexpr const char* kMockTestTipText = "模拟测试专用参数";
 const QString kMockTestTip = QString::fromUtf8(kMockTestTipText);
-const QString kMockTestWindow = QStringLiteral("FrmKaoShi");
+const QString kMockTestWindow = WindowName::FrmKaoShi;
 
 const QString kLoadError = QStringLiteral("读取用户的基本信息时，出现异常！");
 const QString kSaveError = QStringLiteral("存储用户的基本信息时，出现异常！");
@@ -115,7 +116,7 @@ QStringList optionScoreItems() {
 // ---- building ------------------------------------------------------------------------------
 
 FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmSetKS"));
+    setObjectName(WindowName::FrmSetKS);
     setWindowTitle(QStringLiteral("《Zorvik》设置基础参数"));
     // A fixed dialog: a title and a close box, no minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

@@ -4,6 +4,7 @@
 #include "home/FrmHelp.h"
 #include "home/FrmSetKS.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/WindowNames.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,11 +12,11 @@
 #include <QWidget>
 
 void RegisterHomeWindows() {
-    WindowRegistry::Register(QStringLiteral("FrmHelp"), [](QWidget* parent) {
+    WindowRegistry::Register(WindowName::FrmHelp, [](QWidget* parent) {
         FrmHelp window(parent);
         window.exec();
     });
-    WindowRegistry::Register(QStringLiteral("FrmSetKS"), FrmSetKS::ShowModal);
+    WindowRegistry::Register(WindowName::FrmSetKS, FrmSetKS::ShowModal);
 }
 
 void TogglePaperChoices(QListWidget* list) {
@@ -37,8 +38,8 @@ bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (key->isAutoRepeat()) return true;
     // One help window at a time: F1 inside it does nothing more.
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("FrmHelp") && w->isVisible()) return true;
+        if (w->objectName() == WindowName::FrmHelp && w->isVisible()) return true;
     QWidget* window = QApplication::activeWindow();
     if (!window) window = static_cast<QWidget*>(watched)->window();
-    return WindowRegistry::Open(QStringLiteral("FrmHelp"), window);
+    return WindowRegistry::Open(WindowName::FrmHelp, window);
 }

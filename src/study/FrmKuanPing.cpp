@@ -19,6 +19,7 @@
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -73,7 +74,7 @@ const QString kEndOfBankText = QStringLiteral("已经到达了数据库尾部！
 const QString kRightCaption = QStringLiteral("你真棒！ =>  下一题");
 const QString kWrongCaption = QStringLiteral("回答错误！ ==>  下一题");
 const QString kEditTip = QStringLiteral("跳转 -- 修改此试题，等效于 F10 键。");  // as the table gives it
-const QString kEditorName = QStringLiteral("FrmTianJia");
+const QString kEditorName = WindowName::FrmTianJia;
 
 using WindowServices::ControlRow;
 using WindowServices::Move;
@@ -148,7 +149,7 @@ QIcon navigationIcon(bool forward, bool toEnd) {
 FrmKuanPing::FrmKuanPing(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("FrmKuanPing"));
+    setObjectName(WindowName::FrmKuanPing);
     setFont(songFont(12));
     if (!KvoSetWeiZhi::IsLayoutLevel(KvoSetWeiZhi::CurrentLayoutLevel())) {
         const QSize screen = WindowServices::ScreenSizeTwips();
@@ -550,7 +551,7 @@ void FrmKuanPing::ShowStudyQuestion() {
     // types the empty choices C to E hidden with their letters: the sheet. The answer picture
     // waits for the answer.
     const int type = shownType();
-    const bool hasPicture = m_question.图片 > QStringLiteral(" ");
+    const bool hasPicture = !KvoJiaMiStr::IsBlank(m_question.图片);
     m_rich[6]->setTextRTF(m_question.解答);
     m_sheet->showQuestion(m_question, hasPicture);
     LayoutStudyControls(type);

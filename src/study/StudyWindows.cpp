@@ -2,7 +2,8 @@
 
 #include "study/FrmKuanPing.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/WindowNames.h"
 
 void RegisterStudyWindows() {
-    WindowRegistry::Register(QStringLiteral("FrmKuanPing"), [](QWidget* parent) { FrmKuanPing::Run(parent); });
+    WindowRegistry::Register(WindowName::FrmKuanPing, [](QWidget* parent) { FrmKuanPing::Run(parent); });
 }

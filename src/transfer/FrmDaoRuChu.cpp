@@ -7,11 +7,13 @@
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "transfer/KvoDaoRuChu.h"
 #include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
+#include "widgets/WindowNames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,7 +33,6 @@ using KvoMain::CurrentUser;
 using WindowServices::Place;
 using WindowServices::TwipsToPixels;
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kListTip = QStringLiteral("设置此参数，将应用于所有操作的试题中。");
 const QString kAutoTip = QStringLiteral("自动生成，请勿修改");
 const QString kStatsTip = QStringLiteral("自动生成，用于统计管理。");
@@ -53,7 +54,7 @@ QString decimal(double v) { return QString::number(v, 'g', 15); }
 }  // namespace
 
 FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmDaoRuChu"));
+    setObjectName(WindowName::FrmDaoRuChu);
     setWindowTitle(QStringLiteral("《Zorvik》 智能导入或导出试题"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(TwipsToPixels(15270), TwipsToPixels(10470));
@@ -306,10 +307,12 @@ void FrmDaoRuChu::switchToImport() {
          {static_cast<QWidget*>(m_combo题数), static_cast<QWidget*>(m_labelYou2), static_cast<QWidget*>(m_combo比例)})
         w->hide();
     m_txtWenJian->setText(QStringLiteral(" ") + DefaultImportFile());
-    m_rtxtBox[1]->setText(QStringLiteral("《Zorvik》软件可管理判断题、单选题、多选题、填空题等各类专业试题。") + kCrLf +
-                          QStringLiteral(" 虽可人工逐条录入试题，更推荐采用从Txt格式文件中智能导入专业试题。") + kCrLf +
-                          QStringLiteral(" 录入试题后，可进行单机学习、模拟测试；可智能导出、打印纸质试卷。") + kCrLf +
-                          QStringLiteral(" 智能导入试题的过程，如下所示："));
+    m_rtxtBox[1]->setText(QStringLiteral("《Zorvik》软件可管理判断题、单选题、多选题、填空题等各类专业试题。") +
+                          TextConstants::LineBreak +
+                          QStringLiteral(" 虽可人工逐条录入试题，更推荐采用从Txt格式文件中智能导入专业试题。") +
+                          TextConstants::LineBreak +
+                          QStringLiteral(" 录入试题后，可进行单机学习、模拟测试；可智能导出、打印纸质试卷。") +
+                          TextConstants::LineBreak + QStringLiteral(" 智能导入试题的过程，如下所示："));
     m_rtxtBox[2]->setText(QStringLiteral(" 试题必须归属于试卷，先在[编辑试卷]页中，创建一套专业试卷。"));
     m_rtxtBox[3]->setText(QStringLiteral(" 设置此试卷的专业及类别等参数，并将此试卷设置为当前试卷。"));
     m_rtxtBox[4]->setText(QStringLiteral(" 打开Txt格式文件，按软件要求的格式，逐条输入专业试题集。"));
@@ -340,8 +343,10 @@ void FrmDaoRuChu::switchToExport() {
          {static_cast<QWidget*>(m_combo题数), static_cast<QWidget*>(m_labelYou2), static_cast<QWidget*>(m_combo比例)})
         w->show();
     m_txtWenJian->setText(QStringLiteral(" ") + DefaultExportFile());
-    m_rtxtBox[1]->setText(kCrLf + QStringLiteral("《Zorvik》软件可管理判断题、单选题、多选题、填空题等各类专业试题。") +
-                          kCrLf + QStringLiteral(" 可智能导出 .rtf 与 .txt 两种格式的文件，方便编辑、打印输出。"));
+    m_rtxtBox[1]->setText(TextConstants::LineBreak +
+                          QStringLiteral("《Zorvik》软件可管理判断题、单选题、多选题、填空题等各类专业试题。") +
+                          TextConstants::LineBreak +
+                          QStringLiteral(" 可智能导出 .rtf 与 .txt 两种格式的文件，方便编辑、打印输出。"));
     m_rtxtBox[2]->setText(QString());
     m_rtxtBox[3]->setText(QString());
     m_rtxtBox[4]->setText(QStringLiteral(" 导出Txt格式文件时，将忽略颜色、字体、上标等格式信息。"));
@@ -440,7 +445,7 @@ void FrmDaoRuChu::guardFileName() {
     m_guarding = false;
 }
 
-void FrmDaoRuChu::ShowTransferHelp() { WindowRegistry::Open(QStringLiteral("FrmHelp"), this); }
+void FrmDaoRuChu::ShowTransferHelp() { WindowRegistry::Open(WindowName::FrmHelp, this); }
 
 void FrmDaoRuChu::showPaper(const QString& countSuffix) {
     m_txtShiJuan->setText(CurrentPaper.名称);

@@ -15,6 +15,7 @@
 #include "core/KvoTextRTF.h"
 #include "core/KvoTiXing.h"
 #include "core/Prompts.h"
+#include "core/TextConstants.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 
@@ -52,9 +53,6 @@ using KvoJiaMiStr::TrimSpaces;
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
 
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
-
 // One document reused for every conversion: making one costs more than filling it.
 QTextDocument& scratch() {
     static QTextDocument* doc = [] {
@@ -74,14 +72,14 @@ void loadStored(QTextDocument& doc, const QString& stored) {
 }
 
 QString withCrLf(QString text) {
-    return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), kCrLf);
+    return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), TextConstants::LineBreak);
 }
 
 // What a rich box shows for a stored text, with doc as the box when the text is RTF.
 QString plainOf(QTextDocument& doc, const QString& stored) {
     if (!RtfReader::isRtf(stored)) {
         QString t = stored;
-        t.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n');
+        t.replace(TextConstants::LineBreak, QStringLiteral("\n")).replace(u'\r', u'\n');
         return withCrLf(t);
     }
     loadStored(doc, stored);
@@ -136,8 +134,9 @@ bool ask(const QString& text, const QString& title) {
 
 // Why an import into a database that cannot be written saves nothing.
 QString unwritableText() {
-    return QStringLiteral("本地数据库不能写入，无法导入试题！") + kTwoBreaks + QStringLiteral("请检查《") +
-           QDir::toNativeSeparators(KvoMain::DatabaseFile) + QStringLiteral("》文件和程序目录是否可以写入。");
+    return QStringLiteral("本地数据库不能写入，无法导入试题！") + TextConstants::TwoLineBreaks +
+           QStringLiteral("请检查《") + QDir::toNativeSeparators(KvoMain::DatabaseFile) +
+           QStringLiteral("》文件和程序目录是否可以写入。");
 }
 
 constexpr int kMaxNumberTries = 200;
@@ -183,7 +182,8 @@ QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::Parsed
     QuestionRecord q;
     QString question = parsed.问题;
     if (!options.keepNumbers) question = KvoTextImport::StripQuestionNumber(question);
-    const QString shown = (question.size() < 110 && options.blankLineFirst) ? kCrLf + question : question;
+    const QString shown =
+        (question.size() < 110 && options.blankLineFirst) ? TextConstants::LineBreak + question : question;
     const QString explanation = options.withExplanations ? parsed.解答 : QString();
 
     QString digest = question + parsed.选A + parsed.选B + parsed.选C + parsed.选D + parsed.选E + explanation;
@@ -378,20 +378,20 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     const QString ext = KvoTextRTF::GetFileExtension(path);
     if (!ReloadCurrentPaper()) return result;
     if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
-        say(QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + kTwoBreaks +
+        say(QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + TextConstants::TwoLineBreaks +
                 QStringLiteral("建议您先创建自己的试卷，再导入试题！"),
             QStringLiteral("提示："));
         return result;
     }
     if (ext != QStringLiteral("TXT")) {
-        say(QStringLiteral("请重新指定 .txt 格式文件。") + kTwoBreaks +
+        say(QStringLiteral("请重新指定 .txt 格式文件。") + TextConstants::TwoLineBreaks +
                 QStringLiteral("导入试卷必须使用软件支持的 .txt 文件。"),
             QStringLiteral("文件格式错误！"));
         return result;
     }
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile() || info.isHidden()) {
-        say(QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + kTwoBreaks +
+        say(QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + TextConstants::TwoLineBreaks +
                 QStringLiteral("请重新设置 .txt 源文件。"),
             QStringLiteral("文件不存在！"));
         return result;
@@ -423,11 +423,11 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         if (readError.isEmpty() && !empty) found = KvoTextImport::SplitImportText(text, blocks, n);
     });
     if (!readError.isEmpty()) {
-        say(formatText + kTwoBreaks + readError, formatTitle);
+        say(formatText + TextConstants::TwoLineBreaks + readError, formatTitle);
         return result;
     }
     if (empty) {
-        say(formatText + kTwoBreaks + QStringLiteral("文件是空的。"), formatTitle);
+        say(formatText + TextConstants::TwoLineBreaks + QStringLiteral("文件是空的。"), formatTitle);
         return result;
     }
     // The parser's shared values as the split leaves them.
@@ -439,7 +439,8 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         return result;
     }
     result.blocks = n;
-    if (!ask(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") + kTwoBreaks +
+    if (!ask(QStringLiteral("初步查明，源文件中共有 ") + QString::number(n) + QStringLiteral(" 道试题。") +
+                 TextConstants::TwoLineBreaks +
                  QStringLiteral("请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"),
              QStringLiteral("是否继续导入试卷？")))
         return result;
@@ -455,7 +456,8 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     if (!db.isOpen()) {
         const QString why = db.lastError();
         result.failed = n;
-        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + kTwoBreaks + why, QStringLiteral("存储异常？"));
+        say(QStringLiteral("无法写入本地数据库，没有导入任何试题！") + TextConstants::TwoLineBreaks + why,
+            QStringLiteral("存储异常？"));
         return result;
     }
     // What the worker needs, copied here; it reads no shared record.
@@ -465,7 +467,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     const auto failQuestion = [&result](int i, const QString& why) {
         ++result.failed;
         Prompts::message(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
-                             (why.isEmpty() ? QString() : kTwoBreaks + why),
+                             (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why),
                          QStringLiteral("存储异常？"));
     };
     const auto saveAll = [&](JobProgress& progress) {
@@ -521,7 +523,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         say(QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"), QStringLiteral("O K !"));
     else
         say(QStringLiteral("成功导入 ") + QString::number(n - result.failed) + QStringLiteral(" 道试题！") +
-                kTwoBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
+                TextConstants::TwoLineBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
                 QStringLiteral(" 道试题无法导入！ 未知错误？"),
             QStringLiteral("异常："));
     return result;
@@ -618,20 +620,23 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
     const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
     QString t;
     if (txt) {
-        t = QStringLiteral(" ") + kCrLf;
+        t = QStringLiteral(" ") + TextConstants::LineBreak;
         if (o.numbered) t += number;
-        t += NormalizeExportText(question.plain) + tag + kCrLf;
+        t += NormalizeExportText(question.plain) + tag + TextConstants::LineBreak;
         if (choices) {
             for (int i = 0; i < choiceLines; ++i) {
                 const QString choice = NormalizeExportText(plainOf(doc, q.choice(i)));
-                if (i < 2 || choice > eight) t += c.letters[i] + choice + kCrLf;
+                if (i < 2 || choice > eight) t += c.letters[i] + choice + TextConstants::LineBreak;
             }
         }
-        if (o.withAnswers) t += QStringLiteral("答案： ") + NormalizeExportText(TrimSpaces(q.答案)) + kCrLf;
-        if (hasExplanation) t += QStringLiteral("解答： ") + NormalizeExportText(explanation.plain) + kCrLf;
+        if (o.withAnswers)
+            t += QStringLiteral("答案： ") + NormalizeExportText(TrimSpaces(q.答案)) + TextConstants::LineBreak;
+        if (hasExplanation)
+            t += QStringLiteral("解答： ") + NormalizeExportText(explanation.plain) + TextConstants::LineBreak;
         return t;
     }
-    const QString label = o.numbered ? kCrLf + number + tag : QStringLiteral(" ") + kCrLf + tag;
+    const QString label =
+        o.numbered ? TextConstants::LineBreak + number + tag : QStringLiteral(" ") + TextConstants::LineBreak + tag;
     t = c.fragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
     if (choices) {
         for (int i = 0; i < choiceLines; ++i) {
@@ -667,7 +672,7 @@ QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
         const QString name = QString::fromUtf16(column);
         const db::Value& v = row.value(name);
         const QString text = v.toString();
-        const bool shown = !v.isNull() && (!needsAboveBlank || text > QStringLiteral(" "));
+        const bool shown = !v.isNull() && (!needsAboveBlank || !KvoJiaMiStr::IsBlank(text));
         out.insert(name, !shown ? byDefault : trim ? TrimSpaces(text) : text);
     };
     put(u"用户号", {}, true);
@@ -815,19 +820,22 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
     int s = 0, o = 0;
     SplitExportCounts(options.countText, options.shareText, s, o);
     if (!ask(QStringLiteral("按你的设置，将导出 ") + QString::number(s) + QStringLiteral(" 道单选题；") +
-                 QString::number(o) + QStringLiteral(" 道其它题。") + kTwoBreaks + QStringLiteral("有 ") +
-                 QString::number(CurrentPaper.总题数) + QStringLiteral(" 道试题可供选择。请确认：是否继续导出？ "),
+                 QString::number(o) + QStringLiteral(" 道其它题。") + TextConstants::TwoLineBreaks +
+                 QStringLiteral("有 ") + QString::number(CurrentPaper.总题数) +
+                 QStringLiteral(" 道试题可供选择。请确认：是否继续导出？ "),
              QStringLiteral("是否继续导出试卷？")))
         return false;
     pointer.set(true);
     const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
     QString fillOrder, readOrder, headerLine;
     if (options.random) {
-        headerLine = kCrLf + QStringLiteral("---  ( 随机导出 ") + QString::number(s + o) + QStringLiteral(" 道试题 )");
+        headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 随机导出 ") + QString::number(s + o) +
+                     QStringLiteral(" 道试题 )");
         fillOrder = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
         readOrder = QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC ");
     } else {
-        headerLine = kCrLf + QStringLiteral("---  ( 顺序导出 ") + QString::number(s + o) + QStringLiteral(" 道试题 )");
+        headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 顺序导出 ") + QString::number(s + o) +
+                     QStringLiteral(" 道试题 )");
         fillOrder = readOrder = QStringLiteral(" ORDER BY 排序 ASC, abs(性质) ASC ");
     }
     // What the work needs of the shared records, read here: the work itself touches none of them
@@ -835,7 +843,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
     const bool rtf = kind == QStringLiteral("RTF");
     const bool txt = kind == QStringLiteral("TXT");
     const ExportContext context(options);
-    const QString header = QStringLiteral("试卷名：") + CurrentPaper.名称 + headerLine + kCrLf;
+    const QString header = QStringLiteral("试卷名：") + CurrentPaper.名称 + headerLine + TextConstants::LineBreak;
     const QString head =
         rtf ? QStringLiteral("{\\rtf1 ") + KvoBanBen::VersionRecord.格式串 + context.rtf.write(header) : header;
     const QString databaseFile = KvoMain::DatabaseFile;

@@ -2,9 +2,10 @@
 
 #include "transfer/FrmDaoRuChu.h"
 #include "widgets/WindowRegistry.h"
+#include "widgets/WindowNames.h"
 
 void RegisterTransferWindows() {
-    WindowRegistry::Register(QStringLiteral("FrmDaoRuChu"), [](QWidget* parent) {
+    WindowRegistry::Register(WindowName::FrmDaoRuChu, [](QWidget* parent) {
         FrmDaoRuChu window(parent);
         window.exec();
     });

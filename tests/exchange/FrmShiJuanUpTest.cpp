@@ -371,7 +371,7 @@ TEST_F(FrmShiJuanUpTest, ASessionEndedDuringTheRunEndsTheRemoteLoginAfterIt) {
     });
     click(&w, "Com上传数据");
     EXPECT_TRUE(loggedOut);
-    EXPECT_EQ(said().last(), "出现网络连接错误或未知错误！中断上传操作！");
+    EXPECT_EQ(said().last(), "出现网络连接错误或未知错误！中断上传操作！\r\n\r\n登录已失效，请重新登录。");
     EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 50");
     EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "50");
     EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
