@@ -26,20 +26,15 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QCoreApplication>
-#include <QMutex>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
-#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
-#include <thread>
 #include <cmath>
 #include <functional>
 #include <type_traits>
@@ -723,65 +718,45 @@ struct ExportBatch {
     int size() const { return int(ordered.size()); }
 };
 
-// Writes the batches' pieces to the file in order, on a thread of its own, each batch once the
-// pool has laid it out, while the caller loads the next ones; reports each question written. At
-// most kAhead batches wait, so the memory stays bounded whatever the size of the paper.
+// Writes the batches' pieces to the file in order, each batch once the pool has laid it out,
+// while the pool lays out the ones after it; reports each question written. At most kAhead
+// batches wait for their turn, so the memory stays bounded whatever the size of the paper.
 class BatchWriter {
 public:
-    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress)
-        : m_file(file), m_progress(progress), m_thread([this] { run(); }) {}
+    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress) : m_file(file), m_progress(progress) {}
     ~BatchWriter() { finish(); }
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
 
+    // Takes a batch whose layout has started; writes the oldest ones while more than kAhead wait.
     void push(std::unique_ptr<ExportBatch> b) {
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [this] { return m_queue.size() < kAhead; });
         m_queue.push_back(std::move(b));
-        m_ready.notify_one();
+        while (m_queue.size() > kAhead) writeOldest();
     }
     // Returns once every batch pushed is written.
     void finish() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closed = true;
-            m_ready.notify_one();
-        }
-        if (m_thread.joinable()) m_thread.join();
+        while (!m_queue.empty()) writeOldest();
     }
     // The last batch written (after finish).
     ExportBatch* last() const { return m_last.get(); }
 
 private:
-    void run() {
-        for (;;) {
-            std::unique_ptr<ExportBatch> b;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return !m_queue.empty() || m_closed; });
-                if (m_queue.empty()) return;
-                b = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_room.notify_one();
-            }
-            b->layout.waitForFinished();
-            for (int k = 0; k < b->size(); ++k) {
-                m_file.append(b->pieces[size_t(k)]);
-                m_progress.setDone(b->from + k + 1);
-            }
-            m_last = std::move(b);
+    void writeOldest() {
+        std::unique_ptr<ExportBatch> b = std::move(m_queue.front());
+        m_queue.pop_front();
+        b->layout.waitForFinished();
+        for (int k = 0; k < b->size(); ++k) {
+            m_file.append(b->pieces[size_t(k)]);
+            m_progress.setDone(b->from + k + 1);
         }
+        m_last = std::move(b);
     }
 
     static constexpr size_t kAhead = 3;
     KvoTextRTF::TextFileWriter& m_file;
     JobProgress& m_progress;
-    std::mutex m_mutex;
-    std::condition_variable m_ready, m_room;
     std::deque<std::unique_ptr<ExportBatch>> m_queue;
-    bool m_closed = false;
     std::unique_ptr<ExportBatch> m_last;
-    std::thread m_thread;  // last: starts once the members it uses are made
 };
 
 // The questions loaded a batch at a time: one statement for up to this many numbers.
@@ -891,8 +866,8 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // held whole. Nothing is put in place before the end, so a failure leaves no file.
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
-        // The pool lays out a batch while this thread loads the next and the writer writes the
-        // one before, in order.
+        // The pool lays out the batches ahead while this thread loads the next and writes the
+        // oldest, in order.
         BatchWriter writer(file, progress);
         for (int from = 0; from < total; from += kExportBatch) {
             auto b = std::make_unique<ExportBatch>();
