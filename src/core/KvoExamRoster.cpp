@@ -39,10 +39,8 @@ db::Rows call(const QString& sql, const db::Params& params, QString* error, cons
 // taken from the pool turns out broken. The mark goes with this statement only.
 template <typename Answer, typename Ask>
 Answer readOnWith(db::RemoteDb& db, const Ask& ask, QString* error) {
-    db.setRepeatable(true);
-    Answer r = askOn<Answer>(db, ask, error, QString());
-    db.setRepeatable(false);
-    return r;
+    const db::RemoteDb::Repeatable read(db);
+    return askOn<Answer>(db, ask, error, QString());
 }
 
 db::Rows readOn(db::RemoteDb& db, const QString& sql, const db::Params& params, QString* error) {

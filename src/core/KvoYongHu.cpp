@@ -214,11 +214,12 @@ bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {
     if (!db.isOpen()) return fail.remote(nullptr, QString(), QString());
     // A read: safe to send again on a new connection when the one from the pool turns out
     // broken. The mark goes with this statement only (db may be a caller's).
-    db.setRepeatable(true);
-    const db::Rows r = db.query(
-        QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 FROM zv_user_read(?)"),
-        {KvoSqlKu::SessionToken()});
-    db.setRepeatable(false);
+    const db::Rows r = [&] {
+        const db::RemoteDb::Repeatable read(db);
+        return db.query(
+            QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 FROM zv_user_read(?)"),
+            {KvoSqlKu::SessionToken()});
+    }();
     if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
     if (!r.ok() || r.empty() || r[0]["用户号"].toString().compare(userId.trimmed(), Qt::CaseInsensitive) != 0) {
         if (!r.ok())

@@ -128,10 +128,8 @@ db::Rows ask(Connections& c, db::RemoteDb& db, const QString& sql, const db::Par
 // A read (it changes nothing on the server): sent a second time on a new connection when the
 // one taken from the pool turns out broken. The mark goes with this statement only.
 db::Rows read(Connections& c, db::RemoteDb& db, const QString& sql, const db::Params& params) {
-    db.setRepeatable(true);
-    db::Rows r = ask(c, db, sql, params);
-    db.setRepeatable(false);
-    return r;
+    const db::RemoteDb::Repeatable read(db);
+    return ask(c, db, sql, params);
 }
 
 // The question type of the connections' server connection; zeros when it cannot be looked up.

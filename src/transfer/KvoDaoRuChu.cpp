@@ -212,7 +212,7 @@ QuestionRecord buildQuestion(const ImportContext& c, const KvoTextImport::Parsed
     return q;
 }
 
-// The thread an import run began on (the window's) while the run lasts. A worker sends there
+// The thread an import or export run began on (the window's) while the run lasts. A worker sends there
 // what it must not do itself (a message to the user, a change of a shared record), in the order
 // it sends it; on that thread, or outside a run, it is done at once.
 class CallerThread {
@@ -683,26 +683,9 @@ QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
 
 namespace {
 
-// Runs f on the window's thread and gives its result: at once when called there, otherwise
-// through the window's event loop while the worker waits (a message the user reads, or a
-// question the user answers, before the run goes on).
-template <class F>
-auto onWindowThread(F f) -> decltype(f()) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) return f();
-    if constexpr (std::is_void_v<decltype(f())>) {
-        QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
-    } else {
-        decltype(f()) result{};
-        QMetaObject::invokeMethod(
-            app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
-}
-
 // A message of the export (OK button, no title of its own), from whichever thread runs it.
 void tell(const QString& text) {
-    onWindowThread([&] { say(text); });
+    CallerThread::wait([&] { say(text); });
 }
 
 // One batch of the chosen questions: their rows, their records and pieces of the file, and the
@@ -789,6 +772,8 @@ bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
                           ExportedQuestion* last, int* exported, const BusyPointer& busy, const LongDoor& door) {
     BusyScope pointer(busy);
+    // The messages and the overwrite question of the work are shown on this thread.
+    CallerThread caller;
     const QString paper = TrimSpaces(rawPaper);
     const QString path = TrimSpaces(rawPath);
     const QString kind = KvoTextRTF::GetFileExtension(path);
@@ -918,10 +903,9 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         if (ExportBatch* b = writer.last()) lastQuestion = std::move(b->questions.back());
         if (rtf) file.append(u"}");
         done = true;
-        onWindowThread([&] { pointer.set(false); });
+        CallerThread::wait([&] { pointer.set(false); });
         const auto prompt = [](const QString& text, const QString& title, Prompts::Buttons buttons) {
-            return onWindowThread(
-                [&] { return quietly([&] { return Prompts::message(text, title, Prompts::Icon::None, buttons); }); });
+            return onCaller([&] { return Prompts::message(text, title, Prompts::Icon::None, buttons); });
         };
         if (file.commit(prompt))
             tell(QStringLiteral("成功导出了 ") + QString::number(total) + QStringLiteral(" 道试题。 OK ！"));

@@ -76,6 +76,19 @@ public:
     // because the connection broke, it runs once more on a new connection. Unmarked, that is
     // done only when nothing reached the server; otherwise the caller sees the network's message.
     void setRepeatable(bool repeatable) { m_repeatable = repeatable; }
+    // Marks the statements run while it lives as repeatable, then gives the connection back its
+    // earlier mark: a read on a connection that also carries writes.
+    class Repeatable {
+    public:
+        explicit Repeatable(RemoteDb& db) : m_db(db), m_was(db.m_repeatable) { db.m_repeatable = true; }
+        ~Repeatable() { m_db.m_repeatable = m_was; }
+        Repeatable(const Repeatable&) = delete;
+        Repeatable& operator=(const Repeatable&) = delete;
+
+    private:
+        RemoteDb& m_db;
+        bool m_was;
+    };
 
     bool isOpen() const override;
     Dialect dialect() const override { return Dialect::PostgreSQL; }
