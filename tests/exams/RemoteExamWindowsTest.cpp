@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using KvoSqlKaoShi::CurrentExaminee;
 
@@ -55,15 +56,22 @@ protected:
         KvoSqlKaoShi::ExamSignedIn = true;
     }
     FrmKsKaoShi& exam() { return openWindow<FrmKsKaoShi>(); }
-    // Saves a picture of the window into the folder ZORVIK_EXAM_SHOTS names, when it is set.
+    // Saves a picture of the window, and one of the screen, into the folder ZORVIK_EXAM_SHOTS
+    // names, when it is set (for a person to look at, under xvfb-run with QT_QPA_PLATFORM=xcb).
     void shot(const QString& name) {
         const QString dir = qEnvironmentVariable("ZORVIK_EXAM_SHOTS");
-        if (!dir.isEmpty()) window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (dir.isEmpty()) return;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        QApplication::processEvents();
+        window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            s->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral("-screen.png"));
     }
 };
 
 TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsStamped) {
     openWindow<FrmKsDengLu>();
+    shot(QStringLiteral("signin-open"));
     EXPECT_EQ(window()->windowTitle(), "Zorvik -- 远程考试登录");
     // The one open category is chosen at once and its examinees listed.
     EXPECT_EQ(child<QComboBox>("Combo考类")->currentText(), "考试A");
@@ -278,6 +286,7 @@ TEST_F(RemoteExamWindowsTest, AdministratorsSeeTheirDoorsDisabledUntilThoseWindo
     KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
     KvoMain::CurrentUser.信誉度 = 9;
     openWindow<FrmKsDengLu>();
+    shot(QStringLiteral("signin-admin"));
     for (const char* door : {"dcBut管理", "dcBut考类", "dcBut考生"}) {
         auto* b = child<QPushButton>(QString::fromUtf8(door));
         EXPECT_TRUE(b->isVisible()) << door;
@@ -533,6 +542,7 @@ TEST_F(RemoteExamWindowsTest, TheExamDoorLeadsThroughTheSignInToTheExamWindow) {
 
 TEST_F(RemoteExamWindowsTest, WithoutASignInTheWindowIsLocked) {
     exam();
+    shot(QStringLiteral("exam-locked"));
     EXPECT_FALSE(enabled("dcButTiJiao"));
     EXPECT_EQ(text("dcButMyExit"), "退出");
     EXPECT_FALSE(enabled("cmdNext"));
