@@ -20,28 +20,31 @@ using KvoSqlKaoShi::CurrentExaminee;
 
 namespace {
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                        int height, const QString& tip = {}) {
-    QPushButton* b = WindowServices::MakeButton(parent, name, caption, tip);
-    WindowServices::Place(b, left, top, width, height);
-    return b;
-}
+using WindowServices::ControlRow;
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                  int height) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    WindowServices::Place(l, left, top, width, height);
-    return l;
-}
-
-QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& tip, int top) {
-    auto* t = new QLineEdit(parent);
-    t->setObjectName(name);
-    t->setToolTip(tip);
-    WindowServices::Place(t, 2760, top, 4560, 480);
-    return t;
-}
+// The heading, the six steps' captions down the left with their hints at the right (each step's
+// input between them, see Rows), and the notes under the sign-in button.
+constexpr ControlRow kTitle = {"LabelTop", "远程考试 -- 用户登录系统", nullptr, {2400, 240, 7200, 600}, {21.75, true}};
+constexpr ControlRow kLabels[] = {
+    {"Label1", "考试类别：", nullptr, {840, 1260, 1920, 420}},
+    {"LabelBz1", "1、首先，下拉选择考试类别", nullptr, {7440, 1290, 4320, 360}, {10.5}},
+    {"Label2", "考生编号：", nullptr, {840, 1860, 1920, 420}},
+    {"LabelBz2", "2、其次，下拉选择考生编号", nullptr, {7440, 1890, 4320, 360}, {10.5}},
+    {"Label3", "登录密码：", nullptr, {840, 2460, 1920, 420}},
+    {"LabelBz3", "3、请输入监考人员提供的密码", nullptr, {7440, 2490, 4320, 360}, {10.5}},
+    {"Label4", "真实姓名：", nullptr, {840, 3540, 1920, 420}},
+    {"LabelBz4", "4、仔细核对，如为空必须输入", nullptr, {7440, 3570, 4320, 360}, {10.5}},
+    {"Label5", "所在部门：", nullptr, {840, 4140, 1920, 420}},
+    {"LabelBz5", "5、辅助标记，如为空必须输入", nullptr, {7440, 4170, 4320, 360}, {10.5}},
+    {"Label6", "你的电话：", nullptr, {840, 4740, 1920, 420}},
+    {"LabelBz6", "6、以上三项信息不能为空", nullptr, {7440, 4770, 4320, 360}, {10.5}},
+    {"Label注意",
+     "注意事项：\n考试前必须由监考人员处领取考生编号及密码\n强烈要求你输入并核对身份信息",
+     nullptr,
+     {840, 6120, 7200, 1080},
+     {10.5}},
+    {"LabelSRF", "( 进入考试前，请先设定好输入法 )", nullptr, {8040, 6480, 3720, 360}, {10.5}},
+};
 
 // The identity is counted in characters, as the server counts it: a character outside the
 // basic plane is one character, not two.
@@ -81,100 +84,112 @@ void FrmKsDengLu::Run(QWidget* parent) {
     KvoSqlKaoShi::ExamToken.clear();
 }
 
+// The rows that name the window's members and slots.
+struct FrmKsDengLu::Rows {
+    template <class Control>
+    struct Input {
+        Control* FrmKsDengLu::*member;
+        ControlRow entry;
+    };
+    using Button = WindowServices::ButtonRow<FrmKsDengLu>;
+
+    // The steps' inputs in the middle column: the two lists, then the boxes; each box starts
+    // disabled (the steps before it open it).
+    static constexpr Input<QComboBox> kLists[] = {
+        {&FrmKsDengLu::m_category, {"Combo考类", nullptr, nullptr, {2760, 1200, 4560, 480}}},
+        {&FrmKsDengLu::m_examinee, {"Combo考试人", nullptr, nullptr, {2760, 1800, 4560, 480}}},
+    };
+    static constexpr Input<QLineEdit> kBoxes[] = {
+        {&FrmKsDengLu::m_password, {"Text密码", nullptr, nullptr, {2760, 2400, 4560, 480}}},
+        {&FrmKsDengLu::m_name, {"Text姓名", nullptr, "在此输入你的姓名", {2760, 3480, 4560, 480}}},
+        {&FrmKsDengLu::m_department, {"Text部门", nullptr, "在此输入你所在的部门", {2760, 4080, 4560, 480}}},
+        {&FrmKsDengLu::m_telephone, {"Text电话", nullptr, "在此输入你的电话", {2760, 4680, 4560, 480}}},
+    };
+    // The extraction under the password, and the sign-in under the identity.
+    static constexpr Button kSteps[] = {
+        {&FrmKsDengLu::m_extract,
+         {"Command提取", "提取用户信息", nullptr, {2760, 2940, 4560, 480}},
+         &FrmKsDengLu::ExtractIdentity},
+        {&FrmKsDengLu::m_signIn,
+         {"Command登录", "顺序输入并核对信息后    进入远程考试界面", nullptr, {840, 5400, 10200, 600}},
+         &FrmKsDengLu::SignIn},
+    };
+    // The administrators' doors (the query opens nothing), then help and exit, along the bottom edge.
+    static constexpr Button kBottom[] = {
+        {&FrmKsDengLu::m_sqlDoor,
+         {"dcBut管理", "远程管理", nullptr, {240, 7560, 1800, 540}},
+         &FrmKsDengLu::openSqlTool},
+        {&FrmKsDengLu::m_categoryDoor,
+         {"dcBut考类", "类别设置", nullptr, {2160, 7560, 1800, 540}},
+         &FrmKsDengLu::openCategories},
+        {&FrmKsDengLu::m_examineeDoor,
+         {"dcBut考生", "考生设置", nullptr, {4080, 7560, 1800, 540}},
+         &FrmKsDengLu::openExaminees},
+        {&FrmKsDengLu::m_queryDoor, {"dcBu查询", "查 询", nullptr, {6000, 7560, 1800, 540}}, nullptr},
+        {nullptr, {"dcBut帮助", "帮 助", "欢迎来此了解相关帮助", {7920, 7560, 1800, 540}}, &FrmKsDengLu::openHelp},
+        {nullptr, {"dcBut退出", "退 出", "退出 远程考试。", {9840, 7560, 1800, 540}}, &FrmKsDengLu::reject},
+    };
+};
+
 void FrmKsDengLu::buildControls() {
-    auto* top =
-        makeLabel(this, QStringLiteral("LabelTop"), QStringLiteral("远程考试 -- 用户登录系统"), 2400, 240, 7200, 600);
-    top->setFont(QuestionSheet::SongFont(21.75, true));
-    top->setAlignment(Qt::AlignCenter);
-    const struct {
-        const char* caption;
-        const char* step;
-    } rows[] = {{"考试类别：", "1、首先，下拉选择考试类别"},   {"考生编号：", "2、其次，下拉选择考生编号"},
-                {"登录密码：", "3、请输入监考人员提供的密码"}, {"真实姓名：", "4、仔细核对，如为空必须输入"},
-                {"所在部门：", "5、辅助标记，如为空必须输入"}, {"你的电话：", "6、以上三项信息不能为空"}};
-    const int tops[] = {1200, 1800, 2400, 3480, 4080, 4680};
-    for (int i = 0; i < 6; ++i) {
-        makeLabel(this, QStringLiteral("Label%1").arg(i + 1), QString::fromUtf8(rows[i].caption), 840, tops[i] + 60,
-                  1920, 420);
-        QLabel* step = makeLabel(this, QStringLiteral("LabelBz%1").arg(i + 1), QString::fromUtf8(rows[i].step), 7440,
-                                 tops[i] + 90, 4320, 360);
-        step->setFont(QuestionSheet::SongFont(10.5));
+    QLabel* title = WindowServices::AddControl<QLabel>(this, kTitle);
+    title->setAlignment(Qt::AlignCenter);
+    for (const ControlRow& row : kLabels) WindowServices::AddControl<QLabel>(this, row);
+    for (const auto& row : Rows::kLists) this->*row.member = WindowServices::AddControl<QComboBox>(this, row.entry);
+    for (const auto& row : Rows::kBoxes) {
+        QLineEdit* box = WindowServices::AddControl<QLineEdit>(this, row.entry);
+        box->setEnabled(false);
+        this->*row.member = box;
     }
-    m_category = new QComboBox(this);
-    m_category->setObjectName(QStringLiteral("Combo考类"));
-    WindowServices::Place(m_category, 2760, tops[0], 4560, 480);
-    m_examinee = new QComboBox(this);
-    m_examinee->setObjectName(QStringLiteral("Combo考试人"));
-    WindowServices::Place(m_examinee, 2760, tops[1], 4560, 480);
+    WindowServices::AddButtons(this, this, Rows::kSteps);
+    WindowServices::AddButtons(this, this, Rows::kBottom);
+
+    // The steps are taken in the order the window shows them.
+    QWidget* const order[] = {m_category, m_examinee,   m_password,  m_extract,
+                              m_name,     m_department, m_telephone, m_signIn};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     m_examinee->setEnabled(false);
-    m_password = makeBox(this, QStringLiteral("Text密码"), QString(), tops[2]);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMaxLength(20);
-    m_password->setEnabled(false);
-    m_extract = makeButton(this, QStringLiteral("Command提取"), QStringLiteral("提取用户信息"), 2760, 2940, 4560, 480);
     m_extract->setEnabled(false);
-    m_name = makeBox(this, QStringLiteral("Text姓名"), QStringLiteral("在此输入你的姓名"), tops[3]);
-    m_department = makeBox(this, QStringLiteral("Text部门"), QStringLiteral("在此输入你所在的部门"), tops[4]);
-    m_telephone = makeBox(this, QStringLiteral("Text电话"), QStringLiteral("在此输入你的电话"), tops[5]);
-    for (QLineEdit* box : {m_name, m_department, m_telephone}) box->setEnabled(false);
-    m_signIn = makeButton(this, QStringLiteral("Command登录"),
-                          QStringLiteral("顺序输入并核对信息后    进入远程考试界面"), 840, 5400, 10200, 600);
+    connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmKsDengLu::CategoryChosen);
+    connect(m_examinee, qOverload<int>(&QComboBox::activated), this, &FrmKsDengLu::ExamineeChosen);
 
-    auto* notes =
-        makeLabel(this, QStringLiteral("Label注意"),
-                  QStringLiteral("注意事项：\n考试前必须由监考人员处领取考生编号及密码\n强烈要求你输入并核对身份信息"),
-                  840, 6120, 7200, 1080);
-    notes->setFont(QuestionSheet::SongFont(10.5));
-    auto* srf = makeLabel(this, QStringLiteral("LabelSRF"), QStringLiteral("( 进入考试前，请先设定好输入法 )"), 8040,
-                          6480, 3720, 360);
-    srf->setFont(QuestionSheet::SongFont(10.5));
-
-    // The administrators' doors, then help and exit, along the bottom edge.
-    QPushButton* sql = makeButton(this, QStringLiteral("dcBut管理"), QStringLiteral("远程管理"), 240, 7560, 1800, 540);
-    QPushButton* categories =
-        makeButton(this, QStringLiteral("dcBut考类"), QStringLiteral("类别设置"), 2160, 7560, 1800, 540);
-    QPushButton* examinees =
-        makeButton(this, QStringLiteral("dcBut考生"), QStringLiteral("考生设置"), 4080, 7560, 1800, 540);
-    QPushButton* query = makeButton(this, QStringLiteral("dcBu查询"), QStringLiteral("查 询"), 6000, 7560, 1800, 540);
-    QPushButton* help = makeButton(this, QStringLiteral("dcBut帮助"), QStringLiteral("帮 助"), 7920, 7560, 1800, 540,
-                                   QStringLiteral("欢迎来此了解相关帮助"));
-    QPushButton* exit = makeButton(this, QStringLiteral("dcBut退出"), QStringLiteral("退 出"), 9840, 7560, 1800, 540,
-                                   QStringLiteral("退出 远程考试。"));
+    // The doors are there for exam administrators only, each open while its window exists; the
+    // categories' for the top administrator alone.
     const bool admin = IsExamAdministrator();
     const bool top9 = KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId();
     const struct {
         QPushButton* button;
         QString window;
         bool enabled;
-    } doors[] = {{sql, WindowName::FrmKvoSQL, admin},
-                 {categories, WindowName::FrmKsLeibie, admin && top9},
-                 {examinees, WindowName::FrmKsKaoSheng, admin},
-                 {query, QString(), admin}};
+    } doors[] = {{m_sqlDoor, WindowName::FrmKvoSQL, admin},
+                 {m_categoryDoor, WindowName::FrmKsLeibie, admin && top9},
+                 {m_examineeDoor, WindowName::FrmKsKaoSheng, admin},
+                 {m_queryDoor, QString(), admin}};
     for (const auto& d : doors) {
         d.button->setVisible(admin);
         const bool there = d.window.isEmpty() || WindowRegistry::IsAvailable(d.window);
         d.button->setEnabled(d.enabled && there);
         if (!there) d.button->setToolTip(WindowRegistry::NotAvailableTip);
     }
-
-    connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmKsDengLu::CategoryChosen);
-    connect(m_examinee, qOverload<int>(&QComboBox::activated), this, &FrmKsDengLu::ExamineeChosen);
-    connect(m_extract, &QPushButton::clicked, this, &FrmKsDengLu::ExtractIdentity);
-    connect(m_signIn, &QPushButton::clicked, this, &FrmKsDengLu::SignIn);
-    connect(sql, &QPushButton::clicked, this, [this] {
-        adminDoor(WindowName::FrmKvoSQL,
-                  KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId() && KvoMain::CurrentUser.信誉度 >= 8,
-                  QStringLiteral("你权力不足！"));
-    });
-    connect(categories, &QPushButton::clicked, this, [this] {
-        adminDoor(WindowName::FrmKsLeibie, IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
-    });
-    connect(examinees, &QPushButton::clicked, this, [this] {
-        adminDoor(WindowName::FrmKsKaoSheng, IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
-    });
-    connect(help, &QPushButton::clicked, this, [this] { WindowRegistry::Open(WindowName::FrmHelp, this); });
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+void FrmKsDengLu::openSqlTool() {
+    adminDoor(WindowName::FrmKvoSQL,
+              KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId() && KvoMain::CurrentUser.信誉度 >= 8,
+              QStringLiteral("你权力不足！"));
+}
+
+void FrmKsDengLu::openCategories() {
+    adminDoor(WindowName::FrmKsLeibie, IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
+}
+
+void FrmKsDengLu::openExaminees() {
+    adminDoor(WindowName::FrmKsKaoSheng, IsExamAdministrator(), QStringLiteral("你权力不足！无法操作此栏目。"));
+}
+
+void FrmKsDengLu::openHelp() { WindowRegistry::Open(WindowName::FrmHelp, this); }
 
 void FrmKsDengLu::adminDoor(const QString& window, bool allowed, const QString& refusal) {
     if (!allowed) {

@@ -28,20 +28,30 @@ public slots:
     void SignIn();
 
 private:
+    struct Rows;  // the window's tables of controls
     void buildControls();
     // Fills the category list from the server.
     void loadCategories();
     void resetAfterExaminee();
     void adminDoor(const QString& window, bool allowed, const QString& refusal);
+    // The doors along the bottom edge.
+    void openSqlTool();
+    void openCategories();
+    void openExaminees();
+    void openHelp();
     // Says why the server refused a password check.
     void refusal(int code, int wait, const QString& wrongPassword);
 
-    QComboBox* m_category = nullptr;    // Combo考类
-    QComboBox* m_examinee = nullptr;    // Combo考试人
-    QLineEdit* m_password = nullptr;    // Text密码
-    QPushButton* m_extract = nullptr;   // Command提取
-    QLineEdit* m_name = nullptr;        // Text姓名
-    QLineEdit* m_department = nullptr;  // Text部门
-    QLineEdit* m_telephone = nullptr;   // Text电话
-    QPushButton* m_signIn = nullptr;    // Command登录
+    QComboBox* m_category = nullptr;        // Combo考类
+    QComboBox* m_examinee = nullptr;        // Combo考试人
+    QLineEdit* m_password = nullptr;        // Text密码
+    QPushButton* m_extract = nullptr;       // Command提取
+    QLineEdit* m_name = nullptr;            // Text姓名
+    QLineEdit* m_department = nullptr;      // Text部门
+    QLineEdit* m_telephone = nullptr;       // Text电话
+    QPushButton* m_signIn = nullptr;        // Command登录
+    QPushButton* m_sqlDoor = nullptr;       // dcBut管理
+    QPushButton* m_categoryDoor = nullptr;  // dcBut考类
+    QPushButton* m_examineeDoor = nullptr;  // dcBut考生
+    QPushButton* m_queryDoor = nullptr;     // dcBu查询
 };
