@@ -17,8 +17,37 @@
 #include <QPushButton>
 #include <QTimer>
 
+using KvoRemoteExamSheet::AnswerResult;
 using KvoSqlKaoShi::CurrentExamCategory;
 using KvoSqlKaoShi::CurrentExaminee;
+
+namespace {
+
+// The frame around the sheet: the Answered legend's colour (a stored colour number: blue, green,
+// red bytes), the legend row's top (a little higher than 1520 twips, so that it stands whole in
+// the window) and the caption of the minutes.
+constexpr int kAnsweredColour = 16761087;
+constexpr int kLegendTop = 1490;
+constexpr const char* kMinutesCaption = "分钟：";
+// The sheet's moves, shut with the rest while the window is locked.
+constexpr const char* kMoveButtons[] = {"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"};
+
+bool handedIn(AnswerResult r) { return r == AnswerResult::TimeUsedUp || r == AnswerResult::HandedIn; }
+
+}  // namespace
+
+// The rows that name the window's slots.
+struct FrmKsKaoShi::Rows {
+    // The frame's hand-in and leave buttons, and the slot each runs.
+    struct FrameButton {
+        QPushButton* SheetFrame::*button;
+        void (FrmKsKaoShi::*onClick)();
+    };
+    static constexpr FrameButton kFrameButtons[] = {
+        {&SheetFrame::handIn, &FrmKsKaoShi::handIn},
+        {&SheetFrame::exit, &FrmKsKaoShi::leave},
+    };
+};
 
 FrmKsKaoShi::FrmKsKaoShi(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
@@ -43,19 +72,24 @@ void FrmKsKaoShi::done(int result) {
 bool FrmKsKaoShi::answering() const { return m_frame.Answering(); }
 
 void FrmKsKaoShi::buildControls() {
-    // The legend row a little higher than 1520 twips, so that it stands whole in the window.
-    m_frame.Build(this, 16761087, 1490, QStringLiteral("分钟："));
+    m_frame.Build(this, kAnsweredColour, kLegendTop, QString::fromUtf8(kMinutesCaption));
     for (int i = 1; i <= SheetFrame::kRows; ++i)
         connect(m_frame.number[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
                 [this, i] { numberClicked(i); });
-    connect(m_frame.handIn, &QPushButton::clicked, this, &FrmKsKaoShi::handIn);
-    connect(m_frame.exit, &QPushButton::clicked, this, &FrmKsKaoShi::leave);
+    for (const Rows::FrameButton& b : Rows::kFrameButtons)
+        connect(m_frame.*b.button, &QPushButton::clicked, this, b.onClick);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("MyTimer"));
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &FrmKsKaoShi::MyTimer_Timer);
 
+    m_sheet = new TestSheet(this, sheetHost());
+    m_frame.frame->raise();
+    connect(m_sheet->MarkButton(), &QPushButton::clicked, this, &FrmKsKaoShi::mark);
+}
+
+TestSheet::Host FrmKsKaoShi::sheetHost() {
     TestSheet::Host host;
     host.mode = &m_frame.mode;
     host.legend = m_frame.legend;
@@ -67,50 +101,51 @@ void FrmKsKaoShi::buildControls() {
     host.pictureFile = [](const ExamSheetRow& row, int slot) {
         return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, row, slot);
     };
-    host.storeAnswer = [this](ExamAnswer& a, QString* error) {
-        const KvoRemoteExamSheet::AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, a, error);
-        m_lastAnswer = r;
-        if (r == KvoRemoteExamSheet::AnswerResult::TimeUsedUp || r == KvoRemoteExamSheet::AnswerResult::HandedIn) {
-            // The server has handed the exam in: the window follows once the sheet has told why.
-            QTimer::singleShot(0, this, [this] {
-                if (answering()) enterResultView(m_sheet->Position());
-            });
-        }
-        return r == KvoRemoteExamSheet::AnswerResult::Stored;
-    };
-    host.storeFailed = [this](const QString& reason) {
-        if (!answering()) return;
-        // What to do follows the server's answer; the reason is the text shown.
-        const KvoRemoteExamSheet::AnswerResult result = m_lastAnswer;
-        m_lastAnswer = KvoRemoteExamSheet::AnswerResult::Failed;
-        if (result == KvoRemoteExamSheet::AnswerResult::TimeUsedUp ||
-            result == KvoRemoteExamSheet::AnswerResult::HandedIn) {
-            // The answer found the time used up and handed the exam in: its score report first,
-            // as the minute tick shows it (read now that the answer's call has committed).
-            if (result == KvoRemoteExamSheet::AnswerResult::TimeUsedUp) {
-                const QString report = KvoSqlKaoShi::ExamReport(false);
-                if (!report.trimmed().isEmpty()) Prompts::message(report);
-            }
-            Prompts::message(reason);
-            return;
-        }
-        // A lost connection or a row changed on the server: the set is read again and the row
-        // shown as the server holds it.
-        Prompts::message(QStringLiteral("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！") +
-                             TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(reason),
-                         QStringLiteral("重新提取数据"));
-        reloadSheet();
-    };
+    host.storeAnswer = [this](ExamAnswer& a, QString* error) { return storeAnswer(a, error); };
+    host.storeFailed = [this](const QString& reason) { answerRefused(reason); };
     host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
-    m_sheet = new TestSheet(this, host);
-    m_frame.frame->raise();
-    connect(m_sheet->MarkButton(), &QPushButton::clicked, this, &FrmKsKaoShi::mark);
+    return host;
+}
+
+bool FrmKsKaoShi::storeAnswer(ExamAnswer& answer, QString* error) {
+    const AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, answer, error);
+    m_lastAnswer = r;
+    if (handedIn(r)) {
+        // The server has handed the exam in: the window follows once the sheet has told why.
+        QTimer::singleShot(0, this, [this] {
+            if (answering()) enterResultView(m_sheet->Position());
+        });
+    }
+    return r == AnswerResult::Stored;
+}
+
+void FrmKsKaoShi::answerRefused(const QString& reason) {
+    if (!answering()) return;
+    // What to do follows the server's answer; the reason is the text shown.
+    const AnswerResult result = m_lastAnswer;
+    m_lastAnswer = AnswerResult::Failed;
+    if (handedIn(result)) {
+        // The answer found the time used up and handed the exam in: its score report first, as
+        // the minute tick shows it (read now that the answer's call has committed).
+        if (result == AnswerResult::TimeUsedUp) {
+            const QString report = KvoSqlKaoShi::ExamReport(false);
+            if (!report.trimmed().isEmpty()) Prompts::message(report);
+        }
+        Prompts::message(reason);
+        return;
+    }
+    // A lost connection or a row changed on the server: the set is read again and the row shown
+    // as the server holds it.
+    Prompts::message(QStringLiteral("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！") +
+                         TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(reason),
+                     QStringLiteral("重新提取数据"));
+    reloadSheet();
 }
 
 void FrmKsKaoShi::lock() {
     m_frame.handIn->setEnabled(false);
     m_frame.LeaveOnly();
-    for (const char* name : {"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"})
+    for (const char* name : kMoveButtons)
         if (auto* b = findChild<QPushButton*>(QString::fromUtf8(name))) b->setEnabled(false);
     m_sheet->MarkButton()->setEnabled(false);
     m_sheet->AnswerButton()->setEnabled(false);

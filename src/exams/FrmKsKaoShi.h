@@ -7,11 +7,11 @@
 
 #include "exams/KvoRemoteExamSheet.h"
 #include "exams/SheetFrame.h"
+#include "exams/TestSheet.h"
 
 #include <QDialog>
 
 class QTimer;
-class TestSheet;
 
 namespace WindowServices {
 class KeyPreview;
@@ -41,7 +41,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct Rows;  // the window's table of the frame's buttons
     void buildControls();
+    // The sheet's links to this window: the examinee, the server's pictures and answers.
+    TestSheet::Host sheetHost();
+    // Stores an answer on the server, noting its result; true when stored.
+    bool storeAnswer(ExamAnswer& answer, QString* error);
+    // An answer not stored: told with the reason, and acted on by the result noted.
+    void answerRefused(const QString& reason);
     void openExamSheet();
     void lock();
     void enterResultView(int position);
