@@ -60,9 +60,9 @@ const QString kNotYoursTitle = QStringLiteral("提示：");
 const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
 constexpr qint64 kMaxLoadBytes = 512000;
 
-// txtFields(n) by the column each shows. The codes 位置, 阶段, 类别, 性质 and 难度 stand in (7)
-// to (11), hidden: the pickers write them there, and the save reads them. The pictures' formats,
-// (15) and (19), are their panels' (PicturePanel).
+// txtFields(n) by the column each shows. The codes 位置, 阶段, 类别, 性质 and 难度 have no box:
+// the pickers write them into the shown record, which the save reads, and their names show in
+// TextDrop1 to 5. The pictures' formats, (15) and (19), are their panels' (PicturePanel).
 enum Box : int {
     kOwner = 0,
     kFace = 1,
@@ -71,7 +71,6 @@ enum Box : int {
     kModified = 4,
     kId = 5,
     kOrder = 6,
-    kFirstCode = 7,
     kPaper = 12,
     kRelated = 13,
     kUploads = 16,
@@ -297,7 +296,7 @@ constexpr TwipsRect pickerBeside(const ControlRow& caption) {
 }
 
 // The classification, picker k = 1 to 5: the name shown in a locked box (TextDrop<k>), picked
-// from the list beside it (ComboDrop(<k>)); the code in a hidden box, txtFields(6 + k).
+// from the list beside it (ComboDrop(<k>)); the code goes into the shown record.
 constexpr ControlRow kListCaptions[] = {
     {"lblLabels(7)", "位置：", nullptr, {kColumnLeft, 4965, 780, 300}},
     {"lblLabels(8)", "阶段：", nullptr, {kColumnLeft, 5265, 780, 300}},
@@ -516,10 +515,6 @@ void FrmTianJia::buildControls() {
         connect(picker, &QComboBox::activated, this,
                 [this, k, picker](int index) { StoreQuestionCode(k, picker->itemText(index)); });
         m_comboDrop[static_cast<std::size_t>(k)] = picker;
-        auto* code = new QLineEdit(this);
-        code->setObjectName(QStringLiteral("txtFields(%1)").arg(kFirstCode + k - 1));
-        code->hide();
-        m_txt[kFirstCode + k - 1] = code;
     }
 
     for (const Rows::Value& v : Rows::kValues) {
@@ -661,9 +656,7 @@ int FrmTianJia::Position() const {
     return p >= 0 && p < m_rs.count() ? p + 1 : 0;
 }
 
-int FrmTianJia::shownType() const { return KvoJiaMiStr::LeadingWholeNumber(codeBox(4)->text()); }
-
-QLineEdit* FrmTianJia::codeBox(int k) const { return m_txt.at(kFirstCode + k - 1); }
+int FrmTianJia::shownType() const { return KvoJiaMiStr::LeadingWholeNumber(m_record.性质.trimmed()); }
 
 bool FrmTianJia::refuseOthersQuestion() {
     if (KvoLocal::CanEditRecord(db::Value(m_record.用户号))) return false;
@@ -781,17 +774,18 @@ void FrmTianJia::fillControls(const QuestionRecord& q) {
     };
     for (const auto& [box, text] : fields) WindowServices::ShowText(m_txt[box], text);
     m_picturePanel->showFormat(q.图片);
-    for (int k = 1; k <= 5; ++k) WindowServices::ShowText(codeBox(k), codeOf(q, k).trimmed());
     WindowServices::ShowText(m_answer, q.答案.trimmed());
     m_sheet->setTexts(q);
     m_explanation->showRecord(q);
+    ShowQuestionClassNames(q);
 }
 
 QuestionRecord FrmTianJia::readRecord() const {
-    // What the window only shows (owner, dates, number, paper, counters, picture formats) comes
-    // from the record it showed; every value the user can change comes from its control.
+    // What the window only shows (owner, dates, number, paper, counters, picture formats) and the
+    // codes the pickers set come from the shown record; every value the user types or picks into
+    // a box comes from its control. The codes are saved trimmed.
     QuestionRecord q = m_record;
-    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeBox(k)->text().trimmed();
+    for (int k = 1; k <= 5; ++k) codeOf(q, k) = codeOf(q, k).trimmed();
     if (const auto order = typedWholeNumber(m_txt.at(kOrder)->text()))
         q.排序 = static_cast<int>(std::clamp<long long>(*order, 0, 999999));
     if (const auto seconds = typedWholeNumber(m_txt.at(kSeconds)->text()))
@@ -844,7 +838,6 @@ void FrmTianJia::ShowQuestionRecord() {
     for (RichTextBox* box : m_rich) box->clearBeforeLoad();
     ApplyQuestionEditorLayout(type, hasPicture);
     fillControls(q);
-    ShowQuestionClassNames();
     showPosition();
 
     // 4. The question picture: the sheet shows it when the question has one and the layout a place.
@@ -960,7 +953,6 @@ void FrmTianJia::showNewQuestion(const QuestionRecord& q) {
     m_record = q;
     fillControls(q);
     m_rich[0]->setText(kNewQuestionText);
-    ShowQuestionClassNames();
     m_sheet->hidePicture();
     m_pic2->setVisible(false);
     m_pic2->setPvnPicFile(QString());
@@ -1114,10 +1106,10 @@ void FrmTianJia::FillQuestionClassLists() {
     }
 }
 
-void FrmTianJia::ShowQuestionClassNames() {
+void FrmTianJia::ShowQuestionClassNames(const QuestionRecord& q) {
     for (int k = 1; k <= 5; ++k) {
         const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
-        const int index = KvoLieBiao5ID::IndexOfListCode(list, codeBox(k)->text().trimmed());
+        const int index = KvoLieBiao5ID::IndexOfListCode(list, codeOf(q, k).trimmed());
         QLineEdit* name = m_textDrop[static_cast<std::size_t>(k)];
         WindowServices::ShowText(name, index >= 0 && index < list.名称.size() ? list.名称.at(index) : QString(), true);
     }
@@ -1128,8 +1120,8 @@ void FrmTianJia::StoreQuestionCode(int k, const QString& name) {
     m_textDrop[static_cast<std::size_t>(k)]->setText(name);
     m_textDrop[static_cast<std::size_t>(k)]->setCursorPosition(0);
     const int index = KvoLieBiao5ID::IndexOfListName(list, name);
-    // The code goes into its box, from which the save reads it.
-    codeBox(k)->setText(index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString());
+    // The code goes into the shown record, from which the save reads it.
+    codeOf(m_record, k) = index >= 0 && index < list.编号.size() ? list.编号.at(index) : QString();
     if (k == 4) {
         m_typeChanged = true;
         ApplyQuestionTypeRules();

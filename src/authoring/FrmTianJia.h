@@ -6,9 +6,10 @@
 // The window keeps the question it shows as a QuestionRecord and writes it through
 // KvoQuestionStore; the cursor over the scope only orders the question numbers. The record goes
 // into the controls in one place (fillControls) and comes back from them in one place
-// (readRecord), which the save and every other reader of the edited values use; a picture is
-// stored at once, so the record follows the store for it. A new question
-// exists only in the window until it is saved. While browsing, the texts and lists take no
+// (readRecord), which the save and every other reader of the edited values use. The five
+// classification codes have no box of their own: a picker writes its code into the record and
+// shows the code's name. A picture is stored at once, so the record follows the store for it.
+// A new question exists only in the window until it is saved. While browsing, the texts and lists take no
 // input: the edit button (or the add button) unlocks them, save or cancel locks them again,
 // so nothing typed is lost by a move.
 #pragma once
@@ -105,7 +106,6 @@ private:
     // control, and the plain text (问TXT) of the texts. An order that is no number keeps the
     // record's (the save refuses it first).
     QuestionRecord readRecord() const;
-    QLineEdit* codeBox(int list) const;  // txtFields(6 + list), the code picker list (1 to 5) sets
     // Says so when the shown question is not the user's to change; true then.
     bool refuseOthersQuestion();
     PicturePanel* pictureFrame(int slot) const;
@@ -120,7 +120,9 @@ private:
 
     // Classification, type rules, answer keys, layout.
     void FillQuestionClassLists();
-    void ShowQuestionClassNames();
+    // The names of the record's five codes in TextDrop1 to 5.
+    void ShowQuestionClassNames(const QuestionRecord& q);
+    // Picker k (1 to 5) chose a name: its code goes into the shown record.
     void StoreQuestionCode(int list, const QString& name);
     // The rules of the shown type. A caller that has just laid the window out passes the type and
     // picture flag it used; the layout is applied again only when the rules' own differ.
@@ -143,8 +145,10 @@ private:
     // The cursor over the scope and the connection it reads through.
     db::LocalDb m_db;
     db::Recordset m_rs;
-    QString m_singleId;          // the one question of the single-question scope, else empty
-    QuestionRecord m_record;     // the question as shown or stored last; its edits are in the controls
+    QString m_singleId;  // the one question of the single-question scope, else empty
+    // The question as shown or stored last, with the codes picked for it since; its other edits
+    // are in the controls until readRecord.
+    QuestionRecord m_record;
     QString m_deletedFromPaper;  // the paper of the question deleted last
     bool m_isEditing = false;
     bool m_isAdding = false;

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "core/KvoLieBiao5ID.h"
 #include "core/KvoTiXing.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(EditorRulesTest, PickingATypeStoresItsCodeAndResetsScoreAndPresets) {
         pick("Combo得分数", "25");
         rich(2)->setText(QStringLiteral("我的A"));
         pick("ComboDrop(4)", QString::fromUtf8(c.name));
-        EXPECT_EQ(txt(10)->text(), c.code);
+        EXPECT_EQ(editor().ShownRecord().性质, c.code);
         EXPECT_EQ(child<QLineEdit>("TextDrop4")->text(), QString::fromUtf8(c.name));
         EXPECT_EQ(txt(28)->text(), c.score);
         if (QString::fromUtf8(c.code) == u"1") {
@@ -104,10 +105,10 @@ TEST_F(EditorRulesTest, ClassificationPickersStoreTheCodeOfTheFirstMatchingName)
     EXPECT_NE(combo("ComboDrop(2)")->itemText(0), "");
     click("cmdEdit");
     pick("ComboDrop(1)", "");
-    EXPECT_EQ(txt(7)->text(), "");
+    EXPECT_EQ(editor().ShownRecord().位置, "");
     const QString stage = KvoMain::StageList.名称.at(1);
     pick("ComboDrop(2)", stage);
-    EXPECT_EQ(txt(8)->text(), KvoMain::StageList.编号.at(1));
+    EXPECT_EQ(editor().ShownRecord().阶段, KvoMain::StageList.编号.at(1));
     pick("Combo虚拟金", "12");
     click("cmdUpdate");
     EXPECT_EQ(stored(id(1), "位置"), "");
@@ -130,6 +131,82 @@ TEST_F(EditorRulesTest, PickersWriteTheShownRecordAndCancelDropsTheirCodes) {
     EXPECT_EQ(editor().ShownRecord().性质, "2");
     EXPECT_EQ(editor().ShownRecord().阶段, "02");
     EXPECT_EQ(stored(id(1), "阶段"), "02");
+}
+
+// The five pickers write the codes of the question shown: a save stores them, and another
+// question shows and saves its own, never codes picked before the move, saved or cancelled.
+TEST_F(EditorRulesTest, PickedCodesAreSavedWithTheirQuestionAndNeverCarriedToAnother) {
+    addQuestion(1, 2);
+    addQuestion(2, 2);
+    const struct {
+        const char* column;
+        QString own;  // the fixture's code of both questions
+    } lists[] = {{"位置", "01"}, {"阶段", "02"}, {"类别", "03"}, {"性质", "2"}, {"难度", "1"}};
+    // For each list a name whose code is not the fixture's (the first item of that name).
+    QString picked[5], pickedName[5];
+    for (int k = 1; k <= 5; ++k) {
+        const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
+        for (int i = 0; i < list.count && picked[k - 1].isEmpty(); ++i)
+            if (list.编号.at(i) != lists[k - 1].own && KvoLieBiao5ID::IndexOfListName(list, list.名称.at(i)) == i) {
+                picked[k - 1] = list.编号.at(i);
+                pickedName[k - 1] = list.名称.at(i);
+            }
+        ASSERT_FALSE(picked[k - 1].isEmpty()) << lists[k - 1].column;
+    }
+    const auto pickAll = [&] {
+        for (int k = 1; k <= 5; ++k) pick(QStringLiteral("ComboDrop(%1)").arg(k), pickedName[k - 1]);
+    };
+    // The codes the window holds for the question shown, and the names it shows for them.
+    const auto expectShown = [&](const char* stage, bool pickedCodes) {
+        SCOPED_TRACE(stage);
+        const QuestionRecord shown = editor().ShownRecord();
+        const QString codes[] = {shown.位置, shown.阶段, shown.类别, shown.性质, shown.难度};
+        for (int k = 1; k <= 5; ++k) {
+            const QString want = pickedCodes ? picked[k - 1] : lists[k - 1].own;
+            const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(k);
+            EXPECT_EQ(codes[k - 1], want) << lists[k - 1].column;
+            EXPECT_EQ(child<QLineEdit>(QStringLiteral("TextDrop%1").arg(k))->text(),
+                      list.名称.value(KvoLieBiao5ID::IndexOfListCode(list, want)))
+                << lists[k - 1].column;
+        }
+    };
+    const auto expectStored = [&](const QString& question, bool pickedCodes) {
+        SCOPED_TRACE(question.toStdString());
+        for (int k = 1; k <= 5; ++k)
+            EXPECT_EQ(stored(question, lists[k - 1].column), pickedCodes ? picked[k - 1] : lists[k - 1].own)
+                << lists[k - 1].column;
+    };
+
+    open();
+    click("cmdEdit");
+    pickAll();
+    expectShown("picked on the first", true);
+    click("cmdUpdate");
+    ASSERT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+    expectStored(id(1), true);
+
+    // The next question shows and saves its own codes.
+    click("cmdNext");
+    ASSERT_EQ(shownId(), id(2));
+    expectShown("the second after a save", false);
+    click("cmdEdit");
+    click("cmdUpdate");
+    expectStored(id(2), false);
+
+    // Codes picked for the second and cancelled are dropped: the cancel shows the first question
+    // (as it does after any edit), and the second shows and saves its own codes again.
+    click("cmdEdit");
+    pickAll();
+    click("cmdCancel");
+    ASSERT_EQ(shownId(), id(1));
+    expectShown("the first after a cancel", true);
+    click("cmdNext");
+    expectShown("the second after a cancel", false);
+    click("cmdEdit");
+    click("cmdUpdate");
+    ASSERT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+    expectStored(id(2), false);
+    expectStored(id(1), true);
 }
 
 TEST_F(EditorRulesTest, WhileEditingTheShownRecordIsWhatEveryControlHolds) {

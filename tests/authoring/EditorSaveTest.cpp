@@ -210,7 +210,7 @@ TEST_F(EditorSaveTest, AnEmptyPaperOpensIntoAddingItsFirstQuestion) {
     EXPECT_EQ(txt(6)->text(), "10");
     EXPECT_EQ(txt(24)->text(), "90");
     EXPECT_EQ(txt(28)->text(), "1");
-    EXPECT_EQ(txt(10)->text(), "3");
+    EXPECT_EQ(editor().ShownRecord().性质, "3");
     EXPECT_EQ(child<QLineEdit>("TextDrop4")->text(), "单选题(四选项)");
     EXPECT_EQ(txt(2)->text(), "5");
     EXPECT_EQ(rich(1)->Text(), " 新试题 -- 请从.Txt文件复制试题内容！");
@@ -240,7 +240,7 @@ TEST_F(EditorSaveTest, AddingAfterAQuestionCarriesItOverAndCancelReturnsToIt) {
     EXPECT_TRUE(editor().IsAdding());
     EXPECT_EQ(txt(5)->text(), kPaper + "0005");
     EXPECT_EQ(txt(6)->text(), "30");
-    EXPECT_EQ(txt(10)->text(), "9");
+    EXPECT_EQ(editor().ShownRecord().性质, "9");
     EXPECT_EQ(txt(2)->text(), "6");  // a level-9 author writes questions of level 6
     EXPECT_EQ(rich(2)->Text(), "甲3");
     EXPECT_EQ(rich(5)->Text(), "丁3");
