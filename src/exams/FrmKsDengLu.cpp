@@ -129,6 +129,19 @@ struct FrmKsDengLu::Rows {
         {nullptr, {"dcBut帮助", "帮 助", "欢迎来此了解相关帮助", {7920, 7560, 1800, 540}}, &FrmKsDengLu::openHelp},
         {nullptr, {"dcBut退出", "退 出", "退出 远程考试。", {9840, 7560, 1800, 540}}, &FrmKsDengLu::reject},
     };
+    // The administrators' doors and the window each opens (none: the query); the categories'
+    // door is the top administrator's alone.
+    struct Door {
+        QPushButton* FrmKsDengLu::*button;
+        const QString* window;
+        bool topOnly;
+    };
+    static constexpr Door kDoors[] = {
+        {&FrmKsDengLu::m_sqlDoor, &WindowName::FrmKvoSQL, false},
+        {&FrmKsDengLu::m_categoryDoor, &WindowName::FrmKsLeibie, true},
+        {&FrmKsDengLu::m_examineeDoor, &WindowName::FrmKsKaoSheng, false},
+        {&FrmKsDengLu::m_queryDoor, nullptr, false},
+    };
 };
 
 void FrmKsDengLu::buildControls() {
@@ -159,19 +172,12 @@ void FrmKsDengLu::buildControls() {
     // categories' for the top administrator alone.
     const bool admin = IsExamAdministrator();
     const bool top9 = KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId();
-    const struct {
-        QPushButton* button;
-        QString window;
-        bool enabled;
-    } doors[] = {{m_sqlDoor, WindowName::FrmKvoSQL, admin},
-                 {m_categoryDoor, WindowName::FrmKsLeibie, admin && top9},
-                 {m_examineeDoor, WindowName::FrmKsKaoSheng, admin},
-                 {m_queryDoor, QString(), admin}};
-    for (const auto& d : doors) {
-        d.button->setVisible(admin);
-        const bool there = d.window.isEmpty() || WindowRegistry::IsAvailable(d.window);
-        d.button->setEnabled(d.enabled && there);
-        if (!there) d.button->setToolTip(WindowRegistry::NotAvailableTip);
+    for (const Rows::Door& d : Rows::kDoors) {
+        QPushButton* button = this->*d.button;
+        button->setVisible(admin);
+        const bool there = !d.window || WindowRegistry::IsAvailable(*d.window);
+        button->setEnabled(admin && (top9 || !d.topOnly) && there);
+        if (!there) button->setToolTip(WindowRegistry::NotAvailableTip);
     }
 }
 

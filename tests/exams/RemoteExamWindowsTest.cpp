@@ -10,6 +10,7 @@
 #include "exams/FrmKsDengLu.h"
 #include "exams/FrmKsKaoShi.h"
 #include "exams/TestSheet.h"
+#include "widgets/WindowNames.h"
 #include "widgets/WindowRegistry.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 using KvoSqlKaoShi::CurrentExaminee;
@@ -302,6 +304,67 @@ TEST_F(RemoteExamWindowsTest, AdministratorsSeeTheirDoorsDisabledUntilThoseWindo
     openWindow<FrmKsDengLu>();
     EXPECT_FALSE(child("dcBut管理")->isVisible());
     EXPECT_FALSE(child("dcBut考类")->isVisible());
+}
+
+// With every window there, the doors follow the signed-in user: shown to an exam administrator
+// (a built-in id from level 8) and hidden from anyone else; the categories' door open to the top
+// administrator only; a click opens the door's window or says why not.
+TEST_F(RemoteExamWindowsTest, TheAdministratorsDoorsFollowWhoIsSignedIn) {
+    const QString windows[] = {WindowName::FrmKvoSQL, WindowName::FrmKsLeibie, WindowName::FrmKsKaoSheng};
+    const bool examWindows = WindowRegistry::IsAvailable(WindowName::FrmKsLeibie);
+    QStringList opened;
+    for (const QString& name : windows) WindowRegistry::Register(name, [&opened, name](QWidget*) { opened << name; });
+    const auto restore = qScopeGuard([&] {
+        for (const QString& name : windows) WindowRegistry::Unregister(name);
+        if (examWindows) RegisterExamWindows();
+    });
+    const char* const doors[] = {"dcBut管理", "dcBut考类", "dcBut考生", "dcBu查询"};
+    const struct {
+        QString user;
+        int level;
+        bool shown;
+        bool categoriesOpen;
+        QStringList opens;   // what clicks on the open doors of the SQL tool, categories, examinees open
+        QString sqlRefusal;  // the SQL tool's message, when the click is refused
+    } cases[] = {
+        {KvoMain::SuperAdminId(),
+         9,
+         true,
+         true,
+         {WindowName::FrmKvoSQL, WindowName::FrmKsLeibie, WindowName::FrmKsKaoSheng},
+         {}},
+        {KvoMain::SuperAdminId(),
+         8,
+         true,
+         true,
+         {WindowName::FrmKvoSQL, WindowName::FrmKsLeibie, WindowName::FrmKsKaoSheng},
+         {}},
+        {KvoMain::AdminId(), 9, true, false, {WindowName::FrmKsKaoSheng}, QStringLiteral("你权力不足！")},
+        {KvoMain::SuperAdminId(), 7, false, false, {}, {}},
+        {QStringLiteral("普通用户"), 9, false, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.user + QStringLiteral(" level %1").arg(c.level)).toStdString());
+        KvoMain::CurrentUser.用户号 = c.user;
+        KvoMain::CurrentUser.信誉度 = c.level;
+        opened.clear();
+        const int prompted = prompts().count();
+        openWindow<FrmKsDengLu>();
+        for (const char* door : doors) {
+            auto* b = child<QPushButton>(QString::fromUtf8(door));
+            EXPECT_EQ(b->isVisible(), c.shown) << door;
+            const bool open = c.shown && (b->objectName() != "dcBut考类" || c.categoriesOpen);
+            EXPECT_EQ(b->isEnabled(), open) << door;
+            if (open && b->objectName() != "dcBu查询") click(b);
+        }
+        EXPECT_EQ(opened, c.opens);
+        if (c.sqlRefusal.isEmpty()) {
+            EXPECT_EQ(prompts().count(), prompted);
+        } else {
+            ASSERT_EQ(prompts().count(), prompted + 1);
+            EXPECT_EQ(prompts().last().text, c.sqlRefusal);
+        }
+    }
 }
 
 TEST_F(RemoteExamWindowsTest, TheExamIsAnsweredOnTheSheetAndHandedInOnTheServer) {
