@@ -306,6 +306,19 @@ TEST_F(RemoteExamWindowsTest, AdministratorsSeeTheirDoorsDisabledUntilThoseWindo
     EXPECT_FALSE(child("dcBut考类")->isVisible());
 }
 
+// The tab key takes the steps in the order the window shows them, then the buttons along the
+// bottom edge.
+TEST_F(RemoteExamWindowsTest, TheSignInsTabOrderFollowsItsSteps) {
+    openWindow<FrmKsDengLu>();
+    QStringList order;
+    for (QWidget* w = window()->nextInFocusChain(); w != window(); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() && w->parentWidget() == window())
+            order << w->objectName();
+    EXPECT_EQ(order, (QStringList{"Combo考类", "Combo考试人", "Text密码", "Command提取", "Text姓名", "Text部门",
+                                  "Text电话", "Command登录", "dcBut管理", "dcBut考类", "dcBut考生", "dcBu查询",
+                                  "dcBut帮助", "dcBut退出"}));
+}
+
 // With every window there, the doors follow the signed-in user: shown to an exam administrator
 // (a built-in id from level 8) and hidden from anyone else; the categories' door open to the top
 // administrator only; a click opens the door's window or says why not.
