@@ -9,9 +9,9 @@
 // (readRecord), which the save and every other reader of the edited values use. The five
 // classification codes have no box of their own: a picker writes its code into the record and
 // shows the code's name. A picture is stored at once, so the record follows the store for it.
-// A new question exists only in the window until it is saved. While browsing, the texts and lists take no
-// input: the edit button (or the add button) unlocks them, save or cancel locks them again,
-// so nothing typed is lost by a move.
+// A new question exists only in the window until it is saved. While browsing, the texts and
+// lists take no input: the edit button (or the add button) unlocks them, save or cancel locks
+// them again, so nothing typed is lost by a move.
 #pragma once
 
 #include "core/QuestionRecord.h"
