@@ -16,12 +16,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <variant>
+
 using namespace AdminControls;
+using WindowServices::AddControl;
 
 namespace {
 
-const QColor kDarkRed(0x80, 0, 0);
-const QColor kLightGreen(0xC0, 0xFF, 0xC0);
+using WindowServices::ControlRow;
+
+constexpr QRgb kDarkRed = qRgb(0x80, 0, 0);
+constexpr QRgb kLightGreen = qRgb(0xC0, 0xFF, 0xC0);
 const QString kReadError = QStringLiteral("PvnRtfA  Error!  Error！");
 
 const QStringList kTables = {QStringLiteral("试卷库"), QStringLiteral("总题库"), QStringLiteral("考题库"),
@@ -30,20 +35,8 @@ const QStringList kTables = {QStringLiteral("试卷库"), QStringLiteral("总题
                              QStringLiteral("列阶段"), QStringLiteral("列类别"), QStringLiteral("列性质"),
                              QStringLiteral("列难度")};
 
-const char* const kReminders[12] = {
-    "更新：update table1 set field1=value1,field2=value2 where (范围)",
-    "删除：delete from table1 where (范围)",
-    "插入：insert into table1(field1,field2) values(value1,value2)",
-    "总数：select count as totalcount from table1",
-    "求和：select sum(field1) as sumvalue from table1",
-    "平均：select avg(field1) as avgvalue from table1",
-    "选择：select * from table1 where (范围)",
-    "查找：select * from table1 where field1 like ’%value1%’ ---like语法很精妙",
-    "排序：select * from table1 order by field1,field2 [desc]",
-    "随机：select top 200 * form BM order by newid()",
-    "update Biao set ZD1=replace(ZD1,'123','abc') where (ZD2='678')",
-    "update Biao set RQ='2011-12-20' where (RQ2>'2012-1-16')",
-};
+// The place of reminder line i (0 to 11), one under the other.
+constexpr WindowServices::TwipsRect reminder(int i) { return {120, 540 + i * 330, 11670, 330}; }
 
 bool isTopAdministrator() {
     return KvoMain::CurrentUser.用户号 == KvoMain::SuperAdminId() && KvoMain::CurrentUser.信誉度 >= 8;
@@ -74,111 +67,143 @@ FrmKvoSQL::FrmKvoSQL(QWidget* parent) : QDialog(parent) {
     m_write->setEnabled(allowed);
 }
 
+namespace {
+
+// One row of the window's table: the control, its kind, a button's click and its colours.
+// The kind of a control is that of the member that keeps it; a null member makes a line or a
+// button the window does not keep.
+template <class W>
+using Keep = W* FrmKvoSQL::*;
+struct Label {};  // a caption; the window does not keep it
+// A list of the table names with free typing, kept in its member.
+struct TableList {
+    Keep<QComboBox> member;
+};
+using Kind = std::variant<Label, Keep<QLineEdit>, Keep<QPlainTextEdit>, Keep<QComboBox>, TableList, Keep<QPushButton>>;
+constexpr Keep<QLineEdit> kLine = nullptr;
+constexpr Keep<QPushButton> kButton = nullptr;
+// The colours of a control's text and of its background; 0: the style's own.
+struct Colours {
+    QRgb text = 0;
+    QRgb base = 0;
+};
+struct Row {
+    ControlRow entry;
+    Kind kind;
+    void (FrmKvoSQL::*onClick)() = nullptr;
+    Colours colours = {};
+};
+
+template <class W>
+W* keep(FrmKvoSQL* w, Keep<W> member, W* control) {
+    if (member) w->*member = control;
+    return control;
+}
+
+// Makes the control of a row on the window, of the kind its member gives.
+QWidget* make(FrmKvoSQL* w, const Row& row, Label) { return AddControl<QLabel>(w, row.entry); }
+QWidget* make(FrmKvoSQL* w, const Row& row, Keep<QLineEdit> member) {
+    return keep(w, member, AddControl<QLineEdit>(w, row.entry));
+}
+QWidget* make(FrmKvoSQL* w, const Row& row, Keep<QPlainTextEdit> member) {
+    auto* box = new PlainTextBox(QString::fromUtf8(row.entry.caption), w);
+    WindowServices::Apply(box, row.entry);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return keep<QPlainTextEdit>(w, member, box);
+}
+QWidget* make(FrmKvoSQL* w, const Row& row, Keep<QComboBox> member) {
+    return keep(w, member, AddControl<QComboBox>(w, row.entry));
+}
+QWidget* make(FrmKvoSQL* w, const Row& row, TableList list) {
+    QComboBox* tables = keep(w, list.member, AddControl<QComboBox>(w, row.entry));
+    tables->setEditable(true);
+    tables->addItems(kTables);
+    return tables;
+}
+// The buttons keep Qt's dialog default (they are made with AddControl, not MakeButton).
+QWidget* make(FrmKvoSQL* w, const Row& row, Keep<QPushButton> member) {
+    auto* b = keep(w, member, AddControl<QPushButton>(w, row.entry));
+    if (row.onClick) QObject::connect(b, &QPushButton::clicked, w, row.onClick);
+    return b;
+}
+
+}  // namespace
+
+// The window's controls from top to bottom, in the order they take the focus.
+struct FrmKvoSQL::Rows {
+    static constexpr Row kControls[] = {
+        {{"LabelCnn", "链接串", nullptr, {120, 120, 900, 330}, {10.5, true}}, Label{}, nullptr, {kDarkRed}},
+        {{"ComboCnn", nullptr, nullptr, {1080, 90, 2280, 360}, {10.5, true}}, &FrmKvoSQL::m_cnn, nullptr, {kDarkRed}},
+        {{"TextShowCnn", "管理员专用界面", nullptr, {3480, 90, 8310, 330}}, &FrmKvoSQL::m_showCnn},
+        // Reminders of the SQL forms; nothing reads them.
+        {{"Text1", "更新：update table1 set field1=value1,field2=value2 where (范围)", nullptr, reminder(0)}, kLine},
+        {{"Text2", "删除：delete from table1 where (范围)", nullptr, reminder(1)}, kLine},
+        {{"Text3", "插入：insert into table1(field1,field2) values(value1,value2)", nullptr, reminder(2)}, kLine},
+        {{"Text4", "总数：select count as totalcount from table1", nullptr, reminder(3)}, kLine},
+        {{"Text5", "求和：select sum(field1) as sumvalue from table1", nullptr, reminder(4)}, kLine},
+        {{"Text6", "平均：select avg(field1) as avgvalue from table1", nullptr, reminder(5)}, kLine},
+        {{"Text7", "选择：select * from table1 where (范围)", nullptr, reminder(6)}, kLine},
+        {{"Text8", "查找：select * from table1 where field1 like ’%value1%’ ---like语法很精妙", nullptr, reminder(7)},
+         kLine},
+        {{"Text9", "排序：select * from table1 order by field1,field2 [desc]", nullptr, reminder(8)}, kLine},
+        {{"Text10", "随机：select top 200 * form BM order by newid()", nullptr, reminder(9)}, kLine},
+        {{"Text11", "update Biao set ZD1=replace(ZD1,'123','abc') where (ZD2='678')", nullptr, reminder(10)}, kLine},
+        {{"Text12", "update Biao set RQ='2011-12-20' where (RQ2>'2012-1-16')", nullptr, reminder(11)}, kLine},
+        // The typed command.
+        {{"TextKvo",
+          "Update 总题库 Set 得分数=1 Where ( 性质 = '1' and 试卷号 = '999999')\r\n",
+          nullptr,
+          {120, 4560, 8400, 1170}},
+         &FrmKvoSQL::m_command,
+         nullptr,
+         {0, kLightGreen}},
+        {{"LabelMm", "访问码：", nullptr, {8640, 4560, 3120, 330}}, Label{}},
+        {{"TextMm", "Text", nullptr, {8640, 4860, 3150, 450}, {18}}, &FrmKvoSQL::m_code},
+        {{"CommandKvo", "执 行 SQL 命 令", nullptr, {8640, 5340, 3150, 420}},
+         &FrmKvoSQL::m_run,
+         &FrmKvoSQL::runCommand,
+         {0, kLightGreen}},
+        {{"TextJieLun", "结论：此处显示运行结论", nullptr, {120, 5820, 11670, 780}}, &FrmKvoSQL::m_result},
+        // The read: one field of one row.
+        {{"LabelBiao", "表名集", nullptr, {120, 6750, 900, 330}}, Label{}},
+        {{"ComboBiao", nullptr, nullptr, {1080, 6720, 1800, 330}}, TableList{&FrmKvoSQL::m_table}},
+        {{"LabelZiDuan", "字段名", nullptr, {3000, 6750, 900, 330}}, Label{}},
+        {{"TextZiDuan", "问题", nullptr, {3900, 6720, 1800, 330}}, &FrmKvoSQL::m_field},
+        {{"Label1", "一般仅针对单个记录", nullptr, {5880, 6750, 2400, 330}}, Label{}},
+        {{"LabelTiaoJian", "条件串", nullptr, {120, 7140, 900, 330}}, Label{}},
+        {{"TextTiaoJian", "Where ( 发表号 = '12345' )", nullptr, {1080, 7110, 7200, 330}}, &FrmKvoSQL::m_condition},
+        {{"CommandRead", "读取PvnRtfA", nullptr, {8640, 7080, 3150, 420}}, kButton, &FrmKvoSQL::readField},
+        {{"TextStrA", "PvnRtfA串的内容", "PvnRtfA串的内容，可手工修改此内容", {120, 7530, 8400, 1560}},
+         &FrmKvoSQL::m_value},
+        {{"CommandRead2", "Read手输文本", nullptr, {8640, 7530, 3150, 420}}, kButton, &FrmKvoSQL::takeEditedText},
+        // The write: one value into a field of every matching row.
+        {{"LabelBiao2", "表名集", nullptr, {120, 9270, 900, 330}}, Label{}},
+        {{"ComboBiao2", nullptr, nullptr, {1080, 9240, 1800, 330}}, TableList{&FrmKvoSQL::m_table2}},
+        {{"LabelZiDuan2", "字段名", nullptr, {3000, 9270, 900, 330}}, Label{}},
+        {{"TextZiDuan2", "问题", nullptr, {3900, 9240, 1800, 330}}, &FrmKvoSQL::m_field2},
+        {{"Label2", "一般多对应 N 个记录", nullptr, {5880, 9270, 2400, 330}}, Label{}},
+        {{"LabelTiaoJian2", "条件串", nullptr, {120, 9660, 900, 330}}, Label{}},
+        {{"TextTiaoJian2", "Where ( 性质 = '5' and 试卷号 = '999999')", nullptr, {1080, 9630, 7200, 330}},
+         &FrmKvoSQL::m_condition2},
+        {{"CommandWrite", "写入PvnRtfA", nullptr, {8640, 9630, 3150, 420}},
+         &FrmKvoSQL::m_write,
+         &FrmKvoSQL::writeField},
+    };
+};
+
 void FrmKvoSQL::buildControls() {
-    const auto label = [this](const char* name, const QString& text, int left, int top, int width) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        Place(l, left, top, width, 330);
-        return l;
-    };
-    const auto line = [this](const char* name, const QString& text, int left, int top, int width) {
-        auto* e = new QLineEdit(text, this);
-        e->setObjectName(QString::fromLatin1(name));
-        Place(e, left, top, width, 330);
-        return e;
-    };
-    const auto box = [this](const char* name, const QString& text, int left, int top, int width, int height) {
-        auto* e = new PlainTextBox(text, this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        Place(e, left, top, width, height);
-        return e;
-    };
-    const auto button = [this](const char* name, const QString& caption, int left, int top, int width, auto onClick) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        Place(b, left, top, width, 420);
-        connect(b, &QPushButton::clicked, this, onClick);
-        return b;
-    };
-    const auto tables = [this](const char* name, int left, int top) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setEditable(true);
-        c->addItems(kTables);
-        Place(c, left, top, 1800, 330);
-        return c;
-    };
-
-    QLabel* cnnLabel = label("LabelCnn", QStringLiteral("链接串"), 120, 120, 900);
-    cnnLabel->setFont(pointFont(10.5, true));
-    setTextColor(cnnLabel, kDarkRed);
-    m_cnn = new QComboBox(this);
-    m_cnn->setObjectName(QStringLiteral("ComboCnn"));
-    m_cnn->addItems({QStringLiteral("本地链接串"), QStringLiteral("远程链接串")});
-    m_cnn->setFont(pointFont(10.5, true));
-    setTextColor(m_cnn, kDarkRed);
-    Place(m_cnn, 1080, 90, 2280, 360);
-    connect(m_cnn, &QComboBox::activated, this, [this] { chooseConnection(); });
-    m_showCnn = line("TextShowCnn", QStringLiteral("管理员专用界面"), 3480, 90, 8310);
-    m_showCnn->setReadOnly(true);
-
-    for (int i = 0; i < 12; ++i) {
-        const QByteArray name = "Text" + QByteArray::number(i + 1);
-        line(name.constData(), QString::fromUtf8(kReminders[i]), 120, 540 + i * 330, 11670);
+    for (const Row& row : Rows::kControls) {
+        QWidget* control = std::visit([&](auto kind) { return make(this, row, kind); }, row.kind);
+        if (row.colours.text) setTextColor(control, QColor(row.colours.text));
+        if (row.colours.base) setBaseColor(control, QColor(row.colours.base));
     }
 
-    m_command =
-        box("TextKvo", QStringLiteral("Update 总题库 Set 得分数=1 Where ( 性质 = '1' and 试卷号 = '999999')\r\n"), 120,
-            4560, 8400, 1170);
-    setBaseColor(m_command, kLightGreen);
-    label("LabelMm", QStringLiteral("访问码："), 8640, 4560, 3120);
-    m_code = new QLineEdit(QStringLiteral("Text"), this);
-    m_code->setObjectName(QStringLiteral("TextMm"));
+    m_cnn->addItems({QStringLiteral("本地链接串"), QStringLiteral("远程链接串")});
+    connect(m_cnn, &QComboBox::activated, this, [this] { chooseConnection(); });
+    m_showCnn->setReadOnly(true);
     m_code->setEchoMode(QLineEdit::Password);
-    m_code->setFont(pointFont(18));
-    Place(m_code, 8640, 4860, 3150, 450);
-    m_run = button("CommandKvo", QStringLiteral("执 行 SQL 命 令"), 8640, 5340, 3150, [this] { runCommand(); });
-    setBaseColor(m_run, kLightGreen);
-    m_result = box("TextJieLun", QStringLiteral("结论：此处显示运行结论"), 120, 5820, 11670, 780);
     m_result->setReadOnly(true);
-
-    // The read (one field of one row) and the write (one value into a field of every matching
-    // row) each have a table, a field and a condition; the write's names end in "2".
-    struct Target {
-        QComboBox* table;
-        QLineEdit* field;
-        QLineEdit* condition;
-    };
-    const auto target = [&](const QString& suffix, const QString& note, const QString& condition, int top) {
-        const auto name = [&suffix](const char* base) { return (QString::fromLatin1(base) + suffix).toLatin1(); };
-        label(name("LabelBiao").constData(), QStringLiteral("表名集"), 120, top + 30, 900);
-        Target t{tables(name("ComboBiao").constData(), 1080, top), nullptr, nullptr};
-        label(name("LabelZiDuan").constData(), QStringLiteral("字段名"), 3000, top + 30, 900);
-        t.field = line(name("TextZiDuan").constData(), QStringLiteral("问题"), 3900, top, 1800);
-        label(suffix.isEmpty() ? "Label1" : "Label2", note, 5880, top + 30, 2400);
-        label(name("LabelTiaoJian").constData(), QStringLiteral("条件串"), 120, top + 420, 900);
-        t.condition = line(name("TextTiaoJian").constData(), condition, 1080, top + 390, 7200);
-        return t;
-    };
-    const Target read =
-        target(QString(), QStringLiteral("一般仅针对单个记录"), QStringLiteral("Where ( 发表号 = '12345' )"), 6720);
-    m_table = read.table;
-    m_field = read.field;
-    m_condition = read.condition;
-    button("CommandRead", QStringLiteral("读取PvnRtfA"), 8640, 7080, 3150, [this] { readField(); });
-    m_value = box("TextStrA", QStringLiteral("PvnRtfA串的内容"), 120, 7530, 8400, 1560);
-    m_value->setToolTip(QStringLiteral("PvnRtfA串的内容，可手工修改此内容"));
-    button("CommandRead2", QStringLiteral("Read手输文本"), 8640, 7530, 3150, [this] { takeEditedText(); });
-
-    const Target write = target(QStringLiteral("2"), QStringLiteral("一般多对应 N 个记录"),
-                                QStringLiteral("Where ( 性质 = '5' and 试卷号 = '999999')"), 9240);
-    m_table2 = write.table;
-    m_field2 = write.field;
-    m_condition2 = write.condition;
-    m_write = button("CommandWrite", QStringLiteral("写入PvnRtfA"), 8640, 9630, 3150, [this] { writeField(); });
-
     connect(m_command, &QPlainTextEdit::textChanged, this,
             [this] { m_result->setPlainText(QStringLiteral("正输入命令，等待执行......")); });
 }

@@ -24,6 +24,7 @@ public:
     const QString& copiedValue() const { return m_copied; }
 
 private:
+    struct Rows;  // the window's table of controls
     void buildControls();
     void chooseConnection();
     void readField();

@@ -157,6 +157,98 @@ bool takeText(PaperRecord& p, const ShownField& f, const QString& text) {
     return std::visit(take, f.column);
 }
 
+// ---- the window's tables of controls ----------------------------------------------------------
+
+using WindowServices::AddControl;
+using WindowServices::ControlRow;
+
+constexpr int kLeft = 240;         // the left column
+constexpr int kFieldWidth = 3015;  // a box of the left column, right of its caption
+constexpr int kTextWidth = 4095;   // a rich-text box of the left column
+constexpr int kBarButtonHeight = 480;
+constexpr int rowTop(int i) { return kRowTop + i * kRowStep; }
+
+constexpr ControlRow kTitle = {"LabelTop", "管 理 本 地 的 试 卷 集", nullptr, {0, 120, kWidth, 480}, {18, true}};
+
+// The left column, a row each from the top: what the user gives the paper. A box shows a column
+// (txtFields(index)), a rich-text box a text (RtxtBox(index)); the picker of classification
+// index 1 to 5 keeps its code in the hidden box txtFields(3 + index).
+enum class Left { Field, TextBox, Picker };
+struct LeftRow {
+    Left kind;
+    int index;
+    const char* caption;
+    const char* tip = nullptr;
+    int maxLength = 0;  // 0: the box's own
+    int height = kBoxHeight;
+};
+constexpr LeftRow kLeftColumn[] = {
+    {Left::Field, 0, "试卷排序:", "长整型数据", 15},
+    {Left::Field, 1, "试卷编号:", "自动生成试卷编号", 20},
+    {Left::TextBox, 2, "试卷名称:", "必须输入 ---- 试卷名称", 50},
+    {Left::Field, 3, "用 户 号:", "自动生成", 8},
+    {Left::TextBox, 9, "编制单位:", "请输入 ---- 单位名称", 20},
+    {Left::Picker, 1, "地理位置:"},
+    {Left::Picker, 2, "学习阶段:"},
+    {Left::Picker, 3, "行业类别:"},
+    {Left::Picker, 4, "主要题型:"},
+    {Left::Picker, 5, "试题难度:"},
+    {Left::TextBox, 17, "简单说明:", "简 短 说 明", 255, 1050},
+};
+
+// The two right columns, ten rows each: what the program keeps of the paper, shown read-only.
+struct RightRow {
+    int index;  // txtFields(index)
+    const char* caption;
+    const char* tip = nullptr;
+    int maxLength = 0;
+};
+constexpr RightRow kRightColumns[] = {
+    {10, "总 题 数:"},
+    {11, "知识题数:"},
+    {12, "判断题数:"},
+    {13, "单选题数:"},
+    {14, "多选题数:"},
+    {15, "填空题数:"},
+    {16, "解答题数:"},
+    {18, "未审题数:"},
+    {25, "图片题数:"},
+    {19, "信 誉 度:"},
+    {20, "虚 拟 金:", "浮点型数据 -- U币"},
+    {23, "是否共享:", "是否共享给大家使用"},
+    {28, "上 传 数:"},
+    {29, "下 载 数:"},
+    {21, "审 核 员:", "审核管理员", 8},
+    {22, "审核日期:"},
+    {26, "新建日期:"},
+    {27, "修改日期:"},
+    {24, "关 联 项:", "有关的关联信息"},
+};
+
+// The notes under the right columns, in their colours.
+struct NoteRow {
+    ControlRow entry;
+    const char* style;
+};
+constexpr NoteRow kNotes[] = {
+    {{"LabelTiShi",
+      "用户可查看、删除任何试卷，亦可编辑、保存自己创建的试卷，但不能编辑、保存别人的试卷。",
+      nullptr,
+      {5760, rowTop(10) + 60, 5400, 480}},
+     "color: #800000;"},
+    {{"Label1",
+      "位置、阶段、类别、性质、难度这五个参数，将影响试卷和试题的归类，必须仔细选择修改。",
+      nullptr,
+      {5760, rowTop(10) + 600, 5400, 480}},
+     "color: #000080;"},
+};
+
+// The bottom bar, and what lies on it besides its buttons.
+constexpr ControlRow kBar = {"picButtons", nullptr, nullptr, {0, kBarTop - 60, kWidth, 660}};
+constexpr ControlRow kCountCaption = {"LabZong", "总：", nullptr, {5580, kBarTop + 90, 480, 330}};
+constexpr ControlRow kCount = {"LabJiLu", "0000", "总记录数", {6030, kBarTop + 90, 1020, 330}};
+constexpr ControlRow kPositionBox = {"TextJiLu", nullptr, "当前位置", {7080, kBarTop + 60, 840, 360}};
+
 }  // namespace
 
 // ---- opening and closing ---------------------------------------------------------------------
@@ -256,170 +348,129 @@ RichTextBox* FrmShiJuanEdit::makeTextBox(int index, const QString& caption, int 
     return box;
 }
 
-QPushButton* FrmShiJuanEdit::makeButton(const char* name, const QString& caption, const QString& tip, int left, int top,
-                                        int width, int height) {
-    auto* b = WindowServices::MakeButton(this, QString::fromUtf8(name), caption, tip);
-    Place(b, left, top, width, height);
-    return b;
+void FrmShiJuanEdit::makePicker(int index, const QString& caption, int top) {
+    // The hidden code box; the name box lies over the text part of the list, whose arrow stays
+    // visible beside it.
+    makeField(3 + index, caption, kLeft, top, kFieldWidth)->setVisible(false);
+    auto* list = new QComboBox(this);
+    list->setObjectName(QStringLiteral("ComboDrop(%1)").arg(index));
+    list->setEditable(false);
+    list->setToolTip(kPickerTip);
+    Place(list, kLeft + 1080, top, kFieldWidth, kBoxHeight);
+    auto* shown = new QLineEdit(this);
+    shown->setObjectName(QStringLiteral("TextDrop%1").arg(index));
+    shown->setReadOnly(true);
+    shown->setToolTip(kPickerTip);
+    Place(shown, kLeft + 1080, top, 2775, kBoxHeight);
+    shown->raise();
+    connect(list, qOverload<int>(&QComboBox::activated), this,
+            [this, index, list](int item) { StorePaperClass(index, list->itemText(item)); });
+    auto* same = WindowServices::MakeButton(this, QStringLiteral("ComGuiYiHua(%1)").arg(index),
+                                            QStringLiteral("归一化"), QStringLiteral("批量修改全部试题的参数"));
+    Place(same, kLeft + 4200, top, 1035, kBoxHeight);
+    connect(same, &QPushButton::clicked, this, [this, index] { ComGuiYiHua_Click(index); });
+    const auto i = static_cast<std::size_t>(index);
+    m_dropLists[i] = list;
+    m_dropNames[i] = shown;
+    m_guiYiHua[i] = same;
 }
 
+// The rows that name the window's members and slots.
+struct FrmShiJuanEdit::Rows {
+    using Button = WindowServices::ButtonRow<FrmShiJuanEdit>;
+    // The operations on the shown paper and its questions, under the title.
+    static constexpr Button kTools[] = {
+        {&FrmShiJuanEdit::m_commYouHua,
+         {"CommYouHua", "优化试卷内试题的顺序号", "将试卷内所有试题的顺序号按10的间隔排列", {240, 690, 3000, 420}},
+         &FrmShiJuanEdit::CommYouHua_Click},
+        {&FrmShiJuanEdit::m_com默认ID,
+         {"Com默认ID", "设为默认试卷", "将此试卷设置为默认试卷", {3480, 690, 2160, 420}},
+         &FrmShiJuanEdit::Com默认ID_Click},
+        {&FrmShiJuanEdit::m_dcBut单机试题,
+         {"dcBut单机试题",
+          "把单机试题全归属给注册用户",
+          "把[单机用户]创建的试卷和试题，归属给[注册用户]，以后可上传到服务器。",
+          {5880, 690, 3600, 420}},
+         &FrmShiJuanEdit::dcBut单机试题_Click},
+    };
+    // The bottom bar: the record buttons and the first moves left of the count and the position,
+    // the jump, the last moves and the close right of them.
+    static constexpr Button kRecordButtons[] = {
+        {&FrmShiJuanEdit::m_cmdAdd,
+         {"cmdAdd", "添加(&A)", "添加新记录", {120, kBarTop, 1020, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdAdd_Click},
+        {&FrmShiJuanEdit::m_cmdDelete,
+         {"cmdDelete", "删除(&D)", "删除当前记录", {1200, kBarTop, 1020, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdDelete_Click},
+        {&FrmShiJuanEdit::m_cmdUpdate,
+         {"cmdUpdate", "保存(&U)", "修改后，点此写入数据库。", {2280, kBarTop, 1020, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdUpdate_Click},
+        {&FrmShiJuanEdit::m_cmdCancel,
+         {"cmdCancel", "刷新(&R)", "取消修改", {3360, kBarTop, 1020, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdCancel_Click},
+        {&FrmShiJuanEdit::m_cmdFirst,
+         {"cmdFirst", "|◀", "首记录", {4500, kBarTop, 480, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdFirst_Click},
+        {&FrmShiJuanEdit::m_cmdPrevious,
+         {"cmdPrevious", "◀", "上一记录", {5010, kBarTop, 480, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdPrevious_Click},
+    };
+    static constexpr Button kMoveButtons[] = {
+        {&FrmShiJuanEdit::m_cmdRefresh,
+         {"cmdRefresh", "Go(&G)", "跳转到", {7950, kBarTop, 720, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdRefresh_Click},
+        {&FrmShiJuanEdit::m_cmdNext,
+         {"cmdNext", "▶", "下一记录", {8760, kBarTop, 480, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdNext_Click},
+        {&FrmShiJuanEdit::m_cmdLast,
+         {"cmdLast", "▶|", "最末记录", {9270, kBarTop, 480, kBarButtonHeight}},
+         &FrmShiJuanEdit::cmdLast_Click},
+        {&FrmShiJuanEdit::m_cmdClose,
+         {"cmdClose", "关闭(&C)", "关闭窗体", {10020, kBarTop, 1140, kBarButtonHeight}},
+         &FrmShiJuanEdit::reject},
+    };
+};
+
 void FrmShiJuanEdit::buildControls() {
-    auto* title = new QLabel(QStringLiteral("管 理 本 地 的 试 卷 集"), this);
-    title->setObjectName(QStringLiteral("LabelTop"));
+    auto* title = AddControl<QLabel>(this, kTitle);
     title->setAlignment(Qt::AlignCenter);
-    QFont big(kFontName, 18);
-    big.setBold(true);
-    title->setFont(big);
     title->setStyleSheet(QStringLiteral("color: #000080;"));
-    Place(title, 0, 120, kWidth, 480);
+    WindowServices::AddButtons(this, this, Rows::kTools);
 
-    m_commYouHua = makeButton("CommYouHua", QStringLiteral("优化试卷内试题的顺序号"),
-                              QStringLiteral("将试卷内所有试题的顺序号按10的间隔排列"), 240, 690, 3000, 420);
-    m_com默认ID = makeButton("Com默认ID", QStringLiteral("设为默认试卷"), QStringLiteral("将此试卷设置为默认试卷"),
-                             3480, 690, 2160, 420);
-    m_dcBut单机试题 = makeButton("dcBut单机试题", QStringLiteral("把单机试题全归属给注册用户"),
-                                 QStringLiteral("把[单机用户]创建的试卷和试题，归属给[注册用户]，以后可上传到服务器。"),
-                                 5880, 690, 3600, 420);
-
-    // Left column: what the user gives the paper.
-    constexpr int left = 240;
-    auto row = [](int i) { return kRowTop + i * kRowStep; };
-    makeField(0, QStringLiteral("试卷排序:"), left, row(0), 3015, QStringLiteral("长整型数据"), 15);
-    makeField(1, QStringLiteral("试卷编号:"), left, row(1), 3015, QStringLiteral("自动生成试卷编号"), 20);
-    RichTextBox* name = makeTextBox(2, QStringLiteral("试卷名称:"), left, row(2), 4095, kBoxHeight,
-                                    QStringLiteral("必须输入 ---- 试卷名称"), 50);
-    name->setFontBold(true);
-    makeField(3, QStringLiteral("用 户 号:"), left, row(3), 3015, QStringLiteral("自动生成"), 8);
-    makeTextBox(9, QStringLiteral("编制单位:"), left, row(4), 4095, kBoxHeight, QStringLiteral("请输入 ---- 单位名称"),
-                20);
-    const QString classCaptions[] = {QString(),
-                                     QStringLiteral("地理位置:"),
-                                     QStringLiteral("学习阶段:"),
-                                     QStringLiteral("行业类别:"),
-                                     QStringLiteral("主要题型:"),
-                                     QStringLiteral("试题难度:")};
-    for (int i = 1; i <= 5; ++i) {
-        const int top = row(4 + i);
-        // The hidden code box; the name box lies over the text part of the list, whose arrow
-        // stays visible beside it.
-        QLineEdit* code = makeField(3 + i, classCaptions[i], left, top, 3015);
-        code->setVisible(false);
-        auto* list = new QComboBox(this);
-        list->setObjectName(QStringLiteral("ComboDrop(%1)").arg(i));
-        list->setEditable(false);
-        list->setToolTip(kPickerTip);
-        Place(list, left + 1080, top, 3015, kBoxHeight);
-        auto* shown = new QLineEdit(this);
-        shown->setObjectName(QStringLiteral("TextDrop%1").arg(i));
-        shown->setReadOnly(true);
-        shown->setToolTip(kPickerTip);
-        Place(shown, left + 1080, top, 2775, kBoxHeight);
-        shown->raise();
-        connect(list, qOverload<int>(&QComboBox::activated), this,
-                [this, i, list](int item) { StorePaperClass(i, list->itemText(item)); });
-        m_dropLists[static_cast<std::size_t>(i)] = list;
-        m_dropNames[static_cast<std::size_t>(i)] = shown;
-        auto* same = makeButton("ComGuiYiHua", QStringLiteral("归一化"), QStringLiteral("批量修改全部试题的参数"),
-                                left + 4200, top, 1035, kBoxHeight);
-        same->setObjectName(QStringLiteral("ComGuiYiHua(%1)").arg(i));
-        connect(same, &QPushButton::clicked, this, [this, i] { ComGuiYiHua_Click(i); });
-        m_guiYiHua[static_cast<std::size_t>(i)] = same;
+    for (std::size_t i = 0; i < std::size(kLeftColumn); ++i) {
+        const LeftRow& r = kLeftColumn[i];
+        const QString caption = QString::fromUtf8(r.caption), tip = QString::fromUtf8(r.tip);
+        const int top = rowTop(static_cast<int>(i));
+        switch (r.kind) {
+        case Left::Field: makeField(r.index, caption, kLeft, top, kFieldWidth, tip, r.maxLength); break;
+        case Left::TextBox: makeTextBox(r.index, caption, kLeft, top, kTextWidth, r.height, tip, r.maxLength); break;
+        case Left::Picker: makePicker(r.index, caption, top); break;
+        }
     }
-    makeTextBox(17, QStringLiteral("简单说明:"), left, row(10), 4095, 1050, QStringLiteral("简 短 说 明"), 255);
+    m_textBoxes[2]->setFontBold(true);
 
-    // Right columns: what the program keeps of the paper, shown read-only.
-    const struct {
-        int index;
-        const char* caption;
-        const char* tip;
-    } shown[] = {{10, "总 题 数:", ""},
-                 {11, "知识题数:", ""},
-                 {12, "判断题数:", ""},
-                 {13, "单选题数:", ""},
-                 {14, "多选题数:", ""},
-                 {15, "填空题数:", ""},
-                 {16, "解答题数:", ""},
-                 {18, "未审题数:", ""},
-                 {25, "图片题数:", ""},
-                 {19, "信 誉 度:", ""},
-                 {20, "虚 拟 金:", "浮点型数据 -- U币"},
-                 {23, "是否共享:", "是否共享给大家使用"},
-                 {28, "上 传 数:", ""},
-                 {29, "下 载 数:", ""},
-                 {21, "审 核 员:", "审核管理员"},
-                 {22, "审核日期:", ""},
-                 {26, "新建日期:", ""},
-                 {27, "修改日期:", ""},
-                 {24, "关 联 项:", "有关的关联信息"}};
-    int k = 0;
-    for (const auto& f : shown) {
-        const int column = k < 10 ? 5760 : 8520;
-        const int top = row(k % 10);
-        makeField(f.index, QString::fromUtf8(f.caption), column, top, 1560, QString::fromUtf8(f.tip),
-                  f.index == 21 ? 8 : 0);
-        ++k;
+    for (std::size_t k = 0; k < std::size(kRightColumns); ++k) {
+        const RightRow& r = kRightColumns[k];
+        makeField(r.index, QString::fromUtf8(r.caption), k < 10 ? 5760 : 8520, rowTop(static_cast<int>(k % 10)), 1560,
+                  QString::fromUtf8(r.tip), r.maxLength);
     }
 
-    auto* tip = new QLabel(
-        QStringLiteral("用户可查看、删除任何试卷，亦可编辑、保存自己创建的试卷，但不能编辑、保存别人的试卷。"), this);
-    tip->setObjectName(QStringLiteral("LabelTiShi"));
-    tip->setStyleSheet(QStringLiteral("color: #800000;"));
-    Place(tip, 5760, row(10) + 60, 5400, 480);
-    tip->setWordWrap(true);
-    auto* label1 = new QLabel(
-        QStringLiteral("位置、阶段、类别、性质、难度这五个参数，将影响试卷和试题的归类，必须仔细选择修改。"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setStyleSheet(QStringLiteral("color: #000080;"));
-    label1->setWordWrap(true);
-    Place(label1, 5760, row(10) + 600, 5400, 480);
+    for (const NoteRow& n : kNotes) {
+        auto* note = AddControl<QLabel>(this, n.entry);
+        note->setStyleSheet(QString::fromUtf8(n.style));
+        note->setWordWrap(true);
+    }
 
-    // The bottom bar.
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("picButtons"));
+    auto* bar = AddControl<QFrame>(this, kBar);
     bar->setFrameShape(QFrame::StyledPanel);
-    Place(bar, 0, kBarTop - 60, kWidth, 660);
     bar->lower();
-    const int top = kBarTop;
-    const int h = 480;
-    m_cmdAdd = makeButton("cmdAdd", QStringLiteral("添加(&A)"), QStringLiteral("添加新记录"), 120, top, 1020, h);
-    m_cmdDelete =
-        makeButton("cmdDelete", QStringLiteral("删除(&D)"), QStringLiteral("删除当前记录"), 1200, top, 1020, h);
-    m_cmdUpdate = makeButton("cmdUpdate", QStringLiteral("保存(&U)"), QStringLiteral("修改后，点此写入数据库。"), 2280,
-                             top, 1020, h);
-    m_cmdCancel = makeButton("cmdCancel", QStringLiteral("刷新(&R)"), QStringLiteral("取消修改"), 3360, top, 1020, h);
-    m_cmdFirst = makeButton("cmdFirst", QStringLiteral("|◀"), QStringLiteral("首记录"), 4500, top, 480, h);
-    m_cmdPrevious = makeButton("cmdPrevious", QStringLiteral("◀"), QStringLiteral("上一记录"), 5010, top, 480, h);
-    auto* zong = new QLabel(QStringLiteral("总："), this);
-    zong->setObjectName(QStringLiteral("LabZong"));
-    Place(zong, 5580, top + 90, 480, 330);
-    m_labJiLu = new QLabel(QStringLiteral("0000"), this);
-    m_labJiLu->setObjectName(QStringLiteral("LabJiLu"));
-    m_labJiLu->setToolTip(QStringLiteral("总记录数"));
-    Place(m_labJiLu, 6030, top + 90, 1020, 330);
-    m_textJiLu = new QLineEdit(this);
-    m_textJiLu->setObjectName(QStringLiteral("TextJiLu"));
+    WindowServices::AddButtons(this, this, Rows::kRecordButtons);
+    AddControl<QLabel>(this, kCountCaption);
+    m_labJiLu = AddControl<QLabel>(this, kCount);
+    m_textJiLu = AddControl<QLineEdit>(this, kPositionBox);
     m_textJiLu->setMaxLength(10);
-    m_textJiLu->setToolTip(QStringLiteral("当前位置"));
     m_textJiLu->setAlignment(Qt::AlignCenter);
-    Place(m_textJiLu, 7080, top + 60, 840, 360);
-    m_cmdRefresh = makeButton("cmdRefresh", QStringLiteral("Go(&G)"), QStringLiteral("跳转到"), 7950, top, 720, h);
-    m_cmdNext = makeButton("cmdNext", QStringLiteral("▶"), QStringLiteral("下一记录"), 8760, top, 480, h);
-    m_cmdLast = makeButton("cmdLast", QStringLiteral("▶|"), QStringLiteral("最末记录"), 9270, top, 480, h);
-    m_cmdClose = makeButton("cmdClose", QStringLiteral("关闭(&C)"), QStringLiteral("关闭窗体"), 10020, top, 1140, h);
-
-    connect(m_cmdAdd, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdAdd_Click);
-    connect(m_cmdUpdate, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdUpdate_Click);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdCancel_Click);
-    connect(m_cmdFirst, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdFirst_Click);
-    connect(m_cmdPrevious, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdPrevious_Click);
-    connect(m_cmdNext, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdNext_Click);
-    connect(m_cmdLast, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdLast_Click);
-    connect(m_cmdRefresh, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdRefresh_Click);
-    connect(m_cmdClose, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_com默认ID, &QPushButton::clicked, this, &FrmShiJuanEdit::Com默认ID_Click);
-    connect(m_cmdDelete, &QPushButton::clicked, this, &FrmShiJuanEdit::cmdDelete_Click);
-    connect(m_commYouHua, &QPushButton::clicked, this, &FrmShiJuanEdit::CommYouHua_Click);
-    connect(m_dcBut单机试题, &QPushButton::clicked, this, &FrmShiJuanEdit::dcBut单机试题_Click);
+    WindowServices::AddButtons(this, this, Rows::kMoveButtons);
 }
 
 // ---- record <-> controls ---------------------------------------------------------------------

@@ -42,13 +42,14 @@ public:
     void done(int result) override;  // closing: the hand-over values are emptied
 
 private:
+    struct Rows;  // the window's tables of buttons
     void buildControls();
     QLineEdit* makeField(int index, const QString& caption, int left, int top, int width, const QString& tip = {},
                          int maxLength = 0);
     RichTextBox* makeTextBox(int index, const QString& caption, int left, int top, int width, int height,
                              const QString& tip, int maxLength);
-    QPushButton* makeButton(const char* name, const QString& caption, const QString& tip, int left, int top, int width,
-                            int height);
+    // The picker of classification index 1 to 5 with its caption, code box and 归一化 button.
+    void makePicker(int index, const QString& caption, int top);
 
     // The window's operations.
     bool ShowPaperRecord();

@@ -6,6 +6,7 @@
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKu.h"
+#include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
@@ -23,9 +24,11 @@ namespace KvoMyShangXia {
 
 namespace {
 
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
+// Every failure is logged once, where it arises, and its reason handed to the caller. Of a
+// failed server call the log gets the SQLSTATE only (StoreLog): a failed connection's text can
+// repeat words of the connection text, a password's among them, and the server's texts may
+// repeat what a user sent.
+constexpr StoreLog::Reporter fail("KvoMyShangXia");
 
 // The server's type of one uploaded question (zv_question_in) and of its array, looked up
 // once a connection: a batch in binary form names it.
@@ -62,7 +65,7 @@ Connections::~Connections() = default;
 
 db::LocalDb* Connections::local(QString* error) {
     if (!d->local.isOpen() && !d->local.open(d->localPath, d->localKey)) {
-        if (error) *error = d->local.lastError();
+        fail(error, StoreLog::OpenFailure(d->local));
         return nullptr;
     }
     return &d->local;
@@ -70,13 +73,13 @@ db::LocalDb* Connections::local(QString* error) {
 
 db::RemoteDb* Connections::remote(QString* error) {
     if (d->token.isEmpty() || d->refused) {
-        if (error) *error = QStringLiteral("没有远程登录。");
+        fail(error, QStringLiteral("没有远程登录。"));
         return nullptr;
     }
     if (!d->remote.isOpen()) {
         d->type = {};
         if (!d->remote.open(d->remoteText, db::RemoteDb::kPictureTimeoutSec)) {
-            if (error) *error = d->remote.lastError();
+            fail.remote(error, d->remote.lastError(), d->remote.lastSqlState());
             return nullptr;
         }
     }
@@ -159,9 +162,12 @@ int remoteInt(Connections* via, const QString& sql, const db::Params& args, int 
     params.insert(params.end(), args.begin(), args.end());
     const db::Rows r = ask(*c, *db, sql, params);
     if (state) *state = r.ok() ? QString() : db->lastSqlState();
-    if (!r.ok() || r.empty()) {
-        setError(error, r.ok() ? QStringLiteral("服务器没有应答。")
-                               : KvoSqlKu::ServerErrorText(db->lastSqlState(), r.error()));
+    if (!r.ok()) {
+        fail.remote(error, KvoSqlKu::ServerErrorText(db->lastSqlState(), r.error()), db->lastSqlState());
+        return fallback;
+    }
+    if (r.empty()) {
+        fail(error, QStringLiteral("服务器没有应答。"));
         return fallback;
     }
     return r.scalar().toInt(fallback);
@@ -193,15 +199,9 @@ bool fetchPicture(Connections& c, db::RemoteDb& remote, const QString& paper, co
     while (out.size() < size) {
         const db::Rows r = read(c, remote, QStringLiteral("SELECT zv_download_picture(?, ?, ?, ?, ?, ?)"),
                                 {c.token(), paper, number, which, static_cast<int>(out.size()), pieceBytes});
-        if (!r.ok() || r.empty()) {
-            setError(error, r.ok() ? QStringLiteral("图片没有读全。") : r.error());
-            return false;
-        }
-        const QByteArray piece = r.scalar().toBytes();
-        if (piece.isEmpty()) {
-            setError(error, QStringLiteral("图片没有读全。"));
-            return false;
-        }
+        if (!r.ok()) return fail.remote(error, r.error(), remote.lastSqlState());
+        const QByteArray piece = r.empty() ? QByteArray() : r.scalar().toBytes();
+        if (piece.isEmpty()) return fail(error, QStringLiteral("图片没有读全。"));
         out.append(piece);
     }
     return true;
@@ -219,14 +219,14 @@ int UploadPaperRecord(const QString& 编号, QString* error, Connections* via) {
         if (!local) return PaperLocalFailed;
         const db::Rows r = KvoPaperStore::LoadForUpload(*local, 编号);
         if (!r.ok() || r.empty()) {
-            setError(error, r.ok() ? QStringLiteral("本地数据库中没有这套试卷。") : r.error());
+            fail(error, r.ok() ? QStringLiteral("本地数据库中没有这套试卷。") : r.error());
             return PaperLocalFailed;
         }
         const db::Row& row = r[0];
         for (int i = 0; i < row.size(); ++i) {
             // A Null 备注 is an empty note; any other Null column is a damaged row.
             if (row.at(i).isNull() && row.columns()->names().at(i) != QStringLiteral("备注")) {
-                setError(error, QStringLiteral("本地试卷的【%1】为空。").arg(row.columns()->names().at(i)));
+                fail(error, QStringLiteral("本地试卷的【%1】为空。").arg(row.columns()->names().at(i)));
                 return PaperLocalFailed;
             }
         }
@@ -414,10 +414,7 @@ QString questionRowSql() {
 bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params,
                   qint64& pictureBytes, QString* error, const QString& sendAs = QString()) {
     const db::Rows r = KvoQuestionStore::LoadForUpload(local, 发表号);
-    if (!r.ok()) {
-        setError(error, r.error());
-        return false;
-    }
+    if (!r.ok()) return fail(error, r.error());
     out.number = 发表号;
     out.pictures = 0;
     if (r.empty()) {
@@ -427,7 +424,8 @@ bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& 
     const db::Row& q = r[0];
     const qint64 size1 = q["位图"].toBytes().size(), size2 = q["位图2"].toBytes().size();
     if (size1 > MaxPictureBytes || size2 > MaxPictureBytes) {
-        setError(error, QStringLiteral("图片超过20MB。"));
+        // An answer for this question, as the server's refusals are; the read goes on.
+        if (error) *error = QStringLiteral("图片超过20MB。");
         out.code = QuestionRefused;
         return true;
     }
@@ -556,8 +554,7 @@ bool sendBatch(Connections& c, db::RemoteDb& remote, Batch& batch, QString* erro
             QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[%1])").arg(batch.rows.join(QLatin1Char(','))),
             batch.params);
     }
-    if (!sent) setError(error, remote.lastError());
-    return sent;
+    return sent || fail.remote(error, remote.lastError(), remote.lastSqlState());
 }
 
 // The server's codes of a sent batch into its results; busy tells whether the server answered
@@ -567,17 +564,14 @@ bool receiveBatch(Connections& c, db::RemoteDb& remote, Batch& batch, QString* e
     const db::Rows r = remote.receive();
     if (!r.ok()) c.noteFailure(remote.lastSqlState());
     if (busy) *busy = !r.ok() && remote.lastSqlState() == QLatin1String(kBusyState);
-    if (!r.ok() || r.empty()) {
-        setError(error, r.ok()          ? QStringLiteral("服务器没有应答。")
-                        : busy && *busy ? KvoSqlKu::ServerErrorText(remote.lastSqlState(), r.error())
-                                        : r.error());
-        return false;
+    if (!r.ok()) {
+        const bool refusedBusy = busy && *busy;
+        return fail.remote(error, refusedBusy ? KvoSqlKu::ServerErrorText(remote.lastSqlState(), r.error()) : r.error(),
+                           remote.lastSqlState());
     }
+    if (r.empty()) return fail(error, QStringLiteral("服务器没有应答。"));
     const QVector<int> codes = intArray(r.scalar());
-    if (codes.size() != batch.rows.size()) {
-        setError(error, QStringLiteral("服务器的应答不完整。"));
-        return false;
-    }
+    if (codes.size() != batch.rows.size()) return fail(error, QStringLiteral("服务器的应答不完整。"));
     int k = 0;
     for (QuestionResult& result : batch.results)
         if (result.code == QuestionFailed) result.code = codes[k++];
@@ -674,7 +668,7 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     const bool aheadOk = after >= d->numbers.size() || readBatch(c, d->paper, d->numbers, after, d->next, &aheadError);
     if (!current.rows.isEmpty() && !receiveBatch(c, *d->remote, current, error, &d->busy)) return false;
     if (!aheadOk) {
-        setError(error, aheadError);
+        if (error) *error = aheadError;  // logged where it arose
         return false;
     }
     d->nextRead = after < d->numbers.size();
@@ -709,7 +703,7 @@ int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error
     if (!db) return -1;
     const db::Rows r = read(*c, *db, QStringLiteral("SELECT * FROM zv_paper_lookup(?, ?)"), {c->token(), paper});
     if (!r.ok()) {
-        setError(error, r.error());
+        fail.remote(error, r.error(), db->lastSqlState());
         return -1;
     }
     if (r.empty()) return 0;
@@ -756,8 +750,14 @@ bool RenumberLocalQuestion(const QString& from, const QString& to, QString* erro
 
 db::Rows LocalUploadList(bool allPapers, const QString& userId) {
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    if (!local.isOpen()) return db::Rows::failure(local.lastError());
-    return KvoPaperStore::UploadList(local, allPapers, userId);
+    QString error;
+    if (!local.isOpen()) {
+        fail(&error, StoreLog::OpenFailure(local));
+        return db::Rows::failure(error);
+    }
+    db::Rows list = KvoPaperStore::UploadList(local, allPapers, userId);
+    if (!list.ok()) fail(nullptr, list.error());
+    return list;
 }
 
 // ---- Library ----
@@ -783,14 +783,13 @@ bool DownloadPaperRecord(const QString& paper, int held, db::Row& row, QString* 
     if (!db) return false;
     const db::Rows r =
         ask(*c, *db, QStringLiteral("SELECT * FROM zv_download_paper(?, ?, ?)"), {c->token(), paper, held});
-    if (!r.ok() || r.empty()) {
-        const bool refusedBusy = !r.ok() && db->lastSqlState() == QLatin1String(kBusyState);
+    if (!r.ok()) {
+        const bool refusedBusy = db->lastSqlState() == QLatin1String(kBusyState);
         if (busy) *busy = refusedBusy;
-        setError(error, r.ok()        ? QStringLiteral("服务器没有应答。")
-                        : refusedBusy ? KvoSqlKu::ServerErrorText(db->lastSqlState(), r.error())
-                                      : r.error());
-        return false;
+        return fail.remote(error, refusedBusy ? KvoSqlKu::ServerErrorText(db->lastSqlState(), r.error()) : r.error(),
+                           db->lastSqlState());
     }
+    if (r.empty()) return fail(error, QStringLiteral("服务器没有应答。"));
     row = r[0];
     return true;
 }
@@ -831,25 +830,16 @@ bool PaperDownloader::start(DownloadCounters& counters, QString* error) {
     if (d->paper["总题数"].toInt() > 0) {
         d->questions = ask(*d->c, *d->remote, QStringLiteral("SELECT * FROM zv_download_questions(?, ?)"),
                            {d->c->token(), d->number});
-        if (!d->questions.ok()) {
-            setError(error, d->questions.error());
-            return false;
-        }
+        if (!d->questions.ok()) return fail.remote(error, d->questions.error(), d->remote->lastSqlState());
     }
     // The paper row: an existing one keeps its 排序 and the columns outside the list.
     db::Transaction tx(local);
-    if (!tx.active()) {
-        setError(error, local.lastError());
-        return false;
-    }
+    if (!tx.active()) return fail(error, local.lastError());
     db::Params values;
     for (const QString& c : KvoPaperStore::DownloadColumns())
         values.push_back(c == QStringLiteral("审核日期") ? localDate(d->paper[c]) : d->paper[c]);
     if (!KvoPaperStore::SaveDownloaded(local, d->number, values, counters.paperAdded, error)) return false;
-    if (!tx.commit()) {
-        setError(error, local.lastError());
-        return false;
-    }
+    if (!tx.commit()) return fail(error, local.lastError());
     counters.questions = static_cast<int>(d->questions.size());
     d->failed = false;
     return true;
@@ -859,19 +849,21 @@ bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(
     if (done()) return false;
     d->failed = true;  // until this batch is through
     const DownloadCounters before = counters;
-    auto fail = [&](const QString& why) {
-        setError(error, why);
+    // A batch that fails keeps nothing, its counts neither.
+    const auto abandon = [&] {
         counters = before;
         return false;
     };
     db::RemoteDb& remote = *d->remote;
     db::LocalDb& local = *d->local;
     db::Transaction tx(local);
-    if (!tx.active()) return fail(local.lastError());
+    if (!tx.active()) {
+        fail(error, local.lastError());
+        return abandon();
+    }
     const int n = static_cast<int>(d->questions.size());
     int i = d->next, taken = 0;
     qint64 pictureBytes = 0;
-    QString why;
     for (; i < n && taken < kBatchQuestions && pictureBytes < kBatchPictureBytes; ++i, ++taken) {
         const db::Row& q = d->questions[static_cast<std::size_t>(i)];
         const QString id = q["发表号"].toString();
@@ -886,19 +878,22 @@ bool PaperDownloader::next(DownloadCounters& counters, const std::function<void(
                 continue;
             }
             QByteArray bytes;
-            if (!fetchPicture(*d->c, remote, d->number, id, which, size, bytes, &why)) return fail(why);
+            if (!fetchPicture(*d->c, remote, d->number, id, which, size, bytes, error)) return abandon();
             pictureBytes += bytes.size();
             p.push_back(db::Value(std::move(bytes)));
         }
         bool added = false;
-        if (!KvoQuestionStore::SaveDownloaded(local, id, p, added, &why)) return fail(why);
+        if (!KvoQuestionStore::SaveDownloaded(local, id, p, added, error)) return abandon();
         ++(added ? counters.added : counters.changed);
         const bool pic1 = !blankFormat(q["图片"]), pic2 = !blankFormat(q["图片2"]);
         counters.pictures += int(pic1) + int(pic2);
         if (pic1 || pic2) ++counters.withPictures;
         if (progress) progress(i + 1, n);
     }
-    if (!tx.commit()) return fail(local.lastError());
+    if (!tx.commit()) {
+        fail(error, local.lastError());
+        return abandon();
+    }
     d->next = i;
     d->failed = false;
     return true;
