@@ -11,6 +11,7 @@
 #include "widgets/WindowNames.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -206,6 +207,15 @@ void FrmKvoSQL::buildControls() {
     m_result->setReadOnly(true);
     connect(m_command, &QPlainTextEdit::textChanged, this,
             [this] { m_result->setPlainText(QStringLiteral("正输入命令，等待执行......")); });
+}
+
+void FrmKvoSQL::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool FrmKvoSQL::remoteChosen() const { return !KvoBiaoZhun::IsLocalConnection(m_chosen); }

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -22,6 +23,11 @@ public:
 
     const QString& chosenConnection() const { return m_chosen; }
     const QString& copiedValue() const { return m_copied; }
+
+protected:
+    // Enter presses a button only where the focus is on it: in a box it would press the
+    // dialog's default button, 执行SQL命令, and run the typed command.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Rows;  // the window's table of controls

@@ -179,6 +179,28 @@ TEST_F(FrmKvoSQLTest, WriteAndCommandAreGuardedByIdentityCodeAndConfirmation) {
     }
 }
 
+// Enter in a box of the read or the write must not press 执行SQL命令 (the dialog's default
+// button) and run the typed command; on a focused button it presses that button.
+TEST_F(FrmKvoSQLTest, EnterPressesOnlyAFocusedButton) {
+    open<FrmKvoSQL>();
+    typeCode(Settings::adminAccessCode());
+    type(QStringLiteral("TextKvo"), QStringLiteral("DELETE FROM 总题库"));
+    type(QStringLiteral("TextTiaoJian"), QStringLiteral("Where ( 发表号 = 'Q2' )"));
+    for (const char* box : {"TextTiaoJian", "TextZiDuan", "TextMm", "TextTiaoJian2"}) {
+        SCOPED_TRACE(box);
+        prompts().clear();  // a confirmation would be answered Yes
+        control(QString::fromLatin1(box))->setFocus();
+        for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter}) key(k);
+        EXPECT_EQ(prompts().count(), 0);
+        EXPECT_EQ(questionTexts().size(), 4);
+        EXPECT_EQ(text("TextJieLun"), QStringLiteral("正输入命令，等待执行......"));
+    }
+    prompts().clear();
+    control("CommandRead")->setFocus();
+    key(Qt::Key_Return);
+    EXPECT_EQ(text("TextStrA"), QStringLiteral("问题2"));
+}
+
 TEST_F(FrmKvoSQLTest, TypedCommandRunsAndReportsTheRowsAffected) {
     open<FrmKvoSQL>();
     EXPECT_EQ(text("TextKvo"),
