@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
@@ -37,8 +38,15 @@ const QString kNothingDone = QStringLiteral("远程数据库中没有这套试�
 
 FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     WindowServices::HourglassGuard hourglass;
-    // The user's row and the list come over one server connection: the list's call takes the
-    // one the user's read gave back to the pool.
+    // The opening list is asked for on a worker over a pooled connection of its own while this
+    // thread reloads the user, builds the window and counts the quota: the server lists by its
+    // own row of the user, so the list does not wait for the reload.
+    auto links = std::make_shared<KvoMyShangXia::Connections>();
+    QFuture<db::RemoteTable> opening = LongWork::InBackground([links] {
+        db::RemoteTable list = KvoMyShangXia::RemotePaperTable(QString(), false, links.get());
+        links->close();
+        return list;
+    });
     if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
 
     SetUpDialog(this, WindowName::FrmXiaZaiSJ,
@@ -157,9 +165,12 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     m_category->addItem(QStringLiteral("所有类别"));
     for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
     m_category->setCurrentIndex(-1);
-    openList(QString(), false);
-    hourglass.restore();
+    // The quota line is counted while the list is on its way; the window is not shown yet.
     ShowDownloadQuota();
+    // Waiting runs the list here when no worker has taken it yet.
+    showList(opening.result());
+    links->endRefusedSession();
+    hourglass.restore();
     applyRights();
 }
 
@@ -178,13 +189,16 @@ void FrmXiaZaiSJ::applyRights() {
 void FrmXiaZaiSJ::openList(const QString& category, bool own) {
     m_listCategory = category;
     m_listOwn = own;
-    const db::Rows rows = KvoMyShangXia::RemotePaperList(category, own);
-    if (!rows.ok()) {
+    showList(KvoMyShangXia::RemotePaperTable(category, own));
+}
+
+void FrmXiaZaiSJ::showList(db::RemoteTable list) {
+    if (!list.ok()) {
         m_grid->clear();
-        Prompts::message(rows.error());
+        Prompts::message(list.error());
         return;
     }
-    m_grid->setRows(rows);
+    m_grid->setTable(std::move(list));
 }
 
 void FrmXiaZaiSJ::chooseCategory(int index) {

@@ -15,6 +15,9 @@ class QTimer;
 namespace KvoMyShangXia {
 enum class Moderation;
 }
+namespace db {
+class RemoteTable;
+}
 
 class FrmXiaZaiSJ final : public QDialog {
     Q_OBJECT
@@ -41,6 +44,8 @@ protected:
 private:
     // Opens a list: all papers or one category (code, empty for all), or the user's own.
     void openList(const QString& category, bool own);
+    // Shows a list in the grid; a failed one leaves the grid empty and says why.
+    void showList(db::RemoteTable list);
     void chooseCategory(int index);
     void applyRights();
     // The value of Combo数字 clamped to 0..9; false when it is not a number.
