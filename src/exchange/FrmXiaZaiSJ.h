@@ -42,6 +42,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Rows;  // the rows of the window's tables that name its members and slots
+    void buildControls();
+    // The own-papers list, after a cool-down starts.
+    void listOwnPapers();
     // Opens a list: all papers or one category (code, empty for all), or the user's own.
     void openList(const QString& category, bool own);
     // Shows a list in the grid; a failed one leaves the grid empty and says why.
