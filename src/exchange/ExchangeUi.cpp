@@ -60,6 +60,20 @@ QPushButton* AddButton(QWidget* parent, const QString& name, const QString& text
     return b;
 }
 
+QLabel* AddLabel(QWidget* parent, const WindowServices::ControlRow& row) {
+    auto* l = new QLabel(parent);
+    l->setWordWrap(true);
+    WindowServices::Apply(l, row);
+    return l;
+}
+
+QPushButton* AddButton(QWidget* parent, const WindowServices::ControlRow& row) {
+    auto* b = new QPushButton(parent);
+    b->setCursor(Qt::PointingHandCursor);
+    WindowServices::Apply(b, row);
+    return b;
+}
+
 QLineEdit* AddEdit(QWidget* parent, const QString& name, int maxLength, int left, int top, int width, int height) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);

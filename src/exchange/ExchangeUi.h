@@ -5,13 +5,14 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 
 #include "widgets/WindowServices.h"
 
+#include <cstddef>
 #include <functional>
 
-class QPushButton;
 class QLineEdit;
 class QComboBox;
 
@@ -25,6 +26,36 @@ void SetUpDialog(QDialog* dialog, const QString& objectName, const QString& capt
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width, int height);
 QPushButton* AddButton(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
                        int height);
+// The same from a row of a window's table (name, caption, tip, place, font).
+QLabel* AddLabel(QWidget* parent, const WindowServices::ControlRow& row);
+QPushButton* AddButton(QWidget* parent, const WindowServices::ControlRow& row);
+
+// One label of a window's table: the member that keeps it (none: the window does not keep it)
+// and its row.
+template <class Window>
+struct LabelRow {
+    QLabel* Window::*member;
+    WindowServices::ControlRow entry;
+};
+// Makes the labels of a table on parent (AddLabel) and keeps each in its member.
+template <class Window, std::size_t N>
+void AddLabels(Window* window, QWidget* parent, const LabelRow<Window> (&rows)[N]) {
+    for (const LabelRow<Window>& row : rows) {
+        QLabel* label = AddLabel(parent, row.entry);
+        if (row.member) window->*row.member = label;
+    }
+}
+// Makes the buttons of a table on parent as AddButton makes them (unlike WindowServices'
+// table buttons, Enter clicks the focused one, as in the exchange windows' dialogs), keeps each
+// in its member and connects its click to its slot.
+template <class Window, std::size_t N>
+void AddButtons(Window* window, QWidget* parent, const WindowServices::ButtonRow<Window> (&rows)[N]) {
+    for (const WindowServices::ButtonRow<Window>& row : rows) {
+        QPushButton* button = AddButton(parent, row.entry);
+        if (row.member) window->*row.member = button;
+        if (row.onClick) QObject::connect(button, &QPushButton::clicked, window, row.onClick);
+    }
+}
 QLineEdit* AddEdit(QWidget* parent, const QString& name, int maxLength, int left, int top, int width, int height);
 
 // A drop-down list under a locked box at the same place, narrower than the list so that only

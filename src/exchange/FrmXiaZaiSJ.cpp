@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 using namespace ExchangeUi;
 using KvoMain::CurrentUser;
@@ -33,54 +34,158 @@ using KvoMyShangXia::Moderation;
 namespace {
 const QString kDownloadCaption = QStringLiteral("下 载 -- 该选中试卷的试题");
 const QString kNothingDone = QStringLiteral("远程数据库中没有这套试卷，没有做任何修改。");
+
+// ---- The window's tables ----
+
+using WindowServices::ControlRow;
+
+const char* const kQuotaTip = "单机最大试卷数，不包括自己的试卷";
+
+// The category list above the grid and the value box of the credit and price buttons in the
+// button bar.
+constexpr ControlRow kCategoryList{"ComboDrop", nullptr, nullptr, {5040, 180, 2535, 420}, {15}};
+constexpr ControlRow kNumberBox{"Combo数字", nullptr, nullptr, {3840, 0, 735, 405}};
+constexpr ControlRow kButtonBar{"picButtons", nullptr, nullptr, {0, 10260, 15240, 430}};
+// The grid fills the window between the lines above it and the rules below it.
+constexpr ControlRow kGrid{"grdDataGrid", nullptr, nullptr, {0, 990, 15240, 8800}};
+
+// The grid's columns by position (the list's columns bind to them by field; 图片题数 has none).
+constexpr struct {
+    const char* caption;
+    const char* field;
+    bool shown;
+    Qt::Alignment alignment;
+    int width;
+} kColumns[] = {
+    {"排序", "排序", true, Qt::AlignHCenter, 600},       {"编号", "编号", false, Qt::AlignHCenter, 600},
+    {" 试 卷 名 称", "名称", true, Qt::AlignLeft, 4680}, {" 用 户 号", "用户号", true, Qt::AlignLeft, 1380},
+    {"位置", "位置", false, Qt::AlignLeft, 600},         {" 阶 段", "阶段", true, Qt::AlignLeft, 1380},
+    {" 类 别", "类别", true, Qt::AlignLeft, 1380},       {"难度", "难度", true, Qt::AlignHCenter, 360},
+    {" 下载数", "下载数", true, Qt::AlignRight, 1005},   {"知识题数", "知识题数", false, Qt::AlignLeft, 600},
+    {"判断题数", "判断题数", false, Qt::AlignLeft, 600}, {"单选题数", "单选题数", false, Qt::AlignLeft, 600},
+    {"多选题数", "多选题数", false, Qt::AlignLeft, 600}, {"填空题数", "填空题数", false, Qt::AlignLeft, 600},
+    {"解答题数", "解答题数", false, Qt::AlignLeft, 600}, {"总题数", "总题数", true, Qt::AlignRight, 825},
+    {"未审题数", "未审题数", true, Qt::AlignRight, 615}, {"信誉", "信誉度", true, Qt::AlignHCenter, 600},
+    {"U币", "虚拟金", true, Qt::AlignHCenter, 495},      {"审核日期", "审核日期", true, Qt::AlignHCenter, 1305},
+};
+
+// The labels of the download's information frame, LabXinXi1 to LabXinXi8: the text at design,
+// the top in twips and what a run shows before its figure.
+constexpr struct {
+    const char* design;
+    int top;
+    const char* run;
+} kInfoLabels[] = {
+    {"成功新下载试卷数为： ", 960, "成功新下载试卷数为："},
+    {"成功新修改试卷数为：", 1440, "成功新修改试卷数为："},
+    {"新下载试题数为：", 1920, "新下载试题数为："},
+    {"新修改试题数为：", 2400, "新修改试题数为："},
+    {"更新带图片的试题数为：", 3840, "更新带图片的试题数为："},
+    {"更新试题中图片总数为： ", 4320, "更新试题中图片总数为："},
+    {"下载试题出错数为： ", 2880, "下载试题出错数为："},
+    {"正处理的顺序号： ", 3360, "进度："},
+};
+
 }  // namespace
+
+// The rows that name the window's members and slots.
+struct FrmXiaZaiSJ::Rows {
+    using Label = ExchangeUi::LabelRow<FrmXiaZaiSJ>;
+    using Button = WindowServices::ButtonRow<FrmXiaZaiSJ>;
+
+    // The labels of the window, top to bottom: the title, the countdown's caption, the quota
+    // line, the hint, the user line and the rules.
+    static constexpr Label kLabels[] = {
+        {nullptr, {"LabBiaoTi", "远程下载试卷", nullptr, {120, 120, 3855, 675}, {26.25, true}}},
+        {&FrmXiaZaiSJ::m_countdown, {"LabelS0", "类别：", nullptr, {4120, 240, 975, 375}}},
+        {nullptr, {"Label01", "本机有", nullptr, {9930, 240, 900, 375}}},
+        {&FrmXiaZaiSJ::m_held, {"LabelS1", "000", nullptr, {10830, 240, 700, 375}}},
+        {nullptr, {"Label02", "套，还可下载", nullptr, {11530, 240, 1700, 375}}},
+        {&FrmXiaZaiSJ::m_left, {"LabelS2", "000", nullptr, {13230, 240, 700, 375}}},
+        {nullptr, {"Label03", "套试卷", nullptr, {13930, 240, 1130, 375}}},
+        {nullptr,
+         {"LabTiShi", "选择表中一套试卷，点击下部的命令按钮，进行相关操作。", kQuotaTip, {120, 720, 7395, 255}}},
+        {&FrmXiaZaiSJ::m_user, {"LabelS3", "此处显示用户信息 。。。。。。", kQuotaTip, {7680, 720, 7515, 255}}},
+        {nullptr,
+         {"Label09",
+          "为均衡服务器运行速度，规定：① 单机数据库的最大下载试卷数 = 自身信誉度 * 20。② "
+          "多次操作远程数据库时，需间隔 10 秒。",
+          kQuotaTip,
+          {120, 9900, 15075, 255}}},
+    };
+    static constexpr Button kOwnPapers[] = {
+        {&FrmXiaZaiSJ::m_own,
+         {"CommandZiJi", "仅显示自己的试卷", nullptr, {7680, 160, 1980, 440}},
+         &FrmXiaZaiSJ::listOwnPapers},
+    };
+    // The button bar, left of the value box and right of it.
+    static constexpr Button kReviewButtons[] = {
+        {&FrmXiaZaiSJ::m_refresh,
+         {"cmdRefresh", "刷新(&R)", nullptr, {120, 0, 1035, 420}},
+         &FrmXiaZaiSJ::RefreshPaperList},
+        {&FrmXiaZaiSJ::m_approve,
+         {"Com审核试卷", "审核试卷", nullptr, {1440, 0, 1140, 420}},
+         &FrmXiaZaiSJ::ApproveRemotePaper},
+        {&FrmXiaZaiSJ::m_sendBack,
+         {"Com反向审核", "审核报错", nullptr, {2640, 0, 1140, 420}},
+         &FrmXiaZaiSJ::SendBackRemotePaper},
+    };
+    static constexpr Button kValueButtons[] = {
+        {&FrmXiaZaiSJ::m_credit,
+         {"Com设置信誉度", "设置信誉度", nullptr, {4680, 0, 1380, 420}},
+         &FrmXiaZaiSJ::SetRemotePaperCredit},
+        {&FrmXiaZaiSJ::m_price,
+         {"Com设置虚拟金", "设置虚拟金", nullptr, {6120, 0, 1380, 420}},
+         &FrmXiaZaiSJ::SetRemotePaperPrice},
+        {&FrmXiaZaiSJ::m_delete,
+         {"cmdDelete", "删除(&D)", "删除当前记录", {7560, 0, 1215, 420}},
+         &FrmXiaZaiSJ::ConfirmRemotePaperDelete},
+        {&FrmXiaZaiSJ::m_download,
+         {"Com下载数据", "下 载 -- 该选中试卷中的试题", nullptr, {9120, 0, 4500, 420}, {12, true}},
+         &FrmXiaZaiSJ::DownloadSelectedPaper},
+        {nullptr, {"cmdClose", "关闭(&C)", nullptr, {13800, 0, 1275, 420}, {12, true}}, &FrmXiaZaiSJ::reject},
+    };
+};
 
 FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     WindowServices::HourglassGuard hourglass;
-    // The user's row and the list come over one server connection: the list's call takes the
-    // one the user's read gave back to the pool.
+    // The opening list is asked for on a worker over a pooled connection of its own while this
+    // thread reloads the user, builds the window and counts the quota: the server lists by its
+    // own row of the user, so the list does not wait for the reload.
+    auto links = std::make_shared<KvoMyShangXia::Connections>();
+    QFuture<db::RemoteTable> opening = LongWork::InBackground([links] {
+        db::RemoteTable list = KvoMyShangXia::RemotePaperTable(QString(), false, links.get());
+        links->close();
+        return list;
+    });
     if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
 
     SetUpDialog(this, WindowName::FrmXiaZaiSJ,
                 QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
-    QLabel* title = AddLabel(this, QStringLiteral("LabBiaoTi"), QStringLiteral("远程下载试卷"), 120, 120, 3855, 675);
-    title->setFont(SongTi(26.25, true));
-    m_countdown = AddLabel(this, QStringLiteral("LabelS0"), QStringLiteral("类别："), 4120, 240, 975, 375);
-    m_category = new QComboBox(this);
-    m_category->setObjectName(QStringLiteral("ComboDrop"));
-    m_category->setFont(SongTi(15));
-    Place(m_category, 5040, 180, 2535, 420);
-    m_own = AddButton(this, QStringLiteral("CommandZiJi"), QStringLiteral("仅显示自己的试卷"), 7680, 160, 1980, 440);
-    AddLabel(this, QStringLiteral("Label01"), QStringLiteral("本机有"), 9930, 240, 900, 375);
-    m_held = AddLabel(this, QStringLiteral("LabelS1"), QStringLiteral("000"), 10830, 240, 700, 375);
-    AddLabel(this, QStringLiteral("Label02"), QStringLiteral("套，还可下载"), 11530, 240, 1700, 375);
-    m_left = AddLabel(this, QStringLiteral("LabelS2"), QStringLiteral("000"), 13230, 240, 700, 375);
-    AddLabel(this, QStringLiteral("Label03"), QStringLiteral("套试卷"), 13930, 240, 1130, 375);
-    const QString tip = QStringLiteral("单机最大试卷数，不包括自己的试卷");
-    AddLabel(this, QStringLiteral("LabTiShi"), QStringLiteral("选择表中一套试卷，点击下部的命令按钮，进行相关操作。"),
-             120, 720, 7395, 255)
-        ->setToolTip(tip);
-    m_user = AddLabel(this, QStringLiteral("LabelS3"), QStringLiteral("此处显示用户信息 。。。。。。"), 7680, 720, 7515,
-                      255);
-    m_user->setToolTip(tip);
+    buildControls();
+    m_category->addItem(QStringLiteral("所有类别"));
+    for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
+    m_category->setCurrentIndex(-1);
+    // The quota line is counted while the list is on its way; the window is not shown yet.
+    ShowDownloadQuota();
+    // Waiting runs the list here when no worker has taken it yet.
+    showList(opening.result());
+    links->endRefusedSession();
+    hourglass.restore();
+    applyRights();
+}
 
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("grdDataGrid"));
-    Place(m_grid, 0, 990, 15240, 8800);
-    const auto col = [](const char* caption, const char* field, bool shown, Qt::Alignment a, int width) {
-        return GridColumn{QString::fromUtf8(caption), QString::fromUtf8(field), shown, true, a, width};
-    };
-    const Qt::Alignment c = Qt::AlignHCenter, l = Qt::AlignLeft, r = Qt::AlignRight;
-    m_grid->setColumns({col("排序", "排序", true, c, 600),          col("编号", "编号", false, c, 600),
-                        col(" 试 卷 名 称", "名称", true, l, 4680), col(" 用 户 号", "用户号", true, l, 1380),
-                        col("位置", "位置", false, l, 600),         col(" 阶 段", "阶段", true, l, 1380),
-                        col(" 类 别", "类别", true, l, 1380),       col("难度", "难度", true, c, 360),
-                        col(" 下载数", "下载数", true, r, 1005),    col("知识题数", "知识题数", false, l, 600),
-                        col("判断题数", "判断题数", false, l, 600), col("单选题数", "单选题数", false, l, 600),
-                        col("多选题数", "多选题数", false, l, 600), col("填空题数", "填空题数", false, l, 600),
-                        col("解答题数", "解答题数", false, l, 600), col("总题数", "总题数", true, r, 825),
-                        col("未审题数", "未审题数", true, r, 615),  col("信誉", "信誉度", true, c, 600),
-                        col("U币", "虚拟金", true, c, 495),         col("审核日期", "审核日期", true, c, 1305)});
+void FrmXiaZaiSJ::buildControls() {
+    ExchangeUi::AddLabels(this, this, Rows::kLabels);
+    m_category = WindowServices::AddControl<QComboBox>(this, kCategoryList);
+    connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmXiaZaiSJ::chooseCategory);
+    ExchangeUi::AddButtons(this, this, Rows::kOwnPapers);
+
+    m_grid = WindowServices::AddControl<DataGrid>(this, kGrid);
+    QVector<GridColumn> columns;
+    for (const auto& c : kColumns)
+        columns.append({QString::fromUtf8(c.caption), QString::fromUtf8(c.field), c.shown, true, c.alignment, c.width});
+    m_grid->setColumns(columns);
     m_grid->setWriter([this](int, const QString& field, const QString& text, QString* error) {
         bool ok = false;
         const int order = text.trimmed().toInt(&ok);
@@ -97,70 +202,32 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
         m_delete->setEnabled(CurrentUser.信誉度 >= 9);
     });
 
-    AddLabel(this, QStringLiteral("Label09"),
-             QStringLiteral("为均衡服务器运行速度，规定：① 单机数据库的最大下载试卷数 = 自身信誉度 * 20。② "
-                            "多次操作远程数据库时，需间隔 10 秒。"),
-             120, 9900, 15075, 255)
-        ->setToolTip(tip);
-    QWidget* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("picButtons"));
-    Place(bar, 0, 10260, 15240, 430);
-    m_refresh = AddButton(bar, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 120, 0, 1035, 420);
-    m_approve = AddButton(bar, QStringLiteral("Com审核试卷"), QStringLiteral("审核试卷"), 1440, 0, 1140, 420);
-    m_sendBack = AddButton(bar, QStringLiteral("Com反向审核"), QStringLiteral("审核报错"), 2640, 0, 1140, 420);
-    m_number = new QComboBox(bar);
-    m_number->setObjectName(QStringLiteral("Combo数字"));
+    QWidget* bar = WindowServices::AddControl<QWidget>(this, kButtonBar);
+    ExchangeUi::AddButtons(this, bar, Rows::kReviewButtons);
+    m_number = WindowServices::AddControl<QComboBox>(bar, kNumberBox);
     m_number->setEditable(true);
     for (int i = 0; i <= 9; ++i) m_number->addItem(QString::number(i));
     m_number->setCurrentText(QStringLiteral("0"));
-    Place(m_number, 3840, 0, 735, 405);
-    m_credit = AddButton(bar, QStringLiteral("Com设置信誉度"), QStringLiteral("设置信誉度"), 4680, 0, 1380, 420);
-    m_price = AddButton(bar, QStringLiteral("Com设置虚拟金"), QStringLiteral("设置虚拟金"), 6120, 0, 1380, 420);
-    m_delete = AddButton(bar, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 7560, 0, 1215, 420);
-    m_delete->setToolTip(QStringLiteral("删除当前记录"));
-    m_download = AddButton(bar, QStringLiteral("Com下载数据"), QStringLiteral("下 载 -- 该选中试卷中的试题"), 9120, 0,
-                           4500, 420);
-    m_download->setFont(SongTi(12, true));
-    QPushButton* close = AddButton(bar, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 13800, 0, 1275, 420);
-    close->setFont(SongTi(12, true));
+    ExchangeUi::AddButtons(this, bar, Rows::kValueButtons);
 
-    m_frame = new PaperInfoFrame(this, QStringLiteral("显示试卷的下载信息"),
-                                 {QStringLiteral("成功新下载试卷数为： "), QStringLiteral("成功新修改试卷数为："),
-                                  QStringLiteral("新下载试题数为："), QStringLiteral("新修改试题数为："),
-                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为： "),
-                                  QStringLiteral("下载试题出错数为： "), QStringLiteral("正处理的顺序号： ")},
-                                 {960, 1440, 1920, 2400, 3840, 4320, 2880, 3360},
-                                 {QStringLiteral("成功新下载试卷数为："), QStringLiteral("成功新修改试卷数为："),
-                                  QStringLiteral("新下载试题数为："), QStringLiteral("新修改试题数为："),
-                                  QStringLiteral("更新带图片的试题数为："), QStringLiteral("更新试题中图片总数为："),
-                                  QStringLiteral("下载试题出错数为："), QStringLiteral("进度：")});
+    QStringList designTexts, runTexts;
+    QList<int> tops;
+    for (const auto& l : kInfoLabels) {
+        designTexts << QString::fromUtf8(l.design);
+        tops << l.top;
+        runTexts << QString::fromUtf8(l.run);
+    }
+    m_frame = new PaperInfoFrame(this, QStringLiteral("显示试卷的下载信息"), designTexts, tops, runTexts);
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("TimerYanShi"));
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &FrmXiaZaiSJ::TickRemoteCoolDown);
+}
 
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_refresh, &QPushButton::clicked, this, &FrmXiaZaiSJ::RefreshPaperList);
-    connect(m_own, &QPushButton::clicked, this, [this] {
-        WindowServices::HourglassGuard busy;
-        StartRemoteCoolDown();
-        openList(QString(), true);
-    });
-    connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmXiaZaiSJ::chooseCategory);
-    connect(m_download, &QPushButton::clicked, this, &FrmXiaZaiSJ::DownloadSelectedPaper);
-    connect(m_delete, &QPushButton::clicked, this, &FrmXiaZaiSJ::ConfirmRemotePaperDelete);
-    connect(m_credit, &QPushButton::clicked, this, &FrmXiaZaiSJ::SetRemotePaperCredit);
-    connect(m_price, &QPushButton::clicked, this, &FrmXiaZaiSJ::SetRemotePaperPrice);
-    connect(m_approve, &QPushButton::clicked, this, &FrmXiaZaiSJ::ApproveRemotePaper);
-    connect(m_sendBack, &QPushButton::clicked, this, &FrmXiaZaiSJ::SendBackRemotePaper);
-
-    m_category->addItem(QStringLiteral("所有类别"));
-    for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
-    m_category->setCurrentIndex(-1);
-    openList(QString(), false);
-    hourglass.restore();
-    ShowDownloadQuota();
-    applyRights();
+void FrmXiaZaiSJ::listOwnPapers() {
+    WindowServices::HourglassGuard busy;
+    StartRemoteCoolDown();
+    openList(QString(), true);
 }
 
 void FrmXiaZaiSJ::applyRights() {
@@ -178,13 +245,16 @@ void FrmXiaZaiSJ::applyRights() {
 void FrmXiaZaiSJ::openList(const QString& category, bool own) {
     m_listCategory = category;
     m_listOwn = own;
-    const db::Rows rows = KvoMyShangXia::RemotePaperList(category, own);
-    if (!rows.ok()) {
+    showList(KvoMyShangXia::RemotePaperTable(category, own));
+}
+
+void FrmXiaZaiSJ::showList(db::RemoteTable list) {
+    if (!list.ok()) {
         m_grid->clear();
-        Prompts::message(rows.error());
+        Prompts::message(list.error());
         return;
     }
-    m_grid->setRows(rows);
+    m_grid->setTable(std::move(list));
 }
 
 void FrmXiaZaiSJ::chooseCategory(int index) {

@@ -15,6 +15,9 @@ class QTimer;
 namespace KvoMyShangXia {
 enum class Moderation;
 }
+namespace db {
+class RemoteTable;
+}
 
 class FrmXiaZaiSJ final : public QDialog {
     Q_OBJECT
@@ -39,8 +42,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Rows;  // the rows of the window's tables that name its members and slots
+    void buildControls();
+    // The own-papers list, after a cool-down starts.
+    void listOwnPapers();
     // Opens a list: all papers or one category (code, empty for all), or the user's own.
     void openList(const QString& category, bool own);
+    // Shows a list in the grid; a failed one leaves the grid empty and says why.
+    void showList(db::RemoteTable list);
     void chooseCategory(int index);
     void applyRights();
     // The value of Combo数字 clamped to 0..9; false when it is not a number.

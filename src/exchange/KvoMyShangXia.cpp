@@ -762,12 +762,27 @@ db::Rows LocalUploadList(bool allPapers, const QString& userId) {
 
 // ---- Library ----
 
+namespace {
+const QString kPaperListCall = QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)");
+}  // namespace
+
 db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
     QString error;
     Use c(nullptr);
     db::RemoteDb* db = c->remote(&error);
     if (!db) return db::Rows::failure(error);
-    return read(*c, *db, QStringLiteral("SELECT * FROM zv_paper_list(?, ?, ?)"), {c->token(), categoryCode, ownPapers});
+    return read(*c, *db, kPaperListCall, {c->token(), categoryCode, ownPapers});
+}
+
+db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Connections* via) {
+    QString error;
+    Use c(via);
+    db::RemoteDb* db = c->remote(&error);
+    if (!db) return db::RemoteTable::failure(error);
+    const db::RemoteDb::Repeatable read(*db);
+    db::RemoteTable list = db->queryTable(kPaperListCall, {c->token(), categoryCode, ownPapers});
+    if (!list.ok()) c->noteFailure(db->lastSqlState());
+    return list;
 }
 
 int SetRemotePaperOrder(const QString& paper, int order, QString* error) {

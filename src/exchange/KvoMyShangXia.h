@@ -19,6 +19,7 @@
 namespace db {
 class LocalDb;
 class RemoteDb;
+class RemoteTable;
 }  // namespace db
 
 namespace KvoMyShangXia {
@@ -173,6 +174,9 @@ db::Rows LocalUploadList(bool allPapers, const QString& userId);
 // The library list as the server answers it for the caller (category code prefix, or the
 // caller's own papers). A failed answer carries its error.
 db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers);
+// The same list kept as the server answered it (each value converted when read, so a grid
+// converts only the rows it shows), through the connections given (a worker's) or its own.
+db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Connections* via = nullptr);
 // Level 9 writes a paper's 排序. Rows changed, -1 on failure.
 int SetRemotePaperOrder(const QString& paper, int order, QString* error = nullptr);
 

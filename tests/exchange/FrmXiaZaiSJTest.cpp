@@ -1,6 +1,7 @@
 // The remote paper library on the real server: the list and its rights, the cool-down, the
 // charged download into the local database, its refusals, and the moderation buttons.
 #include "CaptionFit.h"
+#include "HeldPool.h"
 #include "PaperExchangeFixture.h"
 
 #include "exchange/FrmXiaZaiSJ.h"
@@ -95,6 +96,20 @@ TEST_F(FrmXiaZaiSJServerTest, OpensWithTheListAndTheRightsOfTheLevel) {
     EXPECT_EQ(text(&w, "LabelS0"), "类别：");
     EXPECT_EQ(text(&w, "Com下载数据"), "下 载 -- 该选中试卷的试题");
     for (const char* c : {"ComboDrop", "CommandZiJi", "cmdRefresh", "Com下载数据"}) EXPECT_TRUE(enabled(&w, c)) << c;
+}
+
+// The opening list is asked for in the background while the window is built; with every thread
+// of the pool busy the window runs it itself and opens as it does otherwise.
+TEST_F(FrmXiaZaiSJServerTest, OpensWithItsListWhenNoBackgroundThreadIsFree) {
+    loginAs("Alice", "Secret1");
+    HeldPool pool;
+    FrmXiaZaiSJ w;
+    EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(text(&w, "LabelS2"), "140");
+    EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
 }
 
 TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolDown) {

@@ -247,20 +247,29 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     m_error.clear();
     m_keys.clear();
     m_values.clear();
-    // An operation opens the same text as the one before on its thread, over and over: the text
-    // is read once (with the settings from outside it that the reading depends on).
-    thread_local ParsedConnection t_last;
+    // Operations open the same few texts on a thread over and over (one text with the call
+    // timeout and the picture timeout): each is read once (with the settings from outside it that
+    // the reading depends on) and kept, the one used last first.
+    thread_local std::vector<ParsedConnection> t_parsed;
+    constexpr std::size_t kKept = 4;
     const QByteArray host = qgetenv("PGHOST"), hostaddr = qgetenv("PGHOSTADDR"), sslmode = qgetenv("PGSSLMODE");
-    if (t_last.poolKey.isEmpty() || t_last.conninfo != conninfo || t_last.timeoutSec != timeoutSec ||
-        t_last.folder != g_certificateFolder || t_last.host != host || t_last.hostaddr != hostaddr ||
-        t_last.sslmode != sslmode) {
+    const auto same = [&](const ParsedConnection& p) {
+        return p.conninfo == conninfo && p.timeoutSec == timeoutSec && p.folder == g_certificateFolder &&
+               p.host == host && p.hostaddr == hostaddr && p.sslmode == sslmode;
+    };
+    auto found = std::find_if(t_parsed.begin(), t_parsed.end(), same);
+    if (found == t_parsed.end()) {
         ParsedConnection parsed{conninfo, timeoutSec, g_certificateFolder, host, hostaddr, sslmode, {}, {}, {}};
         if (!parseConnection(parsed, m_error)) return false;
-        t_last = std::move(parsed);
+        if (t_parsed.size() == kKept) t_parsed.pop_back();
+        t_parsed.insert(t_parsed.begin(), std::move(parsed));
+    } else if (found != t_parsed.begin()) {
+        std::rotate(t_parsed.begin(), found, found + 1);
     }
-    m_keys = t_last.keys;
-    m_values = t_last.values;
-    m_poolKey = t_last.poolKey;
+    const ParsedConnection& parsed = t_parsed.front();
+    m_keys = parsed.keys;
+    m_values = parsed.values;
+    m_poolKey = parsed.poolKey;
     m_pool = &RemotePool::current();
     m_conn = m_pool->take(m_poolKey);
     m_reused = m_conn != nullptr;

@@ -76,6 +76,26 @@ TEST(RemoteDb, SameTextIsReadAgainWhenTheSettingsItDependsOnChange) {
     if (had) qputenv("PGSSLMODE", before);
 }
 
+// A thread keeps a few texts read (one per timeout here): each of them follows the setting from
+// outside it, not only the one opened last.
+TEST(RemoteDb, EveryTextKeptReadFollowsTheSettingsItDependsOn) {
+    const QString text = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn");
+    const QString tlsRefusal = QStringLiteral("sslmode=verify-full");
+    const QByteArray before = qgetenv("PGSSLMODE");
+    const bool had = qEnvironmentVariableIsSet("PGSSLMODE");
+    const auto refused = [&](int seconds) { return db::RemoteDb(text, seconds).lastError().contains(tlsRefusal); };
+    qunsetenv("PGSSLMODE");
+    EXPECT_TRUE(refused(1));
+    EXPECT_TRUE(refused(2));
+    qputenv("PGSSLMODE", "verify-full");
+    EXPECT_FALSE(refused(1));
+    EXPECT_FALSE(refused(2));
+    qunsetenv("PGSSLMODE");
+    EXPECT_TRUE(refused(2));
+    EXPECT_TRUE(refused(1));
+    if (had) qputenv("PGSSLMODE", before);
+}
+
 // The statement timeout a text leaves to the call follows each call's timeout, also when the
 // same text was opened just before with another.
 TEST(RemoteDb, StatementTimeoutFollowsTheCallsTimeoutForTheSameText) {
