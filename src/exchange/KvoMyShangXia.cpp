@@ -771,7 +771,9 @@ db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers) {
     Use c(nullptr);
     db::RemoteDb* db = c->remote(&error);
     if (!db) return db::Rows::failure(error);
-    return read(*c, *db, kPaperListCall, {c->token(), categoryCode, ownPapers});
+    db::Rows list = read(*c, *db, kPaperListCall, {c->token(), categoryCode, ownPapers});
+    if (!list.ok()) fail.remote(nullptr, list.error(), db->lastSqlState());
+    return list;
 }
 
 db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Connections* via) {
@@ -781,7 +783,10 @@ db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Co
     if (!db) return db::RemoteTable::failure(error);
     const db::RemoteDb::Repeatable read(*db);
     db::RemoteTable list = db->queryTable(kPaperListCall, {c->token(), categoryCode, ownPapers});
-    if (!list.ok()) c->noteFailure(db->lastSqlState());
+    if (!list.ok()) {
+        c->noteFailure(db->lastSqlState());
+        fail.remote(nullptr, list.error(), db->lastSqlState());
+    }
     return list;
 }
 

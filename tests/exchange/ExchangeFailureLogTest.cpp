@@ -6,6 +6,8 @@
 #include "StoreLogCapture.h"
 #include "core/KvoSqlKu.h"
 
+#include <functional>
+
 using namespace KvoMyShangXia;
 
 namespace {
@@ -83,6 +85,26 @@ TEST_F(ExchangeFailureLogServerTest, AServerRefusalIsLoggedByItsStateOnly) {
     EXPECT_EQ(Moderate(Moderation::Delete, "BobPaper01", 0, &why), ModerationFailed);
     EXPECT_TRUE(why.contains(QStringLiteral("权限"))) << why.toStdString();
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral("KvoMyShangXia: the server refused the call (SQLSTATE 42501)")});
+}
+
+// The library list refused (the session ended on the server): both forms of the list log the
+// refusal once, by its state, and never the token.
+TEST_F(ExchangeFailureLogServerTest, ARefusedLibraryListIsLoggedOnce) {
+    const std::function<bool()> lists[] = {
+        [] { return RemotePaperList(QString(), false).ok(); },
+        [] { return RemotePaperTable(QString(), false).ok(); },
+    };
+    for (const auto& list : lists) {
+        loginAs("Bob", "Secret2");  // the refusal ends the login
+        const QString token = KvoSqlKu::SessionToken();
+        ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_session"));
+        StoreLogCapture log;
+        EXPECT_FALSE(list());
+        ASSERT_EQ(log.lines().size(), 1) << log.lines().join('|').toStdString();
+        EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("KvoMyShangXia: "))) << log.lines()[0].toStdString();
+        EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("SQLSTATE"))) << log.lines()[0].toStdString();
+        EXPECT_FALSE(log.lines()[0].contains(token));
+    }
 }
 
 }  // namespace
