@@ -57,6 +57,10 @@ const QString kRenameToDefault = QStringLiteral("将软件名称改回《Zorvik�
 // The points of the groups when the page's own are not used, or one of them is 0 or less.
 constexpr float kFixedScores[4] = {1.0f, 2.0f, 2.0f, 5.0f};
 
+// The range codes 1 to 3 in the settings record.
+using Settings = KvoMockDraw::Settings;
+constexpr db::Value Settings::*kRangeCodes[4] = {nullptr, &Settings::位置, &Settings::阶段, &Settings::类别};
+
 using WindowServices::Place;
 using WindowServices::TwipsToPixels;
 
@@ -219,7 +223,7 @@ constexpr ControlRow kHeadings[] = {
 static_assert(std::size(kHeadings) == kRangeNote + 1);
 
 // The range codes 1 to 3: a caption, then the picker of names (its list 1080 twips to the
-// right); the codes themselves are kept in hidden boxes.
+// right); the codes themselves go into the settings record.
 constexpr ControlRow kRangeCaptions[4] = {
     {},
     {"LabDrop1", "地理位置", "建议不设置此参数", {240, 2070, 1080, 330}},
@@ -337,9 +341,6 @@ void FrmSetKS::buildControls() {
     for (int i = 1; i <= 3; ++i) {
         const ControlRow& row = kRangeCaptions[i];
         makeLabel({row.name, row.caption, nullptr, row.place});
-        m_txtFields[i] = new QLineEdit(this);
-        m_txtFields[i]->setObjectName(QStringLiteral("txtFields(%1)").arg(i));
-        m_txtFields[i]->hide();
         m_textDrop[i] = new QLineEdit(this);
         m_textDrop[i]->setObjectName(QStringLiteral("TextDrop%1").arg(i));
         m_comboDrop[i] = makeChooser(QStringLiteral("ComboDrop(%1)").arg(i), m_textDrop[i], {}, row.place.left + 1080,
@@ -494,9 +495,8 @@ bool FrmSetKS::LoadStudySettings() {
     auto number = [](const db::Value& v, double def) { return v.toDouble(def); };
     auto whole = [](const db::Value& v, int def) { return v.isNull() ? def : wholeNumber(v.toDouble(def)); };
 
-    m_txtFields[1]->setText(text(row.位置));
-    m_txtFields[2]->setText(text(row.阶段));
-    m_txtFields[3]->setText(text(row.类别));
+    m_settings = row;
+    for (int i = 1; i <= 3; ++i) m_settings.*kRangeCodes[i] = text(row.*kRangeCodes[i]);
     CurrentUser.试卷号 = text(row.试卷号).trimmed();
 
     // The size and the minutes within their limits; the counts in balance with the size.
@@ -521,12 +521,12 @@ bool FrmSetKS::LoadStudySettings() {
     return true;
 }
 
-bool FrmSetKS::SaveStudySettings() {
+QString FrmSetKS::rangeCode(int i) const { return (m_settings.*kRangeCodes[i]).toString(); }
+
+KvoMockDraw::Settings FrmSetKS::readSettings() const {
     const TypeCounts counts = shownCounts();
-    KvoMockDraw::Settings row;
-    row.位置 = m_txtFields[1]->text().trimmed();
-    row.阶段 = m_txtFields[2]->text().trimmed();
-    row.类别 = m_txtFields[3]->text().trimmed();
+    Settings row = m_settings;
+    for (int i = 1; i <= 3; ++i) row.*kRangeCodes[i] = rangeCode(i).trimmed();
     row.试卷号 = CurrentUser.试卷号;
     row.考题数 = counts.考题数;
     row.考试分钟 = wholeNumber(valueOf(m_textFen[0]));
@@ -540,8 +540,13 @@ bool FrmSetKS::SaveStudySettings() {
     row.解答得分 = valueOf(m_textFen[4]);
     row.得分来源 = static_cast<int>(scoreSource());
     row.得分选项 = valueOf(m_textFen[5]);
+    return row;
+}
+
+bool FrmSetKS::SaveStudySettings() {
+    const Settings row = readSettings();
     if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
-    m_saved = counts;
+    m_saved = shownCounts();
     return true;
 }
 
@@ -572,11 +577,9 @@ bool FrmSetKS::ShowRangeStatistics() {
     CurrentUser.试卷号.clear();
     m_labTop[3]->setText(kNoPaperTitle);
 
-    // The range: the codes shown, each as a prefix.
+    // The range: the record's codes, each as a prefix.
     KvoStudyRange::Counts counts;
-    if (!KvoStudyRange::CountRange(
-            KvoLocal::CodeRangeFilter(m_txtFields[1]->text(), m_txtFields[2]->text(), m_txtFields[3]->text()), counts,
-            true)) {
+    if (!KvoStudyRange::CountRange(KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), counts, true)) {
         Prompts::message(kRangeError, kErrorTitle);
         return false;
     }
@@ -598,7 +601,7 @@ void FrmSetKS::FillRangeDropDowns() {
 void FrmSetKS::ShowRangeNames() {
     for (int i = 1; i <= 3; ++i) {
         const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(i);
-        const int k = KvoLieBiao5ID::IndexOfListCode(list, m_txtFields[i]->text());
+        const int k = KvoLieBiao5ID::IndexOfListCode(list, rangeCode(i));
         m_textDrop[i]->setText(k >= 0 ? list.名称.value(k) : QString());
     }
 }
@@ -607,7 +610,8 @@ void FrmSetKS::StoreRangeCode(int i, const QString& pickedName) {
     const KvoMain::ClassificationList& list = KvoMain::ClassificationListOf(i);
     m_textDrop[i]->setText(pickedName);
     const int k = KvoLieBiao5ID::IndexOfListName(list, pickedName);
-    m_txtFields[i]->setText(k >= 0 ? list.编号.value(k) : QString());
+    // The code goes into the settings record, from which the save reads it.
+    m_settings.*kRangeCodes[i] = k >= 0 ? list.编号.value(k) : QString();
 }
 
 void FrmSetKS::togglePaperList() { TogglePaperChoices(m_listTop); }

@@ -2,6 +2,9 @@
 // 用户表 row), the current paper, and, by the mode the home window sets in OpenMode, either
 // the save of the settings with the displayed title and the reset of the answer counters
 // ("设置参数"), or the creation or continuation of a local mock test (any other mode).
+// The window keeps the settings it read as a KvoMockDraw::Settings record. The three range
+// codes have no box of their own: a pick writes its code into the record and shows the code's
+// name; the save writes the record with the values of the other boxes (readSettings).
 #pragma once
 
 #include "core/KvoMockDraw.h"
@@ -42,6 +45,8 @@ public:
 
     bool settingsMode() const { return m_settingsMode; }
     HandOver handOver() const { return m_handOver; }
+    // The settings as the window would save them now.
+    KvoMockDraw::Settings ShownSettings() const { return readSettings(); }
 
     // Unloading: OpenMode is cleared however the window closes.
     void done(int result) override;
@@ -59,6 +64,12 @@ private:
     // arrow shows; picking an item copies its text into the box and runs onPicked.
     QComboBox* makeChooser(const QString& listName, QLineEdit* box, const QStringList& items, int left, int top,
                            int width, const std::function<void()>& onPicked);
+
+    // The settings record with the values of the boxes, the range codes trimmed; the current
+    // paper is CurrentUser's.
+    KvoMockDraw::Settings readSettings() const;
+    // Range code i (1 to 3: 位置, 阶段, 类别) of the settings record, as text.
+    QString rangeCode(int i) const;
 
     // The documented procedures of the window.
     bool LoadStudySettings();
@@ -92,12 +103,14 @@ private:
     HandOver m_handOver = HandOver::None;
     // The counts as last saved from this window; the draw uses these.
     TypeCounts m_saved;
+    // The user's settings as read, with the range codes picked since; the other settings are
+    // in the boxes until readSettings.
+    KvoMockDraw::Settings m_settings;
 
     QLabel* m_labBiaoTi = nullptr;
     QLabel* m_labTop[4] = {};  // 1 to 3
     QListWidget* m_listTop = nullptr;
-    QLineEdit* m_txtFields[4] = {};  // 1 to 3: the hidden codes
-    QLineEdit* m_textDrop[4] = {};   // 1 to 3: the names shown
+    QLineEdit* m_textDrop[4] = {};   // 1 to 3: the names of the range codes
     QComboBox* m_comboDrop[4] = {};  // 1 to 3
     QLabel* m_labelLx[7] = {};       // 1 to 6
     QLineEdit* m_textTiShu[5] = {};

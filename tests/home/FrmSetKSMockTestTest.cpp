@@ -140,6 +140,17 @@ TEST_F(FrmSetKSMockTestTest, DrawsFromTheStudyRangeWithTheCountsOnTheScreen) {
     EXPECT_EQ(groupCounts(), QStringList({"10/0/6/0/0"}));
 }
 
+TEST_F(FrmSetKSMockTestTest, DrawsFromTheRangeJustPickedAndStoresIt) {
+    open(kMockTest);
+    pick("ComboDrop(3)", "数学");
+    pick("DropTiShu(0)", "10 道");
+    click("dcBut新模拟");
+    EXPECT_EQ(user("类别"), "0102");
+    EXPECT_EQ(column("SELECT DISTINCT q.类别 FROM 考题库 t JOIN 总题库 q ON q.发表号 = t.发表号"),
+              QStringList({"0102"}));
+    EXPECT_EQ(window().handOver(), FrmSetKS::HandOver::MockTest);
+}
+
 TEST_F(FrmSetKSMockTestTest, AnyFailureLeavesThePreviousTestAsItWas) {
     struct Case {
         const char* what;

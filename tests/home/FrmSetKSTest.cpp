@@ -51,6 +51,7 @@ TEST_F(FrmSetKSTest, LoadingLimitsAndBalancesWhatIsStored) {
     struct Case {
         const char* stored;
         QList<std::pair<QString, QString>> shown;
+        QStringList codes = {};  // 位置, 阶段, 类别 as the window holds them, when given
     };
     const Case cases[] = {
         {"考题数 = 3", {{"TextTiShu(0)", "100 道"}}},
@@ -78,7 +79,8 @@ TEST_F(FrmSetKSTest, LoadingLimitsAndBalancesWhatIsStored) {
          {{"OptionF2", "on"}, {"TextFen(1)", "1 分"}, {"TextFen(2)", "2 分"}, {"TextFen(4)", "5 分"}}},
         {"得分来源 = 7", {{"OptionF3", "on"}, {"OptionF1", "off"}}},
         {"位置 = '0101', 阶段 = '02', 类别 = '不在表中'",
-         {{"TextDrop1", "北京市"}, {"TextDrop2", "小学"}, {"TextDrop3", ""}, {"txtFields(3)", "不在表中"}}},
+         {{"TextDrop1", "北京市"}, {"TextDrop2", "小学"}, {"TextDrop3", ""}},
+         {"0101", "02", "不在表中"}},
     };
     const QString reset = QStringLiteral(
         "位置 = '', 阶段 = '', 类别 = '', 考题数 = 100, 考试分钟 = 90, 单选题数 = 80, 多选题数 = 20, 填空题数 = 0,"
@@ -89,6 +91,9 @@ TEST_F(FrmSetKSTest, LoadingLimitsAndBalancesWhatIsStored) {
         setUser(QString::fromUtf8(c.stored));
         open(kSettings);
         for (const auto& [name, text] : c.shown) EXPECT_EQ(shown(name), text) << name.toStdString();
+        if (!c.codes.isEmpty()) {
+            EXPECT_EQ(heldCodes(), c.codes);
+        }
         EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     }
 }
@@ -140,6 +145,56 @@ TEST_F(FrmSetKSTest, SaveAndCloseWritesEverySettingAndAWindowReadsItBack) {
               QStringList({"3", "1", "2", "2", "5"}));
     open(kSettings);
     EXPECT_EQ(shown("OptionF3"), "on");
+}
+
+// The range pickers write their codes into the settings the window holds, not into the user's
+// row: closing without a save, in either mode and either way, stores nothing and leaves the
+// study range as it was; a save stores the picks, and a code no list knows as it was read; a
+// window opened again shows the names of the stored codes.
+TEST_F(FrmSetKSTest, PickedRangeCodesAreStoredOnlyBySaving) {
+    setUser("位置 = '0101', 阶段 = '02', 类别 = '不在表中'");
+    const QStringList stored = {"0101", "02", "不在表中"};
+    const QStringList storedNames = {"北京市", "小学", ""};
+    const QStringList picked = {"0102", "", "不在表中"};
+    const QStringList pickedNames = {"天津市", "", ""};
+    const auto pickRange = [this] {
+        pick("ComboDrop(1)", "天津市");
+        pick("ComboDrop(2)", "");
+    };
+
+    const struct {
+        QString mode;
+        bool escape;  // else the close box
+    } closings[] = {{kSettings, true}, {kSettings, false}, {kMockTest, true}, {kMockTest, false}};
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.mode.toStdString() + (c.escape ? " escape" : " close box"));
+        open(c.mode);
+        EXPECT_EQ(shownRangeNames(), storedNames);
+        EXPECT_EQ(heldCodes(), stored);
+        pickRange();
+        EXPECT_EQ(shownRangeNames(), pickedNames);
+        EXPECT_EQ(heldCodes(), picked);
+        if (c.escape)
+            QTest::keyClick(&window(), Qt::Key_Escape);
+        else
+            window().close();
+        EXPECT_FALSE(window().isVisible());
+        EXPECT_EQ(window().result(), QDialog::Rejected);
+        EXPECT_EQ(storedCodes(), stored);
+        EXPECT_EQ(QStringList({CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别}), stored);
+    }
+
+    open(kSettings);
+    pickRange();
+    click("dcBut保存");
+    EXPECT_EQ(window().result(), QDialog::Accepted);
+    EXPECT_EQ(storedCodes(), picked);
+    EXPECT_EQ(QStringList({CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别}), picked);
+
+    open(kSettings);
+    EXPECT_EQ(shownRangeNames(), pickedNames);
+    EXPECT_EQ(heldCodes(), picked);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }
 
 TEST_F(FrmSetKSTest, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
@@ -218,7 +273,7 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
         pick(s.list, QString::fromUtf8(s.name));
         EXPECT_EQ(stats(), s.expected) << s.list << " " << s.name;
     }
-    EXPECT_EQ(shown("txtFields(1)"), "");
+    EXPECT_EQ(heldCodes().value(0), "");
 
     // The paper list: a line of dashes, then each paper's count and name.
     click("LabTop3");

@@ -118,6 +118,15 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
     QStringList messages() { return m_prompts->texts(); }
+    // The range codes 位置, 阶段 and 类别 the window holds for its save.
+    QStringList heldCodes() {
+        const KvoMockDraw::Settings s = window().ShownSettings();
+        return {s.位置.toString(), s.阶段.toString(), s.类别.toString()};
+    }
+    // The range codes stored in the user's row.
+    QStringList storedCodes() { return {user("位置"), user("阶段"), user("类别")}; }
+    // The names the three range boxes show.
+    QStringList shownRangeNames() { return {shown("TextDrop1"), shown("TextDrop2"), shown("TextDrop3")}; }
 };
 
 }  // namespace setks
