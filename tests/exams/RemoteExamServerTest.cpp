@@ -478,6 +478,33 @@ TEST_F(RemoteExamServerTest, AnAnswerWhoseConnectionTheServerEndsIsStoredOnANewO
     EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), QStringLiteral("A"));
 }
 
+// An answer to a row another transaction holds waits no longer than the answer's own lock bound,
+// whatever the caller's session says: with the caller's lock bound off and its statement bound
+// at 20 s, the call fails as a lock wait (55P03), not as a statement cancelled at its bound
+// (57014), and stores nothing. The answer's bound is written in its definition.
+TEST_F(RemoteExamServerTest, AnAnswerWaitsForAHeldRowOnlyUpToItsOwnLockBound) {
+    const QString token = examToken("S1");
+    ASSERT_FALSE(token.isEmpty());
+    const qint64 row = owner("SELECT min(主键) FROM 考题库 WHERE 考试人 = 'S1' AND 性质 = '1'").toLongLong();
+    EXPECT_TRUE(
+        owner("SELECT 'lock_timeout=5s' = ANY (proconfig) FROM pg_proc WHERE proname = 'zv_exam_answer'").toBool());
+    db::RemoteDb holder(PgFixture::adminConninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考题库 WHERE 主键 = ? FOR UPDATE", {row}).size(), 1u);
+    db::RemoteDb pvn(PgFixture::conninfo());
+    // One transaction, so that the settings hold through a pooler in transaction mode too.
+    ASSERT_TRUE(pvn.begin());
+    for (const char* sql : {"SET LOCAL lock_timeout = 0", "SET LOCAL statement_timeout = '20s'"})
+        ASSERT_GE(pvn.exec(sql), 0) << sql << pvn.lastError().toStdString();
+    const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row});
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(pvn.lastSqlState(), QStringLiteral("55P03")) << pvn.lastError().toStdString();
+    EXPECT_TRUE(pvn.lastError().contains("lock timeout")) << pvn.lastError().toStdString();
+    pvn.rollback();
+    ASSERT_TRUE(holder.commit());
+    EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty());
+}
+
 TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
     ASSERT_TRUE(
         PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'P' || g, now() + interval "
