@@ -53,6 +53,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <functional>
 #include <semaphore>
@@ -625,9 +626,10 @@ BENCHMARK(BM_ExamineeGridShown)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // baseline's included. Every connection is opened before the clock starts, a few at a time.
 // Counters: answers_per_s (median over the iterations), p50_ms and p99_ms of one answer;
 // bare_per_s, bare_p50_ms, bare_p99_ms; ratio = answers_per_s / bare_per_s; pooler_per_s,
-// pooler_p50_ms, pooler_ratio; ranks (how many rankings ran beside the phases); sent_again
-// (answers the program sent again after a refusal or a failure, counted in the latency; the
-// first reasons are printed).
+// pooler_p50_ms, pooler_p99_ms, pooler_ratio; ratio_min and pooler_ratio_min (the lowest of the
+// iterations, each against its own iteration's baseline, printed one by one); ranks (how many rankings ran beside the
+// phases); sent_again (answers the program sent again after a refusal or a failure, counted in the latency; the first
+// reasons are printed).
 void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     constexpr int kExaminees = 200, kQuestions = 120;
     const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
@@ -752,7 +754,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
                 noStep, direct);
         });
     };
-    std::vector<double> roomRates, bareRates, poolerRates;
+    std::vector<double> roomRates, bareRates, poolerRates, roomRatios, poolerRatios;
     Phase roomAll, bareAll, poolerAll;
     bool roomFirst = true;
     for (auto _ : state) {
@@ -781,6 +783,13 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
             rates->push_back(phase->perSecond());
             all->latencies.insert(all->latencies.end(), phase->latencies.begin(), phase->latencies.end());
         }
+        // Each iteration's pair beside its own baseline: the median alone hides a bad one.
+        const double bareRate = barePhase.perSecond();
+        roomRatios.push_back(bench::ratio(roomPhase.perSecond(), bareRate));
+        if (!poolerPhase.latencies.empty()) poolerRatios.push_back(bench::ratio(poolerPhase.perSecond(), bareRate));
+        std::fprintf(stderr, "room iteration %zu: direct %.0f/s, bare %.0f/s, pooler %.0f/s; ratio %.2f, pooler %.2f\n",
+                     roomRatios.size(), roomPhase.perSecond(), bareRate, poolerPhase.perSecond(), roomRatios.back(),
+                     poolerRatios.empty() ? 0.0 : poolerRatios.back());
     }
     state.counters["answers_per_s"] = bench::median(roomRates);
     state.counters["p50_ms"] = roomAll.quantileMs(0.5);
@@ -789,10 +798,13 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     state.counters["bare_p50_ms"] = bareAll.quantileMs(0.5);
     state.counters["bare_p99_ms"] = bareAll.quantileMs(0.99);
     state.counters["ratio"] = bench::ratio(bench::median(roomRates), bench::median(bareRates));
+    state.counters["ratio_min"] = *std::min_element(roomRatios.begin(), roomRatios.end());
     if (!poolerRates.empty()) {
         state.counters["pooler_per_s"] = bench::median(poolerRates);
         state.counters["pooler_p50_ms"] = poolerAll.quantileMs(0.5);
+        state.counters["pooler_p99_ms"] = poolerAll.quantileMs(0.99);
         state.counters["pooler_ratio"] = bench::ratio(bench::median(poolerRates), bench::median(bareRates));
+        state.counters["pooler_ratio_min"] = *std::min_element(poolerRatios.begin(), poolerRatios.end());
     }
     state.counters["ranks"] = ranks;
     state.counters["sent_again"] = sentAgain.load();

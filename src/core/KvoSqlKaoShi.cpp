@@ -53,6 +53,10 @@ db::Rows read(const QString& sql, const db::Params& params, bool show = true) { 
 
 const QString& adminToken() { return KvoSqlKu::SessionToken(); }
 
+// Examinees hashed in one statement of a password run: some 50 bcrypt hashes take about a second
+// on a quiet server and stay well within the 15 s statement bound on a loaded one.
+constexpr int kPasswordBatch = 50;
+
 // Load rules: a text replaces the default when it is not empty; a number or date when it is
 // not Null and not a stored -1.
 void text(const QJsonObject& o, const char* name, QString& out) {
@@ -198,18 +202,51 @@ int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QStrin
             const QRegularExpressionMatch m = pattern.match(notice);
             if (m.hasMatch()) JobProgress::set(progress, m.captured(1).toLongLong(), m.captured(2).toLongLong());
         });
-    const db::Rows r =
-        db.query(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_regenerate_passwords(?, ?)"), {token, category});
+    // One transaction: batches of hashes, each a statement well within the statement bound, then
+    // the finish writing them all at once; a failure anywhere leaves every password as it was.
+    QVector<QPair<QString, QString>> answered;
+    QStringList taken;  // the run's passwords so far: no two alike in one run
+    QString failure;
+    int written = -1;
+    if (db.begin()) {
+        for (QString after;;) {
+            const db::Rows r = db.query(
+                QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_password_batch(?, ?, ?, ?, ?::text[])"),
+                {token, category, after, kPasswordBatch, QStringLiteral("{") + taken.join(QLatin1Char(',')) + "}"});
+            if (!r.ok()) {
+                failure = r.error();
+                break;
+            }
+            for (const db::Row& row : r) {
+                answered.append({row.at(0).toString(), row.at(1).toString()});
+                taken.append(answered.last().second);
+            }
+            if (r.size() < static_cast<std::size_t>(kPasswordBatch)) {
+                const db::Rows finish =
+                    db.query(QStringLiteral("SELECT zv_exam_password_finish(?, ?)"), {token, category});
+                if (!finish.ok())
+                    failure = finish.error();
+                else
+                    written = finish.scalar().toInt();
+                break;
+            }
+            after = answered.last().first;
+        }
+        if (written >= 0 && !db.commit()) {
+            failure = db.lastError();
+            written = -1;
+        }
+        if (written < 0) db.rollback();
+    } else {
+        failure = db.lastError();
+    }
     db.setNoticeHandler({});
-    if (!r.ok()) {
-        if (error) *error = r.error();
+    if (written < 0) {
+        if (error) *error = failure;
         return -1;
     }
-    if (passwords) {
-        passwords->clear();
-        for (const db::Row& row : r) passwords->append({row.at(0).toString(), row.at(1).toString()});
-    }
-    return static_cast<int>(r.size());
+    if (passwords) *passwords = answered;
+    return static_cast<int>(answered.size());
 }
 
 QString ScoreExaminee(const QString& examinee, const QString& category) {

@@ -79,7 +79,8 @@ void ShowRemoteFailure(const QString& error, const QString& sqlState = QString()
 int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords = nullptr);
 // The same on the caller's connection with the session's token, for a worker thread: it shows
 // nothing and touches no shared record (the failure's reason in error); progress hears how many
-// of the category's examinees are done.
+// of the category's examinees are done. One transaction of several statements, each hashing a
+// batch: a failure leaves every password as it was.
 int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QString& category,
                             QVector<QPair<QString, QString>>* passwords, JobProgress* progress,
                             QString* error = nullptr);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -737,13 +738,32 @@ TEST_F(RemoteSecurityTest, NoLargeObjectsAndNoOtherDatabase) {
     EXPECT_TRUE(db.lastError().contains("permission denied")) << db.lastError().toStdString();
 }
 
+// The program's end of a connection is TLS. So is the server's, unless the program goes through
+// the pooler: the pooler reaches the server on its private socket, where pvn still needs its
+// password, and no client off the machine reaches that socket.
 TEST_F(RemoteSecurityTest, TheConnectionIsTlsAndATextWithoutTheRootCertificateIsRefused) {
     db::RemoteDb pvn(PgFixture::conninfo());
     ASSERT_TRUE(pvn.isOpen());
-    const db::Rows r = pvn.query("SELECT ssl, version FROM pg_stat_ssl WHERE pid = pg_backend_pid()");
+    EXPECT_EQ(PQsslInUse(pvn.handle()), 1);
+    EXPECT_TRUE(QString::fromUtf8(PQsslAttribute(pvn.handle(), "protocol")).startsWith("TLSv1."));
+    const db::Rows r = pvn.query(
+        "SELECT ssl, version, inet_client_addr() IS NULL AS private_socket FROM pg_stat_ssl WHERE pid = "
+        "pg_backend_pid()");
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].at(0).toInt(), 1);
-    EXPECT_TRUE(r[0].at(1).toString().startsWith("TLSv1."));
+    const bool throughPooler = PgFixture::conninfo() == PgFixture::poolerConninfo();
+    EXPECT_EQ(r[0].at(0).toBool(), !throughPooler);
+    EXPECT_EQ(r[0].at(2).toBool(), throughPooler);
+    if (!throughPooler) {
+        EXPECT_TRUE(r[0].at(1).toString().startsWith("TLSv1."));
+    }
+    // pvn on the private socket: refused without its password, let in with it (as the pooler is).
+    QString socket = PgFixture::adminConninfo();
+    socket.replace(QRegularExpression("user=\\S+"), "user=pvn");
+    EXPECT_FALSE(db::RemoteDb(socket, 5).isOpen());
+    const QRegularExpressionMatch password =
+        QRegularExpression("password='(?:[^'\\\\]|\\\\.)*'").match(PgFixture::conninfo());
+    ASSERT_TRUE(password.hasMatch());
+    EXPECT_TRUE(db::RemoteDb(socket + " " + password.captured(0), 5).isOpen());
 
     const QString base = PgFixture::conninfo();
     QString noRoot = base;
@@ -790,7 +810,7 @@ TEST_F(RemoteSecurityTest, TheProgramsServerTextFindsTheRootCertificateInTheProg
     ASSERT_TRUE(QFile::copy(value("sslrootcert"), folder.filePath(KvoBiaoZhun::RootCertificateFile)));
     db::RemoteDb db(text, 5);
     ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
-    EXPECT_EQ(db.query("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()").scalar().toInt(), 1);
+    EXPECT_EQ(PQsslInUse(db.handle()), 1);
     EXPECT_EQ(db.query("SELECT current_setting('statement_timeout')").scalar().toString(), "15s");
     db::RemoteDb::setCertificateFolder(QString());
 }

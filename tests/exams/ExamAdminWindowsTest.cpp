@@ -291,6 +291,8 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
         "SELECT zv_exam_build_set(?, 'E01', '考试A')",
         "SELECT zv_exam_delete_questions(?, 'E01', '考试A')",
         "SELECT count(*) FROM zv_exam_regenerate_passwords(?, '考试A')",
+        "SELECT count(*) FROM zv_exam_password_batch(?, '考试A', '', 50, '{}')",
+        "SELECT zv_exam_password_finish(?, '考试A')",
         "SELECT zv_exam_score_examinee(?, 'E01', '考试A')",
         "SELECT zv_exam_rank_category(?, '考试A')",
     };
@@ -307,6 +309,7 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
     EXPECT_EQ(server("SELECT md5(string_agg(k::text, ',' ORDER BY 主键)) FROM 考生表 k") +
                   server("SELECT md5(string_agg(c::text, ',' ORDER BY 考类)) FROM 考类表 c"),
               before);
+    EXPECT_EQ(server("SELECT count(*) FROM zv_exam_password_run"), "0");  // no hash kept for a refused caller
     // Categories belong to the top administrator: an administrator below is refused there only.
     ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_admin SET 顶级 = false"));
     const QString admin = adminToken();

@@ -4,12 +4,14 @@
 // to run other SQL, and the report and ranking of a small category by hand.
 #include "RemoteExamFixture.h"
 #include "ScoreCases.h"
+#include "core/JobProgress.h"
 #include "core/Prompts.h"
 #include "core/KvoAnswerRules.h"
 #include "core/db/RemotePool.h"
 #include "exams/KvoRemoteExamSheet.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <thread>
 
@@ -478,6 +480,33 @@ TEST_F(RemoteExamServerTest, AnAnswerWhoseConnectionTheServerEndsIsStoredOnANewO
     EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString(), QStringLiteral("A"));
 }
 
+// An answer to a row another transaction holds waits no longer than the answer's own lock bound,
+// whatever the caller's session says: with the caller's lock bound off and its statement bound
+// at 20 s, the call fails as a lock wait (55P03), not as a statement cancelled at its bound
+// (57014), and stores nothing. The answer's bound is written in its definition.
+TEST_F(RemoteExamServerTest, AnAnswerWaitsForAHeldRowOnlyUpToItsOwnLockBound) {
+    const QString token = examToken("S1");
+    ASSERT_FALSE(token.isEmpty());
+    const qint64 row = owner("SELECT min(主键) FROM 考题库 WHERE 考试人 = 'S1' AND 性质 = '1'").toLongLong();
+    EXPECT_TRUE(
+        owner("SELECT 'lock_timeout=5s' = ANY (proconfig) FROM pg_proc WHERE proname = 'zv_exam_answer'").toBool());
+    db::RemoteDb holder(PgFixture::adminConninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考题库 WHERE 主键 = ? FOR UPDATE", {row}).size(), 1u);
+    db::RemoteDb pvn(PgFixture::conninfo());
+    // One transaction, so that the settings hold through a pooler in transaction mode too.
+    ASSERT_TRUE(pvn.begin());
+    for (const char* sql : {"SET LOCAL lock_timeout = 0", "SET LOCAL statement_timeout = '20s'"})
+        ASSERT_GE(pvn.exec(sql), 0) << sql << pvn.lastError().toStdString();
+    const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row});
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(pvn.lastSqlState(), QStringLiteral("55P03")) << pvn.lastError().toStdString();
+    EXPECT_TRUE(pvn.lastError().contains("lock timeout")) << pvn.lastError().toStdString();
+    pvn.rollback();
+    ASSERT_TRUE(holder.commit());
+    EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty());
+}
+
 TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
     ASSERT_TRUE(
         PgFixture::adminExec("INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'P' || g, now() + interval "
@@ -500,6 +529,80 @@ TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
     EXPECT_FALSE(examToken("S1", s1).isEmpty());
     EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords("没有的考类"), 0);
     KvoSqlKu::ResetRemoteState();
+}
+
+// A category larger than one batch: the run hashes in statements of at most 100 examinees (the
+// server refuses a larger batch), in one transaction. Every examinee gets a password no other of
+// the run has, stored as its hash; progress counts every examinee in order up to the whole
+// category; an examinee's call holding a row at the end makes the run busy with every password
+// as it was and no hash kept; hashes a caller left committed without the finish are purged.
+TEST_F(RemoteExamServerTest, APasswordRunInBatchesIsOneTransactionOverTheWholeCategory) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'B' || lpad(g::text, 3, '0'), now() + interval "
+        "'10 days' FROM generate_series(1, 120) g"));
+    constexpr int kExaminees = 123;
+    const QString hashes = "SELECT string_agg(密码, ',' ORDER BY 考试人) FROM 考生表";
+    const QString audits = "SELECT count(*) FROM zv_audit WHERE 表名 = '考生表' AND 列名 = '密码'";
+    const int auditsBefore = owner(audits).toInt();
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (const auto& [count, ok] : {std::pair{101, false}, {0, false}, {100, true}}) {
+        ASSERT_TRUE(pvn.begin());
+        EXPECT_EQ(
+            pvn.query("SELECT count(*) FROM zv_exam_password_batch(?, '考试A', '', ?, '{}')", {admin, count}).ok(), ok)
+            << count;
+        pvn.rollback();
+    }
+    // A batch committed without its finish (a caller outside a transaction) keeps hashes only.
+    EXPECT_EQ(
+        pvn.query("SELECT count(*) FROM zv_exam_password_batch(?, '考试A', '', 2, '{}')", {admin}).scalar().toInt(), 2);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_password_run").toInt(), 2);
+
+    // Busy at the finish: S1's tick held open by the examinee.
+    const QString before = owner(hashes).toString();
+    ASSERT_TRUE(PgFixture::adminExec(
+        "UPDATE 考生表 SET 计时起点 = clock_timestamp() - interval '61 seconds' WHERE 考试人 = 'S1'"));
+    const QString s1 = examToken("S1");
+    {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        ASSERT_TRUE(held.query("SELECT * FROM zv_exam_tick(?)", {s1}).ok()) << held.lastError().toStdString();
+        db::RemoteDb run(PgFixture::conninfo());
+        QString error;
+        EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords(run, admin, "考试A", nullptr, nullptr, &error), -1);
+        EXPECT_TRUE(error.contains("服务器忙")) << error.toStdString();
+        held.rollback();
+    }
+    EXPECT_EQ(owner(hashes).toString(), before);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_password_run").toInt(), 2);
+
+    JobProgress progress;
+    QList<qint64> done;
+    QObject::connect(&progress, &JobProgress::progressed, &progress, [&](qint64 d, qint64 total) {
+        EXPECT_EQ(total, kExaminees);
+        done << d;
+    });
+    QVector<QPair<QString, QString>> passwords;
+    QString error;
+    EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords(pvn, admin, "考试A", &passwords, &progress, &error), kExaminees)
+        << error.toStdString();
+    QList<qint64> expected;
+    for (int i = 1; i <= kExaminees; ++i) expected << i;
+    EXPECT_EQ(done, expected);
+    QStringList ids, words;
+    for (const auto& p : passwords) {
+        ids << p.first;
+        words << p.second;
+    }
+    EXPECT_EQ(QSet<QString>(words.begin(), words.end()).size(), kExaminees);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), kExaminees);
+    // Each examinee's stored hash is that of the password answered for it.
+    EXPECT_EQ(owner("SELECT count(*) FROM 考生表 k JOIN unnest(?::text[], ?::text[]) p(id, pw) ON k.考试人 = p.id "
+                    "WHERE k.密码 = crypt(p.pw, k.密码)",
+                    {"{" + ids.join(',') + "}", "{" + words.join(',') + "}"})
+                  .toInt(),
+              kExaminees);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_password_run").toInt(), 0);
+    EXPECT_EQ(owner(audits).toInt(), auditsBefore + 1);
 }
 
 }  // namespace

@@ -469,6 +469,31 @@ TEST_F(RemoteExamWindowsTest, AnAnswerTheServerRefusesLeavesTheQuestionAsItWas) 
     EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString().isEmpty());
 }
 
+// The question's row held by an administrator's open transaction: the answer gives up at the
+// answer's lock bound (the server's lock wait, not its statement bound) and the window says so
+// as for any answer the server did not store.
+TEST_F(RemoteExamWindowsTest, AnAnswerToAHeldRowFailsAtTheLockBoundWithTheReloadMessage) {
+    signIn();
+    FrmKsKaoShi& w = exam();
+    const QColor before = colour(1);
+    const qint64 row = owner("SELECT 主键 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toLongLong();
+    db::RemoteDb holder(PgFixture::adminConninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考题库 WHERE 主键 = ? FOR UPDATE", {row}).size(), 1u);
+    click("LabA");
+    ASSERT_TRUE(holder.commit());
+    const auto& records = prompts().records();
+    ASSERT_GE(records.size(), 1u);
+    EXPECT_TRUE(records[0].text.startsWith("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！"))
+        << records[0].text.toStdString();
+    EXPECT_TRUE(records[0].text.contains("lock timeout")) << records[0].text.toStdString();
+    EXPECT_FALSE(records[0].text.contains("statement timeout")) << records[0].text.toStdString();
+    EXPECT_EQ(records[0].title, "重新提取数据");
+    EXPECT_EQ(colour(1), before);
+    EXPECT_EQ(w.Sheet().Position(), 1);
+    EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty());
+}
+
 TEST_F(RemoteExamWindowsTest, AnAnswerPastTheTimeIsRefusedAndTheResultIsShown) {
     signIn();
     exam();

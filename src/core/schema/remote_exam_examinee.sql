@@ -400,14 +400,17 @@ CREATE TYPE public.zv_exam_answer_result AS (结果 integer, 考试时间 timest
 -- the server until the hand-in: 结果 says only whether the answer was stored, with the server's
 -- time.
 -- 结果: 1 stored; 0 refused, the exam was handed in before; 2 refused, the time is used up
--- (the exam has now been handed in). Another examinee's row is refused (42501).
+-- (the exam has now been handed in). Another examinee's row is refused (42501). A row another
+-- transaction holds (an administrator's edit) is waited for at most lock_timeout, then the call
+-- fails with 55P03 (no handler: a subtransaction on every answer would cost the room).
 -- A call is a room's load, so it is kept to a few single-row statements, each on one table by
 -- its key (a join of them costs the server more than separate reads), and few expressions:
 -- the usual answer (one's own row, the exam open, its clock settled within the minute) stores
 -- at once; anything else goes the long way, with the checks in the order above.
 CREATE FUNCTION public.zv_exam_answer(p_token text, p_row integer, p_answer text)
 RETURNS public.zv_exam_answer_result
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET lock_timeout = '5s' AS $$
 DECLARE
   token_hash bytea;
   result public.zv_exam_answer_result;

@@ -486,6 +486,16 @@ CREATE TABLE public.zv_exam_session (
 );
 CREATE UNIQUE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键);
 
+-- The hashes of a password run until its last call writes them into 考生表 all at once. A run is
+-- one transaction of its caller (事务: its id), so its rows are seen by no other transaction and
+-- go with a rollback; the passwords themselves are never kept.
+CREATE TABLE public.zv_exam_password_run (
+  事务 xid8 NOT NULL,
+  考生主键 integer NOT NULL,
+  哈希 text NOT NULL,
+  PRIMARY KEY (事务, 考生主键)
+);
+
 -- One row per user and paper bought: the first download is charged the price, a later one
 -- 1 coin for a priced paper; 次数 counts the user's downloads of it. The questions and pictures of a paper may be read for an hour
 -- after a download was granted.

@@ -205,10 +205,12 @@ TEST_F(RemotePoolTest, TimestampsReadTheSameInEveryDateStyle) {
     }
 }
 
-// Through PgBouncer (transaction mode): one program's login sets what it likes and holds a
-// transaction open; another program's calls on the same login still see the server's settings
-// and are served by other server connections than the one the held transaction keeps, so none
-// waits for it (one that waited would fail at the pooler's bound on waiting for a connection).
+// Through PgBouncer (transaction mode). One program's login leaves on a server connection what a
+// session can keep past its transaction (settings, a prepared statement, an open cursor, a channel
+// it listens on): another program's calls served by that very server connection see the server's
+// settings and none of it. Then the hostile program holds a transaction open: the other's calls
+// are served by other server connections than the one it keeps, so none waits for it (one that
+// waited would fail at the pooler's bound on waiting for a connection).
 TEST(RemotePoolerTest, HostileClientNeitherReachesNorStallsAnother) {
     const QString pooled = PgFixture::poolerConninfo();
     if (pooled.isEmpty()) GTEST_SKIP() << "no PgBouncer: run the tests through scripts/test";
@@ -217,28 +219,49 @@ TEST(RemotePoolerTest, HostileClientNeitherReachesNorStallsAnother) {
     db::RemotePool::Scope hostileScope(hostilePool);
     db::RemoteDb hostile(pooled);
     ASSERT_TRUE(hostile.isOpen()) << hostile.lastError().toStdString();
+    // One transaction keeps one server connection for all of it; what it leaves outlives the commit.
+    ASSERT_TRUE(hostile.begin());
     for (const char* sql : {"SET statement_timeout = 0", "SET search_path = pg_catalog", "SET DateStyle = 'SQL, DMY'",
-                            "SET TimeZone = 'Asia/Shanghai'", "BEGIN", "SET LOCAL lock_timeout = 0", "SELECT 1"})
+                            "SET TimeZone = 'Asia/Shanghai'", "PREPARE left_behind AS SELECT 1",
+                            "DECLARE kept CURSOR WITH HOLD FOR SELECT 1", "LISTEN left_behind"})
         ASSERT_GE(hostile.exec(sql), 0) << sql << hostile.lastError().toStdString();
+    const qint64 leftOn = backendPid(hostile);
+    ASSERT_GT(leftOn, 0);
+    ASSERT_TRUE(hostile.commit());
 
-    const qint64 held = backendPid(hostile);
-    ASSERT_GT(held, 0);
     db::RemotePool otherPool;
-    for (int i = 0; i < 30; ++i) {
+    const auto otherCall = [&](int i) {
         db::RemotePool::Scope otherScope(otherPool);
         db::RemoteDb other(pooled);
-        ASSERT_TRUE(other.isOpen()) << other.lastError().toStdString();
+        EXPECT_TRUE(other.isOpen()) << other.lastError().toStdString();
         const db::Rows r = other.query(
             "SELECT current_setting('statement_timeout') AS st, current_setting('search_path') AS sp, "
             "current_setting('TimeZone') AS tz, timestamp '2026-03-04 05:06:07' AS t, pg_backend_pid() AS pid, "
+            "(SELECT count(*) FROM pg_prepared_statements WHERE name = 'left_behind') + "
+            "(SELECT count(*) FROM pg_cursors WHERE name = 'kept') + "
+            "(SELECT count(*) FROM pg_listening_channels() c WHERE c = 'left_behind') AS left_behind, "
             "\"verSql\" FROM \"ReadRq7SqlVersion\"()");
-        ASSERT_TRUE(r.ok()) << i << ": " << r.error().toStdString();
+        EXPECT_TRUE(r.ok() && r.size() == 1) << i << ": " << r.error().toStdString();
+        if (!r.ok() || r.size() != 1) return qint64(0);
         EXPECT_EQ(r[0]["st"].toString(), "15s") << i;
         EXPECT_NE(r[0]["sp"].toString(), "pg_catalog") << i;
         EXPECT_EQ(r[0]["tz"].toString(), "UTC") << i;
         EXPECT_EQ(r[0]["t"].toString(), "2026-03-04 05:06:07") << i;
-        EXPECT_NE(r[0]["pid"].toLongLong(), held) << i;
-    }
+        EXPECT_EQ(r[0]["left_behind"].toInt(), 0) << i;
+        return r[0]["pid"].toLongLong();
+    };
+    // The pooler hands out the server connection used last first; other tests may take it
+    // between, so a bounded number of calls until one lands on it.
+    bool reached = false;
+    for (int i = 0; i < 200 && !reached && !::testing::Test::HasFailure(); ++i) reached = otherCall(i) == leftOn;
+    EXPECT_TRUE(reached) << "no call was served by the server connection the hostile program used";
+
+    ASSERT_TRUE(hostile.begin());
+    for (const char* sql : {"SET LOCAL lock_timeout = 0", "SELECT 1"})
+        ASSERT_GE(hostile.exec(sql), 0) << sql << hostile.lastError().toStdString();
+    const qint64 held = backendPid(hostile);
+    ASSERT_GT(held, 0);
+    for (int i = 0; i < 30; ++i) EXPECT_NE(otherCall(i), held) << i;
     EXPECT_TRUE(hostile.commit());
 }
 
