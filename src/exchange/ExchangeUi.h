@@ -45,17 +45,6 @@ void AddLabels(Window* window, QWidget* parent, const LabelRow<Window> (&rows)[N
         if (row.member) window->*row.member = label;
     }
 }
-// Makes the buttons of a table on parent as AddButton makes them (unlike WindowServices'
-// table buttons, Enter clicks the focused one, as in the exchange windows' dialogs), keeps each
-// in its member and connects its click to its slot.
-template <class Window, std::size_t N>
-void AddButtons(Window* window, QWidget* parent, const WindowServices::ButtonRow<Window> (&rows)[N]) {
-    for (const WindowServices::ButtonRow<Window>& row : rows) {
-        QPushButton* button = AddButton(parent, row.entry);
-        if (row.member) window->*row.member = button;
-        if (row.onClick) QObject::connect(button, &QPushButton::clicked, window, row.onClick);
-    }
-}
 QLineEdit* AddEdit(QWidget* parent, const QString& name, int maxLength, int left, int top, int width, int height);
 
 // A drop-down list under a locked box at the same place, narrower than the list so that only

@@ -179,7 +179,7 @@ void FrmXiaZaiSJ::buildControls() {
     ExchangeUi::AddLabels(this, this, Rows::kLabels);
     m_category = WindowServices::AddControl<QComboBox>(this, kCategoryList);
     connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmXiaZaiSJ::chooseCategory);
-    ExchangeUi::AddButtons(this, this, Rows::kOwnPapers);
+    WindowServices::AddButtons(this, this, Rows::kOwnPapers, &ExchangeUi::AddButton);
 
     m_grid = WindowServices::AddControl<DataGrid>(this, kGrid);
     QVector<GridColumn> columns;
@@ -203,12 +203,12 @@ void FrmXiaZaiSJ::buildControls() {
     });
 
     QWidget* bar = WindowServices::AddControl<QWidget>(this, kButtonBar);
-    ExchangeUi::AddButtons(this, bar, Rows::kReviewButtons);
+    WindowServices::AddButtons(this, bar, Rows::kReviewButtons, &ExchangeUi::AddButton);
     m_number = WindowServices::AddControl<QComboBox>(bar, kNumberBox);
     m_number->setEditable(true);
     for (int i = 0; i <= 9; ++i) m_number->addItem(QString::number(i));
     m_number->setCurrentText(QStringLiteral("0"));
-    ExchangeUi::AddButtons(this, bar, Rows::kValueButtons);
+    WindowServices::AddButtons(this, bar, Rows::kValueButtons, &ExchangeUi::AddButton);
 
     QStringList designTexts, runTexts;
     QList<int> tops;

@@ -314,15 +314,6 @@ struct FrmSetKS::Rows {
           {7800, 8025, 3840, 420}},
          &FrmSetKS::resetAnswerCounters},
     };
-    // Makes the buttons of a table as AddControl does, each kept and connected.
-    template <std::size_t N>
-    static void addButtons(FrmSetKS* window, const WindowServices::ButtonRow<FrmSetKS> (&rows)[N]) {
-        for (const auto& row : rows) {
-            QPushButton* b = WindowServices::AddControl<QPushButton>(window, row.entry);
-            window->*row.member = b;
-            QObject::connect(b, &QPushButton::clicked, window, row.onClick);
-        }
-    }
 };
 
 void FrmSetKS::buildControls() {
@@ -397,12 +388,12 @@ void FrmSetKS::buildControls() {
         m_mottos[i] = makeLabel(kMottos[i]);
         m_mottos[i]->setAlignment(Qt::AlignCenter);
     }
-    Rows::addButtons(this, Rows::kModes);
+    WindowServices::AddButtons(this, this, Rows::kModes, &WindowServices::AddControl<QPushButton>);
     for (QPushButton* b : {m_butOldTest, m_butSave, m_butNewTest}) b->setCursor(Qt::PointingHandCursor);
 
     m_txtSoftName = WindowServices::AddControl<QLineEdit>(this, kSoftName);
     m_txtSoftName->setMaxLength(20);
-    Rows::addButtons(this, Rows::kBottom);
+    WindowServices::AddButtons(this, this, Rows::kBottom, &WindowServices::AddControl<QPushButton>);
 
     m_listTop = WindowServices::AddControl<QListWidget>(this, kPaperList);
     m_listTop->hide();

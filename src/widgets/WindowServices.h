@@ -88,13 +88,18 @@ struct ButtonRow {
     ControlRow entry;
     void (Window::*onClick)();
 };
-// Makes the buttons of a table on parent (MakeButton), keeps each in its member and connects
-// its click to its slot. Returns the last one made.
+// How a table's buttons are made: MakeButton leaves Enter to the window's key map; a window whose
+// focused button takes Enter (a dialog's default) passes its own maker, for example
+// AddControl<QPushButton>.
+using ButtonMaker = QPushButton* (*)(QWidget* parent, const ControlRow& entry);
+// Makes the buttons of a table on parent, keeps each in its member and connects its click to
+// its slot. Returns the last one made.
 template <class Window, std::size_t N>
-QPushButton* AddButtons(Window* window, QWidget* parent, const ButtonRow<Window> (&rows)[N]) {
+QPushButton* AddButtons(Window* window, QWidget* parent, const ButtonRow<Window> (&rows)[N],
+                        ButtonMaker make = &MakeButton) {
     QPushButton* button = nullptr;
     for (const ButtonRow<Window>& row : rows) {
-        button = MakeButton(parent, row.entry);
+        button = make(parent, row.entry);
         if (row.member) window->*row.member = button;
         if (row.onClick) QObject::connect(button, &QPushButton::clicked, window, row.onClick);
     }
