@@ -77,8 +77,8 @@ public:
 
 private:
     // Building the window.
-    // A door or a label from its row of the window's table, in its colour (&HBBGGRR).
-    QPushButton* makeButton(const WindowServices::ControlRow& entry, quint32 vbColor);
+    struct Rows;  // the window's tables of controls
+    // A label from its row of the window's table, in its colour (&HBBGGRR).
     QLabel* makeLabel(const WindowServices::ControlRow& entry, quint32 vbColor = 0);
     void buildControls();
 
@@ -96,6 +96,11 @@ private:
     void UpdateDoors();
 
     // The buttons.
+    void OnSettingsButton();
+    void OnMockTestButton();
+    void OnSequentialStudy();
+    void OnDifficultStudy();
+    void OnRandomStudy();
     void OnSettings(const QString& mode);
     void OnEditPaper();
     void OnImportExport();
