@@ -476,7 +476,6 @@ void FrmLogin::showEvent(QShowEvent* event) {
 
 void FrmLogin::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    m_painted = true;
     if (m_background.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap(rect(), m_background);
@@ -596,7 +595,9 @@ void FrmLogin::ShowPaperSummary() {
         ShowRangeCounts();
         return;
     }
-    m_countsPending = false;  // the paper's own counts are shown
+    // The paper's own counts are shown: a range's on its way are not.
+    m_countsPending = false;
+    m_shownRange.reset();
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
     m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -606,27 +607,31 @@ void FrmLogin::ShowPaperSummary() {
 }
 
 void FrmLogin::ShowRangeCounts() {
-    // The user's range: without a current paper, the study range is the user's codes. Until the
-    // window has first been painted they are counted on the thread pool while it is built and
-    // painted, and filled in when they come; afterwards at once.
+    // The user's range: without a current paper, the study range is the user's codes. They are
+    // counted on the thread pool, at load and at every activation alike, and filled in when they
+    // come: the window keeps painting meanwhile, whatever the size of the bank. Until then the
+    // counts shown stay when they are the same range's; another range's (or a paper's) go.
     const db::Clause filter = KvoLocal::BuildStudyFilter();
-    m_countsPending = !m_painted;
-    if (m_countsPending) {
+    if (!m_shownRange || !sameRange(*m_shownRange, filter)) {
+        m_shownRange.reset();
         m_labelLx[4]->clear();
         m_labelLx[6]->clear();
-        countRangeInBackground(filter);
-        return;
     }
-    KvoStudyRange::Counts counts;
-    const bool ok = KvoStudyRange::CountRange(filter, counts);
-    showRangeCounts(ok, counts.questions, counts.pictures);
+    m_countsPending = true;
+    countRangeInBackground(filter);
+}
+
+void FrmLogin::dropRangeCount() {
+    if (m_countDb) m_countDb->interrupt();
+    m_countDb.reset();
+    ++m_countsStarted;  // its answer, if it still comes, is not shown
 }
 
 void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // A count of the same range on its way serves (also one start-up began); one of another
     // range is stopped, and its answer is dropped.
     if (m_countDb && sameRange(filter, m_countFilter)) return;
-    if (m_countDb) m_countDb->interrupt();
+    dropRangeCount();
     std::optional<RangeCount>& ahead = countAhead();
     RangeCount count = ahead && sameRange(ahead->filter, filter) ? std::move(*ahead) : startCount(filter);
     if (ahead && ahead->db) ahead->db->interrupt();
@@ -635,12 +640,14 @@ void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // The window keeps the connection until the answer comes, so that closing it stops the count.
     m_countDb = count.db;
     const int number = ++m_countsStarted;
-    LongWork::WhenDone(this, count.answer, [this, number](const RangeAnswer& a) {
+    LongWork::WhenDone(this, count.answer, [this, number, filter](const RangeAnswer& a) {
         if (number != m_countsStarted) return;
         m_countDb.reset();
-        // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
-        if (m_countsPending) showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
+        // A display refreshed meanwhile (a paper chosen) has the say.
+        if (!m_countsPending) return;
         m_countsPending = false;
+        if (a.ok) m_shownRange = filter;
+        showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
     });
 }
 
@@ -759,6 +766,8 @@ void FrmLogin::openDoor(const QString& name) {
     // The window opened gets the ordinary pointer; the busy animation stays beneath it.
     m_busyPointer.reset();
     WindowRegistry::Open(name, this);
+    // What the window may have changed is counted afresh: a count begun before is not taken.
+    dropRangeCount();
     RefreshDisplays();
 }
 
