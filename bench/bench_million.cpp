@@ -69,6 +69,11 @@ void prepareStudy(const QString& folder, const QString& paper = {}) {
     KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  综合学习本地数据库中的相关试题");
 }
 
+// Handles events until the home window has shown its range's counts.
+bool waitForCounts(const FrmLogin& home) {
+    return bench::processEventsUntil([&home] { return !home.CountsPending(); });
+}
+
 // Binds the paper (when not empty) to ?1 and the offset (when the statement takes one) to the
 // last parameter.
 bool bindScope(sqlite3_stmt* st, const QByteArray& paper, int offset) {
@@ -165,6 +170,9 @@ void BM_StudyFromClick(benchmark::State& state) {
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
+            // The home window's counts of the last activation come first, as they do before a
+            // user's next click: the click is timed alone.
+            if (!waitForCounts(*home)) return -1.0;
             firstShown.clear();
             const auto t0 = bench::Clock::now();
             button->click();
@@ -192,17 +200,6 @@ BENCHMARK(BM_StudyFromClick)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
-
-// Handles events until the home window has shown its range's counts; false when they do not
-// come (the bound only guards a hang).
-bool waitForCounts(const FrmLogin& home) {
-    const auto t0 = bench::Clock::now();
-    while (home.CountsPending()) {
-        if (bench::secondsSince(t0) > 60) return false;
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 bool rawCountWhere(sqlite3* h, const char* sql, int& out) {
     sqlite3_stmt* st = nullptr;
