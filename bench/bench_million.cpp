@@ -17,6 +17,11 @@
 //                      view over the whole bank, moves on, jumps to the last question and back,
 //                      beside the same process on the shipped database (peak_MiB, shipped_MiB,
 //                      ratio)
+//   BM_HomeActivation/questions  the home window activated again without a current paper (the
+//                      whole bank's counts, as after a window opened from it has closed): the time
+//                      until the counts are shown, and window_p50_ms the window's thread's part of
+//                      it (the activation's handler; the counts come from the thread pool); raw:
+//                      the same two counts through sqlite3
 //   BM_FreshCount/questions/cache  count(*) of the bank on a fresh connection (opened untimed)
 //                      with the small (cache 0) and the large page cache (cache 1), beside each
 //                      other
@@ -39,6 +44,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -61,6 +67,11 @@ void prepareStudy(const QString& folder, const QString& paper = {}) {
     KvoMain::CurrentUser.试卷号 = paper;
     KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder(QStringLiteral("顺序"))};
     KvoMain::StudyTitle = QStringLiteral("顺序学习  ---  综合学习本地数据库中的相关试题");
+}
+
+// Handles events until the home window has shown its range's counts.
+bool waitForCounts(const FrmLogin& home) {
+    return bench::processEventsUntil([&home] { return !home.CountsPending(); });
 }
 
 // Binds the paper (when not empty) to ?1 and the offset (when the statement takes one) to the
@@ -129,6 +140,7 @@ void BM_StudyFromClick(benchmark::State& state) {
     if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
     bench::Clock::time_point shownAt;
     QString firstShown;
+    int shownRange = 0;
     WindowRegistry::Register(QStringLiteral("FrmKuanPing"), [&](QWidget* parent) {
         FrmKuanPing view(parent);
         if (!view.IsOpen()) return;
@@ -136,10 +148,15 @@ void BM_StudyFromClick(benchmark::State& state) {
         QApplication::processEvents();
         shownAt = bench::Clock::now();
         firstShown = view.QuestionId();
+        shownRange = view.Count();
     });
     KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
-    KvoMain::CurrentUser.试卷号 = paper;
     auto home = std::make_unique<FrmLogin>();
+    // The current paper as the user's choice on the home window leaves it, once the window has
+    // loaded the user (its load reloads the user's settings and their paper: a paper set before
+    // is gone). The choice itself would store it in the bank, which stays as it was made.
+    KvoMain::CurrentUser.试卷号 = paper;
+    if (onPaper && !bench::require(state, KvoLocal::LoadCurrentPaper(paper), "the paper does not load")) return;
     home->show();
     QApplication::processEvents();
     auto* button =
@@ -153,10 +170,15 @@ void BM_StudyFromClick(benchmark::State& state) {
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
+            // The home window's counts of the last activation come first, as they do before a
+            // user's next click: the click is timed alone.
+            if (!waitForCounts(*home)) return -1.0;
             firstShown.clear();
             const auto t0 = bench::Clock::now();
             button->click();
-            return firstShown.isEmpty() ? -1.0 : bench::secondsBetween(t0, shownAt);
+            // The study opened over the range measured, or the figure is not taken.
+            const bool range = shownRange == rangeCount;
+            return firstShown.isEmpty() || !range ? -1.0 : bench::secondsBetween(t0, shownAt);
         },
         [&] {
             const int offset = static_cast<int>(QRandomGenerator::global()->bounded(rangeCount));
@@ -167,7 +189,7 @@ void BM_StudyFromClick(benchmark::State& state) {
             const bool ok = !key.isEmpty() && bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, key, {});
             return ok ? bench::secondsSince(t0) : -1.0;
         },
-        "the study did not open");
+        "the study did not open over the range");
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
     home.reset();
@@ -175,6 +197,60 @@ void BM_StudyFromClick(benchmark::State& state) {
 }
 BENCHMARK(BM_StudyFromClick)
     ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+bool rawCountWhere(sqlite3* h, const char* sql, int& out) {
+    sqlite3_stmt* st = nullptr;
+    const bool ok = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+    if (ok) out = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return ok;
+}
+
+void BM_HomeActivation(benchmark::State& state) {
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
+    if (bench::skipOnError(state, bank.error())) return;
+    prepareStudy(bank.folder());
+    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
+    KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+    auto home = std::make_unique<FrmLogin>();
+    home->show();
+    if (!bench::require(state, waitForCounts(*home), "the home window's counts did not come")) return;
+    auto* questions = home->findChild<QLabel*>(QStringLiteral("LabelLx04"));
+    const QString expected = QString::number(bank.questions()) + QStringLiteral(" 道");
+    std::vector<double> windowThread;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const auto t0 = bench::Clock::now();
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(home.get(), &activate);
+            windowThread.push_back(bench::secondsSince(t0));
+            const bool shown = waitForCounts(*home) && questions && questions->text() == expected;
+            return shown ? bench::secondsSince(t0) : -1.0;
+        },
+        [&] {
+            int all = 0, pictured = 0;
+            const auto t0 = bench::Clock::now();
+            const bool ok =
+                rawCountWhere(raw.get(), "SELECT count(*) FROM 总题库", all) &&
+                rawCountWhere(raw.get(), "SELECT count(*) FROM 总题库 WHERE 图片 > ' ' OR 图片2 > ' '", pictured);
+            return ok && all == bank.questions() ? bench::secondsSince(t0) : -1.0;
+        },
+        "the counts were not shown");
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+    if (!windowThread.empty()) state.counters["window_p50_ms"] = bench::median(windowThread) * 1e3;
+    home.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_HomeActivation)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);

@@ -206,6 +206,7 @@ void BM_StudyFromClick(benchmark::State& state) {
     // program's own door would then wait in the view's modal loop).
     bench::Clock::time_point shownAt;
     QString firstShown;
+    int shownRange = 0;
     WindowRegistry::Register(QStringLiteral("FrmKuanPing"), [&](QWidget* parent) {
         FrmKuanPing view(parent);
         if (!view.IsOpen()) return;
@@ -213,6 +214,7 @@ void BM_StudyFromClick(benchmark::State& state) {
         QApplication::processEvents();
         shownAt = bench::Clock::now();
         firstShown = view.QuestionId();
+        shownRange = view.Count();
     });
     KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
     auto home = std::make_unique<FrmLogin>();
@@ -230,10 +232,16 @@ void BM_StudyFromClick(benchmark::State& state) {
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
+            // The home window's counts of the last activation come first, as they do before a
+            // user's next click: the click is timed alone.
+            if (!bench::processEventsUntil([&home] { return !home->CountsPending(); })) return -1.0;
             firstShown.clear();
             const auto t0 = bench::Clock::now();
             button->click();
-            return firstShown.isEmpty() ? -1.0 : bench::secondsBetween(t0, shownAt);
+            // The study opened over the whole bank (the user's settings, reloaded by the home
+            // window, hold no paper), or the figure is not taken.
+            const bool range = shownRange == bank.questions();
+            return firstShown.isEmpty() || !range ? -1.0 : bench::secondsBetween(t0, shownAt);
         },
         [&] {
             const auto t0 = bench::Clock::now();
@@ -251,7 +259,7 @@ void BM_StudyFromClick(benchmark::State& state) {
             ok = ok && !keys.empty() && rawReadQuestion(raw.get(), QByteArray::fromStdString(keys.front()), {});
             return ok ? bench::secondsSince(t0) : -1.0;
         },
-        "the study did not open");
+        "the study did not open over the bank");
     pair.report(state, benchmark::kMillisecond);
     pair.reportMedians(state, benchmark::kMillisecond);
     home.reset();

@@ -5,6 +5,7 @@
 #include "widgets/LongWork.h"
 #include "core/db/LocalDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,15 @@ bool needServer(benchmark::State& state) {
         "no PostgreSQL server: export ZORVIK_PG_CONNINFO=\"$(scripts/pg env)\" and "
         "ZORVIK_PG_ADMIN=\"$(scripts/pg env admin)\"");
     return false;
+}
+
+bool processEventsUntil(const std::function<bool()>& done) {
+    const auto t0 = Clock::now();
+    while (!done()) {
+        if (secondsSince(t0) > 60) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
 }
 
 bool require(benchmark::State& state, bool ok, const char* why) {

@@ -113,6 +113,10 @@ Pair runPaired(benchmark::State& state, const Side& programSide, const Side& raw
 const char* unitName(benchmark::TimeUnit unit);
 double perSecond(benchmark::TimeUnit unit);
 
+// Handles the events of this thread until done() holds; false when it does not within a minute
+// (the bound only guards a hang).
+bool processEventsUntil(const std::function<bool()>& done);
+
 // Skips the benchmark with the text when it is not empty; true when it did.
 bool skipOnError(benchmark::State& state, const QString& error);
 // Returns ok; when it is false, skips the benchmark saying why.

@@ -218,15 +218,175 @@ bool FrmLogin::isOnline() const {
 
 // ---- building -----------------------------------------------------------------------------
 
-QPushButton* FrmLogin::makeButton(const WindowServices::ControlRow& entry, quint32 color) {
-    auto* b = WindowServices::AddControl<QPushButton>(this, entry);
-    b->setToolTip(QString::fromUtf8(entry.tip));
+namespace {
+
+using WindowServices::ControlRow;
+
+// The study-size choice, two rows of four captions: top row options 0, 1, 3, 4; bottom row 2,
+// 5, 6, 7. Each option's button lies left of its caption.
+constexpr ControlRow kSizeCaptions[FrmLogin::OptionCount] = {
+    {"LabelXS(0)", " 自动最大化", nullptr, {870, 4800, 2100, 330}, {12}},
+    {"LabelXS(1)", " 1024 * 768", nullptr, {3270, 4800, 2100, 330}, {12}},
+    {"LabelXS(2)", " 1280 * 720", nullptr, {870, 5380, 2100, 330}, {12}},
+    {"LabelXS(3)", " 1280 * 768", nullptr, {5670, 4800, 2100, 330}, {12}},
+    {"LabelXS(4)", " 1366 * 768", nullptr, {8070, 4800, 2100, 330}, {12}},
+    {"LabelXS(5)", " 1440 * 810", nullptr, {3270, 5380, 2100, 330}, {12}},
+    {"LabelXS(6)", " 1600 * 900", nullptr, {5670, 5380, 2100, 330}, {12}},
+    {"LabelXS(7)", " 1920 * 1080", nullptr, {8070, 5380, 2100, 330}, {12}},
+};
+constexpr int kOptionWidth = 270;
+
+constexpr ControlRow kShape1 = {"Shape1", nullptr, nullptr, {1920, 6960, 7215, 540}};
+constexpr ControlRow kComboJingSai = {"ComboJingSai", nullptr, nullptr, {4560, 6000, 1500, 390}, {12}};
+constexpr const char* kCompetitionItems[] = {" 90 秒", " 75 秒", " 60 秒", " 45 秒",
+                                             " 30 秒", " 20 秒", " 15 秒", " 10 秒"};
+// The hidden paper list; made 6180 twips high at load.
+constexpr ControlRow kListTop = {"ListTop", nullptr, "请选择当前试卷", {60, 2160, 11775, 1800}, {18}};
+
+// A door's look beyond its row: its colour, the hand pointer, focus by Tab only, and its
+// documented tip kept for when its window is there again.
+void styleDoor(QPushButton* b, quint32 color) {
     b->setProperty("documentedTip", b->toolTip());
     setTextColor(b, color, QPalette::ButtonText);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
-    return b;
 }
+
+}  // namespace
+
+struct FrmLogin::Rows {
+    using Door = WindowServices::ButtonRow<FrmLogin>;
+
+    // The doors, all 1590 twips wide. The bottom row: bold 15-point, dark red.
+    static constexpr Door kBottomRow[] = {
+        {&FrmLogin::m_butEditPaper,
+         {"dcBut编辑试卷", "编辑试卷", "多谢您支持，新建、修改试卷与大家分享", {120, 7680, 1590, 630}, {15, true}},
+         &FrmLogin::OnEditPaper},
+        {&FrmLogin::m_butImport,
+         {"dcBut导入试题", "导入导出", "智能导入或导出试题", {1800, 7680, 1590, 630}, {15, true}},
+         &FrmLogin::OnImportExport},
+        {&FrmLogin::m_butEditQuestions,
+         {"dcBut录入试题", "编辑试题", "多谢您支持，录入、修改试题与大家分享", {3480, 7680, 1590, 630}, {15, true}},
+         &FrmLogin::OnEditQuestions},
+        {&FrmLogin::m_butSequential,
+         {"dcBut顺序学习", "顺序学习", "根据系统设置，顺序地出题进行学习", {5160, 7680, 1590, 630}, {15, true}},
+         &FrmLogin::OnSequentialStudy},
+        {&FrmLogin::m_butDifficult,
+         {"dcBut难点学习", "难点学习", "根据回答情况，按答错的次数（难度）排序", {6840, 7680, 1590, 630}, {15, true}},
+         &FrmLogin::OnDifficultStudy},
+        {&FrmLogin::m_butRandom,
+         {"dcBut随机学习", "随机学习", "根据系统设置，电脑随机地出题", {8520, 7680, 1590, 630}, {15, true}},
+         &FrmLogin::OnRandomStudy},
+        {&FrmLogin::m_butMockTest,
+         {"dcBut模拟测试", "模拟测试", "在本机上，进行自我模拟测试。", {10200, 7680, 1590, 630}, {15, true}},
+         &FrmLogin::OnMockTestButton},
+    };
+    // Settings, help and compaction: 14.25-point, maroon.
+    static constexpr Door kTools[] = {
+        {&FrmLogin::m_butSettings,
+         {"dcBut设置", "设置参数", "设置本机用户的基本参数", {120, 6960, 1590, 540}, {14.25}},
+         &FrmLogin::OnSettingsButton},
+        {&FrmLogin::m_butHelp,
+         {"dcBut帮助", "帮助文档", "F1按键 -- 帮助文档", {10200, 6960, 1590, 540}, {14.25}},
+         &FrmLogin::OnHelp},
+        {&FrmLogin::m_butCompact,
+         {"dcButYaSuo", "优化数据", "优化数据库，缩减文件大小。", {10200, 6240, 1590, 540}, {14.25}},
+         &FrmLogin::OnCompact},
+    };
+    // The six network doors, open only while the computer is online: 12-point, dark blue.
+    static constexpr Door kNetwork[] = {
+        {&FrmLogin::m_butOnlineExam,
+         {"dcBut在线考试", "在线考试", "连接网络上的服务器，进行在线考试。", {10200, 5520, 1590, 540}, {12}},
+         &FrmLogin::OnOnlineExam},
+        {&FrmLogin::m_butUpload,
+         {"dcBut上传试题", "上传试卷", "连接网络上的服务器，上传相关试卷。", {10200, 4800, 1590, 540}, {12}},
+         &FrmLogin::OnUpload},
+        {&FrmLogin::m_butDownload,
+         {"dcBut下载试题", "下载试卷", "连接网络上的服务器，下载相关试卷。", {10200, 4080, 1590, 540}, {12}},
+         &FrmLogin::OnDownload},
+        {&FrmLogin::m_butRemote,
+         {"dcBut注册", "远程登录", "连接到互联网数据库，进行用户远程管理。", {10200, 3360, 1590, 540}, {12}},
+         &FrmLogin::OnRemoteAccount},
+        {&FrmLogin::m_butServer,
+         {"dcBut服务器", "指定服务器", "指定专用服务器的网络地址。", {10200, 2640, 1590, 540}, {12}},
+         &FrmLogin::OnServerChoice},
+        {&FrmLogin::m_butWeb,
+         {"dcBut联机服务", "访问 官网", "访问【Zorvik】官方网站，了解、下载相关信息。", {10200, 720, 1590, 420}, {12}},
+         &FrmLogin::OnWebSite},
+    };
+    // Makes a row of doors in their colour.
+    template <std::size_t N>
+    static void addDoors(FrmLogin* window, const Door (&rows)[N], quint32 color) {
+        WindowServices::AddButtons(window, window, rows);
+        for (const Door& row : rows) styleDoor(window->*row.member, color);
+    }
+
+    // The decorative animations and the busy indicator's.
+    struct Animation {
+        AniGifView* FrmLogin::*member;
+        ControlRow entry;
+        const char* file;
+    };
+    static constexpr Animation kAnimations[] = {
+        {&FrmLogin::m_aniGif1, {"AniGIF1", nullptr, nullptr, {240, 120, 600, 600}}, ":/home/AniGIF1.gif"},
+        {&FrmLogin::m_aniGif2, {"AniGIF2", nullptr, nullptr, {10740, 150, 540, 540}}, ":/home/AniGIF2.gif"},
+        {&FrmLogin::m_aniGif3, {"AniGIF3", nullptr, nullptr, {6300, 5980, 480, 480}}, ":/home/AniGIF3.gif"},
+    };
+
+    // The labels: the member that keeps one, or for the paper line its slot of m_labelLx.
+    struct Label {
+        QLabel* FrmLogin::*member;
+        int lx;
+        ControlRow entry;
+        quint32 color;
+    };
+    static constexpr const char* kPaperTip = "点击此标题 --- 设置我的当前试卷";
+    static constexpr Label kLabels[] = {
+        // The title, the version and the current paper.
+        {&FrmLogin::m_labTop01,
+         0,
+         {"LabTop01", "", "点击此标题 --- 设置我的默认试卷", {960, 90, 9120, 600}, {26.25, true}},
+         kNavy},
+        {&FrmLogin::m_labVersion,
+         0,
+         {"Lab版本", "程序版本：", "有关软件版本的说明", {10200, 1200, 1590, 300}, {10.5}},
+         0x808080},
+        {&FrmLogin::m_labTop02,
+         0,
+         {"LabTop02", "设置当前试卷：", kPaperTip, {240, 1080, 2700, 420}, {14.25, true}},
+         kMaroon},
+        {&FrmLogin::m_labTitle, 0, {"Lab标题", "", kPaperTip, {240, 1560, 11415, 540}, {21.75, true}}, kDarkRed},
+        {nullptr, 1, {"LabelLx01", "试卷类别：", nullptr, {360, 2220, 1500, 360}, {12, true}}, 0},
+        {nullptr, 2, {"LabelLx02", "", nullptr, {1860, 2220, 3300, 360}, {12}}, kMaroon},
+        {nullptr, 3, {"LabelLx03", "题数：", nullptr, {5280, 2220, 900, 360}, {12, true}}, 0},
+        {nullptr, 4, {"LabelLx04", "", nullptr, {6180, 2220, 1200, 360}, {12}}, kMaroon},
+        {nullptr, 5, {"LabelLx05", "图片：", nullptr, {7500, 2220, 900, 360}, {12, true}}, 0},
+        {nullptr, 6, {"LabelLx06", "", nullptr, {8400, 2220, 1200, 360}, {12}}, kMaroon},
+        // The motto.
+        {&FrmLogin::m_labMotto, 0, {"LabGeYan", "", "治 学 格 言", {360, 2880, 9600, 1200}, {18}}, kMagenta},
+        // The headings of the study-size choice and of the competition seconds.
+        {&FrmLogin::m_labelTiShi,
+         0,
+         {"LabelTiShi", "设定学习界面的显示参数：", nullptr, {360, 4320, 4200, 360}, {12, true}},
+         kMaroon},
+        {&FrmLogin::m_labelJingSai,
+         0,
+         {"LabelJingSai",
+          "1024 * 768 分辨率竞赛计时：",
+          "此分辨率适合投影，供团队进行知识竞赛。",
+          {600, 6060, 3900, 330},
+          {12, true}},
+         kMaroon},
+        // The user line inside Shape1.
+        {&FrmLogin::m_labUserCaption, 0, {"Lab用户", "当前用户：", nullptr, {2100, 7080, 1500, 330}, {12, true}}, 0},
+        {&FrmLogin::m_labUser, 0, {"LabUser", "", nullptr, {3600, 7080, 2460, 330}, {12}}, kMaroon},
+        {&FrmLogin::m_labLevelCaption, 0, {"Lab信誉", "信誉度：", nullptr, {6120, 7080, 1080, 330}, {12, true}}, 0},
+        {&FrmLogin::m_labLevel, 0, {"LabXYD", "", nullptr, {7200, 7080, 480, 330}, {12, true}}, kMaroon},
+        {&FrmLogin::m_labNet, 0, {"LabNet", "", nullptr, {7740, 7080, 1320, 330}, {12}}, kMaroon},
+        // The busy indicator's text, hidden until a remote door runs.
+        {&FrmLogin::m_labelJiaZai, 0, {"LabelJiaZai", "", nullptr, {6840, 6060, 3300, 360}, {15, true}}, kBlue},
+    };
+};
 
 QLabel* FrmLogin::makeLabel(const WindowServices::ControlRow& entry, quint32 color) {
     auto* l = WindowServices::AddControl<QLabel>(this, entry);
@@ -238,211 +398,67 @@ QLabel* FrmLogin::makeLabel(const WindowServices::ControlRow& entry, quint32 col
 
 void FrmLogin::buildControls() {
     // The frame about the user line lies below its labels.
-    m_shape1 = new QFrame(this);
-    m_shape1->setObjectName(QStringLiteral("Shape1"));
+    m_shape1 = WindowServices::AddControl<QFrame>(this, kShape1);
     m_shape1->setStyleSheet(
         QStringLiteral("#Shape1 { border: 1px solid %1; border-radius: 6px; }").arg(vbColor(kGrey).name()));
-    Place(m_shape1, 1920, 6960, 7215, 540);
 
-    // The doors, all 1590 twips wide: the bottom row bold 15-point dark red; settings, help and
-    // compaction 14.25-point maroon; the six network buttons 12-point dark blue.
-    struct Door {
-        QPushButton** button;
-        WindowServices::ControlRow entry;
-        quint32 color;
-    };
-    const Door doors[] = {
-        {&m_butEditPaper,
-         {"dcBut编辑试卷", "编辑试卷", "多谢您支持，新建、修改试卷与大家分享", {120, 7680, 1590, 630}, {15, true}},
-         kDarkRed},
-        {&m_butImport,
-         {"dcBut导入试题", "导入导出", "智能导入或导出试题", {1800, 7680, 1590, 630}, {15, true}},
-         kDarkRed},
-        {&m_butEditQuestions,
-         {"dcBut录入试题", "编辑试题", "多谢您支持，录入、修改试题与大家分享", {3480, 7680, 1590, 630}, {15, true}},
-         kDarkRed},
-        {&m_butSequential,
-         {"dcBut顺序学习", "顺序学习", "根据系统设置，顺序地出题进行学习", {5160, 7680, 1590, 630}, {15, true}},
-         kDarkRed},
-        {&m_butDifficult,
-         {"dcBut难点学习", "难点学习", "根据回答情况，按答错的次数（难度）排序", {6840, 7680, 1590, 630}, {15, true}},
-         kDarkRed},
-        {&m_butRandom,
-         {"dcBut随机学习", "随机学习", "根据系统设置，电脑随机地出题", {8520, 7680, 1590, 630}, {15, true}},
-         kDarkRed},
-        {&m_butMockTest,
-         {"dcBut模拟测试", "模拟测试", "在本机上，进行自我模拟测试。", {10200, 7680, 1590, 630}, {15, true}},
-         kDarkRed},
-        {&m_butSettings, {"dcBut设置", "设置参数", "设置本机用户的基本参数", {120, 6960, 1590, 540}, {14.25}}, kMaroon},
-        {&m_butHelp, {"dcBut帮助", "帮助文档", "F1按键 -- 帮助文档", {10200, 6960, 1590, 540}, {14.25}}, kMaroon},
-        {&m_butCompact,
-         {"dcButYaSuo", "优化数据", "优化数据库，缩减文件大小。", {10200, 6240, 1590, 540}, {14.25}},
-         kMaroon},
-        {&m_butOnlineExam,
-         {"dcBut在线考试", "在线考试", "连接网络上的服务器，进行在线考试。", {10200, 5520, 1590, 540}, {12}},
-         kDarkBlue},
-        {&m_butUpload,
-         {"dcBut上传试题", "上传试卷", "连接网络上的服务器，上传相关试卷。", {10200, 4800, 1590, 540}, {12}},
-         kDarkBlue},
-        {&m_butDownload,
-         {"dcBut下载试题", "下载试卷", "连接网络上的服务器，下载相关试卷。", {10200, 4080, 1590, 540}, {12}},
-         kDarkBlue},
-        {&m_butRemote,
-         {"dcBut注册", "远程登录", "连接到互联网数据库，进行用户远程管理。", {10200, 3360, 1590, 540}, {12}},
-         kDarkBlue},
-        {&m_butServer,
-         {"dcBut服务器", "指定服务器", "指定专用服务器的网络地址。", {10200, 2640, 1590, 540}, {12}},
-         kDarkBlue},
-        {&m_butWeb,
-         {"dcBut联机服务", "访问 官网", "访问【Zorvik】官方网站，了解、下载相关信息。", {10200, 720, 1590, 420}, {12}},
-         kDarkBlue},
-    };
-    for (const Door& d : doors) *d.button = makeButton(d.entry, d.color);
-    m_networkButtons = {m_butWeb, m_butServer, m_butRemote, m_butDownload, m_butUpload, m_butOnlineExam};
+    Rows::addDoors(this, Rows::kBottomRow, kDarkRed);
+    Rows::addDoors(this, Rows::kTools, kMaroon);
+    Rows::addDoors(this, Rows::kNetwork, kDarkBlue);
+    for (const Rows::Door& row : Rows::kNetwork) m_networkButtons << this->*row.member;
 
-    connect(m_butSettings, &QPushButton::clicked, this, [this] { OnSettings(QStringLiteral("设置参数")); });
-    connect(m_butMockTest, &QPushButton::clicked, this, [this] { OnSettings(QStringLiteral("模拟测试")); });
-    connect(m_butEditPaper, &QPushButton::clicked, this, &FrmLogin::OnEditPaper);
-    connect(m_butImport, &QPushButton::clicked, this, &FrmLogin::OnImportExport);
-    connect(m_butEditQuestions, &QPushButton::clicked, this, &FrmLogin::OnEditQuestions);
-    connect(m_butSequential, &QPushButton::clicked, this,
-            [this] { StartStudySession(KvoLocal::StudyOrder::Sequential); });
-    connect(m_butDifficult, &QPushButton::clicked, this,
-            [this] { StartStudySession(KvoLocal::StudyOrder::Difficult); });
-    connect(m_butRandom, &QPushButton::clicked, this, [this] { StartStudySession(KvoLocal::StudyOrder::Random); });
-    connect(m_butHelp, &QPushButton::clicked, this, &FrmLogin::OnHelp);
-    connect(m_butCompact, &QPushButton::clicked, this, &FrmLogin::OnCompact);
-    connect(m_butWeb, &QPushButton::clicked, this, &FrmLogin::OnWebSite);
-    connect(m_butServer, &QPushButton::clicked, this, &FrmLogin::OnServerChoice);
-    connect(m_butRemote, &QPushButton::clicked, this, &FrmLogin::OnRemoteAccount);
-    connect(m_butUpload, &QPushButton::clicked, this, &FrmLogin::OnUpload);
-    connect(m_butDownload, &QPushButton::clicked, this, &FrmLogin::OnDownload);
-    connect(m_butOnlineExam, &QPushButton::clicked, this, &FrmLogin::OnOnlineExam);
-
-    // Title, version and the current paper.
-    m_aniGif1 = new AniGifView(this);
-    m_aniGif1->setObjectName(QStringLiteral("AniGIF1"));
-    Place(m_aniGif1, 240, 120, 600, 600);
-    m_aniGif1->loadAnimation(QStringLiteral(":/home/AniGIF1.gif"));
+    for (const Rows::Animation& row : Rows::kAnimations) {
+        AniGifView* view = WindowServices::AddControl<AniGifView>(this, row.entry);
+        view->loadAnimation(QString::fromUtf8(row.file));
+        this->*row.member = view;
+    }
     m_aniGif1->start();
-    m_aniGif2 = new AniGifView(this);
-    m_aniGif2->setObjectName(QStringLiteral("AniGIF2"));
-    Place(m_aniGif2, 10740, 150, 540, 540);
-    m_aniGif2->loadAnimation(QStringLiteral(":/home/AniGIF2.gif"));
     m_aniGif2->start();
+    m_aniGif3->hide();
 
-    // The labels, in the order they lie over each other: the paper, the motto.
-    struct Caption {
-        QLabel** label;
-        WindowServices::ControlRow entry;
-        quint32 color;
-    };
-    const char* const paperTip = "点击此标题 --- 设置我的当前试卷";
-    const Caption paperCaptions[] = {
-        {&m_labTop01, {"LabTop01", "", "点击此标题 --- 设置我的默认试卷", {960, 90, 9120, 600}, {26.25, true}}, kNavy},
-        {&m_labVersion, {"Lab版本", "程序版本：", "有关软件版本的说明", {10200, 1200, 1590, 300}, {10.5}}, 0x808080},
-        {&m_labTop02, {"LabTop02", "设置当前试卷：", paperTip, {240, 1080, 2700, 420}, {14.25, true}}, kMaroon},
-        {&m_labTitle, {"Lab标题", "", paperTip, {240, 1560, 11415, 540}, {21.75, true}}, kDarkRed},
-        {&m_labelLx[1], {"LabelLx01", "试卷类别：", nullptr, {360, 2220, 1500, 360}, {12, true}}, 0},
-        {&m_labelLx[2], {"LabelLx02", "", nullptr, {1860, 2220, 3300, 360}, {12}}, kMaroon},
-        {&m_labelLx[3], {"LabelLx03", "题数：", nullptr, {5280, 2220, 900, 360}, {12, true}}, 0},
-        {&m_labelLx[4], {"LabelLx04", "", nullptr, {6180, 2220, 1200, 360}, {12}}, kMaroon},
-        {&m_labelLx[5], {"LabelLx05", "图片：", nullptr, {7500, 2220, 900, 360}, {12, true}}, 0},
-        {&m_labelLx[6], {"LabelLx06", "", nullptr, {8400, 2220, 1200, 360}, {12}}, kMaroon},
-        {&m_labMotto, {"LabGeYan", "", "治 学 格 言", {360, 2880, 9600, 1200}, {18}}, kMagenta},
-    };
-    for (const Caption& c : paperCaptions) *c.label = makeLabel(c.entry, c.color);
+    for (const Rows::Label& row : Rows::kLabels)
+        (row.member ? this->*row.member : m_labelLx[row.lx]) = makeLabel(row.entry, row.color);
     for (QLabel* l : {m_labTop01, m_labVersion, m_labMotto}) l->setAlignment(Qt::AlignCenter);
     m_labMotto->setWordWrap(true);
+    m_labelJiaZai->hide();
 
-    // The study-size choice: two rows of four option buttons with their caption labels.
-    m_labelTiShi =
-        makeLabel({"LabelTiShi", "设定学习界面的显示参数：", nullptr, {360, 4320, 4200, 360}, {12, true}}, kMaroon);
+    // The study-size choice: an option button left of each caption.
     m_optionGroup = new QButtonGroup(this);
     m_optionGroup->setExclusive(true);
-    // The captions in the two rows: top row options 0, 1, 3, 4; bottom row 2, 5, 6, 7. Each
-    // option's button lies left of its caption.
-    const WindowServices::ControlRow sizeCaptions[OptionCount] = {
-        {"LabelXS(0)", " 自动最大化", nullptr, {870, 4800, 2100, 330}, {12}},
-        {"LabelXS(1)", " 1024 * 768", nullptr, {3270, 4800, 2100, 330}, {12}},
-        {"LabelXS(2)", " 1280 * 720", nullptr, {870, 5380, 2100, 330}, {12}},
-        {"LabelXS(3)", " 1280 * 768", nullptr, {5670, 4800, 2100, 330}, {12}},
-        {"LabelXS(4)", " 1366 * 768", nullptr, {8070, 4800, 2100, 330}, {12}},
-        {"LabelXS(5)", " 1440 * 810", nullptr, {3270, 5380, 2100, 330}, {12}},
-        {"LabelXS(6)", " 1600 * 900", nullptr, {5670, 5380, 2100, 330}, {12}},
-        {"LabelXS(7)", " 1920 * 1080", nullptr, {8070, 5380, 2100, 330}, {12}},
-    };
     for (int i = 0; i < OptionCount; ++i) {
-        const WindowServices::TwipsRect& at = sizeCaptions[i].place;
+        const WindowServices::TwipsRect& at = kSizeCaptions[i].place;
         auto* option = new QRadioButton(this);
         option->setObjectName(QStringLiteral("OptionXS(%1)").arg(i));
-        Place(option, at.left - 270, at.top, 270, 330);
-        option->setCursor(m_pointer);
+        Place(option, at.left - kOptionWidth, at.top, kOptionWidth, at.height);
         m_optionGroup->addButton(option, i);
         connect(option, &QRadioButton::clicked, this, &FrmLogin::ApplyResolutionOption);
         m_options[i] = option;
-        QLabel* label = makeLabel(sizeCaptions[i]);
-        label->setCursor(m_pointer);
-        m_optionLabels[i] = label;
-        const bool enabled = i == 0;
-        option->setEnabled(enabled);
-        label->setEnabled(enabled);
+        m_optionLabels[i] = makeLabel(kSizeCaptions[i]);
+        // Option 0 alone is open until the screen's level is known.
+        for (QWidget* w : std::initializer_list<QWidget*>{option, m_optionLabels[i]}) {
+            w->setCursor(m_pointer);
+            w->setEnabled(i == 0);
+        }
     }
     m_options[0]->setChecked(true);
 
-    m_labelJingSai = makeLabel({"LabelJingSai",
-                                "1024 * 768 分辨率竞赛计时：",
-                                "此分辨率适合投影，供团队进行知识竞赛。",
-                                {600, 6060, 3900, 330},
-                                {12, true}},
-                               kMaroon);
-    m_comboJingSai = new QComboBox(this);
-    m_comboJingSai->setObjectName(QStringLiteral("ComboJingSai"));
-    m_comboJingSai->setFont(songTi(12));
-    for (const char* item : {" 90 秒", " 75 秒", " 60 秒", " 45 秒", " 30 秒", " 20 秒", " 15 秒", " 10 秒"})
-        m_comboJingSai->addItem(QString::fromUtf8(item));
-    Place(m_comboJingSai, 4560, 6000, 1500, 390);
-    m_comboJingSai->setCursor(m_pointer);
+    m_comboJingSai = WindowServices::AddControl<QComboBox>(this, kComboJingSai);
+    for (const char* item : kCompetitionItems) m_comboJingSai->addItem(QString::fromUtf8(item));
     connect(m_comboJingSai, &QComboBox::currentIndexChanged, this,
             [this] { KvoSetWeiZhi::SetCompetitionSeconds(leadingNumber(m_comboJingSai->currentText())); });
 
-    // The user line inside Shape1.
-    const Caption userCaptions[] = {
-        {&m_labUserCaption, {"Lab用户", "当前用户：", nullptr, {2100, 7080, 1500, 330}, {12, true}}, 0},
-        {&m_labUser, {"LabUser", "", nullptr, {3600, 7080, 2460, 330}, {12}}, kMaroon},
-        {&m_labLevelCaption, {"Lab信誉", "信誉度：", nullptr, {6120, 7080, 1080, 330}, {12, true}}, 0},
-        {&m_labLevel, {"LabXYD", "", nullptr, {7200, 7080, 480, 330}, {12, true}}, kMaroon},
-        {&m_labNet, {"LabNet", "", nullptr, {7740, 7080, 1320, 330}, {12}}, kMaroon},
-    };
-    for (const Caption& c : userCaptions) *c.label = makeLabel(c.entry, c.color);
-
-    // The busy indicator, hidden until a remote door runs.
-    m_aniGif3 = new AniGifView(this);
-    m_aniGif3->setObjectName(QStringLiteral("AniGIF3"));
-    Place(m_aniGif3, 6300, 5980, 480, 480);
-    m_aniGif3->loadAnimation(QStringLiteral(":/home/AniGIF3.gif"));
-    m_aniGif3->hide();
-    m_labelJiaZai = makeLabel({"LabelJiaZai", "", nullptr, {6840, 6060, 3300, 360}, {15, true}}, kBlue);
-    m_labelJiaZai->hide();
-
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_labTop01, m_labTop02, m_labTitle, m_labelLx[1], m_labelLx[2], m_labVersion})
-        w->setCursor(m_pointer);
-
-    // The hidden paper list, in front of everything when shown.
-    m_listTop = new QListWidget(this);
-    m_listTop->setObjectName(QStringLiteral("ListTop"));
-    m_listTop->setFont(songTi(18));
-    m_listTop->setToolTip(QStringLiteral("请选择当前试卷"));
-    m_listTop->setCursor(m_pointer);
-    Place(m_listTop, 60, 2160, 11775, 1800);
+    // The paper list, in front of everything when shown.
+    m_listTop = WindowServices::AddControl<QListWidget>(this, kListTop);
     m_listTop->hide();
-    connect(m_listTop, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (m_listTop->isVisible()) ChoosePaper(m_listTop->row(item));
-    });
-    connect(m_listTop, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (m_listTop->isVisible()) ChoosePaper(m_listTop->row(item));
-    });
+    for (const auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated})
+        connect(m_listTop, signal, this, [this](QListWidgetItem* item) {
+            if (m_listTop->isVisible()) ChoosePaper(m_listTop->row(item));
+        });
+
+    // The custom pointer of the title, the paper line and the choices.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_labTop01, m_labTop02, m_labTitle, m_labelLx[1], m_labelLx[2],
+                                                      m_labVersion, m_comboJingSai, m_listTop})
+        w->setCursor(m_pointer);
 }
 
 // ---- events -------------------------------------------------------------------------------
@@ -460,7 +476,6 @@ void FrmLogin::showEvent(QShowEvent* event) {
 
 void FrmLogin::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    m_painted = true;
     if (m_background.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap(rect(), m_background);
@@ -494,7 +509,7 @@ bool FrmLogin::eventFilter(QObject* watched, QEvent* event) {
     if (label == m_labTop01 || label == m_labTop02 || label == m_labTitle) {
         TogglePaperList();
     } else if (label == m_labelLx[1] || label == m_labelLx[2]) {
-        OnSettings(QStringLiteral("设置参数"));
+        OnSettingsButton();
     } else if (label == m_labelJingSai || label == m_labUserCaption || label == m_labUser ||
                label == m_labLevelCaption || label == m_labLevel) {
         OnAdminLabel(label);
@@ -580,7 +595,9 @@ void FrmLogin::ShowPaperSummary() {
         ShowRangeCounts();
         return;
     }
-    m_countsPending = false;  // the paper's own counts are shown
+    // The paper's own counts are shown: a range's on its way are not.
+    m_countsPending = false;
+    m_shownRange.reset();
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
     m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -590,27 +607,31 @@ void FrmLogin::ShowPaperSummary() {
 }
 
 void FrmLogin::ShowRangeCounts() {
-    // The user's range: without a current paper, the study range is the user's codes. Until the
-    // window has first been painted they are counted on the thread pool while it is built and
-    // painted, and filled in when they come; afterwards at once.
+    // The user's range: without a current paper, the study range is the user's codes. They are
+    // counted on the thread pool, at load and at every activation alike, and filled in when they
+    // come: the window keeps painting meanwhile, whatever the size of the bank. Until then the
+    // counts shown stay when they are the same range's; another range's (or a paper's) go.
     const db::Clause filter = KvoLocal::BuildStudyFilter();
-    m_countsPending = !m_painted;
-    if (m_countsPending) {
+    if (!m_shownRange || !sameRange(*m_shownRange, filter)) {
+        m_shownRange.reset();
         m_labelLx[4]->clear();
         m_labelLx[6]->clear();
-        countRangeInBackground(filter);
-        return;
     }
-    KvoStudyRange::Counts counts;
-    const bool ok = KvoStudyRange::CountRange(filter, counts);
-    showRangeCounts(ok, counts.questions, counts.pictures);
+    m_countsPending = true;
+    countRangeInBackground(filter);
+}
+
+void FrmLogin::dropRangeCount() {
+    if (m_countDb) m_countDb->interrupt();
+    m_countDb.reset();
+    ++m_countsStarted;  // its answer, if it still comes, is not shown
 }
 
 void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // A count of the same range on its way serves (also one start-up began); one of another
     // range is stopped, and its answer is dropped.
     if (m_countDb && sameRange(filter, m_countFilter)) return;
-    if (m_countDb) m_countDb->interrupt();
+    dropRangeCount();
     std::optional<RangeCount>& ahead = countAhead();
     RangeCount count = ahead && sameRange(ahead->filter, filter) ? std::move(*ahead) : startCount(filter);
     if (ahead && ahead->db) ahead->db->interrupt();
@@ -619,12 +640,14 @@ void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // The window keeps the connection until the answer comes, so that closing it stops the count.
     m_countDb = count.db;
     const int number = ++m_countsStarted;
-    LongWork::WhenDone(this, count.answer, [this, number](const RangeAnswer& a) {
+    LongWork::WhenDone(this, count.answer, [this, number, filter](const RangeAnswer& a) {
         if (number != m_countsStarted) return;
         m_countDb.reset();
-        // A display refreshed meanwhile (a paper chosen, the counts read again) has the say.
-        if (m_countsPending) showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
+        // A display refreshed meanwhile (a paper chosen) has the say.
+        if (!m_countsPending) return;
         m_countsPending = false;
+        if (a.ok) m_shownRange = filter;
+        showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
     });
 }
 
@@ -743,6 +766,8 @@ void FrmLogin::openDoor(const QString& name) {
     // The window opened gets the ordinary pointer; the busy animation stays beneath it.
     m_busyPointer.reset();
     WindowRegistry::Open(name, this);
+    // What the window may have changed is counted afresh: a count begun before is not taken.
+    dropRangeCount();
     RefreshDisplays();
 }
 
@@ -759,6 +784,12 @@ bool FrmLogin::remoteDoorReady() {
     }
     return true;
 }
+
+void FrmLogin::OnSettingsButton() { OnSettings(QStringLiteral("设置参数")); }
+void FrmLogin::OnMockTestButton() { OnSettings(QStringLiteral("模拟测试")); }
+void FrmLogin::OnSequentialStudy() { StartStudySession(KvoLocal::StudyOrder::Sequential); }
+void FrmLogin::OnDifficultStudy() { StartStudySession(KvoLocal::StudyOrder::Difficult); }
+void FrmLogin::OnRandomStudy() { StartStudySession(KvoLocal::StudyOrder::Random); }
 
 void FrmLogin::OnSettings(const QString& mode) {
     hidePaperList();

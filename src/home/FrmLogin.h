@@ -77,8 +77,8 @@ public:
 
 private:
     // Building the window.
-    // A door or a label from its row of the window's table, in its colour (&HBBGGRR).
-    QPushButton* makeButton(const WindowServices::ControlRow& entry, quint32 vbColor);
+    struct Rows;  // the window's tables of controls
+    // A label from its row of the window's table, in its colour (&HBBGGRR).
     QLabel* makeLabel(const WindowServices::ControlRow& entry, quint32 vbColor = 0);
     void buildControls();
 
@@ -90,12 +90,19 @@ private:
     void ShowRangeCounts();
     // The range's counts on the thread pool with their own connection, shown when they come.
     void countRangeInBackground(const db::Clause& filter);
+    // Stops the count on its way, if any; its answer is not shown.
+    void dropRangeCount();
     void showRangeCounts(bool ok, int questions, int pictures);
     void RefreshHomeCaption();
     void ShowBusyIndicator(bool on);
     void UpdateDoors();
 
     // The buttons.
+    void OnSettingsButton();
+    void OnMockTestButton();
+    void OnSequentialStudy();
+    void OnDifficultStudy();
+    void OnRandomStudy();
     void OnSettings(const QString& mode);
     void OnEditPaper();
     void OnImportExport();
@@ -171,11 +178,11 @@ private:
     // itself would activate the window again on closing.
     bool m_rangeErrorTold = false;
     bool m_refreshing = false;
-    // The range's counts read the bank: until the window's first paint they are read on the
-    // thread pool, so that a large bank does not hold back the window (m_countsPending: they
-    // are still to come).
-    bool m_painted = false;
+    // The range's counts read the bank: they are read on the thread pool, so that a large bank
+    // never holds back the window (m_countsPending: they are still to come; m_shownRange: the
+    // range whose counts the labels show, none while they show none or a paper's).
     bool m_countsPending = false;
+    std::optional<db::Clause> m_shownRange;
     // The count on its way: its range, its connection (closing the window stops the count
     // rather than waiting for it) and its number (only the last one started is shown).
     db::Clause m_countFilter;

@@ -147,6 +147,104 @@ TEST_F(FrmLoginPaper, AWindowClosedBeforeItsCountsComeHearsNothingOfThem) {
     EXPECT_EQ(m_prompts->count(), 0);
 }
 
+// Every activation counts the range again, on the thread pool as at load: with every pool
+// thread held the door's window closes and the home window refreshes with the count still to
+// come (a count made on the window's thread would show at once); the labels fill when it comes.
+// The counts shown stay meanwhile when the range is the same, and go when it changed. (Nothing
+// is painted while the pool is held: Qt's own drawing may hand work to the pool.)
+TEST_F(FrmLoginPaper, EachActivationCountsTheRangeOffTheWindowsThread) {
+    arrangeBank();
+    fakeAllWindows();
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // what the window opened does
+        const char* whileCounting;
+        const char* questions;
+        const char* pictures;
+    } cases[] = {
+        {"a question added, the same range",
+         [this] {
+             addQuestion({QStringLiteral("Q5"),
+                          QStringLiteral("P2"),
+                          20,
+                          {},
+                          {},
+                          {},
+                          {},
+                          QStringLiteral("0105"),
+                          {},
+                          {},
+                          QStringLiteral("png")});
+         },
+         "4 道", "5 道", "2 个"},
+        {"the range narrowed", [] { KvoMain::CurrentUser.位置 = QStringLiteral("0106"); }, "", "1 道", "0 个"},
+        {"nothing changed", [] {}, "1 道", "1 道", "0 个"},
+    };
+    FrmLogin& window = home();
+    ASSERT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("4 道"));
+    auto* questions = window.findChild<QLabel*>(QStringLiteral("LabelLx04"));
+    auto* pictures = window.findChild<QLabel*>(QStringLiteral("LabelLx06"));
+    auto* help = window.findChild<QAbstractButton*>(QStringLiteral("dcBut帮助"));
+    ASSERT_NE(help, nullptr);
+    for (const Case& c : cases) {
+        fakeWindow(QStringLiteral("FrmHelp"), c.change);
+        QApplication::processEvents();
+        {
+            HeldPool pool;
+            help->click();  // the window opens and closes, the home window refreshes
+            EXPECT_TRUE(window.CountsPending()) << c.what;
+            EXPECT_EQ(questions->text(), QString::fromUtf8(c.whileCounting)) << c.what;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000)) << c.what;
+        EXPECT_EQ(questions->text(), QString::fromUtf8(c.questions)) << c.what;
+        EXPECT_EQ(pictures->text(), QString::fromUtf8(c.pictures)) << c.what;
+    }
+    EXPECT_EQ(m_opened.size(), 3);
+    EXPECT_EQ(m_prompts->count(), 0);
+}
+
+// A count overtaken by a refresh of another range is dropped, whenever its answer comes: here it
+// fails (the bank unreadable when it began), and taking it would tell the user so.
+TEST_F(FrmLoginPaper, ACountOfAnEarlierRangeIsNotShown) {
+    arrangeBank();
+    FrmLogin& window = home();
+    {
+        HeldPool pool;
+        KvoMain::DatabasePassword = QStringLiteral("not the key");
+        KvoMain::CurrentUser.位置 = QStringLiteral("0105");
+        QEvent first(QEvent::WindowActivate);
+        QApplication::sendEvent(&window, &first);
+        KvoMain::SetProgramFolder(m_folder.path());
+        KvoMain::CurrentUser.位置 = QStringLiteral("0106");
+        QEvent second(QEvent::WindowActivate);
+        QApplication::sendEvent(&window, &second);
+        EXPECT_TRUE(window.CountsPending());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QApplication::processEvents();
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx04"))->text(), QStringLiteral("1 道"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx06"))->text(), QStringLiteral("0 个"));
+    EXPECT_EQ(m_prompts->count(), 0);
+}
+
+// A window closed while an activation's count is on its way is not called back either.
+TEST_F(FrmLoginPaper, AWindowClosedDuringAnActivationsCountHearsNothingOfIt) {
+    arrangeBank();
+    home();
+    {
+        HeldPool pool;
+        KvoMain::DatabasePassword = QStringLiteral("not the key");  // the count fails when it runs
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(&home(), &e);
+        EXPECT_TRUE(home().CountsPending());
+        m_home.reset();
+    }
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QApplication::processEvents();
+    EXPECT_EQ(m_prompts->count(), 0);
+}
+
 TEST_F(FrmLoginPaper, AnUnreadableBankIsReportedOnceNotShownAsCounts) {
     home();
     KvoMain::DatabasePassword = QStringLiteral("not the key");

@@ -127,10 +127,14 @@ protected:
             m_home = std::make_unique<FrmLogin>();
             m_home->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(m_home.get()));
-            // The range's counts follow the first paint.
-            EXPECT_TRUE(QTest::qWaitFor([this] { return !m_home->CountsPending(); }, 10000));
+            countsShown();
         }
         return *m_home;
+    }
+    // The range's counts are read on the thread pool after each refresh: a test reads the
+    // window once they have come (the bound only guards a hang).
+    void countsShown() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_home->CountsPending(); }, 10000));
     }
     template <typename T = QWidget>
     T* control(const QString& name) {
@@ -143,6 +147,8 @@ protected:
         if (w) QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
     QString text(const QString& name) {
+        home();
+        countsShown();
         if (auto* l = home().findChild<QLabel*>(name)) return l->text();
         if (auto* b = home().findChild<QAbstractButton*>(name)) return b->text();
         ADD_FAILURE() << "no text control " << name.toStdString();
@@ -151,6 +157,7 @@ protected:
     void activate() {
         QEvent e(QEvent::WindowActivate);
         QApplication::sendEvent(&home(), &e);
+        countsShown();
     }
 
     static int px(int twips) { return WindowServices::TwipsToPixels(twips); }
