@@ -18,6 +18,7 @@
 #include "core/TextConstants.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
+#include "widgets/LongWork.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,6 @@
 #include <QCoreApplication>
 #include <QTextDocument>
 #include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -887,7 +887,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             b->pieces.resize(size_t(n));
             for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
             ExportBatch* batch = b.get();
-            b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt, rtf](int first) {
+            b->layout = QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &context, txt, rtf](int first) {
                 QTextDocument doc;
                 prepareBox(doc, context.font);
                 for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {

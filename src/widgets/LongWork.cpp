@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <limits>
@@ -149,6 +150,11 @@ Reports& reports() {
 
 void StopCurrent() {
     if (g_current) g_current->stop();
+}
+
+QThreadPool& Pool() {
+    static QThreadPool pool;
+    return pool;
 }
 
 void SetShowDelay(int milliseconds) { g_showDelay = qMax(0, milliseconds); }

@@ -13,8 +13,8 @@
 // step it is in and keeps what it has finished.
 //
 // Work the window does not wait on (the home window's counts, pictures decoded ahead) runs
-// InBackground on the shared thread pool, with no dialog and no hourglass; the caller goes on
-// at once. Like a worker's, such a work uses only what it was given.
+// InBackground on the program's thread pool (Pool), with no dialog and no hourglass; the caller
+// goes on at once. Like a worker's, such a work uses only what it was given.
 #pragma once
 
 #include "core/JobProgress.h"
@@ -29,9 +29,15 @@
 #include <type_traits>
 #include <utility>
 
+class QThreadPool;
 class QWidget;
 
 namespace LongWork {
+
+// The program's own threads for background work. Qt's painting hands parts of its work to the
+// shared pool (QThreadPool::globalInstance) and waits for them, so the program's work never
+// fills that one: a window paints while every thread here is busy.
+QThreadPool& Pool();
 
 struct Options {
     QString title;           // the caption of the progress dialog
@@ -43,11 +49,11 @@ struct Options {
 void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work);
 void InChunks(QWidget* parent, const Options& options, const std::function<bool(JobProgress&)>& step);
 
-// Starts the work on the thread pool and gives its future: whoever needs the result takes it
+// Starts the work on the program's pool and gives its future: whoever needs the result takes it
 // from there, waiting only when it is not ready yet.
 template <typename Work>
 auto InBackground(Work&& work) -> QFuture<std::invoke_result_t<std::decay_t<Work>>> {
-    return QtConcurrent::run(std::forward<Work>(work));
+    return QtConcurrent::run(&Pool(), std::forward<Work>(work));
 }
 
 // Calls onDone with the future's result on the thread of context (called from there) once the
@@ -67,7 +73,7 @@ void WhenDone(QObject* context, const QFuture<Result>& future, Done&& onDone) {
     watcher->setFuture(future);
 }
 
-// Starts the work on the thread pool and, once it has ended, calls onDone with its result on
+// Starts the work on the program's pool and, once it has ended, calls onDone with its result on
 // the thread of context, as WhenDone does. Nothing waits for the work, also when context goes.
 template <typename Work, typename Done>
 void InBackground(QObject* context, Work&& work, Done&& onDone) {

@@ -142,7 +142,7 @@ TEST_F(FrmLoginPaper, AWindowClosedBeforeItsCountsComeHearsNothingOfThem) {
         EXPECT_TRUE(window->CountsPending());
         window.reset();
     }
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
     QApplication::processEvents();
     EXPECT_EQ(m_prompts->count(), 0);
 }
@@ -221,7 +221,7 @@ TEST_F(FrmLoginPaper, ACountOfAnEarlierRangeIsNotShown) {
         EXPECT_TRUE(window.CountsPending());
     }
     ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
     QApplication::processEvents();
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx04"))->text(), QStringLiteral("1 道"));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx06"))->text(), QStringLiteral("0 个"));
@@ -240,7 +240,7 @@ TEST_F(FrmLoginPaper, AWindowClosedDuringAnActivationsCountHearsNothingOfIt) {
         EXPECT_TRUE(home().CountsPending());
         m_home.reset();
     }
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
     QApplication::processEvents();
     EXPECT_EQ(m_prompts->count(), 0);
 }

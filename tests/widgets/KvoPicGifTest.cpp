@@ -952,7 +952,7 @@ TEST_F(PicGifTest, PicturesAheadAreDecodedOffTheWindowsThread) {
         pic->setPvnPicFile(c.prefetch());
         EXPECT_TRUE(view->decoding());
         pool.release();
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+        ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
         EXPECT_FALSE(view->decoding());
         view->repaint();
         EXPECT_FALSE(view->pixmap().isNull());

@@ -3,10 +3,13 @@
 // runs, and a stop ends a work that may stop after the step it is in.
 #include "widgets/LongWork.h"
 
+#include "HeldPool.h"
 #include "harness/WindowThreadTicks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -257,10 +261,37 @@ TEST_F(LongWorkTest, AWindowClosedBeforeItsBackgroundWorkEndsHearsNothing) {
             &window, [&] { EXPECT_TRUE(release.tryAcquire(1, 60000)); }, [&] { ++heard; });
     }
     release.release(2);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
     QApplication::processEvents();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(heard, 0);
+}
+
+// Qt draws, scales and converts large images on threads of its shared pool and waits for them:
+// with every thread of the program's pool busy (a long export's layout, the counts), a window's
+// picture is still drawn.
+TEST_F(LongWorkTest, PicturesAreDrawnWhileEveryThreadOfTheProgramsPoolIsBusy) {
+    HeldPool pool;
+    QSemaphore drawn;
+    QImage scaled;
+    std::thread painter([&] {
+        QImage big(3000, 3000, QImage::Format_ARGB32_Premultiplied);
+        big.fill(Qt::red);
+        QImage target(900, 900, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&target);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(0, 0, 900, 900), big);
+        p.end();
+        scaled = big.scaled(1000, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGB888);
+        drawn.release();
+    });
+    // The bound only guards a hang (the drawing takes some milliseconds).
+    const bool done = drawn.tryAcquire(1, 60000);
+    pool.release();
+    painter.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(scaled.pixelColor(500, 500), QColor(Qt::red));
 }
 
 }  // namespace
