@@ -600,15 +600,52 @@ TEST_F(FrmDaoRuChuTest, ScreenshotsOfBothModesAndAnImportedQuestion) {
     QDir().mkpath(dir);
     FrmDaoRuChu& w = open();
     w.show();
+    // Beside each picture, every control of the window as a line of text (the folders of the
+    // test replaced by names), to compare two builds of the window control by control.
+    const auto dump = [&](const QString& name) {
+        QString out;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (c->objectName().isEmpty() || c->objectName().startsWith(u"qt_"_qs)) continue;
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(c))
+                text = b->text() + (b->isChecked() ? u" [x]"_qs : QString());
+            else if (auto* l = qobject_cast<QLabel*>(c))
+                text = l->text();
+            else if (auto* e = qobject_cast<QLineEdit*>(c))
+                text = e->text() + u" max=%1 ro=%2"_qs.arg(e->maxLength()).arg(e->isReadOnly());
+            else if (auto* x = qobject_cast<QComboBox*>(c)) {
+                for (int i = 0; i < x->count(); ++i) text += x->itemText(i) + u'|';
+                text += u" current=%1"_qs.arg(x->currentIndex());
+            } else if (auto* r = qobject_cast<RichTextBox*>(c))
+                text = r->Text();
+            const QRect g = c->geometry();
+            out += u"%1 %2 #%3 %4,%5 %6x%7 vis=%8 en=%9"_qs
+                       .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName())
+                       .arg(c->parentWidget()->children().indexOf(c))
+                       .arg(g.x())
+                       .arg(g.y())
+                       .arg(g.width())
+                       .arg(g.height())
+                       .arg(c->isVisibleTo(&w))
+                       .arg(c->isEnabled()) +
+                   u" tip=[%1] font=[%2] style=[%3] text=[%4]\n"_qs.arg(c->toolTip(), c->font().toString(),
+                                                                        c->styleSheet(), text);
+        }
+        out.replace(m_folder.path(), u"<folder>"_qs).replace(m_files.path(), u"<files>"_qs);
+        QFile f(QDir(dir).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(out.toUtf8());
+    };
     const auto shot = [&](const QString& name) {
         QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
+        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name + u".png"_qs)));
+        dump(name + u".txt"_qs);
     };
-    shot(u"import.png"_qs);
+    shot(u"import"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
     get<QCheckBox>(u"CheckBianHao"_qs)->setChecked(true);
     click(u"dcBut执行"_qs);
-    shot(u"imported.png"_qs);
+    shot(u"imported"_qs);
     click(u"OptionDaoChu"_qs);
-    shot(u"export.png"_qs);
+    shot(u"export"_qs);
 }
