@@ -67,6 +67,14 @@ protected:
         q.答案 = u"A"_qs;
         return q;
     }
+    // Adds to into each prompt's first line as it is shown, and whether the window's thread
+    // showed it: "… | 窗口", or "… | 其它" from another thread.
+    void recordPrompts(QStringList& into) {
+        m_prompts->whileOpen([&into](const Prompts::ScriptedPrompts::Record& r) {
+            into << r.text.section(u'\r', 0, 0) +
+                        (QThread::currentThread() == qApp->thread() ? u" | 窗口"_qs : u" | 其它"_qs);
+        });
+    }
     void pick(const QString& combo, const QString& item) {
         auto* c = get<QComboBox>(combo);
         const int i = c->findText(item);
@@ -279,11 +287,8 @@ TEST_F(FrmDaoRuChuTest, ADatabaseThatCannotBeWrittenIsFoundOnTheWorkerAndSaidBef
     open();
     const QString path = writeFile(u"只读.txt"_qs, taggedQuestions(u"读"_qs, 3));
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
-    QStringList shown;  // each message, and whether the window's thread showed it
-    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
-        shown << r.text.section(u'\r', 0, 0) +
-                     (QThread::currentThread() == qApp->thread() ? u" | 窗口"_qs : u" | 其它"_qs);
-    });
+    QStringList shown;
+    recordPrompts(shown);
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
     {
         ReadOnlyFolder readOnly(QDir(m_folder.path()).absolutePath());
@@ -543,11 +548,8 @@ TEST_F(FrmDaoRuChuTest, TheExportWorksOnAWorkerWhileTheWindowTurnsAndSpeaksOnThe
     // The file is there already: the run asks whether to overwrite it once the text is made.
     const QString path = writeFile(u"导出.txt"_qs, u"旧的"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
-    QStringList asked;  // each prompt, and whether the window's thread showed it
-    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
-        asked << r.text.section(u'\r', 0, 0) +
-                     (QThread::currentThread() == qApp->thread() ? u" | 窗口"_qs : u" | 其它"_qs);
-    });
+    QStringList asked;
+    recordPrompts(asked);
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
     {
         WindowThreadTicks ticks;
