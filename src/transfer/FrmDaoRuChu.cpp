@@ -49,6 +49,17 @@ QString documentsFile(const QString& name) {
 
 QString decimal(double v) { return QString::number(v, 'g', 15); }
 
+// The export sizes: the question counts every user is offered, then those of a rights level
+// (CurrentUser.信誉度 at least level); the share of single-choice questions.
+constexpr const char* kCountItems[] = {" 20题", " 40题", " 60题", " 80题", "100题", "120题", "150题"};
+constexpr struct {
+    const char* item;
+    int level;
+} kCountItemsByLevel[] = {{"200题", 2}, {"300题", 3}, {"400题", 4}, {"500题", 5},
+                          {"600题", 6}, {"700题", 7}, {"800题", 8}, {"全 部", 8}};
+constexpr const char* kShareItems[] = {"100%", " 90%", " 80%", " 70%", " 60%", " 55%", " 50%", " 45%", " 40%",
+                                       " 35%", " 30%", " 25%", " 20%", " 15%", " 10%", "  5%", "  0%"};
+
 }  // namespace
 
 FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
@@ -62,12 +73,8 @@ FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
     showPaper(QStringLiteral("道"));
     FillTransferDropDowns();
     switchToImport();
-    const QStringList byLevel = {QStringLiteral("200题"), QStringLiteral("300题"), QStringLiteral("400题"),
-                                 QStringLiteral("500题"), QStringLiteral("600题"), QStringLiteral("700题"),
-                                 QStringLiteral("800题"), QStringLiteral("全 部")};
-    const int levels[] = {2, 3, 4, 5, 6, 7, 8, 8};
-    for (int i = 0; i < byLevel.size(); ++i)
-        if (CurrentUser.信誉度 >= levels[i]) m_combo题数->addItem(byLevel[i]);
+    for (const auto& [item, level] : kCountItemsByLevel)
+        if (CurrentUser.信誉度 >= level) m_combo题数->addItem(QString::fromUtf8(item));
     m_combo题数->setCurrentIndex(4);
     m_combo比例->setCurrentIndex(4);
 }
@@ -238,15 +245,8 @@ void FrmDaoRuChu::buildControls() {
         c->setChecked(true);
         c->setEnabled(false);
     }
-    m_combo题数->addItems({QStringLiteral(" 20题"), QStringLiteral(" 40题"), QStringLiteral(" 60题"),
-                           QStringLiteral(" 80题"), QStringLiteral("100题"), QStringLiteral("120题"),
-                           QStringLiteral("150题")});
-    m_combo比例->addItems({QStringLiteral("100%"), QStringLiteral(" 90%"), QStringLiteral(" 80%"),
-                           QStringLiteral(" 70%"), QStringLiteral(" 60%"), QStringLiteral(" 55%"),
-                           QStringLiteral(" 50%"), QStringLiteral(" 45%"), QStringLiteral(" 40%"),
-                           QStringLiteral(" 35%"), QStringLiteral(" 30%"), QStringLiteral(" 25%"),
-                           QStringLiteral(" 20%"), QStringLiteral(" 15%"), QStringLiteral(" 10%"),
-                           QStringLiteral("  5%"), QStringLiteral("  0%")});
+    for (const char* item : kCountItems) m_combo题数->addItem(QString::fromUtf8(item));
+    for (const char* item : kShareItems) m_combo比例->addItem(QString::fromUtf8(item));
 
     for (int k = 1; k <= 5; ++k) {
         const int left = kListLeft + (k - 1) * kListStep;
