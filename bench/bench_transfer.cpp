@@ -8,7 +8,8 @@
 //                     loop turns), beside raw sqlite3 inserts of the same 1,200 rows, each
 //                     committed on its own, through one prepared statement on an open connection;
 //                     stall_*_ms: the longest the window's thread went without turning its loop
-//                     during an iteration's clicks
+//                     during an iteration's clicks (the least, the median and the most of the
+//                     iterations)
 //   BM_Import20000    the same for 20,000 questions in files of at most 1,200, one click a file
 //   BM_ExportTxt/Rtf  10,000 questions of a paper (RTF texts of about 1 KB) exported in paper
 //                     order to a TXT and an RTF file through the window's button, beside reading
@@ -227,6 +228,7 @@ void importFiles(benchmark::State& state, int n) {
     pair.report(state, benchmark::kMillisecond, "raw_commit_each");
     pair.reportMedians(state, benchmark::kMillisecond, "raw_commit_each");
     if (!stalls.empty()) {
+        state.counters["stall_min_ms"] = *std::min_element(stalls.begin(), stalls.end());
         state.counters["stall_p50_ms"] = bench::median(stalls);
         state.counters["stall_max_ms"] = *std::max_element(stalls.begin(), stalls.end());
     }

@@ -49,6 +49,9 @@ QString DamagedDatabaseMessage();
 void ReportFailedWrite();
 // Whether the program folder and the database file can be written (tried, not guessed).
 bool ProgramFolderWritable();
+// The same for a given folder (with its trailing separator) and file: long work on a worker
+// probes with copies of the shared names.
+bool ProgramFolderWritable(const QString& programFolder, const QString& databaseFile);
 
 // Opens a file or a web address with the desktop's opener: http, https and local files
 // only; anything else is refused (false).

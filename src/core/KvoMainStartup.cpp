@@ -129,13 +129,15 @@ QString DamagedDatabaseMessage() {
            QStringLiteral("》文件，或重新安装此软件！");
 }
 
-bool ProgramFolderWritable() {
+bool ProgramFolderWritable() { return ProgramFolderWritable(ProgramFolder, DatabaseFile); }
+
+bool ProgramFolderWritable(const QString& programFolder, const QString& databaseFile) {
     // Tried rather than read from the permissions: an administrator, an immutable folder or
     // a read-only mount answer differently than the mode bits say.
-    QTemporaryFile probe(ProgramFolder + QStringLiteral("zorvik-write-probe-XXXXXX"));
+    QTemporaryFile probe(programFolder + QStringLiteral("zorvik-write-probe-XXXXXX"));
     if (!probe.open()) return false;
     probe.close();
-    QFile file(DatabaseFile);
+    QFile file(databaseFile);
     return file.open(QIODevice::ReadWrite);
 }
 

@@ -26,16 +26,14 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
-using WindowServices::Place;
 using WindowServices::TwipsToPixels;
-
-const QString kListTip = QStringLiteral("设置此参数，将应用于所有操作的试题中。");
-const QString kAutoTip = QStringLiteral("自动生成，请勿修改");
-const QString kStatsTip = QStringLiteral("自动生成，用于统计管理。");
 
 void setOptionColour(QRadioButton* b, const char* colour) {
     b->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
@@ -51,6 +49,17 @@ QString documentsFile(const QString& name) {
 
 QString decimal(double v) { return QString::number(v, 'g', 15); }
 
+// The export sizes: the question counts every user is offered, then those of a rights level
+// (CurrentUser.信誉度 at least level); the share of single-choice questions.
+constexpr const char* kCountItems[] = {" 20题", " 40题", " 60题", " 80题", "100题", "120题", "150题"};
+constexpr struct {
+    const char* item;
+    int level;
+} kCountItemsByLevel[] = {{"200题", 2}, {"300题", 3}, {"400题", 4}, {"500题", 5},
+                          {"600题", 6}, {"700题", 7}, {"800题", 8}, {"全 部", 8}};
+constexpr const char* kShareItems[] = {"100%", " 90%", " 80%", " 70%", " 60%", " 55%", " 50%", " 45%", " 40%",
+                                       " 35%", " 30%", " 25%", " 20%", " 15%", " 10%", "  5%", "  0%"};
+
 }  // namespace
 
 FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
@@ -64,12 +73,8 @@ FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
     showPaper(QStringLiteral("道"));
     FillTransferDropDowns();
     switchToImport();
-    const QStringList byLevel = {QStringLiteral("200题"), QStringLiteral("300题"), QStringLiteral("400题"),
-                                 QStringLiteral("500题"), QStringLiteral("600题"), QStringLiteral("700题"),
-                                 QStringLiteral("800题"), QStringLiteral("全 部")};
-    const int levels[] = {2, 3, 4, 5, 6, 7, 8, 8};
-    for (int i = 0; i < byLevel.size(); ++i)
-        if (CurrentUser.信誉度 >= levels[i]) m_combo题数->addItem(byLevel[i]);
+    for (const auto& [item, level] : kCountItemsByLevel)
+        if (CurrentUser.信誉度 >= level) m_combo题数->addItem(QString::fromUtf8(item));
     m_combo题数->setCurrentIndex(4);
     m_combo比例->setCurrentIndex(4);
 }
@@ -81,211 +86,218 @@ FrmDaoRuChu::~FrmDaoRuChu() = default;
 QString FrmDaoRuChu::DefaultImportFile() { return KvoMain::ProgramFolder + QStringLiteral("TK100A.txt"); }
 QString FrmDaoRuChu::DefaultExportFile() { return documentsFile(QStringLiteral("TK100B.rtf")); }
 
-void FrmDaoRuChu::buildControls() {
-    const auto button = [this](const QString& name, const QString& caption, const QString& tip, int l, int t, int w,
-                               int h) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        Place(b, l, t, w, h);
-        return b;
-    };
-    const auto label = [this](const QString& name, const QString& caption, const QString& tip, int l, int t, int w,
-                              int h) {
-        auto* x = new QLabel(caption, this);
-        x->setObjectName(name);
-        x->setTextFormat(Qt::PlainText);
-        x->setToolTip(tip);
-        Place(x, l, t, w, h);
-        return x;
-    };
-    const auto box = [this](const QString& name, const QString& tip, int l, int t, int w, int h) {
-        auto* b = new QLineEdit(this);
-        b->setObjectName(name);
-        b->setReadOnly(true);
-        b->setToolTip(tip);
-        Place(b, l, t, w, h);
-        return b;
-    };
-    const auto check = [this](const QString& name, const QString& caption, int l) {
-        auto* c = new QCheckBox(caption, this);
-        c->setObjectName(name);
-        Place(c, l, 1200, 1800, 360);
-        return c;
-    };
+// ---------------------------------------------------------------------------------------------
+// Controls: the window's tables, then the builder that reads them. The tables list the controls
+// in the order they are made, which is the order the Tab key follows.
 
-    // Top rows: the file and the modes, the paper.
-    m_comWenJian = button(QStringLiteral("ComWenJian"), QStringLiteral("设置文件"),
-                          QStringLiteral("设置导入或导出试题的对应文件"), 120, 120, 1200, 420);
-    connect(m_comWenJian, &QPushButton::clicked, this, &FrmDaoRuChu::chooseFile);
-    m_txtWenJian = box(QStringLiteral("TxtWenJian"), QStringLiteral("导入或导出试题的对应文件"), 1380, 120, 6900, 420);
+namespace {
+
+using WindowServices::ControlRow;
+
+constexpr const char* kShareTip = "单选题在试题总数中的比例";
+constexpr const char* kAnswerTip = "正确答案：优先使用大写字母。";
+constexpr const char* kListTip = "设置此参数，将应用于所有操作的试题中。";
+constexpr const char* kAutoTip = "自动生成，请勿修改";
+constexpr const char* kStatsTip = "自动生成，用于统计管理。";
+
+// The classification row: five groups of a caption, a drop-down and over it a read-only name
+// box that leaves the drop button reachable, 3030 twips apart; the codes sit in hidden boxes.
+constexpr const char* kListCaptions[6] = {nullptr, "位置：", "阶段：", "类别：", "性质：", "难度："};
+constexpr int kListLeft = 120, kListStep = 3030, kListTop = 1740;
+
+// The question area: the question box, then each choice box with its letter, the explanation
+// box with its caption, and the hidden box the RTF export converts plain text in.
+struct RichRow {
+    ControlRow caption;  // none for the question and the scratch box
+    ControlRow box;
+};
+constexpr RichRow kQuestionArea[] = {
+    {{}, {"RtxtBox1", nullptr, nullptr, {120, 2220, 15030, 2400}}},
+    {{"LabA", "Ａ", nullptr, {120, 4700, 360, 540}}, {"RtxtBox2", nullptr, nullptr, {480, 4700, 14670, 540}}},
+    {{"LabB", "Ｂ", nullptr, {120, 5300, 360, 540}}, {"RtxtBox3", nullptr, nullptr, {480, 5300, 14670, 540}}},
+    {{"LabC", "Ｃ", nullptr, {120, 5900, 360, 540}}, {"RtxtBox4", nullptr, nullptr, {480, 5900, 14670, 540}}},
+    {{"LabD", "Ｄ", nullptr, {120, 6500, 360, 540}}, {"RtxtBox5", nullptr, nullptr, {480, 6500, 14670, 540}}},
+    {{"LabE", "Ｅ", nullptr, {120, 7100, 360, 540}}, {"RtxtBox6", nullptr, nullptr, {480, 7100, 14670, 540}}},
+    {{"LabJieDa", "解答", nullptr, {120, 7720, 360, 900}}, {"RtxtBox7", nullptr, nullptr, {480, 7720, 11400, 900}}},
+    {{}, {"RtxtBox8"}},
+};
+
+// The field boxes, grey and locked, each after its caption: two rows, the first sized for what
+// each box holds (an id, a date ...), the second evenly.
+struct FieldRow {
+    const char* box;
+    const char* label;
+    const char* caption;
+    const char* column;
+    const char* boxTip;
+    const char* labelTip;
+    int width;
+    int maxLength;  // 0: no limit
+};
+constexpr FieldRow kFields[] = {
+    {"txtUser", "LabUser", "用 户 号", "用户号", kAutoTip, kStatsTip, 1080, 0},
+    {"txtFaBiaoID", "LabFaBiaoID", "发表号", "发表号", kAutoTip, kStatsTip, 2580, 0},
+    {"txtBiaoQing", "LabBiaoQing", "表情", "表情号", kAutoTip, kStatsTip, 540, 0},
+    {"txtXinYu", "LabXinYu", "信誉", "信誉度", kAutoTip, kStatsTip, 480, 0},
+    {"txtFaBiaoRi", "LabFaBiaoRi", "发表日", "发表日期", kAutoTip, kStatsTip, 1260, 0},
+    {"txtXiuGaiRi", "LabXiuGaiRi", "修改日", "修改日期", kAutoTip, kStatsTip, 1260, 0},
+    {"txtMiaoShu", "LabMiaoShu", "答题秒数", "答题秒数", kAutoTip, kStatsTip, 540, 3},
+    {"txtShunXu", "LabShuXu", "顺序", "排序", kAutoTip, "自动以10为间隔顺序号", 720, 10},
+    {"txtDeFenShu", "LabDeFenShu", "得分数", "得分数", "该题的考试得分数", kStatsTip, 1200, 0},
+    {"txtXuNiJin", "LabXuNiJin", "虚拟金", "虚拟金", kStatsTip, kStatsTip, 1200, 0},
+    {"txtXiuGaiShu", "LabXiuGaiShu", "修改数:", "修改数", kStatsTip, kStatsTip, 1200, 0},
+    {"txtDaTiShu", "LabDaTiShu", "答题数:", "答题数", kStatsTip, kStatsTip, 1200, 0},
+    {"txtDaDuiShu", "LabDaDuiShu", "答对数:", "答对数", kStatsTip, kStatsTip, 1200, 0},
+    {"txtShangChuShu", "LabShangChuShu", "上传数", "上传数", kStatsTip, kStatsTip, 1200, 0},
+    {"txtXiaZaiShu", "LabXiaZaiShu", "下载数", "下载数", kStatsTip, kStatsTip, 1200, 0},
+};
+constexpr std::size_t kFirstFieldRow = 8;  // boxes on the first row
+constexpr int kFieldTops[2] = {8760, 9240};
+constexpr int kFieldLeft = 120, kFieldCaptionWidth = 780, kFieldGap = 60;
+
+// Where the window keeps a control: a member of the control's kind, null when it keeps none.
+template <class W>
+using Keep = W* FrmDaoRuChu::*;
+using Member = std::variant<Keep<QPushButton>, Keep<QLineEdit>, Keep<QLabel>, Keep<QRadioButton>, Keep<QCheckBox>,
+                            Keep<QComboBox>>;
+// One control of a table: its kind and member, its row, and the slot a click runs.
+struct Control {
+    Member member;
+    ControlRow row;
+    void (FrmDaoRuChu::*onClick)() = nullptr;
+};
+
+// Makes a control of its member's kind (a box locked, a label's text plain) and keeps it there.
+template <class W>
+W* make(FrmDaoRuChu* window, Keep<W> keep, const ControlRow& row) {
+    W* control = WindowServices::AddControl<W>(window, row);
+    if constexpr (std::is_same_v<W, QLineEdit>) control->setReadOnly(true);
+    if constexpr (std::is_same_v<W, QLabel>) control->setTextFormat(Qt::PlainText);
+    if (keep) window->*keep = control;
+    return control;
+}
+// Makes the controls of a table in its order and connects each click to its slot.
+template <std::size_t N>
+void makeAll(FrmDaoRuChu* window, const Control (&rows)[N]) {
+    for (const Control& c : rows) {
+        QWidget* control = std::visit([&](auto keep) -> QWidget* { return make(window, keep, c.row); }, c.member);
+        if (c.onClick)
+            QObject::connect(static_cast<QAbstractButton*>(control), &QAbstractButton::clicked, window, c.onClick);
+    }
+}
+
+}  // namespace
+
+// The rows that name the window's members and slots.
+struct FrmDaoRuChu::Rows {
+    // The file and the modes, the paper; the option row and the export sizes beside it.
+    static constexpr Control kHead[] = {
+        {&FrmDaoRuChu::m_comWenJian,
+         {"ComWenJian", "设置文件", "设置导入或导出试题的对应文件", {120, 120, 1200, 420}},
+         &FrmDaoRuChu::chooseFile},
+        {&FrmDaoRuChu::m_txtWenJian, {"TxtWenJian", nullptr, "导入或导出试题的对应文件", {1380, 120, 6900, 420}}},
+        {&FrmDaoRuChu::m_optionDaoRu,
+         {"OptionDaoRu", "从Txt文件导入试题", nullptr, {8520, 120, 3300, 420}, {14.25, true}},
+         &FrmDaoRuChu::switchToImport},
+        {&FrmDaoRuChu::m_optionDaoChu,
+         {"OptionDaoChu", "导出试题至格式文件", nullptr, {11880, 120, 3300, 420}, {14.25}},
+         &FrmDaoRuChu::switchToExport},
+        {Keep<QPushButton>{}, {"ComShiJuan", "当前试卷", "当前试卷，显示其标题及题数", {120, 660, 1200, 420}}},
+        {&FrmDaoRuChu::m_txtShiJuan, {"TxtShiJuan", nullptr, nullptr, {1380, 660, 6900, 420}}},
+        {&FrmDaoRuChu::m_labShiJuan, {"LabShiJuan", nullptr, "试卷内现有的试题数", {8520, 660, 2400, 420}, {15, true}}},
+        {&FrmDaoRuChu::m_checkKongHang, {"CheckKongHang", nullptr, nullptr, {120, 1200, 1800, 360}}},
+        {&FrmDaoRuChu::m_checkBianHao, {"CheckBianHao", "附带试题编号", nullptr, {1980, 1200, 1800, 360}}},
+        {&FrmDaoRuChu::m_checkJieDa, {"CheckJieDa", "附带解答", nullptr, {3840, 1200, 1800, 360}}},
+        {&FrmDaoRuChu::m_checkGeShi, {"CheckGeShi", nullptr, nullptr, {5700, 1200, 1800, 360}}},
+        {&FrmDaoRuChu::m_checkKongGe,
+         {"CheckKongGe", "删除连续空格", "导入试题时，必须把连续的空格缩减为一个小空格。", {7560, 1200, 1800, 360}}},
+        {&FrmDaoRuChu::m_checkHanZi,
+         {"CheckHanZi", "清除汉字空格", "导入试题时，所有汉字大空格，必须转换为英文小空格。", {9420, 1200, 1800, 360}}},
+        {&FrmDaoRuChu::m_labelYou1, {"LabelYou1", nullptr, "提示信息", {11280, 1200, 3900, 360}}},
+        {&FrmDaoRuChu::m_combo题数, {"Combo题数", nullptr, "导出试题的总数", {11880, 1200, 1080, 360}}},
+        {&FrmDaoRuChu::m_labelYou2, {"LabelYou2", "单选题占", kShareTip, {13020, 1200, 1000, 360}}},
+        {&FrmDaoRuChu::m_combo比例, {"Combo比例", nullptr, kShareTip, {14040, 1200, 1140, 360}}},
+    };
+    // The answer beside the explanation, and the hidden digest.
+    static constexpr Control kAnswer[] = {
+        {Keep<QLabel>{}, {"LabDaAn", "答案", kAnswerTip, {12000, 7720, 720, 420}}},
+        {&FrmDaoRuChu::m_txtDaAn, {"txtDaAn", nullptr, kAnswerTip, {12720, 7720, 2430, 420}}},
+        {&FrmDaoRuChu::m_textNeiRong, {"TextNeiRong", nullptr, nullptr, {0, 0, 10, 10}}},
+    };
+    static constexpr Control kBottom[] = {
+        {Keep<QPushButton>{},
+         {"dcBut帮助", "帮助文档", "打开帮助文档", {120, 9840, 2000, 480}},
+         &FrmDaoRuChu::ShowTransferHelp},
+        {&FrmDaoRuChu::m_butRun,
+         {"dcBut执行", nullptr, "命 令 按 钮", {12600, 9840, 2550, 480}},
+         &FrmDaoRuChu::RunTransfer},
+    };
+};
+
+void FrmDaoRuChu::buildControls() {
+    makeAll(this, Rows::kHead);
     connect(m_txtWenJian, &QLineEdit::textChanged, this, &FrmDaoRuChu::guardFileName);
-    m_optionDaoRu = new QRadioButton(QStringLiteral("从Txt文件导入试题"), this);
-    m_optionDaoRu->setObjectName(QStringLiteral("OptionDaoRu"));
-    QFont big = font();
-    big.setPointSizeF(14.25);
-    m_optionDaoChu = new QRadioButton(QStringLiteral("导出试题至格式文件"), this);
-    m_optionDaoChu->setObjectName(QStringLiteral("OptionDaoChu"));
-    m_optionDaoChu->setFont(big);
-    big.setBold(true);
-    m_optionDaoRu->setFont(big);
-    Place(m_optionDaoRu, 8520, 120, 3300, 420);
-    Place(m_optionDaoChu, 11880, 120, 3300, 420);
     auto* modes = new QButtonGroup(this);
     modes->addButton(m_optionDaoRu);
     modes->addButton(m_optionDaoChu);
     m_optionDaoRu->setChecked(true);
-    connect(m_optionDaoRu, &QRadioButton::clicked, this, &FrmDaoRuChu::switchToImport);
-    connect(m_optionDaoChu, &QRadioButton::clicked, this, &FrmDaoRuChu::switchToExport);
-
-    button(QStringLiteral("ComShiJuan"), QStringLiteral("当前试卷"), QStringLiteral("当前试卷，显示其标题及题数"), 120,
-           660, 1200, 420);
-    m_txtShiJuan = box(QStringLiteral("TxtShiJuan"), QString(), 1380, 660, 6900, 420);
-    m_labShiJuan =
-        label(QStringLiteral("LabShiJuan"), QString(), QStringLiteral("试卷内现有的试题数"), 8520, 660, 2400, 420);
-    QFont bold15 = font();
-    bold15.setPointSizeF(15);
-    bold15.setBold(true);
-    m_labShiJuan->setFont(bold15);
-
-    // Option row.
-    m_checkKongHang = check(QStringLiteral("CheckKongHang"), QString(), 120);
-    m_checkBianHao = check(QStringLiteral("CheckBianHao"), QStringLiteral("附带试题编号"), 1980);
-    m_checkJieDa = check(QStringLiteral("CheckJieDa"), QStringLiteral("附带解答"), 3840);
-    m_checkGeShi = check(QStringLiteral("CheckGeShi"), QString(), 5700);
-    QCheckBox* kongGe = check(QStringLiteral("CheckKongGe"), QStringLiteral("删除连续空格"), 7560);
-    kongGe->setToolTip(QStringLiteral("导入试题时，必须把连续的空格缩减为一个小空格。"));
-    QCheckBox* hanZi = check(QStringLiteral("CheckHanZi"), QStringLiteral("清除汉字空格"), 9420);
-    hanZi->setToolTip(QStringLiteral("导入试题时，所有汉字大空格，必须转换为英文小空格。"));
-    for (QCheckBox* c : {kongGe, hanZi}) {
+    for (QCheckBox* c : {m_checkKongGe, m_checkHanZi}) {
         c->setChecked(true);
         c->setEnabled(false);
     }
-    m_labelYou1 = label(QStringLiteral("LabelYou1"), QString(), QStringLiteral("提示信息"), 11280, 1200, 3900, 360);
-    m_combo题数 = new QComboBox(this);
-    m_combo题数->setObjectName(QStringLiteral("Combo题数"));
-    m_combo题数->setToolTip(QStringLiteral("导出试题的总数"));
-    m_combo题数->addItems({QStringLiteral(" 20题"), QStringLiteral(" 40题"), QStringLiteral(" 60题"),
-                           QStringLiteral(" 80题"), QStringLiteral("100题"), QStringLiteral("120题"),
-                           QStringLiteral("150题")});
-    Place(m_combo题数, 11880, 1200, 1080, 360);
-    const QString shareTip = QStringLiteral("单选题在试题总数中的比例");
-    m_labelYou2 = label(QStringLiteral("LabelYou2"), QStringLiteral("单选题占"), shareTip, 13020, 1200, 1000, 360);
-    m_combo比例 = new QComboBox(this);
-    m_combo比例->setObjectName(QStringLiteral("Combo比例"));
-    m_combo比例->setToolTip(shareTip);
-    m_combo比例->addItems({QStringLiteral("100%"), QStringLiteral(" 90%"), QStringLiteral(" 80%"),
-                           QStringLiteral(" 70%"), QStringLiteral(" 60%"), QStringLiteral(" 55%"),
-                           QStringLiteral(" 50%"), QStringLiteral(" 45%"), QStringLiteral(" 40%"),
-                           QStringLiteral(" 35%"), QStringLiteral(" 30%"), QStringLiteral(" 25%"),
-                           QStringLiteral(" 20%"), QStringLiteral(" 15%"), QStringLiteral(" 10%"),
-                           QStringLiteral("  5%"), QStringLiteral("  0%")});
-    Place(m_combo比例, 14040, 1200, 1140, 360);
+    for (const char* item : kCountItems) m_combo题数->addItem(QString::fromUtf8(item));
+    for (const char* item : kShareItems) m_combo比例->addItem(QString::fromUtf8(item));
 
-    // Classification row: a read-only name box over each drop-down, whose arrow stays reachable.
-    const char16_t* captions[] = {u"", u"位置：", u"阶段：", u"类别：", u"性质：", u"难度："};
     for (int k = 1; k <= 5; ++k) {
-        const int left = 120 + (k - 1) * 3030;
-        label(QStringLiteral("lblLabels(%1)").arg(k), QString::fromUtf16(captions[k]), kListTip, left, 1740, 720, 360);
-        m_comboDrop[k] = new QComboBox(this);
+        const int left = kListLeft + (k - 1) * kListStep;
+        make(this, Keep<QLabel>{}, {nullptr, kListCaptions[k], kListTip, {left, kListTop, 720, 360}})
+            ->setObjectName(QStringLiteral("lblLabels(%1)").arg(k));
+        m_comboDrop[k] = WindowServices::AddControl<QComboBox>(
+            this, {nullptr, nullptr, kListTip, {left + 720, kListTop, 2220, 360}});
         m_comboDrop[k]->setObjectName(QStringLiteral("ComboDrop(%1)").arg(k));
-        m_comboDrop[k]->setToolTip(kListTip);
-        Place(m_comboDrop[k], left + 720, 1740, 2220, 360);
-        m_textDrop[k] = box(QStringLiteral("TextDrop%1").arg(k), QStringLiteral("请点击下拉列表，输入相关数据"),
-                            left + 720, 1740, 1920, 360);
-        QFont f = m_textDrop[k]->font();
-        f.setBold(true);
-        m_textDrop[k]->setFont(f);
+        m_textDrop[k] = make(this, Keep<QLineEdit>{},
+                             {nullptr, nullptr, "请点击下拉列表，输入相关数据", {left + 720, kListTop, 1920, 360}});
+        m_textDrop[k]->setObjectName(QStringLiteral("TextDrop%1").arg(k));
+        QFont bold = m_textDrop[k]->font();
+        bold.setBold(true);
+        m_textDrop[k]->setFont(bold);
         m_textDrop[k]->raise();
-        m_txtFields[k] = box(QStringLiteral("txtFields(%1)").arg(k), QString(), 0, 0, 10, 10);
+        m_txtFields[k] = make(this, Keep<QLineEdit>{}, {nullptr, nullptr, nullptr, {0, 0, 10, 10}});
+        m_txtFields[k]->setObjectName(QStringLiteral("txtFields(%1)").arg(k));
         m_txtFields[k]->setEnabled(false);
         m_txtFields[k]->hide();
         connect(m_comboDrop[k], &QComboBox::activated, this,
                 [this, k](int index) { SetTransferList(k, m_comboDrop[k]->itemText(index)); });
     }
 
-    // Question area.
-    m_rtxtBox[1] = new RichTextBox(this);
-    Place(m_rtxtBox[1], 120, 2220, 15030, 2400);
-    const char16_t* letters[] = {u"Ａ", u"Ｂ", u"Ｃ", u"Ｄ", u"Ｅ"};
-    for (int i = 0; i < 5; ++i) {
-        const int top = 4700 + i * 600;
-        label(QStringLiteral("Lab%1").arg(QChar(u'A' + i)), QString::fromUtf16(letters[i]), QString(), 120, top, 360,
-              540);
-        m_rtxtBox[i + 2] = new RichTextBox(this);
-        Place(m_rtxtBox[i + 2], 480, top, 14670, 540);
+    for (std::size_t i = 0; i < std::size(kQuestionArea); ++i) {
+        const RichRow& r = kQuestionArea[i];
+        if (r.caption.name) make(this, Keep<QLabel>{}, r.caption);
+        m_rtxtBox[i + 1] = WindowServices::AddControl<RichTextBox>(this, r.box);
+        m_rtxtBox[i + 1]->setLocked(true);
     }
-    label(QStringLiteral("LabJieDa"), QStringLiteral("解答"), QString(), 120, 7720, 360, 900);
-    m_rtxtBox[7] = new RichTextBox(this);
-    Place(m_rtxtBox[7], 480, 7720, 11400, 900);
-    m_rtxtBox[8] = new RichTextBox(this);
     m_rtxtBox[8]->hide();
-    for (int i = 1; i <= 8; ++i) {
-        m_rtxtBox[i]->setObjectName(QStringLiteral("RtxtBox%1").arg(i));
-        m_rtxtBox[i]->setLocked(true);
-    }
-    const QString answerTip = QStringLiteral("正确答案：优先使用大写字母。");
-    label(QStringLiteral("LabDaAn"), QStringLiteral("答案"), answerTip, 12000, 7720, 720, 420);
-    m_txtDaAn = box(QStringLiteral("txtDaAn"), answerTip, 12720, 7720, 2430, 420);
+    makeAll(this, Rows::kAnswer);
     m_txtDaAn->setMaxLength(KvoDaoRuChu::MaxAnswerLength);
-    m_textNeiRong = box(QStringLiteral("TextNeiRong"), QString(), 0, 0, 10, 10);
     m_textNeiRong->setMaxLength(KvoDaoRuChu::MaxDigestLength);
     m_textNeiRong->setEnabled(false);
     m_textNeiRong->hide();
 
-    // Field boxes: two rows of label and box.
-    const struct {
-        const char* box;
-        const char* label;
-        const char16_t* caption;
-        const char16_t* column;
-        int maxLength;
-    } fields[] = {
-        {"txtUser", "LabUser", u"用 户 号", u"用户号", 0},
-        {"txtFaBiaoID", "LabFaBiaoID", u"发表号", u"发表号", 0},
-        {"txtBiaoQing", "LabBiaoQing", u"表情", u"表情号", 0},
-        {"txtXinYu", "LabXinYu", u"信誉", u"信誉度", 0},
-        {"txtFaBiaoRi", "LabFaBiaoRi", u"发表日", u"发表日期", 0},
-        {"txtXiuGaiRi", "LabXiuGaiRi", u"修改日", u"修改日期", 0},
-        {"txtMiaoShu", "LabMiaoShu", u"答题秒数", u"答题秒数", 3},
-        {"txtShunXu", "LabShuXu", u"顺序", u"排序", 10},
-        {"txtDeFenShu", "LabDeFenShu", u"得分数", u"得分数", 0},
-        {"txtXuNiJin", "LabXuNiJin", u"虚拟金", u"虚拟金", 0},
-        {"txtXiuGaiShu", "LabXiuGaiShu", u"修改数:", u"修改数", 0},
-        {"txtDaTiShu", "LabDaTiShu", u"答题数:", u"答题数", 0},
-        {"txtDaDuiShu", "LabDaDuiShu", u"答对数:", u"答对数", 0},
-        {"txtShangChuShu", "LabShangChuShu", u"上传数", u"上传数", 0},
-        {"txtXiaZaiShu", "LabXiaZaiShu", u"下载数", u"下载数", 0},
-    };
-    int left = 120;
-    for (int i = 0; i < int(std::size(fields)); ++i) {
-        const auto& f = fields[i];
-        const QString column = QString::fromUtf16(f.column);
-        const bool autoMade = i < 8;
-        const QString boxTip = autoMade              ? kAutoTip
-                               : column == u"得分数" ? QStringLiteral("该题的考试得分数")
-                                                     : kStatsTip;
-        const QString labelTip =
-            QLatin1String(f.label) == QLatin1String("LabShuXu") ? QStringLiteral("自动以10为间隔顺序号") : kStatsTip;
-        // The first row sized for what each box holds (an id, a date ...), the second evenly.
-        static const int firstRow[8] = {1080, 2580, 540, 480, 1260, 1260, 540, 720};
-        const int width = i < 8 ? firstRow[i] : 1200;
-        if (i == 0 || i == 8) left = 120;
-        const int top = i < 8 ? 8760 : 9240;
-        label(QLatin1String(f.label), QString::fromUtf16(f.caption), labelTip, left, top, 780, 360);
-        QLineEdit* b = box(QLatin1String(f.box), boxTip, left + 780, top, width, 360);
-        left += 780 + width + 60;
-        b->setEnabled(false);
-        if (f.maxLength > 0) b->setMaxLength(f.maxLength);
-        m_field.insert(column, b);
+    int left = kFieldLeft;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        const FieldRow& f = kFields[i];
+        const int top = kFieldTops[i < kFirstFieldRow ? 0 : 1];
+        if (i == 0 || i == kFirstFieldRow) left = kFieldLeft;
+        make(this, Keep<QLabel>{}, {f.label, f.caption, f.labelTip, {left, top, kFieldCaptionWidth, 360}});
+        QLineEdit* box =
+            make(this, Keep<QLineEdit>{}, {f.box, nullptr, f.boxTip, {left + kFieldCaptionWidth, top, f.width, 360}});
+        left += kFieldCaptionWidth + f.width + kFieldGap;
+        box->setEnabled(false);
+        if (f.maxLength > 0) box->setMaxLength(f.maxLength);
+        m_field.insert(QString::fromUtf8(f.column), box);
     }
 
-    // Bottom row.
-    QPushButton* help = button(QStringLiteral("dcBut帮助"), QStringLiteral("帮助文档"), QStringLiteral("打开帮助文档"),
-                               120, 9840, 2000, 480);
-    connect(help, &QPushButton::clicked, this, &FrmDaoRuChu::ShowTransferHelp);
-    m_butRun = button(QStringLiteral("dcBut执行"), QString(), QStringLiteral("命 令 按 钮"), 12600, 9840, 2550, 480);
-    connect(m_butRun, &QPushButton::clicked, this, &FrmDaoRuChu::RunTransfer);
+    makeAll(this, Rows::kBottom);
 }
 
 void FrmDaoRuChu::switchToImport() {

@@ -38,6 +38,7 @@ public:
     void RunTransfer();
 
 private:
+    struct Rows;  // the window's tables of controls
     void buildControls();
     void switchToImport();
     void switchToExport();
@@ -64,6 +65,8 @@ private:
     QCheckBox* m_checkBianHao = nullptr;
     QCheckBox* m_checkJieDa = nullptr;
     QCheckBox* m_checkGeShi = nullptr;
+    QCheckBox* m_checkKongGe = nullptr;  // always ticked, disabled: what the import always does
+    QCheckBox* m_checkHanZi = nullptr;
     QLabel* m_labelYou1 = nullptr;
     QLabel* m_labelYou2 = nullptr;
     QComboBox* m_combo题数 = nullptr;

@@ -391,11 +391,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
             QStringLiteral("文件不存在！"));
         return result;
     }
-    // A database that cannot be written would fail every question one by one: refused at once.
-    if (!KvoMain::ProgramFolderWritable()) {
-        say(unwritableText(), QStringLiteral("存储异常？"));
-        return result;
-    }
     pointer.set(true);
     // The two long parts (the file read and split; the questions saved) go through the door.
     // Their messages, and what they mean for the shared records, come back to this thread.
@@ -406,17 +401,39 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     CallerThread caller;
     PromptsOnCaller prompts;
 
+    // What the worker needs of the shared names, copied here.
+    const QString folder = KvoMain::ProgramFolder;
+    const QString databaseFile = KvoMain::DatabaseFile;
+    const QString databaseKey = KvoMain::DatabasePassword;
+    const QString unwritable = unwritableText();
+    const qint64 fileSize = info.size();
+
     const QString formatText = QStringLiteral("数据文件错误，无法读取试卷！");
     const QString formatTitle = QStringLiteral("格式错误！");
+    bool writable = false;
     QString readError;
     bool empty = true, found = false;
     QStringList blocks;
     int n = 0;
-    through(QStringLiteral("正在读取试题文件……"), [&](JobProgress&) {
+    db::LocalDb db;
+    // The read phase, off this thread: the probe of the database, the file read and split, and
+    // the connection the questions are saved on. Its progress: the file's bytes.
+    through(QStringLiteral("正在读取试题文件……"), [&](JobProgress& progress) {
+        progress.setTotal(fileSize);
+        progress.setDone(0);
+        // A database that cannot be written would fail every question one by one: refused at once.
+        writable = KvoMain::ProgramFolderWritable(folder, databaseFile);
+        if (!writable) return;
         const QString text = KvoTextRTF::ReadTextFile(path, &readError);
+        progress.setDone(fileSize);
         empty = text.isEmpty();
         if (readError.isEmpty() && !empty) found = KvoTextImport::SplitImportText(text, blocks, n);
+        if (found && n <= KvoTextImport::MaxImportBlocks) db = db::LocalDb(databaseFile, databaseKey);
     });
+    if (!writable) {
+        say(unwritable, QStringLiteral("存储异常？"));
+        return result;
+    }
     if (!readError.isEmpty()) {
         say(formatText + TextConstants::TwoLineBreaks + readError, formatTitle);
         return result;
@@ -445,9 +462,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     }
 
     result.ran = true;
-    // The worker's connection is opened here: opening one reads caches of the connection layer
-    // that other connections of this thread use.
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {
         const QString why = db.lastError();
         result.failed = n;
@@ -491,8 +505,8 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
                 // The database cannot be written any more (its folder or file turned read-only,
                 // the disk is full): no further question could be saved, so the run ends here,
                 // said once.
-                if (!KvoMain::ProgramFolderWritable()) {
-                    failQuestion(i, unwritableText());
+                if (!KvoMain::ProgramFolderWritable(folder, databaseFile)) {
+                    failQuestion(i, unwritable);
                     result.failed += n - i;
                     break;
                 }
@@ -510,6 +524,8 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         // The paper's stored counts, so that what shows the paper next (the export's
         // confirmation, the paper lists) counts the new questions.
         if (result.saved > 0) KvoPaperStore::Recount(db, context.paper);
+        // Closed here too, not on the window's thread.
+        db = db::LocalDb();
     };
     through(QStringLiteral("正在导入《") + info.fileName() + QStringLiteral("》中的试题……"), saveAll);
     caller.deliver();

@@ -101,12 +101,14 @@ using LongDoor = std::function<void(const QString& text, const std::function<voi
 
 // The import of the file at path (trimmed) into CurrentUser.试卷号, with every check and
 // message of the run: the paper reload, the right to change the paper, the extension, the
-// file's presence and readability, the confirmation, the 1,200-question limit, a message for
-// each question that fails and the final counts. The file is read and split, and the questions
-// are parsed and saved, through the door (the progress: the file's questions); the messages,
-// also those shown while the questions are saved, are shown on the caller's thread, in the
-// run's order. CurrentPaper.总题数 grows by one with each question saved, and saved (when
-// given) hears the new count then, on the caller's thread.
+// file's presence, whether the database can be written, the file's readability, the
+// confirmation, the 1,200-question limit, a message for each question that fails and the final
+// counts. Two parts go through the door: the database's probe, the file read and split and the
+// opening of the run's connection (the progress: the file's bytes); then the questions parsed
+// and saved (the progress: the file's questions). The messages, also those shown while the
+// questions are saved, are shown on the caller's thread, in the run's order. CurrentPaper.总题数
+// grows by one with each question saved, and saved (when given) hears the new count then, on
+// the caller's thread.
 using QuestionSaved = std::function<void(int total)>;
 ImportResult RunImport(const QString& path, const ImportOptions& options, const BusyPointer& busy = {},
                        const QuestionSaved& saved = {}, const LongDoor& door = {});

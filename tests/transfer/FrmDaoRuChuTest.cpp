@@ -1,12 +1,12 @@
 // The import and export window offscreen: its load and the two modes, the file chooser and the
 // file-name guard, the classification drop-downs, and runs of both modes through its button.
+#include "ReadOnlyFolder.h"
 #include "SampleFiles.h"
 #include "TransferFixture.h"
 #include "WindowThreadTicks.h"
 #include "core/KvoJiaMiStr.h"
 #include "transfer/FrmDaoRuChu.h"
 #include "transfer/TransferWindows.h"
-#include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
@@ -66,6 +66,14 @@ protected:
         q.选A = KvoDaoRuChu::PlainTextToRtf(u"甲"_qs);
         q.答案 = u"A"_qs;
         return q;
+    }
+    // Adds to into each prompt's first line as it is shown, and whether the window's thread
+    // showed it: "… | 窗口", or "… | 其它" from another thread.
+    void recordPrompts(QStringList& into) {
+        m_prompts->whileOpen([&into](const Prompts::ScriptedPrompts::Record& r) {
+            into << r.text.section(u'\r', 0, 0) +
+                        (QThread::currentThread() == qApp->thread() ? u" | 窗口"_qs : u" | 其它"_qs);
+        });
     }
     void pick(const QString& combo, const QString& item) {
         auto* c = get<QComboBox>(combo);
@@ -224,6 +232,15 @@ QStringList importProgress(const QSignalSpy& spy) {
     return out;
 }
 
+// The progress of an import of the file at path that saves n questions: the file's bytes read,
+// then the questions saved one by one.
+QStringList readAndSaveProgress(const QString& path, int n) {
+    const qint64 bytes = QFileInfo(path).size();
+    QStringList out = {u"0/%1"_qs.arg(bytes), u"%1/%1"_qs.arg(bytes)};
+    for (int i = 1; i <= n; ++i) out << u"%1/%2"_qs.arg(i).arg(n);
+    return out;
+}
+
 }  // namespace
 
 TEST_F(FrmDaoRuChuTest, TheQuestionsAreSavedOnAWorkerWhileTheWindowTurnsAndShowsHowFarTheRunIs) {
@@ -232,7 +249,8 @@ TEST_F(FrmDaoRuChuTest, TheQuestionsAreSavedOnAWorkerWhileTheWindowTurnsAndShows
     // worker's loop and is shown on the window's thread, over the count of the questions saved.
     QString content = taggedQuestions(u"甲"_qs, 5);
     content.replace(u"答案:甲3"_qs, u"答案:一二三四五六七八九十一二三四五六七八九十一"_qs);
-    get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"五题.txt"_qs, content));
+    const QString path = writeFile(u"五题.txt"_qs, content);
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
     auto* label = get<QLabel>(u"LabShiJuan"_qs);
     QStringList shown;
     bool onWindowThread = true;
@@ -245,7 +263,7 @@ TEST_F(FrmDaoRuChuTest, TheQuestionsAreSavedOnAWorkerWhileTheWindowTurnsAndShows
     click(u"dcBut执行"_qs);
     EXPECT_TRUE(ticks.windowTurnedDuringWork());
     EXPECT_EQ(ticks.windowThreadReports(), 0);
-    EXPECT_EQ(importProgress(progressed), QStringList({u"1/5"_qs, u"2/5"_qs, u"3/5"_qs, u"4/5"_qs, u"5/5"_qs}));
+    EXPECT_EQ(importProgress(progressed), readAndSaveProgress(path, 5));
     EXPECT_EQ(shown, QStringList({u"初步查明，源文件中共有 5 道试题。 | 35道"_qs, u"第 3 题，保存数据异常！ | 37道"_qs,
                                   u"成功导入 4 道试题！ | 39道"_qs}));
     EXPECT_TRUE(onWindowThread);
@@ -263,6 +281,36 @@ TEST_F(FrmDaoRuChuTest, TheQuestionsAreSavedOnAWorkerWhileTheWindowTurnsAndShows
     click(u"dcBut执行"_qs);
     EXPECT_EQ(m_prompts->texts(), QStringList({u"数据文件错误，无法读取试卷！\r\n\r\n文件是空的。"_qs}));
     EXPECT_EQ(paperQuestions(), 4);
+}
+
+TEST_F(FrmDaoRuChuTest, ADatabaseThatCannotBeWrittenIsFoundOnTheWorkerAndSaidBeforeAnythingElse) {
+    open();
+    const QString path = writeFile(u"只读.txt"_qs, taggedQuestions(u"读"_qs, 3));
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
+    QStringList shown;
+    recordPrompts(shown);
+    QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
+    {
+        ReadOnlyFolder readOnly(QDir(m_folder.path()).absolutePath());
+        if (!readOnly.ok()) GTEST_SKIP() << "this machine cannot make a folder read-only";
+        WindowThreadTicks ticks;
+        click(u"dcBut执行"_qs);
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    // The probe is the read phase's first step: the file is not read, nothing is asked.
+    EXPECT_EQ(importProgress(progressed), QStringList({u"0/%1"_qs.arg(QFileInfo(path).size())}));
+    EXPECT_EQ(shown, QStringList({u"本地数据库不能写入，无法导入试题！ | 窗口"_qs}));
+    EXPECT_EQ(m_prompts->last().title, u"存储异常？"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
+    EXPECT_EQ(paperQuestions(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Writable again, the same click imports the file.
+    m_prompts->clear();
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(m_prompts->last().text, u"已成功导入 3 道试题！"_qs);
+    EXPECT_EQ(paperQuestions(), 3);
 }
 
 TEST_F(FrmDaoRuChuTest, NumbersFromTheProgramsCountersAndTheirMessagesComeFromTheWindowsThread) {
@@ -320,18 +368,15 @@ TEST_F(FrmDaoRuChuTest, SeveralFilesImportedOneAfterAnotherKeepTheirOrderAndMess
     QStringList wantAnswers, wantTexts;
     for (const auto& f : files) {
         SCOPED_TRACE(f.tag.toStdString());
-        get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(f.tag + u".txt"_qs, taggedQuestions(f.tag, f.questions)));
+        const QString path = writeFile(f.tag + u".txt"_qs, taggedQuestions(f.tag, f.questions));
+        get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
         QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
         WindowThreadTicks ticks;
         click(u"dcBut执行"_qs);
         EXPECT_TRUE(ticks.windowTurnedDuringWork());
         EXPECT_EQ(ticks.windowThreadReports(), 0);
-        QStringList want;
-        for (int i = 1; i <= f.questions; ++i) {
-            want << u"%1/%2"_qs.arg(i).arg(f.questions);
-            wantAnswers << f.tag + QString::number(i);
-        }
-        EXPECT_EQ(importProgress(progressed), want);
+        for (int i = 1; i <= f.questions; ++i) wantAnswers << f.tag + QString::number(i);
+        EXPECT_EQ(importProgress(progressed), readAndSaveProgress(path, f.questions));
         EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), f.label);
         wantTexts
             << u"初步查明，源文件中共有 %1 道试题。\r\n\r\n请确认：是否继续导入？ 执行导入操作后，无法逆转数据库！"_qs
@@ -503,11 +548,8 @@ TEST_F(FrmDaoRuChuTest, TheExportWorksOnAWorkerWhileTheWindowTurnsAndSpeaksOnThe
     // The file is there already: the run asks whether to overwrite it once the text is made.
     const QString path = writeFile(u"导出.txt"_qs, u"旧的"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
-    QStringList asked;  // each prompt, and whether the window's thread showed it
-    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
-        asked << r.text.section(u'\r', 0, 0) +
-                     (QThread::currentThread() == qApp->thread() ? u" | 窗口"_qs : u" | 其它"_qs);
-    });
+    QStringList asked;
+    recordPrompts(asked);
     QSignalSpy progressed(&LongWork::reports(), &LongWork::Reports::progressed);
     {
         WindowThreadTicks ticks;
@@ -560,15 +602,52 @@ TEST_F(FrmDaoRuChuTest, ScreenshotsOfBothModesAndAnImportedQuestion) {
     QDir().mkpath(dir);
     FrmDaoRuChu& w = open();
     w.show();
+    // Beside each picture, every control of the window as a line of text (the folders of the
+    // test replaced by names), to compare two builds of the window control by control.
+    const auto dump = [&](const QString& name) {
+        QString out;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (c->objectName().isEmpty() || c->objectName().startsWith(u"qt_"_qs)) continue;
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(c))
+                text = b->text() + (b->isChecked() ? u" [x]"_qs : QString());
+            else if (auto* l = qobject_cast<QLabel*>(c))
+                text = l->text();
+            else if (auto* e = qobject_cast<QLineEdit*>(c))
+                text = e->text() + u" max=%1 ro=%2"_qs.arg(e->maxLength()).arg(e->isReadOnly());
+            else if (auto* x = qobject_cast<QComboBox*>(c)) {
+                for (int i = 0; i < x->count(); ++i) text += x->itemText(i) + u'|';
+                text += u" current=%1"_qs.arg(x->currentIndex());
+            } else if (auto* r = qobject_cast<RichTextBox*>(c))
+                text = r->Text();
+            const QRect g = c->geometry();
+            out += u"%1 %2 #%3 %4,%5 %6x%7 vis=%8 en=%9"_qs
+                       .arg(QString::fromLatin1(c->metaObject()->className()), c->objectName())
+                       .arg(c->parentWidget()->children().indexOf(c))
+                       .arg(g.x())
+                       .arg(g.y())
+                       .arg(g.width())
+                       .arg(g.height())
+                       .arg(c->isVisibleTo(&w))
+                       .arg(c->isEnabled()) +
+                   u" tip=[%1] font=[%2] style=[%3] text=[%4]\n"_qs.arg(c->toolTip(), c->font().toString(),
+                                                                        c->styleSheet(), text);
+        }
+        out.replace(m_folder.path(), u"<folder>"_qs).replace(m_files.path(), u"<files>"_qs);
+        QFile f(QDir(dir).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(out.toUtf8());
+    };
     const auto shot = [&](const QString& name) {
         QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
+        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name + u".png"_qs)));
+        dump(name + u".txt"_qs);
     };
-    shot(u"import.png"_qs);
+    shot(u"import"_qs);
     get<QLineEdit>(u"TxtWenJian"_qs)->setText(writeFile(u"样例.txt"_qs, SampleQuestionFile()));
     get<QCheckBox>(u"CheckBianHao"_qs)->setChecked(true);
     click(u"dcBut执行"_qs);
-    shot(u"imported.png"_qs);
+    shot(u"imported"_qs);
     click(u"OptionDaoChu"_qs);
-    shot(u"export.png"_qs);
+    shot(u"export"_qs);
 }

@@ -5,7 +5,10 @@
 #include "StoredTextFont.h"
 #include "TransferFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 
 #include <memory>
 
@@ -433,4 +436,74 @@ TEST_F(ImportRunTest, ImportedTextsAreInTheFontTheEditorWrites) {
             EXPECT_DOUBLE_EQ(f.pointSizeF(), editor.pointSizeF());
         }
     }
+}
+
+namespace {
+
+// How many descriptors of this process are open on the file at path.
+int openDescriptors(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(u"/proc/self/fd"_qs);
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target) ++n;
+    return n;
+}
+
+// A door like the window's: each work on a thread of its own while this thread turns its loop
+// (and shows the work's messages); before is called on this thread as a work begins, after
+// once it has ended.
+struct ThreadDoor {
+    std::function<void(int pass)> before, after;
+    int passes = 0;
+    LongDoor door() {
+        return [this](const QString&, const std::function<void(JobProgress&)>& work) {
+            const int pass = passes++;
+            if (before) before(pass);
+            JobProgress progress;
+            std::unique_ptr<QThread> worker(QThread::create([&] { work(progress); }));
+            QEventLoop loop;
+            QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+            worker->start();
+            loop.exec();
+            worker->wait();
+            if (after) after(pass);
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(ImportRunTest, TheProbeAndTheRunsConnectionAreTheReadPhasesWorkOffTheCallersThread) {
+    if (!QFileInfo(u"/proc/self/fd"_qs).isDir()) GTEST_SKIP() << "no /proc/self/fd to count open files";
+    const QString source = writeFile(u"三题.txt"_qs, blocks(3));
+    const QString database = m_folder.databaseFile();
+    // The run's connection is opened during the read phase and closed during the save phase.
+    std::vector<int> open;  // descriptors on the database: before and after each phase
+    ThreadDoor counting;
+    counting.before = [&](int) { open.push_back(openDescriptors(database)); };
+    counting.after = counting.before;
+    const ImportResult r = RunImport(source, codes(), {}, {}, counting.door());
+    EXPECT_EQ(r.saved, 3);
+    ASSERT_EQ(open.size(), 4u);
+    EXPECT_EQ(open[1], open[0] + 1);  // opened by the read phase
+    EXPECT_EQ(open[2], open[1]);      // held over the confirmation
+    EXPECT_EQ(open[3], open[0]);      // closed by the save phase
+
+    // The folder turns read-only as the read phase begins: its probe finds it, and the message
+    // comes before anything is asked.
+    run(u"DELETE FROM 总题库"_qs);
+    m_prompts->clear();
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    ThreadDoor locking;
+    locking.before = [&](int) { readOnly = std::make_unique<ReadOnlyFolder>(QDir(m_folder.path()).absolutePath()); };
+    const ImportResult refused = RunImport(source, codes(), {}, {}, locking.door());
+    const bool couldLock = readOnly && readOnly->ok();
+    readOnly.reset();
+    if (!couldLock) GTEST_SKIP() << "this machine cannot make a folder read-only";
+    EXPECT_FALSE(refused.ran);
+    EXPECT_EQ(locking.passes, 1);
+    ASSERT_EQ(m_prompts->count(), 1);
+    EXPECT_TRUE(m_prompts->last().text.startsWith(u"本地数据库不能写入，无法导入试题！"_qs));
+    EXPECT_EQ(paperQuestions(), 0);
 }
