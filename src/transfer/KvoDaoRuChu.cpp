@@ -588,19 +588,57 @@ struct ExportContext {
     QString answerFragment, explanationFragment;
 };
 
-// A stored text read once, with doc as its rich box: what the box shows and, when asked for,
-// its RTF.
+// The rich box of the questions one thread lays out. A stored text that the reader lays out
+// without a document (RtfReader::readContent), or a plain text without a character that a
+// document keeps otherwise, is turned into what the box shows and writes without filling the
+// document; any other text goes through the document, as the box itself would take it.
+struct Box {
+    QTextDocument& doc;  // its default font the run's
+    RtfContent::Content content;
+};
+
+// Whether a plain text reads into a document (setPlainText) as its lines, one paragraph each,
+// and back (toPlainText) as the same lines: no character that a document turns into a break or
+// a blank, drops or keeps apart, and surrogates only in pairs.
+bool plainWithoutDocument(const QString& text) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0x20 && c < 0x7F) continue;
+        if (c == u'\r' || c == u'\n' || c == u'\t') continue;
+        if (c < 0xA0 || c == QChar::Nbsp || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c == 0xFDD0 || c == 0xFDD1 || c >= 0xFFFC)
+            return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) return false;
+    }
+    return true;
+}
+
+// A stored text read once: what the box shows and, when asked for, its RTF.
 struct Rendered {
     QString plain, rtf;
 };
-Rendered render(QTextDocument& doc, const QString& stored, bool withRtf) {
-    if (!withRtf) return {plainOf(doc, stored), {}};
-    loadStored(doc, stored);
-    return {withCrLf(doc.toPlainText()), RtfWriter::write(doc)};
+Rendered render(const ExportContext& c, Box& box, const QString& stored, bool withRtf) {
+    if (DirectStoredTexts.load(std::memory_order_relaxed)) {
+        if (!RtfReader::isRtf(stored)) {
+            if (!withRtf || plainWithoutDocument(stored))
+                return {plainOf(box.doc, stored), withRtf ? c.rtf.write(stored) : QString()};
+        } else if (RtfReader::readContent(stored, box.content)) {
+            return {withCrLf(box.content.plainText()), withRtf ? RtfWriter::write(box.content, c.font) : QString()};
+        }
+    }
+    if (!withRtf) return {plainOf(box.doc, stored), {}};
+    loadStored(box.doc, stored);
+    return {withCrLf(box.doc.toPlainText()), RtfWriter::write(box.doc)};
 }
 
-// FormatExportQuestion with doc as the rich boxes (its default font the run's).
-QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord& q, int position, bool txt) {
+// FormatExportQuestion with box as the rich boxes.
+QString layOut(const ExportContext& c, Box& box, const QuestionRecord& q, int position, bool txt) {
     using KvoTextRTF::NormalizeExportText;
     const ExportOptions& o = c.options;
     const int b = q.type();
@@ -610,8 +648,8 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
     const bool choices = b >= 1 && b <= 13;
     // A true/false question has its two lines A and B only, whatever stands in 选C to 选E.
     const int choiceLines = b == KvoGeShi::TrueFalse ? 2 : 5;
-    const Rendered question = render(doc, q.问题, !txt);
-    const Rendered explanation = o.withExplanations ? render(doc, q.解答, !txt) : Rendered();
+    const Rendered question = render(c, box, q.问题, !txt);
+    const Rendered explanation = o.withExplanations ? render(c, box, q.解答, !txt) : Rendered();
     const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
     QString t;
     if (txt) {
@@ -620,7 +658,7 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
         t += NormalizeExportText(question.plain) + tag + TextConstants::LineBreak;
         if (choices) {
             for (int i = 0; i < choiceLines; ++i) {
-                const QString choice = NormalizeExportText(plainOf(doc, q.choice(i)));
+                const QString choice = NormalizeExportText(render(c, box, q.choice(i), false).plain);
                 if (i < 2 || choice > eight) t += c.letters[i] + choice + TextConstants::LineBreak;
             }
         }
@@ -635,7 +673,7 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
     t = c.fragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
     if (choices) {
         for (int i = 0; i < choiceLines; ++i) {
-            const Rendered choice = render(doc, q.choice(i), true);
+            const Rendered choice = render(c, box, q.choice(i), true);
             if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
             t += c.letterFragments[i] + choice.rtf;
         }
@@ -656,7 +694,8 @@ void prepareBox(QTextDocument& doc, const QFont& font) {
 QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& o) {
     const bool txt = kind == QStringLiteral("TXT");
     if (!txt && kind != QStringLiteral("RTF")) return {};
-    return layOut(ExportContext(o), scratch(), q, position, txt);
+    Box box{scratch(), {}};
+    return layOut(ExportContext(o), box, q, position, txt);
 }
 
 QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
@@ -890,10 +929,11 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt, rtf](int first) {
                 QTextDocument doc;
                 prepareBox(doc, context.font);
+                Box box{doc, {}};
                 for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
                     const QuestionRecord& q = batch->questions[size_t(k)] =
                         KvoQuestionStore::FromRow(*batch->ordered[size_t(k)]);
-                    if (txt || rtf) batch->pieces[size_t(k)] = layOut(context, doc, q, batch->from + k + 1, txt);
+                    if (txt || rtf) batch->pieces[size_t(k)] = layOut(context, box, q, batch->from + k + 1, txt);
                 }
             });
             writer.push(std::move(b));
