@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <memory>
 #include <cmath>
 #include <functional>
 #include <type_traits>
@@ -70,13 +71,16 @@ QString withCrLf(QString text) {
     return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), TextConstants::LineBreak);
 }
 
+// What a rich box shows for a stored plain text.
+QString plainOfPlainText(const QString& stored) {
+    QString t = stored;
+    t.replace(TextConstants::LineBreak, QStringLiteral("\n")).replace(u'\r', u'\n');
+    return withCrLf(t);
+}
+
 // What a rich box shows for a stored text, with doc as the box when the text is RTF.
 QString plainOf(QTextDocument& doc, const QString& stored) {
-    if (!RtfReader::isRtf(stored)) {
-        QString t = stored;
-        t.replace(TextConstants::LineBreak, QStringLiteral("\n")).replace(u'\r', u'\n');
-        return withCrLf(t);
-    }
+    if (!RtfReader::isRtf(stored)) return plainOfPlainText(stored);
     loadStored(doc, stored);
     return withCrLf(doc.toPlainText());
 }
@@ -592,9 +596,28 @@ struct ExportContext {
 // without a document (RtfReader::readContent), or a plain text without a character that a
 // document keeps otherwise, is turned into what the box shows and writes without filling the
 // document; any other text goes through the document, as the box itself would take it.
-struct Box {
-    QTextDocument& doc;  // its default font the run's
+class Box {
+public:
+    // A box of its own in font, made when a text needs it.
+    explicit Box(const QFont& font) : m_font(font) {}
+    // The box doc, its default font the run's.
+    explicit Box(QTextDocument& doc) : m_doc(&doc) {}
+
+    QTextDocument& doc() {
+        if (!m_doc) {
+            m_own = std::make_unique<QTextDocument>();
+            m_own->setUndoRedoEnabled(false);
+            m_own->setDefaultFont(m_font);
+            m_doc = m_own.get();
+        }
+        return *m_doc;
+    }
     RtfContent::Content content;
+
+private:
+    QFont m_font;
+    QTextDocument* m_doc = nullptr;
+    std::unique_ptr<QTextDocument> m_own;
 };
 
 // Whether a plain text reads into a document (setPlainText) as its lines, one paragraph each,
@@ -627,14 +650,14 @@ Rendered render(const ExportContext& c, Box& box, const QString& stored, bool wi
     if (DirectStoredTexts.load(std::memory_order_relaxed)) {
         if (!RtfReader::isRtf(stored)) {
             if (!withRtf || plainWithoutDocument(stored))
-                return {plainOf(box.doc, stored), withRtf ? c.rtf.write(stored) : QString()};
+                return {plainOfPlainText(stored), withRtf ? c.rtf.write(stored) : QString()};
         } else if (RtfReader::readContent(stored, box.content)) {
             return {withCrLf(box.content.plainText()), withRtf ? RtfWriter::write(box.content, c.font) : QString()};
         }
     }
-    if (!withRtf) return {plainOf(box.doc, stored), {}};
-    loadStored(box.doc, stored);
-    return {withCrLf(box.doc.toPlainText()), RtfWriter::write(box.doc)};
+    if (!withRtf) return {plainOf(box.doc(), stored), {}};
+    loadStored(box.doc(), stored);
+    return {withCrLf(box.doc().toPlainText()), RtfWriter::write(box.doc())};
 }
 
 // FormatExportQuestion with box as the rich boxes.
@@ -683,18 +706,12 @@ QString layOut(const ExportContext& c, Box& box, const QuestionRecord& q, int po
     return t;
 }
 
-// A document to serve as the rich boxes of one thread's questions.
-void prepareBox(QTextDocument& doc, const QFont& font) {
-    doc.setUndoRedoEnabled(false);
-    doc.setDefaultFont(font);
-}
-
 }  // namespace
 
 QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& o) {
     const bool txt = kind == QStringLiteral("TXT");
     if (!txt && kind != QStringLiteral("RTF")) return {};
-    Box box{scratch(), {}};
+    Box box(scratch());
     return layOut(ExportContext(o), box, q, position, txt);
 }
 
@@ -727,15 +744,37 @@ void tell(const QString& text) {
     CallerThread::wait([&] { say(text); });
 }
 
-// One batch of the chosen questions: their rows, their records and pieces of the file, and the
-// layout of those on the thread pool.
+// The columns of a question that its layout reads, in this order: the texts as their UTF-8 bytes
+// (the same text once decoded), so that the pool, not the thread that reads, decodes them.
+// Every one of them has text affinity: it holds text, bytes or Null, never a number.
+const QString kLayoutColumns = QStringLiteral(
+    "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
+    "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB)");
+
+// What FromRow gives of those columns: the fields a layout reads.
+QuestionRecord layoutRecord(const db::Row& r) {
+    QuestionRecord q;
+    q.发表号 = r.at(0).toString();
+    q.性质 = r.at(1).toString();
+    q.问题 = r.at(2).toString();
+    q.选A = r.at(3).toString();
+    q.选B = r.at(4).toString();
+    q.选C = r.at(5).toString();
+    q.选D = r.at(6).toString();
+    q.选E = r.at(7).toString();
+    q.答案 = r.at(8).toString();
+    q.解答 = r.at(9).toString();
+    return q;
+}
+
+// One batch of the chosen questions: their rows (kLayoutColumns), their pieces of the file, and
+// the layout of those on the thread pool.
 struct ExportBatch {
     int from = 0;  // the position of the first question, from 0
     db::Rows rows;
-    std::vector<const db::Row*> ordered;  // the row of each position
-    std::vector<QuestionRecord> questions;
-    std::vector<QString> pieces;
-    QList<int> chunks;  // the first question of each layout task
+    std::vector<const db::Row*> ordered;           // the row of each position
+    std::vector<KvoTextRTF::EncodedPiece> pieces;  // laid out and encoded
+    QList<int> chunks;                             // the first question of each layout task
     QFuture<void> layout;
     int size() const { return int(ordered.size()); }
 };
@@ -759,8 +798,6 @@ public:
     void finish() {
         while (!m_queue.empty()) writeOldest();
     }
-    // The last batch written (after finish).
-    ExportBatch* last() const { return m_last.get(); }
 
 private:
     void writeOldest() {
@@ -771,14 +808,12 @@ private:
             m_file.append(b->pieces[size_t(k)]);
             m_progress.setDone(b->from + k + 1);
         }
-        m_last = std::move(b);
     }
 
     static constexpr size_t kAhead = 3;
     KvoTextRTF::TextFileWriter& m_file;
     JobProgress& m_progress;
     std::deque<std::unique_ptr<ExportBatch>> m_queue;
-    std::unique_ptr<ExportBatch> m_last;
 };
 
 // The questions loaded a batch at a time: one statement for up to this many numbers.
@@ -904,15 +939,17 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                 marks += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
                 params.push_back(ids[from + k].trimmed());
             }
-            b->rows = db.query(QStringLiteral("SELECT ") + KvoQuestionStore::Columns() +
+            b->rows = db.query(QStringLiteral("SELECT ") + kLayoutColumns +
                                    QStringLiteral(" FROM 总题库 WHERE 发表号 IN (") + marks + QStringLiteral(")"),
                                params);
             QHash<QString, const db::Row*> byId;
             if (b->rows.ok())
-                for (const db::Row& row : b->rows) byId.insert(row.value(QStringLiteral("发表号")).toString(), &row);
+                for (const db::Row& row : b->rows) byId.insert(row.at(0).toString(), &row);
             for (int k = 0; k < n; ++k) {
                 const QString id = ids[from + k].trimmed();
                 const db::Row* row = byId.value(id);
+                // The last question whole, for the window.
+                if (row && from + k + 1 == total && !KvoQuestionStore::LoadRow(db, id, lastRow)) row = nullptr;
                 if (!row) {
                     writer.finish();
                     tell(QStringLiteral("第 ") + QString::number(from + k + 1) + QStringLiteral(" 道试题，发表号 = ") +
@@ -921,26 +958,23 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                 }
                 b->ordered.push_back(row);
             }
-            if (from + n == total) lastRow = *b->ordered.back();
-            b->questions.resize(size_t(n));
             b->pieces.resize(size_t(n));
             for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
             ExportBatch* batch = b.get();
             b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt, rtf](int first) {
-                QTextDocument doc;
-                prepareBox(doc, context.font);
-                Box box{doc, {}};
+                Box box(context.font);
                 for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
-                    const QuestionRecord& q = batch->questions[size_t(k)] =
-                        KvoQuestionStore::FromRow(*batch->ordered[size_t(k)]);
-                    if (txt || rtf) batch->pieces[size_t(k)] = layOut(context, box, q, batch->from + k + 1, txt);
+                    if (!txt && !rtf) continue;
+                    const QuestionRecord q = layoutRecord(*batch->ordered[size_t(k)]);
+                    batch->pieces[size_t(k)] =
+                        KvoTextRTF::EncodedPiece(layOut(context, box, q, batch->from + k + 1, txt));
                 }
             });
             writer.push(std::move(b));
         }
         writer.finish();
         position = total;
-        if (ExportBatch* b = writer.last()) lastQuestion = std::move(b->questions.back());
+        if (total > 0) lastQuestion = KvoQuestionStore::FromRow(lastRow);
         if (rtf) file.append(u"}");
         done = true;
         CallerThread::wait([&] { pointer.set(false); });
