@@ -816,6 +816,15 @@ private:
     std::deque<std::unique_ptr<ExportBatch>> m_queue;
 };
 
+// While it lives, the thread pool runs its tasks on all but one of its threads: the thread that
+// reads the batches and writes them in order, which the tasks wait for, keeps a core.
+struct PoolThreadLeft {
+    PoolThreadLeft() { QThreadPool::globalInstance()->reserveThread(); }
+    ~PoolThreadLeft() { QThreadPool::globalInstance()->releaseThread(); }
+    PoolThreadLeft(const PoolThreadLeft&) = delete;
+    PoolThreadLeft& operator=(const PoolThreadLeft&) = delete;
+};
+
 // The questions loaded a batch at a time: one statement for up to this many numbers.
 constexpr int kExportBatch = 256;
 // The questions of a batch laid out by the thread pool, this many to a task (and a document).
@@ -927,6 +936,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         file.append(head);
         // The pool lays out the batches ahead while this thread loads the next and writes the
         // oldest, in order.
+        const PoolThreadLeft left;
         BatchWriter writer(file, progress);
         for (int from = 0; from < total; from += kExportBatch) {
             auto b = std::make_unique<ExportBatch>();
