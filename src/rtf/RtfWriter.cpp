@@ -202,15 +202,21 @@ public:
     }
 
     // The same for what the reader laid out as content: each format's effective properties
-    // are worked out once.
+    // are worked out once. An empty paragraph without a format of its own is written in the
+    // default format, as an empty block without one.
     QString run(const RtfContent::Content& c) {
         addFont(m_defaultFont.family());
         std::vector<Effective> formats;
-        formats.reserve(c.formats.size());
+        formats.reserve(c.formats.size() + 1);
         for (const RtfContent::Format& f : c.formats) formats.push_back(effective(f));
+        formats.push_back(effective(QTextCharFormat()));
+        const auto emptyFormat = [&formats](const RtfContent::Paragraph& p) -> const Effective& {
+            return p.emptyFormat >= 0 && size_t(p.emptyFormat) < formats.size() ? formats[size_t(p.emptyFormat)]
+                                                                                : formats.back();
+        };
         for (const RtfContent::Paragraph& p : c.paragraphs) {
             if (p.runs == 0) {
-                collect(formats[size_t(p.emptyFormat)]);
+                collect(emptyFormat(p));
                 continue;
             }
             for (int r = p.firstRun; r < p.firstRun + p.runs; ++r) collect(formats[size_t(c.runs[size_t(r)].format)]);
@@ -220,7 +226,7 @@ public:
         for (const RtfContent::Paragraph& p : c.paragraphs) {
             writeAlign(p.align);
             if (p.runs == 0) {
-                writeFormat(formats[size_t(p.emptyFormat)]);
+                writeFormat(emptyFormat(p));
             } else {
                 for (int r = p.firstRun; r < p.firstRun + p.runs; ++r) {
                     const RtfContent::Run& run = c.runs[size_t(r)];

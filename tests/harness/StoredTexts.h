@@ -25,6 +25,17 @@ namespace StoredTexts {
 
 using Rng = std::minstd_rand;
 
+// Whether a text holds a surrogate without its pair.
+inline bool hasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 inline int pick(Rng& rng, int n) { return int(rng() % unsigned(n)); }
 
 // Chinese characters, ASCII and a character outside the BMP.

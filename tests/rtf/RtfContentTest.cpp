@@ -57,22 +57,12 @@ Outcome compare(const QString& text, const QFont& font) {
     return {true, {}};
 }
 
-bool hasLoneSurrogate(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return true;
-    }
-    return false;
-}
-
 // What a document made of text holds, as its plain text: a lone surrogate there is what the
 // content declines.
 bool documentHasLoneSurrogate(const QString& text) {
     QTextDocument doc;
     RtfReader::read(text, doc);
-    return hasLoneSurrogate(doc.toPlainText());
+    return StoredTexts::hasLoneSurrogate(doc.toPlainText());
 }
 
 // Runs every text in every font; returns how many texts the content took.

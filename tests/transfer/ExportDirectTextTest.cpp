@@ -14,16 +14,6 @@ using namespace KvoDaoRuChu;
 
 namespace {
 
-bool hasLoneSurrogate(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return true;
-    }
-    return false;
-}
-
 // The switch put back whatever a test does.
 struct DirectTexts {
     explicit DirectTexts(bool on) { DirectStoredTexts = on; }
@@ -50,7 +40,7 @@ protected:
         const auto text = [&] {
             for (;;) {
                 const QString t = StoredTexts::anyText(rng, KvoTextRTF::QuestionTextFont());
-                if (lone || !hasLoneSurrogate(RtfReader::isRtf(t) ? RtfPlainText(t) : t)) return t;
+                if (lone || !StoredTexts::hasLoneSurrogate(RtfReader::isRtf(t) ? RtfPlainText(t) : t)) return t;
             }
         };
         for (int i = 1; i <= n; ++i) {
