@@ -772,9 +772,11 @@ QuestionRecord layoutRecord(const db::Row& r) {
 struct ExportBatch {
     int from = 0;  // the position of the first question, from 0
     db::Rows rows;
-    std::vector<const db::Row*> ordered;           // the row of each position
-    std::vector<KvoTextRTF::EncodedPiece> pieces;  // laid out and encoded
-    QList<int> chunks;                             // the first question of each layout task
+    std::vector<const db::Row*> ordered;  // the row of each position
+    // The questions of each layout task laid out as one piece and encoded: one buffer for
+    // several questions, made and freed in few allocations.
+    std::vector<KvoTextRTF::EncodedPiece> pieces;
+    QList<int> chunks;  // the first question of each layout task
     QFuture<void> layout;
     int size() const { return int(ordered.size()); }
 };
@@ -804,9 +806,10 @@ private:
         std::unique_ptr<ExportBatch> b = std::move(m_queue.front());
         m_queue.pop_front();
         b->layout.waitForFinished();
-        for (int k = 0; k < b->size(); ++k) {
-            m_file.append(b->pieces[size_t(k)]);
-            m_progress.setDone(b->from + k + 1);
+        for (qsizetype c = 0; c < b->chunks.size(); ++c) {
+            m_file.append(b->pieces[size_t(c)]);
+            const int end = c + 1 < b->chunks.size() ? b->chunks[c + 1] : b->size();
+            for (int k = b->chunks[c]; k < end; ++k) m_progress.setDone(b->from + k + 1);
         }
     }
 
@@ -968,17 +971,16 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                 }
                 b->ordered.push_back(row);
             }
-            b->pieces.resize(size_t(n));
             for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
+            b->pieces.resize(size_t(b->chunks.size()));
             ExportBatch* batch = b.get();
             b->layout = QtConcurrent::map(b->chunks, [batch, &context, txt, rtf](int first) {
+                if (!txt && !rtf) return;
                 Box box(context.font);
-                for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
-                    if (!txt && !rtf) continue;
-                    const QuestionRecord q = layoutRecord(*batch->ordered[size_t(k)]);
-                    batch->pieces[size_t(k)] =
-                        KvoTextRTF::EncodedPiece(layOut(context, box, q, batch->from + k + 1, txt));
-                }
+                QString text;
+                for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k)
+                    text += layOut(context, box, layoutRecord(*batch->ordered[size_t(k)]), batch->from + k + 1, txt);
+                batch->pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
             });
             writer.push(std::move(b));
         }
