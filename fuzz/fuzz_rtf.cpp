@@ -1,7 +1,9 @@
 // libFuzzer target of the RTF reader and writer. Any input must read without a crash; what it
 // reads as must be written as one ASCII group ending in "\par" CR LF "}" that reads back to
-// the same paragraphs and is written again the same. A broken rule aborts, so libFuzzer keeps
-// the input.
+// the same paragraphs and is written again the same; what the reader lays out without a
+// document, where it does, must write and show as the document. A broken rule aborts, so
+// libFuzzer keeps the input.
+#include "rtf/RtfContent.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 
@@ -40,6 +42,14 @@ void check(const QTextDocument& doc) {
     require(RtfWriter::write(copy) == rtf, "writes the same again");
 }
 
+// The text read without a document, where the reader takes it, against the document.
+void checkContent(QStringView text, const QTextDocument& doc) {
+    RtfContent::Content content;
+    if (!RtfReader::readContent(text, content)) return;
+    require(RtfWriter::write(content, doc.defaultFont()) == RtfWriter::write(doc), "content writes as the document");
+    require(content.plainText() == doc.toPlainText(), "content shows as the document");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -54,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RtfReader::readBytes(bytes, fromBytes);
     check(fromBytes);
     QTextDocument fromText;
-    RtfReader::read(QString::fromUtf8(bytes), fromText);
+    const QString text = QString::fromUtf8(bytes);
+    RtfReader::read(text, fromText);
     check(fromText);
+    checkContent(text, fromText);
     return 0;
 }

@@ -320,16 +320,35 @@ QString ReadTextFile(const QString& path, QString* error) {
     return DecodeTextFile(bytes, error);
 }
 
-// What a TextFileWriter holds while its text comes in.
-struct TextFileWriter::State {
-    explicit State(const QString& p) : path(p), file(p) {}
-    ~State() {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    }
+namespace {
 
-    // Encodes a piece into the buffer: runs of ASCII as their bytes, every other run through one
-    // iconv descriptor kept for the file. A high surrogate that ends the piece waits for the next
-    // one, so a pair split between two pieces is written as the pair.
+// An iconv descriptor from UTF-16 to GB18030, opened on first use and closed with its owner.
+class Gb18030Converter {
+public:
+    Gb18030Converter() = default;
+    ~Gb18030Converter() {
+        if (m_cd != kNone) iconv_close(m_cd);
+    }
+    Gb18030Converter(const Gb18030Converter&) = delete;
+    Gb18030Converter& operator=(const Gb18030Converter&) = delete;
+    // None when iconv cannot convert at all.
+    iconv_t get() {
+        if (m_cd == kNone) m_cd = iconv_open("GB18030", "UTF-16LE");
+        return m_cd;
+    }
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+private:
+    iconv_t m_cd = kNone;
+};
+
+// Text encoded piece by piece as GB18030 into bytes: runs of ASCII as their bytes, every other
+// run through one iconv descriptor. A high surrogate that ends a piece waits for the next one,
+// so a pair split between two pieces is encoded as the pair. The first unit GB18030 cannot hold
+// (a surrogate without its pair) stops the encoding, its line kept.
+struct Gb18030Encoder {
+    explicit Gb18030Encoder(Gb18030Converter& c) : converter(c) {}
+
     void encode(QStringView text) {
         if (badLine > 0 || text.isEmpty()) return;
         const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
@@ -349,9 +368,9 @@ struct TextFileWriter::State {
             qsizetype j = i;
             while (j < n && s[j] < 0x80) ++j;
             if (j > i) {
-                const qsizetype at = buffer.size();
-                buffer.resize(at + (j - i));
-                std::copy(s + i, s + j, buffer.data() + at);  // ASCII: each unit is its byte
+                const qsizetype at = bytes.size();
+                bytes.resize(at + (j - i));
+                std::copy(s + i, s + j, bytes.data() + at);  // ASCII: each unit is its byte
                 lines += std::count(s + i, s + j, u'\n');
             }
             i = j;
@@ -365,31 +384,76 @@ struct TextFileWriter::State {
             if (end > i && !convertRun(s + i, end - i)) return;
             i = j;
         }
-        if (buffer.size() >= kFlushBytes) flush();
     }
 
     // One run without ASCII through iconv; false, with the line of the unit it stopped at (no
     // line feed lies inside such a run), when GB18030 cannot hold it.
     bool convertRun(const char16_t* run, qsizetype units) {
-        if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("GB18030", "UTF-16LE");
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
+        const iconv_t cd = converter.get();
+        if (cd == Gb18030Converter::kNone) {
             badLine = int(lines) + 1;
             return false;
         }
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const qsizetype at = buffer.size();
-        buffer.resize(at + units * 4 + 16);
+        const qsizetype at = bytes.size();
+        bytes.resize(at + units * 4 + 16);
         char* src = reinterpret_cast<char*>(const_cast<char16_t*>(run));
         size_t srcLeft = size_t(units) * 2;
-        char* dst = buffer.data() + at;
+        char* dst = bytes.data() + at;
         size_t dstLeft = size_t(units) * 4 + 16;
         const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1);
-        buffer.resize(dst - buffer.data());
+        bytes.resize(dst - bytes.data());
         if (!ok) badLine = int(lines) + 1;
         return ok;
     }
 
+    Gb18030Converter& converter;
+    QByteArray bytes;
+    char16_t pending = 0;  // a high surrogate that ended the last piece
+    qint64 lines = 0;      // line feeds encoded so far
+    int badLine = 0;       // the line of the first unit GB18030 cannot hold; 0 none
+};
+
+}  // namespace
+
+EncodedPiece::EncodedPiece(QString text) {
+    thread_local Gb18030Converter converter;
+    Gb18030Encoder e(converter);
+    e.bytes.reserve(text.size());
+    e.encode(text);
+    if (e.badLine > 0 || e.pending != 0) {
+        m_text = std::move(text);  // not null: it holds at least the unit that stopped it
+        return;
+    }
+    m_bytes = std::move(e.bytes);
+    m_lines = e.lines;
+}
+
+// What a TextFileWriter holds while its text comes in.
+struct TextFileWriter::State {
+    explicit State(const QString& p) : path(p), file(p), encoder(converter) {}
+
+    void encode(QStringView text) {
+        encoder.encode(text);
+        if (encoder.bytes.size() >= kFlushBytes) flush();
+    }
+
+    // What encode() does for a text encoded ahead as bytes holding lines line feeds.
+    void add(const QByteArray& bytes, qint64 lines) {
+        if (encoder.badLine > 0 || bytes.isEmpty()) return;
+        if (encoder.pending != 0) {
+            // The text does not begin with the pair's second half: it holds no lone surrogate.
+            encoder.pending = 0;
+            encoder.badLine = int(encoder.lines) + 1;
+            return;
+        }
+        encoder.bytes += bytes;
+        encoder.lines += lines;
+        if (encoder.bytes.size() >= kFlushBytes) flush();
+    }
+
     void flush() {
+        QByteArray& buffer = encoder.bytes;
         if (!buffer.isEmpty() && writeError.isNull()) {
             if (!opened) {
                 opened = true;
@@ -397,17 +461,14 @@ struct TextFileWriter::State {
             }
             if (writeError.isNull() && file.write(buffer) != buffer.size()) writeError = file.errorString();
         }
-        buffer.clear();
+        buffer.resize(0);  // keeps its memory for what comes next
     }
 
     static constexpr qsizetype kFlushBytes = 1 << 20;
     QString path;
     QSaveFile file;
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    QByteArray buffer;
-    char16_t pending = 0;  // a high surrogate that ended the last piece
-    qint64 lines = 0;      // line feeds encoded so far
-    int badLine = 0;       // the line of the first unit GB18030 cannot hold; 0 none
+    Gb18030Converter converter;
+    Gb18030Encoder encoder;
     bool opened = false;
     QString writeError;  // null while the writes succeed
 };
@@ -422,6 +483,14 @@ void TextFileWriter::append(QStringView text) {
     if (!m->path.isEmpty()) m->encode(text);
 }
 
+void TextFileWriter::append(const EncodedPiece& piece) {
+    if (m->path.isEmpty()) return;
+    if (piece.m_text.isNull())
+        m->add(piece.m_bytes, piece.m_lines);
+    else
+        m->encode(piece.m_text);
+}
+
 bool TextFileWriter::commit(const Prompt& prompt) {
     if (m->path.isEmpty()) return false;
     const auto say = [&prompt](const QString& text, const QString& title, Prompts::Buttons buttons) {
@@ -434,9 +503,9 @@ bool TextFileWriter::commit(const Prompt& prompt) {
             Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
         return false;
     m->encode(TextConstants::LineBreak);
-    if (m->badLine > 0) {
+    if (m->encoder.badLine > 0) {
         say(failText + TextConstants::TwoLineBreaks +
-                QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(m->badLine),
+                QStringLiteral("第 %1 行有无法存为GB18030的字符（不成对的代理项）。").arg(m->encoder.badLine),
             failTitle, Prompts::Buttons::Ok);
         return false;
     }

@@ -63,6 +63,22 @@ bool WriteTextFile(const QString& text, const QString& path);
 // UTF-16 content GB18030 cannot hold.
 bool EncodeGb18030(const QString& text, QByteArray& out, int* badIndex = nullptr);
 
+// A piece of a TextFileWriter's text encoded ahead, on any thread (a pool lays out and encodes
+// the export's questions at once): its GB18030 bytes and line feeds. A piece that cannot be
+// encoded on its own (it holds a surrogate without its pair, or ends in the first half of a
+// pair) keeps its text instead. The writer takes it exactly as it takes the text.
+class EncodedPiece {
+public:
+    EncodedPiece() = default;
+    explicit EncodedPiece(QString text);
+
+private:
+    friend class TextFileWriter;
+    QByteArray m_bytes;
+    qint64 m_lines = 0;
+    QString m_text;  // null when encoded
+};
+
 // WriteTextFile for a text made piece by piece (a whole paper's export, tens of megabytes): each
 // piece is encoded as it comes and written through a QSaveFile, so the text is never held whole,
 // neither as text nor as bytes. commit() then asks, tells and answers exactly as WriteTextFile
@@ -78,6 +94,7 @@ public:
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
     void append(QStringView text);
+    void append(const EncodedPiece& piece);
     using Prompt = std::function<Prompts::Answer(const QString& text, const QString& title, Prompts::Buttons buttons)>;
     // Appends the closing CR LF and puts the file in place; false as WriteTextFile.
     bool commit(const Prompt& prompt = {});

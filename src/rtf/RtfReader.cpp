@@ -1,6 +1,7 @@
 #include "rtf/RtfReader.h"
 
 #include "rtf/RtfCodec.h"
+#include "rtf/RtfContent.h"
 #include "rtf/RtfFormat.h"
 
 #include <QColor>
@@ -73,13 +74,17 @@ bool isNeutral(char16_t u) {
     return u == 0xA0 || (u >= 0x2000 && u <= 0x206F);
 }
 
-enum Align : quint8 { AlignLeftPara, AlignCenterPara, AlignRightPara, AlignJustifyPara };
+using RtfContent::Align;
+using RtfContent::AlignCenterPara;
+using RtfContent::AlignJustifyPara;
+using RtfContent::AlignLeftPara;
+using RtfContent::AlignRightPara;
 
 struct State {
     CharState chr;
     Dest dest = Dest::Text;
     bool dbch = false;  // \dbch is the latest of \loch \hich \dbch \rtlch \ltrch
-    quint8 align = AlignLeftPara;
+    Align align = AlignLeftPara;
     int uc = 1;  // fallback characters after \uN
 };
 
@@ -284,7 +289,7 @@ bool isDroppedChar(char16_t u) {
     return u < 0x20 || u == 0x7F || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC || u == 0xFFFE || u == 0xFFFF;
 }
 
-Qt::Alignment qtAlignment(quint8 align) {
+Qt::Alignment qtAlignment(Align align) {
     switch (align) {
     case AlignCenterPara: return Qt::AlignHCenter;
     case AlignRightPara: return Qt::AlignRight;
@@ -293,21 +298,105 @@ Qt::Alignment qtAlignment(quint8 align) {
     }
 }
 
-quint8 alignOf(Qt::Alignment a) {
+Align alignOf(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return AlignCenterPara;
     if (a & Qt::AlignRight) return AlignRightPara;
     if (a & Qt::AlignJustify) return AlignJustifyPara;
     return AlignLeftPara;
 }
 
-class Parser {
+using RtfContent::Format;
+
+// Lays the parsed text out in a document at a cursor: runs with their formats, blocks, the
+// blocks' alignment and an empty block's character format.
+class DocumentSink {
 public:
-    Parser(QStringView src, bool rawBytes, QTextCursor& cursor)
-        : m_p(src.data()), m_end(src.data() + src.size()), m_rawBytes(rawBytes), m_cur(cursor) {
+    explicit DocumentSink(QTextCursor& cursor) : m_cur(cursor) {
         m_defaultPointSize = cursor.document()->defaultFont().pointSizeF();
         if (m_defaultPointSize <= 0) m_defaultPointSize = 12;
-        m_blockAlign = alignOf(cursor.blockFormat().alignment());
-        m_paraHasText = cursor.block().length() > 1;
+    }
+    Align align() const { return alignOf(m_cur.blockFormat().alignment()); }
+    bool blockHasText() const { return m_cur.block().length() > 1; }
+    void text(const QString& run, const Format& format) { m_cur.insertText(run, charFormat(format)); }
+    void block() { m_cur.insertBlock(); }
+    void setAlign(Align align) {
+        QTextBlockFormat bf = m_cur.blockFormat();
+        bf.setAlignment(qtAlignment(align));
+        m_cur.setBlockFormat(bf);
+    }
+    void setEmptyFormat(const Format& format) { m_cur.setBlockCharFormat(charFormat(format)); }
+
+private:
+    const QTextCharFormat& charFormat(const Format& s) {
+        if (m_formatValid && m_formatOf == s) return m_format;
+        QTextCharFormat f;
+        if (!s.family.isEmpty()) f.setFontFamilies({s.family});
+        if (s.halfPoints > 0) f.setFontPointSize(s.halfPoints / 2.0);
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        if (s.hasColor) f.setForeground(QColor::fromRgb(s.rgb));
+        if (s.vAlign == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        if (s.vAlign == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (s.offset != 0) {
+            const qreal size = s.halfPoints > 0 ? s.halfPoints / 2.0 : m_defaultPointSize;
+            RtfFormat::setOffsetTwips(f, s.offset, size);
+        }
+        m_format = f;
+        m_formatOf = s;
+        m_formatValid = true;
+        return m_format;
+    }
+
+    QTextCursor& m_cur;
+    qreal m_defaultPointSize = 12;
+    QTextCharFormat m_format;
+    Format m_formatOf;
+    bool m_formatValid = false;
+};
+
+// Lays the parsed text out in a Content, as DocumentSink lays it out in a new document.
+class ContentSink {
+public:
+    explicit ContentSink(RtfContent::Content& content) : m_c(content) {
+        m_c.clear();
+        m_c.paragraphs.push_back({});
+    }
+    Align align() const { return AlignLeftPara; }
+    bool blockHasText() const { return false; }
+    void text(const QString& run, const Format& format) {
+        if (m_c.formats.empty() || !(m_c.formats.back() == format)) m_c.formats.push_back(format);
+        RtfContent::Paragraph& p = m_c.paragraphs.back();
+        m_c.runs.push_back({m_c.text.size(), run.size(), int(m_c.formats.size()) - 1});
+        m_c.text += run;
+        p.end = m_c.text.size();
+        ++p.runs;
+    }
+    // A new block takes the alignment of the one before, as QTextCursor::insertBlock does.
+    void block() {
+        RtfContent::Paragraph next;
+        next.start = next.end = m_c.text.size();
+        next.firstRun = int(m_c.runs.size());
+        next.align = m_c.paragraphs.back().align;
+        m_c.paragraphs.push_back(next);
+    }
+    void setAlign(Align align) { m_c.paragraphs.back().align = align; }
+    void setEmptyFormat(const Format& format) {
+        m_c.formats.push_back(format);
+        m_c.paragraphs.back().emptyFormat = int(m_c.formats.size()) - 1;
+    }
+
+private:
+    RtfContent::Content& m_c;
+};
+
+template <class Sink>
+class Parser {
+public:
+    Parser(QStringView src, bool rawBytes, Sink& sink)
+        : m_p(src.data()), m_end(src.data() + src.size()), m_rawBytes(rawBytes), m_sink(sink) {
+        m_blockAlign = sink.align();
+        m_paraHasText = sink.blockHasText();
         m_stack.reserve(64);
     }
 
@@ -729,7 +818,7 @@ private:
 
     void flushRun() {
         if (m_run.isEmpty()) return;
-        m_cur.insertText(m_run, formatOf(m_runState));
+        m_sink.text(m_run, formatOf(m_runState));
         m_run.resize(0);
     }
 
@@ -743,7 +832,7 @@ private:
 
     void newBlock() {
         flushRun();
-        m_cur.insertBlock();
+        m_sink.block();
         m_needBlock = false;
         m_paraHasText = false;
     }
@@ -752,34 +841,30 @@ private:
     // takes the character format there, which sets its height.
     void endParagraph() {
         if (m_st.align != m_blockAlign) {
-            QTextBlockFormat bf = m_cur.blockFormat();
-            bf.setAlignment(qtAlignment(m_st.align));
-            m_cur.setBlockFormat(bf);
+            m_sink.setAlign(m_st.align);
             m_blockAlign = m_st.align;
         }
-        if (!m_paraHasText) m_cur.setBlockCharFormat(formatOf(m_st.chr.forChar(false)));
+        if (!m_paraHasText) m_sink.setEmptyFormat(formatOf(m_st.chr.forChar(false)));
     }
 
-    const QTextCharFormat& formatOf(const CharState& s) {
+    // The format a run in state s shows in, with the font and colour tables as they are now.
+    const Format& formatOf(const CharState& s) {
         if (m_formatValid && m_formatState == s) return m_format;
-        QTextCharFormat f;
+        Format f;
         if (s.font != -1) {
             const auto it = m_fonts.find(s.font);
-            if (it != m_fonts.end() && !it->second.name.isEmpty()) f.setFontFamilies({it->second.name});
+            if (it != m_fonts.end()) f.family = it->second.name;
         }
-        qreal size = m_defaultPointSize;
-        if (s.halfPoints > 0) {
-            size = s.halfPoints / 2.0;
-            f.setFontPointSize(size);
+        f.halfPoints = std::max(s.halfPoints, 0);
+        f.bold = s.bold;
+        f.italic = s.italic;
+        f.underline = s.underline;
+        if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].isAuto) {
+            f.hasColor = true;
+            f.rgb = m_colors[s.color].rgb;
         }
-        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(s.italic);
-        f.setFontUnderline(s.underline);
-        if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].isAuto)
-            f.setForeground(QColor::fromRgb(m_colors[s.color].rgb));
-        if (s.vAlign == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        if (s.vAlign == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-        if (s.offset != 0) RtfFormat::setOffsetTwips(f, s.offset, size);
+        f.vAlign = s.vAlign <= 2 ? s.vAlign : 0;
+        f.offset = std::clamp(s.offset, -kMaxOffsetTwips, kMaxOffsetTwips);
         m_format = f;
         m_formatState = s;
         m_formatValid = true;
@@ -789,7 +874,7 @@ private:
     const QChar* m_p;
     const QChar* m_end;
     const bool m_rawBytes;
-    QTextCursor& m_cur;
+    Sink& m_sink;
     bool m_done = false;
 
     State m_st;
@@ -814,10 +899,9 @@ private:
     bool m_needBlock = false;
     bool m_paraHasText = false;
     bool m_lastWide = false;
-    quint8 m_blockAlign = AlignLeftPara;
-    qreal m_defaultPointSize = 12;
+    Align m_blockAlign = AlignLeftPara;
 
-    QTextCharFormat m_format;
+    Format m_format;
     CharState m_formatState;
     bool m_formatValid = false;
 };
@@ -825,7 +909,8 @@ private:
 void parseInto(QStringView rtf, bool rawBytes, QTextCursor& cursor) {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    Parser(rtf, rawBytes, cursor).run();
+    DocumentSink sink(cursor);
+    Parser<DocumentSink>(rtf, rawBytes, sink).run();
     cursor.endEditBlock();
 }
 
@@ -847,5 +932,24 @@ void readBytes(QByteArrayView rtf, QTextDocument& doc) {
 }
 
 void insert(QStringView rtf, QTextCursor& cursor) { parseInto(rtf, false, cursor); }
+
+bool readContent(QStringView rtf, RtfContent::Content& content) {
+    ContentSink sink(content);
+    Parser<ContentSink>(rtf, false, sink).run();
+    // A paragraph without text has the format the reader gave it.
+    for (const RtfContent::Paragraph& p : content.paragraphs)
+        if (p.runs == 0 && p.emptyFormat < 0) return false;
+    // Surrogates only in pairs within one run: the one content a document might keep otherwise.
+    for (const RtfContent::Run& r : content.runs) {
+        const char16_t* u = reinterpret_cast<const char16_t*>(content.text.constData()) + r.start;
+        for (qsizetype i = 0; i < r.length; ++i) {
+            if (QChar::isHighSurrogate(u[i]) && i + 1 < r.length && QChar::isLowSurrogate(u[i + 1]))
+                ++i;
+            else if (QChar::isSurrogate(u[i]))
+                return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace RtfReader

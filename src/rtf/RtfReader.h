@@ -12,6 +12,8 @@
 // end up as whatever text could be read, never as an error.
 #pragma once
 
+#include "rtf/RtfContent.h"
+
 #include <QByteArrayView>
 #include <QStringView>
 
@@ -29,6 +31,12 @@ void read(QStringView rtf, QTextDocument& doc);
 
 // The same for the bytes of an RTF file: bytes above 127 outside escapes are code-page bytes.
 void readBytes(QByteArrayView rtf, QTextDocument& doc);
+
+// What read() would lay out in an empty document, into content instead, without a document.
+// True when content holds all of it; false when the text holds something a document might keep
+// otherwise (a surrogate without its pair in its run), for which the caller reads into a
+// document. The sizes are those the RTF states: the document's default font fills in the rest.
+bool readContent(QStringView rtf, RtfContent::Content& content);
 
 // Inserts the RTF's content at the cursor (replacing its selection), leaving the cursor after it.
 void insert(QStringView rtf, QTextCursor& cursor);

@@ -1,6 +1,7 @@
 #include "rtf/RtfWriter.h"
 
 #include "rtf/RtfCodec.h"
+#include "rtf/RtfContent.h"
 #include "rtf/RtfFormat.h"
 
 #include <QBrush>
@@ -31,7 +32,11 @@ struct Written {
     bool underline = false;
 };
 
-enum Align { AlignLeftPara, AlignCenterPara, AlignRightPara, AlignJustifyPara };
+using RtfContent::Align;
+using RtfContent::AlignCenterPara;
+using RtfContent::AlignJustifyPara;
+using RtfContent::AlignLeftPara;
+using RtfContent::AlignRightPara;
 
 Align alignOf(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return AlignCenterPara;
@@ -161,16 +166,132 @@ public:
     // has the same format, so nothing more of the format is written.
     QString plainHead() {
         addFont(m_defaultFont.family());
-        m_out += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
-        writeFontName(m_fonts[0]);
-        m_out += u";}}\r\n{\\colortbl ;}\r\n\\uc1\\pard\\plain";
-        writeFormat(QTextCharFormat());
+        writeTables();
+        writeFormat(effective(QTextCharFormat()));
         return m_out;
     }
 
     QString run() {
-        collectTables();
+        addFont(m_defaultFont.family());
+        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+            if (block.length() <= 1) {
+                collect(effective(block.charFormat()));
+                continue;
+            }
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().isValid()) collect(effective(it.fragment().charFormat()));
+        }
         m_out.reserve(m_doc->characterCount() * 2 + 256);
+        writeTables();
+        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+            writeAlign(alignOf(block.blockFormat().alignment()));
+            if (block.length() <= 1) {
+                writeFormat(effective(block.charFormat()));
+            } else {
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment fragment = it.fragment();
+                    if (!fragment.isValid()) continue;
+                    writeFormat(effective(fragment.charFormat()));
+                    writeText(fragment.text());
+                }
+            }
+            endParagraph();
+        }
+        m_out += u'}';
+        return m_out;
+    }
+
+    // The same for what the reader laid out as content: each format's effective properties
+    // are worked out once. An empty paragraph without a format of its own is written in the
+    // default format, as an empty block without one.
+    QString run(const RtfContent::Content& c) {
+        addFont(m_defaultFont.family());
+        std::vector<Effective> formats;
+        formats.reserve(c.formats.size() + 1);
+        for (const RtfContent::Format& f : c.formats) formats.push_back(effective(f));
+        formats.push_back(effective(QTextCharFormat()));
+        const auto emptyFormat = [&formats](const RtfContent::Paragraph& p) -> const Effective& {
+            return p.emptyFormat >= 0 && size_t(p.emptyFormat) < formats.size() ? formats[size_t(p.emptyFormat)]
+                                                                                : formats.back();
+        };
+        for (const RtfContent::Paragraph& p : c.paragraphs) {
+            if (p.runs == 0) {
+                collect(emptyFormat(p));
+                continue;
+            }
+            for (int r = p.firstRun; r < p.firstRun + p.runs; ++r) collect(formats[size_t(c.runs[size_t(r)].format)]);
+        }
+        m_out.reserve(c.text.size() * 2 + 256);
+        writeTables();
+        for (const RtfContent::Paragraph& p : c.paragraphs) {
+            writeAlign(p.align);
+            if (p.runs == 0) {
+                writeFormat(emptyFormat(p));
+            } else {
+                for (int r = p.firstRun; r < p.firstRun + p.runs; ++r) {
+                    const RtfContent::Run& run = c.runs[size_t(r)];
+                    writeFormat(formats[size_t(run.format)]);
+                    writeText(QStringView(c.text).mid(run.start, run.length));
+                }
+            }
+            endParagraph();
+        }
+        m_out += u'}';
+        return m_out;
+    }
+
+private:
+    // The properties a run shows in, as the writer states them.
+    struct Effective {
+        QString family;
+        int halfPoints = 0;
+        QRgb rgb = 0;
+        bool hasColor = false;
+        bool bold = false, italic = false, underline = false;
+        int vAlign = 0;
+        int offset = 0;
+    };
+
+    Effective effective(const QTextCharFormat& f) const {
+        Effective e;
+        e.family = RtfFormat::effectiveFamily(f, m_defaultFont);
+        e.halfPoints = std::clamp(qRound(RtfFormat::effectivePointSize(f, m_defaultFont) * 2), 1, 3276);
+        e.hasColor = hasColor(f);
+        if (e.hasColor) e.rgb = f.foreground().color().rgb() & 0xFFFFFF;
+        e.bold = RtfFormat::effectiveBold(f, m_defaultFont);
+        e.italic = RtfFormat::effectiveItalic(f, m_defaultFont);
+        e.underline = RtfFormat::effectiveUnderline(f, m_defaultFont);
+        e.vAlign = vAlignOf(f);
+        e.offset = RtfFormat::offsetTwips(f);
+        return e;
+    }
+
+    // What effective() gives for the format a document's reader makes of f.
+    Effective effective(const RtfContent::Format& f) const {
+        Effective e;
+        e.family = f.family.isEmpty() ? m_defaultFont.family() : f.family;
+        qreal size = f.halfPoints > 0 ? f.halfPoints / 2.0 : m_defaultFont.pointSizeF();
+        if (size <= 0) size = 12.0;
+        e.halfPoints = std::clamp(qRound(size * 2), 1, 3276);
+        e.hasColor = f.hasColor;
+        if (f.hasColor) e.rgb = QColor::fromRgb(f.rgb).rgb() & 0xFFFFFF;
+        e.bold = f.bold;
+        e.italic = f.italic;
+        e.underline = f.underline;
+        e.vAlign = f.vAlign;
+        e.offset = std::clamp(f.offset, -RtfFormat::kMaxOffsetTwips, RtfFormat::kMaxOffsetTwips);
+        return e;
+    }
+
+    void collect(const Effective& e) {
+        addFont(e.family);
+        if (e.hasColor && !m_colorIndex.contains(e.rgb)) {
+            m_colors.append(e.rgb);
+            m_colorIndex.insert(e.rgb, static_cast<int>(m_colors.size()));
+        }
+    }
+
+    void writeTables() {
         m_out += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
         for (qsizetype i = 0; i < m_fonts.size(); ++i) {
             m_out += u"{\\f";
@@ -188,53 +309,18 @@ public:
         }
         m_out += u"}\r\n\\uc1\\pard\\plain";
         m_needDelimiter = true;
-
-        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
-            const Align align = alignOf(block.blockFormat().alignment());
-            if (align != m_align) {
-                static const char16_t* const words[] = {u"\\ql", u"\\qc", u"\\qr", u"\\qj"};
-                word(words[align]);
-                m_align = align;
-            }
-            if (block.length() <= 1) {
-                writeFormat(block.charFormat());
-            } else {
-                for (auto it = block.begin(); !it.atEnd(); ++it) {
-                    const QTextFragment fragment = it.fragment();
-                    if (!fragment.isValid()) continue;
-                    writeFormat(fragment.charFormat());
-                    writeText(fragment.text());
-                }
-            }
-            m_out += u"\\par\r\n";
-            m_needDelimiter = false;
-        }
-        m_out += u'}';
-        return m_out;
     }
 
-private:
-    void collectTables() {
-        addFont(m_defaultFont.family());
-        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
-            if (block.length() <= 1) {
-                collect(block.charFormat());
-                continue;
-            }
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().isValid()) collect(it.fragment().charFormat());
-        }
+    void writeAlign(Align align) {
+        if (align == m_align) return;
+        static const char16_t* const words[] = {u"\\ql", u"\\qc", u"\\qr", u"\\qj"};
+        word(words[align]);
+        m_align = align;
     }
 
-    void collect(const QTextCharFormat& f) {
-        addFont(RtfFormat::effectiveFamily(f, m_defaultFont));
-        if (hasColor(f)) {
-            const QRgb rgb = f.foreground().color().rgb() & 0xFFFFFF;
-            if (!m_colorIndex.contains(rgb)) {
-                m_colors.append(rgb);
-                m_colorIndex.insert(rgb, static_cast<int>(m_colors.size()));
-            }
-        }
+    void endParagraph() {
+        m_out += u"\\par\r\n";
+        m_needDelimiter = false;
     }
 
     int addFont(const QString& family) {
@@ -295,30 +381,23 @@ private:
         m_needDelimiter = true;
     }
 
-    void writeFormat(const QTextCharFormat& f) {
-        const int font = m_fontIndex.value(RtfFormat::effectiveFamily(f, m_defaultFont));
-        const int halfPoints = std::clamp(qRound(RtfFormat::effectivePointSize(f, m_defaultFont) * 2), 1, 3276);
-        const int color = hasColor(f) ? m_colorIndex.value(f.foreground().color().rgb() & 0xFFFFFF) : 0;
-        const bool bold = RtfFormat::effectiveBold(f, m_defaultFont);
-        const bool italic = RtfFormat::effectiveItalic(f, m_defaultFont);
-        const bool underline = RtfFormat::effectiveUnderline(f, m_defaultFont);
-        const int vAlign = vAlignOf(f);
-        const int offset = RtfFormat::offsetTwips(f);
-
+    void writeFormat(const Effective& e) {
+        const int font = m_fontIndex.value(e.family);
+        const int color = e.hasColor ? m_colorIndex.value(e.rgb) : 0;
         if (font != m_w.font) word(u"\\f", font);
-        if (halfPoints != m_w.halfPoints) word(u"\\fs", halfPoints);
+        if (e.halfPoints != m_w.halfPoints) word(u"\\fs", e.halfPoints);
         if (color != m_w.color) word(u"\\cf", color);
-        if (bold != m_w.bold) word(bold ? u"\\b" : u"\\b0");
-        if (italic != m_w.italic) word(italic ? u"\\i" : u"\\i0");
-        if (underline != m_w.underline) word(underline ? u"\\ul" : u"\\ulnone");
-        if (vAlign != m_w.vAlign) word(vAlign == 1 ? u"\\super" : vAlign == 2 ? u"\\sub" : u"\\nosupersub");
-        if (offset != m_w.offset) {
+        if (e.bold != m_w.bold) word(e.bold ? u"\\b" : u"\\b0");
+        if (e.italic != m_w.italic) word(e.italic ? u"\\i" : u"\\i0");
+        if (e.underline != m_w.underline) word(e.underline ? u"\\ul" : u"\\ulnone");
+        if (e.vAlign != m_w.vAlign) word(e.vAlign == 1 ? u"\\super" : e.vAlign == 2 ? u"\\sub" : u"\\nosupersub");
+        if (e.offset != m_w.offset) {
             // \up and \dn count half-points (10 twips); the exact twips follow when they differ.
-            const int halfPointsOffset = (std::abs(offset) + 5) / 10;
-            word(offset >= 0 ? u"\\up" : u"\\dn", halfPointsOffset);
-            if (halfPointsOffset * 10 != std::abs(offset)) word(u"\\zvoffset", offset);
+            const int halfPointsOffset = (std::abs(e.offset) + 5) / 10;
+            word(e.offset >= 0 ? u"\\up" : u"\\dn", halfPointsOffset);
+            if (halfPointsOffset * 10 != std::abs(e.offset)) word(u"\\zvoffset", e.offset);
         }
-        m_w = Written{font, halfPoints, color, offset, vAlign, bold, italic, underline};
+        m_w = Written{font, e.halfPoints, color, e.offset, e.vAlign, e.bold, e.italic, e.underline};
     }
 
     void writeText(QStringView text) {
@@ -346,6 +425,8 @@ private:
 }  // namespace
 
 QString write(const QTextDocument& doc) { return Writer(doc).run(); }
+
+QString write(const RtfContent::Content& content, const QFont& defaultFont) { return Writer(defaultFont).run(content); }
 
 PlainWriter::PlainWriter(const QFont& font) : m_head(Writer(font).plainHead()) {}
 

@@ -13,6 +13,8 @@
 // same character formatting (sizes to the half-point that RTF can state).
 #pragma once
 
+#include "rtf/RtfContent.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -22,6 +24,11 @@ class QTextDocument;
 namespace RtfWriter {
 
 QString write(const QTextDocument& doc);
+
+// The same as write() for the document RtfReader::read makes of an RTF text with the default
+// font defaultFont, from what RtfReader::readContent made of that text: no document is laid
+// out. May run on several threads at once.
+QString write(const RtfContent::Content& content, const QFont& defaultFont);
 
 // The same as write() for a document made by QTextDocument::setPlainText(text) with the
 // default font font, without making the document: the import turns thousands of plain texts

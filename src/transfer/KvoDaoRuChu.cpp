@@ -29,12 +29,14 @@
 #include <QCoreApplication>
 #include <QTextDocument>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <memory>
 #include <cmath>
 #include <functional>
 #include <type_traits>
@@ -70,13 +72,16 @@ QString withCrLf(QString text) {
     return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), TextConstants::LineBreak);
 }
 
+// What a rich box shows for a stored plain text.
+QString plainOfPlainText(const QString& stored) {
+    QString t = stored;
+    t.replace(TextConstants::LineBreak, QStringLiteral("\n")).replace(u'\r', u'\n');
+    return withCrLf(t);
+}
+
 // What a rich box shows for a stored text, with doc as the box when the text is RTF.
 QString plainOf(QTextDocument& doc, const QString& stored) {
-    if (!RtfReader::isRtf(stored)) {
-        QString t = stored;
-        t.replace(TextConstants::LineBreak, QStringLiteral("\n")).replace(u'\r', u'\n');
-        return withCrLf(t);
-    }
+    if (!RtfReader::isRtf(stored)) return plainOfPlainText(stored);
     loadStored(doc, stored);
     return withCrLf(doc.toPlainText());
 }
@@ -604,19 +609,76 @@ struct ExportContext {
     QString answerFragment, explanationFragment;
 };
 
-// A stored text read once, with doc as its rich box: what the box shows and, when asked for,
-// its RTF.
+// The rich box of the questions one thread lays out. A stored text that the reader lays out
+// without a document (RtfReader::readContent), or a plain text without a character that a
+// document keeps otherwise, is turned into what the box shows and writes without filling the
+// document; any other text goes through the document, as the box itself would take it.
+class Box {
+public:
+    // A box of its own in font, made when a text needs it.
+    explicit Box(const QFont& font) : m_font(font) {}
+    // The box doc, its default font the run's.
+    explicit Box(QTextDocument& doc) : m_doc(&doc) {}
+
+    QTextDocument& doc() {
+        if (!m_doc) {
+            m_own = std::make_unique<QTextDocument>();
+            m_own->setUndoRedoEnabled(false);
+            m_own->setDefaultFont(m_font);
+            m_doc = m_own.get();
+        }
+        return *m_doc;
+    }
+    RtfContent::Content content;
+
+private:
+    QFont m_font;
+    QTextDocument* m_doc = nullptr;
+    std::unique_ptr<QTextDocument> m_own;
+};
+
+// Whether a plain text reads into a document (setPlainText) as its lines, one paragraph each,
+// and back (toPlainText) as the same lines: no character that a document turns into a break or
+// a blank, drops or keeps apart, and surrogates only in pairs.
+bool plainWithoutDocument(const QString& text) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0x20 && c < 0x7F) continue;
+        if (c == u'\r' || c == u'\n' || c == u'\t') continue;
+        if (c < 0xA0 || c == QChar::Nbsp || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c == 0xFDD0 || c == 0xFDD1 || c >= 0xFFFC)
+            return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) return false;
+    }
+    return true;
+}
+
+// A stored text read once: what the box shows and, when asked for, its RTF.
 struct Rendered {
     QString plain, rtf;
 };
-Rendered render(QTextDocument& doc, const QString& stored, bool withRtf) {
-    if (!withRtf) return {plainOf(doc, stored), {}};
-    loadStored(doc, stored);
-    return {withCrLf(doc.toPlainText()), RtfWriter::write(doc)};
+Rendered render(const ExportContext& c, Box& box, const QString& stored, bool withRtf) {
+    if (DirectStoredTexts.load(std::memory_order_relaxed)) {
+        if (!RtfReader::isRtf(stored)) {
+            if (!withRtf || plainWithoutDocument(stored))
+                return {plainOfPlainText(stored), withRtf ? c.rtf.write(stored) : QString()};
+        } else if (RtfReader::readContent(stored, box.content)) {
+            return {withCrLf(box.content.plainText()), withRtf ? RtfWriter::write(box.content, c.font) : QString()};
+        }
+    }
+    if (!withRtf) return {plainOf(box.doc(), stored), {}};
+    loadStored(box.doc(), stored);
+    return {withCrLf(box.doc().toPlainText()), RtfWriter::write(box.doc())};
 }
 
-// FormatExportQuestion with doc as the rich boxes (its default font the run's).
-QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord& q, int position, bool txt) {
+// FormatExportQuestion with box as the rich boxes.
+QString layOut(const ExportContext& c, Box& box, const QuestionRecord& q, int position, bool txt) {
     using KvoTextRTF::NormalizeExportText;
     const ExportOptions& o = c.options;
     const int b = q.type();
@@ -626,8 +688,8 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
     const bool choices = b >= 1 && b <= 13;
     // A true/false question has its two lines A and B only, whatever stands in 选C to 选E.
     const int choiceLines = b == KvoGeShi::TrueFalse ? 2 : 5;
-    const Rendered question = render(doc, q.问题, !txt);
-    const Rendered explanation = o.withExplanations ? render(doc, q.解答, !txt) : Rendered();
+    const Rendered question = render(c, box, q.问题, !txt);
+    const Rendered explanation = o.withExplanations ? render(c, box, q.解答, !txt) : Rendered();
     const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
     QString t;
     if (txt) {
@@ -636,7 +698,7 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
         t += NormalizeExportText(question.plain) + tag + TextConstants::LineBreak;
         if (choices) {
             for (int i = 0; i < choiceLines; ++i) {
-                const QString choice = NormalizeExportText(plainOf(doc, q.choice(i)));
+                const QString choice = NormalizeExportText(render(c, box, q.choice(i), false).plain);
                 if (i < 2 || choice > eight) t += c.letters[i] + choice + TextConstants::LineBreak;
             }
         }
@@ -651,7 +713,7 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
     t = c.fragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
     if (choices) {
         for (int i = 0; i < choiceLines; ++i) {
-            const Rendered choice = render(doc, q.choice(i), true);
+            const Rendered choice = render(c, box, q.choice(i), true);
             if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
             t += c.letterFragments[i] + choice.rtf;
         }
@@ -661,18 +723,13 @@ QString layOut(const ExportContext& c, QTextDocument& doc, const QuestionRecord&
     return t;
 }
 
-// A document to serve as the rich boxes of one thread's questions.
-void prepareBox(QTextDocument& doc, const QFont& font) {
-    doc.setUndoRedoEnabled(false);
-    doc.setDefaultFont(font);
-}
-
 }  // namespace
 
 QString FormatExportQuestion(const QuestionRecord& q, int position, const QString& kind, const ExportOptions& o) {
     const bool txt = kind == QStringLiteral("TXT");
     if (!txt && kind != QStringLiteral("RTF")) return {};
-    return layOut(ExportContext(o), scratch(), q, position, txt);
+    Box box(scratch());
+    return layOut(ExportContext(o), box, q, position, txt);
 }
 
 QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
@@ -704,14 +761,38 @@ void tell(const QString& text) {
     CallerThread::wait([&] { say(text); });
 }
 
-// One batch of the chosen questions: their rows, their records and pieces of the file, and the
-// layout of those on the thread pool.
+// The columns of a question that its layout reads, in this order: the texts as their UTF-8 bytes
+// (the same text once decoded), so that the pool, not the thread that reads, decodes them.
+// Every one of them has text affinity: it holds text, bytes or Null, never a number.
+const QString kLayoutColumns = QStringLiteral(
+    "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
+    "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB)");
+
+// What FromRow gives of those columns: the fields a layout reads.
+QuestionRecord layoutRecord(const db::Row& r) {
+    QuestionRecord q;
+    q.发表号 = r.at(0).toString();
+    q.性质 = r.at(1).toString();
+    q.问题 = r.at(2).toString();
+    q.选A = r.at(3).toString();
+    q.选B = r.at(4).toString();
+    q.选C = r.at(5).toString();
+    q.选D = r.at(6).toString();
+    q.选E = r.at(7).toString();
+    q.答案 = r.at(8).toString();
+    q.解答 = r.at(9).toString();
+    return q;
+}
+
+// One batch of the chosen questions: their rows (kLayoutColumns), their pieces of the file, and
+// the layout of those on the thread pool.
 struct ExportBatch {
     int from = 0;  // the position of the first question, from 0
     db::Rows rows;
     std::vector<const db::Row*> ordered;  // the row of each position
-    std::vector<QuestionRecord> questions;
-    std::vector<QString> pieces;
+    // The questions of each layout task laid out as one piece and encoded: one buffer for
+    // several questions, made and freed in few allocations.
+    std::vector<KvoTextRTF::EncodedPiece> pieces;
     QList<int> chunks;  // the first question of each layout task
     QFuture<void> layout;
     int size() const { return int(ordered.size()); }
@@ -736,26 +817,32 @@ public:
     void finish() {
         while (!m_queue.empty()) writeOldest();
     }
-    // The last batch written (after finish).
-    ExportBatch* last() const { return m_last.get(); }
 
 private:
     void writeOldest() {
         std::unique_ptr<ExportBatch> b = std::move(m_queue.front());
         m_queue.pop_front();
         b->layout.waitForFinished();
-        for (int k = 0; k < b->size(); ++k) {
-            m_file.append(b->pieces[size_t(k)]);
-            m_progress.setDone(b->from + k + 1);
+        for (qsizetype c = 0; c < b->chunks.size(); ++c) {
+            m_file.append(b->pieces[size_t(c)]);
+            const int end = c + 1 < b->chunks.size() ? b->chunks[c + 1] : b->size();
+            for (int k = b->chunks[c]; k < end; ++k) m_progress.setDone(b->from + k + 1);
         }
-        m_last = std::move(b);
     }
 
     static constexpr size_t kAhead = 3;
     KvoTextRTF::TextFileWriter& m_file;
     JobProgress& m_progress;
     std::deque<std::unique_ptr<ExportBatch>> m_queue;
-    std::unique_ptr<ExportBatch> m_last;
+};
+
+// While it lives, the program's thread pool runs its tasks on all but one of its threads: the thread that
+// reads the batches and writes them in order, which the tasks wait for, keeps a core.
+struct PoolThreadLeft {
+    PoolThreadLeft() { LongWork::Pool().reserveThread(); }
+    ~PoolThreadLeft() { LongWork::Pool().releaseThread(); }
+    PoolThreadLeft(const PoolThreadLeft&) = delete;
+    PoolThreadLeft& operator=(const PoolThreadLeft&) = delete;
 };
 
 // The questions loaded a batch at a time: one statement for up to this many numbers.
@@ -869,6 +956,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         file.append(head);
         // The pool lays out the batches ahead while this thread loads the next and writes the
         // oldest, in order.
+        const PoolThreadLeft left;
         BatchWriter writer(file, progress);
         for (int from = 0; from < total; from += kExportBatch) {
             auto b = std::make_unique<ExportBatch>();
@@ -881,15 +969,17 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                 marks += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
                 params.push_back(ids[from + k].trimmed());
             }
-            b->rows = db.query(QStringLiteral("SELECT ") + KvoQuestionStore::Columns() +
+            b->rows = db.query(QStringLiteral("SELECT ") + kLayoutColumns +
                                    QStringLiteral(" FROM 总题库 WHERE 发表号 IN (") + marks + QStringLiteral(")"),
                                params);
             QHash<QString, const db::Row*> byId;
             if (b->rows.ok())
-                for (const db::Row& row : b->rows) byId.insert(row.value(QStringLiteral("发表号")).toString(), &row);
+                for (const db::Row& row : b->rows) byId.insert(row.at(0).toString(), &row);
             for (int k = 0; k < n; ++k) {
                 const QString id = ids[from + k].trimmed();
                 const db::Row* row = byId.value(id);
+                // The last question whole, for the window.
+                if (row && from + k + 1 == total && !KvoQuestionStore::LoadRow(db, id, lastRow)) row = nullptr;
                 if (!row) {
                     writer.finish();
                     tell(QStringLiteral("第 ") + QString::number(from + k + 1) + QStringLiteral(" 道试题，发表号 = ") +
@@ -898,25 +988,22 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                 }
                 b->ordered.push_back(row);
             }
-            if (from + n == total) lastRow = *b->ordered.back();
-            b->questions.resize(size_t(n));
-            b->pieces.resize(size_t(n));
             for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
+            b->pieces.resize(size_t(b->chunks.size()));
             ExportBatch* batch = b.get();
             b->layout = QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &context, txt, rtf](int first) {
-                QTextDocument doc;
-                prepareBox(doc, context.font);
-                for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
-                    const QuestionRecord& q = batch->questions[size_t(k)] =
-                        KvoQuestionStore::FromRow(*batch->ordered[size_t(k)]);
-                    if (txt || rtf) batch->pieces[size_t(k)] = layOut(context, doc, q, batch->from + k + 1, txt);
-                }
+                if (!txt && !rtf) return;
+                Box box(context.font);
+                QString text;
+                for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k)
+                    text += layOut(context, box, layoutRecord(*batch->ordered[size_t(k)]), batch->from + k + 1, txt);
+                batch->pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
             });
             writer.push(std::move(b));
         }
         writer.finish();
         position = total;
-        if (ExportBatch* b = writer.last()) lastQuestion = std::move(b->questions.back());
+        if (total > 0) lastQuestion = KvoQuestionStore::FromRow(lastRow);
         if (rtf) file.append(u"}");
         done = true;
         CallerThread::wait([&] { pointer.set(false); });

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class JobProgress;
@@ -123,6 +124,11 @@ struct ExportOptions {
     QString countText = QStringLiteral("100题");  // Combo题数
     QString shareText = QStringLiteral(" 60%");   // Combo比例
 };
+
+// Whether the export turns a stored text into what it writes without laying out a document,
+// wherever the reader can tell that this gives the same (true, the default); tests turn it off
+// to compare the files with those the documents give.
+inline std::atomic<bool> DirectStoredTexts{true};
 
 // The number a text begins with (blanks skipped), 0 when none: " 20题" 20, "全 部" 0.
 double LeadingNumber(const QString& text);

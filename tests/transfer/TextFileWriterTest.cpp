@@ -97,3 +97,43 @@ TEST_F(TextFileWriterTest, AskingTellingAndRefusingAsTheOnePieceWriter) {
     EXPECT_TRUE(m_prompts->last().text.startsWith(u"存储格式文件时出现异常！可能无修改权限！\r\n\r\n"_qs));
     EXPECT_EQ(m_prompts->last().title, u"存储异常！"_qs);
 }
+
+// Pieces encoded ahead (as the export's pool encodes them) are taken exactly as their text:
+// the same bytes, the same refusal at the same line, whether all pieces come encoded or every
+// other one, wherever the text is cut (between the halves of a pair, at a lone surrogate).
+TEST_F(TextFileWriterTest, PiecesEncodedAheadAreTakenAsTheirText) {
+    const QString texts[] = {
+        u"中文 ASCII\r\n四字节 𠮷𩸽 😀\r\n"_qs + QString(2000, u'字') + u"\r\nend"_qs,
+        u"第一行\r\n第二行"_qs + QChar(0xD800) + u"后\r\n第三行"_qs,
+        u"a\nb\n"_qs + QChar(0xDC00) + u"c"_qs,
+        u"a\nb\nc"_qs + QChar(0xD83D),
+        u"x"_qs + QChar(0xD83D) + u"\ny"_qs,
+    };
+    const auto outcome = [&](const QString& text, int cut, int mode) {
+        const QString path = file(u"e.txt"_qs);
+        QFile::remove(path);
+        m_prompts->clear();
+        TextFileWriter w(path);
+        int k = 0;
+        for (qsizetype i = 0; i < text.size(); i += cut, ++k) {
+            const QString piece = text.mid(i, cut);
+            if (mode == 0 || (mode == 2 && k % 2 == 0))
+                w.append(piece);
+            else
+                w.append(KvoTextRTF::EncodedPiece(piece));
+        }
+        const bool written = w.commit();
+        return std::make_tuple(written, written ? readBytes(path) : QByteArray(), m_prompts->texts());
+    };
+    for (const QString& text : texts) {
+        for (const int cut : {int(text.size()) + 1, 1, 2, 3}) {
+            SCOPED_TRACE(text.left(12).toStdString() + " cut " + std::to_string(cut));
+            const auto want = outcome(text, cut, 0);
+            EXPECT_EQ(outcome(text, cut, 1), want);  // every piece encoded ahead
+            EXPECT_EQ(outcome(text, cut, 2), want);  // every other one
+        }
+    }
+    // The first text is written, the others refused.
+    EXPECT_TRUE(std::get<0>(outcome(texts[0], 5, 1)));
+    EXPECT_FALSE(std::get<0>(outcome(texts[1], 5, 1)));
+}
