@@ -13,6 +13,7 @@
 
 namespace {
 
+using WindowServices::ControlRow;
 using WindowServices::TwipsToPixels;
 
 QFont songTi(double points) {
@@ -20,8 +21,6 @@ QFont songTi(double points) {
     f.setPointSizeF(points);
     return f;
 }
-
-using WindowServices::ControlRow;
 
 // The heading at the top left and the help text under it (the web buttons are in Rows).
 constexpr ControlRow kTitle = {"LabelTop", "《Zorvik》--- 开放的学习与培训平台", nullptr, {0, 120, 8895, 615}, {21.75}};
