@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 ExamGridWindow::ExamGridWindow(QWidget* parent, const QString& name, const QString& caption, int stripTwips,
                                int gridTopTwips, const QString& unplacedText)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -32,18 +34,14 @@ ExamGridWindow::ExamGridWindow(QWidget* parent, const QString& name, const QStri
     resize(WindowServices::TwipsToPixels(15360), WindowServices::TwipsToPixels(11520));
 }
 
-QPushButton* ExamGridWindow::addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                                       int width, int height) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    WindowServices::Place(b, left, top, width, height);
-    return b;
-}
-
-bool ExamGridWindow::applyRights(const QList<QWidget*>& controls) {
+bool ExamGridWindow::applyRights(std::initializer_list<const char*> openToAll) {
     const bool admin = FrmKsDengLu::IsExamAdministrator();
-    for (QWidget* c : controls) c->setEnabled(admin);
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        const QString name = b->objectName();
+        if (std::none_of(openToAll.begin(), openToAll.end(),
+                         [&](const char* open) { return name == QString::fromUtf8(open); }))
+            b->setEnabled(admin);
+    }
     m_grid->setEnabled(admin);
     m_grid->setVisible(admin);
     if (!admin) {

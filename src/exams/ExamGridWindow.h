@@ -4,7 +4,8 @@
 #pragma once
 
 #include <QDialog>
-#include <QList>
+
+#include <initializer_list>
 
 class DataGrid;
 class QLineEdit;
@@ -19,11 +20,10 @@ protected:
     ExamGridWindow(QWidget* parent, const QString& name, const QString& caption, int stripTwips, int gridTopTwips,
                    const QString& unplacedText);
 
-    QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                           int height);
-    // Administrators get the controls and the grid; anyone else is told, gets them disabled,
-    // the grid hidden and the caption of the empty window. True for an administrator.
-    bool applyRights(const QList<QWidget*>& controls);
+    // Administrators get the window's buttons and the grid; anyone else is told, gets every
+    // button but those named in openToAll disabled, the grid hidden and the caption of the
+    // empty window. True for an administrator.
+    bool applyRights(std::initializer_list<const char*> openToAll);
     // The failure's own reason, or RemoteErrorText when there is none.
     static void showFailure(const QString& reason);
     // "第 N 条记录" for the current row.

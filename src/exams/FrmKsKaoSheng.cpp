@@ -31,6 +31,26 @@ constexpr int kPasswordColumn = 3;  // 密码
 const QString kLineFault = QStringLiteral("处理远程数据库时出现错误，可能远程连接线路已断开？");
 const QString kProgramFault = QStringLiteral("程序出错了？");
 
+using WindowServices::ControlRow;
+
+// The top row: the category list and the new examinee's id with their captions (the buttons
+// between and after them are in Rows).
+constexpr ControlRow kTopLabels[] = {
+    {"LabelKaoLei", "考类：", nullptr, {120, 120, 700, 300}},
+    {"LabelKaoSheng", "考试人ID：", nullptr, {4680, 120, 1400, 300}},
+};
+constexpr ControlRow kCategory = {"Combo考类", nullptr, nullptr, {780, 60, 2400, 380}};
+constexpr ControlRow kExaminee = {"Text考生", nullptr, "请输入[新考生ID]", {6060, 60, 1800, 380}};
+// The record indicator in the strip, between the close button and the batch buttons.
+constexpr ControlRow kPosition = {nullptr, nullptr, nullptr, {3840, 0, 1800, 300}};
+// The busy notice over the middle of the grid, hidden until a batch runs.
+constexpr ControlRow kBusy = {"FrameWork", " 正在忙碌中 ", nullptr, {4680, 3600, 5400, 2400}};
+constexpr ControlRow kBusyLines[] = {
+    {nullptr, "请耐心等待 。。。。。。", nullptr, {480, 480, 4600, 360}},
+    {nullptr, "正自动处理远程的数据集；", nullptr, {480, 1020, 4600, 360}},
+    {nullptr, "完成后，将自动隐藏提示。", nullptr, {480, 1560, 4600, 360}},
+};
+
 QString passwordKey(const QString& category, const QString& examinee) {
     return category.toCaseFolded() + QLatin1Char('\n') + examinee.toCaseFolded();
 }
@@ -57,6 +77,33 @@ private:
     FrmKsKaoSheng* m_window;
 };
 
+// The window's buttons, each with its slot.
+struct FrmKsKaoSheng::Rows {
+    using Button = WindowServices::ButtonRow<FrmKsKaoSheng>;
+    // The print button after the category list, then the category's own work after the new id.
+    static constexpr Button kTop[] = {
+        {nullptr, {"dcButPrint", "打印此页", nullptr, {3300, 40, 1200, 420}}, &FrmKsKaoSheng::PrintPage},
+        {nullptr, {"Command添加考生", "添加新考生", nullptr, {7980, 40, 1500, 420}}, &FrmKsKaoSheng::AddExaminee},
+        {nullptr,
+         {"Command考类密码", "新生成该考类随机密码", nullptr, {9600, 40, 2700, 420}},
+         &FrmKsKaoSheng::RegeneratePasswords},
+        {nullptr, {"Command考类排名", "排名", nullptr, {12420, 40, 1000, 420}}, &FrmKsKaoSheng::ShowRank},
+    };
+    // The strip along the bottom; the add button is kept hidden (it only says it is not used),
+    // the update button takes its place.
+    static constexpr Button kStrip[] = {
+        {nullptr, {"cmdAdd", "添加(&A)", nullptr, {60, 0, 900, 300}}, &FrmKsKaoSheng::refuseAdding},
+        {nullptr, {"cmdUpdate", "更新(&U)", nullptr, {60, 0, 900, 300}}, &FrmKsKaoSheng::UpdateExaminees},
+        {nullptr, {"cmdDelete", "删除(&D)", nullptr, {1000, 0, 900, 300}}, &FrmKsKaoSheng::DeleteExaminee},
+        {nullptr, {"cmdRefresh", "刷新(&R)", nullptr, {1940, 0, 900, 300}}, &FrmKsKaoSheng::Reread},
+        {nullptr, {"cmdClose", "关闭(&C)", nullptr, {2880, 0, 900, 300}}, &FrmKsKaoSheng::reject},
+        {nullptr, {"Command考生", "生成该类下单人试题", nullptr, {5760, 0, 2200, 300}}, &FrmKsKaoSheng::BuildOneSet},
+        {nullptr, {"Command整理", "生成该类下所有的试题", nullptr, {8040, 0, 2400, 300}}, &FrmKsKaoSheng::BuildAllSets},
+        {nullptr, {"Command删除", "删除该类的所有试题", nullptr, {10520, 0, 2200, 300}}, &FrmKsKaoSheng::DeleteAllSets},
+        {nullptr, {"Command成绩", "整理该类成绩排名", nullptr, {12800, 0, 2200, 300}}, &FrmKsKaoSheng::ScoreAndRank},
+    };
+};
+
 FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
     : ExamGridWindow(parent, WindowName::FrmKsKaoSheng, QStringLiteral("《Zorvik》-- 设置考生表信息"), 300, 500,
                      QStringLiteral("记录未定位！")) {
@@ -64,26 +111,12 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
     setSizeGripEnabled(true);
     WindowServices::HourglassGuard hourglass;
 
-    auto* label = new QLabel(QStringLiteral("考类："), this);
-    label->setObjectName(QStringLiteral("LabelKaoLei"));
-    WindowServices::Place(label, 120, 120, 700, 300);
-    m_category = new QComboBox(this);
-    m_category->setObjectName(QStringLiteral("Combo考类"));
-    WindowServices::Place(m_category, 780, 60, 2400, 380);
-    QPushButton* print = addButton(this, QStringLiteral("dcButPrint"), QStringLiteral("打印此页"), 3300, 40, 1200, 420);
-    label = new QLabel(QStringLiteral("考试人ID："), this);
-    label->setObjectName(QStringLiteral("LabelKaoSheng"));
-    WindowServices::Place(label, 4680, 120, 1400, 300);
-    m_examinee = new QLineEdit(this);
-    m_examinee->setObjectName(QStringLiteral("Text考生"));
-    m_examinee->setToolTip(QStringLiteral("请输入[新考生ID]"));
-    WindowServices::Place(m_examinee, 6060, 60, 1800, 380);
-    QPushButton* addExaminee =
-        addButton(this, QStringLiteral("Command添加考生"), QStringLiteral("添加新考生"), 7980, 40, 1500, 420);
-    QPushButton* passwords =
-        addButton(this, QStringLiteral("Command考类密码"), QStringLiteral("新生成该考类随机密码"), 9600, 40, 2700, 420);
-    QPushButton* rank =
-        addButton(this, QStringLiteral("Command考类排名"), QStringLiteral("排名"), 12420, 40, 1000, 420);
+    for (const ControlRow& row : kTopLabels) WindowServices::AddControl<QLabel>(this, row);
+    m_category = WindowServices::AddControl<QComboBox>(this, kCategory);
+    m_examinee = WindowServices::AddControl<QLineEdit>(this, kExaminee);
+    WindowServices::AddButtons(this, this, Rows::kTop);
+    // Tab goes from the category list to the print button, then to the new id.
+    setTabOrder(m_category, findChild<QPushButton*>(QStringLiteral("dcButPrint")));
 
     QVector<GridColumn> columns;
     for (const QString& field : KvoExamRoster::ExamineeColumns()) {
@@ -103,58 +136,23 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
         return writeCell(row, field, text, error);
     });
 
-    QPushButton* add = addButton(m_strip, QStringLiteral("cmdAdd"), QStringLiteral("添加(&A)"), 60, 0, 900, 300);
-    add->hide();
-    QPushButton* update = addButton(m_strip, QStringLiteral("cmdUpdate"), QStringLiteral("更新(&U)"), 60, 0, 900, 300);
-    QPushButton* remove =
-        addButton(m_strip, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 1000, 0, 900, 300);
-    QPushButton* refresh =
-        addButton(m_strip, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 1940, 0, 900, 300);
-    QPushButton* close = addButton(m_strip, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 2880, 0, 900, 300);
-    WindowServices::Place(m_position, 3840, 0, 1800, 300);
-    QPushButton* one =
-        addButton(m_strip, QStringLiteral("Command考生"), QStringLiteral("生成该类下单人试题"), 5760, 0, 2200, 300);
-    QPushButton* all =
-        addButton(m_strip, QStringLiteral("Command整理"), QStringLiteral("生成该类下所有的试题"), 8040, 0, 2400, 300);
-    QPushButton* clear =
-        addButton(m_strip, QStringLiteral("Command删除"), QStringLiteral("删除该类的所有试题"), 10520, 0, 2200, 300);
-    QPushButton* score =
-        addButton(m_strip, QStringLiteral("Command成绩"), QStringLiteral("整理该类成绩排名"), 12800, 0, 2200, 300);
+    WindowServices::AddButtons(this, m_strip, Rows::kStrip);
+    m_strip->findChild<QPushButton*>(QStringLiteral("cmdAdd"))->hide();
+    WindowServices::Apply(m_position, kPosition);
 
-    m_busy = new QGroupBox(QStringLiteral(" 正在忙碌中 "), this);
-    m_busy->setObjectName(QStringLiteral("FrameWork"));
-    WindowServices::Place(m_busy, 4680, 3600, 5400, 2400);
-    int top = 480;
-    for (const char* line : {"请耐心等待 。。。。。。", "正自动处理远程的数据集；", "完成后，将自动隐藏提示。"}) {
-        auto* l = new QLabel(QString::fromUtf8(line), m_busy);
-        WindowServices::Place(l, 480, top, 4600, 360);
-        top += 540;
-    }
+    m_busy = WindowServices::AddControl<QGroupBox>(this, kBusy);
+    for (const ControlRow& row : kBusyLines) WindowServices::AddControl<QLabel>(m_busy, row);
     m_busy->installEventFilter(this);
     m_busy->hide();
 
     connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmKsKaoSheng::CategoryChosen);
-    connect(print, &QPushButton::clicked, this, &FrmKsKaoSheng::PrintPage);
-    connect(addExaminee, &QPushButton::clicked, this, &FrmKsKaoSheng::AddExaminee);
-    connect(passwords, &QPushButton::clicked, this, &FrmKsKaoSheng::RegeneratePasswords);
-    connect(rank, &QPushButton::clicked, this, &FrmKsKaoSheng::ShowRank);
-    connect(add, &QPushButton::clicked, this, [] { Prompts::message(QStringLiteral("程序中禁止此项，仅留为参考。")); });
-    connect(update, &QPushButton::clicked, this, &FrmKsKaoSheng::UpdateExaminees);
-    connect(remove, &QPushButton::clicked, this, &FrmKsKaoSheng::DeleteExaminee);
-    connect(refresh, &QPushButton::clicked, this, &FrmKsKaoSheng::Reread);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(one, &QPushButton::clicked, this, &FrmKsKaoSheng::BuildOneSet);
-    connect(all, &QPushButton::clicked, this, &FrmKsKaoSheng::BuildAllSets);
-    connect(clear, &QPushButton::clicked, this, &FrmKsKaoSheng::DeleteAllSets);
-    connect(score, &QPushButton::clicked, this, &FrmKsKaoSheng::ScoreAndRank);
 
     // The opening reads twice (the category list, the grid's rows) over one connection.
     db::RemoteDb opening;
     m_categoryListReady = false;
     fillCategories(opening);
     m_categoryListReady = true;
-    if (applyRights({addExaminee, add, remove, refresh, update, one, clear, all, score, passwords, rank}))
-        showView(View::All, QString(), &opening);
+    if (applyRights({"dcButPrint", "cmdClose"})) showView(View::All, QString(), &opening);
 }
 
 void FrmKsKaoSheng::Run(QWidget* parent) {
@@ -167,6 +165,8 @@ bool FrmKsKaoSheng::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_busy && event->type() == QEvent::MouseButtonPress) m_busy->hide();
     return ExamGridWindow::eventFilter(watched, event);
 }
+
+void FrmKsKaoSheng::refuseAdding() { Prompts::message(QStringLiteral("程序中禁止此项，仅留为参考。")); }
 
 void FrmKsKaoSheng::FillExamCategoryCombo() {
     db::RemoteDb db;

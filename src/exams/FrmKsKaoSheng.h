@@ -48,6 +48,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Rows;
+    void refuseAdding();
     enum class View { All, ByName, ByRank };
     // Runs the grid's query for the view (over db when given, else a connection of its own) and
     // shows its rows, the known new passwords filled in.

@@ -8,12 +8,27 @@
 #include "widgets/WindowNames.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 constexpr int kKeyColumn = 1;     // 考类
 constexpr int kFilterColumn = 4;  // 条件串
+
+// The record indicator in the strip, between the close button and the filter test.
+constexpr WindowServices::ControlRow kPosition = {nullptr, nullptr, nullptr, {5880, 30, 2400, 340}};
 }  // namespace
+
+// The button strip along the bottom, left to right, each button with its slot.
+struct FrmKsLeibie::Rows {
+    using Button = WindowServices::ButtonRow<FrmKsLeibie>;
+    static constexpr Button kStrip[] = {
+        {nullptr, {"cmdAdd", "添加(&A)", nullptr, {60, 30, 1095, 340}}, &FrmKsLeibie::AddCategory},
+        {nullptr, {"cmdUpdate", "更新(&U)", nullptr, {1215, 30, 1095, 340}}, &FrmKsLeibie::UpdateCategories},
+        {nullptr, {"cmdDelete", "删除(&D)", nullptr, {2370, 30, 1095, 340}}, &FrmKsLeibie::DeleteCategory},
+        {nullptr, {"cmdRefresh", "刷新(&R)", nullptr, {3525, 30, 1095, 340}}, &FrmKsLeibie::RefreshGrid},
+        {nullptr, {"cmdClose", "关闭(&C)", nullptr, {4680, 30, 1095, 340}}, &FrmKsLeibie::reject},
+        {nullptr, {"Command测试", "测 试 连 接 串 正 确 否", nullptr, {8400, 30, 3600, 340}}, &FrmKsLeibie::TestFilter},
+    };
+};
 
 FrmKsLeibie::FrmKsLeibie(QWidget* parent)
     : ExamGridWindow(parent, WindowName::FrmKsLeibie, QStringLiteral(" Zorvik -- 考试类别远程设置页"), 400, 0,
@@ -34,26 +49,10 @@ FrmKsLeibie::FrmKsLeibie(QWidget* parent)
         return writeCell(row, field, text, error);
     });
 
-    QPushButton* add = addButton(m_strip, QStringLiteral("cmdAdd"), QStringLiteral("添加(&A)"), 60, 30, 1095, 340);
-    QPushButton* update =
-        addButton(m_strip, QStringLiteral("cmdUpdate"), QStringLiteral("更新(&U)"), 1215, 30, 1095, 340);
-    QPushButton* remove =
-        addButton(m_strip, QStringLiteral("cmdDelete"), QStringLiteral("删除(&D)"), 2370, 30, 1095, 340);
-    QPushButton* refresh =
-        addButton(m_strip, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), 3525, 30, 1095, 340);
-    QPushButton* close =
-        addButton(m_strip, QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), 4680, 30, 1095, 340);
-    WindowServices::Place(m_position, 5880, 30, 2400, 340);
-    QPushButton* test = addButton(m_strip, QStringLiteral("Command测试"), QStringLiteral("测 试 连 接 串 正 确 否"),
-                                  8400, 30, 3600, 340);
-    connect(add, &QPushButton::clicked, this, &FrmKsLeibie::AddCategory);
-    connect(update, &QPushButton::clicked, this, &FrmKsLeibie::UpdateCategories);
-    connect(remove, &QPushButton::clicked, this, &FrmKsLeibie::DeleteCategory);
-    connect(refresh, &QPushButton::clicked, this, &FrmKsLeibie::RefreshGrid);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(test, &QPushButton::clicked, this, &FrmKsLeibie::TestFilter);
+    WindowServices::AddButtons(this, m_strip, Rows::kStrip);
+    WindowServices::Apply(m_position, kPosition);
 
-    if (applyRights({add, remove, refresh, update, test})) loadRows();
+    if (applyRights({"cmdClose"})) loadRows();
 }
 
 void FrmKsLeibie::Run(QWidget* parent) {

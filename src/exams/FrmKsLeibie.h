@@ -25,6 +25,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct Rows;
     void loadRows();
     bool writeCell(int row, const QString& field, const QString& text, QString* error);
 };

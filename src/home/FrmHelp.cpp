@@ -13,7 +13,7 @@
 
 namespace {
 
-using WindowServices::Place;
+using WindowServices::ControlRow;
 using WindowServices::TwipsToPixels;
 
 QFont songTi(double points) {
@@ -22,7 +22,21 @@ QFont songTi(double points) {
     return f;
 }
 
+// The heading at the top left and the help text under it (the web buttons are in Rows).
+constexpr ControlRow kTitle = {"LabelTop", "《Zorvik》--- 开放的学习与培训平台", nullptr, {0, 120, 8895, 615}, {21.75}};
+constexpr ControlRow kText = {"RichTextBox1", nullptr, nullptr, {0, 720, 12495, 8535}, {12}};
+
 }  // namespace
+
+// The two web buttons at the top right, each with its slot.
+struct FrmHelp::Rows {
+    static constexpr WindowServices::ButtonRow<FrmHelp> kButtons[] = {
+        {&FrmHelp::m_button1, {"dcButton1", "访问首页", nullptr, {9120, 120, 1575, 450}}, &FrmHelp::openHomePage},
+        {&FrmHelp::m_button2,
+         {"dcButton2", "百度新版本", nullptr, {10800, 120, 1575, 450}},
+         &FrmHelp::searchNewVersion},
+    };
+};
 
 FrmHelp::FrmHelp(QWidget* parent) : QDialog(parent) {
     setObjectName(WindowName::FrmHelp);
@@ -37,39 +51,26 @@ FrmHelp::FrmHelp(QWidget* parent) : QDialog(parent) {
     setPalette(pal);
     setAutoFillBackground(true);
 
-    m_labelTop = new QLabel(QStringLiteral("《Zorvik》--- 开放的学习与培训平台"), this);
-    m_labelTop->setObjectName(QStringLiteral("LabelTop"));
+    m_labelTop = WindowServices::AddControl<QLabel>(this, kTitle);
     m_labelTop->setAlignment(Qt::AlignCenter);
-    QFont top = songTi(21.75);
-    m_labelTop->setFont(top);
     QPalette red = m_labelTop->palette();
     red.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
     m_labelTop->setPalette(red);
-    Place(m_labelTop, 0, 120, 8895, 615);
-
-    m_button1 = new QPushButton(QStringLiteral("访问首页"), this);
-    m_button1->setObjectName(QStringLiteral("dcButton1"));
-    m_button1->setCursor(Qt::PointingHandCursor);
-    Place(m_button1, 9120, 120, 1575, 450);
-    connect(m_button1, &QPushButton::clicked, this, [] { KvoMain::OpenDocument(KvoBanBen::VersionRecord.链接域名); });
-
-    m_button2 = new QPushButton(QStringLiteral("百度新版本"), this);
-    m_button2->setObjectName(QStringLiteral("dcButton2"));
-    m_button2->setCursor(Qt::PointingHandCursor);
-    Place(m_button2, 10800, 120, 1575, 450);
-    connect(m_button2, &QPushButton::clicked, this, [] { KvoMain::OpenDocument(SearchAddress()); });
-
-    m_text = new RichTextBox(this);
-    m_text->setObjectName(QStringLiteral("RichTextBox1"));
+    // The web buttons keep the dialog's default button behaviour.
+    WindowServices::AddButtons(this, this, Rows::kButtons, &WindowServices::AddControl<QPushButton>);
+    for (QPushButton* b : {m_button1, m_button2}) b->setCursor(Qt::PointingHandCursor);
+    m_text = WindowServices::AddControl<RichTextBox>(this, kText);
     m_text->setReadOnly(true);
-    m_text->setFont(songTi(12));
-    Place(m_text, 0, 720, 12495, 8535);
 
     loadHelpText();
     // The text opens at its beginning, with the focus in it for the arrow keys.
     m_text->moveCursor(QTextCursor::Start);
     m_text->setFocus();
 }
+
+void FrmHelp::openHomePage() { KvoMain::OpenDocument(KvoBanBen::VersionRecord.链接域名); }
+
+void FrmHelp::searchNewVersion() { KvoMain::OpenDocument(SearchAddress()); }
 
 QString FrmHelp::MissingFileText() {
     return QStringLiteral(

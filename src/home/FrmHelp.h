@@ -21,6 +21,9 @@ public:
     static QString SearchAddress();
 
 private:
+    struct Rows;
+    void openHomePage();
+    void searchNewVersion();
     void loadHelpText();
 
     QLabel* m_labelTop = nullptr;

@@ -242,6 +242,15 @@ TEST_F(ExamAdminWindowsTest, NonAdministratorsSeeEmptyWindowsWithOnlyCloseUsable
         EXPECT_FALSE(child<QPushButton>("cmdDelete")->isEnabled());
         EXPECT_FALSE(child<QPushButton>("cmdUpdate")->isEnabled());
         EXPECT_TRUE(child<QPushButton>("cmdClose")->isEnabled());
+        // Every other button of the window is locked: the category grid's five, the examinee
+        // grid's eleven (its hidden add button included); only close and print stay.
+        const QStringList open = {"cmdClose", "dcButPrint"};
+        int locked = 0;
+        for (QPushButton* b : window()->findChildren<QPushButton*>()) {
+            EXPECT_EQ(b->isEnabled(), open.contains(b->objectName())) << b->objectName().toStdString();
+            locked += b->isEnabled() ? 0 : 1;
+        }
+        EXPECT_EQ(locked, w == 0 ? 5 : 11);
     }
     EXPECT_FALSE(child<QPushButton>("Command整理")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("dcButPrint")->isEnabled());
