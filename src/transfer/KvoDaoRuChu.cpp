@@ -31,7 +31,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -39,7 +38,6 @@
 #include <memory>
 #include <cmath>
 #include <functional>
-#include <type_traits>
 #include <vector>
 
 namespace KvoDaoRuChu {
@@ -296,6 +294,16 @@ private:
     Prompts::Service& m_previous;
 };
 
+// Runs work through the door, or on this thread when there is none.
+void runThrough(const LongDoor& door, const QString& text, const std::function<void(JobProgress&)>& work) {
+    if (door) {
+        door(text, work);
+    } else {
+        JobProgress here;
+        work(here);
+    }
+}
+
 }  // namespace
 
 QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
@@ -399,10 +407,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     pointer.set(true);
     // The two long parts (the file read and split; the questions saved) go through the door.
     // Their messages, and what they mean for the shared records, come back to this thread.
-    const LongDoor through = door ? door : [](const QString&, const std::function<void(JobProgress&)>& work) {
-        JobProgress here;
-        work(here);
-    };
     CallerThread caller;
     PromptsOnCaller prompts;
 
@@ -423,7 +427,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     db::LocalDb db;
     // The read phase, off this thread: the probe of the database, the file read and split, and
     // the connection the questions are saved on. Its progress: the file's bytes.
-    through(QStringLiteral("正在读取试题文件……"), [&](JobProgress& progress) {
+    runThrough(door, QStringLiteral("正在读取试题文件……"), [&](JobProgress& progress) {
         progress.setTotal(fileSize);
         progress.setDone(0);
         // A database that cannot be written would fail every question one by one: refused at once.
@@ -532,7 +536,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         // Closed here too, not on the window's thread.
         db = db::LocalDb();
     };
-    through(QStringLiteral("正在导入《") + info.fileName() + QStringLiteral("》中的试题……"), saveAll);
+    runThrough(door, QStringLiteral("正在导入《") + info.fileName() + QStringLiteral("》中的试题……"), saveAll);
     caller.deliver();
     pointer.set(false);
     if (result.failed == 0)
@@ -1013,12 +1017,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         if (file.commit(prompt))
             tell(QStringLiteral("成功导出了 ") + QString::number(total) + QStringLiteral(" 道试题。 OK ！"));
     };
-    if (door) {
-        door(QStringLiteral("正在导出当前试卷的试题……"), work);
-    } else {
-        JobProgress progress;
-        work(progress);
-    }
+    runThrough(door, QStringLiteral("正在导出当前试卷的试题……"), work);
     if (done) {
         if (exported) *exported = position;
         if (last && position > 0) {
