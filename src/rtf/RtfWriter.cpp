@@ -173,25 +173,32 @@ public:
 
     QString run() {
         addFont(m_defaultFont.family());
+        // Each run's (or empty block's) effective format, worked out once in the order written.
+        std::vector<Effective> formats;
         for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
             if (block.length() <= 1) {
-                collect(effective(block.charFormat()));
+                formats.push_back(effective(block.charFormat()));
+                collect(formats.back());
                 continue;
             }
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().isValid()) collect(effective(it.fragment().charFormat()));
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (!it.fragment().isValid()) continue;
+                formats.push_back(effective(it.fragment().charFormat()));
+                collect(formats.back());
+            }
         }
         m_out.reserve(m_doc->characterCount() * 2 + 256);
         writeTables();
+        size_t next = 0;
         for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
             writeAlign(alignOf(block.blockFormat().alignment()));
             if (block.length() <= 1) {
-                writeFormat(effective(block.charFormat()));
+                writeFormat(formats[next++]);
             } else {
                 for (auto it = block.begin(); !it.atEnd(); ++it) {
                     const QTextFragment fragment = it.fragment();
                     if (!fragment.isValid()) continue;
-                    writeFormat(effective(fragment.charFormat()));
+                    writeFormat(formats[next++]);
                     writeText(fragment.text());
                 }
             }
@@ -274,7 +281,7 @@ private:
         if (size <= 0) size = 12.0;
         e.halfPoints = std::clamp(qRound(size * 2), 1, 3276);
         e.hasColor = f.hasColor;
-        if (f.hasColor) e.rgb = QColor::fromRgb(f.rgb).rgb() & 0xFFFFFF;
+        if (f.hasColor) e.rgb = f.rgb & 0xFFFFFF;
         e.bold = f.bold;
         e.italic = f.italic;
         e.underline = f.underline;
