@@ -115,6 +115,8 @@ public:
     Use& operator=(const Use&) = delete;
     Connections& operator*() { return *m_c; }
     Connections* operator->() { return m_c; }
+    // Whether these are the call's own connections (not passed in).
+    bool owned() const { return m_own.has_value(); }
 
 private:
     std::optional<Connections> m_own;
@@ -611,29 +613,26 @@ struct QuestionUploader::State {
     bool nextRead = false;
     bool failed = false;
     bool busy = false;  // the last failed batch was answered busy
-    std::optional<Connections> own;
-    Connections* c = nullptr;
+    Use c;
     db::RemoteDb* remote = nullptr;  // once a batch was sent
     bool generic = false;            // the session plans generically until the run ends
 
+    explicit State(Connections* via) : c(via) {}
     // Gives connections passed in back with the session's own planning for the calls after the
     // run (its own go back to the pool, which resets them).
     void endGeneric() {
-        if (generic && !own && remote->isOpen()) remote->exec(QStringLiteral("RESET plan_cache_mode"));
+        if (generic && !c.owned() && remote->isOpen()) remote->exec(QStringLiteral("RESET plan_cache_mode"));
         generic = false;
     }
 };
 
-QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numbers, Connections* via) : d(new State) {
+QuestionUploader::QuestionUploader(const QString& paper, const QStringList& numbers, Connections* via)
+    : d(new State(via)) {
     d->paper = paper;
     d->numbers = numbers;
-    d->c = via ? via : &d->own.emplace();
 }
 
-QuestionUploader::~QuestionUploader() {
-    d->endGeneric();
-    if (d->own) d->own->endRefusedSession();
-}
+QuestionUploader::~QuestionUploader() { d->endGeneric(); }
 
 bool QuestionUploader::done() const { return d->failed || d->from >= d->numbers.size(); }
 
@@ -820,21 +819,19 @@ struct PaperDownloader::State {
     db::Rows questions;
     int next = 0;  // the first question of the next batch
     bool failed = false;
-    std::optional<Connections> own;
-    Connections* c = nullptr;
+    Use c;
     db::RemoteDb* remote = nullptr;
     db::LocalDb* local = nullptr;
+
+    explicit State(Connections* via) : c(via) {}
 };
 
-PaperDownloader::PaperDownloader(const db::Row& paper, Connections* via) : d(new State) {
+PaperDownloader::PaperDownloader(const db::Row& paper, Connections* via) : d(new State(via)) {
     d->paper = paper;
     d->number = paper["编号"].toString();
-    d->c = via ? via : &d->own.emplace();
 }
 
-PaperDownloader::~PaperDownloader() {
-    if (d->own) d->own->endRefusedSession();
-}
+PaperDownloader::~PaperDownloader() = default;
 
 bool PaperDownloader::done() const { return d->failed || d->next >= static_cast<int>(d->questions.size()); }
 
