@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 // The pictures are compiled into this library; a static library needs them pulled in by name.
 static void initHomePictures() { Q_INIT_RESOURCE(HomePictures); }
@@ -152,13 +153,19 @@ std::optional<RangeCount>& countAhead() {
     return ahead;
 }
 
+// Takes the count begun ahead, leaving none.
+std::optional<RangeCount> takeCountAhead() { return std::exchange(countAhead(), std::nullopt); }
+
+// Stops a count begun ahead that no window is to take.
+void dropCountAhead() {
+    if (const std::optional<RangeCount> ahead = takeCountAhead()) ahead->db->interrupt();
+}
+
 }  // namespace
 
 void FrmLogin::StartRangeCounts() {
-    auto& ahead = countAhead();
-    if (ahead) ahead->db->interrupt();
-    ahead.reset();
-    if (!paperShown()) ahead = startCount(KvoLocal::BuildStudyFilter());
+    dropCountAhead();
+    if (!paperShown()) countAhead() = startCount(KvoLocal::BuildStudyFilter());
 }
 
 FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
@@ -180,7 +187,7 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     // built (or earlier, see StartRangeCounts), for the user start-up has loaded. The window
     // loads that user again below, and keeps the count on its way when the range is the same.
     if (paperShown())
-        StartRangeCounts();  // drops a count started ahead
+        dropCountAhead();
     else
         countRangeInBackground(KvoLocal::BuildStudyFilter());
 
@@ -632,10 +639,12 @@ void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // range is stopped, and its answer is dropped.
     if (m_countDb && sameRange(filter, m_countFilter)) return;
     dropRangeCount();
-    std::optional<RangeCount>& ahead = countAhead();
-    RangeCount count = ahead && sameRange(ahead->filter, filter) ? std::move(*ahead) : startCount(filter);
-    if (ahead && ahead->db) ahead->db->interrupt();
-    ahead.reset();
+    std::optional<RangeCount> ahead = takeCountAhead();
+    if (ahead && !sameRange(ahead->filter, filter)) {
+        ahead->db->interrupt();
+        ahead.reset();
+    }
+    RangeCount count = ahead ? std::move(*ahead) : startCount(filter);
     m_countFilter = filter;
     // The window keeps the connection until the answer comes, so that closing it stops the count.
     m_countDb = count.db;

@@ -19,26 +19,29 @@ void DataGridModel::setColumns(QVector<GridColumn> columns) {
     endResetModel();
 }
 
-void DataGridModel::setRows(db::Rows rows) {
-    beginResetModel();
-    m_rows = std::move(rows);
+void DataGridModel::dropSource() {
+    m_rows = db::Rows();
     m_recordset = nullptr;
     m_table = db::RemoteTable();
     m_tableSource = false;
+    m_tableRows.clear();
+    m_tableRowsRemoved = false;
     m_edited.clear();
+}
+
+void DataGridModel::setRows(db::Rows rows) {
+    beginResetModel();
+    dropSource();
+    m_rows = std::move(rows);
     endResetModel();
 }
 
 void DataGridModel::setTable(db::RemoteTable table) {
     beginResetModel();
-    m_rows = db::Rows();
-    m_recordset = nullptr;
+    dropSource();
     m_table = std::move(table);
     m_tableSource = true;
-    m_tableRows.clear();
-    m_tableRowsRemoved = false;
     mapTableColumns();
-    m_edited.clear();
     endResetModel();
 }
 
@@ -51,11 +54,8 @@ void DataGridModel::mapTableColumns() {
 
 void DataGridModel::setRecordset(db::Recordset* recordset) {
     beginResetModel();
-    m_rows = db::Rows();
-    m_table = db::RemoteTable();
-    m_tableSource = false;
+    dropSource();
     m_recordset = recordset;
-    m_edited.clear();
     endResetModel();
 }
 

@@ -67,6 +67,8 @@ signals:
 
 private:
     db::Value value(int row, int position) const;
+    // Forgets the data source, whichever it was, and the cells edited on it.
+    void dropSource();
     // Where each column's field sits in the table's answer (-1: not there).
     void mapTableColumns();
 

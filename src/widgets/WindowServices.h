@@ -93,17 +93,14 @@ struct ButtonRow {
 // AddControl<QPushButton>.
 using ButtonMaker = QPushButton* (*)(QWidget* parent, const ControlRow& entry);
 // Makes the buttons of a table on parent, keeps each in its member and connects its click to
-// its slot. Returns the last one made.
+// its slot.
 template <class Window, std::size_t N>
-QPushButton* AddButtons(Window* window, QWidget* parent, const ButtonRow<Window> (&rows)[N],
-                        ButtonMaker make = &MakeButton) {
-    QPushButton* button = nullptr;
+void AddButtons(Window* window, QWidget* parent, const ButtonRow<Window> (&rows)[N], ButtonMaker make = &MakeButton) {
     for (const ButtonRow<Window>& row : rows) {
-        button = make(parent, row.entry);
+        QPushButton* button = make(parent, row.entry);
         if (row.member) window->*row.member = button;
         if (row.onClick) QObject::connect(button, &QPushButton::clicked, window, row.onClick);
     }
-    return button;
 }
 
 // A named label with its tip (none when empty).
