@@ -66,9 +66,7 @@ void ExplanationPanel::showRecord(const QuestionRecord& q) {
     m_picturePanel->showFormat(q.图片2);
 }
 
-void ExplanationPanel::writeRecord(QuestionRecord& q) const {
-    q.解答 = m_text->Text().isEmpty() ? QString() : m_text->TextRTF();
-}
+void ExplanationPanel::writeRecord(QuestionRecord& q) const { q.解答 = m_text->StoredRTF(); }
 
 void ExplanationPanel::layOut() {
     WindowServices::Place(this, kFramePlace);

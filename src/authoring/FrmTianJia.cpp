@@ -794,9 +794,8 @@ QuestionRecord FrmTianJia::readRecord() const {
     q.虚拟金 = m_txt.at(kCoins)->text().toInt();
     q.答案 = m_answer->text().trimmed();
     // A box without any text is stored empty, not as a document with nothing in it.
-    auto rtfOf = [](const RichTextBox* box) { return box->Text().isEmpty() ? QString() : box->TextRTF(); };
-    q.问题 = rtfOf(m_rich[0]);
-    for (int i = 0; i < 5; ++i) q.choice(i) = rtfOf(m_rich[static_cast<std::size_t>(i + 1)]);
+    q.问题 = m_rich[0]->StoredRTF();
+    for (int i = 0; i < 5; ++i) q.choice(i) = m_rich[static_cast<std::size_t>(i + 1)]->StoredRTF();
     m_explanation->writeRecord(q);
     // The plain text of all texts, without blanks and line breaks, at most 250 characters.
     QString plain;

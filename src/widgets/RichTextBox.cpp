@@ -124,6 +124,8 @@ void RichTextBox::setText(const QString& text) {
 
 QString RichTextBox::TextRTF() const { return RtfWriter::write(*document()); }
 
+QString RichTextBox::StoredRTF() const { return Text().isEmpty() ? QString() : TextRTF(); }
+
 // A load is not undoable: undo must not bring back what the box held before. read gets a new
 // document, then the box's own, emptied.
 void RichTextBox::loadRtf(const std::function<void(QTextDocument&)>& read) {

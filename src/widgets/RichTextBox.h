@@ -38,6 +38,8 @@ public:
     // Setting a value that does not begin with "{\rtf" sets it as plain text (see setText).
     QString TextRTF() const;
     void setTextRTF(const QString& rtf);
+    // The RTF to store: empty when the box holds no text, so an empty box is stored empty.
+    QString StoredRTF() const;
     // Empties the box without a Change: a new text is about to be set, and the box is to be
     // placed or sized first without laying out the old one again.
     void clearBeforeLoad();
