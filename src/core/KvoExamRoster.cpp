@@ -37,15 +37,9 @@ db::Rows call(const QString& sql, const db::Params& params, QString* error, cons
 
 // A read: it changes nothing on the server, so it may run a second time when the connection
 // taken from the pool turns out broken. The mark goes with this statement only.
-template <typename Answer, typename Ask>
-Answer readOnWith(db::RemoteDb& db, const Ask& ask, QString* error) {
-    const db::RemoteDb::Repeatable read(db);
-    return askOn<Answer>(db, ask, error, QString());
-}
-
 db::Rows readOn(db::RemoteDb& db, const QString& sql, const db::Params& params, QString* error) {
-    return readOnWith<db::Rows>(
-        db, [&](db::RemoteDb& d) { return d.query(sql, params); }, error);
+    const db::RemoteDb::Repeatable read(db);
+    return callOn(db, sql, params, error);
 }
 
 db::Rows read(const QString& sql, const db::Params& params, QString* error) {
@@ -129,8 +123,10 @@ db::RemoteTable ExamineeTable(const QString& category, bool byRank, QString* err
 }
 
 db::RemoteTable ExamineeTable(db::RemoteDb& db, const QString& category, bool byRank, QString* error) {
-    return readOnWith<db::RemoteTable>(
-        db, [&](db::RemoteDb& d) { return d.queryTable(examineeQuery(), examineeParams(category, byRank)); }, error);
+    const db::RemoteDb::Repeatable read(db);  // a read, as readOn
+    return askOn<db::RemoteTable>(
+        db, [&](db::RemoteDb& d) { return d.queryTable(examineeQuery(), examineeParams(category, byRank)); }, error,
+        QString());
 }
 
 int AddExaminee(const QString& category, const QString& examinee, QString* error) {

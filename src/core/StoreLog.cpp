@@ -22,11 +22,15 @@ QString RemoteFailure(const QString& sqlState) {
                               : QStringLiteral("the server refused the call (SQLSTATE ") + sqlState + QLatin1Char(')');
 }
 
-bool FailOn(const char* store, const db::Db& db, QString* error, const QString& why) {
-    const auto* remote = dynamic_cast<const db::RemoteDb*>(&db);
-    Failure(store, remote ? RemoteFailure(remote->lastSqlState()) : why);
+bool FailRemote(const char* store, QString* error, const QString& why, const QString& sqlState) {
+    Failure(store, RemoteFailure(sqlState));
     if (error) *error = why;
     return false;
+}
+
+bool FailOn(const char* store, const db::Db& db, QString* error, const QString& why) {
+    const auto* remote = dynamic_cast<const db::RemoteDb*>(&db);
+    return remote ? FailRemote(store, error, why, remote->lastSqlState()) : Fail(store, error, why);
 }
 
 QString OpenFailure(const db::Db& db) {

@@ -20,6 +20,8 @@ bool Fail(const char* store, QString* error, const QString& reason);
 // What the log says of a failed server call: its SQLSTATE, or that no answer came. The server's
 // own message may repeat what a user sent, so it goes to the caller, never to the log.
 QString RemoteFailure(const QString& sqlState);
+// Logs RemoteFailure(sqlState) and hands why to error (when given); always false.
+bool FailRemote(const char* store, QString* error, const QString& why, const QString& sqlState);
 // A failure on db: why to the caller; the log gets why for the local database, RemoteFailure of
 // the server's SQLSTATE for a server. Always false.
 bool FailOn(const char* store, const db::Db& db, QString* error, const QString& why);
@@ -36,9 +38,7 @@ public:
         return -1;
     }
     bool remote(QString* error, const QString& why, const QString& sqlState) const {
-        Failure(m_store, RemoteFailure(sqlState));
-        if (error) *error = why;
-        return false;
+        return FailRemote(m_store, error, why, sqlState);
     }
     bool on(const db::Db& db, QString* error, const QString& why) const { return FailOn(m_store, db, error, why); }
 

@@ -362,20 +362,12 @@ TEST_F(RecordNumbers, UniqueNumbersBorrowAcrossTheYear) {
 
 }  // namespace
 
-namespace {
-QStringList* g_storeLog = nullptr;
-void keepStoreLog(QtMsgType, const QMessageLogContext& context, const QString& text) {
-    if (g_storeLog && context.category && QByteArray(context.category) == "zorvik.store") g_storeLog->append(text);
-}
-}  // namespace
-
 TEST_F(RecordNumbers, AFailedCountLogsTheReasonTheDatabaseGave) {
-    QStringList log;
-    g_storeLog = &log;
-    const QtMessageHandler previous = qInstallMessageHandler(keepStoreLog);
-    EXPECT_EQ(CountRowsOrWarn({"SELECT 编号 FROM 没有的表", {}}), -1);
-    qInstallMessageHandler(previous);
-    g_storeLog = nullptr;
+    const QStringList log = [] {
+        StoreLogCapture capture;
+        EXPECT_EQ(CountRowsOrWarn({"SELECT 编号 FROM 没有的表", {}}), -1);
+        return capture.lines();
+    }();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("KvoLieBiao5ID: "))) << log.first().toStdString();
     EXPECT_TRUE(log.first().contains(QStringLiteral("没有的表"))) << log.first().toStdString();

@@ -57,33 +57,41 @@ TEST(RemoteDb, UnreachableServerFailsWithAClearResult) {
     EXPECT_FALSE(db.query("SELECT 1").ok());
 }
 
-// A thread opens the same text over and over and reads it once; a setting from outside the text
-// that the reading depends on (PGSSLMODE here) is followed when it changes, in both directions.
-TEST(RemoteDb, SameTextIsReadAgainWhenTheSettingsItDependsOnChange) {
+// A network text without TLS (nothing listens on port 1), the refusal of it without
+// sslmode=verify-full, and PGSSLMODE put back as it was when the test ends.
+struct SslModeFromOutside {
     const QString text = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn");
     const QString tlsRefusal = QStringLiteral("sslmode=verify-full");
     const QByteArray before = qgetenv("PGSSLMODE");
     const bool had = qEnvironmentVariableIsSet("PGSSLMODE");
-    const auto openError = [&] { return db::RemoteDb(text, 1).lastError(); };
+    ~SslModeFromOutside() {
+        if (had)
+            qputenv("PGSSLMODE", before);
+        else
+            qunsetenv("PGSSLMODE");
+    }
+};
+
+// A thread opens the same text over and over and reads it once; a setting from outside the text
+// that the reading depends on (PGSSLMODE here) is followed when it changes, in both directions.
+TEST(RemoteDb, SameTextIsReadAgainWhenTheSettingsItDependsOnChange) {
+    const SslModeFromOutside s;
+    const auto openError = [&] { return db::RemoteDb(s.text, 1).lastError(); };
     qunsetenv("PGSSLMODE");
-    EXPECT_TRUE(openError().contains(tlsRefusal));
+    EXPECT_TRUE(openError().contains(s.tlsRefusal));
     qputenv("PGSSLMODE", "verify-full");
     const QString allowed = openError();
     EXPECT_FALSE(allowed.isEmpty());  // nothing listens on port 1
-    EXPECT_FALSE(allowed.contains(tlsRefusal)) << allowed.toStdString();
+    EXPECT_FALSE(allowed.contains(s.tlsRefusal)) << allowed.toStdString();
     qunsetenv("PGSSLMODE");
-    EXPECT_TRUE(openError().contains(tlsRefusal));
-    if (had) qputenv("PGSSLMODE", before);
+    EXPECT_TRUE(openError().contains(s.tlsRefusal));
 }
 
 // A thread keeps a few texts read (one per timeout here): each of them follows the setting from
 // outside it, not only the one opened last.
 TEST(RemoteDb, EveryTextKeptReadFollowsTheSettingsItDependsOn) {
-    const QString text = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn");
-    const QString tlsRefusal = QStringLiteral("sslmode=verify-full");
-    const QByteArray before = qgetenv("PGSSLMODE");
-    const bool had = qEnvironmentVariableIsSet("PGSSLMODE");
-    const auto refused = [&](int seconds) { return db::RemoteDb(text, seconds).lastError().contains(tlsRefusal); };
+    const SslModeFromOutside s;
+    const auto refused = [&](int seconds) { return db::RemoteDb(s.text, seconds).lastError().contains(s.tlsRefusal); };
     qunsetenv("PGSSLMODE");
     EXPECT_TRUE(refused(1));
     EXPECT_TRUE(refused(2));
@@ -93,7 +101,6 @@ TEST(RemoteDb, EveryTextKeptReadFollowsTheSettingsItDependsOn) {
     qunsetenv("PGSSLMODE");
     EXPECT_TRUE(refused(2));
     EXPECT_TRUE(refused(1));
-    if (had) qputenv("PGSSLMODE", before);
 }
 
 // The statement timeout a text leaves to the call follows each call's timeout, also when the
@@ -110,9 +117,6 @@ TEST(RemoteDb, StatementTimeoutFollowsTheCallsTimeoutForTheSameText) {
     }
 }
 
-// Rows whose values repeat the row before's, differ from it in the same length, turn Null and
-// back, or are empty: every value read as its own row holds it (a repeated text is shared, never
-// a stale one). Timestamps lose their fraction of a second; numbers and booleans stay numbers.
 // Rows of every kind of value the program reads, with repeats, Nulls and empty values.
 const char* const kMixedRows =
     "SELECT * FROM (VALUES "
@@ -125,6 +129,9 @@ const char* const kMixedRows =
     "(7, '', '2024-05-06 07:08:10', 3, false, ''), "
     "(8, '中文', '2024-05-06 07:08:10', 3, true, '\\x00')) v(k, t, ts, f, b, y) ORDER BY k";
 
+// Rows whose values repeat the row before's, differ from it in the same length, turn Null and
+// back, or are empty: every value read as its own row holds it (a repeated text is shared, never
+// a stale one). Timestamps lose their fraction of a second; numbers and booleans stay numbers.
 TEST(RemoteDb, RepeatedValuesOfAColumnReadAsTheirOwnRows) {
     ZV_REQUIRE_PG();
     db::RemoteDb db(PgFixture::conninfo());
