@@ -442,7 +442,7 @@ db::Clause WithNumber(const QString& 编号) {
 int Count(db::Db& db, const db::Clause& condition, QString* error) {
     const db::Rows r =
         db.query(QStringLiteral("SELECT count(*) FROM 试卷库") + db::WhereText(condition), condition.params);
-    if (!r.ok()) fail(error, r.error());
+    if (!r.ok()) fail.on(db, error, r.error());
     return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
 }
 

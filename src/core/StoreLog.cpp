@@ -1,5 +1,6 @@
 #include "core/StoreLog.h"
 
+#include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
 Q_LOGGING_CATEGORY(lcStore, "zorvik.store")
@@ -29,6 +30,11 @@ bool FailRemote(const char* store, QString* error, const QString& why, const QSt
 }
 
 bool FailOn(const char* store, const db::Db& db, QString* error, const QString& why) {
+    // A statement the program itself stopped did not fail: the caller hears why, the log nothing.
+    if (const auto* local = dynamic_cast<const db::LocalDb*>(&db); local && local->interrupted()) {
+        if (error) *error = why;
+        return false;
+    }
     const auto* remote = dynamic_cast<const db::RemoteDb*>(&db);
     return remote ? FailRemote(store, error, why, remote->lastSqlState()) : Fail(store, error, why);
 }

@@ -23,7 +23,8 @@ QString RemoteFailure(const QString& sqlState);
 // Logs RemoteFailure(sqlState) and hands why to error (when given); always false.
 bool FailRemote(const char* store, QString* error, const QString& why, const QString& sqlState);
 // A failure on db: why to the caller; the log gets why for the local database, RemoteFailure of
-// the server's SQLSTATE for a server. Always false.
+// the server's SQLSTATE for a server; a statement stopped by LocalDb::interrupt is not logged.
+// Always false.
 bool FailOn(const char* store, const db::Db& db, QString* error, const QString& why);
 // One module's failure helper: it names the module once, logs every failure and hands the
 // reason to the caller. fail(error, why) answers false, fail.count(error, why) -1;

@@ -1,5 +1,8 @@
 // The study range, the study orders and the refill of the random numbers.
 #include "LocalFixture.h"
+#include "StoreLogCapture.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoLocal.h"
 #include "core/KvoStudyRange.h"
 #include "core/db/Clause.h"
@@ -121,6 +124,31 @@ TEST_F(StudyQueryTest, StudyQueryCountsItsRows) {
     CurrentUser.位置 = "01";
     KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder("顺序")};
     EXPECT_EQ(KvoLocal::CountQueryRows(KvoMain::StudyQuery.select()), 3);
+}
+
+// A range count the program stops (a newer range overtook it) answers -1 with SQLite's reason and
+// leaves the failure log alone; a count that fails by itself is still logged.
+TEST_F(StudyQueryTest, ACountStoppedByTheProgramIsNotLoggedAsAFailure) {
+    StoreLogCapture log;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    ASSERT_TRUE(db.isOpen());
+    db.setProgressHandler(1, [&db] {
+        db.interrupt();
+        return false;
+    });
+    QString why;
+    EXPECT_EQ(KvoQuestionStore::Count(db, {}, &why), -1);
+    EXPECT_TRUE(db.interrupted());
+    EXPECT_FALSE(why.isEmpty());
+    KvoStudyRange::Counts counts;
+    EXPECT_FALSE(KvoStudyRange::CountRange(db, {}, counts, true));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+
+    db::LocalDb other = KvoBiaoZhun::OpenLocal();
+    EXPECT_EQ(KvoQuestionStore::Count(other, {QStringLiteral("WHERE no_such_column = 1"), {}}), -1);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("KvoQuestionStore: ")))
+        << log.lines().front().toStdString();
 }
 
 }  // namespace

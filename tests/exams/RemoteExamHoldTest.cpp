@@ -314,7 +314,9 @@ TEST_F(RemoteExamHoldTest, APaperIsInUseWhileAnOpenExamsSetHoldsOneOfItsQuestion
         {"the category expired", "UPDATE 考类表 SET 有效日 = now() - interval '1 day'", false},
     };
     for (const Case& c : cases) {
-        if (*c.change) ASSERT_TRUE(PgFixture::adminExec(QString::fromUtf8(c.change))) << c.what;
+        if (*c.change) {
+            ASSERT_TRUE(PgFixture::adminExec(QString::fromUtf8(c.change))) << c.what;
+        }
         EXPECT_EQ(owner("SELECT zv_exam_paper_in_use('P1')").toBool(), c.inUse) << c.what;
     }
 }
@@ -361,9 +363,10 @@ TEST_F(RemoteExamHoldTest, TheDemoExamDrawsFromAPaperNoUserCanListOrDownload) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_TRUE(got[0].at(0).toString().isEmpty()) << id.toStdString();  // refused: no such paper
         // The questions themselves: the ordinary user gets none (their owner, an administrator, may).
-        if (id == "demo")
+        if (id == "demo") {
             EXPECT_EQ(pvn.query("SELECT count(*) FROM zv_download_questions(?, ?)", {token, paper}).scalar().toInt(),
                       0);
+        }
     }
 }
 

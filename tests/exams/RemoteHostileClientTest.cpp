@@ -191,7 +191,9 @@ TEST_F(RemoteHostileClientTest, AnAnswerUnderAnOlderSnapshotOrBesideAnEditCannot
         ASSERT_TRUE(held.query("SELECT 1").ok()) << c.isolation;  // the snapshot is taken here
         ASSERT_TRUE(pvn.query("SELECT 百分分 FROM zv_exam_hand_in(?)", {token}).ok()) << c.isolation;
         const db::Rows late = held.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {token, row});
-        if (late.ok()) EXPECT_EQ(late.scalar().toInt(), 0) << c.isolation;
+        if (late.ok()) {
+            EXPECT_EQ(late.scalar().toInt(), 0) << c.isolation;
+        }
         held.commit();
         EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 主键 = ?", {row}).toString().isEmpty()) << c.isolation;
     }

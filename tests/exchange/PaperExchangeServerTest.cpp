@@ -129,7 +129,7 @@ TEST_F(PaperExchangeServerTest, BatchesStoreEveryValueAsTheLocalRowHoldsIt) {
         " coalesce(选E, '<null>'), coalesce(encode(位图, 'hex'), '<null>')) FROM 总题库 WHERE 发表号 = ?");
     // The second paper has one date in a form only the server's own reading takes: its batch
     // goes as text, with the same result for the values both papers share.
-    for (const QString paper : {QStringLiteral("BobPaper01"), QStringLiteral("BobPaper02")}) {
+    for (const QString& paper : {QStringLiteral("BobPaper01"), QStringLiteral("BobPaper02")}) {
         SCOPED_TRACE(paper.toStdString());
         addLocalPaper(paper, "Bob", 30);
         for (const Case& c : cases) {
@@ -646,7 +646,7 @@ TEST_F(PaperExchangeServerTest, APaperAnOpenExamDrawsFromIsNotDownloaded) {
         exam(c.s1);
         const double before = coins("Alice");
         const QString ledger = server("SELECT string_agg(concat(编号, ':', 次数), ',' ORDER BY 编号) FROM zv_purchase");
-        for (const QString paper : {QStringLiteral("BobPaper01"), QStringLiteral("BobPaper02")}) {
+        for (const QString& paper : {QStringLiteral("BobPaper01"), QStringLiteral("BobPaper02")}) {
             db::Row row;
             ASSERT_TRUE(DownloadPaperRecord(paper, 0, row));
             if (c.refused) {

@@ -206,7 +206,9 @@ TEST_F(StudyCursorAnswerTest, QuestionsAnsweredDuringTheWalkKeepTheirPlaces) {
         EXPECT_LE(c.heldKeys(), Cursor::kWindowKeys);
         EXPECT_LE(c.keptPlaces(), answers);
         // The answers did move the rows of the orders on the counts.
-        if (order.contains(QStringLiteral("答"))) EXPECT_NE(expected(order), want);
+        if (order.contains(QStringLiteral("答"))) {
+            EXPECT_NE(expected(order), want);
+        }
         // A new opening walks the order as it is now.
         Cursor again;
         ASSERT_TRUE(again.open(plan));

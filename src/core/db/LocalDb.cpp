@@ -255,6 +255,7 @@ LocalDb::LocalDb(LocalDb&& o) noexcept
       m_key(std::move(o.m_key)),
       m_error(std::move(o.m_error)),
       m_cache(std::move(o.m_cache)),
+      m_interrupted(o.m_interrupted.load()),
       m_progress(std::move(o.m_progress)),
       m_bound(std::move(o.m_bound)) {
     o.m_db = nullptr;
@@ -269,6 +270,7 @@ LocalDb& LocalDb::operator=(LocalDb&& o) noexcept {
         m_key = std::move(o.m_key);
         m_error = std::move(o.m_error);
         m_cache = std::move(o.m_cache);
+        m_interrupted = o.m_interrupted.load();
         m_progress = std::move(o.m_progress);
         m_bound = std::move(o.m_bound);
         o.m_db = nullptr;
@@ -512,6 +514,7 @@ void LocalDb::setProgressHandler(int ops, std::function<bool()> handler) {
 }
 
 void LocalDb::interrupt() const {
+    m_interrupted = true;
     if (m_db) sqlite3_interrupt(m_db);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 
@@ -51,6 +53,8 @@ public:
     // Makes the statement running on this connection (on another thread) stop with an error
     // as soon as it can; safe to call from any thread while the connection stays open.
     void interrupt() const;
+    // True once interrupt() was called: a failure after it is the stop the program asked for.
+    bool interrupted() const { return m_interrupted.load(std::memory_order_relaxed); }
     QString lastError() const override { return m_error; }
 
     // Checks a database file without writing to it: it opens with the key, its pages fill
@@ -98,6 +102,7 @@ private:
     QString m_error;
     // Prepared statements by SQL text: repeated statements skip the parser.
     QHash<QString, sqlite3_stmt*> m_cache;
+    mutable std::atomic<bool> m_interrupted{false};
     std::unique_ptr<std::function<bool()>> m_progress;
     // The texts and bytes of the last bind, which its statement reads in place.
     std::vector<QByteArray> m_bound;

@@ -75,6 +75,8 @@ TEST(Value, ParseStoredDateReadsIsoDatesAndRefusesTheRest) {
     for (const Case& c : cases) {
         const auto got = db::ParseStoredDate(c.v);
         EXPECT_EQ(got.has_value(), c.expected.isValid()) << c.v.toString().toStdString();
-        if (got && c.expected.isValid()) EXPECT_EQ(*got, c.expected) << c.v.toString().toStdString();
+        if (got && c.expected.isValid()) {
+            EXPECT_EQ(*got, c.expected) << c.v.toString().toStdString();
+        }
     }
 }
