@@ -561,26 +561,30 @@ BEGIN
   u := public.zv_session_user(p_token);
   level := coalesce(u.信誉度, 0);
   size := CASE WHEN level >= 3 THEN 100 * least(level, 9) ELSE 200 END;
-  -- 下载数: the count kept in the paper row before the ledger, and the downloads in the ledger,
-  -- summed for the papers of the page only, in one grouped pass (a sum per row ran for every
-  -- paper before the sort and the limit).
+  -- The page first, with the names of its stage and category and only the columns listed (not
+  -- the whole paper row); then 下载数: the count kept in the paper row before the ledger, and
+  -- the downloads in the ledger, summed for the papers of the page only, in one grouped pass (a
+  -- sum per row ran for every paper before the sort and the limit).
   RETURN QUERY
-    WITH page AS MATERIALIZED (
-      SELECT p.* FROM public.试卷库 p
+    WITH page AS (
+      SELECT p.排序, p.编号, p.名称, p.用户号, s.名称 AS 阶段名, k.名称 AS 类别名, p.难度, p.下载数, p.知识题数,
+             p.判断题数, p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度,
+             p.虚拟金, p.审核日期
+      FROM public.试卷库 p
+      LEFT JOIN public.列类别 k ON p.类别 = k.编号
+      LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
       WHERE CASE WHEN coalesce(p_own, false) THEN p.用户号 = u.用户号
                  ELSE (level >= 7 OR coalesce(p.信誉度, 0) > 4) AND (c = '' OR left(coalesce(p.类别, ''), length(c)) = c) END
       ORDER BY p.排序, p.编号
       LIMIT size),
     bought AS (
       SELECT b.编号, sum(b.次数) AS n FROM public.zv_purchase b WHERE b.编号 IN (SELECT page.编号 FROM page) GROUP BY b.编号)
-    SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, s.名称, k.名称, p.难度,
+    SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, p.阶段名, p.类别名, p.难度,
            (coalesce(p.下载数, 0) + coalesce(d.n, 0))::integer,
            p.知识题数, p.判断题数, p.单选题数,
            p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期
     FROM page p
     LEFT JOIN bought d ON d.编号 = p.编号
-    LEFT JOIN public.列类别 k ON p.类别 = k.编号
-    LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
     ORDER BY p.排序, p.编号;
 END
 $$;
