@@ -344,17 +344,6 @@ void BM_OpenLibrary(benchmark::State& state) {
                        900;
             }));
             ownerTimes.push_back(bench::timed([&] { return owner.query(kList).size() == 900; }));
-            callTimes.push_back(bench::timed([] {
-                KvoMyShangXia::Connections links;
-                const bool ok = KvoMyShangXia::RemotePaperTable(QString(), false, &links).rowCount() == 900;
-                links.close();
-                return ok;
-            }));
-            userTimes.push_back(bench::timed([] {
-                KvoYongHu::UserReload user(KvoMain::CurrentUser.用户号);
-                KvoMyShangXia::Connections links;
-                return KvoMyShangXia::ReloadUserAndCountHeld(user, KvoMain::CurrentUser.用户号, links) >= 0;
-            }));
             return s;
         },
         "the library did not open");
@@ -362,6 +351,20 @@ void BM_OpenLibrary(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "query");
     state.counters["function_ms"] = bench::median(function) * 1e3;
     state.counters["owner_ms"] = bench::median(ownerTimes) * 1e3;
+    // The parts after the timed runs, so that they change nothing the pair measures.
+    for (int i = 0; i < 10; ++i) {
+        callTimes.push_back(bench::timed([] {
+            KvoMyShangXia::Connections links;
+            const bool ok = KvoMyShangXia::RemotePaperTable(QString(), false, &links).rowCount() == 900;
+            links.close();
+            return ok;
+        }));
+        userTimes.push_back(bench::timed([] {
+            KvoYongHu::UserReload user(KvoMain::CurrentUser.用户号);
+            KvoMyShangXia::Connections links;
+            return KvoMyShangXia::ReloadUserAndCountHeld(user, KvoMain::CurrentUser.用户号, links) >= 0;
+        }));
+    }
     state.counters["call_ms"] = bench::median(callTimes) * 1e3;
     state.counters["user_ms"] = bench::median(userTimes) * 1e3;
 }
