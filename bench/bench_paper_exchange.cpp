@@ -15,7 +15,9 @@
 //                      program's remote layer and its pool, beside one libpq query of the same
 //                      list over a kept connection of the program's login (TLS as pvn);
 //                      function_ms: the server's list function alone on that connection,
-//                      owner_ms: the query as the owner over the local socket
+//                      owner_ms: the query as the owner over the local socket; untimed parts of the
+//                      open: call_ms the list call as the window's worker makes it (pooled, rows
+//                      kept as sent), user_ms the other worker's user reload, local save and count
 // Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -317,7 +319,7 @@ void BM_OpenLibrary(benchmark::State& state) {
         " LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号 ORDER BY p.排序, p.编号 LIMIT 900";
     db::RemoteDb owner(PgFixture::adminConninfo());
     db::RemoteDb kept(PgFixture::conninfo());
-    std::vector<double> function, ownerTimes;
+    std::vector<double> function, ownerTimes, callTimes, userTimes;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
@@ -349,6 +351,22 @@ void BM_OpenLibrary(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "query");
     state.counters["function_ms"] = bench::median(function) * 1e3;
     state.counters["owner_ms"] = bench::median(ownerTimes) * 1e3;
+    // The parts after the timed runs, so that they change nothing the pair measures.
+    for (int i = 0; i < 10; ++i) {
+        callTimes.push_back(bench::timed([] {
+            KvoMyShangXia::Connections links;
+            const bool ok = KvoMyShangXia::RemotePaperTable(QString(), false, &links).rowCount() == 900;
+            links.close();
+            return ok;
+        }));
+        userTimes.push_back(bench::timed([] {
+            KvoYongHu::UserReload user(KvoMain::CurrentUser.用户号);
+            KvoMyShangXia::Connections links;
+            return KvoMyShangXia::ReloadUserAndCountHeld(user, KvoMain::CurrentUser.用户号, links) >= 0;
+        }));
+    }
+    state.counters["call_ms"] = bench::median(callTimes) * 1e3;
+    state.counters["user_ms"] = bench::median(userTimes) * 1e3;
 }
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

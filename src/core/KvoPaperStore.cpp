@@ -384,10 +384,21 @@ db::Rows UploadList(db::Db& db, bool allPapers, const QString& userId) {
     return db.query(sql, params);
 }
 
+namespace {
+db::Clause othersOf(const QString& userId) {
+    return {QStringLiteral("WHERE ( 用户号 <> ? AND 用户号 <> ? )"), {KvoMain::StandaloneUserId, userId}};
+}
+}  // namespace
+
 int CountOthers(const QString& userId) {
-    return KvoBiaoZhun::CountTableRows(
-        KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"),
-        {QStringLiteral("WHERE ( 用户号 <> ? AND 用户号 <> ? )"), {KvoMain::StandaloneUserId, userId}});
+    return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"), othersOf(userId));
+}
+
+int CountOthers(db::Db& db, const QString& userId) {
+    const db::Clause others = othersOf(userId);
+    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 试卷库 ") + others.text, others.params);
+    if (!r.ok() || r.empty()) return fail.count(nullptr, r.error());
+    return r.scalar().toInt(-1);
 }
 
 const QStringList& DownloadColumns() {

@@ -98,6 +98,8 @@ bool CountUploadAttempt(db::Db& db, const QString& 编号, QString* error = null
 db::Rows UploadList(db::Db& db, bool allPapers, const QString& userId);
 // Papers that are neither the user's nor the stand-alone user's: the downloaded ones; -1 on failure.
 int CountOthers(const QString& userId);
+// The same on the caller's connection.
+int CountOthers(db::Db& db, const QString& userId);
 // The columns a downloaded paper brings.
 const QStringList& DownloadColumns();
 // Writes a downloaded paper on the caller's connection, inside its transaction: values are

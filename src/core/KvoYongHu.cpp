@@ -42,14 +42,14 @@ QDateTime stampOf(const db::Value& v) {
     return t.isValid() ? t : KvoMain::DateTimeNotSet();
 }
 
-void takeRemoteIdentity(const db::Row& row) {
-    takeText(row["用户号"], RemoteUser.用户号);
-    takeText(row["位关联"], RemoteUser.位关联);
-    RemoteUser.信誉度 = intOr(row["信誉度"], RemoteUser.信誉度);
-    RemoteUser.虚拟金 = row["虚拟金"].toDouble(RemoteUser.虚拟金);
-    RemoteUser.积分数 = row["积分数"].toDouble(RemoteUser.积分数);
-    RemoteUser.加入日期 = stampOf(row["加入日期"]);
-    RemoteUser.登录日期 = stampOf(row["登录日期"]);
+void takeRemoteIdentity(const db::Row& row, KvoMain::RemoteUserRecord& into = RemoteUser) {
+    takeText(row["用户号"], into.用户号);
+    takeText(row["位关联"], into.位关联);
+    into.信誉度 = intOr(row["信誉度"], into.信誉度);
+    into.虚拟金 = row["虚拟金"].toDouble(into.虚拟金);
+    into.积分数 = row["积分数"].toDouble(into.积分数);
+    into.加入日期 = stampOf(row["加入日期"]);
+    into.登录日期 = stampOf(row["登录日期"]);
 }
 }  // namespace
 
@@ -112,17 +112,25 @@ bool LoadUserSettings(const QString& userId, QString* error) {
     return found;
 }
 
+namespace {
+// The local row of a user with the password marker, the level and the link.
+bool saveAccount(db::LocalDb& db, const QString& userId, const QString& password, int level, const QString& link,
+                 QString* error) {
+    const QString marker = password.isEmpty() ? QString() : RememberedPasswordMarker;
+    level = std::clamp(level, 0, 255);
+    // A row that holds these values already stays as it is: no write and no commit to wait for.
+    if (KvoUserStore::HoldsAccount(db, userId, marker, level, link)) return true;
+    db::Transaction tx(db);
+    if (!tx.active()) return fail(error, db.lastError());
+    const qint64 n = KvoUserStore::WriteAccount(db, userId, marker, level, link);
+    return (n == 1 && tx.commit()) || fail(error, db.lastError());
+}
+}  // namespace
+
 bool SaveCurrentUser(const QString& userId, QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) return fail(error, openFailure(db));
-    const QString marker = CurrentUser.密码.isEmpty() ? QString() : RememberedPasswordMarker;
-    const int level = std::clamp(CurrentUser.信誉度, 0, 255);
-    // A row that holds these values already stays as it is: no write and no commit to wait for.
-    if (KvoUserStore::HoldsAccount(db, userId, marker, level, CurrentUser.位关联)) return true;
-    db::Transaction tx(db);
-    if (!tx.active()) return fail(error, db.lastError());
-    const qint64 n = KvoUserStore::WriteAccount(db, userId, marker, level, CurrentUser.位关联);
-    return (n == 1 && tx.commit()) || fail(error, db.lastError());
+    return saveAccount(db, userId, CurrentUser.密码, CurrentUser.信誉度, CurrentUser.位关联, error);
 }
 
 namespace {
@@ -209,8 +217,27 @@ bool ReloadRemoteUser(const QString& userId) {
 }
 
 bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {
-    KvoSqlKu::ResetRemoteUser();
-    if (!KvoSqlKu::RemoteLoggedIn) return false;
+    UserReload reload(userId);
+    reload.read(db);
+    return reload.take();
+}
+
+UserReload::UserReload(const QString& userId)
+    : m_userId(userId),
+      m_token(KvoSqlKu::RemoteLoggedIn ? KvoSqlKu::SessionToken() : QString()),
+      m_remoteText(KvoBiaoZhun::RemoteConnectionString),
+      m_password(CurrentUser.密码) {}
+
+bool UserReload::read() {
+    if (m_token.isEmpty()) return false;
+    db::RemoteDb db(m_remoteText);
+    return read(db);
+}
+
+bool UserReload::read(db::RemoteDb& db) {
+    m_read = false;
+    m_sqlState.clear();
+    if (m_token.isEmpty()) return false;
     if (!db.isOpen()) return fail.remote(nullptr, QString(), QString());
     // A read: safe to send again on a new connection when the one from the pool turns out
     // broken. The mark goes with this statement only (db may be a caller's).
@@ -218,18 +245,34 @@ bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {
         const db::RemoteDb::Repeatable read(db);
         return db.query(
             QStringLiteral("SELECT 用户号, 信誉度, 位关联, 虚拟金, 积分数, 加入日期, 登录日期 FROM zv_user_read(?)"),
-            {KvoSqlKu::SessionToken()});
+            {m_token});
     }();
-    if (!r.ok()) KvoSqlKu::DropRefusedSession(db.lastSqlState());
-    if (!r.ok() || r.empty() || r[0]["用户号"].toString().compare(userId.trimmed(), Qt::CaseInsensitive) != 0) {
+    if (!r.ok()) m_sqlState = db.lastSqlState();
+    if (!r.ok() || r.empty() || r[0]["用户号"].toString().compare(m_userId.trimmed(), Qt::CaseInsensitive) != 0) {
         if (!r.ok())
-            fail.remote(nullptr, QString(), db.lastSqlState());
+            fail.remote(nullptr, QString(), m_sqlState);
         else
             fail(nullptr, QStringLiteral("the session's user is not the one asked for"));
-        KvoSqlKu::ResetRemoteUser();
         return false;
     }
-    takeRemoteIdentity(r[0]);
+    m_user = KvoMain::RemoteUserRecord();
+    takeRemoteIdentity(r[0], m_user);
+    m_read = true;
+    return true;
+}
+
+bool UserReload::save(db::LocalDb& local, QString* error) const {
+    // The values SaveCurrentUser writes once take() has made this user the current one.
+    return m_read && saveAccount(local, m_user.用户号, m_password, m_user.信誉度, m_user.位关联, error);
+}
+
+bool UserReload::take() {
+    KvoSqlKu::ResetRemoteUser();
+    if (!m_read) {
+        KvoSqlKu::DropRefusedSession(m_sqlState);
+        return false;
+    }
+    RemoteUser = m_user;
     // The password is not read back: the one of this session stays.
     RemoteUser.密码 = CurrentUser.密码;
     AdoptRemoteUser();

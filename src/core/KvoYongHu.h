@@ -1,11 +1,14 @@
 // User accounts: the local 用户表 row of each user with its settings, and the remote login.
 #pragma once
 
+#include "core/UserRecord.h"
+
 #include <QString>
 
 namespace db {
+class LocalDb;
 class RemoteDb;
-}
+}  // namespace db
 
 namespace KvoYongHu {
 
@@ -41,6 +44,30 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
 bool ReloadRemoteUser(const QString& userId);
 // The same over an open server connection of the caller's.
 bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db);
+// ReloadRemoteUser in three steps, so that the read and the local row can be left to a worker
+// while the window's thread goes on: made on the window's thread (it copies the session token,
+// the connection text and the password), read() and save() on any one thread at a time (they
+// touch no shared record), take() back on the window's thread.
+class UserReload {
+public:
+    explicit UserReload(const QString& userId);
+    // Reads the session user's row over a pooled connection of its own, or over db. False
+    // without a session, on failure (logged), or when the session is not userId's.
+    bool read();
+    bool read(db::RemoteDb& db);
+    // After a successful read, writes the row SaveCurrentUser writes once take() has made the
+    // user the current one; false without a read or on failure.
+    bool save(db::LocalDb& local, QString* error = nullptr) const;
+    // Makes the read user RemoteUser and takes its identity into CurrentUser; after a failed
+    // read resets RemoteUser and ends a session the server refused. The read's success.
+    bool take();
+
+private:
+    QString m_userId, m_token, m_remoteText, m_password;
+    KvoMain::RemoteUserRecord m_user;
+    QString m_sqlState;  // of a failed read
+    bool m_read = false;
+};
 // 用户号, 密码, 信誉度 and 位关联 of RemoteUser into CurrentUser, without the level cap.
 void AdoptRemoteUser();
 // Changes a remote password through the session: 0 no such account, 1 the old password is

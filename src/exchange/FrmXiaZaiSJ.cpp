@@ -150,15 +150,21 @@ struct FrmXiaZaiSJ::Rows {
 FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     WindowServices::HourglassGuard hourglass;
     // The opening list is asked for on a worker over a pooled connection of its own while this
-    // thread reloads the user, builds the window and counts the quota: the server lists by its
-    // own row of the user, so the list does not wait for the reload.
+    // thread builds the window: the server lists by its own row of the user, so the list does
+    // not wait for the reload.
     auto links = std::make_shared<KvoMyShangXia::Connections>();
     QFuture<db::RemoteTable> opening = LongWork::InBackground([links] {
         db::RemoteTable list = KvoMyShangXia::RemotePaperTable(QString(), false, links.get());
         links->close();
         return list;
     });
-    if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
+    // The user's row is read again and kept locally, and the quota's papers counted, on a second
+    // worker with connections of its own; the user is taken over here once the window is built.
+    auto user = std::make_shared<KvoYongHu::UserReload>(CurrentUser.用户号);
+    auto local = std::make_shared<KvoMyShangXia::Connections>();
+    QFuture<int> held = LongWork::InBackground([user, local, userId = CurrentUser.用户号] {
+        return KvoMyShangXia::ReloadUserAndCountHeld(*user, userId, *local);
+    });
 
     SetUpDialog(this, WindowName::FrmXiaZaiSJ,
                 QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
@@ -166,8 +172,10 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     m_category->addItem(QStringLiteral("所有类别"));
     for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
     m_category->setCurrentIndex(-1);
-    // The quota line is counted while the list is on its way; the window is not shown yet.
-    ShowDownloadQuota();
+    // Waiting runs the reload here when no worker has taken it yet.
+    const int heldPapers = held.result();
+    user->take();
+    showQuota(heldPapers);
     // Waiting runs the list here when no worker has taken it yet.
     showList(opening.result());
     links->endRefusedSession();
@@ -270,8 +278,9 @@ void FrmXiaZaiSJ::RefreshPaperList() {
     openList(m_listCategory, m_listOwn);
 }
 
-void FrmXiaZaiSJ::ShowDownloadQuota() {
-    const int held = KvoMyShangXia::CountDownloadedPapers(CurrentUser.用户号);
+void FrmXiaZaiSJ::ShowDownloadQuota() { showQuota(KvoMyShangXia::CountDownloadedPapers(CurrentUser.用户号)); }
+
+void FrmXiaZaiSJ::showQuota(int held) {
     m_held->setText(QString::number(held));
     // A failed count leaves no download quota.
     m_left->setText(held < 0 ? QStringLiteral("0") : QString::number(CurrentUser.信誉度 * 20 - held));

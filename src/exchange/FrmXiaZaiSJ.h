@@ -51,6 +51,8 @@ private:
     // Shows a list in the grid; a failed one leaves the grid empty and says why.
     void showList(db::RemoteTable list);
     void chooseCategory(int index);
+    // The quota line for held downloaded papers (-1: the count failed).
+    void showQuota(int held);
     void applyRights();
     // The value of Combo数字 clamped to 0..9; false when it is not a number.
     bool comboValue(int& value) const;

@@ -6,6 +6,7 @@
 #include "core/KvoPaperStore.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
 #include "core/StoreLog.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
@@ -787,6 +788,15 @@ db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Co
         fail.remote(nullptr, list.error(), db->lastSqlState());
     }
     return list;
+}
+
+int ReloadUserAndCountHeld(KvoYongHu::UserReload& user, const QString& userId, Connections& via) {
+    const bool read = user.read();
+    db::LocalDb* local = via.local();
+    if (read && local) user.save(*local);
+    const int held = local ? KvoPaperStore::CountOthers(*local, userId) : -1;
+    via.close();
+    return held;
 }
 
 int SetRemotePaperOrder(const QString& paper, int order, QString* error) {

@@ -21,6 +21,9 @@ class LocalDb;
 class RemoteDb;
 class RemoteTable;
 }  // namespace db
+namespace KvoYongHu {
+class UserReload;
+}
 
 namespace KvoMyShangXia {
 
@@ -177,6 +180,11 @@ db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers);
 // The same list kept as the server answered it (each value converted when read, so a grid
 // converts only the rows it shows), through the connections given (a worker's) or its own.
 db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Connections* via = nullptr);
+// What the library window does beside its opening list, on any one thread: the user's row read
+// again and, when read, kept in the local 用户表 (taken over on the window's thread by
+// UserReload::take), then the papers of other users held locally counted over the same local
+// connection (CountDownloadedPapers of userId). The count, -1 on failure.
+int ReloadUserAndCountHeld(KvoYongHu::UserReload& user, const QString& userId, Connections& via);
 // Level 9 writes a paper's 排序. Rows changed, -1 on failure.
 int SetRemotePaperOrder(const QString& paper, int order, QString* error = nullptr);
 

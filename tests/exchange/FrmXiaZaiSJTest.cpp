@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include "widgets/WindowServices.h"
 
+#include <optional>
+
 namespace {
 
 class FrmXiaZaiSJTest : public PaperExchangeFixture {
@@ -110,6 +112,47 @@ TEST_F(FrmXiaZaiSJServerTest, OpensWithItsListWhenNoBackgroundThreadIsFree) {
     EXPECT_EQ(grid->currentRow(), 0);
     EXPECT_EQ(text(&w, "LabelS2"), "140");
     EXPECT_TRUE(KvoSqlKu::RemoteLoggedIn);
+}
+
+// The user's row is read again while the window is built, on a worker or, with every thread of
+// the pool busy, by the window itself: the window shows the level the server holds now and keeps
+// it in the local row; a session the server no longer knows ends the remote login and changes
+// neither the current user nor the local row.
+TEST_F(FrmXiaZaiSJServerTest, OpensWithTheUsersRowAsTheServerHoldsItNow) {
+    for (const bool poolBusy : {false, true}) {
+        SCOPED_TRACE(poolBusy ? "pool busy" : "pool free");
+        ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 7, 位关联 = '甲单位' WHERE 用户号 = 'Alice'"));
+        loginAs("Alice", "Secret1");
+        ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 8, 位关联 = '乙单位' WHERE 用户号 = 'Alice'"));
+        prompts().clear();
+        {
+            std::optional<HeldPool> pool;
+            if (poolBusy) pool.emplace();
+            FrmXiaZaiSJ w;
+            EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+            EXPECT_EQ(text(&w, "LabelS2"), "160");
+            EXPECT_TRUE(text(&w, "LabelS3").startsWith("用户 Alice 信誉度为：8 级"))
+                << text(&w, "LabelS3").toStdString();
+            EXPECT_TRUE(enabled(&w, "Com设置信誉度"));
+        }
+        EXPECT_EQ(KvoMain::CurrentUser.信誉度, 8);
+        EXPECT_EQ(KvoMain::RemoteUser.位关联, "乙单位");
+        EXPECT_EQ(scalar("SELECT 信誉度 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 8);
+        EXPECT_EQ(scalar("SELECT 位关联 FROM 用户表 WHERE 用户号 = 'Alice'").toString(), "乙单位");
+
+        // The server ends the session, then lowers the level: nothing of it reaches this copy.
+        ASSERT_TRUE(
+            PgFixture::adminExec("DELETE FROM zv_session; UPDATE 用户表 SET 信誉度 = 3 WHERE 用户号 = 'Alice'"));
+        {
+            std::optional<HeldPool> pool;
+            if (poolBusy) pool.emplace();
+            FrmXiaZaiSJ w;
+            EXPECT_EQ(find<DataGrid>(&w, "grdDataGrid")->rowCount(), 0);
+        }
+        EXPECT_FALSE(KvoSqlKu::RemoteLoggedIn);
+        EXPECT_EQ(KvoMain::CurrentUser.信誉度, 8);
+        EXPECT_EQ(scalar("SELECT 信誉度 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 8);
+    }
 }
 
 TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolDown) {

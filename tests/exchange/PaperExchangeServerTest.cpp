@@ -284,6 +284,69 @@ TEST_F(PaperExchangeServerTest, UploadQuotaAndTheTopAdministratorOnFixedPapers) 
     EXPECT_EQ(server("SELECT 用户号 FROM 试卷库 WHERE 编号 = 'CarPaper01'"), "Carol");  // the owner stays
 }
 
+// The library list is a page of the papers the level shows (100 x level, all levels from 7 on,
+// else papers above level 4; the own list; a category and its sub-categories), in 排序 then 编号
+// order, with the names of the stage and category (none for a code without one) and 下载数: the
+// paper's own count and the ledger's downloads of it. Ledger rows of papers past the page change
+// nothing. Checked against the same rules written as one plain query by the owner.
+TEST_F(PaperExchangeServerTest, TheListIsAPageInOrderWithTheNamesAndTheLedgersDownloads) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "DELETE FROM 试卷库; DELETE FROM zv_purchase;"
+        "INSERT INTO 列类别 (排序, 编号, 名称) VALUES (901, 'ZK1', '数学'), (902, 'ZK12', '代数')"
+        " ON CONFLICT (编号) DO NOTHING;"
+        "INSERT INTO 列阶段 (排序, 编号, 名称) VALUES (901, 'ZS1', '小学') ON CONFLICT (编号) DO NOTHING;"
+        // Ties in 排序, codes with and without a name, Null counts and levels on both sides of 4.
+        "INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 下载数, 信誉度, 虚拟金)"
+        " SELECT i % 250, 'L' || lpad(i::text, 9, '0'), 'n' || i, CASE WHEN i % 3 = 0 THEN 'Bob' ELSE 'Alice' END,"
+        " (ARRAY['ZS1', 'ZS9', NULL])[1 + i % 3], (ARRAY['ZK1', 'ZK12', 'ZK9', NULL])[1 + i % 4],"
+        " CASE WHEN i % 5 = 0 THEN NULL ELSE i END, i % 7, 0 FROM generate_series(1, 1000) i;"
+        "INSERT INTO zv_purchase (用户号, 编号, 次数) SELECT 'U' || u, 'L' || lpad(i::text, 9, '0'), u"
+        " FROM generate_series(1, 1000) i, generate_series(1, 3) u WHERE (i + u) % 4 <> 0;"));
+    const auto listed = [](const db::Rows& rows) {
+        QStringList out;
+        for (const db::Row& r : rows) {
+            const auto name = [&](const char* c) { return r[c].isNull() ? QStringLiteral("-") : r[c].toString(); };
+            out << QStringList{r["排序"].toString(), r["编号"].toString(), name("阶段"), name("类别"),
+                               r["下载数"].toString()}
+                       .join('|');
+        }
+        return out.join(',');
+    };
+    const struct {
+        const char* user;
+        const char* password;
+        const char* category;
+        bool own;
+        int size;
+        const char* filter;  // the rule the list applies, on p
+    } cases[] = {
+        {"Bob", "Secret2", "", false, 300, "p.信誉度 > 4"},
+        {"Bob", "Secret2", "", true, 300, "p.用户号 = 'Bob'"},
+        {"Alice", "Secret1", "", false, 700, "true"},
+        {"Alice", "Secret1", "ZK1", false, 700, "p.类别 LIKE 'ZK1%'"},
+        {"Alice", "Secret1", "ZK12", false, 700, "p.类别 = 'ZK12'"},
+        {"Alice", "Secret1", "", true, 700, "p.用户号 = 'Alice'"},
+        {"Bob", "Secret2", "ZK9", false, 300, "p.信誉度 > 4 AND p.类别 = 'ZK9'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.category + (c.own ? " own" : ""));
+        const QString expected = server(
+            QStringLiteral(
+                "SELECT coalesce(string_agg(concat_ws('|', p.排序, p.编号, coalesce(s.名称, '-'), coalesce(k.名称, '-'),"
+                " coalesce(p.下载数, 0) + coalesce((SELECT sum(b.次数) FROM zv_purchase b WHERE b.编号 = p.编号), 0)),"
+                " ',' ORDER BY p.排序, p.编号), '') FROM (SELECT * FROM 试卷库 p WHERE %1 ORDER BY 排序, 编号 LIMIT ?) p"
+                " LEFT JOIN 列阶段 s ON s.编号 = p.阶段 LEFT JOIN 列类别 k ON k.编号 = p.类别")
+                .arg(QString::fromUtf8(c.filter)),
+            {c.size});
+        ASSERT_FALSE(expected.isEmpty());
+        loginAs(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+        const db::Rows rows = RemotePaperList(QString::fromUtf8(c.category), c.own);
+        ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
+        EXPECT_EQ(listed(rows), expected);
+    }
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 列类别 WHERE 排序 > 900; DELETE FROM 列阶段 WHERE 排序 > 900;"));
+}
+
 TEST_F(PaperExchangeServerTest, TheListShowsNoAnswersAndHidesSentBackPapersFromOrdinaryUsers) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);

@@ -539,6 +539,18 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_count_own(text) TO pvn;
 -- ---------------------------------------------------------------------------------------------
 -- The paper library.
 
+-- Whether the library list shows a paper (its owner, level and category) to a user of p_id at
+-- p_level: p_own, the user's own papers; else papers above level 4 (all from level 7 on) of the
+-- category p_category and its sub-categories (codes that begin with it; empty for all).
+-- Written in SQL, so that it is inlined in the list's queries as if written there.
+CREATE FUNCTION public.zv_paper_listed(p_owner citext, p_paper_level smallint, p_paper_category varchar,
+                                       p_own boolean, p_id citext, p_level integer, p_category text)
+RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN coalesce(p_own, false) THEN p_owner = p_id
+              ELSE (p_level >= 7 OR coalesce(p_paper_level, 0) > 4)
+                   AND (p_category = '' OR left(coalesce(p_paper_category, ''), length(p_category)) = p_category) END
+$$;
+
 -- The library list: at most 100 x level papers (200 below level 3), in 排序 order, with the
 -- names of the stage and category. Users below level 7 see papers above level 4 only, except
 -- their own in the own-papers list. p_category: a category code whose papers and
@@ -556,32 +568,37 @@ DECLARE
   level integer;
   size integer;
   c text := coalesce(p_category, '');
+  bought jsonb;
 BEGIN
   PERFORM public.zv_check_texts('参数', p_token, p_category);
   u := public.zv_session_user(p_token);
   level := coalesce(u.信誉度, 0);
   size := CASE WHEN level >= 3 THEN 100 * least(level, 9) ELSE 200 END;
   -- 下载数: the count kept in the paper row before the ledger, and the downloads in the ledger,
-  -- summed for the papers of the page only, in one grouped pass (a sum per row ran for every
-  -- paper before the sort and the limit).
-  RETURN QUERY
-    WITH page AS MATERIALIZED (
-      SELECT p.* FROM public.试卷库 p
-      WHERE CASE WHEN coalesce(p_own, false) THEN p.用户号 = u.用户号
-                 ELSE (level >= 7 OR coalesce(p.信誉度, 0) > 4) AND (c = '' OR left(coalesce(p.类别, ''), length(c)) = c) END
+  -- summed for the papers of the page only, in one grouped pass, before the page is read (a sum
+  -- per row ran for every paper before the sort and the limit; a join of the sums to the page
+  -- after it cost a copy, a hash and a sort of the page). The page's numbers go to the ledger as
+  -- one array: its rows are read block by block once, whatever size the plan guesses for the
+  -- page. Both statements see the same rows: a STABLE function reads one snapshot.
+  SELECT coalesce(jsonb_object_agg(x.编号, x.n), '{}') INTO bought FROM (
+    SELECT b.编号, sum(b.次数) AS n FROM public.zv_purchase b
+    WHERE b.编号 = ANY (ARRAY(
+      SELECT p.编号 FROM public.试卷库 p
+      WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
       ORDER BY p.排序, p.编号
-      LIMIT size),
-    bought AS (
-      SELECT b.编号, sum(b.次数) AS n FROM public.zv_purchase b WHERE b.编号 IN (SELECT page.编号 FROM page) GROUP BY b.编号)
+      LIMIT size))
+    GROUP BY b.编号) x;
+  RETURN QUERY
     SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, s.名称, k.名称, p.难度,
-           (coalesce(p.下载数, 0) + coalesce(d.n, 0))::integer,
+           (coalesce(p.下载数, 0) + coalesce((bought ->> p.编号::text)::bigint, 0))::integer,
            p.知识题数, p.判断题数, p.单选题数,
            p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期
-    FROM page p
-    LEFT JOIN bought d ON d.编号 = p.编号
+    FROM public.试卷库 p
     LEFT JOIN public.列类别 k ON p.类别 = k.编号
     LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
-    ORDER BY p.排序, p.编号;
+    WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
+    ORDER BY p.排序, p.编号
+    LIMIT size;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_list(text, text, boolean) FROM PUBLIC;
