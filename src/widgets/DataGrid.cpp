@@ -5,12 +5,146 @@
 #include "core/Twips.h"
 #include "core/db/Recordset.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <memory>
+
+namespace {
+
+// Paints a cell as the Fusion style's item painter does, pixel for pixel (background, pen,
+// wrapping, elision, alignment, clip, focus frame), but lays its text out once where the style
+// lays it out three times (its size, its elision, its drawing); a text that must be elided is
+// laid out once more. A cell with a check box or an icon, or under another style, is left to the
+// style.
+class CellPainter final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        if (!ours(opt, style)) return QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setClipRect(opt.rect, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+            painter->setPen(opt.palette.color(
+                group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            drawText(painter, opt, style);
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup group =
+                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor =
+                opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
+    }
+
+private:
+    // A cell whose text takes the whole cell (as in a table), with nothing beside the text, drawn
+    // by the plain Fusion style (not a style sheet's or a proxy's).
+    static bool ours(const QStyleOptionViewItem& opt, const QStyle* style) {
+        using F = QStyleOptionViewItem;
+        if (qstrcmp(style->metaObject()->className(), "QFusionStyle") != 0) return false;
+        if (opt.features & (F::HasCheckIndicator | F::HasDecoration) || opt.state & QStyle::State_Editing) return false;
+        if (!opt.showDecorationSelected || opt.decorationPosition != F::Left) return false;
+        // A multi-length text is cut at its first variant that fits by the style's elision only.
+        return !opt.text.contains(QChar(0x9c));
+    }
+
+    // Lays the text out in lines of the width; with a height, stops after the last line that
+    // leaves room for one more and says which it is (-1: all lines laid out).
+    static void layOut(QTextLayout& layout, int width, int maxHeight = -1, int* lastVisible = nullptr) {
+        if (lastVisible) *lastVisible = -1;
+        qreal height = 0;
+        layout.beginLayout();
+        for (int i = 0;; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            if (maxHeight > 0 && lastVisible && height + line.height() > maxHeight) {
+                *lastVisible = layout.createLine().isValid() ? i : -1;
+                break;
+            }
+        }
+        layout.endLayout();
+    }
+
+    // The text in the cell less the style's margins: the lines that show, the last one elided when
+    // the next does not fit or a line is too wide, placed as the style places them.
+    static void drawText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* style) {
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+        const QRect rect = opt.rect.adjusted(margin, 0, -margin, 0);
+        QTextOption textOption;
+        textOption.setWrapMode(opt.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap
+                                                                             : QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        layout.setTextOption(textOption);
+        int lastVisible = -1;
+        layOut(layout, rect.width(), opt.displayAlignment & Qt::AlignVCenter ? rect.height() : -1, &lastVisible);
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                 layout.boundingRect().size().toSize(), rect);
+        QPointF at(rect.x(), placed.top());
+        QString shown;
+        qreal height = 0;
+        const int lines = layout.lineCount();
+        for (int i = 0; i < lines; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            height += line.height();
+            if (height + placed.top() <= rect.top()) {  // above the cell
+                at.ry() += line.height();
+                continue;
+            }
+            const bool tooWide = line.naturalTextWidth() > rect.width();
+            bool lastShown = lastVisible == i;
+            // Elided when less than half of the next line would show.
+            if (!tooWide && i + 1 < lines &&
+                static_cast<int>(height + layout.lineAt(i + 1).height() / 2) + placed.top() >
+                    rect.height() + rect.top())
+                lastShown = true;
+            QString text = layout.text().mid(line.textStart(), line.textLength());
+            if (tooWide || lastShown) {
+                if (lastShown) {
+                    if (text.endsWith(QChar::LineSeparator)) text.chop(1);
+                    text += QChar(0x2026);
+                }
+                shown += QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width());
+                if (i < lines - 1 && !shown.endsWith(QChar::LineSeparator)) shown += QChar::LineSeparator;
+            } else {
+                shown += text;
+            }
+            if (height + placed.top() >= rect.bottom() || (lastVisible >= 0 && lastVisible == i)) break;
+        }
+        // Shown whole: the layout made is the one to draw.
+        if (shown == opt.text) return layout.draw(painter, at);
+        QTextLayout cut(shown, opt.font);
+        cut.setTextOption(textOption);
+        layOut(cut, rect.width());
+        cut.draw(painter, at);
+    }
+};
+
+}  // namespace
 
 void DataGridModel::setColumns(QVector<GridColumn> columns) {
     beginResetModel();
@@ -174,6 +308,7 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridModel(this)) {
     setModel(m_model);
+    setItemDelegate(new CellPainter(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
