@@ -1,6 +1,7 @@
 #include "widgets/DataGrid.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Twips.h"
 #include "core/db/Recordset.h"
@@ -9,14 +10,22 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
 #include <memory>
 
 namespace {
+
+// The Fusion style itself, as Qt draws it (not a style sheet's or a proxy's over it).
+bool PlainFusion(const QStyle* style) { return qstrcmp(style->metaObject()->className(), "QFusionStyle") == 0; }
 
 // Paints a cell as the Fusion style's item painter does, pixel for pixel (background, pen,
 // wrapping, elision, alignment, clip, focus frame), but lays its text out once where the style
@@ -61,7 +70,7 @@ private:
     // by the plain Fusion style (not a style sheet's or a proxy's).
     static bool ours(const QStyleOptionViewItem& opt, const QStyle* style) {
         using F = QStyleOptionViewItem;
-        if (qstrcmp(style->metaObject()->className(), "QFusionStyle") != 0) return false;
+        if (!PlainFusion(style)) return false;
         if (opt.features & (F::HasCheckIndicator | F::HasDecoration) || opt.state & QStyle::State_Editing) return false;
         if (!opt.showDecorationSelected || opt.decorationPosition != F::Left) return false;
         // A multi-length text is cut at its first variant that fits by the style's elision only.
@@ -143,6 +152,93 @@ private:
         cut.draw(painter, at);
     }
 };
+
+// Keeps the Fusion style's drawing of a scroll bar and lays it down again while nothing it shows
+// has changed (the next window with the same bar, a repaint). Qt's raster engine hands a fill of
+// more than 95 spans (a cosmetic line gives one a pixel) to the shared thread pool in parts and
+// waits for them: drawing a grid's bars costs a few times what the rest of a bar does. The bar is
+// drawn whole into a transparent image; its first fill is its opaque groove over the whole bar,
+// so the image laid down gives the pixels of drawing the bar in place.
+class KeptScrollBars final : public QProxyStyle {
+public:
+    KeptScrollBars() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || !keepable(*bar, painter, widget))
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QString key = keyOf(*bar, ratio, widget);
+        QPixmap drawn;
+        if (!QPixmapCache::find(key, &drawn)) {
+            QImage image(bar->rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHints(painter->renderHints());
+            p.setFont(painter->font());
+            p.setPen(painter->pen());
+            p.setBrush(painter->brush());
+            p.translate(-bar->rect.topLeft());
+            QProxyStyle::drawComplexControl(control, option, &p, widget);
+            p.end();
+            drawn = QPixmap::fromImage(std::move(image));
+            QPixmapCache::insert(key, drawn);
+        }
+        painter->drawPixmap(bar->rect.topLeft(), drawn);
+    }
+
+private:
+    // A bar with an opaque groove that is not a fading one, drawn whole pixels to whole pixels
+    // with nothing in the painter that the image would change.
+    bool keepable(const QStyleOptionSlider& bar, const QPainter* painter, const QWidget* widget) const {
+        if (bar.rect.isEmpty() || bar.palette.button().color().alpha() != 255 ||
+            styleHint(SH_ScrollBar_Transient, &bar, widget))
+            return false;
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        return ratio == std::floor(ratio) && painter->transform().type() <= QTransform::TxTranslate &&
+               painter->opacity() == 1.0 && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    }
+
+    // Everything the style's drawing of the bar reads: its size and range, the slider, the state
+    // and the parts under the mouse or pressed, the colours, and the background of its view.
+    static QString keyOf(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) {
+        const QWidget* view = widget && widget->parentWidget() ? widget->parentWidget()->parentWidget() : nullptr;
+        const QList<qint64> parts = {bar.rect.width(),
+                                     bar.rect.height(),
+                                     bar.orientation,
+                                     bar.minimum,
+                                     bar.maximum,
+                                     bar.sliderPosition,
+                                     bar.sliderValue,
+                                     bar.pageStep,
+                                     bar.singleStep,
+                                     bar.upsideDown,
+                                     bar.direction,
+                                     static_cast<qint64>(bar.state.toInt()),
+                                     static_cast<qint64>(bar.subControls.toInt()),
+                                     static_cast<qint64>(bar.activeSubControls.toInt()),
+                                     static_cast<qint64>(bar.palette.cacheKey()),
+                                     view ? static_cast<qint64>(view->palette().color(QPalette::Base).rgba64()) : -1,
+                                     qRound(ratio * 100)};
+        QString key = QStringLiteral("zorvik-scrollbar");
+        for (const qint64 part : parts) key += QLatin1Char('-') + QString::number(part);
+        return key;
+    }
+};
+
+// The style of the grids' scroll bars while the program's style is Fusion without a style sheet;
+// otherwise none (the bars keep the program's style).
+QStyle* ScrollBarStyle() {
+    if (!PlainFusion(QApplication::style()) || !qApp->styleSheet().isEmpty()) return nullptr;
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new KeptScrollBars;
+        style->setParent(qApp);  // kept as long as the application
+    }
+    return style;
+}
 
 }  // namespace
 
@@ -309,6 +405,10 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridModel(this)) {
     setModel(m_model);
     setItemDelegate(new CellPainter(this));
+    if (QStyle* bars = ScrollBarStyle()) {
+        verticalScrollBar()->setStyle(bars);
+        horizontalScrollBar()->setStyle(bars);
+    }
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

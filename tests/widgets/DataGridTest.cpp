@@ -12,10 +12,13 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -299,6 +302,71 @@ TEST_F(DataGridTest, CellsArePaintedAsTheStylesItemPainterPaintsThem) {
         const auto [mine, theStyles] = both();
         EXPECT_EQ(mine, theStyles) << "rows of " << height << " pixels";
     }
+}
+
+// The grid's scroll bars look as the style draws them: drawn the first time and laid down again
+// from what was kept, at either end, in the middle, pressed, disabled and in another palette.
+TEST_F(DataGridTest, ScrollBarsLookAsTheStyleDrawsThem) {
+    QStringList values;
+    for (int i = 0; i < 300; ++i) values << QStringLiteral("('K%1', '名称%1', %1, NULL)").arg(i);
+    ASSERT_GE(m_db.exec("DELETE FROM t"), 0);
+    ASSERT_GE(m_db.exec("INSERT INTO t VALUES " + values.join(',')), 0);
+    DataGrid grid;
+    QVector<GridColumn> columns;
+    for (int i = 0; i < 12; ++i)
+        columns.append({QStringLiteral("列%1").arg(i), "名称", true, true, Qt::AlignLeft, 1500});
+    grid.setColumns(columns);
+    grid.setRows(m_db.query("SELECT * FROM t ORDER BY 排序"));
+    grid.resize(700, 400);
+    grid.show();
+    QApplication::processEvents();
+    QScrollBar* bars[] = {grid.verticalScrollBar(), grid.horizontalScrollBar()};
+    ASSERT_TRUE(bars[0]->isVisible() && bars[1]->isVisible());
+    ASSERT_NE(bars[0]->style(), QApplication::style());  // the grid's own drawing of its bars
+    QStyle* own = bars[0]->style();
+    const auto compare = [&](const char* state) {
+        for (QScrollBar* bar : bars) {
+            const QImage drawn = bar->grab().toImage();
+            const QImage kept = bar->grab().toImage();
+            bar->setStyle(QApplication::style());
+            const QImage theStyles = bar->grab().toImage();
+            bar->setStyle(own);
+            EXPECT_EQ(drawn, theStyles) << state << (bar == bars[0] ? " vertical" : " horizontal");
+            EXPECT_EQ(kept, theStyles) << state << (bar == bars[0] ? " vertical" : " horizontal") << ", kept";
+        }
+    };
+    compare("at the start");
+    for (QScrollBar* bar : bars) bar->setValue(bar->maximum() / 2);
+    compare("in the middle");
+    for (QScrollBar* bar : bars) bar->setValue(bar->maximum());
+    compare("at the end");
+    for (QScrollBar* bar : bars) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QPoint slider =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, slider);
+        EXPECT_TRUE(bar->isSliderDown());
+        const QImage pressed = bar->grab().toImage();
+        bar->setStyle(QApplication::style());
+        QTest::mousePress(bar, Qt::LeftButton, {}, slider);
+        EXPECT_EQ(pressed, bar->grab().toImage()) << "pressed";
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, slider);
+        bar->setStyle(own);
+    }
+    grid.setEnabled(false);
+    compare("disabled");
+    grid.setEnabled(true);
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::Button, QColor(0xc0, 0xe0, 0xff));
+    grid.setPalette(palette);
+    compare("another palette");
 }
 
 }  // namespace
