@@ -15,7 +15,9 @@
 //                      program's remote layer and its pool, beside one libpq query of the same
 //                      list over a kept connection of the program's login (TLS as pvn);
 //                      function_ms: the server's list function alone on that connection,
-//                      owner_ms: the query as the owner over the local socket
+//                      owner_ms: the query as the owner over the local socket; untimed after
+//                      the pairs, five opens split: build_ms (the window with its list),
+//                      show_ms, paint_ms (medians)
 // Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -36,6 +38,7 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 
@@ -349,6 +352,23 @@ void BM_OpenLibrary(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "query");
     state.counters["function_ms"] = bench::median(function) * 1e3;
     state.counters["owner_ms"] = bench::median(ownerTimes) * 1e3;
+    // Where an open's time goes, untimed: the window built (with its list), shown, painted.
+    std::vector<double> build, show, paint;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        FrmXiaZaiSJ window;
+        const qint64 built = clock.nsecsElapsed();
+        window.show();
+        const qint64 shown = clock.nsecsElapsed();
+        const QPixmap painted = window.grab();
+        paint.push_back((clock.nsecsElapsed() - shown) / 1e6);
+        build.push_back(built / 1e6);
+        show.push_back((shown - built) / 1e6);
+    }
+    state.counters["build_ms"] = bench::median(build);
+    state.counters["show_ms"] = bench::median(show);
+    state.counters["paint_ms"] = bench::median(paint);
 }
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
