@@ -220,7 +220,7 @@ private:
                                      static_cast<qint64>(bar.subControls.toInt()),
                                      static_cast<qint64>(bar.activeSubControls.toInt()),
                                      static_cast<qint64>(bar.palette.cacheKey()),
-                                     view ? static_cast<qint64>(view->palette().color(QPalette::Base).rgba64()) : -1,
+                                     view ? static_cast<qint64>(view->palette().color(QPalette::Base).rgba()) : -1,
                                      qRound(ratio * 100)};
         QString key = QStringLiteral("zorvik-scrollbar");
         for (const qint64 part : parts) key += QLatin1Char('-') + QString::number(part);
