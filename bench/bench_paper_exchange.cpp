@@ -15,9 +15,11 @@
 //                      program's remote layer and its pool, beside one libpq query of the same
 //                      list over a kept connection of the program's login (TLS as pvn);
 //                      function_ms: the server's list function alone on that connection,
-//                      owner_ms: the query as the owner over the local socket; untimed parts of the
-//                      open: call_ms the list call as the window's worker makes it (pooled, rows
-//                      kept as sent), user_ms the other worker's user reload, local save and count
+//                      owner_ms: the query as the owner over the local socket; untimed after
+//                      the pairs: call_ms the list call as the window's worker makes it (pooled,
+//                      rows kept as sent), user_ms the other worker's user reload, local save and
+//                      count, and five opens split: build_ms (the window with its list),
+//                      show_ms, paint_ms, close_ms (destroyed; medians)
 // Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -38,6 +40,7 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 
@@ -367,6 +370,28 @@ void BM_OpenLibrary(benchmark::State& state) {
     }
     state.counters["call_ms"] = bench::median(callTimes) * 1e3;
     state.counters["user_ms"] = bench::median(userTimes) * 1e3;
+    // Where an open's time goes, untimed: the window built (with its list), shown, painted and
+    // closed (destroyed).
+    std::vector<double> build, show, paint, close;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        auto window = std::make_unique<FrmXiaZaiSJ>();
+        const qint64 built = clock.nsecsElapsed();
+        window->show();
+        const qint64 shown = clock.nsecsElapsed();
+        const QPixmap painted = window->grab();
+        const qint64 done = clock.nsecsElapsed();
+        window.reset();
+        build.push_back(built / 1e6);
+        show.push_back((shown - built) / 1e6);
+        paint.push_back((done - shown) / 1e6);
+        close.push_back((clock.nsecsElapsed() - done) / 1e6);
+    }
+    state.counters["build_ms"] = bench::median(build);
+    state.counters["show_ms"] = bench::median(show);
+    state.counters["paint_ms"] = bench::median(paint);
+    state.counters["close_ms"] = bench::median(close);
 }
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

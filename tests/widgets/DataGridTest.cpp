@@ -8,10 +8,20 @@
 #include "core/db/Recordset.h"
 #include "core/db/RemoteDb.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -185,6 +195,178 @@ TEST_F(DataGridTest, CommitEditWritesTheOpenEditorAndSaysWhenItWasRefused) {
         EXPECT_EQ(m_grid.cellText(0, 2), "乙改");
     }
     EXPECT_TRUE(m_grid.commitEdit());  // nothing open
+}
+
+// The grid's own cell painter draws what the style's item painter draws, pixel for pixel: long
+// texts elided the same way, every alignment, the current row selected, with and without focus,
+// disabled, in an inactive window, in other fonts, texts of several lines, and
+// the multi-length text it leaves to the style.
+TEST_F(DataGridTest, CellsArePaintedAsTheStylesItemPainterPaintsThem) {
+    const QString longName =
+        QStringLiteral("一套名称很长很长的试卷，长过它的列宽，末尾被省略号代替 Long paper name 123456789");
+    m_db.exec("DELETE FROM t");
+    const QStringList names = {longName,
+                               QStringLiteral("甲"),
+                               QString(),
+                               QStringLiteral("Mixed 中文 and ascii, also long enough to be cut off at the right end"),
+                               QStringLiteral("两行\n文本"),
+                               QStringLiteral("长的形式\x9c短"),
+                               QStringLiteral("עברית and العربية mixed right to left text, long enough to elide"),
+                               QStringLiteral("  leading blanks")};
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_GE(m_db.exec("INSERT INTO t VALUES (?, ?, ?, ?)",
+                            {QStringLiteral("K%1").arg(i), names[i], i * 1000, "2026-01-02 03:04:05"}),
+                  0);
+    DataGrid grid;
+    grid.setColumns({{"排序", "排序", true, true, Qt::AlignHCenter, 600},
+                     {"编号", "编号", true, true, Qt::AlignRight, 500},
+                     {"名称", "名称", true, true, Qt::AlignLeft, 1800},
+                     {"日期", "日期", true, true, Qt::AlignRight, 1200},
+                     {"名称", "名称", true, true, Qt::AlignHCenter, 1200},
+                     {"名称", "名称", true, true, Qt::AlignRight, 900}});
+    grid.setRows(m_db.query("SELECT * FROM t ORDER BY 排序"));
+    grid.resize(640, 260);
+    grid.show();
+    grid.setCurrentRow(1);
+    // The comparison is made where the grid's painter draws the cells itself.
+    ASSERT_STREQ(grid.style()->metaObject()->className(), "QFusionStyle");
+    QStyledItemDelegate stylePainter;
+    const auto both = [&grid, &stylePainter] {
+        QAbstractItemDelegate* own = grid.itemDelegate();
+        QApplication::processEvents();  // the scroll bars follow a change of the rows' sizes
+        const QImage mine = grid.grab().toImage();
+        grid.setItemDelegate(&stylePainter);
+        const QImage theStyles = grid.grab().toImage();
+        grid.setItemDelegate(own);
+        return std::pair{mine, theStyles};
+    };
+    QFont songTi(QStringLiteral("宋体"));
+    songTi.setPointSizeF(10.5);
+    const struct {
+        const char* state;
+        std::function<void()> apply;
+    } cases[] = {
+        {"as shown", [] {}},
+        {"focused",
+         [&grid] {
+             QApplication::setActiveWindow(&grid);
+             grid.setFocus();
+         }},
+        {"another row current", [&grid] { grid.setCurrentRow(3); }},
+        {"the window's font", [&grid, &songTi] { grid.setFont(songTi); }},
+        {"a bold font",
+         [&grid] {
+             QFont f(QStringLiteral("Noto Sans CJK SC"));
+             f.setPointSize(12);
+             f.setBold(true);
+             grid.setFont(f);
+         }},
+        {"disabled", [&grid] { grid.setEnabled(false); }},
+        {"elided in the middle",
+         [&grid] {
+             grid.setEnabled(true);
+             grid.setTextElideMode(Qt::ElideMiddle);
+         }},
+        {"tall rows: several lines show",
+         [&grid] {
+             grid.setTextElideMode(Qt::ElideRight);
+             grid.verticalHeader()->setDefaultSectionSize(46);
+         }},
+        {"no word wrap", [&grid] { grid.setWordWrap(false); }},
+        {"right to left", [&grid] { grid.setLayoutDirection(Qt::RightToLeft); }},
+        {"inactive", [] { QApplication::setActiveWindow(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        c.apply();
+        const auto [mine, theStyles] = both();
+        ASSERT_FALSE(mine.isNull());
+        EXPECT_EQ(mine, theStyles) << c.state;
+    }
+    // Texts of several lines aligned to the top or the bottom of tall cells, where lines fall
+    // outside the cell (a model of the test's own: the grid's rows are always centred).
+    QStandardItemModel aligned(3, 3);
+    const Qt::Alignment alignments[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignBottom | Qt::AlignHCenter,
+                                        Qt::AlignTop | Qt::AlignRight};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QStandardItem(r == 0 ? QStringLiteral("第一行\n第二行\n第三行\n第四行")
+                                                  : names[(r * 3 + c) % names.size()] + QStringLiteral(" ") + longName);
+            item->setTextAlignment(alignments[c]);
+            aligned.setItem(r, c, item);
+        }
+    grid.setModel(&aligned);
+    grid.setLayoutDirection(Qt::LeftToRight);
+    grid.setWordWrap(true);
+    for (const int height : {30, 46, 60}) {
+        grid.verticalHeader()->setDefaultSectionSize(height);
+        const auto [mine, theStyles] = both();
+        EXPECT_EQ(mine, theStyles) << "rows of " << height << " pixels";
+    }
+}
+
+// The grid's scroll bars look as the style draws them: drawn the first time and laid down again
+// from what was kept, at either end, in the middle, pressed, disabled and in another palette.
+TEST_F(DataGridTest, ScrollBarsLookAsTheStyleDrawsThem) {
+    QStringList values;
+    for (int i = 0; i < 300; ++i) values << QStringLiteral("('K%1', '名称%1', %1, NULL)").arg(i);
+    ASSERT_GE(m_db.exec("DELETE FROM t"), 0);
+    ASSERT_GE(m_db.exec("INSERT INTO t VALUES " + values.join(',')), 0);
+    DataGrid grid;
+    QVector<GridColumn> columns;
+    for (int i = 0; i < 12; ++i)
+        columns.append({QStringLiteral("列%1").arg(i), "名称", true, true, Qt::AlignLeft, 1500});
+    grid.setColumns(columns);
+    grid.setRows(m_db.query("SELECT * FROM t ORDER BY 排序"));
+    grid.resize(700, 400);
+    grid.show();
+    QApplication::processEvents();
+    QScrollBar* bars[] = {grid.verticalScrollBar(), grid.horizontalScrollBar()};
+    ASSERT_TRUE(bars[0]->isVisible() && bars[1]->isVisible());
+    ASSERT_NE(bars[0]->style(), QApplication::style());  // the grid's own drawing of its bars
+    QStyle* own = bars[0]->style();
+    const auto compare = [&](const char* state) {
+        for (QScrollBar* bar : bars) {
+            const QImage drawn = bar->grab().toImage();
+            const QImage kept = bar->grab().toImage();
+            bar->setStyle(QApplication::style());
+            const QImage theStyles = bar->grab().toImage();
+            bar->setStyle(own);
+            EXPECT_EQ(drawn, theStyles) << state << (bar == bars[0] ? " vertical" : " horizontal");
+            EXPECT_EQ(kept, theStyles) << state << (bar == bars[0] ? " vertical" : " horizontal") << ", kept";
+        }
+    };
+    compare("at the start");
+    for (QScrollBar* bar : bars) bar->setValue(bar->maximum() / 2);
+    compare("in the middle");
+    for (QScrollBar* bar : bars) bar->setValue(bar->maximum());
+    compare("at the end");
+    for (QScrollBar* bar : bars) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QPoint slider =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, slider);
+        EXPECT_TRUE(bar->isSliderDown());
+        const QImage pressed = bar->grab().toImage();
+        bar->setStyle(QApplication::style());
+        QTest::mousePress(bar, Qt::LeftButton, {}, slider);
+        EXPECT_EQ(pressed, bar->grab().toImage()) << "pressed";
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, slider);
+        bar->setStyle(own);
+    }
+    grid.setEnabled(false);
+    compare("disabled");
+    grid.setEnabled(true);
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::Button, QColor(0xc0, 0xe0, 0xff));
+    grid.setPalette(palette);
+    compare("another palette");
 }
 
 }  // namespace
