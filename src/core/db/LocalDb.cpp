@@ -479,6 +479,33 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params,
     return true;
 }
 
+bool LocalDb::queryEach(const QString& sql, const Params& params,
+                        const std::function<bool(std::vector<Value>& values)>& sink) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st || !bindAll(st, params)) return false;
+    const int ncol = sqlite3_column_count(st);
+    std::vector<Value> values;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        afterStep();
+        values.clear();
+        values.reserve(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) values.push_back(columnValue(st, c));
+        if (!sink(values)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setError(QString());
+        sqlite3_reset(st);
+        return false;
+    }
+    sqlite3_reset(st);
+    m_error.clear();
+    return true;
+}
+
 bool LocalDb::setCacheKiB(int kib) {
     if (!m_db) return false;
     const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kib);
