@@ -859,24 +859,30 @@ private:
 };
 
 // The connections the pool's tasks read the chosen questions on: one task a connection at a
-// time, opened when no free one is left, all closed with the run. The run's own connection keeps
-// its transaction meanwhile (it writes only 导出库, and holds its changes in memory until it
-// commits, so the readers are never kept waiting).
+// time, opened when no free one is left, all closed with the run. A task's reads are one read
+// transaction, which locks the file once for all of them instead of once a question. The run's
+// own connection keeps its transaction meanwhile (it writes only 导出库, and holds its changes in
+// memory until it commits, after the last task, so the readers are never kept waiting).
 class ReaderShelf {
 public:
     ReaderShelf(QString file, QString key) : m_file(std::move(file)), m_key(std::move(key)) {}
+    // A connection in a read transaction (or, when that cannot begin, without one); not open when
+    // the file cannot be opened.
     std::unique_ptr<db::LocalDb> take() {
+        std::unique_ptr<db::LocalDb> db;
         {
             const QMutexLocker locker(&m_lock);
             if (!m_free.empty()) {
-                std::unique_ptr<db::LocalDb> db = std::move(m_free.back());
+                db = std::move(m_free.back());
                 m_free.pop_back();
-                return db;
             }
         }
-        return std::make_unique<db::LocalDb>(m_file, m_key);
+        if (!db) db = std::make_unique<db::LocalDb>(m_file, m_key);
+        if (db->isOpen()) db->exec(QStringLiteral("BEGIN"));
+        return db;
     }
     void give(std::unique_ptr<db::LocalDb> db) {
+        if (db->inTransaction()) db->exec(QStringLiteral("COMMIT"));
         const QMutexLocker locker(&m_lock);
         m_free.push_back(std::move(db));
     }
@@ -1128,11 +1134,13 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             return;
         }
         std::vector<qint64> rowids;
-        QStringList ids;
+        QStringList numbers;
         for (const db::Row& row : chosen) {
             rowids.push_back(row.at(0).toLongLong());
-            ids << row.at(1).toString();
+            numbers << row.at(1).toString();
         }
+        // The numbers as stored; the pool's tasks read them at once, so only through const access.
+        const QStringList& ids = numbers;
         const int total = int(ids.size());
 
         const auto copyFailed = [&] {
@@ -1186,7 +1194,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                                                   return false;
                                               });
                         if (row.empty()) break;  // the writer stops here
-                        if ((txt || rtf)) text += layOut(context, box, layoutRecord(row), batch->from + k + 1, txt);
+                        if (txt || rtf) text += layOut(context, box, layoutRecord(row), batch->from + k + 1, txt);
                         for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
                     }
                     readers.give(std::move(reader));
