@@ -893,15 +893,6 @@ private:
     std::vector<std::unique_ptr<db::LocalDb>> m_free;
 };
 
-// While it lives, the program's thread pool runs its tasks on all but one of its threads: the thread that
-// reads the batches and writes them in order, which the tasks wait for, keeps a core.
-struct PoolThreadLeft {
-    PoolThreadLeft() { LongWork::Pool().reserveThread(); }
-    ~PoolThreadLeft() { LongWork::Pool().releaseThread(); }
-    PoolThreadLeft(const PoolThreadLeft&) = delete;
-    PoolThreadLeft& operator=(const PoolThreadLeft&) = delete;
-};
-
 // The questions handed to the pool a batch at a time.
 constexpr int kExportBatch = 256;
 // The questions of a batch laid out by the thread pool, this many to a task (and a document).
@@ -1155,11 +1146,11 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
         // The pool reads and lays out the batches ahead, each task on a connection of its own,
-        // while this thread writes the oldest, in order, and completes their rows of 导出库.
+        // while this thread writes the oldest, in order, and completes their rows of 导出库 (light
+        // work beside the pool's: the pool keeps all its threads).
         int missing = -1;  // the first question that cannot be read
         bool copied = true;
         ReaderShelf readers(databaseFile, databaseKey);
-        const PoolThreadLeft left;
         BatchWriter writer(file, progress, [&](int i, const std::vector<db::Value>& row) {
             if (row.empty()) {
                 missing = i;
