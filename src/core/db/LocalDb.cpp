@@ -426,14 +426,16 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
         for (int c = 0; c < ncol; ++c) vals.push_back(columnValue(st, c));
         out.rows().emplace_back(cols, std::move(vals));
     }
-    if (rc != SQLITE_DONE) {
-        setError(QString());
-        sqlite3_reset(st);
-        return Rows::failure(m_error);
-    }
-    sqlite3_reset(st);
-    m_error.clear();
+    if (!endSteps(st, rc)) return Rows::failure(m_error);
     return out;
+}
+
+bool LocalDb::endSteps(sqlite3_stmt* st, int rc) {
+    const bool done = rc == SQLITE_DONE;
+    if (!done) setError(QString());
+    sqlite3_reset(st);
+    if (done) m_error.clear();
+    return done;
 }
 
 Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
@@ -469,14 +471,7 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params,
         else
             sink(QByteArrayView(), columnValue(st, 0));
     }
-    if (rc != SQLITE_DONE) {
-        setError(QString());
-        sqlite3_reset(st);
-        return false;
-    }
-    sqlite3_reset(st);
-    m_error.clear();
-    return true;
+    return endSteps(st, rc);
 }
 
 bool LocalDb::queryEach(const QString& sql, const Params& params,
@@ -496,14 +491,7 @@ bool LocalDb::queryEach(const QString& sql, const Params& params,
             break;
         }
     }
-    if (rc != SQLITE_DONE) {
-        setError(QString());
-        sqlite3_reset(st);
-        return false;
-    }
-    sqlite3_reset(st);
-    m_error.clear();
-    return true;
+    return endSteps(st, rc);
 }
 
 bool LocalDb::setCacheKiB(int kib) {

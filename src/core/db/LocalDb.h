@@ -97,6 +97,8 @@ private:
     void setError(const QString& what);
     void clearCache();
     static Value columnValue(sqlite3_stmt* st, int column);
+    // Ends a statement stepped until rc: resets it; false, with the error, unless rc says done.
+    bool endSteps(sqlite3_stmt* st, int rc);
 
     sqlite3* m_db = nullptr;
     QString m_path;
