@@ -71,6 +71,13 @@ inline void afterStep() {
 inline void afterStep() {}
 #endif
 
+// The engine counts the memory it has in use under one lock that every allocation of every
+// connection takes; connections that read on several threads at once (the export's readers)
+// then wait on each other there (measured: the export's readers spent a sixth of their time on
+// that lock). The program never asks for those counts, so the engine keeps none. Set before the
+// engine starts, which the first connection does.
+const bool kNoMemoryCounts = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
 }

@@ -171,6 +171,14 @@ TEST(LocalDb, QueryEachHandsEveryRowInOrderAndStopsWhereTheSinkSays) {
     EXPECT_TRUE(db.lastError().isEmpty());
 }
 
+TEST(LocalDb, TheEngineKeepsNoMemoryCountsThatItsThreadsWouldWaitOn) {
+    // Set before the engine starts: a connection open and read, the count is still nothing.
+    TempProgramFolder folder;
+    db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+    ASSERT_EQ(db.query("SELECT count(*) FROM 版本表").scalar().toInt(), 1);
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+}
+
 TEST(LocalDb, BusyFileWaitsForTheTimeoutThenFails) {
     TempProgramFolder folder;
     db::LocalDb holder(folder.databaseFile(), TempProgramFolder::key());
