@@ -15,6 +15,8 @@
 //                     order to a TXT and an RTF file through the window's button, beside reading
 //                     the same rows through sqlite3 and writing the same bytes; with the longest
 //                     stall of the window's thread during the export
+//   BM_ExportTxt/RtfRandom  the same in random order (随机导出试题 ticked): each export first
+//                     gives every question of the paper a new 随机数, beside the same raw work
 // Each iteration undoes its work outside the measured time.
 // Run: bench_transfer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
@@ -242,13 +244,13 @@ BENCHMARK(BM_Import20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 constexpr int kExportQuestions = 10000;
 
-// The export of a paper of 10,000 questions in paper order, from the click on the window's
+// The export of a paper of 10,000 questions in paper or random order, from the click on the window's
 // execute button until the run has ended (the file in place, the end message answered), beside
 // a raw read of the same rows through sqlite3 on the same file plus writing the bytes the export
 // wrote through a QSaveFile, as the export must write them. The longest the window's thread went
 // without turning its loop during the export is kept (stall_ms: the worst of the runs,
 // stall_p50_ms: the median).
-void exportBench(benchmark::State& state, const QString& fileName) {
+void exportBench(benchmark::State& state, const QString& fileName, bool randomOrder = false) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
     {
@@ -284,7 +286,7 @@ void exportBench(benchmark::State& state, const QString& fileName) {
     if (!bench::require(state, exportMode && random && count && file && run, "the window's controls are missing"))
         return;
     exportMode->click();
-    random->setChecked(false);
+    random->setChecked(randomOrder);
     count->setCurrentIndex(count->findText(QStringLiteral("全 部")));
     file->setText(path);
     std::vector<double> stalls;
@@ -351,6 +353,11 @@ void BM_ExportTxt(benchmark::State& state) { exportBench(state, QStringLiteral("
 void BM_ExportRtf(benchmark::State& state) { exportBench(state, QStringLiteral("导出.rtf")); }
 BENCHMARK(BM_ExportTxt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ExportRtf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_ExportTxtRandom(benchmark::State& state) { exportBench(state, QStringLiteral("导出.txt"), true); }
+void BM_ExportRtfRandom(benchmark::State& state) { exportBench(state, QStringLiteral("导出.rtf"), true); }
+BENCHMARK(BM_ExportTxtRandom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ExportRtfRandom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QCoreApplication>
+#include <QMutex>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
@@ -767,13 +768,19 @@ void tell(const QString& text) {
 
 // The columns of a question that its layout reads, in this order: the texts as their UTF-8 bytes
 // (the same text once decoded), so that the pool, not the thread that reads, decodes them.
-// Every one of them has text affinity: it holds text, bytes or Null, never a number.
+// Every one of them has text affinity: it holds text, bytes or Null, never a number. Then, from
+// kReadCopied on, the columns that 导出库 copies and a choice in paper order leaves to the read
+// (kCopiedOnRead), so that a row is read once for both.
 const QString kLayoutColumns = QStringLiteral(
     "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
-    "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB)");
+    "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB), 用户号, 位置, 阶段, 类别, 难度, 得分数, 虚拟金, 随机数");
+constexpr int kReadCopied = 10;
+const QStringList kCopiedOnRead = {QStringLiteral("用户号"), QStringLiteral("位置"),  QStringLiteral("阶段"),
+                                   QStringLiteral("类别"),   QStringLiteral("难度"),  QStringLiteral("得分数"),
+                                   QStringLiteral("虚拟金"), QStringLiteral("随机数")};
 
 // What FromRow gives of those columns: the fields a layout reads.
-QuestionRecord layoutRecord(const db::Row& r) {
+QuestionRecord layoutRecord(const std::vector<db::Value>& r) {
     QuestionRecord q;
     q.发表号 = r.at(0).toString();
     q.性质 = r.at(1).toString();
@@ -788,48 +795,57 @@ QuestionRecord layoutRecord(const db::Row& r) {
     return q;
 }
 
-// One batch of the chosen questions: their rows (kLayoutColumns), their pieces of the file, and
-// the layout of those on the thread pool.
+// One batch of the chosen questions: their rows (kLayoutColumns) in the order of the file, read
+// and laid out on the thread pool, their pieces of the file.
 struct ExportBatch {
     int from = 0;  // the position of the first question, from 0
-    db::Rows rows;
-    std::vector<const db::Row*> ordered;  // the row of each position
-    // The questions of each layout task laid out as one piece and encoded: one buffer for
-    // several questions, made and freed in few allocations.
+    // The row of each question, empty when it cannot be read; once laid out, only the columns
+    // 导出库 copies are kept.
+    std::vector<std::vector<db::Value>> rows;
+    // The questions of each task laid out as one piece and encoded: one buffer for several
+    // questions, made and freed in few allocations.
     std::vector<KvoTextRTF::EncodedPiece> pieces;
-    QList<int> chunks;  // the first question of each layout task
+    QList<int> chunks;  // the first question of each task
     QFuture<void> layout;
-    int size() const { return int(ordered.size()); }
+    int size() const { return int(rows.size()); }
 };
 
-// Writes the batches' pieces to the file in order, each batch once the pool has laid it out,
-// while the pool lays out the ones after it; reports each question written. At most kAhead
-// batches wait for their turn, so the memory stays bounded whatever the size of the paper.
+// Writes the batches' pieces to the file in order, each batch once the pool has read and laid
+// it out, while the pool works on the ones after it; hands each question's row to accept first
+// and reports each question written. At most kAhead batches wait for their turn, so the memory
+// stays bounded whatever the size of the paper. Once accept refuses a question nothing more is
+// written (the batches under way are still waited for).
 class BatchWriter {
 public:
-    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress) : m_file(file), m_progress(progress) {}
+    using Accept = std::function<bool(int position, const std::vector<db::Value>& row)>;
+    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress, Accept accept)
+        : m_file(file), m_progress(progress), m_accept(std::move(accept)) {}
     ~BatchWriter() { finish(); }
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
 
-    // Takes a batch whose layout has started; writes the oldest ones while more than kAhead wait.
+    // Takes a batch whose work has started; writes the oldest ones while more than kAhead wait.
     void push(std::unique_ptr<ExportBatch> b) {
         m_queue.push_back(std::move(b));
         while (m_queue.size() > kAhead) writeOldest();
     }
-    // Returns once every batch pushed is written.
+    // Returns once every batch pushed is written (or waited for, after a refusal).
     void finish() {
         while (!m_queue.empty()) writeOldest();
     }
+    // No question refused so far.
+    bool ok() const { return m_ok; }
 
 private:
     void writeOldest() {
         std::unique_ptr<ExportBatch> b = std::move(m_queue.front());
         m_queue.pop_front();
         b->layout.waitForFinished();
-        for (qsizetype c = 0; c < b->chunks.size(); ++c) {
-            m_file.append(b->pieces[size_t(c)]);
+        for (qsizetype c = 0; m_ok && c < b->chunks.size(); ++c) {
             const int end = c + 1 < b->chunks.size() ? b->chunks[c + 1] : b->size();
+            for (int k = b->chunks[c]; m_ok && k < end; ++k) m_ok = m_accept(b->from + k, b->rows[size_t(k)]);
+            if (!m_ok) break;
+            m_file.append(b->pieces[size_t(c)]);
             for (int k = b->chunks[c]; k < end; ++k) m_progress.setDone(b->from + k + 1);
         }
     }
@@ -837,19 +853,47 @@ private:
     static constexpr size_t kAhead = 3;
     KvoTextRTF::TextFileWriter& m_file;
     JobProgress& m_progress;
+    Accept m_accept;
+    bool m_ok = true;
     std::deque<std::unique_ptr<ExportBatch>> m_queue;
 };
 
-// While it lives, the program's thread pool runs its tasks on all but one of its threads: the thread that
-// reads the batches and writes them in order, which the tasks wait for, keeps a core.
-struct PoolThreadLeft {
-    PoolThreadLeft() { LongWork::Pool().reserveThread(); }
-    ~PoolThreadLeft() { LongWork::Pool().releaseThread(); }
-    PoolThreadLeft(const PoolThreadLeft&) = delete;
-    PoolThreadLeft& operator=(const PoolThreadLeft&) = delete;
+// The connections the pool's tasks read the chosen questions on: one task a connection at a
+// time, opened when no free one is left, all closed with the run. A task's reads are one read
+// transaction, which locks the file once for all of them instead of once a question. The run's
+// own connection keeps its transaction meanwhile (it writes only 导出库, and holds its changes in
+// memory until it commits, after the last task, so the readers are never kept waiting).
+class ReaderShelf {
+public:
+    ReaderShelf(QString file, QString key) : m_file(std::move(file)), m_key(std::move(key)) {}
+    // A connection in a read transaction (or, when that cannot begin, without one); not open when
+    // the file cannot be opened.
+    std::unique_ptr<db::LocalDb> take() {
+        std::unique_ptr<db::LocalDb> db;
+        {
+            const QMutexLocker locker(&m_lock);
+            if (!m_free.empty()) {
+                db = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!db) db = std::make_unique<db::LocalDb>(m_file, m_key);
+        if (db->isOpen()) db->exec(QStringLiteral("BEGIN"));
+        return db;
+    }
+    void give(std::unique_ptr<db::LocalDb> db) {
+        if (db->inTransaction()) db->exec(QStringLiteral("COMMIT"));
+        const QMutexLocker locker(&m_lock);
+        m_free.push_back(std::move(db));
+    }
+
+private:
+    const QString m_file, m_key;
+    QMutex m_lock;
+    std::vector<std::unique_ptr<db::LocalDb>> m_free;
 };
 
-// The questions loaded a batch at a time: one statement for up to this many numbers.
+// The questions handed to the pool a batch at a time.
 constexpr int kExportBatch = 256;
 // The questions of a batch laid out by the thread pool, this many to a task (and a document).
 constexpr int kLayoutChunk = 16;
@@ -863,17 +907,151 @@ bool ClearExportTable(db::Db& db, QString* error) {
     return false;
 }
 
-bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error) {
-    const QString columns = QStringLiteral(" 用户号,位置,阶段,类别,性质,难度,试卷号,排序,发表号,得分数,虚拟金,随机数 ");
-    db::Params params = selection.params;
+namespace {
+
+const QString kCopyFailure = QStringLiteral("导出试题，设置本地数据库的导出数据时，出现异常！");
+
+// The columns 导出库 copies from 总题库.
+const QString kExportColumns =
+    QStringLiteral(" 用户号,位置,阶段,类别,性质,难度,试卷号,排序,发表号,得分数,虚拟金,随机数 ");
+
+// An insert into 导出库 of the rows of select (at most count); the rows added, or -1 after the
+// message of a group that cannot be copied.
+qint64 fillExportRows(db::Db& db, const QString& columns, const db::Clause& select, int count, QString* error) {
+    db::Params params = select.params;
     params.push_back(std::max(count, 0));
-    if (db.exec(QStringLiteral("INSERT INTO 导出库 (") + columns + QStringLiteral(") SELECT") + columns +
-                    QStringLiteral("FROM 总题库 ") + selection.text + QStringLiteral(" LIMIT ?"),
-                params) >= 0)
-        return true;
+    const qint64 n = db.exec(QStringLiteral("INSERT INTO 导出库 (") + columns + QStringLiteral(") ") + select.text +
+                                 QStringLiteral(" LIMIT ?"),
+                             params);
+    if (n >= 0) return n;
     setError(error, db.lastError());
-    tell(QStringLiteral("导出试题，设置本地数据库的导出数据时，出现异常！"));
-    return false;
+    tell(kCopyFailure);
+    return -1;
+}
+
+// 导出库 emptied and filled for one run, on the run's connection, in its transaction, with the
+// same rows as ClearExportTable and FillExportTable give. In paper order the questions are
+// chosen from the paper's two indexes (试卷号, 排序, 发表号 and 性质) without reading their rows,
+// which take about as long to read as the export's own read of them: 导出库 gets those four
+// columns at once and the others (kCopiedOnRead) as each chosen question is read for the file,
+// so that each row is read once. A random choice orders by 随机数, which only the rows hold: it
+// copies every column at once.
+class ExportTable {
+public:
+    ExportTable(db::LocalDb& db, bool byKeys) : m_db(db), m_byKeys(byKeys) {}
+
+    // ClearExportTable and both groups, in fill order; false after the messages of the step that
+    // failed.
+    bool fill(const QString& paper, int single, int other) {
+        if (!ClearExportTable(m_db)) return false;
+        if (!m_byKeys) {
+            const QString order = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
+            const auto group = [&](const QString& where, int count) {
+                return fillExportRows(
+                           m_db, kExportColumns,
+                           {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + where + order,
+                            {paper}},
+                           count, nullptr) >= 0;
+            };
+            return group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) &&
+                   group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other);
+        }
+        // The rows added come after the last one kept.
+        const db::Rows last = m_db.query(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM 导出库"));
+        m_base = last.ok() ? last.scalar().toLongLong(-1) : -1;
+        // The paper's 性质 by 发表号, from the index that holds both. The choice then walks the
+        // paper's questions in the order of 总题库_试卷号, as FillExportTable's statement does
+        // (CROSS JOIN keeps that table outside), so that questions of equal order come in the
+        // same order.
+        if (m_base < 0 || m_db.exec(QStringLiteral("CREATE TEMP TABLE 导出键 (发表号 PRIMARY KEY, 性质)")) < 0 ||
+            m_db.exec(QStringLiteral("INSERT INTO temp.导出键 SELECT 发表号, 性质 FROM 总题库 WHERE 试卷号 = ?"),
+                      {paper}) < 0) {
+            setError(nullptr, m_db.lastError());
+            tell(kCopyFailure);
+            return false;
+        }
+        const auto group = [&](const QString& where, int count) {
+            const qint64 n = fillExportRows(
+                m_db, QStringLiteral(" 试卷号,排序,发表号,性质 "),
+                {QStringLiteral("SELECT p.试卷号, p.排序, p.发表号, k.性质 FROM 总题库 p CROSS JOIN temp.导出键 k "
+                                "ON k.发表号 = p.发表号 ") +
+                     where + QStringLiteral(" ORDER BY p.排序 ASC, abs(k.性质) ASC "),
+                 {paper}},
+                count, nullptr);
+            m_added += std::max<qint64>(n, 0);
+            return n >= 0;
+        };
+        const bool filled =
+            group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 0 AND abs(k.性质) < 8 ) "), single) &&
+            group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 7 ) "), other);
+        m_db.exec(QStringLiteral("DROP TABLE temp.导出键"));
+        return filled;
+    }
+
+    // The row rowid of 导出库, whose question was read as row (kLayoutColumns), or whose question
+    // the run read under another number (row null): the columns it still lacks. False on failure.
+    bool complete(qint64 rowid, const std::vector<db::Value>* row) {
+        if (!m_byKeys) return true;
+        if (row) {
+            static const QString set = [] {
+                QStringList sets;
+                for (const QString& c : kCopiedOnRead) sets << c + QStringLiteral(" = ?");
+                return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE rowid = ?");
+            }();
+            db::Params values(row->begin() + kReadCopied, row->begin() + kReadCopied + qsizetype(kCopiedOnRead.size()));
+            values.push_back(rowid);
+            if (m_db.exec(set, values) < 0) return false;
+        } else if (!completeFromQuestion(rowid)) {
+            return false;
+        }
+        m_completed.push_back(rowid);
+        return true;
+    }
+
+    // Every row of the run not completed yet (none, unless the run ends early or a question has
+    // an empty number), from its question.
+    bool completeTheRest() {
+        if (!m_byKeys || qint64(m_completed.size()) == m_added) return true;
+        std::sort(m_completed.begin(), m_completed.end());
+        const db::Rows rows = m_db.query(QStringLiteral("SELECT rowid FROM 导出库 WHERE rowid > ?"), {m_base});
+        if (!rows.ok()) return false;
+        for (const db::Row& r : rows) {
+            const qint64 rowid = r.at(0).toLongLong();
+            if (!std::binary_search(m_completed.begin(), m_completed.end(), rowid) && !completeFromQuestion(rowid))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // The question a row was copied from has its number (unique in 总题库).
+    bool completeFromQuestion(qint64 rowid) {
+        static const QString set = [] {
+            QStringList sets;
+            for (const QString& c : kCopiedOnRead)
+                sets << c + QStringLiteral(" = (SELECT t.") + c +
+                            QStringLiteral(" FROM 总题库 t WHERE t.发表号 = 导出库.发表号)");
+            return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) +
+                   QStringLiteral(" WHERE rowid = ?");
+        }();
+        return m_db.exec(set, {rowid}) >= 0;
+    }
+
+    db::LocalDb& m_db;
+    const bool m_byKeys;
+    qint64 m_base = 0;   // the rows of this run come after this rowid
+    qint64 m_added = 0;  // and are this many
+    std::vector<qint64> m_completed;
+};
+
+}  // namespace
+
+bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error) {
+    return fillExportRows(db, kExportColumns,
+                          {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + selection.text,
+                           selection.params},
+                          count, error) >= 0;
 }
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
@@ -894,16 +1072,16 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         return false;
     pointer.set(true);
     const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
-    QString fillOrder, readOrder, headerLine;
+    // The order in which 导出库 is filled (ExportTable) and read.
+    QString readOrder, headerLine;
     if (options.random) {
         headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 随机导出 ") + QString::number(s + o) +
                      QStringLiteral(" 道试题 )");
-        fillOrder = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
         readOrder = QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC ");
     } else {
         headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 顺序导出 ") + QString::number(s + o) +
                      QStringLiteral(" 道试题 )");
-        fillOrder = readOrder = QStringLiteral(" ORDER BY 排序 ASC, abs(性质) ASC ");
+        readOrder = QStringLiteral(" ORDER BY 排序 ASC, abs(性质) ASC ");
     }
     // What the work needs of the shared records, read here: the work itself touches none of them
     // and may run on a worker; its messages and questions come back to this thread.
@@ -928,84 +1106,112 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             tell(readFailure);
             return;
         }
-        {
-            db::Transaction tx(db);
-            const bool filled =
-                tx.active() && ClearExportTable(db) &&
-                FillExportTable(
-                    db,
-                    {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) ") + fillOrder, {paper}},
-                    s) &&
-                FillExportTable(db, {QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) ") + fillOrder, {paper}},
-                                o);
-            if (!filled || !tx.commit()) {
-                tell(readFailure);
-                return;
-            }
+        // 导出库 is emptied and filled, and the chosen questions read, in one transaction: no one
+        // sees it half filled, and a run that stops half-way leaves it as it was.
+        db::Transaction tx(db);
+        // Its changes stay in memory until it commits (a change written to the file early would
+        // lock the readers out of it until then).
+        db.exec(QStringLiteral("PRAGMA cache_spill = 0"));
+        ExportTable table(db, !options.random);
+        if (!tx.active() || !table.fill(paper, s, o)) {
+            tell(readFailure);
+            return;
         }
-        const db::Rows chosen = db.query(
-            QStringLiteral("SELECT 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder + QStringLiteral(" LIMIT ?"),
-            {s + o});
+        const db::Rows chosen = db.query(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
+                                             readOrder + QStringLiteral(" LIMIT ?"),
+                                         {s + o});
         if (!chosen.ok()) {
             tell(readFailure);
             return;
         }
-        QStringList ids;
-        for (const db::Row& row : chosen) ids << row.at(0).toString();
+        std::vector<qint64> rowids;
+        QStringList numbers;
+        for (const db::Row& row : chosen) {
+            rowids.push_back(row.at(0).toLongLong());
+            numbers << row.at(1).toString();
+        }
+        // The numbers as stored; the pool's tasks read them at once, so only through const access.
+        const QStringList& ids = numbers;
         const int total = int(ids.size());
+
+        const auto copyFailed = [&] {
+            setError(nullptr, db.lastError());
+            tell(kCopyFailure);
+            tell(readFailure);
+        };
+
         progress.setTotal(total);
         // The file is written as its questions are laid out: the text of a large paper is never
         // held whole. Nothing is put in place before the end, so a failure leaves no file.
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
-        // The pool lays out the batches ahead while this thread loads the next and writes the
-        // oldest, in order.
-        const PoolThreadLeft left;
-        BatchWriter writer(file, progress);
-        for (int from = 0; from < total; from += kExportBatch) {
+        // The pool reads and lays out the batches ahead, each task on a connection of its own,
+        // while this thread writes the oldest, in order, and completes their rows of 导出库 (light
+        // work beside the pool's: the pool keeps all its threads).
+        int missing = -1;  // the first question that cannot be read
+        bool copied = true;
+        ReaderShelf readers(databaseFile, databaseKey);
+        BatchWriter writer(file, progress, [&](int i, const std::vector<db::Value>& row) {
+            if (row.empty()) {
+                missing = i;
+                return false;
+            }
+            // The row read is the one 导出库 copied unless its number has blanks around it.
+            copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
+            return copied;
+        });
+        // Each chosen question read once, by its number.
+        const QString readQuestion =
+            QStringLiteral("SELECT ") + kLayoutColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?");
+        for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
             auto b = std::make_unique<ExportBatch>();
             b->from = from;
             const int n = std::min(kExportBatch, total - from);
-            // The batch's rows in one statement, then in the order of 导出库.
-            QString marks;
-            db::Params params;
-            for (int k = 0; k < n; ++k) {
-                marks += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-                params.push_back(ids[from + k].trimmed());
-            }
-            b->rows = db.query(QStringLiteral("SELECT ") + kLayoutColumns +
-                                   QStringLiteral(" FROM 总题库 WHERE 发表号 IN (") + marks + QStringLiteral(")"),
-                               params);
-            QHash<QString, const db::Row*> byId;
-            if (b->rows.ok())
-                for (const db::Row& row : b->rows) byId.insert(row.at(0).toString(), &row);
-            for (int k = 0; k < n; ++k) {
-                const QString id = ids[from + k].trimmed();
-                const db::Row* row = byId.value(id);
-                // The last question whole, for the window.
-                if (row && from + k + 1 == total && !KvoQuestionStore::LoadRow(db, id, lastRow)) row = nullptr;
-                if (!row) {
-                    writer.finish();
-                    tell(QStringLiteral("第 ") + QString::number(from + k + 1) + QStringLiteral(" 道试题，发表号 = ") +
-                         id + QStringLiteral("， Error !"));
-                    return;
-                }
-                b->ordered.push_back(row);
-            }
+            b->rows.resize(size_t(n));
             for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
             b->pieces.resize(size_t(b->chunks.size()));
             ExportBatch* batch = b.get();
-            b->layout = QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &context, txt, rtf](int first) {
-                if (!txt && !rtf) return;
-                Box box(context.font);
-                QString text;
-                for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k)
-                    text += layOut(context, box, layoutRecord(*batch->ordered[size_t(k)]), batch->from + k + 1, txt);
-                batch->pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
-            });
+            b->layout = QtConcurrent::map(
+                &LongWork::Pool(), b->chunks, [batch, &ids, &readers, &readQuestion, &context, txt, rtf](int first) {
+                    std::unique_ptr<db::LocalDb> reader = readers.take();
+                    Box box(context.font);
+                    QString text;
+                    for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
+                        std::vector<db::Value>& row = batch->rows[size_t(k)];
+                        if (reader->isOpen())
+                            reader->queryEach(readQuestion, {ids[batch->from + k].trimmed()},
+                                              [&row](std::vector<db::Value>& values) {
+                                                  row = std::move(values);
+                                                  return false;
+                                              });
+                        if (row.empty()) break;  // the writer stops here
+                        if (txt || rtf) text += layOut(context, box, layoutRecord(row), batch->from + k + 1, txt);
+                        for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
+                    }
+                    readers.give(std::move(reader));
+                    batch->pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
+                });
             writer.push(std::move(b));
         }
         writer.finish();
+        // The last question whole, for the window.
+        if (writer.ok() && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
+            missing = total - 1;
+        if (missing >= 0) {
+            // 导出库 keeps every chosen row whole, as when the run had gone on.
+            if (table.completeTheRest()) tx.commit();
+            tell(QStringLiteral("第 ") + QString::number(missing + 1) + QStringLiteral(" 道试题，发表号 = ") +
+                 ids[missing].trimmed() + QStringLiteral("， Error !"));
+            return;
+        }
+        if (!copied || !table.completeTheRest()) {
+            copyFailed();
+            return;
+        }
+        if (!tx.commit()) {
+            tell(readFailure);
+            return;
+        }
         position = total;
         if (total > 0) lastQuestion = KvoQuestionStore::FromRow(lastRow);
         if (rtf) file.append(u"}");

@@ -5,6 +5,7 @@
 #include "rtf/RtfReader.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocument>
 
@@ -254,4 +255,140 @@ TEST_F(ExportTest, ATrueFalseQuestionHasTheLinesAAndBOnly) {
     EXPECT_TRUE(text.contains(u"B、 错"_qs)) << text.toStdString();
     for (const QString& absent : {u"C、"_qs, u"丙"_qs, u"戊"_qs})
         EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
+}
+
+namespace {
+
+// The rows of 导出库 with their rowids, each value quoted as the engine holds it (type and all).
+const QString kScratchRows =
+    u"SELECT rowid, quote(用户号), quote(位置), quote(阶段), quote(类别), quote(性质), "
+    "quote(难度), quote(试卷号), quote(排序), quote(发表号), quote(得分数), quote(虚拟金), "
+    "quote(随机数) FROM 导出库 ORDER BY rowid"_qs;
+
+}  // namespace
+
+class ExportScratchTableTest : public ExportTest {
+protected:
+    // Thirty questions whose text is their number: orders shared by two or three questions (of one
+    // type or two), every group of types, knowledge items, Null and text values in the copied
+    // columns; a question of another paper; in 导出库 a row of an earlier export and a row with an
+    // empty number, which the export keeps.
+    void SetUp() override {
+        ExportTest::SetUp();
+        const int types[10] = {2, 2, 9, 1, 14, 14, 5, 0, 8, 8};
+        for (int i = 0; i < 30; ++i) {
+            const QString id = paper() + u"%1"_qs.arg(i + 1, 4, 10, QLatin1Char('0'));
+            run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题, 答案, 用户号, 位置, 阶段, 类别, 难度, 得分数, "
+                "虚拟金, 随机数) VALUES (?, ?, ?, ?, ?, 'A', ?, ?, ?, ?, ?, ?, ?, ?)"_qs,
+                {id, paper(), i == 11 ? u"02"_qs : QString::number(types[i % 10]), (i / 3) * 10, u"Q"_qs + id,
+                 i % 4 ? u"单机用户"_qs : u"甲乙"_qs, u"0%1"_qs.arg(i % 3), i % 5 ? db::Value(u"02"_qs) : db::Value(),
+                 u"03"_qs, QString::number(i % 3 + 1),
+                 i == 7   ? db::Value(u"高"_qs)
+                 : i == 8 ? db::Value()
+                          : db::Value(i * 0.5),
+                 i == 9 ? db::Value() : db::Value(i % 4), ((i * 7) % 10) / 10.0});
+        }
+        run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题) VALUES ('另卷0001', '另卷', '2', 5, 'Q另卷0001')"_qs);
+        run(u"INSERT INTO 导出库 (发表号, 得分数) VALUES ('旧的', 1), ('', 2)"_qs);
+        KvoMain::CurrentPaper.总题数 = 30;
+    }
+
+    // What the documented run leaves in 导出库 over 总题库 as it is now: the delete and the two
+    // insert-selects.
+    QStringList documentedRows(bool random, int single, int other) {
+        const QString columns = u" 用户号,位置,阶段,类别,性质,难度,试卷号,排序,发表号,得分数,虚拟金,随机数 "_qs;
+        const QString order =
+            random ? u" ORDER BY 随机数 ASC, abs(性质) ASC "_qs : u" ORDER BY 排序 ASC, abs(性质) ASC "_qs;
+        run(u"DELETE FROM 导出库 WHERE 发表号 > ''"_qs);
+        run(u"INSERT INTO 导出库 ("_qs + columns + u") SELECT"_qs + columns +
+                u"FROM 总题库 WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "_qs + order + u" LIMIT ?"_qs,
+            {paper(), single});
+        run(u"INSERT INTO 导出库 ("_qs + columns + u") SELECT"_qs + columns +
+                u"FROM 总题库 WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "_qs + order + u" LIMIT ?"_qs,
+            {paper(), other});
+        return table();
+    }
+    // The documented read order of 导出库's questions.
+    QStringList documentedOrder(bool random, int count) {
+        return column(
+            u"SELECT 发表号 FROM 导出库 WHERE ( 发表号 > '' ) "_qs +
+                (random ? u" ORDER BY abs(性质) ASC, 随机数 ASC "_qs : u" ORDER BY 排序 ASC, abs(性质) ASC "_qs) +
+                u" LIMIT ?"_qs,
+            {count});
+    }
+    // Texts as gtest shows them.
+    static std::string lines(const QStringList& texts) { return texts.join(u'\n').toStdString(); }
+    // 导出库's rows, one text a row.
+    QStringList table() {
+        QStringList out;
+        for (const db::Row& r : rows(kScratchRows)) {
+            QStringList values;
+            for (const db::Value& v : r.values()) values << v.toString();
+            out << values.join(u'|');
+        }
+        return out;
+    }
+    // The question numbers in the order the file lists them.
+    QStringList numbersIn(const QString& text) {
+        QStringList out;
+        const QRegularExpression number(u"Q("_qs + QRegularExpression::escape(paper()) + u"\\d{4})"_qs);
+        for (auto it = number.globalMatch(text); it.hasNext();) out << it.next().captured(1);
+        return out;
+    }
+};
+
+TEST_F(ExportScratchTableTest, HoldsTheRowsOfTheDocumentedFillAndTheFileFollowsItsReadOrder) {
+    const struct {
+        bool random;
+        QString count, share;
+    } cases[] = {{false, u"10题"_qs, u" 60%"_qs}, {true, u"10题"_qs, u" 60%"_qs},   {false, u" 20题"_qs, u" 35%"_qs},
+                 {true, u" 20题"_qs, u" 35%"_qs}, {false, u"全 部"_qs, u" 60%"_qs}, {true, u"全 部"_qs, u" 60%"_qs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count.toStdString() + c.share.toStdString() + (c.random ? " random" : " in order"));
+        ExportOptions o = inOrder();
+        o.random = c.random;
+        o.countText = c.count;
+        o.shareText = c.share;
+        m_prompts->clear();
+        const QString text = exportText(o);
+        int single = 0, other = 0;
+        SplitExportCounts(c.count, c.share, single, other);
+        const QStringList got = table();
+        EXPECT_EQ(lines(got), lines(documentedRows(c.random, single, other)));
+        const QStringList order = documentedOrder(c.random, single + other);
+        EXPECT_EQ(lines(numbersIn(text)), lines(order));
+        EXPECT_EQ(m_prompts->last().text, u"成功导出了 %1 道试题。 OK ！"_qs.arg(order.size()));
+        // The rows kept from before, and those chosen, and nothing else.
+        EXPECT_EQ(got.filter(u"|'旧的'|"_qs).size(), 0);
+        EXPECT_EQ(got.filter(u"|''|"_qs).size(), 1);
+        EXPECT_EQ(got.size(), order.size() + 1);
+    }
+}
+
+TEST_F(ExportScratchTableTest, AQuestionThatCannotBeReadStillLeavesTheDocumentedRows) {
+    // A number with a blank after it is looked up without the blank, and found nowhere.
+    run(u"UPDATE 总题库 SET 发表号 = 发表号 || ' ' WHERE 发表号 = ?"_qs, {paper() + u"0014"_qs});
+    const QString path = file(u"fail.txt"_qs);
+    EXPECT_FALSE(ExportPaperQuestions(paper(), path, inOrder()));
+    const QStringList order = documentedOrder(false, 999999);
+    const QStringList got = table();
+    EXPECT_EQ(lines(got), lines(documentedRows(false, 599999, 400000)));
+    const int position = int(order.indexOf(paper() + u"0014 "_qs)) + 1;
+    ASSERT_GT(position, 1);
+    ASSERT_LT(position, order.size());
+    EXPECT_EQ(m_prompts->texts().mid(1),
+              QStringList({u"第 %1 道试题，发表号 = %2， Error !"_qs.arg(position).arg(paper() + u"0014"_qs)}));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // 导出库 cannot take the columns read with the questions: the run says so and leaves it as it
+    // was.
+    run(u"UPDATE 总题库 SET 发表号 = trim(发表号)"_qs);
+    const QStringList before = table();
+    failOn(u"UPDATE"_qs, u"导出库"_qs);
+    m_prompts->clear();
+    EXPECT_FALSE(ExportPaperQuestions(paper(), path, inOrder()));
+    EXPECT_EQ(m_prompts->texts().mid(1), QStringList({u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs,
+                                                      u"读取本地数据库中的试题时，出现错误!"_qs}));
+    EXPECT_EQ(lines(table()), lines(before));
+    EXPECT_FALSE(QFile::exists(path));
 }

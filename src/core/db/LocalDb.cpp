@@ -71,6 +71,13 @@ inline void afterStep() {
 inline void afterStep() {}
 #endif
 
+// The engine counts the memory it has in use under one lock that every allocation of every
+// connection takes; connections that read on several threads at once (the export's readers)
+// then wait on each other there (measured: the export's readers spent a sixth of their time on
+// that lock). The program never asks for those counts, so the engine keeps none. Set before the
+// engine starts, which the first connection does.
+const bool kNoMemoryCounts = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
 }
@@ -428,14 +435,16 @@ Rows LocalDb::query(const QString& sql, const Params& params) {
         for (int c = 0; c < ncol; ++c) vals.push_back(columnValue(st, c));
         out.rows().emplace_back(cols, std::move(vals));
     }
-    if (rc != SQLITE_DONE) {
-        setError(QString());
-        sqlite3_reset(st);
-        return Rows::failure(m_error);
-    }
-    sqlite3_reset(st);
-    m_error.clear();
+    if (!endSteps(st, rc)) return Rows::failure(m_error);
     return out;
+}
+
+bool LocalDb::endSteps(sqlite3_stmt* st, int rc) {
+    const bool done = rc == SQLITE_DONE;
+    if (!done) setError(QString());
+    sqlite3_reset(st);
+    if (done) m_error.clear();
+    return done;
 }
 
 Value LocalDb::columnValue(sqlite3_stmt* st, int c) {
@@ -471,14 +480,27 @@ bool LocalDb::queryColumn(const QString& sql, const Params& params,
         else
             sink(QByteArrayView(), columnValue(st, 0));
     }
-    if (rc != SQLITE_DONE) {
-        setError(QString());
-        sqlite3_reset(st);
-        return false;
+    return endSteps(st, rc);
+}
+
+bool LocalDb::queryEach(const QString& sql, const Params& params,
+                        const std::function<bool(std::vector<Value>& values)>& sink) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st || !bindAll(st, params)) return false;
+    const int ncol = sqlite3_column_count(st);
+    std::vector<Value> values;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        afterStep();
+        values.clear();
+        values.reserve(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) values.push_back(columnValue(st, c));
+        if (!sink(values)) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
-    sqlite3_reset(st);
-    m_error.clear();
-    return true;
+    return endSteps(st, rc);
 }
 
 bool LocalDb::setCacheKiB(int kib) {

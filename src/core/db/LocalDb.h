@@ -46,6 +46,12 @@ public:
     Rows query(const QString& sql, const Params& params = {}) override;
     bool queryColumn(const QString& sql, const Params& params,
                      const std::function<void(QByteArrayView text, Value&& value)>& sink) override;
+    // Runs one query and hands each row's values, in the order of its columns, to sink as the
+    // row is stepped, without holding the rows: a long read kept in step with its use, or one
+    // statement run once per key (it stays prepared, so a second run skips the parser). sink
+    // may take the values it keeps; it answers false to stop the read there. False on failure.
+    bool queryEach(const QString& sql, const Params& params,
+                   const std::function<bool(std::vector<Value>& values)>& sink);
     bool begin() override;
     bool commit() override;
     bool rollback() override;
@@ -95,6 +101,8 @@ private:
     void setError(const QString& what);
     void clearCache();
     static Value columnValue(sqlite3_stmt* st, int column);
+    // Ends a statement stepped until rc: resets it; false, with the error, unless rc says done.
+    bool endSteps(sqlite3_stmt* st, int rc);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -125,6 +125,60 @@ TEST(LocalDb, OneCallRunsOneStatement) {
     EXPECT_EQ(db.query("SELECT 1;").scalar().toInt(), 1);  // a trailing semicolon is fine
 }
 
+TEST(LocalDb, QueryEachHandsEveryRowInOrderAndStopsWhereTheSinkSays) {
+    TempProgramFolder folder;
+    db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+    ASSERT_TRUE(db.execScript("CREATE TABLE 样 (号 INTEGER PRIMARY KEY, 文 TEXT, 数 REAL, 字节 BLOB);"));
+    const std::vector<db::Params> rows = {{1, "甲", 1.5, QByteArray("\0x", 2)},
+                                          {2, db::Value(), 2.0, db::Value()},
+                                          {3, "", db::Value(), QByteArray()},
+                                          {4, "丁", -0.25, QByteArray("d")}};
+    for (const db::Params& r : rows) ASSERT_EQ(db.exec("INSERT INTO 样 VALUES (?, ?, ?, ?)", r), 1);
+    const QString all = "SELECT 号, 文, 数, 字节 FROM 样 WHERE 号 >= ? ORDER BY 号 DESC";
+    // Every row, each value with its type, in the query's order.
+    std::vector<std::vector<db::Value>> got;
+    ASSERT_TRUE(db.queryEach(all, {1}, [&](std::vector<db::Value>& values) {
+        got.push_back(std::move(values));
+        return true;
+    }));
+    ASSERT_EQ(got.size(), rows.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        const db::Params& want = rows[rows.size() - 1 - i];
+        ASSERT_EQ(got[i].size(), want.size());
+        for (size_t c = 0; c < want.size(); ++c) {
+            EXPECT_EQ(got[i][c].type(), want[c].type()) << i << "," << c;
+            EXPECT_EQ(got[i][c], want[c]) << i << "," << c;
+        }
+    }
+    // A sink that answers false ends the read there; the same statement runs again afterwards
+    // with other values, and a statement that fails answers false.
+    for (const int from : {4, 2, 3}) {
+        int seen = 0;
+        qint64 first = 0;
+        ASSERT_TRUE(db.queryEach(all, {from}, [&](std::vector<db::Value>& values) {
+            first = values.at(0).toLongLong();
+            return ++seen < 1;
+        }));
+        EXPECT_EQ(seen, 1);
+        EXPECT_EQ(first, 4);
+    }
+    int none = 0;
+    EXPECT_TRUE(db.queryEach(all, {9}, [&](std::vector<db::Value>&) { return ++none > 0; }));
+    EXPECT_EQ(none, 0);
+    EXPECT_FALSE(db.queryEach("SELECT 无此列 FROM 样", {}, [](std::vector<db::Value>&) { return true; }));
+    EXPECT_FALSE(db.lastError().isEmpty());
+    EXPECT_TRUE(db.queryEach(all, {4}, [](std::vector<db::Value>&) { return true; }));
+    EXPECT_TRUE(db.lastError().isEmpty());
+}
+
+TEST(LocalDb, TheEngineKeepsNoMemoryCountsThatItsThreadsWouldWaitOn) {
+    // Set before the engine starts: a connection open and read, the count is still nothing.
+    TempProgramFolder folder;
+    db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
+    ASSERT_EQ(db.query("SELECT count(*) FROM 版本表").scalar().toInt(), 1);
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+}
+
 TEST(LocalDb, BusyFileWaitsForTheTimeoutThenFails) {
     TempProgramFolder folder;
     db::LocalDb holder(folder.databaseFile(), TempProgramFolder::key());
