@@ -16,7 +16,9 @@
 //                     the same rows through sqlite3 and writing the same bytes; with the longest
 //                     stall of the window's thread during the export
 //   BM_ExportTxt/RtfRandom  the same in random order (随机导出试题 ticked): each export first
-//                     gives every question of the paper a new 随机数, beside the same raw work
+//                     gives every question of the paper a new 随机数, beside the same raw work;
+//                     refill_ms: a raw UPDATE of the paper's 随机数 alone, ratio_refill_p50: the
+//                     export's p50 over the raw read and write plus that UPDATE
 // Each iteration undoes its work outside the measured time.
 // Run: bench_transfer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
@@ -334,15 +336,41 @@ void exportBench(benchmark::State& state, const QString& fileName, bool randomOr
         return rows == kExportQuestions && read > 0 && out.open(QIODevice::WriteOnly) &&
                out.write(bytes) == bytes.size() && out.commit();
     };
+    // A random export must first write every question of the paper (its new 随机数): the raw side
+    // times the same UPDATE apart, committed, so that the figures show that write's share
+    // (refill_ms) and the export against all the raw work it does (ratio_refill_p50).
+    std::vector<double> refills;
+    const auto rawRefill = [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw.get(),
+                           "UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 WHERE 试卷号 = ?1", -1,
+                           &st, nullptr);
+        const QByteArray p = kPaper.toUtf8();
+        sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        const bool ok = bench::rawExec(raw.get(), "BEGIN IMMEDIATE") && sqlite3_step(st) == SQLITE_DONE &&
+                        sqlite3_changes(raw.get()) == kExportQuestions;
+        sqlite3_finalize(st);
+        return bench::rawExec(raw.get(), ok ? "COMMIT" : "ROLLBACK") && ok;
+    };
     const bench::Pair pair = bench::runPaired(
         state, exportOnce,
         [&] {
             QFile::remove(rawPath);
+            if (randomOrder) {
+                const double r = bench::timed(rawRefill);
+                if (r < 0) return r;
+                refills.push_back(r);
+            }
             return bench::timed(rawReadAndWrite);
         },
         "the export failed");
     pair.report(state, benchmark::kMillisecond, "raw_read_write");
     pair.reportMedians(state, benchmark::kMillisecond, "raw_read_write");
+    if (!refills.empty()) {
+        state.counters["refill_ms"] = bench::median(refills) * 1e3;
+        state.counters["ratio_refill_p50"] =
+            bench::ratio(pair.programMedian(), pair.rawMedian() + bench::median(refills));
+    }
     if (!stalls.empty()) {
         state.counters["stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
         state.counters["stall_p50_ms"] = bench::median(stalls);
