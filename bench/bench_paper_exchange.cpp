@@ -15,7 +15,10 @@
 //                      program's remote layer and its pool, beside one libpq query of the same
 //                      list over a kept connection of the program's login (TLS as pvn);
 //                      function_ms: the server's list function alone on that connection,
-//                      owner_ms: the query as the owner over the local socket; untimed after
+//                      owner_ms: the query as the owner over the local socket; bare_ms: the
+//                      same raw query then a plain dialog with Qt's own table view over it, shown
+//                      until painted (what the toolkit takes; ratio_bare_p50: the open over it),
+//                      alternating with the open too; untimed after
 //                      the pairs: call_ms the list call as the window's worker makes it (pooled,
 //                      rows kept as sent), user_ms the other worker's user reload, local save and
 //                      count, and five opens split: build_ms (the window with its list),
@@ -30,6 +33,7 @@
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
+#include "core/Twips.h"
 #include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 #include "exchange/FrmShiJuanUp.h"
@@ -40,6 +44,9 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
@@ -299,6 +306,42 @@ void BM_DownloadStall(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The rows of a query result as a table model, read from the result as they are painted.
+class ResultModel final : public QAbstractTableModel {
+public:
+    explicit ResultModel(PGresult* result) : m_result(result) {}
+    ~ResultModel() override { PQclear(m_result); }
+    int rowCount(const QModelIndex& = {}) const override { return PQntuples(m_result); }
+    int columnCount(const QModelIndex& = {}) const override { return PQnfields(m_result); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return QString::fromUtf8(PQgetvalue(m_result, index.row(), index.column()));
+    }
+
+private:
+    PGresult* m_result;
+};
+
+// What the toolkit itself takes for a window like the library's: the raw list query over the kept
+// connection, then a plain dialog of the window's size with Qt's own table view of the grid's
+// size over the result, shown until painted. No user reload, quota, labels or buttons.
+bool bareWindow(PGconn* connection, const char* list) {
+    PGresult* res = PQexec(connection, list);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+        PQclear(res);
+        return false;
+    }
+    QDialog window;
+    window.resize(Twips::TwipsToPixels(15240), Twips::TwipsToPixels(10695));
+    ResultModel model(res);
+    auto* table = new QTableView(&window);
+    table->setModel(&model);
+    table->setGeometry(0, Twips::TwipsToPixels(990), Twips::TwipsToPixels(15240), Twips::TwipsToPixels(8800));
+    window.show();
+    const QPixmap painted = window.grab();
+    return model.rowCount() == 900 && !painted.isNull();
+}
+
 void BM_OpenLibrary(benchmark::State& state) {
     if (!bench::needServer(state)) return;
     World& w = world();
@@ -322,7 +365,7 @@ void BM_OpenLibrary(benchmark::State& state) {
         " LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号 ORDER BY p.排序, p.编号 LIMIT 900";
     db::RemoteDb owner(PgFixture::adminConninfo());
     db::RemoteDb kept(PgFixture::conninfo());
-    std::vector<double> function, ownerTimes, callTimes, userTimes;
+    std::vector<double> function, ownerTimes, callTimes, userTimes, bareTimes;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
@@ -347,6 +390,7 @@ void BM_OpenLibrary(benchmark::State& state) {
                        900;
             }));
             ownerTimes.push_back(bench::timed([&] { return owner.query(kList).size() == 900; }));
+            bareTimes.push_back(bench::timed([&] { return bareWindow(kept.handle(), kList); }));
             return s;
         },
         "the library did not open");
@@ -354,6 +398,8 @@ void BM_OpenLibrary(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "query");
     state.counters["function_ms"] = bench::median(function) * 1e3;
     state.counters["owner_ms"] = bench::median(ownerTimes) * 1e3;
+    state.counters["bare_ms"] = bench::median(bareTimes) * 1e3;
+    state.counters["ratio_bare_p50"] = bench::ratio(pair.programMedian(), bench::median(bareTimes));
     // The parts after the timed runs, so that they change nothing the pair measures.
     for (int i = 0; i < 10; ++i) {
         callTimes.push_back(bench::timed([] {

@@ -342,9 +342,8 @@ void exportBench(benchmark::State& state, const QString& fileName, bool randomOr
     std::vector<double> refills;
     const auto rawRefill = [&] {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(raw.get(),
-                           "UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 WHERE 试卷号 = ?1", -1,
-                           &st, nullptr);
+        sqlite3_prepare_v2(raw.get(), "UPDATE 总题库 SET 随机数 = (random() & 16777215) / 16777216.0 WHERE 试卷号 = ?1",
+                           -1, &st, nullptr);
         const QByteArray p = kPaper.toUtf8();
         sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
         const bool ok = bench::rawExec(raw.get(), "BEGIN IMMEDIATE") && sqlite3_step(st) == SQLITE_DONE &&
