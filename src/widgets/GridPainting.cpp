@@ -185,7 +185,8 @@ private:
     }
 
     // Everything the style's drawing of the bar reads: its size and range, the slider, the state
-    // and the parts under the mouse or pressed, the colours, and the background of its view.
+    // and the parts under the mouse or pressed, the colours, the background of its view, and the
+    // screen's dots per inch (in the font metrics) by which the style sizes arrows and buttons.
     static QString keyOf(const QStyleOptionSlider& bar, qreal ratio, const QWidget* widget) {
         const QWidget* view = widget && widget->parentWidget() ? widget->parentWidget()->parentWidget() : nullptr;
         const QList<qint64> parts = {bar.rect.width(),
@@ -204,7 +205,8 @@ private:
                                      static_cast<qint64>(bar.activeSubControls.toInt()),
                                      static_cast<qint64>(bar.palette.cacheKey()),
                                      view ? static_cast<qint64>(view->palette().color(QPalette::Base).rgba()) : -1,
-                                     qRound(ratio * 100)};
+                                     qRound(ratio * 100),
+                                     qRound(bar.fontMetrics.fontDpi() * 100)};
         QString key = QStringLiteral("zorvik-scrollbar");
         for (const qint64 part : parts) key += QLatin1Char('-') + QString::number(part);
         return key;
