@@ -394,12 +394,7 @@ int CountOthers(const QString& userId) {
     return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"), othersOf(userId));
 }
 
-int CountOthers(db::Db& db, const QString& userId) {
-    const db::Clause others = othersOf(userId);
-    const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 试卷库 ") + others.text, others.params);
-    if (!r.ok() || r.empty()) return fail.count(nullptr, r.error());
-    return r.scalar().toInt(-1);
-}
+int CountOthers(db::Db& db, const QString& userId) { return Count(db, othersOf(userId)); }
 
 const QStringList& DownloadColumns() {
     // What the editor writes but 排序, the counters of this copy and its dates; and the key.

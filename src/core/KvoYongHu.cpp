@@ -210,10 +210,9 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
 }
 
 bool ReloadRemoteUser(const QString& userId) {
-    KvoSqlKu::ResetRemoteUser();
-    if (!KvoSqlKu::RemoteLoggedIn) return false;
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
-    return ReloadRemoteUser(userId, db);
+    UserReload reload(userId);
+    reload.read();
+    return reload.take();
 }
 
 bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -367,6 +368,41 @@ TEST_F(DataGridTest, ScrollBarsLookAsTheStyleDrawsThem) {
     palette.setColor(QPalette::Button, QColor(0xc0, 0xe0, 0xff));
     grid.setPalette(palette);
     compare("another palette");
+}
+
+// The style sizes a bar's arrows and buttons by the dots per inch of the screen it is on (the
+// option's font metrics): a bar kept from one screen is not laid down for the same bar on a
+// screen of other dots per inch.
+TEST_F(DataGridTest, AScrollBarKeptAtOneDpiIsNotLaidDownAtAnother) {
+    DataGrid grid;
+    grid.resize(300, 200);
+    grid.show();
+    QScrollBar* bar = grid.verticalScrollBar();
+    QStyle* own = bar->style();
+    ASSERT_NE(own, QApplication::style());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.rect = QRect(0, 0, 16, 180);
+    option.orientation = Qt::Vertical;
+    option.maximum = 100;
+    option.pageStep = 10;
+    option.singleStep = 1;
+    option.subControls = QStyle::SC_All;
+    const auto draw = [&](QStyle* style, int dpi) {
+        QImage screen(1, 1, QImage::Format_ARGB32_Premultiplied);
+        screen.setDotsPerMeterX(qRound(dpi / 0.0254));
+        screen.setDotsPerMeterY(qRound(dpi / 0.0254));
+        QStyleOptionSlider o = option;
+        o.fontMetrics = QFontMetrics(bar->font(), &screen);
+        QImage image(o.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        style->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, bar);
+        p.end();
+        return image;
+    };
+    ASSERT_NE(draw(QApplication::style(), 96), draw(QApplication::style(), 192));
+    for (const int dpi : {96, 192, 96}) EXPECT_EQ(draw(own, dpi), draw(QApplication::style(), dpi)) << dpi << " dpi";
 }
 
 }  // namespace

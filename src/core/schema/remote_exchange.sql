@@ -542,7 +542,9 @@ GRANT EXECUTE ON FUNCTION public.zv_paper_count_own(text) TO pvn;
 -- Whether the library list shows a paper (its owner, level and category) to a user of p_id at
 -- p_level: p_own, the user's own papers; else papers above level 4 (all from level 7 on) of the
 -- category p_category and its sub-categories (codes that begin with it; empty for all).
--- Written in SQL, so that it is inlined in the list's queries as if written there.
+-- Written in SQL, so that it is inlined in the list's queries as if written there: hence no SET
+-- clause (one stops the inlining). Its body is read under the path the list pins, and only the
+-- owner may call it (functions are not executable by PUBLIC here).
 CREATE FUNCTION public.zv_paper_listed(p_owner citext, p_paper_level smallint, p_paper_category varchar,
                                        p_own boolean, p_id citext, p_level integer, p_category text)
 RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
