@@ -766,18 +766,21 @@ void tell(const QString& text) {
     CallerThread::wait([&] { say(text); });
 }
 
-// The columns of a question that its layout reads, in this order: the texts as their UTF-8 bytes
-// (the same text once decoded), so that the pool, not the thread that reads, decodes them.
-// Every one of them has text affinity: it holds text, bytes or Null, never a number. Then, from
-// kReadCopied on, the columns that 导出库 copies and a choice in paper order leaves to the read
-// (kCopiedOnRead), so that a row is read once for both.
-const QString kLayoutColumns = QStringLiteral(
-    "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
-    "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB), 用户号, 位置, 阶段, 类别, 难度, 得分数, 虚拟金, 随机数");
-constexpr int kReadCopied = 10;
+// The columns that 导出库 copies and a choice in paper order leaves to the read of the question
+// for the file, so that a row is read once for both.
 const QStringList kCopiedOnRead = {QStringLiteral("用户号"), QStringLiteral("位置"),  QStringLiteral("阶段"),
                                    QStringLiteral("类别"),   QStringLiteral("难度"),  QStringLiteral("得分数"),
                                    QStringLiteral("虚拟金"), QStringLiteral("随机数")};
+// The columns of a question that its layout reads, in this order: the texts as their UTF-8 bytes
+// (the same text once decoded), so that the pool, not the thread that reads, decodes them.
+// Every one of them has text affinity: it holds text, bytes or Null, never a number. Then, from
+// kReadCopied on, kCopiedOnRead.
+constexpr int kReadCopied = 10;
+const QString kLayoutColumns =
+    QStringLiteral(
+        "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
+        "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB), ") +
+    kCopiedOnRead.join(QStringLiteral(", "));
 
 // What FromRow gives of those columns: the fields a layout reads.
 QuestionRecord layoutRecord(const std::vector<db::Value>& r) {
@@ -881,8 +884,11 @@ public:
         if (db->isOpen()) db->exec(QStringLiteral("BEGIN"));
         return db;
     }
+    // A connection whose read transaction does not end is closed instead of kept: its lock on the
+    // file would keep the run's commit waiting until that fails.
     void give(std::unique_ptr<db::LocalDb> db) {
         if (db->inTransaction()) db->exec(QStringLiteral("COMMIT"));
+        if (db->inTransaction()) return;
         const QMutexLocker locker(&m_lock);
         m_free.push_back(std::move(db));
     }
@@ -897,6 +903,34 @@ private:
 constexpr int kExportBatch = 256;
 // The questions of a batch laid out by the thread pool, this many to a task (and a document).
 constexpr int kLayoutChunk = 16;
+
+// One task of the pool: the questions of batch from its position first (kLayoutChunk of them at
+// most, whose numbers are ids[batch.from + k]) read on a connection of readers' and, with layout,
+// laid out as one piece of the file (TXT with txt, RTF without). A question that cannot be read
+// leaves its row empty and ends the task there (the writer stops at it). Only the columns 导出库
+// still needs are kept of a row once it is laid out.
+void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, ReaderShelf& readers,
+                   const ExportContext& context, bool layout, bool txt) {
+    // Each chosen question read once, by its number.
+    static const QString readQuestion =
+        QStringLiteral("SELECT ") + kLayoutColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?");
+    std::unique_ptr<db::LocalDb> reader = readers.take();
+    Box box(context.font);
+    QString text;
+    for (int k = first; k < std::min(batch.size(), first + kLayoutChunk); ++k) {
+        std::vector<db::Value>& row = batch.rows[size_t(k)];
+        if (reader->isOpen())
+            reader->queryEach(readQuestion, {ids[batch.from + k].trimmed()}, [&row](std::vector<db::Value>& values) {
+                row = std::move(values);
+                return false;
+            });
+        if (row.empty()) break;
+        if (layout) text += layOut(context, box, layoutRecord(row), batch.from + k + 1, txt);
+        for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
+    }
+    readers.give(std::move(reader));
+    batch.pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
+}
 
 }  // namespace
 
@@ -927,6 +961,14 @@ qint64 fillExportRows(db::Db& db, const QString& columns, const db::Clause& sele
     setError(error, db.lastError());
     tell(kCopyFailure);
     return -1;
+}
+
+// The update of one row of 导出库 (by rowid, the last parameter) that sets each column of
+// kCopiedOnRead to value(column).
+QString setCopied(QString (*value)(const QString& column)) {
+    QStringList sets;
+    for (const QString& c : kCopiedOnRead) sets << c + QStringLiteral(" = ") + value(c);
+    return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?");
 }
 
 // 导出库 emptied and filled for one run, on the run's connection, in its transaction, with the
@@ -993,12 +1035,7 @@ public:
     bool complete(qint64 rowid, const std::vector<db::Value>* row) {
         if (!m_byKeys) return true;
         if (row) {
-            static const QString set = [] {
-                QStringList sets;
-                for (const QString& c : kCopiedOnRead) sets << c + QStringLiteral(" = ?");
-                return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" WHERE rowid = ?");
-            }();
+            static const QString set = setCopied([](const QString&) { return QStringLiteral("?"); });
             db::Params values(row->begin() + kReadCopied, row->begin() + kReadCopied + qsizetype(kCopiedOnRead.size()));
             values.push_back(rowid);
             if (m_db.exec(set, values) < 0) return false;
@@ -1027,14 +1064,9 @@ public:
 private:
     // The question a row was copied from has its number (unique in 总题库).
     bool completeFromQuestion(qint64 rowid) {
-        static const QString set = [] {
-            QStringList sets;
-            for (const QString& c : kCopiedOnRead)
-                sets << c + QStringLiteral(" = (SELECT t.") + c +
-                            QStringLiteral(" FROM 总题库 t WHERE t.发表号 = 导出库.发表号)");
-            return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) +
-                   QStringLiteral(" WHERE rowid = ?");
-        }();
+        static const QString set = setCopied([](const QString& c) {
+            return QStringLiteral("(SELECT t.") + c + QStringLiteral(" FROM 总题库 t WHERE t.发表号 = 导出库.发表号)");
+        });
         return m_db.exec(set, {rowid}) >= 0;
     }
 
@@ -1113,22 +1145,24 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // lock the readers out of it until then).
         db.exec(QStringLiteral("PRAGMA cache_spill = 0"));
         ExportTable table(db, !options.random);
+        const auto failed = [&] { tell(readFailure); };
         if (!tx.active() || !table.fill(paper, s, o)) {
-            tell(readFailure);
+            failed();
             return;
         }
-        const db::Rows chosen = db.query(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
-                                             readOrder + QStringLiteral(" LIMIT ?"),
-                                         {s + o});
-        if (!chosen.ok()) {
-            tell(readFailure);
-            return;
-        }
+        // The chosen rows, straight into these two lists: no copy of the rows is held beside them
+        // for the rest of the run.
         std::vector<qint64> rowids;
         QStringList numbers;
-        for (const db::Row& row : chosen) {
-            rowids.push_back(row.at(0).toLongLong());
-            numbers << row.at(1).toString();
+        if (!db.queryEach(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder +
+                              QStringLiteral(" LIMIT ?"),
+                          {s + o}, [&](std::vector<db::Value>& row) {
+                              rowids.push_back(row[0].toLongLong());
+                              numbers << row[1].toString();
+                              return true;
+                          })) {
+            failed();
+            return;
         }
         // The numbers as stored; the pool's tasks read them at once, so only through const access.
         const QStringList& ids = numbers;
@@ -1137,7 +1171,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         const auto copyFailed = [&] {
             setError(nullptr, db.lastError());
             tell(kCopyFailure);
-            tell(readFailure);
+            failed();
         };
 
         progress.setTotal(total);
@@ -1151,6 +1185,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         int missing = -1;  // the first question that cannot be read
         bool copied = true;
         ReaderShelf readers(databaseFile, databaseKey);
+        // Declared after all that the pool's tasks use: its end waits for the tasks still running.
         BatchWriter writer(file, progress, [&](int i, const std::vector<db::Value>& row) {
             if (row.empty()) {
                 missing = i;
@@ -1160,9 +1195,6 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
             return copied;
         });
-        // Each chosen question read once, by its number.
-        const QString readQuestion =
-            QStringLiteral("SELECT ") + kLayoutColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?");
         for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
             auto b = std::make_unique<ExportBatch>();
             b->from = from;
@@ -1171,25 +1203,9 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
             b->pieces.resize(size_t(b->chunks.size()));
             ExportBatch* batch = b.get();
-            b->layout = QtConcurrent::map(
-                &LongWork::Pool(), b->chunks, [batch, &ids, &readers, &readQuestion, &context, txt, rtf](int first) {
-                    std::unique_ptr<db::LocalDb> reader = readers.take();
-                    Box box(context.font);
-                    QString text;
-                    for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
-                        std::vector<db::Value>& row = batch->rows[size_t(k)];
-                        if (reader->isOpen())
-                            reader->queryEach(readQuestion, {ids[batch->from + k].trimmed()},
-                                              [&row](std::vector<db::Value>& values) {
-                                                  row = std::move(values);
-                                                  return false;
-                                              });
-                        if (row.empty()) break;  // the writer stops here
-                        if (txt || rtf) text += layOut(context, box, layoutRecord(row), batch->from + k + 1, txt);
-                        for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
-                    }
-                    readers.give(std::move(reader));
-                    batch->pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
+            b->layout =
+                QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &ids, &readers, &context, txt, rtf](int first) {
+                    readAndLayOut(*batch, first, ids, readers, context, txt || rtf, txt);
                 });
             writer.push(std::move(b));
         }
