@@ -1145,7 +1145,12 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // lock the readers out of it until then).
         db.exec(QStringLiteral("PRAGMA cache_spill = 0"));
         ExportTable table(db, !options.random);
-        const auto failed = [&] { tell(readFailure); };
+        // The run's own messages of a failure come once 导出库 is back as it was: the file is not
+        // kept locked for writing while the user reads them.
+        const auto failed = [&] {
+            tx.rollback();
+            tell(readFailure);
+        };
         if (!tx.active() || !table.fill(paper, s, o)) {
             failed();
             return;
@@ -1170,6 +1175,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
 
         const auto copyFailed = [&] {
             setError(nullptr, db.lastError());
+            tx.rollback();
             tell(kCopyFailure);
             failed();
         };
@@ -1215,7 +1221,10 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             missing = total - 1;
         if (missing >= 0) {
             // 导出库 keeps every chosen row whole, as when the run had gone on.
-            if (table.completeTheRest()) tx.commit();
+            if (table.completeTheRest())
+                tx.commit();
+            else
+                tx.rollback();
             tell(QStringLiteral("第 ") + QString::number(missing + 1) + QStringLiteral(" 道试题，发表号 = ") +
                  ids[missing].trimmed() + QStringLiteral("， Error !"));
             return;
