@@ -932,12 +932,20 @@ void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, Reader
     batch.pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
 }
 
+const QString kClearFailure = QStringLiteral("导出试题时，清理本地数据库出现异常！");
+
+// ClearExportTable's statement, without its message.
+bool clearExportRows(db::Db& db, QString* error) {
+    if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
+    setError(error, db.lastError());
+    return false;
+}
+
 }  // namespace
 
 bool ClearExportTable(db::Db& db, QString* error) {
-    if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
-    setError(error, db.lastError());
-    tell(QStringLiteral("导出试题时，清理本地数据库出现异常！"));
+    if (clearExportRows(db, error)) return true;
+    tell(kClearFailure);
     return false;
 }
 
@@ -949,8 +957,8 @@ const QString kCopyFailure = QStringLiteral("导出试题，设置本地数据�
 const QString kExportColumns =
     QStringLiteral(" 用户号,位置,阶段,类别,性质,难度,试卷号,排序,发表号,得分数,虚拟金,随机数 ");
 
-// An insert into 导出库 of the rows of select (at most count); the rows added, or -1 after the
-// message of a group that cannot be copied.
+// An insert into 导出库 of the rows of select (at most count); the rows added, or -1 (without a
+// message) when they cannot be copied.
 qint64 fillExportRows(db::Db& db, const QString& columns, const db::Clause& select, int count, QString* error) {
     db::Params params = select.params;
     params.push_back(std::max(count, 0));
@@ -959,7 +967,6 @@ qint64 fillExportRows(db::Db& db, const QString& columns, const db::Clause& sele
                              params);
     if (n >= 0) return n;
     setError(error, db.lastError());
-    tell(kCopyFailure);
     return -1;
 }
 
@@ -982,10 +989,14 @@ class ExportTable {
 public:
     ExportTable(db::LocalDb& db, bool byKeys) : m_db(db), m_byKeys(byKeys) {}
 
-    // ClearExportTable and both groups, in fill order; false after the messages of the step that
-    // failed.
-    bool fill(const QString& paper, int single, int other) {
-        if (!ClearExportTable(m_db)) return false;
+    // ClearExportTable and both groups, in fill order; false, with the message of the table
+    // operation that failed in message (the caller tells it once the transaction has ended).
+    bool fill(const QString& paper, int single, int other, QString& message) {
+        if (!clearExportRows(m_db, nullptr)) {
+            message = kClearFailure;
+            return false;
+        }
+        message = kCopyFailure;
         if (!m_byKeys) {
             const QString order = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
             const auto group = [&](const QString& where, int count) {
@@ -995,8 +1006,11 @@ public:
                             {paper}},
                            count, nullptr) >= 0;
             };
-            return group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) &&
-                   group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other);
+            if (!group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) ||
+                !group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other))
+                return false;
+            message.clear();
+            return true;
         }
         // The rows added come after the last one kept.
         const db::Rows last = m_db.query(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM 导出库"));
@@ -1009,7 +1023,6 @@ public:
             m_db.exec(QStringLiteral("INSERT INTO temp.导出键 SELECT 发表号, 性质 FROM 总题库 WHERE 试卷号 = ?"),
                       {paper}) < 0) {
             setError(nullptr, m_db.lastError());
-            tell(kCopyFailure);
             return false;
         }
         const auto group = [&](const QString& where, int count) {
@@ -1027,6 +1040,7 @@ public:
             group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 0 AND abs(k.性质) < 8 ) "), single) &&
             group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 7 ) "), other);
         m_db.exec(QStringLiteral("DROP TABLE temp.导出键"));
+        if (filled) message.clear();
         return filled;
     }
 
@@ -1080,10 +1094,13 @@ private:
 }  // namespace
 
 bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error) {
-    return fillExportRows(db, kExportColumns,
-                          {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + selection.text,
-                           selection.params},
-                          count, error) >= 0;
+    if (fillExportRows(db, kExportColumns,
+                       {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + selection.text,
+                        selection.params},
+                       count, error) >= 0)
+        return true;
+    tell(kCopyFailure);
+    return false;
 }
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
@@ -1145,14 +1162,16 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // lock the readers out of it until then).
         db.exec(QStringLiteral("PRAGMA cache_spill = 0"));
         ExportTable table(db, !options.random);
-        // The run's own messages of a failure come once 导出库 is back as it was: the file is not
-        // kept locked for writing while the user reads them.
-        const auto failed = [&] {
+        // A failure's messages (first, when given, then readFailure) come once 导出库 is back as it
+        // was: the file is not kept locked for writing while the user reads them.
+        const auto failed = [&](const QString& first = QString()) {
             tx.rollback();
+            if (!first.isEmpty()) tell(first);
             tell(readFailure);
         };
-        if (!tx.active() || !table.fill(paper, s, o)) {
-            failed();
+        QString fillFailure;
+        if (!tx.active() || !table.fill(paper, s, o, fillFailure)) {
+            failed(fillFailure);
             return;
         }
         // The chosen rows, straight into these two lists: no copy of the rows is held beside them
@@ -1175,9 +1194,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
 
         const auto copyFailed = [&] {
             setError(nullptr, db.lastError());
-            tx.rollback();
-            tell(kCopyFailure);
-            failed();
+            failed(kCopyFailure);
         };
 
         progress.setTotal(total);

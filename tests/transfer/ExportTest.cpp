@@ -393,13 +393,15 @@ TEST_F(ExportScratchTableTest, AQuestionThatCannotBeReadStillLeavesTheDocumented
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(ExportScratchTableTest, TheRunsFailureMessagesComeWithTheFileFreeAndTheRowsAsBefore) {
+TEST_F(ExportScratchTableTest, FailureMessagesComeWithTheFileFreeAndTheRowsAsBefore) {
     const QString readFailure = u"读取本地数据库中的试题时，出现错误!"_qs;
+    const QString copyFailure = u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs;
     const struct {
-        QString event;          // the change of 导出库 that fails
-        QStringList freeAfter;  // the messages, from the run's own on, shown with the file free
-    } cases[] = {{u"UPDATE"_qs, {u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs, readFailure}},
-                 {u"INSERT"_qs, {readFailure}}};
+        QString event;         // the change of 导出库 that fails
+        QStringList messages;  // the run's messages after the confirmation, each shown with the file free
+    } cases[] = {{u"UPDATE"_qs, {copyFailure, readFailure}},
+                 {u"INSERT"_qs, {copyFailure, readFailure}},
+                 {u"DELETE"_qs, {u"导出试题时，清理本地数据库出现异常！"_qs, readFailure}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event.toStdString());
         dropFailures();
@@ -416,9 +418,8 @@ TEST_F(ExportScratchTableTest, TheRunsFailureMessagesComeWithTheFileFreeAndTheRo
             free << r.text;
         });
         EXPECT_FALSE(ExportPaperQuestions(paper(), file(u"fail.txt"_qs), inOrder()));
-        ASSERT_EQ(m_prompts->texts().mid(1).size(), 2);
-        EXPECT_EQ(m_prompts->texts().last(), readFailure);
-        for (const QString& message : c.freeAfter) EXPECT_TRUE(free.contains(message)) << message.toStdString();
+        EXPECT_EQ(m_prompts->texts().mid(1), c.messages);
+        EXPECT_EQ(free.mid(1), c.messages);
         EXPECT_EQ(lines(table()), lines(before));
     }
 }
