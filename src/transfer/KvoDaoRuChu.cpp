@@ -932,6 +932,40 @@ void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, Reader
     batch.pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
 }
 
+// What the pool's tasks of a run share besides the numbers.
+struct ReadAndLayOut {
+    QString databaseFile, databaseKey;
+    const ExportContext& context;
+    bool layout, txt;  // as readAndLayOut takes them
+};
+
+// Reads the questions numbered ids on the pool, a batch at a time, each task on a connection of
+// its own, lays them out and writes them to file in order while the pool works on the batches
+// ahead, handing each row to accept first (see BatchWriter). Returns once every task has ended;
+// false once accept refused a question.
+bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const QStringList& ids,
+                 const ReadAndLayOut& with, BatchWriter::Accept accept) {
+    const int total = int(ids.size());
+    ReaderShelf readers(with.databaseFile, with.databaseKey);
+    // Declared after all that the pool's tasks use: its end waits for the tasks still running.
+    BatchWriter writer(file, progress, std::move(accept));
+    for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
+        auto b = std::make_unique<ExportBatch>();
+        b->from = from;
+        const int n = std::min(kExportBatch, total - from);
+        b->rows.resize(size_t(n));
+        for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
+        b->pieces.resize(size_t(b->chunks.size()));
+        ExportBatch* batch = b.get();
+        b->layout = QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &ids, &readers, &with](int first) {
+            readAndLayOut(*batch, first, ids, readers, with.context, with.layout, with.txt);
+        });
+        writer.push(std::move(b));
+    }
+    writer.finish();
+    return writer.ok();
+}
+
 const QString kClearFailure = QStringLiteral("导出试题时，清理本地数据库出现异常！");
 
 // ClearExportTable's statement, without its message.
@@ -1202,39 +1236,23 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // held whole. Nothing is put in place before the end, so a failure leaves no file.
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
-        // The pool reads and lays out the batches ahead, each task on a connection of its own,
-        // while this thread writes the oldest, in order, and completes their rows of 导出库 (light
-        // work beside the pool's: the pool keeps all its threads).
         int missing = -1;  // the first question that cannot be read
         bool copied = true;
-        ReaderShelf readers(databaseFile, databaseKey);
-        // Declared after all that the pool's tasks use: its end waits for the tasks still running.
-        BatchWriter writer(file, progress, [&](int i, const std::vector<db::Value>& row) {
-            if (row.empty()) {
-                missing = i;
-                return false;
-            }
-            // The row read is the one 导出库 copied unless its number has blanks around it.
-            copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
-            return copied;
-        });
-        for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
-            auto b = std::make_unique<ExportBatch>();
-            b->from = from;
-            const int n = std::min(kExportBatch, total - from);
-            b->rows.resize(size_t(n));
-            for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
-            b->pieces.resize(size_t(b->chunks.size()));
-            ExportBatch* batch = b.get();
-            b->layout =
-                QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &ids, &readers, &context, txt, rtf](int first) {
-                    readAndLayOut(*batch, first, ids, readers, context, txt || rtf, txt);
-                });
-            writer.push(std::move(b));
-        }
-        writer.finish();
+        // This thread completes the rows of 导出库 as their questions come (light work beside the
+        // pool's: the pool keeps all its threads).
+        const bool written =
+            writeChosen(file, progress, ids, {databaseFile, databaseKey, context, txt || rtf, txt},
+                        [&](int i, const std::vector<db::Value>& row) {
+                            if (row.empty()) {
+                                missing = i;
+                                return false;
+                            }
+                            // The row read is the one 导出库 copied unless its number has blanks around it.
+                            copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
+                            return copied;
+                        });
         // The last question whole, for the window.
-        if (writer.ok() && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
+        if (written && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
             missing = total - 1;
         if (missing >= 0) {
             // 导出库 keeps every chosen row whole, as when the run had gone on.
