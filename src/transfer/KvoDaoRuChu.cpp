@@ -766,18 +766,21 @@ void tell(const QString& text) {
     CallerThread::wait([&] { say(text); });
 }
 
-// The columns of a question that its layout reads, in this order: the texts as their UTF-8 bytes
-// (the same text once decoded), so that the pool, not the thread that reads, decodes them.
-// Every one of them has text affinity: it holds text, bytes or Null, never a number. Then, from
-// kReadCopied on, the columns that 导出库 copies and a choice in paper order leaves to the read
-// (kCopiedOnRead), so that a row is read once for both.
-const QString kLayoutColumns = QStringLiteral(
-    "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
-    "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB), 用户号, 位置, 阶段, 类别, 难度, 得分数, 虚拟金, 随机数");
-constexpr int kReadCopied = 10;
+// The columns that 导出库 copies and a choice in paper order leaves to the read of the question
+// for the file, so that a row is read once for both.
 const QStringList kCopiedOnRead = {QStringLiteral("用户号"), QStringLiteral("位置"),  QStringLiteral("阶段"),
                                    QStringLiteral("类别"),   QStringLiteral("难度"),  QStringLiteral("得分数"),
                                    QStringLiteral("虚拟金"), QStringLiteral("随机数")};
+// The columns of a question that its layout reads, in this order: the texts as their UTF-8 bytes
+// (the same text once decoded), so that the pool, not the thread that reads, decodes them.
+// Every one of them has text affinity: it holds text, bytes or Null, never a number. Then, from
+// kReadCopied on, kCopiedOnRead.
+constexpr int kReadCopied = 10;
+const QString kLayoutColumns =
+    QStringLiteral(
+        "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
+        "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB), ") +
+    kCopiedOnRead.join(QStringLiteral(", "));
 
 // What FromRow gives of those columns: the fields a layout reads.
 QuestionRecord layoutRecord(const std::vector<db::Value>& r) {
@@ -881,8 +884,11 @@ public:
         if (db->isOpen()) db->exec(QStringLiteral("BEGIN"));
         return db;
     }
+    // A connection whose read transaction does not end is closed instead of kept: its lock on the
+    // file would keep the run's commit waiting until that fails.
     void give(std::unique_ptr<db::LocalDb> db) {
         if (db->inTransaction()) db->exec(QStringLiteral("COMMIT"));
+        if (db->inTransaction()) return;
         const QMutexLocker locker(&m_lock);
         m_free.push_back(std::move(db));
     }
@@ -898,12 +904,82 @@ constexpr int kExportBatch = 256;
 // The questions of a batch laid out by the thread pool, this many to a task (and a document).
 constexpr int kLayoutChunk = 16;
 
+// One task of the pool: the questions of batch from its position first (kLayoutChunk of them at
+// most, whose numbers are ids[batch.from + k]) read on a connection of readers' and, with layout,
+// laid out as one piece of the file (TXT with txt, RTF without). A question that cannot be read
+// leaves its row empty and ends the task there (the writer stops at it). Only the columns 导出库
+// still needs are kept of a row once it is laid out.
+void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, ReaderShelf& readers,
+                   const ExportContext& context, bool layout, bool txt) {
+    // Each chosen question read once, by its number.
+    static const QString readQuestion =
+        QStringLiteral("SELECT ") + kLayoutColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?");
+    std::unique_ptr<db::LocalDb> reader = readers.take();
+    Box box(context.font);
+    QString text;
+    for (int k = first; k < std::min(batch.size(), first + kLayoutChunk); ++k) {
+        std::vector<db::Value>& row = batch.rows[size_t(k)];
+        if (reader->isOpen())
+            reader->queryEach(readQuestion, {ids[batch.from + k].trimmed()}, [&row](std::vector<db::Value>& values) {
+                row = std::move(values);
+                return false;
+            });
+        if (row.empty()) break;
+        if (layout) text += layOut(context, box, layoutRecord(row), batch.from + k + 1, txt);
+        for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
+    }
+    readers.give(std::move(reader));
+    batch.pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
+}
+
+// What the pool's tasks of a run share besides the numbers.
+struct ReadAndLayOut {
+    QString databaseFile, databaseKey;
+    const ExportContext& context;
+    bool layout, txt;  // as readAndLayOut takes them
+};
+
+// Reads the questions numbered ids on the pool, a batch at a time, each task on a connection of
+// its own, lays them out and writes them to file in order while the pool works on the batches
+// ahead, handing each row to accept first (see BatchWriter). Returns once every task has ended;
+// false once accept refused a question.
+bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const QStringList& ids,
+                 const ReadAndLayOut& with, BatchWriter::Accept accept) {
+    const int total = int(ids.size());
+    ReaderShelf readers(with.databaseFile, with.databaseKey);
+    // Declared after all that the pool's tasks use: its end waits for the tasks still running.
+    BatchWriter writer(file, progress, std::move(accept));
+    for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
+        auto b = std::make_unique<ExportBatch>();
+        b->from = from;
+        const int n = std::min(kExportBatch, total - from);
+        b->rows.resize(size_t(n));
+        for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
+        b->pieces.resize(size_t(b->chunks.size()));
+        ExportBatch* batch = b.get();
+        b->layout = QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &ids, &readers, &with](int first) {
+            readAndLayOut(*batch, first, ids, readers, with.context, with.layout, with.txt);
+        });
+        writer.push(std::move(b));
+    }
+    writer.finish();
+    return writer.ok();
+}
+
+const QString kClearFailure = QStringLiteral("导出试题时，清理本地数据库出现异常！");
+
+// ClearExportTable's statement, without its message.
+bool clearExportRows(db::Db& db, QString* error) {
+    if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
+    setError(error, db.lastError());
+    return false;
+}
+
 }  // namespace
 
 bool ClearExportTable(db::Db& db, QString* error) {
-    if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
-    setError(error, db.lastError());
-    tell(QStringLiteral("导出试题时，清理本地数据库出现异常！"));
+    if (clearExportRows(db, error)) return true;
+    tell(kClearFailure);
     return false;
 }
 
@@ -915,8 +991,8 @@ const QString kCopyFailure = QStringLiteral("导出试题，设置本地数据�
 const QString kExportColumns =
     QStringLiteral(" 用户号,位置,阶段,类别,性质,难度,试卷号,排序,发表号,得分数,虚拟金,随机数 ");
 
-// An insert into 导出库 of the rows of select (at most count); the rows added, or -1 after the
-// message of a group that cannot be copied.
+// An insert into 导出库 of the rows of select (at most count); the rows added, or -1 (without a
+// message) when they cannot be copied.
 qint64 fillExportRows(db::Db& db, const QString& columns, const db::Clause& select, int count, QString* error) {
     db::Params params = select.params;
     params.push_back(std::max(count, 0));
@@ -925,8 +1001,15 @@ qint64 fillExportRows(db::Db& db, const QString& columns, const db::Clause& sele
                              params);
     if (n >= 0) return n;
     setError(error, db.lastError());
-    tell(kCopyFailure);
     return -1;
+}
+
+// The update of one row of 导出库 (by rowid, the last parameter) that sets each column of
+// kCopiedOnRead to value(column).
+QString setCopied(QString (*value)(const QString& column)) {
+    QStringList sets;
+    for (const QString& c : kCopiedOnRead) sets << c + QStringLiteral(" = ") + value(c);
+    return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?");
 }
 
 // 导出库 emptied and filled for one run, on the run's connection, in its transaction, with the
@@ -940,10 +1023,14 @@ class ExportTable {
 public:
     ExportTable(db::LocalDb& db, bool byKeys) : m_db(db), m_byKeys(byKeys) {}
 
-    // ClearExportTable and both groups, in fill order; false after the messages of the step that
-    // failed.
-    bool fill(const QString& paper, int single, int other) {
-        if (!ClearExportTable(m_db)) return false;
+    // ClearExportTable and both groups, in fill order; false, with the message of the table
+    // operation that failed in message (the caller tells it once the transaction has ended).
+    bool fill(const QString& paper, int single, int other, QString& message) {
+        if (!clearExportRows(m_db, nullptr)) {
+            message = kClearFailure;
+            return false;
+        }
+        message = kCopyFailure;
         if (!m_byKeys) {
             const QString order = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
             const auto group = [&](const QString& where, int count) {
@@ -953,8 +1040,11 @@ public:
                             {paper}},
                            count, nullptr) >= 0;
             };
-            return group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) &&
-                   group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other);
+            if (!group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) ||
+                !group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other))
+                return false;
+            message.clear();
+            return true;
         }
         // The rows added come after the last one kept.
         const db::Rows last = m_db.query(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM 导出库"));
@@ -967,7 +1057,6 @@ public:
             m_db.exec(QStringLiteral("INSERT INTO temp.导出键 SELECT 发表号, 性质 FROM 总题库 WHERE 试卷号 = ?"),
                       {paper}) < 0) {
             setError(nullptr, m_db.lastError());
-            tell(kCopyFailure);
             return false;
         }
         const auto group = [&](const QString& where, int count) {
@@ -985,6 +1074,7 @@ public:
             group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 0 AND abs(k.性质) < 8 ) "), single) &&
             group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 7 ) "), other);
         m_db.exec(QStringLiteral("DROP TABLE temp.导出键"));
+        if (filled) message.clear();
         return filled;
     }
 
@@ -993,12 +1083,7 @@ public:
     bool complete(qint64 rowid, const std::vector<db::Value>* row) {
         if (!m_byKeys) return true;
         if (row) {
-            static const QString set = [] {
-                QStringList sets;
-                for (const QString& c : kCopiedOnRead) sets << c + QStringLiteral(" = ?");
-                return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" WHERE rowid = ?");
-            }();
+            static const QString set = setCopied([](const QString&) { return QStringLiteral("?"); });
             db::Params values(row->begin() + kReadCopied, row->begin() + kReadCopied + qsizetype(kCopiedOnRead.size()));
             values.push_back(rowid);
             if (m_db.exec(set, values) < 0) return false;
@@ -1027,14 +1112,9 @@ public:
 private:
     // The question a row was copied from has its number (unique in 总题库).
     bool completeFromQuestion(qint64 rowid) {
-        static const QString set = [] {
-            QStringList sets;
-            for (const QString& c : kCopiedOnRead)
-                sets << c + QStringLiteral(" = (SELECT t.") + c +
-                            QStringLiteral(" FROM 总题库 t WHERE t.发表号 = 导出库.发表号)");
-            return QStringLiteral("UPDATE 导出库 SET ") + sets.join(QStringLiteral(", ")) +
-                   QStringLiteral(" WHERE rowid = ?");
-        }();
+        static const QString set = setCopied([](const QString& c) {
+            return QStringLiteral("(SELECT t.") + c + QStringLiteral(" FROM 总题库 t WHERE t.发表号 = 导出库.发表号)");
+        });
         return m_db.exec(set, {rowid}) >= 0;
     }
 
@@ -1048,10 +1128,13 @@ private:
 }  // namespace
 
 bool FillExportTable(db::Db& db, const db::Clause& selection, int count, QString* error) {
-    return fillExportRows(db, kExportColumns,
-                          {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + selection.text,
-                           selection.params},
-                          count, error) >= 0;
+    if (fillExportRows(db, kExportColumns,
+                       {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + selection.text,
+                        selection.params},
+                       count, error) >= 0)
+        return true;
+    tell(kCopyFailure);
+    return false;
 }
 
 bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const ExportOptions& options,
@@ -1113,22 +1196,31 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // lock the readers out of it until then).
         db.exec(QStringLiteral("PRAGMA cache_spill = 0"));
         ExportTable table(db, !options.random);
-        if (!tx.active() || !table.fill(paper, s, o)) {
+        // A failure's messages (first, when given, then readFailure) come once 导出库 is back as it
+        // was: the file is not kept locked for writing while the user reads them.
+        const auto failed = [&](const QString& first = QString()) {
+            tx.rollback();
+            if (!first.isEmpty()) tell(first);
             tell(readFailure);
+        };
+        QString fillFailure;
+        if (!tx.active() || !table.fill(paper, s, o, fillFailure)) {
+            failed(fillFailure);
             return;
         }
-        const db::Rows chosen = db.query(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
-                                             readOrder + QStringLiteral(" LIMIT ?"),
-                                         {s + o});
-        if (!chosen.ok()) {
-            tell(readFailure);
-            return;
-        }
+        // The chosen rows, straight into these two lists: no copy of the rows is held beside them
+        // for the rest of the run.
         std::vector<qint64> rowids;
         QStringList numbers;
-        for (const db::Row& row : chosen) {
-            rowids.push_back(row.at(0).toLongLong());
-            numbers << row.at(1).toString();
+        if (!db.queryEach(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder +
+                              QStringLiteral(" LIMIT ?"),
+                          {s + o}, [&](std::vector<db::Value>& row) {
+                              rowids.push_back(row[0].toLongLong());
+                              numbers << row[1].toString();
+                              return true;
+                          })) {
+            failed();
+            return;
         }
         // The numbers as stored; the pool's tasks read them at once, so only through const access.
         const QStringList& ids = numbers;
@@ -1136,8 +1228,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
 
         const auto copyFailed = [&] {
             setError(nullptr, db.lastError());
-            tell(kCopyFailure);
-            tell(readFailure);
+            failed(kCopyFailure);
         };
 
         progress.setTotal(total);
@@ -1145,61 +1236,30 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // held whole. Nothing is put in place before the end, so a failure leaves no file.
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
-        // The pool reads and lays out the batches ahead, each task on a connection of its own,
-        // while this thread writes the oldest, in order, and completes their rows of 导出库 (light
-        // work beside the pool's: the pool keeps all its threads).
         int missing = -1;  // the first question that cannot be read
         bool copied = true;
-        ReaderShelf readers(databaseFile, databaseKey);
-        BatchWriter writer(file, progress, [&](int i, const std::vector<db::Value>& row) {
-            if (row.empty()) {
-                missing = i;
-                return false;
-            }
-            // The row read is the one 导出库 copied unless its number has blanks around it.
-            copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
-            return copied;
-        });
-        // Each chosen question read once, by its number.
-        const QString readQuestion =
-            QStringLiteral("SELECT ") + kLayoutColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?");
-        for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
-            auto b = std::make_unique<ExportBatch>();
-            b->from = from;
-            const int n = std::min(kExportBatch, total - from);
-            b->rows.resize(size_t(n));
-            for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
-            b->pieces.resize(size_t(b->chunks.size()));
-            ExportBatch* batch = b.get();
-            b->layout = QtConcurrent::map(
-                &LongWork::Pool(), b->chunks, [batch, &ids, &readers, &readQuestion, &context, txt, rtf](int first) {
-                    std::unique_ptr<db::LocalDb> reader = readers.take();
-                    Box box(context.font);
-                    QString text;
-                    for (int k = first; k < std::min(batch->size(), first + kLayoutChunk); ++k) {
-                        std::vector<db::Value>& row = batch->rows[size_t(k)];
-                        if (reader->isOpen())
-                            reader->queryEach(readQuestion, {ids[batch->from + k].trimmed()},
-                                              [&row](std::vector<db::Value>& values) {
-                                                  row = std::move(values);
-                                                  return false;
-                                              });
-                        if (row.empty()) break;  // the writer stops here
-                        if (txt || rtf) text += layOut(context, box, layoutRecord(row), batch->from + k + 1, txt);
-                        for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
-                    }
-                    readers.give(std::move(reader));
-                    batch->pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
-                });
-            writer.push(std::move(b));
-        }
-        writer.finish();
+        // This thread completes the rows of 导出库 as their questions come (light work beside the
+        // pool's: the pool keeps all its threads).
+        const bool written =
+            writeChosen(file, progress, ids, {databaseFile, databaseKey, context, txt || rtf, txt},
+                        [&](int i, const std::vector<db::Value>& row) {
+                            if (row.empty()) {
+                                missing = i;
+                                return false;
+                            }
+                            // The row read is the one 导出库 copied unless its number has blanks around it.
+                            copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
+                            return copied;
+                        });
         // The last question whole, for the window.
-        if (writer.ok() && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
+        if (written && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
             missing = total - 1;
         if (missing >= 0) {
             // 导出库 keeps every chosen row whole, as when the run had gone on.
-            if (table.completeTheRest()) tx.commit();
+            if (table.completeTheRest())
+                tx.commit();
+            else
+                tx.rollback();
             tell(QStringLiteral("第 ") + QString::number(missing + 1) + QStringLiteral(" 道试题，发表号 = ") +
                  ids[missing].trimmed() + QStringLiteral("， Error !"));
             return;

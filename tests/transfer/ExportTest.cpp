@@ -392,3 +392,34 @@ TEST_F(ExportScratchTableTest, AQuestionThatCannotBeReadStillLeavesTheDocumented
     EXPECT_EQ(lines(table()), lines(before));
     EXPECT_FALSE(QFile::exists(path));
 }
+
+TEST_F(ExportScratchTableTest, FailureMessagesComeWithTheFileFreeAndTheRowsAsBefore) {
+    const QString readFailure = u"读取本地数据库中的试题时，出现错误!"_qs;
+    const QString copyFailure = u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs;
+    const struct {
+        QString event;         // the change of 导出库 that fails
+        QStringList messages;  // the run's messages after the confirmation, each shown with the file free
+    } cases[] = {{u"UPDATE"_qs, {copyFailure, readFailure}},
+                 {u"INSERT"_qs, {copyFailure, readFailure}},
+                 {u"DELETE"_qs, {u"导出试题时，清理本地数据库出现异常！"_qs, readFailure}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event.toStdString());
+        dropFailures();
+        const QStringList before = table();
+        failOn(c.event, u"导出库"_qs);
+        m_prompts->clear();
+        // While each message waits for the user, another connection tries the write lock, without
+        // waiting for it.
+        QStringList free;
+        m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+            db::LocalDb other(KvoMain::DatabaseFile, KvoMain::DatabasePassword, 0);
+            if (other.exec(u"BEGIN IMMEDIATE"_qs) < 0) return;
+            other.exec(u"ROLLBACK"_qs);
+            free << r.text;
+        });
+        EXPECT_FALSE(ExportPaperQuestions(paper(), file(u"fail.txt"_qs), inOrder()));
+        EXPECT_EQ(m_prompts->texts().mid(1), c.messages);
+        EXPECT_EQ(free.mid(1), c.messages);
+        EXPECT_EQ(lines(table()), lines(before));
+    }
+}
