@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -616,6 +617,7 @@ private:
                 commitFontName();
                 m_fontEntry = param;
                 m_fonts[param] = FontEntry{};
+                m_codePageFont = kNoFont;
             } else {
                 c.font = param;
             }
@@ -624,10 +626,14 @@ private:
             if (m_st.dest == Dest::FontTable && m_fontEntry != -1) {
                 FontEntry& e = m_fonts[m_fontEntry];
                 if (e.codePage == 0) e.codePage = RtfCodec::codePageOfCharset(param);
+                m_codePageFont = kNoFont;
             }
             break;
         case Kw::Cpg:
-            if (m_st.dest == Dest::FontTable && m_fontEntry != -1 && param > 0) m_fonts[m_fontEntry].codePage = param;
+            if (m_st.dest == Dest::FontTable && m_fontEntry != -1 && param > 0) {
+                m_fonts[m_fontEntry].codePage = param;
+                m_codePageFont = kNoFont;
+            }
             break;
         case Kw::Fs: c.halfPoints = !hasParam ? 24 : std::clamp(param, 0, kMaxHalfPoints); break;
         case Kw::Cf: c.color = std::max(param, 0); break;
@@ -784,24 +790,29 @@ private:
         m_bytes.append(byte);
     }
 
-    int codePageNow() const {
+    // Every byte of an escape asks, so the font's own code page is looked up once until the
+    // font or the font table changes.
+    int codePageNow() {
         const int font = m_st.dest == Dest::FontTable ? m_fontEntry : m_st.chr.font;
-        if (font != -1) {
+        if (font == -1) return m_docCodePage;
+        if (font != m_codePageFont) {
             const auto it = m_fonts.find(font);
-            if (it != m_fonts.end() && it->second.codePage > 0) return it->second.codePage;
+            m_fontCodePage = it != m_fonts.end() ? it->second.codePage : 0;
+            m_codePageFont = font;
         }
-        return m_docCodePage;
+        return m_fontCodePage > 0 ? m_fontCodePage : m_docCodePage;
     }
 
     void flushBytes() {
         if (m_bytes.isEmpty()) return;
-        const QString text = RtfCodec::decode(m_bytesCodePage, m_bytes);
+        m_decoded.resize(0);  // keeps its memory for the next bytes
+        RtfCodec::decodeAppend(m_bytesCodePage, m_bytes, m_decoded);
         m_bytes.clear();
         if (m_st.dest == Dest::FontTable) {
-            m_fontName += text;
+            m_fontName += m_decoded;
             return;
         }
-        for (QChar ch : text) putChar(ch.unicode());
+        for (QChar ch : std::as_const(m_decoded)) putChar(ch.unicode());
     }
 
     // ---- output
@@ -886,12 +897,17 @@ private:
     int m_defaultFont = -1;
     std::unordered_map<int, FontEntry> m_fonts;
     int m_fontEntry = -1;
+    // The font whose code page codePageNow() last looked up, and that code page (0 none).
+    static constexpr qint64 kNoFont = std::numeric_limits<qint64>::min();
+    qint64 m_codePageFont = kNoFont;
+    int m_fontCodePage = 0;
     QString m_fontName;
     std::vector<ColorEntry> m_colors;
     ColorEntry m_pendingColor;
 
     QByteArray m_bytes;
     int m_bytesCodePage = 1252;
+    QString m_decoded;  // the text of m_bytes
 
     QString m_run;
     CharState m_runState;
