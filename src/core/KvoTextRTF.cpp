@@ -342,9 +342,34 @@ private:
     iconv_t m_cd = kNone;
 };
 
-// Text encoded piece by piece as GB18030 into bytes: runs of ASCII as their bytes, every other
-// run through one iconv descriptor. A high surrogate that ends a piece waits for the next one,
-// so a pair split between two pieces is encoded as the pair. The first unit GB18030 cannot hold
+// The two-byte GB18030 code (lead byte high) that iconv writes for a UTF-16 unit at or above
+// 0x80, 0 when it writes anything else (a four-byte code, or nothing for a surrogate). Looked up
+// in a table of the calling thread, each unit asked of the converter on its first use.
+quint16 gb18030TwoByteCode(Gb18030Converter& converter, char16_t unit) {
+    constexpr quint16 kUnknown = 0, kNone = 1;  // no two-byte code is below 0x8140
+    thread_local std::vector<quint16> table(0x10000, kUnknown);
+    quint16& entry = table[unit];
+    if (entry == kUnknown) {
+        entry = kNone;
+        const iconv_t cd = converter.get();
+        if (cd != Gb18030Converter::kNone && !QChar::isSurrogate(unit)) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char16_t src = unit;
+            char* in = reinterpret_cast<char*>(&src);
+            size_t inLeft = sizeof(src);
+            char dst[8];
+            char* out = dst;
+            size_t outLeft = sizeof(dst);
+            if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && sizeof(dst) - outLeft == 2)
+                entry = quint16((uchar(dst[0]) << 8) | uchar(dst[1]));
+        }
+    }
+    return entry == kNone ? 0 : entry;
+}
+
+// Text encoded piece by piece as GB18030 into bytes: runs of ASCII as their bytes, characters
+// with a two-byte code as those bytes, every other run through one iconv descriptor. A high surrogate that ends a piece
+// waits for the next one, so a pair split between two pieces is encoded as the pair. The first unit GB18030 cannot hold
 // (a surrogate without its pair) stops the encoding, its line kept.
 struct Gb18030Encoder {
     explicit Gb18030Encoder(Gb18030Converter& c) : converter(c) {}
@@ -386,9 +411,31 @@ struct Gb18030Encoder {
         }
     }
 
-    // One run without ASCII through iconv; false, with the line of the unit it stopped at (no
-    // line feed lies inside such a run), when GB18030 cannot hold it.
+    // One run without ASCII: the units with a two-byte code as those bytes (GB18030 keeps no
+    // state from one character to the next), the others through iconv; false, with the line of
+    // the unit it stopped at (no line feed lies inside such a run), when GB18030 cannot hold it.
     bool convertRun(const char16_t* run, qsizetype units) {
+        qsizetype i = 0;
+        while (i < units) {
+            const qsizetype at = bytes.size();
+            bytes.resize(at + 2 * (units - i));
+            char* d = bytes.data() + at;
+            for (; i < units; ++i) {
+                const quint16 code = gb18030TwoByteCode(converter, run[i]);
+                if (code == 0) break;
+                *d++ = char(code >> 8);
+                *d++ = char(code & 0xFF);
+            }
+            bytes.truncate(d - bytes.data());
+            qsizetype j = i;
+            while (j < units && gb18030TwoByteCode(converter, run[j]) == 0) ++j;
+            if (j > i && !convertByIconv(run + i, j - i)) return false;
+            i = j;
+        }
+        return true;
+    }
+
+    bool convertByIconv(const char16_t* run, qsizetype units) {
         const iconv_t cd = converter.get();
         if (cd == Gb18030Converter::kNone) {
             badLine = int(lines) + 1;

@@ -194,6 +194,30 @@ TEST_F(TextFileTest, WriteTextFileWritesGb18030WithAFinalCrLf) {
     EXPECT_FALSE(bytes(u"wide.txt"_qs).contains('?'));
 }
 
+// Every character above ASCII, those with a two-byte code and those with a four-byte one side
+// by side, with ASCII, line feeds and pairs of surrogates among them: the file holds the bytes
+// the converter makes of the whole text at once.
+TEST_F(TextFileTest, WriteTextFileWritesEveryCharacterAsTheConverterDoes) {
+    QString text;
+    for (int unit = 0x80; unit <= 0xFFFF; ++unit) {
+        if (QChar::isSurrogate(char16_t(unit))) continue;
+        text += QChar(char16_t(unit));
+        if (unit % 97 == 0) text += u"a\r\n"_qs;
+        if (unit % 1009 == 0) text += u(u"\U0001F600\U00020000");
+    }
+    // The few characters the converter refuses (none that a question holds) are left out.
+    QByteArray expected;
+    int badIndex = -1;
+    for (int refused = 0; !EncodeGb18030(text, expected, &badIndex); ++refused) {
+        ASSERT_LT(refused, 64);
+        text.remove(badIndex, 1);
+    }
+    expected += "\r\n";
+    EXPECT_TRUE(WriteTextFile(text, path(u"all.txt"_qs)));
+    EXPECT_EQ(bytes(u"all.txt"_qs), expected);
+    EXPECT_EQ(m_prompts->count(), 0);
+}
+
 TEST_F(TextFileTest, WriteTextFileAsksBeforeOverwritingAndKeepsTheOldFileOnNo) {
     write(u"old.txt"_qs, "old");
     m_prompts->answer(Prompts::Answer::No);
