@@ -618,7 +618,39 @@ QString CollapseTriples(const QString& text, const QString& unit) {
     return replaceUntilGone(text, unit + unit + unit, unit + unit);
 }
 
+namespace {
+
+// Whether NormalizeExportText gives the text back as it is: not empty, no tab, full-width blank
+// or run of blanks, every line break a CR LF with no blank before it, no empty line, and neither
+// a blank nor a line break at either end. Most texts of an export are, and are kept without the
+// cleaning's passes.
+bool isCleanExportText(QStringView text) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    if (n == 0 || u[0] == u' ' || u[0] == u'\r' || u[n - 1] == u' ' || u[n - 1] == u'\n') return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (u[i]) {
+        case u'\t':
+        case 0x3000:
+        case u'\n': return false;  // a line feed is only clean after its CR, below
+        case u' ':
+            if (u[i + 1] == u' ' || u[i + 1] == u'\r') return false;  // not the last unit: u[i + 1] exists
+            break;
+        case u'\r':
+            // CR LF, not followed by another line break (an empty line).
+            if (i + 2 >= n || u[i + 1] != u'\n' || u[i + 2] == u'\r' || u[i + 2] == u'\n') return false;
+            ++i;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 QString NormalizeExportText(const QString& text) {
+    if (isCleanExportText(text)) return text;
     QString t = TrimSpaces(text);
     if (t.isEmpty()) return {};
     t.replace(u'\t', u' ');

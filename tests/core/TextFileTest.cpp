@@ -72,6 +72,29 @@ TEST(TextHelpers, NormalizeExportTextCleansLinesAndBlanks) {
     for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeExportText(in), out) << in.toStdString();
 }
 
+// A text already clean comes back as it is, without the cleaning's passes; every other text is
+// cleaned. Checked on every text of up to 7 units of letters, blanks and line-break characters
+// against the same text with a blank after it (which the cleaning trims first, and which is
+// never taken as clean).
+TEST(TextHelpers, NormalizeExportTextOfEveryShortTextIsThatOfTheFullCleaning) {
+    const char16_t alphabet[] = {u'a', u' ', u'\r', u'\n', u'\t', 0x3000};
+    constexpr int kLetters = int(std::size(alphabet));
+    int kept = 0;
+    for (int length = 1; length <= 7; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i) combinations *= kLetters;
+        for (int c = 0; c < combinations; ++c) {
+            QString text(length, Qt::Uninitialized);
+            for (int i = 0, rest = c; i < length; ++i, rest /= kLetters) text[i] = QChar(alphabet[rest % kLetters]);
+            const QString cleaned = NormalizeExportText(text);
+            ASSERT_EQ(cleaned, NormalizeExportText(text + u' '))
+                << QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex().data();
+            if (cleaned == text) ++kept;
+        }
+    }
+    EXPECT_GT(kept, 50);  // clean texts were among them
+}
+
 TEST(TextHelpers, RtfPieceCleaning) {
     EXPECT_EQ(TrimRtfFragment(u"{\\rtf1 x\\par\r\n}\r\n"_qs), u"{\\rtf1 x}\r\n"_qs);
     EXPECT_EQ(TrimRtfFragment(u"abc"_qs), u""_qs);
