@@ -464,6 +464,12 @@ struct Gb18030Encoder {
 }  // namespace
 
 EncodedPiece::EncodedPiece(QString text) {
+    if (QtPrivate::isAscii(text)) {
+        // Each unit is its byte (an RTF piece is all ASCII): converted and counted in bulk.
+        m_bytes = text.toLatin1();
+        m_lines = text.count(u'\n');
+        return;
+    }
     thread_local Gb18030Converter converter;
     Gb18030Encoder e(converter);
     e.bytes.reserve(text.size());
