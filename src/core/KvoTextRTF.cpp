@@ -684,9 +684,27 @@ QString TrimRtfFragment(const QString& rtf) {
     return TrimSpaces(r);
 }
 
+namespace {
+
+// Whether CompactRtfParagraphs has anything to replace: a blank before a CR LF, or a CR LF
+// between two "\\par". Both lie around a CR, and a text has few of them, so only the CRs are
+// looked at.
+bool hasParagraphsToCompact(QStringView r) {
+    static constexpr QStringView par = u"\\par";
+    for (qsizetype i = r.indexOf(u'\r'); i >= 0; i = r.indexOf(u'\r', i + 1)) {
+        if (i + 1 >= r.size() || r[i + 1] != u'\n') continue;
+        if (i > 0 && r[i - 1] == u' ') return true;
+        if (r.first(i).endsWith(par) && r.sliced(i + 2).startsWith(par)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString CompactRtfParagraphs(const QString& rtf) {
     QString r = TrimSpaces(rtf);
     if (r.size() < 4) return {};
+    if (!hasParagraphsToCompact(r)) return r;  // trimmed already
     for (int i = 0; i < 2; ++i) r.replace(QStringLiteral(" \r\n"), TextConstants::LineBreak);
     for (int i = 0; i < 3; ++i) r.replace(QStringLiteral("\\par\r\n\\par"), QStringLiteral("\\par"));
     return TrimSpaces(r);

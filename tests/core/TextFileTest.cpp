@@ -1,6 +1,7 @@
 // The text and file helpers: extensions, the collapsing and cleaning rules, the code lists,
 // and whole files read and written as GB18030 through a temporary file.
 #include "TestFiles.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 
@@ -103,6 +104,33 @@ TEST(TextHelpers, RtfPieceCleaning) {
     EXPECT_EQ(CompactRtfParagraphs(u"x\\par\r\n\\pard y"_qs), u"x\\pard y"_qs);
     EXPECT_EQ(CompactRtfParagraphs(u"a  \r\nb"_qs), u"a\r\nb"_qs);
     EXPECT_EQ(CompactRtfParagraphs(u"ab"_qs), u""_qs);
+}
+
+// Texts made of every sequence of up to five pieces around paragraph marks give what the
+// replacements give when every one of them is made.
+TEST(TextHelpers, CompactRtfParagraphsOfEveryShortSequenceIsThatOfEveryReplacement) {
+    const auto everyReplacement = [](const QString& rtf) {
+        QString r = KvoJiaMiStr::TrimSpaces(rtf);
+        if (r.size() < 4) return QString();
+        for (int i = 0; i < 2; ++i) r.replace(u" \r\n"_qs, u"\r\n"_qs);
+        for (int i = 0; i < 3; ++i) r.replace(u"\\par\r\n\\par"_qs, u"\\par"_qs);
+        return KvoJiaMiStr::TrimSpaces(r);
+    };
+    const QString pieces[] = {u"\\par"_qs, u"\r\n"_qs, u" "_qs, u"\r"_qs, u"\n"_qs, u"x"_qs, u"d"_qs};
+    constexpr int kPieces = int(std::size(pieces));
+    int changed = 0;
+    for (int length = 1; length <= 5; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i) combinations *= kPieces;
+        for (int c = 0; c < combinations; ++c) {
+            QString text;
+            for (int i = 0, rest = c; i < length; ++i, rest /= kPieces) text += pieces[rest % kPieces];
+            const QString want = everyReplacement(text);
+            ASSERT_EQ(CompactRtfParagraphs(text), want) << text.toStdString();
+            if (want.size() >= 4 && want != KvoJiaMiStr::TrimSpaces(text)) ++changed;
+        }
+    }
+    EXPECT_GT(changed, 100);  // texts with something to replace were among them
 }
 
 TEST(TextHelpers, CodeListsInGbkAndUtf16) {
