@@ -22,6 +22,19 @@ QByteArray gb(const QString& s) {
     return out;
 }
 
+// Calls check with every text of 1 to most pieces, until it returns false.
+template <class Check>
+void forEverySequence(const QStringList& pieces, int most, Check check) {
+    const int n = int(pieces.size());
+    for (int length = 1, combinations = n; length <= most; ++length, combinations *= n) {
+        for (int c = 0; c < combinations; ++c) {
+            QString text;
+            for (int i = 0, rest = c; i < length; ++i, rest /= n) text += pieces[rest % n];
+            if (!check(text)) return;
+        }
+    }
+}
+
 class TextFileTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -78,21 +91,15 @@ TEST(TextHelpers, NormalizeExportTextCleansLinesAndBlanks) {
 // against the same text with a blank after it (which the cleaning trims first, and which is
 // never taken as clean).
 TEST(TextHelpers, NormalizeExportTextOfEveryShortTextIsThatOfTheFullCleaning) {
-    const char16_t alphabet[] = {u'a', u' ', u'\r', u'\n', u'\t', 0x3000};
-    constexpr int kLetters = int(std::size(alphabet));
+    const QStringList letters = {u"a"_qs, u" "_qs, u"\r"_qs, u"\n"_qs, u"\t"_qs, u(u"\u3000")};
     int kept = 0;
-    for (int length = 1; length <= 7; ++length) {
-        int combinations = 1;
-        for (int i = 0; i < length; ++i) combinations *= kLetters;
-        for (int c = 0; c < combinations; ++c) {
-            QString text(length, Qt::Uninitialized);
-            for (int i = 0, rest = c; i < length; ++i, rest /= kLetters) text[i] = QChar(alphabet[rest % kLetters]);
-            const QString cleaned = NormalizeExportText(text);
-            ASSERT_EQ(cleaned, NormalizeExportText(text + u' '))
-                << QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex().data();
-            if (cleaned == text) ++kept;
-        }
-    }
+    forEverySequence(letters, 7, [&kept](const QString& text) {
+        const QString cleaned = NormalizeExportText(text);
+        EXPECT_EQ(cleaned, NormalizeExportText(text + u' '))
+            << QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex().data();
+        if (cleaned == text) ++kept;
+        return cleaned == NormalizeExportText(text + u' ');
+    });
     EXPECT_GT(kept, 50);  // clean texts were among them
 }
 
@@ -116,20 +123,14 @@ TEST(TextHelpers, CompactRtfParagraphsOfEveryShortSequenceIsThatOfEveryReplaceme
         for (int i = 0; i < 3; ++i) r.replace(u"\\par\r\n\\par"_qs, u"\\par"_qs);
         return KvoJiaMiStr::TrimSpaces(r);
     };
-    const QString pieces[] = {u"\\par"_qs, u"\r\n"_qs, u" "_qs, u"\r"_qs, u"\n"_qs, u"x"_qs, u"d"_qs};
-    constexpr int kPieces = int(std::size(pieces));
+    const QStringList pieces = {u"\\par"_qs, u"\r\n"_qs, u" "_qs, u"\r"_qs, u"\n"_qs, u"x"_qs, u"d"_qs};
     int changed = 0;
-    for (int length = 1; length <= 5; ++length) {
-        int combinations = 1;
-        for (int i = 0; i < length; ++i) combinations *= kPieces;
-        for (int c = 0; c < combinations; ++c) {
-            QString text;
-            for (int i = 0, rest = c; i < length; ++i, rest /= kPieces) text += pieces[rest % kPieces];
-            const QString want = everyReplacement(text);
-            ASSERT_EQ(CompactRtfParagraphs(text), want) << text.toStdString();
-            if (want.size() >= 4 && want != KvoJiaMiStr::TrimSpaces(text)) ++changed;
-        }
-    }
+    forEverySequence(pieces, 5, [&](const QString& text) {
+        const QString want = everyReplacement(text);
+        EXPECT_EQ(CompactRtfParagraphs(text), want) << text.toStdString();
+        if (want.size() >= 4 && want != KvoJiaMiStr::TrimSpaces(text)) ++changed;
+        return CompactRtfParagraphs(text) == want;
+    });
     EXPECT_GT(changed, 100);  // texts with something to replace were among them
 }
 
