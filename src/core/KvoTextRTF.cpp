@@ -342,9 +342,34 @@ private:
     iconv_t m_cd = kNone;
 };
 
-// Text encoded piece by piece as GB18030 into bytes: runs of ASCII as their bytes, every other
-// run through one iconv descriptor. A high surrogate that ends a piece waits for the next one,
-// so a pair split between two pieces is encoded as the pair. The first unit GB18030 cannot hold
+// The two-byte GB18030 code (lead byte high) that iconv writes for a UTF-16 unit at or above
+// 0x80, 0 when it writes anything else (a four-byte code, or nothing for a surrogate). Looked up
+// in a table of the calling thread, each unit asked of the converter on its first use.
+quint16 gb18030TwoByteCode(Gb18030Converter& converter, char16_t unit) {
+    constexpr quint16 kUnknown = 0, kNone = 1;  // no two-byte code is below 0x8140
+    thread_local std::vector<quint16> table(0x10000, kUnknown);
+    quint16& entry = table[unit];
+    if (entry == kUnknown) {
+        entry = kNone;
+        const iconv_t cd = converter.get();
+        if (cd != Gb18030Converter::kNone && !QChar::isSurrogate(unit)) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char16_t src = unit;
+            char* in = reinterpret_cast<char*>(&src);
+            size_t inLeft = sizeof(src);
+            char dst[8];
+            char* out = dst;
+            size_t outLeft = sizeof(dst);
+            if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && sizeof(dst) - outLeft == 2)
+                entry = quint16((uchar(dst[0]) << 8) | uchar(dst[1]));
+        }
+    }
+    return entry == kNone ? 0 : entry;
+}
+
+// Text encoded piece by piece as GB18030 into bytes: runs of ASCII as their bytes, characters
+// with a two-byte code as those bytes, every other run through one iconv descriptor. A high surrogate that ends a piece
+// waits for the next one, so a pair split between two pieces is encoded as the pair. The first unit GB18030 cannot hold
 // (a surrogate without its pair) stops the encoding, its line kept.
 struct Gb18030Encoder {
     explicit Gb18030Encoder(Gb18030Converter& c) : converter(c) {}
@@ -386,9 +411,31 @@ struct Gb18030Encoder {
         }
     }
 
-    // One run without ASCII through iconv; false, with the line of the unit it stopped at (no
-    // line feed lies inside such a run), when GB18030 cannot hold it.
+    // One run without ASCII: the units with a two-byte code as those bytes (GB18030 keeps no
+    // state from one character to the next), the others through iconv; false, with the line of
+    // the unit it stopped at (no line feed lies inside such a run), when GB18030 cannot hold it.
     bool convertRun(const char16_t* run, qsizetype units) {
+        qsizetype i = 0;
+        while (i < units) {
+            const qsizetype at = bytes.size();
+            bytes.resize(at + 2 * (units - i));
+            char* d = bytes.data() + at;
+            for (; i < units; ++i) {
+                const quint16 code = gb18030TwoByteCode(converter, run[i]);
+                if (code == 0) break;
+                *d++ = char(code >> 8);
+                *d++ = char(code & 0xFF);
+            }
+            bytes.truncate(d - bytes.data());
+            qsizetype j = i;
+            while (j < units && gb18030TwoByteCode(converter, run[j]) == 0) ++j;
+            if (j > i && !convertByIconv(run + i, j - i)) return false;
+            i = j;
+        }
+        return true;
+    }
+
+    bool convertByIconv(const char16_t* run, qsizetype units) {
         const iconv_t cd = converter.get();
         if (cd == Gb18030Converter::kNone) {
             badLine = int(lines) + 1;
@@ -417,6 +464,12 @@ struct Gb18030Encoder {
 }  // namespace
 
 EncodedPiece::EncodedPiece(QString text) {
+    if (QtPrivate::isAscii(text)) {
+        // Each unit is its byte (an RTF piece is all ASCII): converted and counted in bulk.
+        m_bytes = text.toLatin1();
+        m_lines = text.count(u'\n');
+        return;
+    }
     thread_local Gb18030Converter converter;
     Gb18030Encoder e(converter);
     e.bytes.reserve(text.size());
@@ -571,7 +624,39 @@ QString CollapseTriples(const QString& text, const QString& unit) {
     return replaceUntilGone(text, unit + unit + unit, unit + unit);
 }
 
+namespace {
+
+// Whether NormalizeExportText gives the text back as it is: not empty, no tab, full-width blank
+// or run of blanks, every line break a CR LF with no blank before it, no empty line, and neither
+// a blank nor a line break at either end. Most texts of an export are, and are kept without the
+// cleaning's passes.
+bool isCleanExportText(QStringView text) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    if (n == 0 || u[0] == u' ' || u[0] == u'\r' || u[n - 1] == u' ' || u[n - 1] == u'\n') return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (u[i]) {
+        case u'\t':
+        case 0x3000:
+        case u'\n': return false;  // a line feed is only clean after its CR, below
+        case u' ':
+            if (u[i + 1] == u' ' || u[i + 1] == u'\r') return false;  // not the last unit: u[i + 1] exists
+            break;
+        case u'\r':
+            // CR LF, not followed by another line break (an empty line).
+            if (i + 2 >= n || u[i + 1] != u'\n' || u[i + 2] == u'\r' || u[i + 2] == u'\n') return false;
+            ++i;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 QString NormalizeExportText(const QString& text) {
+    if (isCleanExportText(text)) return text;
     QString t = TrimSpaces(text);
     if (t.isEmpty()) return {};
     t.replace(u'\t', u' ');
@@ -599,9 +684,27 @@ QString TrimRtfFragment(const QString& rtf) {
     return TrimSpaces(r);
 }
 
+namespace {
+
+// Whether CompactRtfParagraphs has anything to replace: a blank before a CR LF, or a CR LF
+// between two "\\par". Both lie around a CR, and a text has few of them, so only the CRs are
+// looked at.
+bool hasParagraphsToCompact(QStringView r) {
+    static constexpr QStringView par = u"\\par";
+    for (qsizetype i = r.indexOf(u'\r'); i >= 0; i = r.indexOf(u'\r', i + 1)) {
+        if (i + 1 >= r.size() || r[i + 1] != u'\n') continue;
+        if (i > 0 && r[i - 1] == u' ') return true;
+        if (r.first(i).endsWith(par) && r.sliced(i + 2).startsWith(par)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString CompactRtfParagraphs(const QString& rtf) {
     QString r = TrimSpaces(rtf);
     if (r.size() < 4) return {};
+    if (!hasParagraphsToCompact(r)) return r;  // trimmed already
     for (int i = 0; i < 2; ++i) r.replace(QStringLiteral(" \r\n"), TextConstants::LineBreak);
     for (int i = 0; i < 3; ++i) r.replace(QStringLiteral("\\par\r\n\\par"), QStringLiteral("\\par"));
     return TrimSpaces(r);

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -268,6 +270,28 @@ const std::unordered_map<std::string_view, Kw>& keywords() {
     return table;
 }
 
+// A control word of at most 8 letters as one number: its letters from the lowest byte up. Two
+// such words are the same exactly when their numbers are (a letter is never a zero byte).
+constexpr size_t kPackedLetters = 8;
+quint64 packWord(std::string_view word) {
+    quint64 packed = 0;
+    for (size_t i = 0; i < word.size(); ++i) packed |= quint64(static_cast<unsigned char>(word[i])) << (8 * i);
+    return packed;
+}
+
+// The keywords of at most 8 letters (nearly every word a document holds) by their number, in
+// order, so that a word is found without hashing its letters.
+const std::vector<std::pair<quint64, Kw>>& shortKeywords() {
+    static const std::vector<std::pair<quint64, Kw>> table = [] {
+        std::vector<std::pair<quint64, Kw>> t;
+        for (const auto& [word, kw] : keywords())
+            if (word.size() <= kPackedLetters) t.push_back({packWord(word), kw});
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    return table;
+}
+
 constexpr size_t kMaxDepth = 4096;
 constexpr int kMaxHalfPoints = 3276;  // 1638 points
 constexpr int kMaxOffsetTwips = 32767;
@@ -422,7 +446,7 @@ public:
                 if (m_rawBytes && u >= 0x80 && u <= 0xFF) {
                     ++m_p;
                     byteChar(static_cast<char>(u));
-                } else if (m_st.dest == Dest::Text && m_skip == 0 && m_bytes.isEmpty() && !m_st.chr.hidden &&
+                } else if (m_st.dest == Dest::Text && m_skip == 0 && m_bytes.empty() && !m_st.chr.hidden &&
                            !m_st.chr.hasDb() && isPlain(u)) {
                     const QChar* start = m_p++;
                     while (m_p < m_end && isPlain(m_p->unicode())) ++m_p;
@@ -522,6 +546,12 @@ private:
     }
 
     static Kw lookup(std::string_view word) {
+        if (word.size() <= kPackedLetters) {
+            const auto& table = shortKeywords();
+            const quint64 packed = packWord(word);
+            const auto it = std::lower_bound(table.begin(), table.end(), std::pair<quint64, Kw>(packed, Kw::Unknown));
+            return it != table.end() && it->first == packed ? it->second : Kw::Unknown;
+        }
         const auto& table = keywords();
         const auto it = table.find(word);
         return it == table.end() ? Kw::Unknown : it->second;
@@ -616,6 +646,7 @@ private:
                 commitFontName();
                 m_fontEntry = param;
                 m_fonts[param] = FontEntry{};
+                m_codePageFont = kNoFont;
             } else {
                 c.font = param;
             }
@@ -624,10 +655,14 @@ private:
             if (m_st.dest == Dest::FontTable && m_fontEntry != -1) {
                 FontEntry& e = m_fonts[m_fontEntry];
                 if (e.codePage == 0) e.codePage = RtfCodec::codePageOfCharset(param);
+                m_codePageFont = kNoFont;
             }
             break;
         case Kw::Cpg:
-            if (m_st.dest == Dest::FontTable && m_fontEntry != -1 && param > 0) m_fonts[m_fontEntry].codePage = param;
+            if (m_st.dest == Dest::FontTable && m_fontEntry != -1 && param > 0) {
+                m_fonts[m_fontEntry].codePage = param;
+                m_codePageFont = kNoFont;
+            }
             break;
         case Kw::Fs: c.halfPoints = !hasParam ? 24 : std::clamp(param, 0, kMaxHalfPoints); break;
         case Kw::Cf: c.color = std::max(param, 0); break;
@@ -779,29 +814,34 @@ private:
         if (m_st.dest == Dest::Skip || m_st.dest == Dest::ColorTable) return;
         if (m_st.dest == Dest::Text && m_st.chr.hidden) return;
         const int cp = codePageNow();
-        if (!m_bytes.isEmpty() && cp != m_bytesCodePage) flushBytes();
+        if (!m_bytes.empty() && cp != m_bytesCodePage) flushBytes();
         m_bytesCodePage = cp;
-        m_bytes.append(byte);
+        m_bytes.push_back(byte);
     }
 
-    int codePageNow() const {
+    // Every byte of an escape asks, so the font's own code page is looked up once until the
+    // font or the font table changes.
+    int codePageNow() {
         const int font = m_st.dest == Dest::FontTable ? m_fontEntry : m_st.chr.font;
-        if (font != -1) {
+        if (font == -1) return m_docCodePage;
+        if (font != m_codePageFont) {
             const auto it = m_fonts.find(font);
-            if (it != m_fonts.end() && it->second.codePage > 0) return it->second.codePage;
+            m_fontCodePage = it != m_fonts.end() ? it->second.codePage : 0;
+            m_codePageFont = font;
         }
-        return m_docCodePage;
+        return m_fontCodePage > 0 ? m_fontCodePage : m_docCodePage;
     }
 
     void flushBytes() {
-        if (m_bytes.isEmpty()) return;
-        const QString text = RtfCodec::decode(m_bytesCodePage, m_bytes);
+        if (m_bytes.empty()) return;
+        m_decoded.resize(0);  // keeps its memory for the next bytes
+        RtfCodec::decodeAppend(m_bytesCodePage, m_bytes, m_decoded);
         m_bytes.clear();
         if (m_st.dest == Dest::FontTable) {
-            m_fontName += text;
+            m_fontName += m_decoded;
             return;
         }
-        for (QChar ch : text) putChar(ch.unicode());
+        for (QChar ch : std::as_const(m_decoded)) putChar(ch.unicode());
     }
 
     // ---- output
@@ -886,12 +926,17 @@ private:
     int m_defaultFont = -1;
     std::unordered_map<int, FontEntry> m_fonts;
     int m_fontEntry = -1;
+    // The font whose code page codePageNow() last looked up, and that code page (0 none).
+    static constexpr qint64 kNoFont = std::numeric_limits<qint64>::min();
+    qint64 m_codePageFont = kNoFont;
+    int m_fontCodePage = 0;
     QString m_fontName;
     std::vector<ColorEntry> m_colors;
     ColorEntry m_pendingColor;
 
-    QByteArray m_bytes;
+    std::string m_bytes;  // the bytes of escapes not yet decoded
     int m_bytesCodePage = 1252;
+    QString m_decoded;  // the text of m_bytes
 
     QString m_run;
     CharState m_runState;

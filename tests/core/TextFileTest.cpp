@@ -1,6 +1,7 @@
 // The text and file helpers: extensions, the collapsing and cleaning rules, the code lists,
 // and whole files read and written as GB18030 through a temporary file.
 #include "TestFiles.h"
+#include "core/KvoJiaMiStr.h"
 #include "core/KvoTextRTF.h"
 #include "core/Prompts.h"
 
@@ -19,6 +20,19 @@ QByteArray gb(const QString& s) {
     QByteArray out;
     EXPECT_TRUE(EncodeGb18030(s, out));
     return out;
+}
+
+// Calls check with every text of 1 to most pieces, until it returns false.
+template <class Check>
+void forEverySequence(const QStringList& pieces, int most, Check check) {
+    const int n = int(pieces.size());
+    for (int length = 1, combinations = n; length <= most; ++length, combinations *= n) {
+        for (int c = 0; c < combinations; ++c) {
+            QString text;
+            for (int i = 0, rest = c; i < length; ++i, rest /= n) text += pieces[rest % n];
+            if (!check(text)) return;
+        }
+    }
 }
 
 class TextFileTest : public ::testing::Test {
@@ -72,6 +86,23 @@ TEST(TextHelpers, NormalizeExportTextCleansLinesAndBlanks) {
     for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeExportText(in), out) << in.toStdString();
 }
 
+// A text already clean comes back as it is, without the cleaning's passes; every other text is
+// cleaned. Checked on every text of up to 7 units of letters, blanks and line-break characters
+// against the same text with a blank after it (which the cleaning trims first, and which is
+// never taken as clean).
+TEST(TextHelpers, NormalizeExportTextOfEveryShortTextIsThatOfTheFullCleaning) {
+    const QStringList letters = {u"a"_qs, u" "_qs, u"\r"_qs, u"\n"_qs, u"\t"_qs, u(u"\u3000")};
+    int kept = 0;
+    forEverySequence(letters, 7, [&kept](const QString& text) {
+        const QString cleaned = NormalizeExportText(text);
+        EXPECT_EQ(cleaned, NormalizeExportText(text + u' '))
+            << QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex().data();
+        if (cleaned == text) ++kept;
+        return cleaned == NormalizeExportText(text + u' ');
+    });
+    EXPECT_GT(kept, 50);  // clean texts were among them
+}
+
 TEST(TextHelpers, RtfPieceCleaning) {
     EXPECT_EQ(TrimRtfFragment(u"{\\rtf1 x\\par\r\n}\r\n"_qs), u"{\\rtf1 x}\r\n"_qs);
     EXPECT_EQ(TrimRtfFragment(u"abc"_qs), u""_qs);
@@ -80,6 +111,27 @@ TEST(TextHelpers, RtfPieceCleaning) {
     EXPECT_EQ(CompactRtfParagraphs(u"x\\par\r\n\\pard y"_qs), u"x\\pard y"_qs);
     EXPECT_EQ(CompactRtfParagraphs(u"a  \r\nb"_qs), u"a\r\nb"_qs);
     EXPECT_EQ(CompactRtfParagraphs(u"ab"_qs), u""_qs);
+}
+
+// Texts made of every sequence of up to five pieces around paragraph marks give what the
+// replacements give when every one of them is made.
+TEST(TextHelpers, CompactRtfParagraphsOfEveryShortSequenceIsThatOfEveryReplacement) {
+    const auto everyReplacement = [](const QString& rtf) {
+        QString r = KvoJiaMiStr::TrimSpaces(rtf);
+        if (r.size() < 4) return QString();
+        for (int i = 0; i < 2; ++i) r.replace(u" \r\n"_qs, u"\r\n"_qs);
+        for (int i = 0; i < 3; ++i) r.replace(u"\\par\r\n\\par"_qs, u"\\par"_qs);
+        return KvoJiaMiStr::TrimSpaces(r);
+    };
+    const QStringList pieces = {u"\\par"_qs, u"\r\n"_qs, u" "_qs, u"\r"_qs, u"\n"_qs, u"x"_qs, u"d"_qs};
+    int changed = 0;
+    forEverySequence(pieces, 5, [&](const QString& text) {
+        const QString want = everyReplacement(text);
+        EXPECT_EQ(CompactRtfParagraphs(text), want) << text.toStdString();
+        if (want.size() >= 4 && want != KvoJiaMiStr::TrimSpaces(text)) ++changed;
+        return CompactRtfParagraphs(text) == want;
+    });
+    EXPECT_GT(changed, 100);  // texts with something to replace were among them
 }
 
 TEST(TextHelpers, CodeListsInGbkAndUtf16) {
@@ -192,6 +244,30 @@ TEST_F(TextFileTest, WriteTextFileWritesGb18030WithAFinalCrLf) {
     EXPECT_TRUE(WriteTextFile(text, path(u"wide.txt"_qs)));
     EXPECT_EQ(ReadTextFile(path(u"wide.txt"_qs)), text + u"\r\n"_qs);
     EXPECT_FALSE(bytes(u"wide.txt"_qs).contains('?'));
+}
+
+// Every character above ASCII, those with a two-byte code and those with a four-byte one side
+// by side, with ASCII, line feeds and pairs of surrogates among them: the file holds the bytes
+// the converter makes of the whole text at once.
+TEST_F(TextFileTest, WriteTextFileWritesEveryCharacterAsTheConverterDoes) {
+    QString text;
+    for (int unit = 0x80; unit <= 0xFFFF; ++unit) {
+        if (QChar::isSurrogate(char16_t(unit))) continue;
+        text += QChar(char16_t(unit));
+        if (unit % 97 == 0) text += u"a\r\n"_qs;
+        if (unit % 1009 == 0) text += u(u"\U0001F600\U00020000");
+    }
+    // The few characters the converter refuses (none that a question holds) are left out.
+    QByteArray expected;
+    int badIndex = -1;
+    for (int refused = 0; !EncodeGb18030(text, expected, &badIndex); ++refused) {
+        ASSERT_LT(refused, 64);
+        text.remove(badIndex, 1);
+    }
+    expected += "\r\n";
+    EXPECT_TRUE(WriteTextFile(text, path(u"all.txt"_qs)));
+    EXPECT_EQ(bytes(u"all.txt"_qs), expected);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(TextFileTest, WriteTextFileAsksBeforeOverwritingAndKeepsTheOldFileOnNo) {

@@ -259,3 +259,22 @@ TEST(RtfReader, PathologicalInputIsReadInLinearTime) {
                                   << " s, a megabyte in " << t.twice << " s";
     }
 }
+
+// Control words of every length are told apart to the letter: short ones, words of exactly eight
+// letters, longer ones, and unknown words that differ from a known one by a letter or its end.
+TEST(RtfReader, ControlWordsAreKnownByEveryLetter) {
+    const std::pair<QString, QString> cases[] = {
+        {u"{\\rtf1 a\\bullet\\bulletx\\bulle\\bullets b}"_qs, u"a•b"_qs},
+        {u"{\\rtf1 a\\nestcell b\\nestcel c\\nestcells d}"_qs, u"a\tbcd"_qs},  // eight letters
+        {u"{\\rtf1 a\\ldblquote b\\rdblquote\\ldblquot\\ldblquotes c}"_qs, u"a“b”c"_qs},
+        {u"{\\rtf1 a\\emdash\\endash\\enspac\\emspace b}"_qs, u"a—–\u2003b"_qs},
+        {u"{\\rtf1 a\\nestrow b\\nestro c}"_qs, u"a\nbc"_qs},
+        {u"{\\rtf1 {\\colorschememapping x}{\\colorschememappin y}z}"_qs, u"yz"_qs},
+        {u"{\\rtf1 {\\stylesheet x}{\\stylesheets y}z}"_qs, u"yz"_qs},
+    };
+    for (const auto& [rtf, plain] : cases) {
+        RtfContent::Content content;
+        ASSERT_TRUE(RtfReader::readContent(rtf, content)) << rtf.toStdString();
+        EXPECT_EQ(content.plainText(), plain) << rtf.toStdString();
+    }
+}
