@@ -368,9 +368,10 @@ quint16 gb18030TwoByteCode(Gb18030Converter& converter, char16_t unit) {
 }
 
 // Text encoded piece by piece as GB18030 into bytes: runs of ASCII as their bytes, characters
-// with a two-byte code as those bytes, every other run through one iconv descriptor. A high surrogate that ends a piece
-// waits for the next one, so a pair split between two pieces is encoded as the pair. The first unit GB18030 cannot hold
-// (a surrogate without its pair) stops the encoding, its line kept.
+// with a two-byte code as those bytes, every other run through one iconv descriptor. A high
+// surrogate that ends a piece waits for the next one, so a pair split between two pieces is
+// encoded as the pair. The first unit GB18030 cannot hold (a surrogate without its pair) stops
+// the encoding, its line kept.
 struct Gb18030Encoder {
     explicit Gb18030Encoder(Gb18030Converter& c) : converter(c) {}
 
