@@ -241,9 +241,7 @@ void BM_EditorNext(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond);
 }
 BENCHMARK(BM_EditorNext)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({bench::kBankSizes})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i) sizes << std::atoi(argv[i]);
-    if (sizes.isEmpty()) sizes = {10000, 100000, 1000000};
+    if (sizes.isEmpty())
+        for (const int64_t n : bench::kBankSizes) sizes << int(n);
     int failed = 0;
     for (const int n : sizes) {
         const bench::Bank& bank = bench::bankOf(n);

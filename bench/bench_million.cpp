@@ -196,7 +196,7 @@ void BM_StudyFromClick(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(BM_StudyFromClick)
-    ->ArgsProduct({{0, 1}, {10000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({{0, 1}, bench::kBankSizes, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
@@ -248,9 +248,7 @@ void BM_HomeActivation(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(BM_HomeActivation)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({bench::kBankSizes})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
@@ -323,7 +321,7 @@ void BM_StudyNext(benchmark::State& state) {
     state.counters["held_keys"] = view->StudyCursor().heldKeys();
 }
 BENCHMARK(BM_StudyNext)
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({bench::kBankSizes, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
@@ -379,7 +377,7 @@ void BM_StudyMemory(benchmark::State& state) {
     state.counters["shipped_MiB"] = pair.rawMedian();
     state.counters["ratio"] = pair.medianRatio();
 }
-BENCHMARK(BM_StudyMemory)->ArgsProduct({{0, 1}, {10000, 100000, 1000000}})->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StudyMemory)->ArgsProduct({{0, 1}, bench::kBankSizes})->UseManualTime()->Iterations(3);
 
 // A fresh connection with the given cache (KiB).
 bench::RawDb openWithCache(const QString& file, int cacheKiB) {
@@ -407,7 +405,7 @@ void BM_FreshCount(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "other");
 }
 BENCHMARK(BM_FreshCount)
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({bench::kBankSizes, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);

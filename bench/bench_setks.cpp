@@ -237,9 +237,7 @@ void createMockTest(benchmark::State& state, int questions, bool sampledRaw) {
 }
 void BM_CreateMockTest(benchmark::State& state) { createMockTest(state, static_cast<int>(state.range(0)), true); }
 BENCHMARK(BM_CreateMockTest)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({bench::kBankSizes})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);

@@ -295,9 +295,7 @@ void BM_StartUpBank(benchmark::State& state) {
     state.counters["shipped_rss_MiB"] = shippedRss;
 }
 BENCHMARK(BM_StartUpBank)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({bench::kBankSizes})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);

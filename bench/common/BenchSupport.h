@@ -243,6 +243,9 @@ private:
 const Bank& bank(const BankShape& plan = {});
 // The bank of n questions with the default texts, 100 questions to a paper.
 const Bank& bankOf(int questions);
+// The sizes of bank the million-question benchmarks measure side by side (and the bank maker
+// makes by default), as a benchmark's argument list.
+inline const std::vector<int64_t> kBankSizes = {10000, 100000, 1000000};
 
 // ---- raw sqlite3 --------------------------------------------------------------------------
 
