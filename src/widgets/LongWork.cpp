@@ -85,11 +85,13 @@ public:
             QObject::connect(&delay, &QTimer::timeout, &m_loop, &QEventLoop::quit);
             delay.start(g_showDelay);
             m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+            turnUntil([&delay] { return !delay.isActive(); }, QEventLoop::ExcludeUserInputEvents);
         }
         if (!m_ended) {
             buildDialog();
             m_dialog->show();
             m_loop.exec();
+            turnUntil([] { return false; }, QEventLoop::AllEvents);
         }
         if (m_dialog) m_dialog->hide();
     }
@@ -103,6 +105,14 @@ public:
     void flush() { QCoreApplication::sendPostedEvents(&m_inbox, QEvent::MetaCall); }
 
 private:
+    // A loop returns at once, and at every later start, once the program has been told to end (a
+    // damaged database found during the work ends it). The work goes on all the same and may ask
+    // the window's thread for an answer: events are processed here as the loop would until the
+    // work has ended or `passed` holds, so that the caller never goes on while its work runs.
+    void turnUntil(const std::function<bool()>& passed, QEventLoop::ProcessEventsFlags flags) {
+        while (!m_ended && !passed()) QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    }
+
     void buildDialog() {
         m_dialog = std::make_unique<Dialog>(m_parent, m_options.stoppable, [this] { stop(); });
         m_dialog->setObjectName(QStringLiteral("LongWorkDialog"));

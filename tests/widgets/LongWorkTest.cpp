@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -297,6 +298,53 @@ TEST_F(LongWorkTest, TheDialogShowsWhatWasReportedAndAskedBeforeItAppeared) {
         EXPECT_EQ(dialog(), nullptr);
     }
     EXPECT_TRUE(stoppedBeforeTheDialog);
+}
+
+// The program told to end while a work runs (a damaged database found meanwhile ends it): the
+// window's loops give way at once, yet the call returns only once its work has ended, and the
+// window's thread answers what the work asks it until then. Before the dialog shows and after.
+TEST_F(LongWorkTest, AWorkRunsToItsEndWhenTheProgramIsToldToEndMeanwhile) {
+    // Takes the end back after each case: the application's loop runs once, as the program's
+    // own does, which leaves the loops of the next cases and tests running again.
+    struct EndTakenBack {
+        ~EndTakenBack() {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+    };
+    for (const int showDelay : {0, 400}) {
+        SCOPED_TRACE(showDelay);
+        LongWork::SetShowDelay(showDelay);
+        m_progressed.clear();
+        m_finished.clear();
+        bool exited = false, answered = false, ended = false;
+        {
+            EndTakenBack takenBack;
+            LongWork::OnWorker(&m_window, {QStringLiteral("导出"), QString()}, [&](JobProgress& progress) {
+                QSemaphore exit, answer;
+                QMetaObject::invokeMethod(
+                    &m_window,
+                    [&] {
+                        QCoreApplication::exit(1);
+                        exit.release();
+                    },
+                    Qt::QueuedConnection);
+                // The bounds only guard a hang.
+                exited = exit.tryAcquire(1, 60000);
+                QMetaObject::invokeMethod(
+                    &m_window, [&] { answer.release(); }, Qt::QueuedConnection);
+                answered = answer.tryAcquire(1, 60000);
+                JobProgress::set(&progress, 1, 1);
+                ended = true;
+            });
+            EXPECT_TRUE(ended);
+        }
+        EXPECT_TRUE(exited);
+        EXPECT_TRUE(answered);
+        ASSERT_EQ(m_progressed.count(), 1);
+        ASSERT_EQ(m_finished.count(), 1);
+        EXPECT_EQ(dialog(), nullptr);
+    }
 }
 
 // Work the window does not wait on: the call returns at once, the work runs on another thread,
