@@ -302,7 +302,8 @@ TEST_F(LongWorkTest, TheDialogShowsWhatWasReportedAndAskedBeforeItAppeared) {
 
 // The program told to end while a work runs (a damaged database found meanwhile ends it): the
 // window's loops give way at once, yet the call returns only once its work has ended, and the
-// window's thread answers what the work asks it until then. Before the dialog shows and after.
+// window's thread answers what the work asks it until then; steps go on until the last. Before
+// the dialog shows and after.
 TEST_F(LongWorkTest, AWorkRunsToItsEndWhenTheProgramIsToldToEndMeanwhile) {
     // Takes the end back after each case: the application's loop runs once, as the program's
     // own does, which leaves the loops of the next cases and tests running again.
@@ -343,6 +344,19 @@ TEST_F(LongWorkTest, AWorkRunsToItsEndWhenTheProgramIsToldToEndMeanwhile) {
         EXPECT_TRUE(answered);
         ASSERT_EQ(m_progressed.count(), 1);
         ASSERT_EQ(m_finished.count(), 1);
+        EXPECT_EQ(dialog(), nullptr);
+
+        // Steps on the window's thread likewise go on until one answers false.
+        int steps = 0;
+        {
+            EndTakenBack takenBack;
+            LongWork::InChunks(&m_window, {QStringLiteral("分步"), QString()}, [&](JobProgress&) {
+                if (++steps == 1) QCoreApplication::exit(1);
+                return steps < 3;
+            });
+        }
+        EXPECT_EQ(steps, 3);
+        EXPECT_EQ(m_finished.count(), 2);
         EXPECT_EQ(dialog(), nullptr);
     }
 }
