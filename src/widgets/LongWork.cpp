@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -46,34 +45,15 @@ private:
 class Run;
 Run* g_current = nullptr;
 
-// One long work: its progress, its dialog and the loop that keeps the window painting.
+// One long work: its progress, its dialog and the loop that keeps the window painting. Most
+// works end before the dialog would show, so it is built only when it is about to show, with
+// what was reported and asked until then.
 class Run {
 public:
-    Run(QWidget* parent, const Options& options)
-        : m_options(options), m_dialog(parent, options.stoppable, [this] { stop(); }) {
+    Run(QWidget* parent, const Options& options) : m_parent(parent), m_options(options) {
         if (options.hourglass) m_hourglass.emplace();
-        m_dialog.setObjectName(QStringLiteral("LongWorkDialog"));
-        m_dialog.setWindowTitle(options.title);
-        m_dialog.setLabelText(options.text);
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        // The dialog is shown by the run, never by a timer of its own, and its value is set on
-        // the bar: QProgressDialog::setValue would process events.
-        m_dialog.setAutoClose(false);
-        m_dialog.setAutoReset(false);
-        m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
-        m_bar = new QProgressBar(&m_dialog);
-        m_bar->setRange(0, 0);
-        m_dialog.setBar(m_bar);
-        if (options.stoppable) {
-            m_dialog.setCancelButtonText(QStringLiteral("停止"));
-            QObject::disconnect(&m_dialog, &QProgressDialog::canceled, &m_dialog, &QProgressDialog::cancel);
-            QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] { stop(); });
-        } else {
-            m_dialog.setCancelButton(nullptr);
-        }
-        // From the worker thread the reports are queued to the dialog; from a step they come at once.
-        QObject::connect(&m_progress, &JobProgress::progressed, &m_dialog,
+        // From the worker thread the reports are queued to the inbox; from a step they come at once.
+        QObject::connect(&m_progress, &JobProgress::progressed, &m_inbox,
                          [this](qint64 done, qint64 total) { show(done, total); });
         m_previous = g_current;
         g_current = this;
@@ -86,12 +66,13 @@ public:
     }
 
     JobProgress& progress() { return m_progress; }
+    // Lives on the window's thread: what is queued to it reaches the run in the order sent.
+    QObject& inbox() { return m_inbox; }
 
     void stop() {
         if (!m_options.stoppable || m_progress.stopRequested()) return;
         m_progress.requestStop();
-        m_dialog.setLabelText(m_options.text + QStringLiteral("\n正在停止……"));
-        if (auto* button = m_dialog.findChild<QPushButton*>()) button->setEnabled(false);
+        if (m_dialog) showStopping();
     }
 
     // Processes events until ended() is called. Until the dialog shows, the user's input waits
@@ -104,12 +85,15 @@ public:
             QObject::connect(&delay, &QTimer::timeout, &m_loop, &QEventLoop::quit);
             delay.start(g_showDelay);
             m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+            turnUntil([&delay] { return !delay.isActive(); }, QEventLoop::ExcludeUserInputEvents);
         }
         if (!m_ended) {
-            m_dialog.show();
+            buildDialog();
+            m_dialog->show();
             m_loop.exec();
+            turnUntil([] { return false; }, QEventLoop::AllEvents);
         }
-        m_dialog.hide();
+        if (m_dialog) m_dialog->hide();
     }
 
     void ended() {
@@ -117,29 +101,93 @@ public:
         m_loop.quit();
     }
 
-    // Delivers the reports still queued to the dialog.
-    void flush() { QCoreApplication::sendPostedEvents(&m_dialog, QEvent::MetaCall); }
+    // Delivers the reports still queued to the run.
+    void flush() { QCoreApplication::sendPostedEvents(&m_inbox, QEvent::MetaCall); }
 
 private:
-    void show(qint64 done, qint64 total) {
-        if (total > 0) {
-            m_bar->setRange(0, 1000);
-            m_bar->setValue(static_cast<int>(qBound(qint64(0), done * 1000 / total, qint64(1000))));
+    // A loop returns at once, and at every later start, once the program has been told to end (a
+    // damaged database found during the work ends it). The work goes on all the same and may ask
+    // the window's thread for an answer: events are processed here as the loop would until the
+    // work has ended or `passed` holds, so that the caller never goes on while its work runs.
+    void turnUntil(const std::function<bool()>& passed, QEventLoop::ProcessEventsFlags flags) {
+        while (!m_ended && !passed()) QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    }
+
+    void buildDialog() {
+        m_dialog = std::make_unique<Dialog>(m_parent, m_options.stoppable, [this] { stop(); });
+        m_dialog->setObjectName(QStringLiteral("LongWorkDialog"));
+        m_dialog->setWindowTitle(m_options.title);
+        m_dialog->setLabelText(m_options.text);
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        // The dialog is shown by the run, never by a timer of its own, and its value is set on
+        // the bar: QProgressDialog::setValue would process events.
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
+        m_bar = new QProgressBar(m_dialog.get());
+        m_dialog->setBar(m_bar);
+        setBar();
+        if (m_options.stoppable) {
+            m_dialog->setCancelButtonText(QStringLiteral("停止"));
+            QObject::disconnect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(), &QProgressDialog::cancel);
+            QObject::connect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(), [this] { stop(); });
+            if (m_progress.stopRequested()) showStopping();
         } else {
-            m_bar->setRange(0, 0);
+            m_dialog->setCancelButton(nullptr);
         }
+    }
+
+    void showStopping() {
+        m_dialog->setLabelText(m_options.text + QStringLiteral("\n正在停止……"));
+        if (auto* button = m_dialog->findChild<QPushButton*>()) button->setEnabled(false);
+    }
+
+    void show(qint64 done, qint64 total) {
+        m_done = done;
+        m_total = total;
+        if (m_bar) setBar();
         emit reports().progressed(m_options.title, done, total);
     }
 
+    // The last report on the bar: thousandths of a known total, or a busy bar.
+    void setBar() {
+        if (m_total > 0) {
+            m_bar->setRange(0, 1000);
+            m_bar->setValue(static_cast<int>(qBound(qint64(0), m_done * 1000 / m_total, qint64(1000))));
+        } else {
+            m_bar->setRange(0, 0);
+        }
+    }
+
+    QWidget* m_parent;
     Options m_options;
     std::optional<WindowServices::HourglassGuard> m_hourglass;
     JobProgress m_progress;
-    Dialog m_dialog;
+    QObject m_inbox;
+    std::unique_ptr<Dialog> m_dialog;
     QProgressBar* m_bar = nullptr;
+    qint64 m_done = 0, m_total = 0;
     QEventLoop m_loop;
     bool m_ended = false;
     Run* m_previous = nullptr;
 };
+
+// The threads the door runs its works on. A thread is kept once made: a pass needs no new
+// thread, and what a work keeps per thread (conversion tables, open converters) is made once.
+// A pass started while another one's work runs (from the window's loop during that work) gets
+// a thread of its own, so the pool has no practical limit. Its threads end with the program.
+QThreadPool& workers() {
+    static QThreadPool pool;
+    static const bool made = [] {
+        pool.setMaxThreadCount(1024);
+        pool.setExpiryTimeout(-1);
+        qAddPostRoutine([] { pool.waitForDone(); });
+        return true;
+    }();
+    Q_UNUSED(made);
+    return pool;
+}
 
 }  // namespace
 
@@ -161,12 +209,14 @@ void SetShowDelay(int milliseconds) { g_showDelay = qMax(0, milliseconds); }
 
 void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work) {
     Run run(parent, options);
-    JobProgress& progress = run.progress();
-    std::unique_ptr<QThread> thread(QThread::create([&work, &progress] { work(progress); }));
-    QObject::connect(thread.get(), &QThread::finished, thread.get(), [&run] { run.ended(); });
-    thread->start();
+    // The work's end is queued after its last report, and after it the worker touches nothing
+    // of this call's: once it is delivered the call may return.
+    workers().start([&work, &run] {
+        work(run.progress());
+        QMetaObject::invokeMethod(
+            &run.inbox(), [&run] { run.ended(); }, Qt::QueuedConnection);
+    });
     run.wait();
-    thread->wait();
     run.flush();
 }
 

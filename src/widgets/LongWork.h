@@ -3,9 +3,11 @@
 // downloaded, a category's passwords): the window keeps painting while it runs, a progress
 // dialog shows how far it is, with the hourglass, and a work that may stop gets a 停止 button.
 // Both forms return only when the work has ended, so the caller goes on as after a plain call.
-//  - OnWorker runs the work on a worker thread. The work uses only what it was given (its own
-//    connection, copies of the values it needs) and touches no shared record; whatever the
-//    result means for shared records is done by the caller after the return.
+//  - OnWorker runs the work on a worker thread of the door's own. The threads are kept from one
+//    work to the next (what a work keeps per thread stays for the next) and end with the
+//    application object. The work uses only what it was given (its own connection, copies of
+//    the values it needs) and touches no shared record; whatever the result means for shared
+//    records is done by the caller after the return.
 //  - InChunks runs the work's steps on this thread from a zero-time timer, one step at a time,
 //    until a step answers false. A step leaves no transaction open: the window processes
 //    events between two steps.

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -199,6 +201,164 @@ TEST_F(LongWorkTest, AWorkThatMayNotStopHasNoButtonAndIgnoresCloseAndStop) {
     EXPECT_EQ(steps, 1);
     ASSERT_EQ(m_finished.count(), 1);
     EXPECT_FALSE(m_finished[0][1].toBool());
+}
+
+// A pass started from the window's loop while another pass's work runs (a window's timer, a
+// message box of the outer work) runs on a worker of its own: the outer work may even wait for
+// it. The reports nest as the passes do.
+TEST_F(LongWorkTest, APassStartedWhileAnotherWorksRunsOnAWorkerOfItsOwn) {
+    Qt::HANDLE outerThread = nullptr, innerThread = nullptr;
+    bool innerEnded = false;
+    LongWork::OnWorker(&m_window, {QStringLiteral("外层"), QString()}, [&](JobProgress&) {
+        outerThread = QThread::currentThreadId();
+        QSemaphore inner;
+        QMetaObject::invokeMethod(
+            &m_window,
+            [&] {
+                LongWork::OnWorker(&m_window, {QStringLiteral("内层"), QString()},
+                                   [&](JobProgress&) { innerThread = QThread::currentThreadId(); });
+                inner.release();
+            },
+            Qt::QueuedConnection);
+        // The bound only guards a hang.
+        innerEnded = inner.tryAcquire(1, 60000);
+    });
+    EXPECT_TRUE(innerEnded);
+    EXPECT_NE(innerThread, nullptr);
+    EXPECT_NE(innerThread, outerThread);
+    EXPECT_NE(innerThread, QThread::currentThreadId());
+    ASSERT_EQ(m_started.count(), 2);
+    ASSERT_EQ(m_finished.count(), 2);
+    EXPECT_EQ(m_started[0][0].toString(), QStringLiteral("外层"));
+    EXPECT_EQ(m_started[1][0].toString(), QStringLiteral("内层"));
+    EXPECT_EQ(m_finished[0][0].toString(), QStringLiteral("内层"));
+    EXPECT_EQ(m_finished[1][0].toString(), QStringLiteral("外层"));
+    EXPECT_EQ(dialog(), nullptr);
+
+    // Passes one after another go on running off the window's thread, each with its own reports.
+    for (int i = 1; i <= 3; ++i) {
+        Qt::HANDLE thread = nullptr;
+        LongWork::OnWorker(&m_window, {QStringLiteral("工作"), QString()}, [&](JobProgress& progress) {
+            thread = QThread::currentThreadId();
+            JobProgress::set(&progress, i, 3);
+        });
+        EXPECT_NE(thread, QThread::currentThreadId());
+        EXPECT_EQ(m_progressed.last()[1].toLongLong(), i);
+    }
+}
+
+// The dialog appears only after the show delay. What the work reported and a stop asked before
+// then are on it when it appears: the bar where the work is, the stop shown as under way.
+TEST_F(LongWorkTest, TheDialogShowsWhatWasReportedAndAskedBeforeItAppeared) {
+    LongWork::SetShowDelay(100);
+    // The order the case needs (the stop before the dialog) comes first on every run but one
+    // where the machine stalls longer than the delay; such a run is repeated.
+    bool stoppedBeforeTheDialog = false;
+    for (int attempt = 0; attempt < 10 && !stoppedBeforeTheDialog; ++attempt) {
+        m_finished.clear();
+        bool shown = false, buttonEnabled = true;
+        int value = -1, maximum = -1;
+        QString label;
+        LongWork::OnWorker(&m_window, {QStringLiteral("上传"), QStringLiteral("正在上传"), true},
+                           [&](JobProgress& progress) {
+                               progress.setTotal(10);
+                               progress.setDone(4);
+                               QMetaObject::invokeMethod(
+                                   &m_window,
+                                   [&] {
+                                       stoppedBeforeTheDialog = dialog() == nullptr;
+                                       LongWork::StopCurrent();
+                                   },
+                                   Qt::BlockingQueuedConnection);
+                               // Waits for the dialog; the count of looks only guards a hang.
+                               for (int look = 0; look < 600000 && !shown; ++look) {
+                                   QMetaObject::invokeMethod(
+                                       &m_window,
+                                       [&] {
+                                           QProgressDialog* d = dialog();
+                                           if (!d) return;
+                                           shown = true;
+                                           const auto* bar = d->findChild<QProgressBar*>();
+                                           value = bar ? bar->value() : -1;
+                                           maximum = bar ? bar->maximum() : -1;
+                                           label = d->labelText();
+                                           const auto* stop = d->findChild<QPushButton*>();
+                                           buttonEnabled = !stop || stop->isEnabled();
+                                       },
+                                       Qt::BlockingQueuedConnection);
+                               }
+                           });
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(maximum, 1000);
+        EXPECT_EQ(value, 400);
+        EXPECT_EQ(label, QStringLiteral("正在上传\n正在停止……"));
+        EXPECT_FALSE(buttonEnabled);
+        ASSERT_EQ(m_finished.count(), 1);
+        EXPECT_TRUE(m_finished[0][1].toBool());
+        EXPECT_EQ(dialog(), nullptr);
+    }
+    EXPECT_TRUE(stoppedBeforeTheDialog);
+}
+
+// The program told to end while a work runs (a damaged database found meanwhile ends it): the
+// window's loops give way at once, yet the call returns only once its work has ended, and the
+// window's thread answers what the work asks it until then; steps go on until the last. Before
+// the dialog shows and after.
+TEST_F(LongWorkTest, AWorkRunsToItsEndWhenTheProgramIsToldToEndMeanwhile) {
+    // Takes the end back after each case: the application's loop runs once, as the program's
+    // own does, which leaves the loops of the next cases and tests running again.
+    struct EndTakenBack {
+        ~EndTakenBack() {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+    };
+    for (const int showDelay : {0, 400}) {
+        SCOPED_TRACE(showDelay);
+        LongWork::SetShowDelay(showDelay);
+        m_progressed.clear();
+        m_finished.clear();
+        bool exited = false, answered = false, ended = false;
+        {
+            EndTakenBack takenBack;
+            LongWork::OnWorker(&m_window, {QStringLiteral("导出"), QString()}, [&](JobProgress& progress) {
+                QSemaphore exit, answer;
+                QMetaObject::invokeMethod(
+                    &m_window,
+                    [&] {
+                        QCoreApplication::exit(1);
+                        exit.release();
+                    },
+                    Qt::QueuedConnection);
+                // The bounds only guard a hang.
+                exited = exit.tryAcquire(1, 60000);
+                QMetaObject::invokeMethod(
+                    &m_window, [&] { answer.release(); }, Qt::QueuedConnection);
+                answered = answer.tryAcquire(1, 60000);
+                JobProgress::set(&progress, 1, 1);
+                ended = true;
+            });
+            EXPECT_TRUE(ended);
+        }
+        EXPECT_TRUE(exited);
+        EXPECT_TRUE(answered);
+        ASSERT_EQ(m_progressed.count(), 1);
+        ASSERT_EQ(m_finished.count(), 1);
+        EXPECT_EQ(dialog(), nullptr);
+
+        // Steps on the window's thread likewise go on until one answers false.
+        int steps = 0;
+        {
+            EndTakenBack takenBack;
+            LongWork::InChunks(&m_window, {QStringLiteral("分步"), QString()}, [&](JobProgress&) {
+                if (++steps == 1) QCoreApplication::exit(1);
+                return steps < 3;
+            });
+        }
+        EXPECT_EQ(steps, 3);
+        EXPECT_EQ(m_finished.count(), 2);
+        EXPECT_EQ(dialog(), nullptr);
+    }
 }
 
 // Work the window does not wait on: the call returns at once, the work runs on another thread,
