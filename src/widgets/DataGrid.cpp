@@ -216,7 +216,7 @@ private:
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const Context& o) const {
             return style == o.style && sortIndicator == o.sortIndicator && enabled == o.enabled &&
-                   direction == o.direction && font == o.font && font.resolveMask() == o.font.resolveMask();
+                   direction == o.direction && font == o.font;
         }
     };
     mutable Context m_context;
