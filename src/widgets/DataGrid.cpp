@@ -186,6 +186,9 @@ class GridHeader final : public QHeaderView {
 public:
     GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
 
+    // A section's size for its contents, as the header itself measures it.
+    QSize sizeFromContents(int logicalIndex) const { return sectionSizeFromContents(logicalIndex); }
+
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override {
         QAbstractItemModel* m = model();
@@ -291,6 +294,8 @@ void DataGrid::changeEvent(QEvent* event) {
 
 int DataGrid::captionWidth(int position) const {
     // As the header measures a section for its contents (in bold, as it may draw the caption).
+    if (const auto* header = dynamic_cast<const GridHeader*>(horizontalHeader()))
+        return header->sizeFromContents(position).width();
     const QHeaderView* header = horizontalHeader();
     QFont font = header->font();
     font.setBold(true);
