@@ -244,7 +244,7 @@ PaperInfoFrame* FrmXiaZaiSJ::frame() {
         tops << l.top;
         runTexts << QString::fromUtf8(l.run);
     }
-    // Made after every other control of the window, so it lies over them when shown.
+    // Made at the first download (or its first figure): a window that downloads nothing makes none.
     m_frame = new PaperInfoFrame(this, QStringLiteral("显示试卷的下载信息"), designTexts, tops, runTexts);
     return m_frame;
 }
