@@ -180,8 +180,10 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     SetUpDialog(this, WindowName::FrmXiaZaiSJ,
                 QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
     buildControls();
-    m_category->addItem(QStringLiteral("所有类别"));
-    for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
+    // The categories go into the list at once: the list and its view take one insertion.
+    QStringList categories{QStringLiteral("所有类别")};
+    for (int i = 0; i < KvoMain::CategoryList.count; ++i) categories << KvoMain::CategoryList.名称.value(i);
+    m_category->addItems(categories);
     m_category->setCurrentIndex(-1);
     // Waiting runs the reload here when no worker has taken it yet.
     const Standing now = standing.result();
