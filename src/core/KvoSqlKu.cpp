@@ -135,8 +135,8 @@ float RemoteParameterVersion = 0.0f;
 namespace {
 // The host of a keyword/value connection text; a path (Unix socket) counts as this machine.
 bool hostIsThisMachine(const QString& conn) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("(?:^|\\s)(?:host|hostaddr)\\s*=\\s*'?([^\\s']+)")).match(conn);
+    static const QRegularExpression hostKey(QStringLiteral("(?:^|\\s)(?:host|hostaddr)\\s*=\\s*'?([^\\s']+)"));
+    const QRegularExpressionMatch m = hostKey.match(conn);
     if (!m.hasMatch()) return false;
     const QString host = m.captured(1);
     if (host.startsWith(QLatin1Char('/')) || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
@@ -159,14 +159,16 @@ void ResetRemoteState() {
                       QStringLiteral("请检查网络线路。如线路连接良好，可稍后再试；如总不能连接，请联系管理员。");
 }
 
-bool IsOnline() {
+bool IsOnline() { return IsOnline(KvoBiaoZhun::RemoteConnectionString); }
+
+bool IsOnline(const QString& remoteConnection) {
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
         const auto f = i.flags();
         if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) &&
             !(f & QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty())
             return true;
     }
-    return hostIsThisMachine(KvoBiaoZhun::RemoteConnectionString);
+    return hostIsThisMachine(remoteConnection);
 }
 
 bool ReadServerVersions(const QString& conn) {

@@ -61,6 +61,8 @@ void ResetRemoteUser();
 // True when a network interface other than loopback is up, or when the host of the current
 // remote connection text is this machine (a server on the same computer counts).
 bool IsOnline();
+// The same for a given connection text; reads no shared state, so a worker may ask it.
+bool IsOnline(const QString& remoteConnection);
 // The remote probe: runs the server's version function on that connection text and takes
 // its three answers. No message; never changes RemoteConnectionString.
 bool ReadServerVersions(const QString& conn);

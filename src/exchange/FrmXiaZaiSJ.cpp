@@ -8,6 +8,7 @@
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
 #include "core/KvoJiaMiStr.h"
+#include "core/KvoBiaoZhun.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
@@ -160,27 +161,39 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     });
     // The user's row is read again and kept locally, and the quota's papers counted, on a second
     // worker with connections of its own; the user is taken over here once the window is built.
+    // The same worker asks whether the machine is online (the network interfaces, read from the
+    // system on every opening), which gates the download button.
+    struct Standing {
+        int held = -1;
+        bool online = false;
+    };
     auto user = std::make_shared<KvoYongHu::UserReload>(CurrentUser.用户号);
     auto local = std::make_shared<KvoMyShangXia::Connections>();
-    QFuture<int> held = LongWork::InBackground([user, local, userId = CurrentUser.用户号] {
-        return KvoMyShangXia::ReloadUserAndCountHeld(*user, userId, *local);
-    });
+    QFuture<Standing> standing = LongWork::InBackground(
+        [user, local, userId = CurrentUser.用户号, remote = KvoBiaoZhun::RemoteConnectionString] {
+            Standing s;
+            s.held = KvoMyShangXia::ReloadUserAndCountHeld(*user, userId, *local);
+            s.online = KvoSqlKu::IsOnline(remote);
+            return s;
+        });
 
     SetUpDialog(this, WindowName::FrmXiaZaiSJ,
                 QStringLiteral("远程下载试卷   ----- 可先选择你喜好的类别，再下载选中的试卷。"), 15240, 10695);
     buildControls();
-    m_category->addItem(QStringLiteral("所有类别"));
-    for (int i = 0; i < KvoMain::CategoryList.count; ++i) m_category->addItem(KvoMain::CategoryList.名称.value(i));
+    // The categories go into the list at once: the list and its view take one insertion.
+    QStringList categories{QStringLiteral("所有类别")};
+    for (int i = 0; i < KvoMain::CategoryList.count; ++i) categories << KvoMain::CategoryList.名称.value(i);
+    m_category->addItems(categories);
     m_category->setCurrentIndex(-1);
     // Waiting runs the reload here when no worker has taken it yet.
-    const int heldPapers = held.result();
+    const Standing now = standing.result();
     user->take();
-    showQuota(heldPapers);
+    showQuota(now.held);
     // Waiting runs the list here when no worker has taken it yet.
     showList(opening.result());
     links->endRefusedSession();
     hourglass.restore();
-    applyRights();
+    applyRights(now.online);
 }
 
 void FrmXiaZaiSJ::buildControls() {
@@ -218,6 +231,14 @@ void FrmXiaZaiSJ::buildControls() {
     m_number->setCurrentText(QStringLiteral("0"));
     WindowServices::AddButtons(this, bar, Rows::kValueButtons, &ExchangeUi::AddButton);
 
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("TimerYanShi"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &FrmXiaZaiSJ::TickRemoteCoolDown);
+}
+
+PaperInfoFrame* FrmXiaZaiSJ::frame() {
+    if (m_frame) return m_frame;
     QStringList designTexts, runTexts;
     QList<int> tops;
     for (const auto& l : kInfoLabels) {
@@ -225,11 +246,9 @@ void FrmXiaZaiSJ::buildControls() {
         tops << l.top;
         runTexts << QString::fromUtf8(l.run);
     }
+    // Made at the first download (or its first figure): a window that downloads nothing makes none.
     m_frame = new PaperInfoFrame(this, QStringLiteral("显示试卷的下载信息"), designTexts, tops, runTexts);
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("TimerYanShi"));
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &FrmXiaZaiSJ::TickRemoteCoolDown);
+    return m_frame;
 }
 
 void FrmXiaZaiSJ::listOwnPapers() {
@@ -238,9 +257,9 @@ void FrmXiaZaiSJ::listOwnPapers() {
     openList(QString(), true);
 }
 
-void FrmXiaZaiSJ::applyRights() {
+void FrmXiaZaiSJ::applyRights(bool online) {
     const int level = CurrentUser.信誉度;
-    m_download->setEnabled(KvoSqlKu::IsOnline());
+    m_download->setEnabled(online);
     m_approve->setEnabled(level >= 7);
     m_sendBack->setEnabled(level >= 7);
     m_credit->setEnabled(level >= 8);
@@ -422,12 +441,12 @@ void FrmXiaZaiSJ::download() {
     int errors = 0;
     KvoMyShangXia::DownloadCounters counters;
     const auto closing = [&] {
-        m_frame->count(3, counters.added);
-        m_frame->count(4, counters.changed);
-        m_frame->count(5, counters.withPictures);
-        m_frame->count(6, counters.pictures);
-        m_frame->count(7, errors);
-        m_frame->showTotal(counters.questions);
+        frame()->count(3, counters.added);
+        frame()->count(4, counters.changed);
+        frame()->count(5, counters.withPictures);
+        frame()->count(6, counters.pictures);
+        frame()->count(7, errors);
+        frame()->showTotal(counters.questions);
         ShowDownloadQuota();
         StartRemoteCoolDown();
     };
@@ -475,7 +494,7 @@ void FrmXiaZaiSJ::download() {
                                QStringLiteral("是否下载U币试卷？")))
             return;
     }
-    m_frame->startRun();
+    frame()->startRun();
     WindowServices::HourglassGuard hourglass;
     // The grant, the paper row and the questions go on a worker with connections of its own
     // while the window paints and shows how far it is; the worker queues what the window shows
@@ -497,8 +516,8 @@ void FrmXiaZaiSJ::download() {
                                QMetaObject::invokeMethod(
                                    this,
                                    [this] {
-                                       m_frame->show();
-                                       m_frame->raise();
+                                       frame()->show();
+                                       frame()->raise();
                                    },
                                    Qt::QueuedConnection);
                                KvoMyShangXia::PaperDownloader downloader(row, &links);
@@ -517,9 +536,9 @@ void FrmXiaZaiSJ::download() {
                                            QMetaObject::invokeMethod(
                                                this,
                                                [this, added = counters.added, changed = counters.changed, i, n, step] {
-                                                   m_frame->count(3, added);
-                                                   m_frame->count(4, changed);
-                                                   m_frame->showProgress(i, n, step);
+                                                   frame()->count(3, added);
+                                                   frame()->count(4, changed);
+                                                   frame()->showProgress(i, n, step);
                                                },
                                                Qt::QueuedConnection);
                                            JobProgress::set(&progress, i, n);
@@ -551,8 +570,8 @@ void FrmXiaZaiSJ::download() {
     const bool stored = end == End::Stored;
     if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept
     // The paper labels say whether the paper row was stored, also when a later batch failed.
-    m_frame->showFigure(1, paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
-    m_frame->showFigure(2, paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    frame()->showFigure(1, paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    frame()->showFigure(2, paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     hourglass.restore();
     if (!stored) {
         Prompts::message(failure);

@@ -53,7 +53,10 @@ private:
     void chooseCategory(int index);
     // The quota line for held downloaded papers (-1: the count failed).
     void showQuota(int held);
-    void applyRights();
+    // The buttons of the user's level; online: whether the machine is online (the download).
+    void applyRights(bool online);
+    // The download's information frame, made at its first use: hidden until a download.
+    PaperInfoFrame* frame();
     // The value of Combo数字 clamped to 0..9; false when it is not a number.
     bool comboValue(int& value) const;
     // True when the user's level reaches level; else tells the refusal and disables the button.
@@ -80,7 +83,7 @@ private:
     QPushButton* m_delete;
     QPushButton* m_download;
     QTimer* m_timer;
-    PaperInfoFrame* m_frame;
+    PaperInfoFrame* m_frame = nullptr;
     QString m_listCategory;
     bool m_listOwn = false;
     int m_coolDown = 0;

@@ -174,7 +174,75 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
+namespace {
+
+// A header that measures a caption once: the header asks a section's size from its contents on
+// every change of its sections (each new data source, each column hidden), for every section
+// it counts (the first and last hundred rows of a long list too), and a caption's measure
+// shapes its text. A measure is kept by the caption while everything else it reads stays as it
+// was (the font, the style, the sort indicator, the state); a section with a size, font or
+// icon of its own from the model is measured as the header measures it.
+class GridHeader final : public QHeaderView {
+public:
+    GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+    // A section's size for its contents, as the header itself measures it.
+    QSize sizeFromContents(int logicalIndex) const { return sectionSizeFromContents(logicalIndex); }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        QAbstractItemModel* m = model();
+        const Qt::Orientation o = orientation();
+        if (!m || m->headerData(logicalIndex, o, Qt::SizeHintRole).isValid() ||
+            m->headerData(logicalIndex, o, Qt::FontRole).isValid() ||
+            m->headerData(logicalIndex, o, Qt::DecorationRole).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const Context now{font(), style(), isSortIndicatorShown(), isEnabled(), layoutDirection()};
+        if (!(now == m_context)) {
+            m_context = now;
+            m_sizes.clear();
+            m_nullSize = QSize();
+        }
+        // A caption that is no text at all is measured without the margin before the text.
+        const QString text = m->headerData(logicalIndex, o, Qt::DisplayRole).toString();
+        QSize& kept = text.isNull() ? m_nullSize : m_sizes[text];
+        if (!kept.isValid()) kept = QHeaderView::sectionSizeFromContents(logicalIndex);
+        return kept;
+    }
+
+private:
+    struct Context {
+        QFont font;
+        const QStyle* style = nullptr;
+        bool sortIndicator = false;
+        bool enabled = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Context& o) const {
+            return style == o.style && sortIndicator == o.sortIndicator && enabled == o.enabled &&
+                   direction == o.direction && font == o.font;
+        }
+    };
+    mutable Context m_context;
+    mutable QHash<QString, QSize> m_sizes;
+    mutable QSize m_nullSize;
+};
+
+// Gives the table a header of its own with what the table gives its own header.
+void UseGridHeader(QTableView* table, Qt::Orientation orientation) {
+    auto* header = new GridHeader(orientation, table);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(true);
+    if (orientation == Qt::Horizontal)
+        table->setHorizontalHeader(header);
+    else
+        table->setVerticalHeader(header);
+}
+
+}  // namespace
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridModel(this)) {
+    UseGridHeader(this, Qt::Horizontal);
+    UseGridHeader(this, Qt::Vertical);
     setModel(m_model);
     setItemDelegate(new GridPainting::CellPainter(this));
     if (QStyle* bars = GridPainting::ScrollBarStyle()) {
@@ -226,6 +294,8 @@ void DataGrid::changeEvent(QEvent* event) {
 
 int DataGrid::captionWidth(int position) const {
     // As the header measures a section for its contents (in bold, as it may draw the caption).
+    if (const auto* header = dynamic_cast<const GridHeader*>(horizontalHeader()))
+        return header->sizeFromContents(position).width();
     const QHeaderView* header = horizontalHeader();
     QFont font = header->font();
     font.setBold(true);

@@ -62,6 +62,8 @@ void drawText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* 
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
     QTextLayout layout(opt.text, opt.font);
     layout.setTextOption(textOption);
+    // Kept after the layout: drawing what was laid out shapes the text again otherwise.
+    layout.setCacheEnabled(true);
     int lastVisible = -1;
     layOut(layout, rect.width(), opt.displayAlignment & Qt::AlignVCenter ? rect.height() : -1, &lastVisible);
     const QRect placed =
@@ -100,6 +102,7 @@ void drawText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* 
     if (shown == opt.text) return layout.draw(painter, at);
     QTextLayout cut(shown, opt.font);
     cut.setTextOption(textOption);
+    cut.setCacheEnabled(true);
     layOut(cut, rect.width());
     cut.draw(painter, at);
 }

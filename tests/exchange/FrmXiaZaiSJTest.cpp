@@ -226,6 +226,14 @@ TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     EXPECT_EQ(text(&w, "LabXinXi6"), "更新试题中图片总数为： 4");
     EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 0");
     EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 30");
+    // The frame with the figures lies over the list and the buttons it covers.
+    auto* frame = find<QWidget>(&w, "FrameXinXi");
+    EXPECT_FALSE(frame->isHidden());
+    for (const QPoint at : {frame->geometry().center(), frame->geometry().topLeft() + QPoint(2, 2),
+                            frame->geometry().bottomRight() - QPoint(2, 2)}) {
+        const QWidget* top = w.childAt(at);
+        EXPECT_TRUE(top == frame || frame->isAncestorOf(top)) << (top ? top->objectName().toStdString() : "none");
+    }
     EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
     EXPECT_EQ(scalar("SELECT 用户号 || 虚拟金 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toString(), "Bob3");
     EXPECT_EQ(text(&w, "LabelS1"), "1");

@@ -58,6 +58,20 @@ TEST_F(PaperExchangeScreenshotTest, UploadAndLibraryAfterARun) {
     shoot(w, "library");
 }
 
+// The library as it opens, before anything is clicked: the list, its first row current, the quota
+// and user lines, and the buttons of a level-7 user.
+TEST_F(PaperExchangeScreenshotTest, LibraryAsItOpens) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 2);
+    addLocalPaper("BobPaper02", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), KvoMyShangXia::PaperInserted);
+    ASSERT_EQ(upload("BobPaper02"), KvoMyShangXia::PaperInserted);
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    ASSERT_EQ(find<DataGrid>(&w, "grdDataGrid")->rowCount(), 2);
+    shoot(w, "library-opened");
+}
+
 // The frames after a stopped upload and after a download whose second batch failed.
 TEST_F(PaperExchangeScreenshotTest, UploadStoppedAndDownloadBrokenInTheSecondBatch) {
     loginAs("Bob", "Secret2");

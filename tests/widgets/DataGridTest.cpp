@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -196,6 +198,78 @@ TEST_F(DataGridTest, CommitEditWritesTheOpenEditorAndSaysWhenItWasRefused) {
         EXPECT_EQ(m_grid.cellText(0, 2), "乙改");
     }
     EXPECT_TRUE(m_grid.commitEdit());  // nothing open
+}
+
+// The grid's headers keep a caption's measure; what they measure stays what Qt's own headers
+// measure over the same model after each change of what a measure reads: the captions, the
+// rows, the font, the style, the sort indicator, the state. Two grids that differ only in their
+// font keep measures of their own.
+TEST_F(DataGridTest, HeadersMeasureAsQtsOwnHeadersAfterEachChange) {
+    DataGrid grid;
+    grid.setColumns(
+        {{"排序", "排序", true, true, Qt::AlignHCenter, 600}, {"名称", "名称", true, true, Qt::AlignLeft, 900}});
+    QTableView plain;
+    plain.setModel(grid.gridModel());
+    QFont big = grid.font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_TRUE(windows);
+    // Each change, and whether the grid measures its columns anew after it (its captions, its
+    // font): every column is then wide enough for its caption.
+    const struct {
+        const char* change;
+        std::function<void(QTableView&)> both;
+        std::function<void()> grid;
+        bool remeasured;
+    } changes[] = {
+        {"as built", {}, {}, true},
+        {"rows", {}, [&] { grid.setRows(m_db.query("SELECT * FROM t ORDER BY 排序")); }, true},
+        {"longer captions",
+         {},
+         [&] {
+             grid.setColumns({{"排序", "排序", true, true, Qt::AlignHCenter, 600},
+                              {"一个长得多的试卷名称", "名称", true, true, Qt::AlignLeft, 900},
+                              {"日期", "日期", false, true, Qt::AlignLeft, 900}});
+             grid.setRows(m_db.query("SELECT * FROM t ORDER BY 排序"));
+         },
+         true},
+        {"a larger font", [&](QTableView& v) { v.setFont(big); }, {}, true},
+        {"another style",
+         [&](QTableView& v) {
+             v.horizontalHeader()->setStyle(windows.get());
+             v.verticalHeader()->setStyle(windows.get());
+         },
+         {},
+         false},
+        {"sort indicator", [](QTableView& v) { v.setSortingEnabled(true); }, {}, false},
+        {"disabled", [](QTableView& v) { v.setEnabled(false); }, {}, false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        if (c.grid) c.grid();
+        if (c.both) {
+            c.both(grid);
+            c.both(plain);
+        }
+        for (const Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+            const QHeaderView* mine = o == Qt::Horizontal ? grid.horizontalHeader() : grid.verticalHeader();
+            const QHeaderView* qts = o == Qt::Horizontal ? plain.horizontalHeader() : plain.verticalHeader();
+            // Qt's header measures the sections it shows; the grid hides some of its columns.
+            for (int i = 0; i < qts->count(); ++i)
+                const_cast<QHeaderView*>(qts)->setSectionHidden(i, mine->isSectionHidden(i));
+            EXPECT_EQ(mine->sizeHint(), qts->sizeHint()) << (o == Qt::Horizontal ? "horizontal" : "vertical");
+        }
+        for (int i = 0; c.remeasured && i < grid.gridModel()->columnCount(); ++i)
+            EXPECT_GE(grid.horizontalHeader()->sectionSize(i), grid.isColumnHidden(i) ? 0 : grid.captionWidth(i)) << i;
+    }
+    // A second grid in the larger font measures in its own font.
+    DataGrid other;
+    other.setFont(big);
+    other.setColumns({{"排序", "排序", true, true, Qt::AlignHCenter, 600}});
+    DataGrid small;
+    small.setColumns({{"排序", "排序", true, true, Qt::AlignHCenter, 600}});
+    EXPECT_GT(other.horizontalHeader()->sizeHint().height(), small.horizontalHeader()->sizeHint().height());
+    EXPECT_GT(other.captionWidth(0), small.captionWidth(0));
 }
 
 // The grid's own cell painter draws what the style's item painter draws, pixel for pixel: long
