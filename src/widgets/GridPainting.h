@@ -11,8 +11,8 @@ namespace GridPainting {
 // Paints a cell as the Fusion style's item painter does, pixel for pixel (background, pen,
 // wrapping, elision, alignment, clip, focus frame), but lays its text out once where the style
 // lays it out three times (its size, its elision, its drawing), and draws the shapes of that
-// layout instead of shaping the text again; a text that must be elided is laid out once more. A cell with a check box
-// or an icon, or under another style, is left to the style.
+// layout instead of shaping the text again; a text that must be elided is laid out once more.
+// A cell with a check box or an icon, or under another style, is left to the style.
 class CellPainter final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
