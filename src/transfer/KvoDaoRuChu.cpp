@@ -839,6 +839,9 @@ public:
     // No question refused so far.
     bool ok() const { return m_ok; }
 
+    // The batches that wait for their turn at most.
+    static constexpr size_t kAhead = 3;
+
 private:
     void writeOldest() {
         std::unique_ptr<ExportBatch> b = std::move(m_queue.front());
@@ -853,7 +856,6 @@ private:
         }
     }
 
-    static constexpr size_t kAhead = 3;
     KvoTextRTF::TextFileWriter& m_file;
     JobProgress& m_progress;
     Accept m_accept;
@@ -941,14 +943,16 @@ struct ReadAndLayOut {
 
 // Reads the questions numbered ids on the pool, a batch at a time, each task on a connection of
 // its own, lays them out and writes them to file in order while the pool works on the batches
-// ahead, handing each row to accept first (see BatchWriter). Returns once every task has ended;
-// false once accept refused a question.
+// ahead, handing each row to accept first (see BatchWriter). meanwhile runs once on this thread
+// while the pool reads the first batches, before any row is accepted. Returns once every task
+// has ended; false once accept refused a question.
 bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const QStringList& ids,
-                 const ReadAndLayOut& with, BatchWriter::Accept accept) {
+                 const ReadAndLayOut& with, const std::function<void()>& meanwhile, BatchWriter::Accept accept) {
     const int total = int(ids.size());
     ReaderShelf readers(with.databaseFile, with.databaseKey);
     // Declared after all that the pool's tasks use: its end waits for the tasks still running.
     BatchWriter writer(file, progress, std::move(accept));
+    size_t pushed = 0;
     for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
         auto b = std::make_unique<ExportBatch>();
         b->from = from;
@@ -961,7 +965,10 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
             readAndLayOut(*batch, first, ids, readers, with.context, with.layout, with.txt);
         });
         writer.push(std::move(b));
+        // The next push waits for the first batch.
+        if (++pushed == BatchWriter::kAhead) meanwhile();
     }
+    if (pushed < BatchWriter::kAhead) meanwhile();
     writer.finish();
     return writer.ok();
 }
@@ -1013,12 +1020,15 @@ QString setCopied(QString (*value)(const QString& column)) {
 }
 
 // 导出库 emptied and filled for one run, on the run's connection, in its transaction, with the
-// same rows as ClearExportTable and FillExportTable give. In paper order the questions are
-// chosen from the paper's two indexes (试卷号, 排序, 发表号 and 性质) without reading their rows,
-// which take about as long to read as the export's own read of them: 导出库 gets those four
-// columns at once and the others (kCopiedOnRead) as each chosen question is read for the file,
-// so that each row is read once. A random choice orders by 随机数, which only the rows hold: it
-// copies every column at once.
+// same rows (and rowids) as ClearExportTable and FillExportTable give, and the chosen questions'
+// numbers in the order the run reads them.
+// In paper order the questions are chosen from the paper's two indexes (试卷号, 排序, 发表号 and
+// 性质) without reading their rows, which take about as long to read as the export's own read of
+// them. The choice and the read order are worked out in memory from one walk of each index, so
+// that the pool can start reading before 导出库 is touched: the rows get those four columns while
+// the pool reads (insertChosen) and the others (kCopiedOnRead) as each chosen question is read for
+// the file, so that each row is read once. A random choice orders by 随机数, which only the rows
+// hold: it copies every column at once and reads 导出库 back in its order.
 class ExportTable {
 public:
     ExportTable(db::LocalDb& db, bool byKeys) : m_db(db), m_byKeys(byKeys) {}
@@ -1026,7 +1036,7 @@ public:
     // ClearExportTable and both groups, in fill order; false, with the message of the table
     // operation that failed in message (the caller tells it once the transaction has ended).
     bool fill(const QString& paper, int single, int other, QString& message) {
-        if (!clearExportRows(m_db, nullptr)) {
+        if (!empty()) {
             message = kClearFailure;
             return false;
         }
@@ -1049,33 +1059,62 @@ public:
         // The rows added come after the last one kept.
         const db::Rows last = m_db.query(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM 导出库"));
         m_base = last.ok() ? last.scalar().toLongLong(-1) : -1;
-        // The paper's 性质 by 发表号, from the index that holds both. The choice then walks the
-        // paper's questions in the order of 总题库_试卷号, as FillExportTable's statement does
-        // (CROSS JOIN keeps that table outside), so that questions of equal order come in the
-        // same order.
-        if (m_base < 0 || m_db.exec(QStringLiteral("CREATE TEMP TABLE 导出键 (发表号 PRIMARY KEY, 性质)")) < 0 ||
-            m_db.exec(QStringLiteral("INSERT INTO temp.导出键 SELECT 发表号, 性质 FROM 总题库 WHERE 试卷号 = ?"),
-                      {paper}) < 0) {
+        if (m_base < 0 || !choose(paper, single, other)) {
             setError(nullptr, m_db.lastError());
             return false;
         }
-        const auto group = [&](const QString& where, int count) {
-            const qint64 n = fillExportRows(
-                m_db, QStringLiteral(" 试卷号,排序,发表号,性质 "),
-                {QStringLiteral("SELECT p.试卷号, p.排序, p.发表号, k.性质 FROM 总题库 p CROSS JOIN temp.导出键 k "
-                                "ON k.发表号 = p.发表号 ") +
-                     where + QStringLiteral(" ORDER BY p.排序 ASC, abs(k.性质) ASC "),
-                 {paper}},
-                count, nullptr);
-            m_added += std::max<qint64>(n, 0);
-            return n >= 0;
+        message.clear();
+        return true;
+    }
+
+    // The chosen questions in read order: the rowid of each one's row in 导出库 and its number as
+    // stored. Those whose number is blank are not read, as the read of 导出库 skips them. False
+    // when 导出库 cannot be read.
+    bool readOrder(int count, std::vector<qint64>& rowids, QStringList& numbers) {
+        if (!m_byKeys) {
+            return m_db.queryEach(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
+                                      QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC  LIMIT ?"),
+                                  {count}, [&](std::vector<db::Value>& row) {
+                                      rowids.push_back(row[0].toLongLong());
+                                      numbers << row[1].toString();
+                                      return true;
+                                  });
+        }
+        for (const Chosen& c : m_read) {
+            if (!aboveBlank(m_keys[size_t(c.key)].number)) continue;
+            rowids.push_back(c.rowid);
+            numbers << m_keys[size_t(c.key)].number.toString();
+        }
+        return true;
+    }
+
+    // The chosen rows put into 导出库 with the four columns of the paper's indexes (paper order;
+    // the random fill has put them whole already). False on failure.
+    bool insertChosen() {
+        if (!m_byKeys) return true;
+        // Several rows a statement, well within the engine's bound on parameters.
+        constexpr size_t kRows = 100;
+        const auto statement = [](size_t rows) {
+            QString sql = QStringLiteral("INSERT INTO 导出库 (rowid, 试卷号, 排序, 发表号, 性质) VALUES ");
+            for (size_t r = 0; r < rows; ++r)
+                sql += r ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
+            return sql;
         };
-        const bool filled =
-            group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 0 AND abs(k.性质) < 8 ) "), single) &&
-            group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 7 ) "), other);
-        m_db.exec(QStringLiteral("DROP TABLE temp.导出键"));
-        if (filled) message.clear();
-        return filled;
+        const QString full = statement(kRows);
+        // In fill order: the rowids ascend.
+        std::vector<Chosen> rows(m_read);
+        std::sort(rows.begin(), rows.end(), [](const Chosen& a, const Chosen& b) { return a.rowid < b.rowid; });
+        for (size_t from = 0; from < rows.size(); from += kRows) {
+            const size_t n = std::min(kRows, rows.size() - from);
+            db::Params params;
+            params.reserve(n * 5);
+            for (size_t r = from; r < from + n; ++r) {
+                const Key& k = m_keys[size_t(rows[r].key)];
+                params.insert(params.end(), {rows[r].rowid, k.paper, k.order, k.number, k.type});
+            }
+            if (m_db.exec(n == kRows ? full : statement(n), params) < 0) return false;
+        }
+        return true;
     }
 
     // The row rowid of 导出库, whose question was read as row (kLayoutColumns), or whose question
@@ -1097,19 +1136,111 @@ public:
     // Every row of the run not completed yet (none, unless the run ends early or a question has
     // an empty number), from its question.
     bool completeTheRest() {
-        if (!m_byKeys || qint64(m_completed.size()) == m_added) return true;
+        if (!m_byKeys || m_completed.size() == m_read.size()) return true;
         std::sort(m_completed.begin(), m_completed.end());
-        const db::Rows rows = m_db.query(QStringLiteral("SELECT rowid FROM 导出库 WHERE rowid > ?"), {m_base});
-        if (!rows.ok()) return false;
-        for (const db::Row& r : rows) {
-            const qint64 rowid = r.at(0).toLongLong();
-            if (!std::binary_search(m_completed.begin(), m_completed.end(), rowid) && !completeFromQuestion(rowid))
+        for (const Chosen& c : m_read)
+            if (!std::binary_search(m_completed.begin(), m_completed.end(), c.rowid) && !completeFromQuestion(c.rowid))
                 return false;
-        }
         return true;
     }
 
 private:
+    // What the paper's indexes hold of one of its questions.
+    struct Key {
+        db::Value paper, order, number, type;
+        db::Value size;                      // abs(性质), as the engine gives it
+        bool single = false, other = false;  // in each group, as the engine decides
+        int block = 0;                       // its place among the paper's distinct 排序 values
+    };
+    // A chosen question: its key, and the rowid of its row in 导出库.
+    struct Chosen {
+        int key;
+        qint64 rowid;
+    };
+
+    // ClearExportTable's rows gone. When it keeps no row, the whole table is emptied in one
+    // step instead of row by row: the same rows remain (none), and the next rowid is the same.
+    bool empty() {
+        const db::Rows kept =
+            m_db.query(QStringLiteral("SELECT 1 FROM 导出库 WHERE NOT ifnull(发表号 > '', 0) LIMIT 1"));
+        if (kept.ok() && kept.size() == 0 && m_db.exec(QStringLiteral("DELETE FROM 导出库")) >= 0) return true;
+        return clearExportRows(m_db, nullptr);
+    }
+
+    // 发表号 > '' as the engine compares: a text that is not empty, or bytes.
+    static bool aboveBlank(const db::Value& v) {
+        return (v.type() == db::Value::Type::Text && !v.toString().isEmpty()) || v.type() == db::Value::Type::Bytes;
+    }
+    // Two values of 排序 next to each other in its index that the engine holds equal.
+    static bool sameOrder(const db::Value& a, const db::Value& b) {
+        using T = db::Value::Type;
+        const bool numA = a.type() == T::Integer || a.type() == T::Real;
+        const bool numB = b.type() == T::Integer || b.type() == T::Real;
+        if (numA && numB && a.type() != b.type()) return a.toDouble() == b.toDouble();
+        return a == b;
+    }
+    // abs(性质) of two questions of a group (a number each) as the engine orders them.
+    static bool lessSize(const db::Value& a, const db::Value& b) {
+        using T = db::Value::Type;
+        if (a.type() == T::Integer && b.type() == T::Integer) return a.toLongLong() < b.toLongLong();
+        return a.toDouble() < b.toDouble();
+    }
+
+    // The two groups as FillExportTable's statements choose them: the paper's questions walked in
+    // the order of 总题库_试卷号 (排序, then 发表号), each group ordered by 排序 and abs(性质)
+    // (questions of equal order keep the walk's order), its first single (other) questions; then
+    // all of them in the order of the read of 导出库 (by 排序 and abs(性质), equal ones by rowid).
+    bool choose(const QString& paper, int single, int other) {
+        QHash<qint64, int> byRowid;
+        bool matched = true;
+        bool ok = m_db.queryEach(
+            QStringLiteral("SELECT rowid, 试卷号, 排序, 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"),
+            {paper}, [&](std::vector<db::Value>& r) {
+                Key k;
+                k.paper = std::move(r[1]);
+                k.order = std::move(r[2]);
+                k.number = std::move(r[3]);
+                k.block = m_keys.empty() ? 0 : m_keys.back().block + !sameOrder(m_keys.back().order, k.order);
+                byRowid.insert(r[0].toLongLong(), int(m_keys.size()));
+                m_keys.push_back(std::move(k));
+                return true;
+            });
+        // The type from the index that holds it; which group it is in is the engine's arithmetic.
+        ok = ok && m_db.queryEach(QStringLiteral("SELECT rowid, 性质, abs(性质), abs(性质) > 0 AND abs(性质) < 8, "
+                                                 "abs(性质) > 7 FROM 总题库 WHERE 试卷号 = ?"),
+                                  {paper}, [&](std::vector<db::Value>& r) {
+                                      const auto at = byRowid.constFind(r[0].toLongLong());
+                                      if (at == byRowid.constEnd()) return matched = false;
+                                      Key& k = m_keys[size_t(*at)];
+                                      k.type = std::move(r[1]);
+                                      k.size = std::move(r[2]);
+                                      k.single = r[3].toLongLong() != 0;
+                                      k.other = r[4].toLongLong() != 0;
+                                      return true;
+                                  });
+        if (!ok || !matched) return false;
+        const auto before = [this](const Chosen& a, const Chosen& b) {
+            const Key& x = m_keys[size_t(a.key)];
+            const Key& y = m_keys[size_t(b.key)];
+            return x.block != y.block ? x.block < y.block : lessSize(x.size, y.size);
+        };
+        const auto group = [&](bool Key::*in, int count, qint64 firstRowid) {
+            std::vector<Chosen> g;
+            for (int i = 0; i < int(m_keys.size()); ++i)
+                if (m_keys[size_t(i)].*in) g.push_back({i, 0});
+            std::stable_sort(g.begin(), g.end(), before);
+            g.resize(std::min(g.size(), size_t(std::max(count, 0))));
+            for (size_t i = 0; i < g.size(); ++i) g[i].rowid = firstRowid + qint64(i);
+            return g;
+        };
+        const std::vector<Chosen> singles = group(&Key::single, single, m_base + 1);
+        const std::vector<Chosen> others = group(&Key::other, other, m_base + 1 + qint64(singles.size()));
+        // Equal ones: the single-choice group's first, as its rows come first in 导出库.
+        m_read.reserve(singles.size() + others.size());
+        std::merge(singles.begin(), singles.end(), others.begin(), others.end(), std::back_inserter(m_read), before);
+        return true;
+    }
+
     // The question a row was copied from has its number (unique in 总题库).
     bool completeFromQuestion(qint64 rowid) {
         static const QString set = setCopied([](const QString& c) {
@@ -1120,8 +1251,9 @@ private:
 
     db::LocalDb& m_db;
     const bool m_byKeys;
-    qint64 m_base = 0;   // the rows of this run come after this rowid
-    qint64 m_added = 0;  // and are this many
+    qint64 m_base = 0;           // the rows of this run come after this rowid
+    std::vector<Key> m_keys;     // the paper's questions in the walk's order
+    std::vector<Chosen> m_read;  // the chosen ones in read order
     std::vector<qint64> m_completed;
 };
 
@@ -1155,16 +1287,13 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         return false;
     pointer.set(true);
     const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
-    // The order in which 导出库 is filled (ExportTable) and read.
-    QString readOrder, headerLine;
+    QString headerLine;
     if (options.random) {
         headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 随机导出 ") + QString::number(s + o) +
                      QStringLiteral(" 道试题 )");
-        readOrder = QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC ");
     } else {
         headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 顺序导出 ") + QString::number(s + o) +
                      QStringLiteral(" 道试题 )");
-        readOrder = QStringLiteral(" ORDER BY 排序 ASC, abs(性质) ASC ");
     }
     // What the work needs of the shared records, read here: the work itself touches none of them
     // and may run on a worker; its messages and questions come back to this thread.
@@ -1212,13 +1341,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         // for the rest of the run.
         std::vector<qint64> rowids;
         QStringList numbers;
-        if (!db.queryEach(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder +
-                              QStringLiteral(" LIMIT ?"),
-                          {s + o}, [&](std::vector<db::Value>& row) {
-                              rowids.push_back(row[0].toLongLong());
-                              numbers << row[1].toString();
-                              return true;
-                          })) {
+        if (!table.readOrder(s + o, rowids, numbers)) {
             failed();
             return;
         }
@@ -1237,26 +1360,29 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
         int missing = -1;  // the first question that cannot be read
-        bool copied = true;
-        // This thread completes the rows of 导出库 as their questions come (light work beside the
-        // pool's: the pool keeps all its threads).
-        const bool written =
-            writeChosen(file, progress, ids, {databaseFile, databaseKey, context, txt || rtf, txt},
-                        [&](int i, const std::vector<db::Value>& row) {
-                            if (row.empty()) {
-                                missing = i;
-                                return false;
-                            }
-                            // The row read is the one 导出库 copied unless its number has blanks around it.
-                            copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
-                            return copied;
-                        });
+        bool inserted = false, copied = true;
+        // This thread puts the chosen rows into 导出库 while the pool reads the first questions,
+        // and completes them as their questions come (light work beside the pool's: the pool keeps
+        // all its threads).
+        const bool written = writeChosen(
+            file, progress, ids, {databaseFile, databaseKey, context, txt || rtf, txt},
+            [&] { inserted = table.insertChosen(); },
+            [&](int i, const std::vector<db::Value>& row) {
+                if (!inserted) return copied = false;
+                if (row.empty()) {
+                    missing = i;
+                    return false;
+                }
+                // The row read is the one 导出库 copied unless its number has blanks around it.
+                copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
+                return copied;
+            });
         // The last question whole, for the window.
         if (written && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
             missing = total - 1;
         if (missing >= 0) {
             // 导出库 keeps every chosen row whole, as when the run had gone on.
-            if (table.completeTheRest())
+            if (inserted && table.completeTheRest())
                 tx.commit();
             else
                 tx.rollback();
@@ -1264,7 +1390,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                  ids[missing].trimmed() + QStringLiteral("， Error !"));
             return;
         }
-        if (!copied || !table.completeTheRest()) {
+        if (!inserted || !copied || !table.completeTheRest()) {
             copyFailed();
             return;
         }
