@@ -1092,27 +1092,14 @@ public:
     // the random fill has put them whole already). False on failure.
     bool insertChosen() {
         if (!m_byKeys) return true;
-        // Several rows a statement, well within the engine's bound on parameters.
-        constexpr size_t kRows = 100;
-        const auto statement = [](size_t rows) {
-            QString sql = QStringLiteral("INSERT INTO 导出库 (rowid, 试卷号, 排序, 发表号, 性质) VALUES ");
-            for (size_t r = 0; r < rows; ++r)
-                sql += r ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
-            return sql;
-        };
-        const QString full = statement(kRows);
+        static const QString insert =
+            QStringLiteral("INSERT INTO 导出库 (rowid, 试卷号, 排序, 发表号, 性质) VALUES (?, ?, ?, ?, ?)");
         // In fill order: the rowids ascend.
         std::vector<Chosen> rows(m_read);
         std::sort(rows.begin(), rows.end(), [](const Chosen& a, const Chosen& b) { return a.rowid < b.rowid; });
-        for (size_t from = 0; from < rows.size(); from += kRows) {
-            const size_t n = std::min(kRows, rows.size() - from);
-            db::Params params;
-            params.reserve(n * 5);
-            for (size_t r = from; r < from + n; ++r) {
-                const Key& k = m_keys[size_t(rows[r].key)];
-                params.insert(params.end(), {rows[r].rowid, k.paper, k.order, k.number, k.type});
-            }
-            if (m_db.exec(n == kRows ? full : statement(n), params) < 0) return false;
+        for (const Chosen& c : rows) {
+            const Key& k = m_keys[size_t(c.key)];
+            if (m_db.exec(insert, {c.rowid, m_paper, k.order, k.number, k.type}) < 0) return false;
         }
         return true;
     }
@@ -1147,14 +1134,16 @@ public:
 private:
     // What the paper's indexes hold of one of its questions.
     struct Key {
-        db::Value paper, order, number, type;
-        db::Value size;                      // abs(性质), as the engine gives it
-        bool single = false, other = false;  // in each group, as the engine decides
-        int block = 0;                       // its place among the paper's distinct 排序 values
+        db::Value order, number, type;
     };
-    // A chosen question: its key, and the rowid of its row in 导出库.
+    // A question of a group: its key, its place among the paper's distinct 排序 values, abs(性质)
+    // (a whole number or not, as the engine gives it), and the rowid of its row in 导出库.
     struct Chosen {
         int key;
+        int block;
+        bool integer;
+        qint64 whole;
+        double real;
         qint64 rowid;
     };
 
@@ -1179,62 +1168,60 @@ private:
         if (numA && numB && a.type() != b.type()) return a.toDouble() == b.toDouble();
         return a == b;
     }
-    // abs(性质) of two questions of a group (a number each) as the engine orders them.
-    static bool lessSize(const db::Value& a, const db::Value& b) {
-        using T = db::Value::Type;
-        if (a.type() == T::Integer && b.type() == T::Integer) return a.toLongLong() < b.toLongLong();
-        return a.toDouble() < b.toDouble();
-    }
-
     // The two groups as FillExportTable's statements choose them: the paper's questions walked in
     // the order of 总题库_试卷号 (排序, then 发表号), each group ordered by 排序 and abs(性质)
     // (questions of equal order keep the walk's order), its first single (other) questions; then
     // all of them in the order of the read of 导出库 (by 排序 and abs(性质), equal ones by rowid).
     bool choose(const QString& paper, int single, int other) {
+        // Every question found has this very 试卷号: the column holds texts, compared byte by byte.
+        m_paper = paper;
         QHash<qint64, int> byRowid;
-        bool matched = true;
+        std::vector<int> blocks;  // each question's place among the paper's distinct 排序 values
         bool ok = m_db.queryEach(
-            QStringLiteral("SELECT rowid, 试卷号, 排序, 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"),
-            {paper}, [&](std::vector<db::Value>& r) {
-                Key k;
-                k.paper = std::move(r[1]);
-                k.order = std::move(r[2]);
-                k.number = std::move(r[3]);
-                k.block = m_keys.empty() ? 0 : m_keys.back().block + !sameOrder(m_keys.back().order, k.order);
+            QStringLiteral("SELECT rowid, 排序, 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paper},
+            [&](std::vector<db::Value>& r) {
+                blocks.push_back(m_keys.empty() ? 0 : blocks.back() + !sameOrder(m_keys.back().order, r[1]));
                 byRowid.insert(r[0].toLongLong(), int(m_keys.size()));
-                m_keys.push_back(std::move(k));
+                m_keys.push_back({std::move(r[1]), std::move(r[2]), {}});
                 return true;
             });
-        // The type from the index that holds it; which group it is in is the engine's arithmetic.
-        ok = ok && m_db.queryEach(QStringLiteral("SELECT rowid, 性质, abs(性质), abs(性质) > 0 AND abs(性质) < 8, "
-                                                 "abs(性质) > 7 FROM 总题库 WHERE 试卷号 = ?"),
-                                  {paper}, [&](std::vector<db::Value>& r) {
-                                      const auto at = byRowid.constFind(r[0].toLongLong());
-                                      if (at == byRowid.constEnd()) return matched = false;
-                                      Key& k = m_keys[size_t(*at)];
-                                      k.type = std::move(r[1]);
-                                      k.size = std::move(r[2]);
-                                      k.single = r[3].toLongLong() != 0;
-                                      k.other = r[4].toLongLong() != 0;
-                                      return true;
-                                  });
+        // The type from the index that holds it, and abs(性质) as the engine works it out.
+        std::vector<Chosen> singles, others;
+        bool matched = true;
+        ok = ok &&
+             m_db.queryEach(
+                 QStringLiteral("SELECT rowid, 性质, abs(性质) FROM 总题库 WHERE 试卷号 = ?"), {paper},
+                 [&](std::vector<db::Value>& r) {
+                     const auto at = byRowid.constFind(r[0].toLongLong());
+                     if (at == byRowid.constEnd()) return matched = false;
+                     m_keys[size_t(*at)].type = std::move(r[1]);
+                     // abs(性质) > 0 AND abs(性质) < 8, and abs(性质) > 7: numbers
+                     // compared as numbers, Null in neither group.
+                     const db::Value& v = r[2];
+                     if (v.type() != db::Value::Type::Integer && v.type() != db::Value::Type::Real) return true;
+                     const Chosen c{
+                         *at, blocks[size_t(*at)], v.type() == db::Value::Type::Integer, v.toLongLong(), v.toDouble(),
+                         0};
+                     const bool integer = c.integer;
+                     if (integer ? c.whole > 0 && c.whole < 8 : c.real > 0 && c.real < 8) singles.push_back(c);
+                     if (integer ? c.whole > 7 : c.real > 7) others.push_back(c);
+                     return true;
+                 });
         if (!ok || !matched) return false;
-        const auto before = [this](const Chosen& a, const Chosen& b) {
-            const Key& x = m_keys[size_t(a.key)];
-            const Key& y = m_keys[size_t(b.key)];
-            return x.block != y.block ? x.block < y.block : lessSize(x.size, y.size);
+        // The second walk gives a group in the order of another index: back to the first walk's.
+        const auto walk = [](const Chosen& a, const Chosen& b) { return a.key < b.key; };
+        const auto before = [](const Chosen& a, const Chosen& b) {
+            if (a.block != b.block) return a.block < b.block;
+            return a.integer && b.integer ? a.whole < b.whole : a.real < b.real;
         };
-        const auto group = [&](bool Key::*in, int count, qint64 firstRowid) {
-            std::vector<Chosen> g;
-            for (int i = 0; i < int(m_keys.size()); ++i)
-                if (m_keys[size_t(i)].*in) g.push_back({i, 0});
-            std::stable_sort(g.begin(), g.end(), before);
+        const auto order = [&](std::vector<Chosen>& g, int count, qint64 firstRowid) {
+            std::sort(g.begin(), g.end(), walk);
+            if (!std::is_sorted(g.begin(), g.end(), before)) std::stable_sort(g.begin(), g.end(), before);
             g.resize(std::min(g.size(), size_t(std::max(count, 0))));
             for (size_t i = 0; i < g.size(); ++i) g[i].rowid = firstRowid + qint64(i);
-            return g;
         };
-        const std::vector<Chosen> singles = group(&Key::single, single, m_base + 1);
-        const std::vector<Chosen> others = group(&Key::other, other, m_base + 1 + qint64(singles.size()));
+        order(singles, single, m_base + 1);
+        order(others, other, m_base + 1 + qint64(singles.size()));
         // Equal ones: the single-choice group's first, as its rows come first in 导出库.
         m_read.reserve(singles.size() + others.size());
         std::merge(singles.begin(), singles.end(), others.begin(), others.end(), std::back_inserter(m_read), before);
@@ -1252,6 +1239,7 @@ private:
     db::LocalDb& m_db;
     const bool m_byKeys;
     qint64 m_base = 0;           // the rows of this run come after this rowid
+    QString m_paper;             // the paper's number
     std::vector<Key> m_keys;     // the paper's questions in the walk's order
     std::vector<Chosen> m_read;  // the chosen ones in read order
     std::vector<qint64> m_completed;
