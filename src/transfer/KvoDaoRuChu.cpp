@@ -1025,98 +1025,109 @@ QString setCopied(QString (*value)(const QString& column)) {
 // In paper order the questions are chosen from the paper's two indexes (试卷号, 排序, 发表号 and
 // 性质) without reading their rows, which take about as long to read as the export's own read of
 // them. The choice and the read order are worked out in memory from one walk of each index, so
-// that the pool can start reading before 导出库 is touched: the rows get those four columns while
-// the pool reads (insertChosen) and the others (kCopiedOnRead) as each chosen question is read for
-// the file, so that each row is read once. A random choice orders by 随机数, which only the rows
-// hold: it copies every column at once and reads 导出库 back in its order.
+// that the pool can start reading before 导出库 is touched: it is emptied and gets those four
+// columns of each row while the pool reads (put), and the others (kCopiedOnRead) as each chosen
+// question is read for the file, so that each row is read once. A random choice orders by
+// 随机数, which only the rows hold: it copies every column at once and reads 导出库 back in its
+// order.
 class ExportTable {
 public:
     ExportTable(db::LocalDb& db, bool byKeys) : m_db(db), m_byKeys(byKeys) {}
 
-    // ClearExportTable and both groups, in fill order; false, with the message of the table
-    // operation that failed in message (the caller tells it once the transaction has ended).
+    // The questions chosen: a random choice empties 导出库 as ClearExportTable does and fills it
+    // with both groups in fill order; a choice in paper order leaves 导出库 to put(). False, with
+    // the message of the table operation that failed in message (the caller tells it once the
+    // transaction has ended).
     bool fill(const QString& paper, int single, int other, QString& message) {
+        message = kCopyFailure;
+        if (m_byKeys) {
+            if (!choose(paper, single, other)) {
+                setError(nullptr, m_db.lastError());
+                return false;
+            }
+            message.clear();
+            return true;
+        }
         if (!empty()) {
             message = kClearFailure;
             return false;
         }
-        message = kCopyFailure;
-        if (!m_byKeys) {
-            const QString order = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
-            const auto group = [&](const QString& where, int count) {
-                return fillExportRows(
-                           m_db, kExportColumns,
-                           {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + where + order,
-                            {paper}},
-                           count, nullptr) >= 0;
-            };
-            if (!group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) ||
-                !group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other))
-                return false;
-            message.clear();
-            return true;
-        }
-        // The rows added come after the last one kept.
-        const db::Rows last = m_db.query(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM 导出库"));
-        m_base = last.ok() ? last.scalar().toLongLong(-1) : -1;
-        if (m_base < 0 || !choose(paper, single, other)) {
-            setError(nullptr, m_db.lastError());
+        const QString order = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
+        const auto group = [&](const QString& where, int count) {
+            return fillExportRows(
+                       m_db, kExportColumns,
+                       {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + where + order,
+                        {paper}},
+                       count, nullptr) >= 0;
+        };
+        if (!group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) ||
+            !group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other))
             return false;
-        }
         message.clear();
         return true;
     }
 
-    // The chosen questions in read order: the rowid of each one's row in 导出库 and its number as
-    // stored. Those whose number is blank are not read, as the read of 导出库 skips them. False
-    // when 导出库 cannot be read.
-    bool readOrder(int count, std::vector<qint64>& rowids, QStringList& numbers) {
+    // The numbers of the chosen questions as stored, in the order the run reads them. Those whose
+    // number is blank are not read, as the read of 导出库 skips them. False when 导出库 cannot be
+    // read.
+    bool readOrder(int count, QStringList& numbers) {
         if (!m_byKeys) {
             return m_db.queryEach(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
                                       QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC  LIMIT ?"),
                                   {count}, [&](std::vector<db::Value>& row) {
-                                      rowids.push_back(row[0].toLongLong());
+                                      m_places.push_back(row[0].toLongLong());
                                       numbers << row[1].toString();
                                       return true;
                                   });
         }
         for (const Chosen& c : m_read) {
             if (!aboveBlank(m_keys[size_t(c.key)].number)) continue;
-            rowids.push_back(c.rowid);
+            m_places.push_back(c.place);
             numbers << m_keys[size_t(c.key)].number.toString();
         }
         return true;
     }
 
-    // The chosen rows put into 导出库 with the four columns of the paper's indexes (paper order;
-    // the random fill has put them whole already). False on failure.
-    bool insertChosen() {
+    // In paper order: 导出库 emptied as ClearExportTable does, and the chosen rows put into it
+    // with the four columns of the paper's indexes, in fill order (the random fill has done both
+    // already). False, with the message of the table operation that failed in message.
+    bool put(QString& message) {
         if (!m_byKeys) return true;
+        if (!empty()) {
+            message = kClearFailure;
+            return false;
+        }
+        message = kCopyFailure;
+        // The rows added come after the last one kept.
+        const db::Rows last = m_db.query(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM 导出库"));
+        m_base = last.ok() ? last.scalar().toLongLong(-1) : -1;
+        if (m_base < 0) return false;
         static const QString insert =
             QStringLiteral("INSERT INTO 导出库 (rowid, 试卷号, 排序, 发表号, 性质) VALUES (?, ?, ?, ?, ?)");
-        // In fill order: the rowids ascend.
         std::vector<Chosen> rows(m_read);
-        std::sort(rows.begin(), rows.end(), [](const Chosen& a, const Chosen& b) { return a.rowid < b.rowid; });
+        std::sort(rows.begin(), rows.end(), [](const Chosen& a, const Chosen& b) { return a.place < b.place; });
         for (const Chosen& c : rows) {
             const Key& k = m_keys[size_t(c.key)];
-            if (m_db.exec(insert, {c.rowid, m_paper, k.order, k.number, k.type}) < 0) return false;
+            if (m_db.exec(insert, {m_base + c.place, m_paper, k.order, k.number, k.type}) < 0) return false;
         }
+        message.clear();
         return true;
     }
 
-    // The row rowid of 导出库, whose question was read as row (kLayoutColumns), or whose question
-    // the run read under another number (row null): the columns it still lacks. False on failure.
-    bool complete(qint64 rowid, const std::vector<db::Value>* row) {
+    // The row of 导出库 of the question read at position (from 0), read as row (kLayoutColumns),
+    // or read under another number (row null): the columns it still lacks. False on failure.
+    bool complete(int position, const std::vector<db::Value>* row) {
         if (!m_byKeys) return true;
+        const qint64 place = m_places[size_t(position)];
         if (row) {
             static const QString set = setCopied([](const QString&) { return QStringLiteral("?"); });
             db::Params values(row->begin() + kReadCopied, row->begin() + kReadCopied + qsizetype(kCopiedOnRead.size()));
-            values.push_back(rowid);
+            values.push_back(m_base + place);
             if (m_db.exec(set, values) < 0) return false;
-        } else if (!completeFromQuestion(rowid)) {
+        } else if (!completeFromQuestion(m_base + place)) {
             return false;
         }
-        m_completed.push_back(rowid);
+        m_completed.push_back(place);
         return true;
     }
 
@@ -1126,7 +1137,8 @@ public:
         if (!m_byKeys || m_completed.size() == m_read.size()) return true;
         std::sort(m_completed.begin(), m_completed.end());
         for (const Chosen& c : m_read)
-            if (!std::binary_search(m_completed.begin(), m_completed.end(), c.rowid) && !completeFromQuestion(c.rowid))
+            if (!std::binary_search(m_completed.begin(), m_completed.end(), c.place) &&
+                !completeFromQuestion(m_base + c.place))
                 return false;
         return true;
     }
@@ -1137,14 +1149,14 @@ private:
         db::Value order, number, type;
     };
     // A question of a group: its key, its place among the paper's distinct 排序 values, abs(性质)
-    // (a whole number or not, as the engine gives it), and the rowid of its row in 导出库.
+    // (a whole number or not, as the engine gives it), and its place in fill order (from 1).
     struct Chosen {
         int key;
         int block;
         bool integer;
         qint64 whole;
         double real;
-        qint64 rowid;
+        qint64 place;
     };
 
     // ClearExportTable's rows gone. When it keeps no row, the whole table is emptied in one
@@ -1214,14 +1226,14 @@ private:
             if (a.block != b.block) return a.block < b.block;
             return a.integer && b.integer ? a.whole < b.whole : a.real < b.real;
         };
-        const auto order = [&](std::vector<Chosen>& g, int count, qint64 firstRowid) {
+        const auto order = [&](std::vector<Chosen>& g, int count, qint64 first) {
             std::sort(g.begin(), g.end(), walk);
             if (!std::is_sorted(g.begin(), g.end(), before)) std::stable_sort(g.begin(), g.end(), before);
             g.resize(std::min(g.size(), size_t(std::max(count, 0))));
-            for (size_t i = 0; i < g.size(); ++i) g[i].rowid = firstRowid + qint64(i);
+            for (size_t i = 0; i < g.size(); ++i) g[i].place = first + qint64(i);
         };
-        order(singles, single, m_base + 1);
-        order(others, other, m_base + 1 + qint64(singles.size()));
+        order(singles, single, 1);
+        order(others, other, 1 + qint64(singles.size()));
         // Equal ones: the single-choice group's first, as its rows come first in 导出库.
         m_read.reserve(singles.size() + others.size());
         std::merge(singles.begin(), singles.end(), others.begin(), others.end(), std::back_inserter(m_read), before);
@@ -1238,11 +1250,13 @@ private:
 
     db::LocalDb& m_db;
     const bool m_byKeys;
-    qint64 m_base = 0;           // the rows of this run come after this rowid
-    QString m_paper;             // the paper's number
-    std::vector<Key> m_keys;     // the paper's questions in the walk's order
-    std::vector<Chosen> m_read;  // the chosen ones in read order
-    std::vector<qint64> m_completed;
+    // The rows of this run come after this rowid; each row's rowid is m_base and its place.
+    qint64 m_base = 0;
+    QString m_paper;                  // the paper's number
+    std::vector<Key> m_keys;          // the paper's questions in the walk's order
+    std::vector<Chosen> m_read;       // the chosen ones in read order
+    std::vector<qint64> m_places;     // the place of each question the run reads, in read order
+    std::vector<qint64> m_completed;  // the places of the rows completed
 };
 
 }  // namespace
@@ -1325,11 +1339,8 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             failed(fillFailure);
             return;
         }
-        // The chosen rows, straight into these two lists: no copy of the rows is held beside them
-        // for the rest of the run.
-        std::vector<qint64> rowids;
         QStringList numbers;
-        if (!table.readOrder(s + o, rowids, numbers)) {
+        if (!table.readOrder(s + o, numbers)) {
             failed();
             return;
         }
@@ -1348,29 +1359,35 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
         int missing = -1;  // the first question that cannot be read
-        bool inserted = false, copied = true;
+        bool put = false, copied = true;
+        QString putFailure;
         // This thread puts the chosen rows into 导出库 while the pool reads the first questions,
         // and completes them as their questions come (light work beside the pool's: the pool keeps
         // all its threads).
         const bool written = writeChosen(
             file, progress, ids, {databaseFile, databaseKey, context, txt || rtf, txt},
-            [&] { inserted = table.insertChosen(); },
+            [&] { put = table.put(putFailure); },
             [&](int i, const std::vector<db::Value>& row) {
-                if (!inserted) return copied = false;
+                if (!put) return false;
                 if (row.empty()) {
                     missing = i;
                     return false;
                 }
                 // The row read is the one 导出库 copied unless its number has blanks around it.
-                copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
+                copied = table.complete(i, ids[i].trimmed() == ids[i] ? &row : nullptr);
                 return copied;
             });
+        if (!put) {
+            setError(nullptr, db.lastError());
+            failed(putFailure);
+            return;
+        }
         // The last question whole, for the window.
         if (written && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
             missing = total - 1;
         if (missing >= 0) {
             // 导出库 keeps every chosen row whole, as when the run had gone on.
-            if (inserted && table.completeTheRest())
+            if (table.completeTheRest())
                 tx.commit();
             else
                 tx.rollback();
@@ -1378,7 +1395,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
                  ids[missing].trimmed() + QStringLiteral("， Error !"));
             return;
         }
-        if (!inserted || !copied || !table.completeTheRest()) {
+        if (!copied || !table.completeTheRest()) {
             copyFailed();
             return;
         }
