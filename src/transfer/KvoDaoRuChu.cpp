@@ -1072,11 +1072,10 @@ public:
     // read.
     bool readOrder(int count, QStringList& numbers) {
         if (!m_byKeys) {
-            return m_db.queryEach(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
+            return m_db.queryEach(QStringLiteral("SELECT 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
                                       QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC  LIMIT ?"),
                                   {count}, [&](std::vector<db::Value>& row) {
-                                      m_places.push_back(row[0].toLongLong());
-                                      numbers << row[1].toString();
+                                      numbers << row[0].toString();
                                       return true;
                                   });
         }
@@ -1207,8 +1206,8 @@ private:
                      const auto at = byRowid.constFind(r[0].toLongLong());
                      if (at == byRowid.constEnd()) return matched = false;
                      m_keys[size_t(*at)].type = std::move(r[1]);
-                     // abs(性质) > 0 AND abs(性质) < 8, and abs(性质) > 7: numbers
-                     // compared as numbers, Null in neither group.
+                     // abs(性质) > 0 AND abs(性质) < 8, and abs(性质) > 7, as the engine
+                     // compares numbers; Null is in neither group.
                      const db::Value& v = r[2];
                      if (v.type() != db::Value::Type::Integer && v.type() != db::Value::Type::Real) return true;
                      const Chosen c{
@@ -1255,7 +1254,7 @@ private:
     QString m_paper;                  // the paper's number
     std::vector<Key> m_keys;          // the paper's questions in the walk's order
     std::vector<Chosen> m_read;       // the chosen ones in read order
-    std::vector<qint64> m_places;     // the place of each question the run reads, in read order
+    std::vector<qint64> m_places;     // in paper order, the place of each question read, in read order
     std::vector<qint64> m_completed;  // the places of the rows completed
 };
 
