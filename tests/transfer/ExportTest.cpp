@@ -318,6 +318,29 @@ protected:
     }
     // Texts as gtest shows them.
     static std::string lines(const QStringList& texts) { return texts.join(u'\n').toStdString(); }
+    // The export run with this choice: the file's text.
+    QString exportWith(bool random, const QString& count, const QString& share) {
+        ExportOptions o = inOrder();
+        o.random = random;
+        o.countText = count;
+        o.shareText = share;
+        m_prompts->clear();
+        return exportText(o);
+    }
+    // 导出库 as the run with this choice left it (got) against the documented statements, run over
+    // 导出库 as it was before the run (which start puts back, when given), and the file's order and
+    // the end message against the documented read; the number of questions that read gives.
+    qsizetype expectDocumented(const QString& text, const QStringList& got, bool random, const QString& count,
+                               const QString& share, const std::function<void()>& start = {}) {
+        int single = 0, other = 0;
+        SplitExportCounts(count, share, single, other);
+        if (start) start();
+        EXPECT_EQ(lines(got), lines(documentedRows(random, single, other)));
+        const QStringList order = documentedOrder(random, single + other);
+        EXPECT_EQ(lines(numbersIn(text)), lines(order));
+        EXPECT_EQ(m_prompts->last().text, u"成功导出了 %1 道试题。 OK ！"_qs.arg(order.size()));
+        return order.size();
+    }
     // 导出库's rows, one text a row.
     QStringList table() {
         QStringList out;
@@ -345,23 +368,13 @@ TEST_F(ExportScratchTableTest, HoldsTheRowsOfTheDocumentedFillAndTheFileFollowsI
                  {true, u" 20题"_qs, u" 35%"_qs}, {false, u"全 部"_qs, u" 60%"_qs}, {true, u"全 部"_qs, u" 60%"_qs}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count.toStdString() + c.share.toStdString() + (c.random ? " random" : " in order"));
-        ExportOptions o = inOrder();
-        o.random = c.random;
-        o.countText = c.count;
-        o.shareText = c.share;
-        m_prompts->clear();
-        const QString text = exportText(o);
-        int single = 0, other = 0;
-        SplitExportCounts(c.count, c.share, single, other);
+        const QString text = exportWith(c.random, c.count, c.share);
         const QStringList got = table();
-        EXPECT_EQ(lines(got), lines(documentedRows(c.random, single, other)));
-        const QStringList order = documentedOrder(c.random, single + other);
-        EXPECT_EQ(lines(numbersIn(text)), lines(order));
-        EXPECT_EQ(m_prompts->last().text, u"成功导出了 %1 道试题。 OK ！"_qs.arg(order.size()));
+        const qsizetype read = expectDocumented(text, got, c.random, c.count, c.share);
         // The rows kept from before, and those chosen, and nothing else.
         EXPECT_EQ(got.filter(u"|'旧的'|"_qs).size(), 0);
         EXPECT_EQ(got.filter(u"|''|"_qs).size(), 1);
-        EXPECT_EQ(got.size(), order.size() + 1);
+        EXPECT_EQ(got.size(), read + 1);
     }
 }
 
@@ -460,20 +473,8 @@ TEST_F(ExportScratchTableTest, TiesOddOrdersAndTypesAndAnEmptyTableGiveTheDocume
             run(u"INSERT INTO 导出库 (发表号, 得分数) VALUES ('旧的3', 1)"_qs);
         };
         earlier();
-        ExportOptions o = inOrder();
-        o.random = c.random;
-        o.countText = c.count;
-        o.shareText = c.share;
-        m_prompts->clear();
-        const QString text = exportText(o);
-        int single = 0, other = 0;
-        SplitExportCounts(c.count, c.share, single, other);
-        const QStringList got = table();
+        const QString text = exportWith(c.random, c.count, c.share);
         // The documented statements from the same start (the run keeps its row of the empty number).
-        earlier();
-        EXPECT_EQ(lines(got), lines(documentedRows(c.random, single, other)));
-        const QStringList order = documentedOrder(c.random, single + other);
-        EXPECT_EQ(lines(numbersIn(text)), lines(order));
-        EXPECT_EQ(m_prompts->last().text, u"成功导出了 %1 道试题。 OK ！"_qs.arg(order.size()));
+        expectDocumented(text, table(), c.random, c.count, c.share, earlier);
     }
 }
