@@ -839,6 +839,9 @@ public:
     // No question refused so far.
     bool ok() const { return m_ok; }
 
+    // The batches that wait for their turn at most.
+    static constexpr size_t kAhead = 3;
+
 private:
     void writeOldest() {
         std::unique_ptr<ExportBatch> b = std::move(m_queue.front());
@@ -853,7 +856,6 @@ private:
         }
     }
 
-    static constexpr size_t kAhead = 3;
     KvoTextRTF::TextFileWriter& m_file;
     JobProgress& m_progress;
     Accept m_accept;
@@ -941,14 +943,16 @@ struct ReadAndLayOut {
 
 // Reads the questions numbered ids on the pool, a batch at a time, each task on a connection of
 // its own, lays them out and writes them to file in order while the pool works on the batches
-// ahead, handing each row to accept first (see BatchWriter). Returns once every task has ended;
-// false once accept refused a question.
+// ahead, handing each row to accept first (see BatchWriter). meanwhile runs once on this thread
+// while the pool reads the first batches, before any row is accepted. Returns once every task
+// has ended; false once accept refused a question.
 bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const QStringList& ids,
-                 const ReadAndLayOut& with, BatchWriter::Accept accept) {
+                 const ReadAndLayOut& with, const std::function<void()>& meanwhile, BatchWriter::Accept accept) {
     const int total = int(ids.size());
     ReaderShelf readers(with.databaseFile, with.databaseKey);
     // Declared after all that the pool's tasks use: its end waits for the tasks still running.
     BatchWriter writer(file, progress, std::move(accept));
+    size_t pushed = 0;
     for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
         auto b = std::make_unique<ExportBatch>();
         b->from = from;
@@ -961,7 +965,10 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
             readAndLayOut(*batch, first, ids, readers, with.context, with.layout, with.txt);
         });
         writer.push(std::move(b));
+        // The next push waits for the first batch.
+        if (++pushed == BatchWriter::kAhead) meanwhile();
     }
+    if (pushed < BatchWriter::kAhead) meanwhile();
     writer.finish();
     return writer.ok();
 }
@@ -1013,103 +1020,225 @@ QString setCopied(QString (*value)(const QString& column)) {
 }
 
 // 导出库 emptied and filled for one run, on the run's connection, in its transaction, with the
-// same rows as ClearExportTable and FillExportTable give. In paper order the questions are
-// chosen from the paper's two indexes (试卷号, 排序, 发表号 and 性质) without reading their rows,
-// which take about as long to read as the export's own read of them: 导出库 gets those four
-// columns at once and the others (kCopiedOnRead) as each chosen question is read for the file,
-// so that each row is read once. A random choice orders by 随机数, which only the rows hold: it
-// copies every column at once.
+// same rows (and rowids) as ClearExportTable and FillExportTable give, and the chosen questions'
+// numbers in the order the run reads them.
+// In paper order the questions are chosen from the paper's two indexes (试卷号, 排序, 发表号 and
+// 性质) without reading their rows, which take about as long to read as the export's own read of
+// them. The choice and the read order are worked out in memory from one walk of each index, so
+// that the pool can start reading before 导出库 is touched: it is emptied and gets those four
+// columns of each row while the pool reads (put), and the others (kCopiedOnRead) as each chosen
+// question is read for the file, so that each row is read once. A random choice orders by
+// 随机数, which only the rows hold: it copies every column at once and reads 导出库 back in its
+// order.
 class ExportTable {
 public:
     ExportTable(db::LocalDb& db, bool byKeys) : m_db(db), m_byKeys(byKeys) {}
 
-    // ClearExportTable and both groups, in fill order; false, with the message of the table
-    // operation that failed in message (the caller tells it once the transaction has ended).
+    // The questions chosen: a random choice empties 导出库 as ClearExportTable does and fills it
+    // with both groups in fill order; a choice in paper order leaves 导出库 to put(). False, with
+    // the message of the table operation that failed in message (the caller tells it once the
+    // transaction has ended).
     bool fill(const QString& paper, int single, int other, QString& message) {
-        if (!clearExportRows(m_db, nullptr)) {
+        message = kCopyFailure;
+        if (m_byKeys) {
+            if (!choose(paper, single, other)) {
+                setError(nullptr, m_db.lastError());
+                return false;
+            }
+            message.clear();
+            return true;
+        }
+        if (!empty()) {
+            message = kClearFailure;
+            return false;
+        }
+        const QString order = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
+        const auto group = [&](const QString& where, int count) {
+            return fillExportRows(
+                       m_db, kExportColumns,
+                       {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + where + order,
+                        {paper}},
+                       count, nullptr) >= 0;
+        };
+        if (!group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) ||
+            !group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other))
+            return false;
+        message.clear();
+        return true;
+    }
+
+    // The numbers of the chosen questions as stored, in the order the run reads them. Those whose
+    // number is blank are not read, as the read of 导出库 skips them. False when 导出库 cannot be
+    // read.
+    bool readOrder(int count, QStringList& numbers) {
+        if (!m_byKeys) {
+            return m_db.queryEach(QStringLiteral("SELECT 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") +
+                                      QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC  LIMIT ?"),
+                                  {count}, [&](std::vector<db::Value>& row) {
+                                      numbers << row[0].toString();
+                                      return true;
+                                  });
+        }
+        for (const Chosen& c : m_read) {
+            if (!aboveBlank(m_keys[size_t(c.key)].number)) continue;
+            m_places.push_back(c.place);
+            numbers << m_keys[size_t(c.key)].number.toString();
+        }
+        return true;
+    }
+
+    // In paper order: 导出库 emptied as ClearExportTable does, and the chosen rows put into it
+    // with the four columns of the paper's indexes, in fill order (the random fill has done both
+    // already). False, with the message of the table operation that failed in message.
+    bool put(QString& message) {
+        if (!m_byKeys) return true;
+        if (!empty()) {
             message = kClearFailure;
             return false;
         }
         message = kCopyFailure;
-        if (!m_byKeys) {
-            const QString order = QStringLiteral(" ORDER BY 随机数 ASC, abs(性质) ASC ");
-            const auto group = [&](const QString& where, int count) {
-                return fillExportRows(
-                           m_db, kExportColumns,
-                           {QStringLiteral("SELECT") + kExportColumns + QStringLiteral("FROM 总题库 ") + where + order,
-                            {paper}},
-                           count, nullptr) >= 0;
-            };
-            if (!group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 0 AND abs(性质) < 8 ) "), single) ||
-                !group(QStringLiteral("WHERE ( 试卷号 = ? AND abs(性质) > 7 ) "), other))
-                return false;
-            message.clear();
-            return true;
-        }
         // The rows added come after the last one kept.
         const db::Rows last = m_db.query(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM 导出库"));
         m_base = last.ok() ? last.scalar().toLongLong(-1) : -1;
-        // The paper's 性质 by 发表号, from the index that holds both. The choice then walks the
-        // paper's questions in the order of 总题库_试卷号, as FillExportTable's statement does
-        // (CROSS JOIN keeps that table outside), so that questions of equal order come in the
-        // same order.
-        if (m_base < 0 || m_db.exec(QStringLiteral("CREATE TEMP TABLE 导出键 (发表号 PRIMARY KEY, 性质)")) < 0 ||
-            m_db.exec(QStringLiteral("INSERT INTO temp.导出键 SELECT 发表号, 性质 FROM 总题库 WHERE 试卷号 = ?"),
-                      {paper}) < 0) {
-            setError(nullptr, m_db.lastError());
-            return false;
+        if (m_base < 0) return false;
+        static const QString insert =
+            QStringLiteral("INSERT INTO 导出库 (rowid, 试卷号, 排序, 发表号, 性质) VALUES (?, ?, ?, ?, ?)");
+        std::vector<Chosen> rows(m_read);
+        std::sort(rows.begin(), rows.end(), [](const Chosen& a, const Chosen& b) { return a.place < b.place; });
+        for (const Chosen& c : rows) {
+            const Key& k = m_keys[size_t(c.key)];
+            if (m_db.exec(insert, {m_base + c.place, m_paper, k.order, k.number, k.type}) < 0) return false;
         }
-        const auto group = [&](const QString& where, int count) {
-            const qint64 n = fillExportRows(
-                m_db, QStringLiteral(" 试卷号,排序,发表号,性质 "),
-                {QStringLiteral("SELECT p.试卷号, p.排序, p.发表号, k.性质 FROM 总题库 p CROSS JOIN temp.导出键 k "
-                                "ON k.发表号 = p.发表号 ") +
-                     where + QStringLiteral(" ORDER BY p.排序 ASC, abs(k.性质) ASC "),
-                 {paper}},
-                count, nullptr);
-            m_added += std::max<qint64>(n, 0);
-            return n >= 0;
-        };
-        const bool filled =
-            group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 0 AND abs(k.性质) < 8 ) "), single) &&
-            group(QStringLiteral("WHERE ( p.试卷号 = ? AND abs(k.性质) > 7 ) "), other);
-        m_db.exec(QStringLiteral("DROP TABLE temp.导出键"));
-        if (filled) message.clear();
-        return filled;
+        message.clear();
+        return true;
     }
 
-    // The row rowid of 导出库, whose question was read as row (kLayoutColumns), or whose question
-    // the run read under another number (row null): the columns it still lacks. False on failure.
-    bool complete(qint64 rowid, const std::vector<db::Value>* row) {
+    // The row of 导出库 of the question read at position (from 0), read as row (kLayoutColumns),
+    // or read under another number (row null): the columns it still lacks. False on failure.
+    bool complete(int position, const std::vector<db::Value>* row) {
         if (!m_byKeys) return true;
+        const qint64 place = m_places[size_t(position)];
         if (row) {
             static const QString set = setCopied([](const QString&) { return QStringLiteral("?"); });
             db::Params values(row->begin() + kReadCopied, row->begin() + kReadCopied + qsizetype(kCopiedOnRead.size()));
-            values.push_back(rowid);
+            values.push_back(m_base + place);
             if (m_db.exec(set, values) < 0) return false;
-        } else if (!completeFromQuestion(rowid)) {
+        } else if (!completeFromQuestion(m_base + place)) {
             return false;
         }
-        m_completed.push_back(rowid);
+        m_completed.push_back(place);
         return true;
     }
 
     // Every row of the run not completed yet (none, unless the run ends early or a question has
     // an empty number), from its question.
     bool completeTheRest() {
-        if (!m_byKeys || qint64(m_completed.size()) == m_added) return true;
+        if (!m_byKeys || m_completed.size() == m_read.size()) return true;
         std::sort(m_completed.begin(), m_completed.end());
-        const db::Rows rows = m_db.query(QStringLiteral("SELECT rowid FROM 导出库 WHERE rowid > ?"), {m_base});
-        if (!rows.ok()) return false;
-        for (const db::Row& r : rows) {
-            const qint64 rowid = r.at(0).toLongLong();
-            if (!std::binary_search(m_completed.begin(), m_completed.end(), rowid) && !completeFromQuestion(rowid))
+        for (const Chosen& c : m_read)
+            if (!std::binary_search(m_completed.begin(), m_completed.end(), c.place) &&
+                !completeFromQuestion(m_base + c.place))
                 return false;
-        }
         return true;
     }
 
 private:
+    // What the paper's indexes hold of one of its questions.
+    struct Key {
+        db::Value order, number, type;
+    };
+    // A question of a group: its key, its place among the paper's distinct 排序 values, abs(性质)
+    // (a whole number or not, as the engine gives it), and its place in fill order (from 1).
+    struct Chosen {
+        int key;
+        int block;
+        bool integer;
+        qint64 whole;
+        double real;
+        qint64 place;
+    };
+
+    // ClearExportTable's rows gone. When it keeps no row, the whole table is emptied in one
+    // step instead of row by row: the same rows remain (none), and the next rowid is the same.
+    bool empty() {
+        const db::Rows kept =
+            m_db.query(QStringLiteral("SELECT 1 FROM 导出库 WHERE NOT ifnull(发表号 > '', 0) LIMIT 1"));
+        if (kept.ok() && kept.size() == 0 && m_db.exec(QStringLiteral("DELETE FROM 导出库")) >= 0) return true;
+        return clearExportRows(m_db, nullptr);
+    }
+
+    // 发表号 > '' as the engine compares: a text that is not empty, or bytes.
+    static bool aboveBlank(const db::Value& v) {
+        return (v.type() == db::Value::Type::Text && !v.toString().isEmpty()) || v.type() == db::Value::Type::Bytes;
+    }
+    // Two values of 排序 next to each other in its index that the engine holds equal.
+    static bool sameOrder(const db::Value& a, const db::Value& b) {
+        using T = db::Value::Type;
+        const bool numA = a.type() == T::Integer || a.type() == T::Real;
+        const bool numB = b.type() == T::Integer || b.type() == T::Real;
+        if (numA && numB && a.type() != b.type()) return a.toDouble() == b.toDouble();
+        return a == b;
+    }
+    // The two groups as FillExportTable's statements choose them: the paper's questions walked in
+    // the order of 总题库_试卷号 (排序, then 发表号), each group ordered by 排序 and abs(性质)
+    // (questions of equal order keep the walk's order), its first single (other) questions; then
+    // all of them in the order of the read of 导出库 (by 排序 and abs(性质), equal ones by rowid).
+    bool choose(const QString& paper, int single, int other) {
+        // Every question found has this very 试卷号: the column holds texts, compared byte by byte.
+        m_paper = paper;
+        QHash<qint64, int> byRowid;
+        std::vector<int> blocks;  // each question's place among the paper's distinct 排序 values
+        bool ok = m_db.queryEach(
+            QStringLiteral("SELECT rowid, 排序, 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paper},
+            [&](std::vector<db::Value>& r) {
+                blocks.push_back(m_keys.empty() ? 0 : blocks.back() + !sameOrder(m_keys.back().order, r[1]));
+                byRowid.insert(r[0].toLongLong(), int(m_keys.size()));
+                m_keys.push_back({std::move(r[1]), std::move(r[2]), {}});
+                return true;
+            });
+        // The type from the index that holds it, and abs(性质) as the engine works it out.
+        std::vector<Chosen> singles, others;
+        bool matched = true;
+        ok = ok &&
+             m_db.queryEach(
+                 QStringLiteral("SELECT rowid, 性质, abs(性质) FROM 总题库 WHERE 试卷号 = ?"), {paper},
+                 [&](std::vector<db::Value>& r) {
+                     const auto at = byRowid.constFind(r[0].toLongLong());
+                     if (at == byRowid.constEnd()) return matched = false;
+                     m_keys[size_t(*at)].type = std::move(r[1]);
+                     // abs(性质) > 0 AND abs(性质) < 8, and abs(性质) > 7, as the engine
+                     // compares numbers; Null is in neither group.
+                     const db::Value& v = r[2];
+                     if (v.type() != db::Value::Type::Integer && v.type() != db::Value::Type::Real) return true;
+                     const Chosen c{
+                         *at, blocks[size_t(*at)], v.type() == db::Value::Type::Integer, v.toLongLong(), v.toDouble(),
+                         0};
+                     const bool integer = c.integer;
+                     if (integer ? c.whole > 0 && c.whole < 8 : c.real > 0 && c.real < 8) singles.push_back(c);
+                     if (integer ? c.whole > 7 : c.real > 7) others.push_back(c);
+                     return true;
+                 });
+        if (!ok || !matched) return false;
+        // The second walk gives a group in the order of another index: back to the first walk's.
+        const auto walk = [](const Chosen& a, const Chosen& b) { return a.key < b.key; };
+        const auto before = [](const Chosen& a, const Chosen& b) {
+            if (a.block != b.block) return a.block < b.block;
+            return a.integer && b.integer ? a.whole < b.whole : a.real < b.real;
+        };
+        const auto order = [&](std::vector<Chosen>& g, int count, qint64 first) {
+            std::sort(g.begin(), g.end(), walk);
+            if (!std::is_sorted(g.begin(), g.end(), before)) std::stable_sort(g.begin(), g.end(), before);
+            g.resize(std::min(g.size(), size_t(std::max(count, 0))));
+            for (size_t i = 0; i < g.size(); ++i) g[i].place = first + qint64(i);
+        };
+        order(singles, single, 1);
+        order(others, other, 1 + qint64(singles.size()));
+        // Equal ones: the single-choice group's first, as its rows come first in 导出库.
+        m_read.reserve(singles.size() + others.size());
+        std::merge(singles.begin(), singles.end(), others.begin(), others.end(), std::back_inserter(m_read), before);
+        return true;
+    }
+
     // The question a row was copied from has its number (unique in 总题库).
     bool completeFromQuestion(qint64 rowid) {
         static const QString set = setCopied([](const QString& c) {
@@ -1120,9 +1249,13 @@ private:
 
     db::LocalDb& m_db;
     const bool m_byKeys;
-    qint64 m_base = 0;   // the rows of this run come after this rowid
-    qint64 m_added = 0;  // and are this many
-    std::vector<qint64> m_completed;
+    // The rows of this run come after this rowid; each row's rowid is m_base and its place.
+    qint64 m_base = 0;
+    QString m_paper;                  // the paper's number
+    std::vector<Key> m_keys;          // the paper's questions in the walk's order
+    std::vector<Chosen> m_read;       // the chosen ones in read order
+    std::vector<qint64> m_places;     // in paper order, the place of each question read, in read order
+    std::vector<qint64> m_completed;  // the places of the rows completed
 };
 
 }  // namespace
@@ -1155,16 +1288,13 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         return false;
     pointer.set(true);
     const QString readFailure = QStringLiteral("读取本地数据库中的试题时，出现错误!");
-    // The order in which 导出库 is filled (ExportTable) and read.
-    QString readOrder, headerLine;
+    QString headerLine;
     if (options.random) {
         headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 随机导出 ") + QString::number(s + o) +
                      QStringLiteral(" 道试题 )");
-        readOrder = QStringLiteral(" ORDER BY abs(性质) ASC, 随机数 ASC ");
     } else {
         headerLine = TextConstants::LineBreak + QStringLiteral("---  ( 顺序导出 ") + QString::number(s + o) +
                      QStringLiteral(" 道试题 )");
-        readOrder = QStringLiteral(" ORDER BY 排序 ASC, abs(性质) ASC ");
     }
     // What the work needs of the shared records, read here: the work itself touches none of them
     // and may run on a worker; its messages and questions come back to this thread.
@@ -1208,17 +1338,8 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
             failed(fillFailure);
             return;
         }
-        // The chosen rows, straight into these two lists: no copy of the rows is held beside them
-        // for the rest of the run.
-        std::vector<qint64> rowids;
         QStringList numbers;
-        if (!db.queryEach(QStringLiteral("SELECT rowid, 发表号 FROM 导出库 WHERE ( 发表号 > '' ) ") + readOrder +
-                              QStringLiteral(" LIMIT ?"),
-                          {s + o}, [&](std::vector<db::Value>& row) {
-                              rowids.push_back(row[0].toLongLong());
-                              numbers << row[1].toString();
-                              return true;
-                          })) {
+        if (!table.readOrder(s + o, numbers)) {
             failed();
             return;
         }
@@ -1237,20 +1358,29 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
         KvoTextRTF::TextFileWriter file(path);
         file.append(head);
         int missing = -1;  // the first question that cannot be read
-        bool copied = true;
-        // This thread completes the rows of 导出库 as their questions come (light work beside the
-        // pool's: the pool keeps all its threads).
-        const bool written =
-            writeChosen(file, progress, ids, {databaseFile, databaseKey, context, txt || rtf, txt},
-                        [&](int i, const std::vector<db::Value>& row) {
-                            if (row.empty()) {
-                                missing = i;
-                                return false;
-                            }
-                            // The row read is the one 导出库 copied unless its number has blanks around it.
-                            copied = table.complete(rowids[size_t(i)], ids[i].trimmed() == ids[i] ? &row : nullptr);
-                            return copied;
-                        });
+        bool put = false, copied = true;
+        QString putFailure;
+        // This thread puts the chosen rows into 导出库 while the pool reads the first questions,
+        // and completes them as their questions come (light work beside the pool's: the pool keeps
+        // all its threads).
+        const bool written = writeChosen(
+            file, progress, ids, {databaseFile, databaseKey, context, txt || rtf, txt},
+            [&] { put = table.put(putFailure); },
+            [&](int i, const std::vector<db::Value>& row) {
+                if (!put) return false;
+                if (row.empty()) {
+                    missing = i;
+                    return false;
+                }
+                // The row read is the one 导出库 copied unless its number has blanks around it.
+                copied = table.complete(i, ids[i].trimmed() == ids[i] ? &row : nullptr);
+                return copied;
+            });
+        if (!put) {
+            setError(nullptr, db.lastError());
+            failed(putFailure);
+            return;
+        }
         // The last question whole, for the window.
         if (written && total > 0 && !KvoQuestionStore::LoadRow(db, ids[total - 1].trimmed(), lastRow))
             missing = total - 1;

@@ -318,6 +318,29 @@ protected:
     }
     // Texts as gtest shows them.
     static std::string lines(const QStringList& texts) { return texts.join(u'\n').toStdString(); }
+    // The export run with this choice: the file's text.
+    QString exportWith(bool random, const QString& count, const QString& share) {
+        ExportOptions o = inOrder();
+        o.random = random;
+        o.countText = count;
+        o.shareText = share;
+        m_prompts->clear();
+        return exportText(o);
+    }
+    // 导出库 as the run with this choice left it (got) against the documented statements, run over
+    // 导出库 as it was before the run (which start puts back, when given), and the file's order and
+    // the end message against the documented read; the number of questions that read gives.
+    qsizetype expectDocumented(const QString& text, const QStringList& got, bool random, const QString& count,
+                               const QString& share, const std::function<void()>& start = {}) {
+        int single = 0, other = 0;
+        SplitExportCounts(count, share, single, other);
+        if (start) start();
+        EXPECT_EQ(lines(got), lines(documentedRows(random, single, other)));
+        const QStringList order = documentedOrder(random, single + other);
+        EXPECT_EQ(lines(numbersIn(text)), lines(order));
+        EXPECT_EQ(m_prompts->last().text, u"成功导出了 %1 道试题。 OK ！"_qs.arg(order.size()));
+        return order.size();
+    }
     // 导出库's rows, one text a row.
     QStringList table() {
         QStringList out;
@@ -345,23 +368,13 @@ TEST_F(ExportScratchTableTest, HoldsTheRowsOfTheDocumentedFillAndTheFileFollowsI
                  {true, u" 20题"_qs, u" 35%"_qs}, {false, u"全 部"_qs, u" 60%"_qs}, {true, u"全 部"_qs, u" 60%"_qs}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count.toStdString() + c.share.toStdString() + (c.random ? " random" : " in order"));
-        ExportOptions o = inOrder();
-        o.random = c.random;
-        o.countText = c.count;
-        o.shareText = c.share;
-        m_prompts->clear();
-        const QString text = exportText(o);
-        int single = 0, other = 0;
-        SplitExportCounts(c.count, c.share, single, other);
+        const QString text = exportWith(c.random, c.count, c.share);
         const QStringList got = table();
-        EXPECT_EQ(lines(got), lines(documentedRows(c.random, single, other)));
-        const QStringList order = documentedOrder(c.random, single + other);
-        EXPECT_EQ(lines(numbersIn(text)), lines(order));
-        EXPECT_EQ(m_prompts->last().text, u"成功导出了 %1 道试题。 OK ！"_qs.arg(order.size()));
+        const qsizetype read = expectDocumented(text, got, c.random, c.count, c.share);
         // The rows kept from before, and those chosen, and nothing else.
         EXPECT_EQ(got.filter(u"|'旧的'|"_qs).size(), 0);
         EXPECT_EQ(got.filter(u"|''|"_qs).size(), 1);
-        EXPECT_EQ(got.size(), order.size() + 1);
+        EXPECT_EQ(got.size(), read + 1);
     }
 }
 
@@ -421,5 +434,47 @@ TEST_F(ExportScratchTableTest, FailureMessagesComeWithTheFileFreeAndTheRowsAsBef
         EXPECT_EQ(m_prompts->texts().mid(1), c.messages);
         EXPECT_EQ(free.mid(1), c.messages);
         EXPECT_EQ(lines(table()), lines(before));
+    }
+}
+
+TEST_F(ExportScratchTableTest, TiesOddOrdersAndTypesAndAnEmptyTableGiveTheDocumentedRowsAndOrder) {
+    // Equal orders whose numbers run against the order the rows were saved in; a type in both
+    // groups (7.5); types equal in value, not in text ('02' and '2'); orders that are Null, a text
+    // or not whole; a question with an empty number, chosen but never read.
+    const struct {
+        const char* number;
+        db::Value order;
+        const char* type;
+    } extra[] = {{"0040", 200, "2"},         {"0039", 200, "2"},         {"0038", 200, "9"},
+                 {"0041", 210, "7.5"},       {"0042", 210, "8"},         {"0043", 210, "7"},
+                 {"0045", 220, "2"},         {"0044", 220, "02"},        {"0046", 220, "2"},
+                 {"0048", db::Value(), "9"}, {"0047", db::Value(), "3"}, {"0050", u"x"_qs, "2"},
+                 {"0049", u"x"_qs, "2"},     {"0051", 2.5, "1"},         {"", 5, "2"}};
+    for (const auto& e : extra) {
+        const QString id = *e.number ? paper() + QString::fromUtf8(e.number) : QString();
+        run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 问题, 答案, 得分数) VALUES (?, ?, ?, ?, ?, 'A', 1)"_qs,
+            {id, paper(), QString::fromUtf8(e.type), e.order, u"Q"_qs + id});
+    }
+    KvoMain::CurrentPaper.总题数 = 30 + int(std::size(extra));
+    const struct {
+        bool random, keepRows;
+        QString count, share;
+    } cases[] = {{false, true, u"全 部"_qs, u" 60%"_qs},  {false, false, u"全 部"_qs, u" 60%"_qs},
+                 {false, false, u" 20题"_qs, u" 35%"_qs}, {false, true, u"10题"_qs, u" 60%"_qs},
+                 {true, false, u"全 部"_qs, u" 60%"_qs},  {true, false, u"10题"_qs, u" 60%"_qs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count.toStdString() + c.share.toStdString() + (c.random ? " random" : " in order") +
+                     (c.keepRows ? ", a row kept" : ", none kept"));
+        // An earlier export's rows, and, when kept, one the export leaves (its number is Null).
+        const auto earlier = [&] {
+            run(u"DELETE FROM 导出库"_qs);
+            run(u"INSERT INTO 导出库 (发表号, 得分数) VALUES ('旧的', 1), ('旧的2', 1)"_qs);
+            if (c.keepRows) run(u"INSERT INTO 导出库 (发表号, 得分数) VALUES (NULL, 2)"_qs);
+            run(u"INSERT INTO 导出库 (发表号, 得分数) VALUES ('旧的3', 1)"_qs);
+        };
+        earlier();
+        const QString text = exportWith(c.random, c.count, c.share);
+        // The documented statements from the same start (the run keeps its row of the empty number).
+        expectDocumented(text, table(), c.random, c.count, c.share, earlier);
     }
 }
