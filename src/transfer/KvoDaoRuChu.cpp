@@ -664,26 +664,29 @@ bool plainWithoutDocument(const QString& text) {
     return true;
 }
 
-// A stored text read once: what the box shows and, when asked for, its RTF.
-struct Rendered {
-    QString plain, rtf;
-};
-Rendered render(const ExportContext& c, Box& box, const QString& stored, bool withRtf) {
+// A stored text read once: what the box shows (when withPlain) and, when rtf is given, its RTF
+// appended to rtf.
+QString render(const ExportContext& c, Box& box, const QString& stored, QString* rtf, bool withPlain = true) {
     if (DirectStoredTexts.load(std::memory_order_relaxed)) {
         if (!RtfReader::isRtf(stored)) {
-            if (!withRtf || plainWithoutDocument(stored))
-                return {plainOfPlainText(stored), withRtf ? c.rtf.write(stored) : QString()};
+            if (!rtf || plainWithoutDocument(stored)) {
+                if (rtf) c.rtf.writeTo(*rtf, stored);
+                return withPlain ? plainOfPlainText(stored) : QString();
+            }
         } else if (RtfReader::readContent(stored, box.content)) {
-            return {withCrLf(box.content.plainText()), withRtf ? RtfWriter::write(box.content, c.font) : QString()};
+            if (rtf) RtfWriter::writeTo(*rtf, box.content, c.font);
+            return withPlain ? withCrLf(box.content.plainText()) : QString();
         }
     }
-    if (!withRtf) return {plainOf(box.doc(), stored), {}};
+    if (!rtf) return plainOf(box.doc(), stored);
     loadStored(box.doc(), stored);
-    return {withCrLf(box.doc().toPlainText()), RtfWriter::write(box.doc())};
+    RtfWriter::writeTo(*rtf, box.doc());
+    return withPlain ? withCrLf(box.doc().toPlainText()) : QString();
 }
 
-// FormatExportQuestion with box as the rich boxes.
-QString layOut(const ExportContext& c, Box& box, const QuestionRecord& q, int position, bool txt) {
+// FormatExportQuestion with box as the rich boxes, appended to t: each part is written where
+// it goes, without joining temporary strings.
+void layOut(QString& t, const ExportContext& c, Box& box, const QuestionRecord& q, int position, bool txt) {
     using KvoTextRTF::NormalizeExportText;
     const ExportOptions& o = c.options;
     const int b = q.type();
@@ -693,39 +696,62 @@ QString layOut(const ExportContext& c, Box& box, const QuestionRecord& q, int po
     const bool choices = b >= 1 && b <= 13;
     // A true/false question has its two lines A and B only, whatever stands in 选C to 选E.
     const int choiceLines = b == KvoGeShi::TrueFalse ? 2 : 5;
-    const Rendered question = render(c, box, q.问题, !txt);
-    const Rendered explanation = o.withExplanations ? render(c, box, q.解答, !txt) : Rendered();
-    const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
-    QString t;
     if (txt) {
-        t = QStringLiteral(" ") + TextConstants::LineBreak;
+        const QString question = render(c, box, q.问题, nullptr);
+        const QString explanation = o.withExplanations ? render(c, box, q.解答, nullptr) : QString();
+        t += u' ';
+        t += TextConstants::LineBreak;
         if (o.numbered) t += number;
-        t += NormalizeExportText(question.plain) + tag + TextConstants::LineBreak;
+        t += NormalizeExportText(question);
+        t += tag;
+        t += TextConstants::LineBreak;
         if (choices) {
             for (int i = 0; i < choiceLines; ++i) {
-                const QString choice = NormalizeExportText(render(c, box, q.choice(i), false).plain);
-                if (i < 2 || choice > eight) t += c.letters[i] + choice + TextConstants::LineBreak;
+                const QString choice = NormalizeExportText(render(c, box, q.choice(i), nullptr));
+                if (i < 2 || choice > eight) {
+                    t += c.letters[i];
+                    t += choice;
+                    t += TextConstants::LineBreak;
+                }
             }
         }
-        if (o.withAnswers)
-            t += QStringLiteral("答案： ") + NormalizeExportText(TrimSpaces(q.答案)) + TextConstants::LineBreak;
-        if (hasExplanation)
-            t += QStringLiteral("解答： ") + NormalizeExportText(explanation.plain) + TextConstants::LineBreak;
-        return t;
+        if (o.withAnswers) {
+            t += QStringLiteral("答案： ");
+            t += NormalizeExportText(TrimSpaces(q.答案));
+            t += TextConstants::LineBreak;
+        }
+        if (o.withExplanations && !KvoTextRTF::IsEmptyText(explanation)) {
+            t += QStringLiteral("解答： ");
+            t += NormalizeExportText(explanation);
+            t += TextConstants::LineBreak;
+        }
+        return;
     }
     const QString label =
         o.numbered ? TextConstants::LineBreak + number + tag : QStringLiteral(" ") + TextConstants::LineBreak + tag;
-    t = c.fragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
+    t += c.fragment(label);
+    QString question;
+    render(c, box, q.问题, &question, false);
+    t += KvoTextRTF::CompactRtfParagraphs(question);
+    // A choice or the explanation is written after its label and taken back when it is not
+    // shown: what it shows is known once it is read.
     if (choices) {
         for (int i = 0; i < choiceLines; ++i) {
-            const Rendered choice = render(c, box, q.choice(i), true);
-            if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
-            t += c.letterFragments[i] + choice.rtf;
+            const qsizetype mark = t.size();
+            t += c.letterFragments[i];
+            const QString plain = render(c, box, q.choice(i), &t, i >= 2);
+            if (i >= 2 && !(NormalizeExportText(plain) > eight)) t.truncate(mark);
         }
     }
-    if (o.withAnswers) t += c.answerFragment + c.rtf.write(TrimSpaces(q.答案));
-    if (hasExplanation) t += c.explanationFragment + explanation.rtf;
-    return t;
+    if (o.withAnswers) {
+        t += c.answerFragment;
+        c.rtf.writeTo(t, TrimSpaces(q.答案));
+    }
+    if (o.withExplanations) {
+        const qsizetype mark = t.size();
+        t += c.explanationFragment;
+        if (KvoTextRTF::IsEmptyText(render(c, box, q.解答, &t))) t.truncate(mark);
+    }
 }
 
 }  // namespace
@@ -734,7 +760,9 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
     const bool txt = kind == QStringLiteral("TXT");
     if (!txt && kind != QStringLiteral("RTF")) return {};
     Box box(scratch());
-    return layOut(ExportContext(o), box, q, position, txt);
+    QString t;
+    layOut(t, ExportContext(o), box, q, position, txt);
+    return t;
 }
 
 QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
@@ -925,7 +953,7 @@ void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, Reader
                 return false;
             });
         if (row.empty()) break;
-        if (layout) text += layOut(context, box, layoutRecord(row), batch.from + k + 1, txt);
+        if (layout) layOut(text, context, box, layoutRecord(row), batch.from + k + 1, txt);
         for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
     }
     readers.give(std::move(reader));
