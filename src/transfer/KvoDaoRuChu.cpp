@@ -67,8 +67,24 @@ void loadStored(QTextDocument& doc, const QString& stored) {
         doc.setPlainText(stored);
 }
 
+// Every line feed and paragraph separator as CR LF, in one pass.
 QString withCrLf(QString text) {
-    return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), TextConstants::LineBreak);
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const auto isBreak = [](char16_t u) { return u == u'\n' || u == QChar::ParagraphSeparator; };
+    const qsizetype breaks = std::count_if(s, s + n, isBreak);
+    if (breaks == 0) return text;
+    QString out(n + breaks, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isBreak(s[i])) {
+            *d++ = u'\r';
+            *d++ = u'\n';
+        } else {
+            *d++ = s[i];
+        }
+    }
+    return out;
 }
 
 // What a rich box shows for a stored plain text.
@@ -944,7 +960,11 @@ void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, Reader
         QStringLiteral("SELECT ") + kLayoutColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?");
     std::unique_ptr<db::LocalDb> reader = readers.take();
     Box box(context.font);
+    // Room for about what this thread's last piece took, so that the piece seldom grows (and
+    // copies itself) while it is written.
+    thread_local qsizetype lastPieceSize = 0;
     QString text;
+    if (layout) text.reserve(lastPieceSize + lastPieceSize / 8);
     for (int k = first; k < std::min(batch.size(), first + kLayoutChunk); ++k) {
         std::vector<db::Value>& row = batch.rows[size_t(k)];
         if (reader->isOpen())
@@ -957,6 +977,7 @@ void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, Reader
         for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
     }
     readers.give(std::move(reader));
+    lastPieceSize = text.size();
     batch.pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
 }
 

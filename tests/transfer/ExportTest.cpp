@@ -121,6 +121,33 @@ TEST_F(ExportTest, TxtLayoutOfOneQuestionWithAndWithoutTheOptions) {
               "\r\n"_qs);
 }
 
+// Texts stored as plain text break their lines where a box shows its paragraphs: at a line feed
+// and at a paragraph separator; a text of breaks alone counts as empty.
+TEST_F(ExportTest, PlainStoredTextsBreakAtLineFeedsAndParagraphSeparators) {
+    QuestionRecord q;
+    q.发表号 = paper() + u"0001"_qs;
+    q.试卷号 = paper();
+    q.排序 = 10;
+    q.性质 = u"3"_qs;
+    q.用户号 = u"单机用户"_qs;
+    q.问题 = u"第一段\u2029第二段\n第三段"_qs;
+    const QString choices[] = {u"甲\u2029乙"_qs, u"乙"_qs, u"\u2029"_qs, u"\n\u2029"_qs, u"戊"_qs};
+    for (int i = 0; i < 5; ++i) q.choice(i) = choices[i];
+    q.答案 = u"A"_qs;
+    q.解答 = u"\u2029"_qs;
+    QString error;
+    ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+    KvoMain::CurrentPaper.总题数 = 1;
+    EXPECT_EQ(exportText(inOrder()),
+              u"试卷名：样例试卷\r\n"
+              "---  ( 顺序导出 999999 道试题 )\r\n"
+              " \r\n"
+              "001、 第一段\r\n第二段\r\n第三段 [单选题]\r\n"
+              "A、 甲\r\n乙\r\nB、 乙\r\nE、 戊\r\n"
+              "答案： A\r\n"
+              "\r\n"_qs);
+}
+
 TEST_F(ExportTest, APaperOfEveryTypeComesBackThroughTxtAsTheSameQuestions) {
     std::vector<Q> qs;
     const QStringList five = {u"选项一"_qs, u"选项二"_qs, u"选项三"_qs, u"选项四"_qs, u"选项五"_qs};
