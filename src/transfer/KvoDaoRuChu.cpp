@@ -619,15 +619,75 @@ struct ExportContext {
         }
         answerFragment = fragment(QStringLiteral("答案： "));
         explanationFragment = fragment(QStringLiteral("解答： "));
+        makeLabelFragments();
     }
     // ConvertToRtfFragment in the run's font.
     QString fragment(const QString& text) const { return KvoTextRTF::TrimRtfFragment(rtf.write(text)); }
+
+    // A question's label: its number (empty when not numbered) and its type's tag.
+    QString label(const QString& number, const QString& tag) const {
+        return options.numbered ? TextConstants::LineBreak + number + QStringLiteral("、 ") + tag
+                                : QStringLiteral(" ") + TextConstants::LineBreak + tag;
+    }
+
+    // fragment(label(number, tag)) appended to t, number the position's digits (at least three).
+    void appendLabelFragment(QString& t, const QString& number, const QString& tag) const {
+        const qsizetype digits = options.numbered ? number.size() : 0;
+        const bool allDigits =
+            std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        for (const LabelFragment& f : labelFragments) {
+            if (!allDigits) break;
+            if (f.digits != digits || f.tag != tag) continue;
+            const qsizetype at = t.size();
+            t += f.text;
+            std::copy_n(number.constData(), digits, t.data() + at + f.digitsAt);
+            return;
+        }
+        t += fragment(label(number, tag));
+    }
 
     ExportOptions options;
     QFont font = QGuiApplication::font();
     RtfWriter::PlainWriter rtf{font};
     QString letters[5], letterFragments[5];
     QString answerFragment, explanationFragment;
+
+private:
+    // The fragment of every label of a tag and a count of digits, made once. A digit is written
+    // as itself wherever it stands and no clean-up of a fragment touches one, so the labels of
+    // two numbers of as many digits give fragments that differ in those digits only: the
+    // fragment of all zeros is kept with where its digits stand, checked against that of all ones.
+    struct LabelFragment {
+        QString tag;
+        qsizetype digits = 0;  // 0 when not numbered
+        QString text;
+        qsizetype digitsAt = 0;
+    };
+    void makeLabelFragments() {
+        for (int type = -1; type <= 20; ++type) {
+            const QString tag = TypeTag(type);
+            if (std::any_of(labelFragments.begin(), labelFragments.end(),
+                            [&tag](const LabelFragment& f) { return f.tag == tag; }))
+                continue;
+            if (!options.numbered) {
+                labelFragments.push_back({tag, 0, fragment(label({}, tag)), 0});
+                continue;
+            }
+            for (qsizetype digits = 3; digits <= 7; ++digits) {
+                const QString zeros = fragment(label(QString(digits, u'0'), tag));
+                const QString ones = fragment(label(QString(digits, u'1'), tag));
+                if (zeros.size() != ones.size()) continue;
+                qsizetype first = -1, last = -1;
+                for (qsizetype i = 0; i < zeros.size(); ++i) {
+                    if (zeros[i] == ones[i]) continue;
+                    if (first < 0) first = i;
+                    last = i;
+                }
+                if (first >= 0 && last - first + 1 == digits) labelFragments.push_back({tag, digits, zeros, first});
+            }
+        }
+    }
+    std::vector<LabelFragment> labelFragments;
 };
 
 // The rich box of the questions one thread lays out. A stored text that the reader lays out
@@ -707,7 +767,7 @@ void layOut(QString& t, const ExportContext& c, Box& box, const QuestionRecord& 
     const ExportOptions& o = c.options;
     const int b = q.type();
     const QString tag = TypeTag(b);
-    const QString number = QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0')) + QStringLiteral("、 ");
+    const QString digits = QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0'));
     const QString eight(QChar(8));
     const bool choices = b >= 1 && b <= 13;
     // A true/false question has its two lines A and B only, whatever stands in 选C to 选E.
@@ -717,7 +777,10 @@ void layOut(QString& t, const ExportContext& c, Box& box, const QuestionRecord& 
         const QString explanation = o.withExplanations ? render(c, box, q.解答, nullptr) : QString();
         t += u' ';
         t += TextConstants::LineBreak;
-        if (o.numbered) t += number;
+        if (o.numbered) {
+            t += digits;
+            t += QStringLiteral("、 ");
+        }
         t += NormalizeExportText(question);
         t += tag;
         t += TextConstants::LineBreak;
@@ -743,9 +806,7 @@ void layOut(QString& t, const ExportContext& c, Box& box, const QuestionRecord& 
         }
         return;
     }
-    const QString label =
-        o.numbered ? TextConstants::LineBreak + number + tag : QStringLiteral(" ") + TextConstants::LineBreak + tag;
-    t += c.fragment(label);
+    c.appendLabelFragment(t, digits, tag);
     QString question;
     render(c, box, q.问题, &question, false);
     t += KvoTextRTF::CompactRtfParagraphs(question);

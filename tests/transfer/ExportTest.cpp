@@ -148,6 +148,30 @@ TEST_F(ExportTest, PlainStoredTextsBreakAtLineFeedsAndParagraphSeparators) {
               "\r\n"_qs);
 }
 
+// Every question's RTF begins with the fragment of its label, whatever the count of digits of
+// its number and its type, numbered or not.
+TEST_F(ExportTest, RtfQuestionsBeginWithTheFragmentOfTheirLabel) {
+    QuestionRecord q;
+    q.问题 = PlainTextToRtf(u"问题"_qs);
+    q.choice(0) = PlainTextToRtf(u"甲"_qs);
+    q.choice(1) = PlainTextToRtf(u"乙"_qs);
+    for (const bool numbered : {true, false}) {
+        ExportOptions o = inOrder();
+        o.numbered = numbered;
+        for (const int type : {0, 1, 3, 9, 14, 15, 16, 99}) {
+            q.性质 = QString::number(type);
+            for (const int position : {1, 9, 10, 99, 100, 999, 1000, 10000, 123456, 1234567, 9999999, 10000000, -5}) {
+                SCOPED_TRACE(std::to_string(type) + " at " + std::to_string(position) + (numbered ? " numbered" : ""));
+                const QString number = u"%1"_qs.arg(position, 3, 10, QLatin1Char('0'));
+                const QString label =
+                    numbered ? u"\r\n"_qs + number + u"、 "_qs + TypeTag(type) : u" \r\n"_qs + TypeTag(type);
+                const QString rtf = FormatExportQuestion(q, position, u"RTF"_qs, o);
+                EXPECT_TRUE(rtf.startsWith(ConvertToRtfFragment(label))) << rtf.left(300).toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(ExportTest, APaperOfEveryTypeComesBackThroughTxtAsTheSameQuestions) {
     std::vector<Q> qs;
     const QStringList five = {u"选项一"_qs, u"选项二"_qs, u"选项三"_qs, u"选项四"_qs, u"选项五"_qs};
