@@ -711,6 +711,9 @@ public:
         return *m_doc;
     }
     RtfContent::Content content;
+    // The RTF of a question's own text, before it is cleaned into the question's piece: its room
+    // kept from one question to the next.
+    QString questionRtf;
 
 private:
     QFont m_font;
@@ -807,9 +810,9 @@ void layOut(QString& t, const ExportContext& c, Box& box, const QuestionRecord& 
         return;
     }
     c.appendLabelFragment(t, digits, tag);
-    QString question;
-    render(c, box, q.问题, &question, false);
-    t += KvoTextRTF::CompactRtfParagraphs(question);
+    box.questionRtf.resize(0);
+    render(c, box, q.问题, &box.questionRtf, false);
+    t += KvoTextRTF::CompactRtfParagraphs(box.questionRtf);
     // A choice or the explanation is written after its label and taken back when it is not
     // shown: what it shows is known once it is read.
     if (choices) {
