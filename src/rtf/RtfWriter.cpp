@@ -79,6 +79,25 @@ void putNumber(char16_t*& d, int value) {
     while (n > 0) *d++ = digits[--n];
 }
 
+// "\\u" and the unit as a signed 16-bit number (at most five digits).
+void putUnit(char16_t*& d, char16_t unit) {
+    d[0] = u'\\';
+    d[1] = u'u';
+    d += 2;
+    const int value = static_cast<qint16>(unit);
+    unsigned magnitude = unsigned(value);
+    if (value < 0) {
+        *d++ = u'-';
+        magnitude = 0u - unsigned(value);
+    }
+    const int n = magnitude >= 10000 ? 5 : magnitude >= 1000 ? 4 : magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1;
+    for (int k = n - 1; k >= 0; --k) {
+        d[k] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    d += n;
+}
+
 void putByte(char16_t*& d, unsigned v) {
     d[0] = u'\\';
     d[1] = u'\'';
@@ -145,36 +164,39 @@ void escapeText(char16_t*& d, QStringView text, bool& needDelimiter, int& uc, bo
             needDelimiter = false;
             continue;
         }
-        if (plainParagraphs &&
-            (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)) {
-            put(d, u"\\par\r\n");
-            needDelimiter = false;
-            if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-            continue;
+        // No unit from U+3000 to U+FDCF (CJK punctuation and ideographs, most of a question's
+        // text) means anything of its own here: those go straight to their \u.
+        if (u < 0x3000 || u >= 0xFDD0) {
+            if (plainParagraphs &&
+                (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)) {
+                put(d, u"\\par\r\n");
+                needDelimiter = false;
+                if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+                continue;
+            }
+            switch (u) {
+            case u'\t': putWord(d, u"\\tab", needDelimiter); continue;
+            case QChar::LineSeparator: putWord(d, u"\\line", needDelimiter); continue;
+            case QChar::ParagraphSeparator: putWord(d, u"\\par", needDelimiter); continue;
+            case QChar::Nbsp:
+                put(d, u"\\~");
+                needDelimiter = false;
+                continue;
+            case 0xFFFC:  // embedded objects are not written
+            case 0xFDD0:
+            case 0xFDD1: continue;
+            default: break;
+            }
+            if (u < 0x20) continue;
         }
-        switch (u) {
-        case u'\t': putWord(d, u"\\tab", needDelimiter); continue;
-        case QChar::LineSeparator: putWord(d, u"\\line", needDelimiter); continue;
-        case QChar::ParagraphSeparator: putWord(d, u"\\par", needDelimiter); continue;
-        case QChar::Nbsp:
-            put(d, u"\\~");
-            needDelimiter = false;
-            continue;
-        case 0xFFFC:  // embedded objects are not written
-        case 0xFDD0:
-        case 0xFDD1: continue;
-        default: break;
-        }
-        if (u < 0x20) continue;
         const quint16 fallback = RtfCodec::gbkCode(u);
         const int count = fallback == 0 ? 1 : 2;
         if (count != uc) {
             put(d, u"\\uc");
-            putNumber(d, count);
+            *d++ = char16_t(u'0' + count);
             uc = count;
         }
-        put(d, u"\\u");
-        putNumber(d, static_cast<qint16>(u));
+        putUnit(d, u);
         if (fallback == 0) {
             *d++ = u'?';
         } else {
