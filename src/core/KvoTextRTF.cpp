@@ -10,10 +10,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <vector>
 #include <iconv.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace KvoTextRTF {
 
@@ -367,6 +372,43 @@ quint16 gb18030TwoByteCode(Gb18030Converter& converter, char16_t unit) {
     return entry == kNone ? 0 : entry;
 }
 
+// Narrows the ASCII units that begin s (of n units) to their bytes at d and adds their line
+// feeds to lines, in one pass; returns how many there were (n when all are ASCII). Sixteen
+// units at a time where SSE2 is there, the rest one by one.
+qsizetype narrowAscii(const char16_t* s, qsizetype n, char* d, qint64& lines) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(qint16(0xFF80));
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    // Line feeds counted per byte lane (each lane at most 255 before it is summed).
+    __m128i counts = zero;
+    int blocks = 0;
+    const auto sumCounts = [&] {
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        counts = zero;
+        blocks = 0;
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        // A lane of a | b is ASCII only when both units in it are.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), zero)) != 0xFFFF) break;
+        const __m128i bytes = _mm_packus_epi16(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), bytes);
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lineFeed));
+        if (++blocks == 255) sumCounts();
+    }
+    sumCounts();
+#endif
+    for (; i < n && s[i] < 0x80; ++i) {
+        d[i] = char(s[i]);
+        lines += s[i] == u'\n';
+    }
+    return i;
+}
+
 // Text encoded piece by piece as GB18030 into bytes: runs of ASCII as their bytes, characters
 // with a two-byte code as those bytes, every other run through one iconv descriptor. A high
 // surrogate that ends a piece waits for the next one, so a pair split between two pieces is
@@ -391,15 +433,16 @@ struct Gb18030Encoder {
             i = 1;
         }
         while (i < n) {
-            qsizetype j = i;
-            while (j < n && s[j] < 0x80) ++j;
-            if (j > i) {
+            if (s[i] < 0x80) {
+                // ASCII: each unit is its byte. Room for every unit left, the run's bytes kept.
                 const qsizetype at = bytes.size();
-                bytes.resize(at + (j - i));
-                std::copy(s + i, s + j, bytes.data() + at);  // ASCII: each unit is its byte
-                lines += std::count(s + i, s + j, u'\n');
+                bytes.resize(at + (n - i));
+                const qsizetype run = narrowAscii(s + i, n - i, bytes.data() + at, lines);
+                bytes.truncate(at + run);
+                i += run;
+                continue;
             }
-            i = j;
+            qsizetype j = i;
             while (j < n && s[j] >= 0x80) ++j;
             if (j == i) continue;
             qsizetype end = j;
@@ -465,16 +508,23 @@ struct Gb18030Encoder {
 }  // namespace
 
 EncodedPiece::EncodedPiece(QString text) {
-    if (QtPrivate::isAscii(text)) {
-        // Each unit is its byte (an RTF piece is all ASCII): converted and counted in bulk.
-        m_bytes = text.toLatin1();
-        m_lines = text.count(u'\n');
+    // The ASCII units that begin the text (all of an RTF piece) narrowed and counted in one
+    // pass; the encoder goes on from the first other unit, after those bytes.
+    const qsizetype n = text.size();
+    QByteArray bytes(n, Qt::Uninitialized);
+    qint64 lines = 0;
+    const qsizetype ascii = narrowAscii(reinterpret_cast<const char16_t*>(text.utf16()), n, bytes.data(), lines);
+    if (ascii == n) {
+        m_bytes = std::move(bytes);
+        m_lines = lines;
         return;
     }
     thread_local Gb18030Converter converter;
     Gb18030Encoder e(converter);
-    e.bytes.reserve(text.size());
-    e.encode(text);
+    bytes.truncate(ascii);  // keeps its room for the rest
+    e.bytes = std::move(bytes);
+    e.lines = lines;
+    e.encode(QStringView(text).sliced(ascii));
     if (e.badLine > 0 || e.pending != 0) {
         m_text = std::move(text);  // not null: it holds at least the unit that stopped it
         return;
@@ -501,24 +551,35 @@ struct TextFileWriter::State {
             encoder.badLine = int(encoder.lines) + 1;
             return;
         }
-        encoder.bytes += bytes;
         encoder.lines += lines;
+        if (bytes.size() >= kDirectBytes) {
+            // A large piece goes to the file as it is, after what the buffer holds, rather than
+            // being copied into the buffer first.
+            flush();
+            write(bytes);
+            return;
+        }
+        encoder.bytes += bytes;
         if (encoder.bytes.size() >= kFlushBytes) flush();
     }
 
     void flush() {
-        QByteArray& buffer = encoder.bytes;
-        if (!buffer.isEmpty() && writeError.isNull()) {
-            if (!opened) {
-                opened = true;
-                if (!file.open(QIODevice::WriteOnly)) writeError = file.errorString();
-            }
-            if (writeError.isNull() && file.write(buffer) != buffer.size()) writeError = file.errorString();
+        write(encoder.bytes);
+        encoder.bytes.resize(0);  // keeps its memory for what comes next
+    }
+
+    // Bytes to the file, opened on the first; the first failure is kept and ends the writing.
+    void write(const QByteArray& data) {
+        if (data.isEmpty() || !writeError.isNull()) return;
+        if (!opened) {
+            opened = true;
+            if (!file.open(QIODevice::WriteOnly)) writeError = file.errorString();
         }
-        buffer.resize(0);  // keeps its memory for what comes next
+        if (writeError.isNull() && file.write(data) != data.size()) writeError = file.errorString();
     }
 
     static constexpr qsizetype kFlushBytes = 1 << 20;
+    static constexpr qsizetype kDirectBytes = 32 << 10;
     QString path;
     QSaveFile file;
     Gb18030Converter converter;

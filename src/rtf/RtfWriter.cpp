@@ -79,6 +79,25 @@ void putNumber(char16_t*& d, int value) {
     while (n > 0) *d++ = digits[--n];
 }
 
+// "\\u" and the unit as a signed 16-bit number (at most five digits).
+void putUnit(char16_t*& d, char16_t unit) {
+    d[0] = u'\\';
+    d[1] = u'u';
+    d += 2;
+    const int value = static_cast<qint16>(unit);
+    unsigned magnitude = unsigned(value);
+    if (value < 0) {
+        *d++ = u'-';
+        magnitude = 0u - unsigned(value);
+    }
+    const int n = magnitude >= 10000 ? 5 : magnitude >= 1000 ? 4 : magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1;
+    for (int k = n - 1; k >= 0; --k) {
+        d[k] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    d += n;
+}
+
 void putByte(char16_t*& d, unsigned v) {
     d[0] = u'\\';
     d[1] = u'\'';
@@ -92,6 +111,36 @@ void putWord(char16_t*& d, std::u16string_view word, bool& needDelimiter) {
     put(d, word);
     needDelimiter = true;
 }
+
+// The entries of a font or colour table in the order first met, each found by a look along the
+// few there mostly are, or through a hash once there are many.
+template <class T>
+class Table {
+public:
+    // The entry's index, added at the end when new.
+    int add(const T& value) {
+        if (m_index.isEmpty()) {
+            const auto it = std::find(m_items.begin(), m_items.end(), value);
+            if (it != m_items.end()) return int(it - m_items.begin());
+        } else if (const auto it = m_index.constFind(value); it != m_index.constEnd()) {
+            return *it;
+        }
+        const int index = int(m_items.size());
+        m_items.push_back(value);
+        if (!m_index.isEmpty()) {
+            m_index.insert(value, index);
+        } else if (m_items.size() > kFew) {
+            for (size_t i = 0; i < m_items.size(); ++i) m_index.insert(m_items[i], int(i));
+        }
+        return index;
+    }
+    const std::vector<T>& items() const { return m_items; }
+
+private:
+    static constexpr size_t kFew = 16;
+    std::vector<T> m_items;
+    QHash<T, int> m_index;  // empty while there are few
+};
 
 // Writes the text's characters into d, which has room for kMostPerUnit units for each of
 // them. needDelimiter (whether the next character must be kept apart from a control word) and
@@ -115,36 +164,39 @@ void escapeText(char16_t*& d, QStringView text, bool& needDelimiter, int& uc, bo
             needDelimiter = false;
             continue;
         }
-        if (plainParagraphs &&
-            (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)) {
-            put(d, u"\\par\r\n");
-            needDelimiter = false;
-            if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-            continue;
+        // No unit from U+3000 to U+FDCF (CJK punctuation and ideographs, most of a question's
+        // text) means anything of its own here: those go straight to their \u.
+        if (u < 0x3000 || u >= 0xFDD0) {
+            if (plainParagraphs &&
+                (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)) {
+                put(d, u"\\par\r\n");
+                needDelimiter = false;
+                if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+                continue;
+            }
+            switch (u) {
+            case u'\t': putWord(d, u"\\tab", needDelimiter); continue;
+            case QChar::LineSeparator: putWord(d, u"\\line", needDelimiter); continue;
+            case QChar::ParagraphSeparator: putWord(d, u"\\par", needDelimiter); continue;
+            case QChar::Nbsp:
+                put(d, u"\\~");
+                needDelimiter = false;
+                continue;
+            case 0xFFFC:  // embedded objects are not written
+            case 0xFDD0:
+            case 0xFDD1: continue;
+            default: break;
+            }
+            if (u < 0x20) continue;
         }
-        switch (u) {
-        case u'\t': putWord(d, u"\\tab", needDelimiter); continue;
-        case QChar::LineSeparator: putWord(d, u"\\line", needDelimiter); continue;
-        case QChar::ParagraphSeparator: putWord(d, u"\\par", needDelimiter); continue;
-        case QChar::Nbsp:
-            put(d, u"\\~");
-            needDelimiter = false;
-            continue;
-        case 0xFFFC:  // embedded objects are not written
-        case 0xFDD0:
-        case 0xFDD1: continue;
-        default: break;
-        }
-        if (u < 0x20) continue;
         const quint16 fallback = RtfCodec::gbkCode(u);
         const int count = fallback == 0 ? 1 : 2;
         if (count != uc) {
             put(d, u"\\uc");
-            putNumber(d, count);
+            *d++ = char16_t(u'0' + count);
             uc = count;
         }
-        put(d, u"\\u");
-        putNumber(d, static_cast<qint16>(u));
+        putUnit(d, u);
         if (fallback == 0) {
             *d++ = u'?';
         } else {
@@ -155,23 +207,24 @@ void escapeText(char16_t*& d, QStringView text, bool& needDelimiter, int& uc, bo
     }
 }
 
+// Writes one document at the end of out.
 class Writer {
 public:
-    explicit Writer(const QTextDocument& doc) : m_doc(&doc), m_defaultFont(doc.defaultFont()) {}
-    // For runPlain only: no document.
-    explicit Writer(const QFont& font) : m_defaultFont(font) {}
+    Writer(const QTextDocument& doc, QString& out) : m_doc(&doc), m_defaultFont(doc.defaultFont()), m_out(out) {}
+    // For the content and the plain head: no document.
+    Writer(const QFont& font, QString& out) : m_defaultFont(font), m_out(out) {}
 
     // What run() writes, for a document that holds plain text in the default font, before the
     // text of its first paragraph: the header and the default format. Every later paragraph
     // has the same format, so nothing more of the format is written.
-    QString plainHead() {
-        addFont(m_defaultFont.family());
+    void plainHead() {
+        Effective e = effective(QTextCharFormat());
+        collect(e);
         writeTables();
-        writeFormat(effective(QTextCharFormat()));
-        return m_out;
+        writeFormat(e);
     }
 
-    QString run() {
+    void run() {
         addFont(m_defaultFont.family());
         // Each run's (or empty block's) effective format, worked out once in the order written.
         std::vector<Effective> formats;
@@ -187,7 +240,7 @@ public:
                 collect(formats.back());
             }
         }
-        m_out.reserve(m_doc->characterCount() * 2 + 256);
+        room(m_doc->characterCount() * 2 + 256);
         writeTables();
         size_t next = 0;
         for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
@@ -205,19 +258,18 @@ public:
             endParagraph();
         }
         m_out += u'}';
-        return m_out;
     }
 
     // The same for what the reader laid out as content: each format's effective properties
     // are worked out once. An empty paragraph without a format of its own is written in the
     // default format, as an empty block without one.
-    QString run(const RtfContent::Content& c) {
+    void run(const RtfContent::Content& c) {
         addFont(m_defaultFont.family());
         std::vector<Effective> formats;
         formats.reserve(c.formats.size() + 1);
         for (const RtfContent::Format& f : c.formats) formats.push_back(effective(f));
         formats.push_back(effective(QTextCharFormat()));
-        const auto emptyFormat = [&formats](const RtfContent::Paragraph& p) -> const Effective& {
+        const auto emptyFormat = [&formats](const RtfContent::Paragraph& p) -> Effective& {
             return p.emptyFormat >= 0 && size_t(p.emptyFormat) < formats.size() ? formats[size_t(p.emptyFormat)]
                                                                                 : formats.back();
         };
@@ -228,7 +280,7 @@ public:
             }
             for (int r = p.firstRun; r < p.firstRun + p.runs; ++r) collect(formats[size_t(c.runs[size_t(r)].format)]);
         }
-        m_out.reserve(c.text.size() * 2 + 256);
+        room(c.text.size() * 2 + 256);
         writeTables();
         for (const RtfContent::Paragraph& p : c.paragraphs) {
             writeAlign(p.align);
@@ -244,7 +296,6 @@ public:
             endParagraph();
         }
         m_out += u'}';
-        return m_out;
     }
 
 private:
@@ -257,6 +308,10 @@ private:
         bool bold = false, italic = false, underline = false;
         int vAlign = 0;
         int offset = 0;
+        // Its entries in the tables, set when it is first collected.
+        bool collected = false;
+        int font = 0;
+        int color = 0;  // 0 the default colour
     };
 
     Effective effective(const QTextCharFormat& f) const {
@@ -290,25 +345,38 @@ private:
         return e;
     }
 
-    void collect(const Effective& e) {
-        addFont(e.family);
-        if (e.hasColor && !m_colorIndex.contains(e.rgb)) {
-            m_colors.append(e.rgb);
-            m_colorIndex.insert(e.rgb, static_cast<int>(m_colors.size()));
-        }
+    // Puts the run's font and colour in the tables, the first time it is met.
+    void collect(Effective& e) {
+        if (e.collected) return;
+        e.collected = true;
+        e.font = addFont(e.family);
+        e.color = e.hasColor ? m_colors.add(e.rgb) + 1 : 0;
     }
 
+    // The header with the font and colour tables. Most documents of a run have the same
+    // tables: the last ones a thread wrote are kept and written again as they are.
     void writeTables() {
+        struct Tables {
+            std::vector<QString> fonts;
+            std::vector<QRgb> colors;
+            QString text;
+        };
+        thread_local Tables last;
+        if (!last.text.isEmpty() && last.fonts == m_fonts.items() && last.colors == m_colors.items()) {
+            m_out += last.text;
+            m_needDelimiter = true;
+            return;
+        }
+        const qsizetype at = m_out.size();
         m_out += u"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
-        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
-            m_out += u"{\\f";
-            m_out += QString::number(i);
+        for (size_t i = 0; i < m_fonts.items().size(); ++i) {
+            append(u"{\\f", int(i));
             m_out += u"\\fnil\\fcharset134 ";
-            writeFontName(m_fonts[i]);
+            writeFontName(m_fonts.items()[i]);
             m_out += u";}";
         }
         m_out += u"}\r\n{\\colortbl ;";
-        for (QRgb rgb : m_colors) {
+        for (QRgb rgb : m_colors.items()) {
             append(u"\\red", qRed(rgb));
             append(u"\\green", qGreen(rgb));
             append(u"\\blue", qBlue(rgb));
@@ -316,6 +384,9 @@ private:
         }
         m_out += u"}\r\n\\uc1\\pard\\plain";
         m_needDelimiter = true;
+        last.fonts = m_fonts.items();
+        last.colors = m_colors.items();
+        last.text = m_out.sliced(at);
     }
 
     void writeAlign(Align align) {
@@ -330,13 +401,12 @@ private:
         m_needDelimiter = false;
     }
 
-    int addFont(const QString& family) {
-        const auto it = m_fontIndex.constFind(family);
-        if (it != m_fontIndex.constEnd()) return *it;
-        const int index = static_cast<int>(m_fonts.size());
-        m_fonts.append(family);
-        m_fontIndex.insert(family, index);
-        return index;
+    int addFont(const QString& family) { return m_fonts.add(family); }
+
+    // Room for more units at the end of the output, grown by at least its size, so that
+    // documents appended one after another do not copy what is there each time.
+    void room(qsizetype more) {
+        if (m_out.capacity() - m_out.size() < more) m_out.reserve(std::max(m_out.size() + more, 2 * m_out.capacity()));
     }
 
     void writeFontName(const QString& name) {
@@ -389,8 +459,8 @@ private:
     }
 
     void writeFormat(const Effective& e) {
-        const int font = m_fontIndex.value(e.family);
-        const int color = e.hasColor ? m_colorIndex.value(e.rgb) : 0;
+        const int font = e.font;
+        const int color = e.color;
         if (font != m_w.font) word(u"\\f", font);
         if (e.halfPoints != m_w.halfPoints) word(u"\\fs", e.halfPoints);
         if (color != m_w.color) word(u"\\cf", color);
@@ -407,22 +477,26 @@ private:
         m_w = Written{font, e.halfPoints, color, e.offset, e.vAlign, e.bold, e.italic, e.underline};
     }
 
+    // The text escaped a part at a time, so that the room asked for stays near what is written.
     void writeText(QStringView text) {
-        const qsizetype at = m_out.size();
-        m_out.resize(at + text.size() * kMostPerUnit);
-        char16_t* const begin = reinterpret_cast<char16_t*>(m_out.data()) + at;
-        char16_t* d = begin;
-        escapeText(d, text, m_needDelimiter, m_uc, false);
-        m_out.truncate(at + (d - begin));
+        constexpr qsizetype kPart = 256;
+        for (qsizetype from = 0; from < text.size(); from += kPart) {
+            const QStringView part = text.sliced(from, std::min(kPart, text.size() - from));
+            const qsizetype at = m_out.size();
+            room(part.size() * kMostPerUnit);
+            m_out.resize(at + part.size() * kMostPerUnit);
+            char16_t* const begin = reinterpret_cast<char16_t*>(m_out.data()) + at;
+            char16_t* d = begin;
+            escapeText(d, part, m_needDelimiter, m_uc, false);
+            m_out.truncate(at + (d - begin));
+        }
     }
 
     const QTextDocument* m_doc = nullptr;
     const QFont m_defaultFont;
-    QStringList m_fonts;
-    QHash<QString, int> m_fontIndex;
-    QList<QRgb> m_colors;
-    QHash<QRgb, int> m_colorIndex;
-    QString m_out;
+    Table<QString> m_fonts;
+    Table<QRgb> m_colors;
+    QString& m_out;
     Written m_w;
     Align m_align = AlignLeftPara;
     int m_uc = 1;
@@ -431,11 +505,25 @@ private:
 
 }  // namespace
 
-QString write(const QTextDocument& doc) { return Writer(doc).run(); }
+QString write(const QTextDocument& doc) {
+    QString out;
+    Writer(doc, out).run();
+    return out;
+}
 
-QString write(const RtfContent::Content& content, const QFont& defaultFont) { return Writer(defaultFont).run(content); }
+void writeTo(QString& out, const QTextDocument& doc) { Writer(doc, out).run(); }
 
-PlainWriter::PlainWriter(const QFont& font) : m_head(Writer(font).plainHead()) {}
+QString write(const RtfContent::Content& content, const QFont& defaultFont) {
+    QString out;
+    Writer(defaultFont, out).run(content);
+    return out;
+}
+
+void writeTo(QString& out, const RtfContent::Content& content, const QFont& defaultFont) {
+    Writer(defaultFont, out).run(content);
+}
+
+PlainWriter::PlainWriter(const QFont& font) { Writer(font, m_head).plainHead(); }
 
 QString PlainWriter::write(QStringView text) const {
     // The text is written into a buffer of the thread that is large enough for any text of
@@ -451,6 +539,20 @@ QString PlainWriter::write(QStringView text) const {
     escapeText(d, text, needDelimiter, uc, true);
     put(d, u"\\par\r\n}");
     return QString(reinterpret_cast<const QChar*>(begin), d - begin);
+}
+
+void PlainWriter::writeTo(QString& out, QStringView text) const {
+    const qsizetype at = out.size();
+    const qsizetype most = m_head.size() + text.size() * kMostPerUnit + 16;
+    if (out.capacity() - at < most) out.reserve(std::max(at + most, 2 * out.capacity()));
+    out.resize(at + most);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + at;
+    char16_t* d = std::copy_n(reinterpret_cast<const char16_t*>(m_head.constData()), m_head.size(), begin);
+    bool needDelimiter = true;
+    int uc = 1;
+    escapeText(d, text, needDelimiter, uc, true);
+    put(d, u"\\par\r\n}");
+    out.truncate(at + (d - begin));
 }
 
 QString writePlain(QStringView text, const QFont& font) { return PlainWriter(font).write(text); }

@@ -24,11 +24,16 @@ class QTextDocument;
 namespace RtfWriter {
 
 QString write(const QTextDocument& doc);
+// write(doc) appended to out.
+void writeTo(QString& out, const QTextDocument& doc);
 
 // The same as write() for the document RtfReader::read makes of an RTF text with the default
 // font defaultFont, from what RtfReader::readContent made of that text: no document is laid
 // out. May run on several threads at once.
 QString write(const RtfContent::Content& content, const QFont& defaultFont);
+// write(content, defaultFont) appended to out: a caller that joins many documents writes each
+// where it goes.
+void writeTo(QString& out, const RtfContent::Content& content, const QFont& defaultFont);
 
 // The same as write() for a document made by QTextDocument::setPlainText(text) with the
 // default font font, without making the document: the import turns thousands of plain texts
@@ -41,6 +46,8 @@ class PlainWriter {
 public:
     explicit PlainWriter(const QFont& font);
     QString write(QStringView text) const;
+    // write(text) appended to out.
+    void writeTo(QString& out, QStringView text) const;
 
 private:
     QString m_head;  // what comes before the first paragraph's text

@@ -67,8 +67,24 @@ void loadStored(QTextDocument& doc, const QString& stored) {
         doc.setPlainText(stored);
 }
 
+// Every line feed and paragraph separator as CR LF, in one pass.
 QString withCrLf(QString text) {
-    return text.replace(QChar::ParagraphSeparator, u'\n').replace(QStringLiteral("\n"), TextConstants::LineBreak);
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const auto isBreak = [](char16_t u) { return u == u'\n' || u == QChar::ParagraphSeparator; };
+    const qsizetype breaks = std::count_if(s, s + n, isBreak);
+    if (breaks == 0) return text;
+    QString out(n + breaks, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isBreak(s[i])) {
+            *d++ = u'\r';
+            *d++ = u'\n';
+        } else {
+            *d++ = s[i];
+        }
+    }
+    return out;
 }
 
 // What a rich box shows for a stored plain text.
@@ -603,15 +619,75 @@ struct ExportContext {
         }
         answerFragment = fragment(QStringLiteral("答案： "));
         explanationFragment = fragment(QStringLiteral("解答： "));
+        makeLabelFragments();
     }
     // ConvertToRtfFragment in the run's font.
     QString fragment(const QString& text) const { return KvoTextRTF::TrimRtfFragment(rtf.write(text)); }
+
+    // A question's label: its number (empty when not numbered) and its type's tag.
+    QString label(const QString& number, const QString& tag) const {
+        return options.numbered ? TextConstants::LineBreak + number + QStringLiteral("、 ") + tag
+                                : QStringLiteral(" ") + TextConstants::LineBreak + tag;
+    }
+
+    // fragment(label(number, tag)) appended to t, number the position's digits (at least three).
+    void appendLabelFragment(QString& t, const QString& number, const QString& tag) const {
+        const qsizetype digits = options.numbered ? number.size() : 0;
+        const bool allDigits =
+            std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        for (const LabelFragment& f : labelFragments) {
+            if (!allDigits) break;
+            if (f.digits != digits || f.tag != tag) continue;
+            const qsizetype at = t.size();
+            t += f.text;
+            std::copy_n(number.constData(), digits, t.data() + at + f.digitsAt);
+            return;
+        }
+        t += fragment(label(number, tag));
+    }
 
     ExportOptions options;
     QFont font = QGuiApplication::font();
     RtfWriter::PlainWriter rtf{font};
     QString letters[5], letterFragments[5];
     QString answerFragment, explanationFragment;
+
+private:
+    // The fragment of every label of a tag and a count of digits, made once. A digit is written
+    // as itself wherever it stands and no clean-up of a fragment touches one, so the labels of
+    // two numbers of as many digits give fragments that differ in those digits only: the
+    // fragment of all zeros is kept with where its digits stand, checked against that of all ones.
+    struct LabelFragment {
+        QString tag;
+        qsizetype digits = 0;  // 0 when not numbered
+        QString text;
+        qsizetype digitsAt = 0;
+    };
+    void makeLabelFragments() {
+        for (int type = -1; type <= 20; ++type) {
+            const QString tag = TypeTag(type);
+            if (std::any_of(labelFragments.begin(), labelFragments.end(),
+                            [&tag](const LabelFragment& f) { return f.tag == tag; }))
+                continue;
+            if (!options.numbered) {
+                labelFragments.push_back({tag, 0, fragment(label({}, tag)), 0});
+                continue;
+            }
+            for (qsizetype digits = 3; digits <= 7; ++digits) {
+                const QString zeros = fragment(label(QString(digits, u'0'), tag));
+                const QString ones = fragment(label(QString(digits, u'1'), tag));
+                if (zeros.size() != ones.size()) continue;
+                qsizetype first = -1, last = -1;
+                for (qsizetype i = 0; i < zeros.size(); ++i) {
+                    if (zeros[i] == ones[i]) continue;
+                    if (first < 0) first = i;
+                    last = i;
+                }
+                if (first >= 0 && last - first + 1 == digits) labelFragments.push_back({tag, digits, zeros, first});
+            }
+        }
+    }
+    std::vector<LabelFragment> labelFragments;
 };
 
 // The rich box of the questions one thread lays out. A stored text that the reader lays out
@@ -635,6 +711,9 @@ public:
         return *m_doc;
     }
     RtfContent::Content content;
+    // The RTF of a question's own text, before it is cleaned into the question's piece: its room
+    // kept from one question to the next.
+    QString questionRtf;
 
 private:
     QFont m_font;
@@ -664,68 +743,95 @@ bool plainWithoutDocument(const QString& text) {
     return true;
 }
 
-// A stored text read once: what the box shows and, when asked for, its RTF.
-struct Rendered {
-    QString plain, rtf;
-};
-Rendered render(const ExportContext& c, Box& box, const QString& stored, bool withRtf) {
+// A stored text read once: what the box shows (when withPlain) and, when rtf is given, its RTF
+// appended to rtf.
+QString render(const ExportContext& c, Box& box, const QString& stored, QString* rtf, bool withPlain = true) {
     if (DirectStoredTexts.load(std::memory_order_relaxed)) {
         if (!RtfReader::isRtf(stored)) {
-            if (!withRtf || plainWithoutDocument(stored))
-                return {plainOfPlainText(stored), withRtf ? c.rtf.write(stored) : QString()};
+            if (!rtf || plainWithoutDocument(stored)) {
+                if (rtf) c.rtf.writeTo(*rtf, stored);
+                return withPlain ? plainOfPlainText(stored) : QString();
+            }
         } else if (RtfReader::readContent(stored, box.content)) {
-            return {withCrLf(box.content.plainText()), withRtf ? RtfWriter::write(box.content, c.font) : QString()};
+            if (rtf) RtfWriter::writeTo(*rtf, box.content, c.font);
+            return withPlain ? withCrLf(box.content.plainText()) : QString();
         }
     }
-    if (!withRtf) return {plainOf(box.doc(), stored), {}};
+    if (!rtf) return plainOf(box.doc(), stored);
     loadStored(box.doc(), stored);
-    return {withCrLf(box.doc().toPlainText()), RtfWriter::write(box.doc())};
+    RtfWriter::writeTo(*rtf, box.doc());
+    return withPlain ? withCrLf(box.doc().toPlainText()) : QString();
 }
 
-// FormatExportQuestion with box as the rich boxes.
-QString layOut(const ExportContext& c, Box& box, const QuestionRecord& q, int position, bool txt) {
+// FormatExportQuestion with box as the rich boxes, appended to t: each part is written where
+// it goes, without joining temporary strings.
+void layOut(QString& t, const ExportContext& c, Box& box, const QuestionRecord& q, int position, bool txt) {
     using KvoTextRTF::NormalizeExportText;
     const ExportOptions& o = c.options;
     const int b = q.type();
     const QString tag = TypeTag(b);
-    const QString number = QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0')) + QStringLiteral("、 ");
+    const QString digits = QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0'));
     const QString eight(QChar(8));
     const bool choices = b >= 1 && b <= 13;
     // A true/false question has its two lines A and B only, whatever stands in 选C to 选E.
     const int choiceLines = b == KvoGeShi::TrueFalse ? 2 : 5;
-    const Rendered question = render(c, box, q.问题, !txt);
-    const Rendered explanation = o.withExplanations ? render(c, box, q.解答, !txt) : Rendered();
-    const bool hasExplanation = o.withExplanations && !KvoTextRTF::IsEmptyText(explanation.plain);
-    QString t;
     if (txt) {
-        t = QStringLiteral(" ") + TextConstants::LineBreak;
-        if (o.numbered) t += number;
-        t += NormalizeExportText(question.plain) + tag + TextConstants::LineBreak;
+        const QString question = render(c, box, q.问题, nullptr);
+        const QString explanation = o.withExplanations ? render(c, box, q.解答, nullptr) : QString();
+        t += u' ';
+        t += TextConstants::LineBreak;
+        if (o.numbered) {
+            t += digits;
+            t += QStringLiteral("、 ");
+        }
+        t += NormalizeExportText(question);
+        t += tag;
+        t += TextConstants::LineBreak;
         if (choices) {
             for (int i = 0; i < choiceLines; ++i) {
-                const QString choice = NormalizeExportText(render(c, box, q.choice(i), false).plain);
-                if (i < 2 || choice > eight) t += c.letters[i] + choice + TextConstants::LineBreak;
+                const QString choice = NormalizeExportText(render(c, box, q.choice(i), nullptr));
+                if (i < 2 || choice > eight) {
+                    t += c.letters[i];
+                    t += choice;
+                    t += TextConstants::LineBreak;
+                }
             }
         }
-        if (o.withAnswers)
-            t += QStringLiteral("答案： ") + NormalizeExportText(TrimSpaces(q.答案)) + TextConstants::LineBreak;
-        if (hasExplanation)
-            t += QStringLiteral("解答： ") + NormalizeExportText(explanation.plain) + TextConstants::LineBreak;
-        return t;
+        if (o.withAnswers) {
+            t += QStringLiteral("答案： ");
+            t += NormalizeExportText(TrimSpaces(q.答案));
+            t += TextConstants::LineBreak;
+        }
+        if (o.withExplanations && !KvoTextRTF::IsEmptyText(explanation)) {
+            t += QStringLiteral("解答： ");
+            t += NormalizeExportText(explanation);
+            t += TextConstants::LineBreak;
+        }
+        return;
     }
-    const QString label =
-        o.numbered ? TextConstants::LineBreak + number + tag : QStringLiteral(" ") + TextConstants::LineBreak + tag;
-    t = c.fragment(label) + KvoTextRTF::CompactRtfParagraphs(question.rtf);
+    c.appendLabelFragment(t, digits, tag);
+    box.questionRtf.resize(0);
+    render(c, box, q.问题, &box.questionRtf, false);
+    t += KvoTextRTF::CompactRtfParagraphs(box.questionRtf);
+    // A choice or the explanation is written after its label and taken back when it is not
+    // shown: what it shows is known once it is read.
     if (choices) {
         for (int i = 0; i < choiceLines; ++i) {
-            const Rendered choice = render(c, box, q.choice(i), true);
-            if (i >= 2 && !(NormalizeExportText(choice.plain) > eight)) continue;
-            t += c.letterFragments[i] + choice.rtf;
+            const qsizetype mark = t.size();
+            t += c.letterFragments[i];
+            const QString plain = render(c, box, q.choice(i), &t, i >= 2);
+            if (i >= 2 && !(NormalizeExportText(plain) > eight)) t.truncate(mark);
         }
     }
-    if (o.withAnswers) t += c.answerFragment + c.rtf.write(TrimSpaces(q.答案));
-    if (hasExplanation) t += c.explanationFragment + explanation.rtf;
-    return t;
+    if (o.withAnswers) {
+        t += c.answerFragment;
+        c.rtf.writeTo(t, TrimSpaces(q.答案));
+    }
+    if (o.withExplanations) {
+        const qsizetype mark = t.size();
+        t += c.explanationFragment;
+        if (KvoTextRTF::IsEmptyText(render(c, box, q.解答, &t))) t.truncate(mark);
+    }
 }
 
 }  // namespace
@@ -734,7 +840,9 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
     const bool txt = kind == QStringLiteral("TXT");
     if (!txt && kind != QStringLiteral("RTF")) return {};
     Box box(scratch());
-    return layOut(ExportContext(o), box, q, position, txt);
+    QString t;
+    layOut(t, ExportContext(o), box, q, position, txt);
+    return t;
 }
 
 QHash<QString, QString> ExportFieldTexts(const db::Row& row) {
@@ -918,7 +1026,11 @@ void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, Reader
         QStringLiteral("SELECT ") + kLayoutColumns + QStringLiteral(" FROM 总题库 WHERE 发表号 = ?");
     std::unique_ptr<db::LocalDb> reader = readers.take();
     Box box(context.font);
+    // Room for about what this thread's last piece took, so that the piece seldom grows (and
+    // copies itself) while it is written.
+    thread_local qsizetype lastPieceSize = 0;
     QString text;
+    if (layout) text.reserve(lastPieceSize + lastPieceSize / 8);
     for (int k = first; k < std::min(batch.size(), first + kLayoutChunk); ++k) {
         std::vector<db::Value>& row = batch.rows[size_t(k)];
         if (reader->isOpen())
@@ -927,10 +1039,11 @@ void readAndLayOut(ExportBatch& batch, int first, const QStringList& ids, Reader
                 return false;
             });
         if (row.empty()) break;
-        if (layout) text += layOut(context, box, layoutRecord(row), batch.from + k + 1, txt);
+        if (layout) layOut(text, context, box, layoutRecord(row), batch.from + k + 1, txt);
         for (int c = 0; c < kReadCopied; ++c) row[size_t(c)] = db::Value();
     }
     readers.give(std::move(reader));
+    lastPieceSize = text.size();
     batch.pieces[size_t(first / kLayoutChunk)] = KvoTextRTF::EncodedPiece(std::move(text));
 }
 

@@ -85,6 +85,14 @@ TEST(RtfWriter, KeepsExactOffsetsBesideStandardHalfPoints) {
 
 TEST(RtfWriter, ReadsBackToTheSameTextAndFormatting) {
     const QColor red(255, 0, 0), green(0, 192, 0), purple(192, 0, 192), black(0, 0, 0);
+    // More fonts and colours than the writer looks along before it hashes them, met again in
+    // the other order in a second paragraph.
+    std::vector<Paragraph> many(2);
+    for (int i = 0; i < 40; ++i) {
+        const Span s = Span(QString::number(i)).font(u"字体%1"_qs.arg(i)).fg(QColor(i * 6, 255 - i * 6, i % 7));
+        many[0].push_back(s);
+        many[1].insert(many[1].begin(), s);
+    }
     const std::vector<RoundTripCase> cases = {
         {"plain text", {{u"abc"_qs}}},
         {"empty document", {{}}},
@@ -118,6 +126,12 @@ TEST(RtfWriter, ReadsBackToTheSameTextAndFormatting) {
          {{Span(u"一"_qs).font(u"宋体"_qs).pt(24).b().fg(red)},
           {Span(u"二"_qs).font(u"宋体"_qs).pt(24).b().fg(red)},
           {Span(u"三"_qs).font(u"Times New Roman"_qs).pt(20)}}},
+        // The documents before held these fonts and colours in the other order.
+        {"fonts and colours met in another order",
+         {{Span(u"三"_qs).font(u"Times New Roman"_qs).fg(green), Span(u"一"_qs).font(u"宋体"_qs).fg(red)}}},
+        {"many fonts and colours", many},
+        {"the same fonts again",
+         {{Span(u"一"_qs).font(u"宋体"_qs).fg(red), Span(u"三"_qs).font(u"Times New Roman"_qs)}}},
     };
     for (const RoundTripCase& c : cases) {
         QTextDocument original;

@@ -121,6 +121,57 @@ TEST_F(ExportTest, TxtLayoutOfOneQuestionWithAndWithoutTheOptions) {
               "\r\n"_qs);
 }
 
+// Texts stored as plain text break their lines where a box shows its paragraphs: at a line feed
+// and at a paragraph separator; a text of breaks alone counts as empty.
+TEST_F(ExportTest, PlainStoredTextsBreakAtLineFeedsAndParagraphSeparators) {
+    QuestionRecord q;
+    q.发表号 = paper() + u"0001"_qs;
+    q.试卷号 = paper();
+    q.排序 = 10;
+    q.性质 = u"3"_qs;
+    q.用户号 = u"单机用户"_qs;
+    q.问题 = u"第一段\u2029第二段\n第三段"_qs;
+    const QString choices[] = {u"甲\u2029乙"_qs, u"乙"_qs, u"\u2029"_qs, u"\n\u2029"_qs, u"戊"_qs};
+    for (int i = 0; i < 5; ++i) q.choice(i) = choices[i];
+    q.答案 = u"A"_qs;
+    q.解答 = u"\u2029"_qs;
+    QString error;
+    ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+    KvoMain::CurrentPaper.总题数 = 1;
+    EXPECT_EQ(exportText(inOrder()),
+              u"试卷名：样例试卷\r\n"
+              "---  ( 顺序导出 999999 道试题 )\r\n"
+              " \r\n"
+              "001、 第一段\r\n第二段\r\n第三段 [单选题]\r\n"
+              "A、 甲\r\n乙\r\nB、 乙\r\nE、 戊\r\n"
+              "答案： A\r\n"
+              "\r\n"_qs);
+}
+
+// Every question's RTF begins with the fragment of its label, whatever the count of digits of
+// its number and its type, numbered or not.
+TEST_F(ExportTest, RtfQuestionsBeginWithTheFragmentOfTheirLabel) {
+    QuestionRecord q;
+    q.问题 = PlainTextToRtf(u"问题"_qs);
+    q.choice(0) = PlainTextToRtf(u"甲"_qs);
+    q.choice(1) = PlainTextToRtf(u"乙"_qs);
+    for (const bool numbered : {true, false}) {
+        ExportOptions o = inOrder();
+        o.numbered = numbered;
+        for (const int type : {0, 1, 3, 9, 14, 15, 16, 99}) {
+            q.性质 = QString::number(type);
+            for (const int position : {1, 9, 10, 99, 100, 999, 1000, 10000, 123456, 1234567, 9999999, 10000000, -5}) {
+                SCOPED_TRACE(std::to_string(type) + " at " + std::to_string(position) + (numbered ? " numbered" : ""));
+                const QString number = u"%1"_qs.arg(position, 3, 10, QLatin1Char('0'));
+                const QString label =
+                    numbered ? u"\r\n"_qs + number + u"、 "_qs + TypeTag(type) : u" \r\n"_qs + TypeTag(type);
+                const QString rtf = FormatExportQuestion(q, position, u"RTF"_qs, o);
+                EXPECT_TRUE(rtf.startsWith(ConvertToRtfFragment(label))) << rtf.left(300).toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(ExportTest, APaperOfEveryTypeComesBackThroughTxtAsTheSameQuestions) {
     std::vector<Q> qs;
     const QStringList five = {u"选项一"_qs, u"选项二"_qs, u"选项三"_qs, u"选项四"_qs, u"选项五"_qs};

@@ -137,3 +137,58 @@ TEST_F(TextFileWriterTest, PiecesEncodedAheadAreTakenAsTheirText) {
     EXPECT_TRUE(std::get<0>(outcome(texts[0], 5, 1)));
     EXPECT_FALSE(std::get<0>(outcome(texts[1], 5, 1)));
 }
+
+// Long ASCII runs (as an RTF export's pieces are) and pieces large enough to go to the file on
+// their own, mixed with small ones: the bytes of the whole text, and a refusal names the line
+// its lone surrogate stands on, however the text is cut and whether it comes encoded ahead.
+TEST_F(TextFileWriterTest, LongAsciiRunsAndLargePiecesKeepTheirBytesAndLines) {
+    QString ascii;
+    for (int i = 0; ascii.size() < 200000; ++i) {
+        ascii += u"{\\rtf1 \\f0\\fs21 abc}"_qs;
+        if (i % 3 == 0) ascii += u"\r\n"_qs;
+        if (i % 7 == 0) ascii += u"\n"_qs;
+    }
+    const QString texts[] = {
+        ascii,
+        ascii.left(1001) + u"中"_qs + ascii.mid(1001),
+        ascii.left(150017) + QChar(0xDC00) + ascii.left(500),
+    };
+    // Each piece cut from the text in turn at these lengths.
+    const std::vector<int> cuts[] = {{int(ascii.size()) * 2}, {40000}, {100, 40000, 3}, {33, 70000}};
+    for (const QString& text : texts) {
+        const qsizetype lone = text.indexOf(QChar(0xDC00));
+        QByteArray want;
+        QStringList wantMessages;
+        if (lone < 0) {
+            ASSERT_TRUE(KvoTextRTF::EncodeGb18030(text + u"\r\n"_qs, want));
+        } else {
+            const qsizetype line = QStringView(text).first(lone).count(u'\n') + 1;
+            wantMessages
+                << u"存储格式文件时出现异常！可能无修改权限！\r\n\r\n第 %1 行有无法存为GB18030的字符（不成对的代理项）。"_qs
+                       .arg(line);
+        }
+        for (const auto& cut : cuts) {
+            for (const bool ahead : {false, true}) {
+                SCOPED_TRACE(std::to_string(text.size()) + " cut " + std::to_string(cut.front()) +
+                             (ahead ? " encoded ahead" : " as text"));
+                const QString path = file(u"long.txt"_qs);
+                QFile::remove(path);
+                m_prompts->clear();
+                TextFileWriter w(path);
+                size_t k = 0;
+                for (qsizetype i = 0; i < text.size(); i += cut[k++ % cut.size()]) {
+                    const QString piece = text.mid(i, cut[k % cut.size()]);
+                    if (ahead)
+                        w.append(KvoTextRTF::EncodedPiece(piece));
+                    else
+                        w.append(piece);
+                }
+                EXPECT_EQ(w.commit(), lone < 0);
+                EXPECT_EQ(m_prompts->texts(), wantMessages);
+                if (lone < 0) {
+                    EXPECT_EQ(readBytes(path), want);
+                }
+            }
+        }
+    }
+}
