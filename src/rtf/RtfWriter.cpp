@@ -207,6 +207,12 @@ void escapeText(char16_t*& d, QStringView text, bool& needDelimiter, int& uc, bo
     }
 }
 
+// Room for more units at the end of out, grown by at least its size, so that documents
+// appended one after another do not copy what is there each time.
+void roomFor(QString& out, qsizetype more) {
+    if (out.capacity() - out.size() < more) out.reserve(std::max(out.size() + more, 2 * out.capacity()));
+}
+
 // Writes one document at the end of out.
 class Writer {
 public:
@@ -403,11 +409,7 @@ private:
 
     int addFont(const QString& family) { return m_fonts.add(family); }
 
-    // Room for more units at the end of the output, grown by at least its size, so that
-    // documents appended one after another do not copy what is there each time.
-    void room(qsizetype more) {
-        if (m_out.capacity() - m_out.size() < more) m_out.reserve(std::max(m_out.size() + more, 2 * m_out.capacity()));
-    }
+    void room(qsizetype more) { roomFor(m_out, more); }
 
     void writeFontName(const QString& name) {
         for (QChar ch : name) {
@@ -525,34 +527,39 @@ void writeTo(QString& out, const RtfContent::Content& content, const QFont& defa
 
 PlainWriter::PlainWriter(const QFont& font) { Writer(font, m_head).plainHead(); }
 
+namespace {
+// The most units a plain text of length units takes after head.
+qsizetype mostForPlain(const QString& head, qsizetype length) { return head.size() + length * kMostPerUnit + 16; }
+
+// Writes head and the plain text at d, which has room for mostForPlain units; returns the end.
+char16_t* writePlainAt(char16_t* d, const QString& head, QStringView text) {
+    d = std::copy_n(reinterpret_cast<const char16_t*>(head.constData()), head.size(), d);
+    bool needDelimiter = true;
+    int uc = 1;
+    escapeText(d, text, needDelimiter, uc, true);
+    put(d, u"\\par\r\n}");
+    return d;
+}
+}  // namespace
+
 QString PlainWriter::write(QStringView text) const {
     // The text is written into a buffer of the thread that is large enough for any text of
     // its length, then copied once into a string of the exact size.
     thread_local std::vector<char16_t> buffer;
-    const size_t most = size_t(m_head.size()) + size_t(text.size()) * kMostPerUnit + 16;
+    const size_t most = size_t(mostForPlain(m_head, text.size()));
     if (buffer.size() < most) buffer.resize(most);
     char16_t* const begin = buffer.data();
-    char16_t* d = begin;
-    d = std::copy_n(reinterpret_cast<const char16_t*>(m_head.constData()), m_head.size(), d);
-    bool needDelimiter = true;
-    int uc = 1;
-    escapeText(d, text, needDelimiter, uc, true);
-    put(d, u"\\par\r\n}");
-    return QString(reinterpret_cast<const QChar*>(begin), d - begin);
+    const char16_t* const end = writePlainAt(begin, m_head, text);
+    return QString(reinterpret_cast<const QChar*>(begin), end - begin);
 }
 
 void PlainWriter::writeTo(QString& out, QStringView text) const {
     const qsizetype at = out.size();
-    const qsizetype most = m_head.size() + text.size() * kMostPerUnit + 16;
-    if (out.capacity() - at < most) out.reserve(std::max(at + most, 2 * out.capacity()));
+    const qsizetype most = mostForPlain(m_head, text.size());
+    roomFor(out, most);
     out.resize(at + most);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + at;
-    char16_t* d = std::copy_n(reinterpret_cast<const char16_t*>(m_head.constData()), m_head.size(), begin);
-    bool needDelimiter = true;
-    int uc = 1;
-    escapeText(d, text, needDelimiter, uc, true);
-    put(d, u"\\par\r\n}");
-    out.truncate(at + (d - begin));
+    out.truncate(at + (writePlainAt(begin, m_head, text) - begin));
 }
 
 QString writePlain(QStringView text, const QFont& font) { return PlainWriter(font).write(text); }
