@@ -569,6 +569,14 @@ private:
                 ++m_p;
             }
             if (digits == 2) byteChar(static_cast<char>(byte));
+            // A text in a code page is mostly escapes, one after another: take the ones that
+            // follow here rather than each through the main loop.
+            while (m_end - m_p >= 4 && m_p[0].unicode() == '\\' && m_p[1].unicode() == '\'') {
+                const int high = hexValue(m_p[2].unicode()), low = hexValue(m_p[3].unicode());
+                if (high < 0 || low < 0) break;
+                m_p += 4;
+                byteChar(static_cast<char>(high * 16 + low));
+            }
             return;
         }
         if (u == '*') {
@@ -806,6 +814,32 @@ private:
         m_run.append(QChar(u));
     }
 
+    // putChar for each character of text, a stretch of them at a time where the format is one.
+    void putText(QStringView text) {
+        if (m_st.chr.hidden) return;
+        if (m_st.chr.hasDb()) {
+            for (QChar ch : text) putChar(ch.unicode());
+            return;
+        }
+        const QChar* p = text.data();
+        const QChar* const end = p + text.size();
+        while (p < end) {
+            const QChar* start = p;
+            while (p < end && keptInRun(p->unicode())) ++p;
+            if (p > start) {
+                ensureRun(m_st.chr);
+                m_run.append(start, p - start);
+            }
+            if (p < end) {
+                if (p->unicode() == 0x2029) paragraph();
+                ++p;
+            }
+        }
+    }
+
+    // Whether putChar adds u to the run as it is.
+    static bool keptInRun(char16_t u) { return u == '\t' || (u != 0x2029 && !isDroppedChar(u)); }
+
     void byteChar(char byte) {
         if (m_skip > 0) {
             --m_skip;
@@ -841,7 +875,7 @@ private:
             m_fontName += m_decoded;
             return;
         }
-        for (QChar ch : std::as_const(m_decoded)) putChar(ch.unicode());
+        putText(m_decoded);
     }
 
     // ---- output
