@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -300,12 +301,23 @@ constexpr size_t kMaxColors = 1 << 16;
 bool isAsciiLetter(char16_t u) { return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); }
 bool isDigit(char16_t u) { return u >= '0' && u <= '9'; }
 
-int hexValue(char16_t u) {
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
-}
+// The value of a hex digit, -1 for any other character. A table: the digits of escapes come in
+// no order a branch could guess.
+constexpr std::array<qint8, 128> kHexValues = [] {
+    std::array<qint8, 128> t{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= '0' && c <= '9')
+            t[c] = qint8(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            t[c] = qint8(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            t[c] = qint8(c - 'A' + 10);
+        else
+            t[c] = -1;
+    }
+    return t;
+}();
+int hexValue(char16_t u) { return u < 128 ? kHexValues[u] : -1; }
 
 // Characters that never go into the document as they are: control characters, and the ones
 // QTextDocument takes as block or frame boundaries or embedded objects.
