@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -99,6 +100,42 @@ struct FontEntry {
 struct ColorEntry {
     QRgb rgb = 0;
     bool isAuto = true;
+};
+
+// The fonts of a document by number. Documents number their fonts from 0 up, so the small
+// numbers are kept in a vector by number, without hashing; any other number in a map.
+class FontTable {
+public:
+    // The entry of font n, a new empty one when there is none.
+    FontEntry& operator[](int n) {
+        if (n >= 0 && n < kDirect) {
+            if (size_t(n) >= m_direct.size()) m_direct.resize(size_t(n) + 1);
+            m_defined[size_t(n)] = true;
+            return m_direct[size_t(n)];
+        }
+        return m_other[n];
+    }
+    // The entry of font n, null when there is none.
+    const FontEntry* find(int n) const {
+        if (n >= 0 && n < kDirect)
+            return size_t(n) < m_direct.size() && m_defined[size_t(n)] ? &m_direct[size_t(n)] : nullptr;
+        const auto it = m_other.find(n);
+        return it != m_other.end() ? &it->second : nullptr;
+    }
+    void clear() {
+        m_direct.clear();
+        m_defined.reset();
+        if (m_other.bucket_count() > 64)
+            m_other = {};  // a document of many numbered fonts does not keep its table's memory
+        else
+            m_other.clear();
+    }
+
+private:
+    static constexpr int kDirect = 256;
+    std::vector<FontEntry> m_direct;
+    std::bitset<kDirect> m_defined;
+    std::unordered_map<int, FontEntry> m_other;
 };
 
 enum class Kw : quint8 {
@@ -426,11 +463,48 @@ private:
     RtfContent::Content& m_c;
 };
 
+// The parser's working storage. readContent keeps one per thread from one text to the next, so
+// that the many short texts an export reads allocate next to nothing each.
+struct Buffers {
+    std::vector<State> stack;
+    FontTable fonts;
+    QString fontName;
+    std::vector<ColorEntry> colors;
+    std::string bytes;
+    QString decoded, run;
+
+    // Emptied for another text. The memory is kept, but not what an unusually large text made
+    // them take.
+    void clear() {
+        constexpr qsizetype kKeep = 1 << 14;
+        if (stack.capacity() > 256)
+            stack = {};
+        else
+            stack.clear();
+        fonts.clear();
+        fontName.clear();
+        if (colors.capacity() > 256)
+            colors = {};
+        else
+            colors.clear();
+        if (qsizetype(bytes.capacity()) > kKeep)
+            bytes = {};
+        else
+            bytes.clear();
+        for (QString* s : {&decoded, &run})
+            if (s->capacity() > kKeep)
+                s->clear();
+            else
+                s->resize(0);
+    }
+};
+
 template <class Sink>
 class Parser {
 public:
-    Parser(QStringView src, bool rawBytes, Sink& sink)
-        : m_p(src.data()), m_end(src.data() + src.size()), m_rawBytes(rawBytes), m_sink(sink) {
+    // buffers is empty.
+    Parser(QStringView src, bool rawBytes, Sink& sink, Buffers& buffers)
+        : m_buf(buffers), m_p(src.data()), m_end(src.data() + src.size()), m_rawBytes(rawBytes), m_sink(sink) {
         m_blockAlign = sink.align();
         m_paraHasText = sink.blockHasText();
         m_stack.reserve(64);
@@ -871,8 +945,8 @@ private:
         const int font = m_st.dest == Dest::FontTable ? m_fontEntry : m_st.chr.font;
         if (font == -1) return m_docCodePage;
         if (font != m_codePageFont) {
-            const auto it = m_fonts.find(font);
-            m_fontCodePage = it != m_fonts.end() ? it->second.codePage : 0;
+            const FontEntry* e = m_fonts.find(font);
+            m_fontCodePage = e ? e->codePage : 0;
             m_codePageFont = font;
         }
         return m_fontCodePage > 0 ? m_fontCodePage : m_docCodePage;
@@ -938,8 +1012,7 @@ private:
         if (m_formatValid && m_formatState == s) return m_format;
         Format f;
         if (s.font != -1) {
-            const auto it = m_fonts.find(s.font);
-            if (it != m_fonts.end()) f.family = it->second.name;
+            if (const FontEntry* e = m_fonts.find(s.font)) f.family = e->name;
         }
         f.halfPoints = std::max(s.halfPoints, 0);
         f.bold = s.bold;
@@ -957,6 +1030,7 @@ private:
         return m_format;
     }
 
+    Buffers& m_buf;
     const QChar* m_p;
     const QChar* m_end;
     const bool m_rawBytes;
@@ -964,27 +1038,27 @@ private:
     bool m_done = false;
 
     State m_st;
-    std::vector<State> m_stack;
+    std::vector<State>& m_stack = m_buf.stack;
     size_t m_excessDepth = 0;
     int m_skip = 0;
 
     int m_docCodePage = 1252;
     int m_defaultFont = -1;
-    std::unordered_map<int, FontEntry> m_fonts;
+    FontTable& m_fonts = m_buf.fonts;
     int m_fontEntry = -1;
     // The font whose code page codePageNow() last looked up, and that code page (0 none).
     static constexpr qint64 kNoFont = std::numeric_limits<qint64>::min();
     qint64 m_codePageFont = kNoFont;
     int m_fontCodePage = 0;
-    QString m_fontName;
-    std::vector<ColorEntry> m_colors;
+    QString& m_fontName = m_buf.fontName;
+    std::vector<ColorEntry>& m_colors = m_buf.colors;
     ColorEntry m_pendingColor;
 
-    std::string m_bytes;  // the bytes of escapes not yet decoded
+    std::string& m_bytes = m_buf.bytes;  // the bytes of escapes not yet decoded
     int m_bytesCodePage = 1252;
-    QString m_decoded;  // the text of m_bytes
+    QString& m_decoded = m_buf.decoded;  // the text of m_bytes
 
-    QString m_run;
+    QString& m_run = m_buf.run;
     CharState m_runState;
     bool m_runValid = false;
     bool m_needBlock = false;
@@ -1001,7 +1075,8 @@ void parseInto(QStringView rtf, bool rawBytes, QTextCursor& cursor) {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     DocumentSink sink(cursor);
-    Parser<DocumentSink>(rtf, rawBytes, sink).run();
+    Buffers buffers;
+    Parser<DocumentSink>(rtf, rawBytes, sink, buffers).run();
     cursor.endEditBlock();
 }
 
@@ -1026,7 +1101,9 @@ void insert(QStringView rtf, QTextCursor& cursor) { parseInto(rtf, false, cursor
 
 bool readContent(QStringView rtf, RtfContent::Content& content) {
     ContentSink sink(content);
-    Parser<ContentSink>(rtf, false, sink).run();
+    thread_local Buffers buffers;
+    buffers.clear();
+    Parser<ContentSink>(rtf, false, sink, buffers).run();
     // A paragraph without text has the format the reader gave it.
     for (const RtfContent::Paragraph& p : content.paragraphs)
         if (p.runs == 0 && p.emptyFormat < 0) return false;
