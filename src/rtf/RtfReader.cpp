@@ -482,7 +482,6 @@ struct Buffers {
         else
             stack.clear();
         fonts.clear();
-        fontName.clear();
         if (colors.capacity() > 256)
             colors = {};
         else
@@ -491,7 +490,7 @@ struct Buffers {
             bytes = {};
         else
             bytes.clear();
-        for (QString* s : {&decoded, &run})
+        for (QString* s : {&fontName, &decoded, &run})
             if (s->capacity() > kKeep)
                 s->clear();
             else
@@ -657,6 +656,7 @@ private:
             if (digits == 2) byteChar(static_cast<char>(byte));
             // A text in a code page is mostly escapes, one after another: take the ones that
             // follow here rather than each through the main loop.
+            takeEscapedBytes();
             while (m_end - m_p >= 4 && m_p[0].unicode() == '\\' && m_p[1].unicode() == '\'') {
                 const int high = hexValue(m_p[2].unicode()), low = hexValue(m_p[3].unicode());
                 if (high < 0 || low < 0) break;
@@ -686,6 +686,23 @@ private:
         case '\n': paragraph(); break;
         default: break;  // \- \: \| and anything unknown
         }
+    }
+
+    // What byteChar does for each of the escapes that follow, where it would only add each byte
+    // to m_bytes: nothing to skip, a destination that keeps bytes, bytes of the code page now.
+    void takeEscapedBytes() {
+        if (m_skip > 0 || m_bytes.empty() || codePageNow() != m_bytesCodePage) return;
+        if (!(m_st.dest == Dest::FontTable || (m_st.dest == Dest::Text && !m_st.chr.hidden))) return;
+        const QChar* p = m_p;
+        const QChar* const end = m_end;
+        std::string& bytes = m_bytes;
+        while (end - p >= 4 && p[0].unicode() == '\\' && p[1].unicode() == '\'') {
+            const int high = hexValue(p[2].unicode()), low = hexValue(p[3].unicode());
+            if ((high | low) < 0) break;
+            bytes.push_back(static_cast<char>(high * 16 + low));
+            p += 4;
+        }
+        m_p = p;
     }
 
     void handleWord(Kw kw, bool hasParam, int param) {
@@ -845,10 +862,10 @@ private:
     void commitFontName() {
         if (m_fontEntry != -1 && !m_fontName.isEmpty()) {
             FontEntry& e = m_fonts[m_fontEntry];
-            if (e.name.isEmpty()) e.name = m_fontName.trimmed();
+            if (e.name.isEmpty()) e.name = QStringView(m_fontName).trimmed().toString();
             m_formatValid = false;
         }
-        m_fontName.clear();
+        m_fontName.resize(0);  // keeps its memory for the next name
     }
 
     // ---- text
@@ -958,7 +975,7 @@ private:
         RtfCodec::decodeAppend(m_bytesCodePage, m_bytes, m_decoded);
         m_bytes.clear();
         if (m_st.dest == Dest::FontTable) {
-            m_fontName += m_decoded;
+            m_fontName.append(m_decoded.constData(), m_decoded.size());  // a copy: m_decoded is reused
             return;
         }
         putText(m_decoded);
@@ -1108,6 +1125,11 @@ bool readContent(QStringView rtf, RtfContent::Content& content) {
     for (const RtfContent::Paragraph& p : content.paragraphs)
         if (p.runs == 0 && p.emptyFormat < 0) return false;
     // Surrogates only in pairs within one run: the one content a document might keep otherwise.
+    // Most texts hold none at all, which one pass over the text without branches tells.
+    const char16_t* text = reinterpret_cast<const char16_t*>(content.text.constData());
+    char16_t surrogateBits = 0;
+    for (qsizetype i = 0, n = content.text.size(); i < n; ++i) surrogateBits |= char16_t((text[i] & 0xF800) == 0xD800);
+    if (!surrogateBits) return true;
     for (const RtfContent::Run& r : content.runs) {
         const char16_t* u = reinterpret_cast<const char16_t*>(content.text.constData()) + r.start;
         for (qsizetype i = 0; i < r.length; ++i) {
