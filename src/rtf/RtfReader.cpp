@@ -318,15 +318,37 @@ quint64 packWord(std::string_view word) {
 }
 
 // The keywords of at most 8 letters (nearly every word a document holds) by their number, in
-// order, so that a word is found without hashing its letters.
-const std::vector<std::pair<quint64, Kw>>& shortKeywords() {
-    static const std::vector<std::pair<quint64, Kw>> table = [] {
-        std::vector<std::pair<quint64, Kw>> t;
-        for (const auto& [word, kw] : keywords())
-            if (word.size() <= kPackedLetters) t.push_back({packWord(word), kw});
-        std::sort(t.begin(), t.end());
-        return t;
-    }();
+// an open-addressed table under a third full: a word is found by one multiplication and mostly
+// one probe, without hashing its letters.
+class ShortKeywords {
+public:
+    ShortKeywords() {
+        for (const auto& [word, kw] : keywords()) {
+            if (word.size() > kPackedLetters) continue;
+            const quint64 packed = packWord(word);
+            size_t i = slot(packed);
+            while (m_words[i] != 0) i = (i + 1) % kSlots;
+            m_words[i] = packed;
+            m_kws[i] = kw;
+        }
+    }
+    // The keyword of a packed word, Unknown for none. A packed word is never 0.
+    Kw find(quint64 packed) const {
+        for (size_t i = slot(packed);; i = (i + 1) % kSlots) {
+            if (m_words[i] == packed) return m_kws[i];
+            if (m_words[i] == 0) return Kw::Unknown;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 512;
+    static size_t slot(quint64 packed) { return size_t((packed * 0x9E3779B97F4A7C15ULL) >> 55); }
+    std::array<quint64, kSlots> m_words{};
+    std::array<Kw, kSlots> m_kws{};
+};
+
+const ShortKeywords& shortKeywords() {
+    static const ShortKeywords table;
     return table;
 }
 
@@ -604,7 +626,9 @@ private:
         char name[33];
         size_t length = 0;
         bool overlong = false;
+        quint64 packed = 0;  // packWord of the name while it is short
         while (m_p < m_end && isAsciiLetter(m_p->unicode())) {
+            if (length < kPackedLetters) packed |= quint64(m_p->unicode()) << (8 * length);
             if (length < 32)
                 name[length++] = static_cast<char>(m_p->unicode());
             else
@@ -626,17 +650,14 @@ private:
         if (m_p < m_end && m_p->unicode() == ' ') ++m_p;
         if (negative) value = -value;
         const int param = static_cast<int>(std::clamp<qint64>(value, -2147483647LL, 2147483647LL));
-        const Kw kw = overlong ? Kw::Unknown : lookup(std::string_view(name, length));
+        const Kw kw = overlong                   ? Kw::Unknown
+                      : length <= kPackedLetters ? m_shortKeywords.find(packed)
+                                                 : lookup(std::string_view(name, length));
         handleWord(kw, hasParam, param);
     }
 
+    // The keyword of a word longer than kPackedLetters.
     static Kw lookup(std::string_view word) {
-        if (word.size() <= kPackedLetters) {
-            const auto& table = shortKeywords();
-            const quint64 packed = packWord(word);
-            const auto it = std::lower_bound(table.begin(), table.end(), std::pair<quint64, Kw>(packed, Kw::Unknown));
-            return it != table.end() && it->first == packed ? it->second : Kw::Unknown;
-        }
         const auto& table = keywords();
         const auto it = table.find(word);
         return it == table.end() ? Kw::Unknown : it->second;
@@ -1048,6 +1069,7 @@ private:
     }
 
     Buffers& m_buf;
+    const ShortKeywords& m_shortKeywords = shortKeywords();
     const QChar* m_p;
     const QChar* m_end;
     const bool m_rawBytes;
