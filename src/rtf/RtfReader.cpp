@@ -1048,21 +1048,26 @@ private:
     // The format a run in state s shows in, with the font and colour tables as they are now.
     const Format& formatOf(const CharState& s) {
         if (m_formatValid && m_formatState == s) return m_format;
-        Format f;
-        if (s.font != -1) {
-            if (const FontEntry* e = m_fonts.find(s.font)) f.family = e->name;
+        Format& f = m_format;
+        // The family is assigned only when it changes: a string's copy counts its references.
+        const FontEntry* font = s.font != -1 ? m_fonts.find(s.font) : nullptr;
+        if (font) {
+            if (!f.family.isSharedWith(font->name)) f.family = font->name;
+        } else if (!f.family.isNull()) {
+            f.family = QString();
         }
         f.halfPoints = std::max(s.halfPoints, 0);
         f.bold = s.bold;
         f.italic = s.italic;
         f.underline = s.underline;
+        f.hasColor = false;
+        f.rgb = 0;
         if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].isAuto) {
             f.hasColor = true;
             f.rgb = m_colors[s.color].rgb;
         }
         f.vAlign = s.vAlign <= 2 ? s.vAlign : 0;
         f.offset = std::clamp(s.offset, -kMaxOffsetTwips, kMaxOffsetTwips);
-        m_format = f;
         m_formatState = s;
         m_formatValid = true;
         return m_format;
