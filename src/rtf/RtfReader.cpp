@@ -726,6 +726,27 @@ private:
         m_p = p;
     }
 
+    // Skips what follows \uN as its fallback while it is escapes \'hh or printable ASCII, as
+    // the main loop would skip them one by one; anything else is left to the main loop.
+    void skipFallback() {
+        const QChar* p = m_p;
+        while (m_skip > 0 && p < m_end) {
+            const char16_t u = p->unicode();
+            if (u == '\\') {
+                if (m_end - p < 4 || p[1].unicode() != '\'' || hexValue(p[2].unicode()) < 0 ||
+                    hexValue(p[3].unicode()) < 0)
+                    break;
+                p += 4;
+            } else if (u >= 0x20 && u < 0x7F && u != '{' && u != '}') {
+                ++p;
+            } else {
+                break;
+            }
+            --m_skip;
+        }
+        m_p = p;
+    }
+
     void handleWord(Kw kw, bool hasParam, int param) {
         flushBytes();
         if (kw == Kw::Bin) {
@@ -841,6 +862,7 @@ private:
             if (code < 0) code += 65536;
             emitChar(code >= 0 && code <= 0xFFFF ? static_cast<char16_t>(code) : char16_t(QChar::ReplacementCharacter));
             m_skip = m_st.uc;
+            skipFallback();
             break;
         }
         case Kw::Uc: m_st.uc = !hasParam ? 1 : std::clamp(param, 0, 64); break;
