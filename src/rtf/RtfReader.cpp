@@ -1141,8 +1141,12 @@ void parseInto(QStringView rtf, bool rawBytes, QTextCursor& cursor) {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     DocumentSink sink(cursor);
-    Buffers buffers;
-    Parser<DocumentSink>(rtf, rawBytes, sink, buffers).run();
+    {
+        // Freed before the edit block ends and the document lays itself out, as a large text's
+        // buffers would otherwise stay beside the layout's memory.
+        Buffers buffers;
+        Parser<DocumentSink>(rtf, rawBytes, sink, buffers).run();
+    }
     cursor.endEditBlock();
 }
 
@@ -1170,6 +1174,7 @@ bool readContent(QStringView rtf, RtfContent::Content& content) {
     thread_local Buffers buffers;
     buffers.clear();
     Parser<ContentSink>(rtf, false, sink, buffers).run();
+    buffers.clear();  // what a large text made them take is given back now, not at the next text
     // A paragraph without text has the format the reader gave it.
     for (const RtfContent::Paragraph& p : content.paragraphs)
         if (p.runs == 0 && p.emptyFormat < 0) return false;
