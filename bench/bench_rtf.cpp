@@ -11,6 +11,10 @@
 //   BM_ReadPathological/K  RtfReader::read of a megabyte of malformed or extreme RTF: /0 deep
 //                          nesting, /1 unbalanced opening braces, /2 paragraph marks, /3 a format
 //                          change per character, /4 hex escapes, /5 font table entries
+//   BM_ReadContent/K       RtfReader::readContent, what the export does with each stored text:
+//                          /0 the texts of 64 questions as the bank maker writes them (a 2 KB
+//                          question, four 200-byte choices and a 1 KB explanation of GBK escapes),
+//                          /1 the formatted question a rich box writes, 64 times
 //   BM_ShowLongWord        one unbroken word of a million letters (1 MB of RTF) set into a shown
 //                          RichTextBox and painted; raw: BM_LongWordLayoutBaseline, the same
 //                          letters laid out by a bare QTextLayout broken anywhere at the box's width
@@ -175,6 +179,30 @@ void BM_ReadQuestion(benchmark::State& state) {
     for (auto _ : state) RtfReader::read(rtf, doc);
 }
 BENCHMARK(BM_ReadQuestion)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadContent(benchmark::State& state) {
+    std::vector<QString> texts;
+    for (quint32 q = 0; q < 64; ++q) {
+        if (state.range(0) == 1) {
+            texts.push_back(questionRtf());
+            continue;
+        }
+        const quint32 s = q * 6;
+        texts.push_back(bench::richText(s, 2048));
+        for (quint32 i = 1; i <= 4; ++i) texts.push_back(bench::richText(s + i, 200));
+        texts.push_back(bench::richText(s + 5, 1024));
+    }
+    qint64 bytes = 0;
+    for (const QString& t : texts) bytes += t.size();
+    RtfContent::Content content;
+    for (auto _ : state)
+        for (const QString& t : texts) {
+            RtfReader::readContent(t, content);
+            benchmark::DoNotOptimize(content.text.size());
+        }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ReadContent)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 void BM_QuestionPlainBaseline(benchmark::State& state) {
     QTextDocument source;

@@ -74,36 +74,40 @@ void appendLatin1(QByteArrayView bytes, QString& out) {
     for (char c : bytes) out.append(QChar(char16_t(static_cast<unsigned char>(c))));
 }
 
-// The UTF-16 unit iconv reads GB18030's two-byte code lead, trail (lead 0x81-0xFE, trail
-// 0x40-0x7E or 0x80-0xFE) as, 0 when it reads it otherwise (not at all, or not as one unit).
-// Looked up in a table of the calling thread, each code asked of iconv on its first use.
-char16_t gb18030TwoByte(unsigned lead, unsigned trail) {
-    constexpr quint32 kUnknown = 0, kNone = 0x10000;
-    thread_local std::vector<quint32> table(size_t(0xFE - 0x81 + 1) * (0xFF - 0x40), kUnknown);
-    quint32& entry = table[size_t(lead - 0x81) * (0xFF - 0x40) + (trail - 0x40)];
-    if (entry == kUnknown) {
-        entry = kNone;
-        const iconv_t cd = converters().get("UTF-16LE", "GB18030");
-        if (cd != kNoConverter) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char src[2] = {char(lead), char(trail)};
-            char* in = src;
-            size_t inLeft = sizeof(src);
-            char16_t dst[4] = {};
-            char* outPtr = reinterpret_cast<char*>(dst);
-            size_t outLeft = sizeof(dst);
-            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
-                sizeof(dst) - outLeft == sizeof(char16_t) && dst[0] != 0)
-                entry = dst[0];
-        }
-    }
-    return entry == kNone ? 0 : char16_t(entry);
+// What iconv reads GB18030's two-byte code lead, trail (lead 0x81-0xFE, trail 0x40-0x7E or
+// 0x80-0xFE) as, in a table of the calling thread: one entry per code, asked of iconv on the
+// code's first use. An entry is the UTF-16 unit, or kNoUnit when iconv reads the code otherwise
+// (not at all, or not as one unit; GB18030 reads no two-byte code as U+FFFF, and were it to,
+// the bytes would only go through iconv), or kUnknown before the first use.
+constexpr quint16 kUnknown = 0, kNoUnit = 0xFFFF;
+constexpr size_t kTrails = 0xFF - 0x40;
+
+quint16* gb18030Table() {
+    thread_local std::vector<quint16> table(size_t(0xFE - 0x81 + 1) * kTrails, kUnknown);
+    return table.data();
+}
+
+quint16 askIconvGb18030(unsigned lead, unsigned trail) {
+    const iconv_t cd = converters().get("UTF-16LE", "GB18030");
+    if (cd == kNoConverter) return kNoUnit;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char src[2] = {char(lead), char(trail)};
+    char* in = src;
+    size_t inLeft = sizeof(src);
+    char16_t dst[4] = {};
+    char* outPtr = reinterpret_cast<char*>(dst);
+    size_t outLeft = sizeof(dst);
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+        sizeof(dst) - outLeft == sizeof(char16_t) && dst[0] != 0 && dst[0] != kNoUnit)
+        return dst[0];
+    return kNoUnit;
 }
 
 // Appends the text of GBK bytes that hold only ASCII and two-byte codes, as iconv reads them
 // as GB18030 (which keeps no state from one code to the next), without a conversion call per
 // run. False, with out as it was, for any other bytes: those go through iconv.
 bool appendGbkPairs(QByteArrayView bytes, QString& out) {
+    quint16* const table = gb18030Table();
     const qsizetype before = out.size();
     out.resize(before + bytes.size());
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + before;
@@ -117,14 +121,17 @@ bool appendGbkPairs(QByteArrayView bytes, QString& out) {
             continue;
         }
         const unsigned trail = i + 1 < n ? s[i + 1] : 0;
-        const char16_t u = b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F
-                               ? gb18030TwoByte(b, trail)
-                               : char16_t(0);
-        if (u == 0) {
+        quint16 u = kNoUnit;
+        if (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+            quint16& entry = table[size_t(b - 0x81) * kTrails + (trail - 0x40)];
+            if (entry == kUnknown) entry = askIconvGb18030(b, trail);
+            u = entry;
+        }
+        if (u == kNoUnit) {
             out.truncate(before);
             return false;
         }
-        *d++ = u;
+        *d++ = char16_t(u);
         ++i;
     }
     out.truncate(before + (d - begin));

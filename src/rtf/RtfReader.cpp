@@ -12,6 +12,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -98,6 +100,42 @@ struct FontEntry {
 struct ColorEntry {
     QRgb rgb = 0;
     bool isAuto = true;
+};
+
+// The fonts of a document by number. Documents number their fonts from 0 up, so the small
+// numbers are kept in a vector by number, without hashing; any other number in a map.
+class FontTable {
+public:
+    // The entry of font n, a new empty one when there is none.
+    FontEntry& operator[](int n) {
+        if (n >= 0 && n < kDirect) {
+            if (size_t(n) >= m_direct.size()) m_direct.resize(size_t(n) + 1);
+            m_defined[size_t(n)] = true;
+            return m_direct[size_t(n)];
+        }
+        return m_other[n];
+    }
+    // The entry of font n, null when there is none.
+    const FontEntry* find(int n) const {
+        if (n >= 0 && n < kDirect)
+            return size_t(n) < m_direct.size() && m_defined[size_t(n)] ? &m_direct[size_t(n)] : nullptr;
+        const auto it = m_other.find(n);
+        return it != m_other.end() ? &it->second : nullptr;
+    }
+    void clear() {
+        m_direct.clear();
+        m_defined.reset();
+        if (m_other.bucket_count() > 64)
+            m_other = {};  // a document of many numbered fonts does not keep its table's memory
+        else
+            m_other.clear();
+    }
+
+private:
+    static constexpr int kDirect = 256;
+    std::vector<FontEntry> m_direct;
+    std::bitset<kDirect> m_defined;
+    std::unordered_map<int, FontEntry> m_other;
 };
 
 enum class Kw : quint8 {
@@ -280,15 +318,37 @@ quint64 packWord(std::string_view word) {
 }
 
 // The keywords of at most 8 letters (nearly every word a document holds) by their number, in
-// order, so that a word is found without hashing its letters.
-const std::vector<std::pair<quint64, Kw>>& shortKeywords() {
-    static const std::vector<std::pair<quint64, Kw>> table = [] {
-        std::vector<std::pair<quint64, Kw>> t;
-        for (const auto& [word, kw] : keywords())
-            if (word.size() <= kPackedLetters) t.push_back({packWord(word), kw});
-        std::sort(t.begin(), t.end());
-        return t;
-    }();
+// an open-addressed table under a third full: a word is found by one multiplication and mostly
+// one probe, without hashing its letters.
+class ShortKeywords {
+public:
+    ShortKeywords() {
+        for (const auto& [word, kw] : keywords()) {
+            if (word.size() > kPackedLetters) continue;
+            const quint64 packed = packWord(word);
+            size_t i = slot(packed);
+            while (m_words[i] != 0) i = (i + 1) % kSlots;
+            m_words[i] = packed;
+            m_kws[i] = kw;
+        }
+    }
+    // The keyword of a packed word, Unknown for none. A packed word is never 0.
+    Kw find(quint64 packed) const {
+        for (size_t i = slot(packed);; i = (i + 1) % kSlots) {
+            if (m_words[i] == packed) return m_kws[i];
+            if (m_words[i] == 0) return Kw::Unknown;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 512;
+    static size_t slot(quint64 packed) { return size_t((packed * 0x9E3779B97F4A7C15ULL) >> 55); }
+    std::array<quint64, kSlots> m_words{};
+    std::array<Kw, kSlots> m_kws{};
+};
+
+const ShortKeywords& shortKeywords() {
+    static const ShortKeywords table;
     return table;
 }
 
@@ -300,12 +360,23 @@ constexpr size_t kMaxColors = 1 << 16;
 bool isAsciiLetter(char16_t u) { return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); }
 bool isDigit(char16_t u) { return u >= '0' && u <= '9'; }
 
-int hexValue(char16_t u) {
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
-}
+// The value of a hex digit, -1 for any other character. A table: the digits of escapes come in
+// no order a branch could guess.
+constexpr std::array<qint8, 128> kHexValues = [] {
+    std::array<qint8, 128> t{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= '0' && c <= '9')
+            t[c] = qint8(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            t[c] = qint8(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            t[c] = qint8(c - 'A' + 10);
+        else
+            t[c] = -1;
+    }
+    return t;
+}();
+int hexValue(char16_t u) { return u < 128 ? kHexValues[u] : -1; }
 
 // Characters that never go into the document as they are: control characters, and the ones
 // QTextDocument takes as block or frame boundaries or embedded objects.
@@ -414,11 +485,47 @@ private:
     RtfContent::Content& m_c;
 };
 
+// The parser's working storage. readContent keeps one per thread from one text to the next, so
+// that the many short texts an export reads allocate next to nothing each.
+struct Buffers {
+    std::vector<State> stack;
+    FontTable fonts;
+    QString fontName;
+    std::vector<ColorEntry> colors;
+    std::string bytes;
+    QString decoded, run;
+
+    // Emptied for another text. The memory is kept, but not what an unusually large text made
+    // them take.
+    void clear() {
+        constexpr qsizetype kKeep = 1 << 14;
+        if (stack.capacity() > 256)
+            stack = {};
+        else
+            stack.clear();
+        fonts.clear();
+        if (colors.capacity() > 256)
+            colors = {};
+        else
+            colors.clear();
+        if (qsizetype(bytes.capacity()) > kKeep)
+            bytes = {};
+        else
+            bytes.clear();
+        for (QString* s : {&fontName, &decoded, &run})
+            if (s->capacity() > kKeep)
+                s->clear();
+            else
+                s->resize(0);
+    }
+};
+
 template <class Sink>
 class Parser {
 public:
-    Parser(QStringView src, bool rawBytes, Sink& sink)
-        : m_p(src.data()), m_end(src.data() + src.size()), m_rawBytes(rawBytes), m_sink(sink) {
+    // buffers is empty.
+    Parser(QStringView src, bool rawBytes, Sink& sink, Buffers& buffers)
+        : m_buf(buffers), m_p(src.data()), m_end(src.data() + src.size()), m_rawBytes(rawBytes), m_sink(sink) {
         m_blockAlign = sink.align();
         m_paraHasText = sink.blockHasText();
         m_stack.reserve(64);
@@ -519,7 +626,9 @@ private:
         char name[33];
         size_t length = 0;
         bool overlong = false;
+        quint64 packed = 0;  // packWord of the name while it is short
         while (m_p < m_end && isAsciiLetter(m_p->unicode())) {
+            if (length < kPackedLetters) packed |= quint64(m_p->unicode()) << (8 * length);
             if (length < 32)
                 name[length++] = static_cast<char>(m_p->unicode());
             else
@@ -541,17 +650,14 @@ private:
         if (m_p < m_end && m_p->unicode() == ' ') ++m_p;
         if (negative) value = -value;
         const int param = static_cast<int>(std::clamp<qint64>(value, -2147483647LL, 2147483647LL));
-        const Kw kw = overlong ? Kw::Unknown : lookup(std::string_view(name, length));
+        const Kw kw = overlong                   ? Kw::Unknown
+                      : length <= kPackedLetters ? m_shortKeywords.find(packed)
+                                                 : lookup(std::string_view(name, length));
         handleWord(kw, hasParam, param);
     }
 
+    // The keyword of a word longer than kPackedLetters.
     static Kw lookup(std::string_view word) {
-        if (word.size() <= kPackedLetters) {
-            const auto& table = shortKeywords();
-            const quint64 packed = packWord(word);
-            const auto it = std::lower_bound(table.begin(), table.end(), std::pair<quint64, Kw>(packed, Kw::Unknown));
-            return it != table.end() && it->first == packed ? it->second : Kw::Unknown;
-        }
         const auto& table = keywords();
         const auto it = table.find(word);
         return it == table.end() ? Kw::Unknown : it->second;
@@ -569,6 +675,15 @@ private:
                 ++m_p;
             }
             if (digits == 2) byteChar(static_cast<char>(byte));
+            // A text in a code page is mostly escapes, one after another: take the ones that
+            // follow here rather than each through the main loop.
+            takeEscapedBytes();
+            while (m_end - m_p >= 4 && m_p[0].unicode() == '\\' && m_p[1].unicode() == '\'') {
+                const int high = hexValue(m_p[2].unicode()), low = hexValue(m_p[3].unicode());
+                if (high < 0 || low < 0) break;
+                m_p += 4;
+                byteChar(static_cast<char>(high * 16 + low));
+            }
             return;
         }
         if (u == '*') {
@@ -592,6 +707,44 @@ private:
         case '\n': paragraph(); break;
         default: break;  // \- \: \| and anything unknown
         }
+    }
+
+    // What byteChar does for each of the escapes that follow, where it would only add each byte
+    // to m_bytes: nothing to skip, a destination that keeps bytes, bytes of the code page now.
+    void takeEscapedBytes() {
+        if (m_skip > 0 || m_bytes.empty() || codePageNow() != m_bytesCodePage) return;
+        if (!(m_st.dest == Dest::FontTable || (m_st.dest == Dest::Text && !m_st.chr.hidden))) return;
+        const QChar* p = m_p;
+        const QChar* const end = m_end;
+        std::string& bytes = m_bytes;
+        while (end - p >= 4 && p[0].unicode() == '\\' && p[1].unicode() == '\'') {
+            const int high = hexValue(p[2].unicode()), low = hexValue(p[3].unicode());
+            if ((high | low) < 0) break;
+            bytes.push_back(static_cast<char>(high * 16 + low));
+            p += 4;
+        }
+        m_p = p;
+    }
+
+    // Skips what follows \uN as its fallback while it is escapes \'hh or printable ASCII, as
+    // the main loop would skip them one by one; anything else is left to the main loop.
+    void skipFallback() {
+        const QChar* p = m_p;
+        while (m_skip > 0 && p < m_end) {
+            const char16_t u = p->unicode();
+            if (u == '\\') {
+                if (m_end - p < 4 || p[1].unicode() != '\'' || hexValue(p[2].unicode()) < 0 ||
+                    hexValue(p[3].unicode()) < 0)
+                    break;
+                p += 4;
+            } else if (u >= 0x20 && u < 0x7F && u != '{' && u != '}') {
+                ++p;
+            } else {
+                break;
+            }
+            --m_skip;
+        }
+        m_p = p;
     }
 
     void handleWord(Kw kw, bool hasParam, int param) {
@@ -709,6 +862,7 @@ private:
             if (code < 0) code += 65536;
             emitChar(code >= 0 && code <= 0xFFFF ? static_cast<char16_t>(code) : char16_t(QChar::ReplacementCharacter));
             m_skip = m_st.uc;
+            skipFallback();
             break;
         }
         case Kw::Uc: m_st.uc = !hasParam ? 1 : std::clamp(param, 0, 64); break;
@@ -751,10 +905,10 @@ private:
     void commitFontName() {
         if (m_fontEntry != -1 && !m_fontName.isEmpty()) {
             FontEntry& e = m_fonts[m_fontEntry];
-            if (e.name.isEmpty()) e.name = m_fontName.trimmed();
+            if (e.name.isEmpty()) e.name = QStringView(m_fontName).trimmed().toString();
             m_formatValid = false;
         }
-        m_fontName.clear();
+        m_fontName.resize(0);  // keeps its memory for the next name
     }
 
     // ---- text
@@ -806,6 +960,32 @@ private:
         m_run.append(QChar(u));
     }
 
+    // putChar for each character of text, a stretch of them at a time where the format is one.
+    void putText(QStringView text) {
+        if (m_st.chr.hidden) return;
+        if (m_st.chr.hasDb()) {
+            for (QChar ch : text) putChar(ch.unicode());
+            return;
+        }
+        const QChar* p = text.data();
+        const QChar* const end = p + text.size();
+        while (p < end) {
+            const QChar* start = p;
+            while (p < end && keptInRun(p->unicode())) ++p;
+            if (p > start) {
+                ensureRun(m_st.chr);
+                m_run.append(start, p - start);
+            }
+            if (p < end) {
+                if (p->unicode() == 0x2029) paragraph();
+                ++p;
+            }
+        }
+    }
+
+    // Whether putChar adds u to the run as it is.
+    static bool keptInRun(char16_t u) { return u == '\t' || (u != 0x2029 && !isDroppedChar(u)); }
+
     void byteChar(char byte) {
         if (m_skip > 0) {
             --m_skip;
@@ -825,8 +1005,8 @@ private:
         const int font = m_st.dest == Dest::FontTable ? m_fontEntry : m_st.chr.font;
         if (font == -1) return m_docCodePage;
         if (font != m_codePageFont) {
-            const auto it = m_fonts.find(font);
-            m_fontCodePage = it != m_fonts.end() ? it->second.codePage : 0;
+            const FontEntry* e = m_fonts.find(font);
+            m_fontCodePage = e ? e->codePage : 0;
             m_codePageFont = font;
         }
         return m_fontCodePage > 0 ? m_fontCodePage : m_docCodePage;
@@ -838,10 +1018,10 @@ private:
         RtfCodec::decodeAppend(m_bytesCodePage, m_bytes, m_decoded);
         m_bytes.clear();
         if (m_st.dest == Dest::FontTable) {
-            m_fontName += m_decoded;
+            m_fontName.append(m_decoded.constData(), m_decoded.size());  // a copy: m_decoded is reused
             return;
         }
-        for (QChar ch : std::as_const(m_decoded)) putChar(ch.unicode());
+        putText(m_decoded);
     }
 
     // ---- output
@@ -890,27 +1070,33 @@ private:
     // The format a run in state s shows in, with the font and colour tables as they are now.
     const Format& formatOf(const CharState& s) {
         if (m_formatValid && m_formatState == s) return m_format;
-        Format f;
-        if (s.font != -1) {
-            const auto it = m_fonts.find(s.font);
-            if (it != m_fonts.end()) f.family = it->second.name;
+        Format& f = m_format;
+        // The family is assigned only when it changes: a string's copy counts its references.
+        const FontEntry* font = s.font != -1 ? m_fonts.find(s.font) : nullptr;
+        if (font) {
+            if (!f.family.isSharedWith(font->name)) f.family = font->name;
+        } else if (!f.family.isNull()) {
+            f.family = QString();
         }
         f.halfPoints = std::max(s.halfPoints, 0);
         f.bold = s.bold;
         f.italic = s.italic;
         f.underline = s.underline;
+        f.hasColor = false;
+        f.rgb = 0;
         if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].isAuto) {
             f.hasColor = true;
             f.rgb = m_colors[s.color].rgb;
         }
         f.vAlign = s.vAlign <= 2 ? s.vAlign : 0;
         f.offset = std::clamp(s.offset, -kMaxOffsetTwips, kMaxOffsetTwips);
-        m_format = f;
         m_formatState = s;
         m_formatValid = true;
         return m_format;
     }
 
+    Buffers& m_buf;
+    const ShortKeywords& m_shortKeywords = shortKeywords();
     const QChar* m_p;
     const QChar* m_end;
     const bool m_rawBytes;
@@ -918,27 +1104,27 @@ private:
     bool m_done = false;
 
     State m_st;
-    std::vector<State> m_stack;
+    std::vector<State>& m_stack = m_buf.stack;
     size_t m_excessDepth = 0;
     int m_skip = 0;
 
     int m_docCodePage = 1252;
     int m_defaultFont = -1;
-    std::unordered_map<int, FontEntry> m_fonts;
+    FontTable& m_fonts = m_buf.fonts;
     int m_fontEntry = -1;
     // The font whose code page codePageNow() last looked up, and that code page (0 none).
     static constexpr qint64 kNoFont = std::numeric_limits<qint64>::min();
     qint64 m_codePageFont = kNoFont;
     int m_fontCodePage = 0;
-    QString m_fontName;
-    std::vector<ColorEntry> m_colors;
+    QString& m_fontName = m_buf.fontName;
+    std::vector<ColorEntry>& m_colors = m_buf.colors;
     ColorEntry m_pendingColor;
 
-    std::string m_bytes;  // the bytes of escapes not yet decoded
+    std::string& m_bytes = m_buf.bytes;  // the bytes of escapes not yet decoded
     int m_bytesCodePage = 1252;
-    QString m_decoded;  // the text of m_bytes
+    QString& m_decoded = m_buf.decoded;  // the text of m_bytes
 
-    QString m_run;
+    QString& m_run = m_buf.run;
     CharState m_runState;
     bool m_runValid = false;
     bool m_needBlock = false;
@@ -955,7 +1141,12 @@ void parseInto(QStringView rtf, bool rawBytes, QTextCursor& cursor) {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     DocumentSink sink(cursor);
-    Parser<DocumentSink>(rtf, rawBytes, sink).run();
+    {
+        // Freed before the edit block ends and the document lays itself out, as a large text's
+        // buffers would otherwise stay beside the layout's memory.
+        Buffers buffers;
+        Parser<DocumentSink>(rtf, rawBytes, sink, buffers).run();
+    }
     cursor.endEditBlock();
 }
 
@@ -980,11 +1171,19 @@ void insert(QStringView rtf, QTextCursor& cursor) { parseInto(rtf, false, cursor
 
 bool readContent(QStringView rtf, RtfContent::Content& content) {
     ContentSink sink(content);
-    Parser<ContentSink>(rtf, false, sink).run();
+    thread_local Buffers buffers;
+    buffers.clear();
+    Parser<ContentSink>(rtf, false, sink, buffers).run();
+    buffers.clear();  // what a large text made them take is given back now, not at the next text
     // A paragraph without text has the format the reader gave it.
     for (const RtfContent::Paragraph& p : content.paragraphs)
         if (p.runs == 0 && p.emptyFormat < 0) return false;
     // Surrogates only in pairs within one run: the one content a document might keep otherwise.
+    // Most texts hold none at all, which one pass over the text without branches tells.
+    const char16_t* text = reinterpret_cast<const char16_t*>(content.text.constData());
+    char16_t surrogateBits = 0;
+    for (qsizetype i = 0, n = content.text.size(); i < n; ++i) surrogateBits |= char16_t((text[i] & 0xF800) == 0xD800);
+    if (!surrogateBits) return true;
     for (const RtfContent::Run& r : content.runs) {
         const char16_t* u = reinterpret_cast<const char16_t*>(content.text.constData()) + r.start;
         for (qsizetype i = 0; i < r.length; ++i) {

@@ -132,3 +132,29 @@ TEST(RtfContent, PlainTextJoinsParagraphsAndShowsBreaksAndBlanksAsADocumentDoes)
     EXPECT_EQ(c.paragraphs[1].runs, 0);
     EXPECT_GE(c.paragraphs[1].emptyFormat, 0);
 }
+
+TEST(RtfContent, ATextReadsTheSameWhateverWasReadBeforeIt) {
+    // What an earlier text leaves behind: fonts (small numbers and large), colours, a deep
+    // nesting, a long run, escapes cut off at the end, hidden and double-byte state.
+    const QStringList before = {
+        u"{\\rtf1{\\fonttbl{\\f0 Earlier Zero;}{\\f1\\fcharset128 Earlier One;}{\\f300\\fcharset134 Far;}}"
+        "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f1\\cf2\\b\\v x"_qs,
+        u"{\\rtf1 "_qs + QString(3000, u'{') + u"\\i\\fs60 deep"_qs,
+        u"{\\rtf1\\ansicpg936 "_qs + u"\\'d6\\'d0"_qs.repeated(20000) + u"\\'d6"_qs,
+        u"{\\rtf1{\\fonttbl{\\f2 A;}{\\f3 B;}}\\dbch\\af2\\afs40\\ab\\uc3 \\u20013"_qs,
+    };
+    const QStringList after = {
+        u"{\\rtf1 \\f0 a\\f1 b\\f300 \\'d6\\'d0\\cf1 c\\cf2 d\\par}"_qs,
+        u"{\\rtf1\\ansicpg936 \\'d6\\'d0\\u20013?e\\f2\\u20013 f\\par}"_qs,
+        u"{\\rtf1{\\fonttbl{\\f1 Own;}}\\f1 g{\\f0 h}\\par}"_qs,
+    };
+    const QFont font = defaultFonts()[1];
+    for (qsizetype b = 0; b < before.size(); ++b)
+        for (qsizetype a = 0; a < after.size(); ++a) {
+            RtfContent::Content earlier;
+            RtfReader::readContent(before[b], earlier);
+            const Outcome o = compare(after[a], font);
+            EXPECT_TRUE(o.taken) << "before #" << b << ", text #" << a;
+            EXPECT_TRUE(o.why.isEmpty()) << "before #" << b << ", text #" << a << ": " << o.why.toStdString();
+        }
+}
