@@ -250,9 +250,10 @@ TEST_F(LongWorkTest, APassStartedWhileAnotherWorksRunsOnAWorkerOfItsOwn) {
 // The dialog appears only after the show delay. What the work reported and a stop asked before
 // then are on it when it appears: the bar where the work is, the stop shown as under way.
 TEST_F(LongWorkTest, TheDialogShowsWhatWasReportedAndAskedBeforeItAppeared) {
-    LongWork::SetShowDelay(100);
-    // The order the case needs (the stop before the dialog) comes first on every run but one
-    // where the machine stalls longer than the delay; such a run is repeated.
+    // The order the case needs (the stop before the dialog) takes one queued call, microseconds,
+    // against a delay of a second: it comes first on every run but one where the machine stalls
+    // the window's thread longer than that; such a run is repeated.
+    LongWork::SetShowDelay(1000);
     bool stoppedBeforeTheDialog = false;
     for (int attempt = 0; attempt < 10 && !stoppedBeforeTheDialog; ++attempt) {
         m_finished.clear();
