@@ -1088,8 +1088,12 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
 
 const QString kClearFailure = QStringLiteral("导出试题时，清理本地数据库出现异常！");
 
-// ClearExportTable's statement, without its message.
+// ClearExportTable's statement, without its message. When it would keep no row, the whole
+// table is emptied in one step instead of row by row: the same rows remain (none), and the next
+// rowid is the same.
 bool clearExportRows(db::Db& db, QString* error) {
+    const db::Rows kept = db.query(QStringLiteral("SELECT 1 FROM 导出库 WHERE NOT ifnull(发表号 > '', 0) LIMIT 1"));
+    if (kept.ok() && kept.size() == 0 && db.exec(QStringLiteral("DELETE FROM 导出库")) >= 0) return true;
     if (db.exec(QStringLiteral("DELETE FROM 导出库 WHERE 发表号 > ''")) >= 0) return true;
     setError(error, db.lastError());
     return false;
@@ -1161,7 +1165,7 @@ public:
             message.clear();
             return true;
         }
-        if (!empty()) {
+        if (!clearExportRows(m_db, nullptr)) {
             message = kClearFailure;
             return false;
         }
@@ -1205,7 +1209,7 @@ public:
     // already). False, with the message of the table operation that failed in message.
     bool put(QString& message) {
         if (!m_byKeys) return true;
-        if (!empty()) {
+        if (!clearExportRows(m_db, nullptr)) {
             message = kClearFailure;
             return false;
         }
@@ -1270,15 +1274,6 @@ private:
         double real;
         qint64 place;
     };
-
-    // ClearExportTable's rows gone. When it keeps no row, the whole table is emptied in one
-    // step instead of row by row: the same rows remain (none), and the next rowid is the same.
-    bool empty() {
-        const db::Rows kept =
-            m_db.query(QStringLiteral("SELECT 1 FROM 导出库 WHERE NOT ifnull(发表号 > '', 0) LIMIT 1"));
-        if (kept.ok() && kept.size() == 0 && m_db.exec(QStringLiteral("DELETE FROM 导出库")) >= 0) return true;
-        return clearExportRows(m_db, nullptr);
-    }
 
     // 发表号 > '' as the engine compares: a text that is not empty, or bytes.
     static bool aboveBlank(const db::Value& v) {
