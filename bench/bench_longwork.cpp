@@ -19,10 +19,11 @@
 
 namespace {
 
+// Made once and never destroyed: a widget must not outlive the application object.
 QWidget& window() {
-    static QWidget w;
-    if (!w.isVisible()) w.show();
-    return w;
+    static QWidget* const w = new QWidget;
+    if (!w->isVisible()) w->show();
+    return *w;
 }
 
 void BM_OnWorkerPass(benchmark::State& state) {

@@ -18,11 +18,11 @@
 //                      owner_ms: the query as the owner over the local socket; bare_ms: the
 //                      same raw query then a plain dialog with Qt's own table view over it, shown
 //                      until painted (what the toolkit takes; ratio_bare_p50: the open over it),
-//                      alternating with the open too; untimed after
-//                      the pairs: call_ms the list call as the window's worker makes it (pooled,
-//                      rows kept as sent), user_ms the other worker's user reload, local save and
-//                      count, and five opens split: build_ms (the window with its list),
-//                      show_ms, paint_ms, close_ms (destroyed; medians)
+//                      alternating with the open too; untimed after the pairs: call_ms the list
+//                      call as the window's worker makes it (pooled, rows kept as sent), user_ms
+//                      the other worker's user reload, local save and count, and five opens
+//                      split: build_ms (the window with its list), show_ms, paint_ms, close_ms
+//                      (destroyed; medians)
 // Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"

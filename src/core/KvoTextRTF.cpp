@@ -508,23 +508,11 @@ struct Gb18030Encoder {
 }  // namespace
 
 EncodedPiece::EncodedPiece(QString text) {
-    // The ASCII units that begin the text (all of an RTF piece) narrowed and counted in one
-    // pass; the encoder goes on from the first other unit, after those bytes.
-    const qsizetype n = text.size();
-    QByteArray bytes(n, Qt::Uninitialized);
-    qint64 lines = 0;
-    const qsizetype ascii = narrowAscii(reinterpret_cast<const char16_t*>(text.utf16()), n, bytes.data(), lines);
-    if (ascii == n) {
-        m_bytes = std::move(bytes);
-        m_lines = lines;
-        return;
-    }
+    // The converter is opened only when a piece needs iconv; an RTF piece is all ASCII.
     thread_local Gb18030Converter converter;
     Gb18030Encoder e(converter);
-    bytes.truncate(ascii);  // keeps its room for the rest
-    e.bytes = std::move(bytes);
-    e.lines = lines;
-    e.encode(QStringView(text).sliced(ascii));
+    e.bytes.reserve(text.size());
+    e.encode(text);
     if (e.badLine > 0 || e.pending != 0) {
         m_text = std::move(text);  // not null: it holds at least the unit that stopped it
         return;

@@ -215,12 +215,6 @@ bool ReloadRemoteUser(const QString& userId) {
     return reload.take();
 }
 
-bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db) {
-    UserReload reload(userId);
-    reload.read(db);
-    return reload.take();
-}
-
 UserReload::UserReload(const QString& userId)
     : m_userId(userId),
       m_token(KvoSqlKu::RemoteLoggedIn ? KvoSqlKu::SessionToken() : QString()),

@@ -42,8 +42,6 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
 // Reads the session user's row again into RemoteUser and takes its identity into CurrentUser.
 // False without a session, or when the session is not userId's.
 bool ReloadRemoteUser(const QString& userId);
-// The same over an open server connection of the caller's.
-bool ReloadRemoteUser(const QString& userId, db::RemoteDb& db);
 // ReloadRemoteUser in three steps, so that the read and the local row can be left to a worker
 // while the window's thread goes on: made on the window's thread (it copies the session token,
 // the connection text and the password), read() and save() on any one thread at a time (they

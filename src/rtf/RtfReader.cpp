@@ -1171,8 +1171,7 @@ void insert(QStringView rtf, QTextCursor& cursor) { parseInto(rtf, false, cursor
 
 bool readContent(QStringView rtf, RtfContent::Content& content) {
     ContentSink sink(content);
-    thread_local Buffers buffers;
-    buffers.clear();
+    thread_local Buffers buffers;  // empty between texts: cleared after each one
     Parser<ContentSink>(rtf, false, sink, buffers).run();
     buffers.clear();  // what a large text made them take is given back now, not at the next text
     // A paragraph without text has the format the reader gave it.

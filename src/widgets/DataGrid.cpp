@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionHeader>
 
 #include <memory>
 
@@ -293,19 +292,8 @@ void DataGrid::changeEvent(QEvent* event) {
 }
 
 int DataGrid::captionWidth(int position) const {
-    // As the header measures a section for its contents (in bold, as it may draw the caption).
-    if (const auto* header = dynamic_cast<const GridHeader*>(horizontalHeader()))
-        return header->sizeFromContents(position).width();
-    const QHeaderView* header = horizontalHeader();
-    QFont font = header->font();
-    font.setBold(true);
-    QStyleOptionHeader opt;
-    opt.initFrom(header);
-    opt.fontMetrics = QFontMetrics(font);
-    opt.section = position;
-    opt.orientation = Qt::Horizontal;
-    opt.text = m_model->headerData(position, Qt::Horizontal, Qt::DisplayRole).toString();
-    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
+    // As the grid's header measures the section for its contents.
+    return static_cast<const GridHeader*>(horizontalHeader())->sizeFromContents(position).width();
 }
 
 void DataGrid::setRows(db::Rows rows) {

@@ -101,9 +101,6 @@ public:
         m_loop.quit();
     }
 
-    // Delivers the reports still queued to the run.
-    void flush() { QCoreApplication::sendPostedEvents(&m_inbox, QEvent::MetaCall); }
-
 private:
     // A loop returns at once, and at every later start, once the program has been told to end (a
     // damaged database found during the work ends it). The work goes on all the same and may ask
@@ -217,7 +214,6 @@ void OnWorker(QWidget* parent, const Options& options, const std::function<void(
             &run.inbox(), [&run] { run.ended(); }, Qt::QueuedConnection);
     });
     run.wait();
-    run.flush();
 }
 
 void InChunks(QWidget* parent, const Options& options, const std::function<bool(JobProgress&)>& step) {

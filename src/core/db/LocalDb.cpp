@@ -406,14 +406,8 @@ qint64 LocalDb::exec(const QString& sql, const Params& params) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) {
-        setError(QString());
-        sqlite3_reset(st);
-        return -1;
-    }
     const bool readOnly = sqlite3_stmt_readonly(st);
-    sqlite3_reset(st);
-    m_error.clear();
+    if (!endSteps(st, rc)) return -1;
     return readOnly ? 0 : sqlite3_changes(m_db);
 }
 
