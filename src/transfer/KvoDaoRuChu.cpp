@@ -610,7 +610,8 @@ namespace {
 // rich boxes, the writer of plain text as RTF in that font and the fragments of the fixed
 // labels. Only read afterwards, so the questions can be laid out on several threads at once.
 struct ExportContext {
-    explicit ExportContext(const ExportOptions& o) : options(o) {
+    // manyLabels: RTF labels for a whole run, whose fragments are made once per tag and length.
+    ExportContext(const ExportOptions& o, bool manyLabels) : options(o) {
         const QString labels[5] = {QStringLiteral("A、 "), QStringLiteral("B、 "), QStringLiteral("C、 "),
                                    QStringLiteral("D、 "), QStringLiteral("E、 ")};
         for (int i = 0; i < 5; ++i) {
@@ -619,7 +620,7 @@ struct ExportContext {
         }
         answerFragment = fragment(QStringLiteral("答案： "));
         explanationFragment = fragment(QStringLiteral("解答： "));
-        makeLabelFragments();
+        if (manyLabels) makeLabelFragments();
     }
     // ConvertToRtfFragment in the run's font.
     QString fragment(const QString& text) const { return KvoTextRTF::TrimRtfFragment(rtf.write(text)); }
@@ -841,7 +842,7 @@ QString FormatExportQuestion(const QuestionRecord& q, int position, const QStrin
     if (!txt && kind != QStringLiteral("RTF")) return {};
     Box box(scratch());
     QString t;
-    layOut(t, ExportContext(o), box, q, position, txt);
+    layOut(t, ExportContext(o, !txt), box, q, position, txt);
     return t;
 }
 
@@ -929,8 +930,11 @@ struct ExportBatch {
 class BatchWriter {
 public:
     using Accept = std::function<bool(int position, const std::vector<db::Value>& row)>;
-    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress, Accept accept)
-        : m_file(file), m_progress(progress), m_accept(std::move(accept)) {}
+    // beforeFirst runs once on this thread before the first batch is written (or at finish()
+    // when none is): while the pool works on the first batches.
+    BatchWriter(KvoTextRTF::TextFileWriter& file, JobProgress& progress, Accept accept,
+                std::function<void()> beforeFirst = {})
+        : m_file(file), m_progress(progress), m_accept(std::move(accept)), m_beforeFirst(std::move(beforeFirst)) {}
     ~BatchWriter() { finish(); }
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
@@ -942,16 +946,24 @@ public:
     }
     // Returns once every batch pushed is written (or waited for, after a refusal).
     void finish() {
+        startWriting();
         while (!m_queue.empty()) writeOldest();
     }
     // No question refused so far.
     bool ok() const { return m_ok; }
 
-    // The batches that wait for their turn at most.
+private:
     static constexpr size_t kAhead = 3;
 
-private:
+    void startWriting() {
+        if (!m_beforeFirst) return;
+        const std::function<void()> once = std::move(m_beforeFirst);
+        m_beforeFirst = nullptr;
+        once();
+    }
+
     void writeOldest() {
+        startWriting();
         std::unique_ptr<ExportBatch> b = std::move(m_queue.front());
         m_queue.pop_front();
         b->layout.waitForFinished();
@@ -967,6 +979,7 @@ private:
     KvoTextRTF::TextFileWriter& m_file;
     JobProgress& m_progress;
     Accept m_accept;
+    std::function<void()> m_beforeFirst;
     bool m_ok = true;
     std::deque<std::unique_ptr<ExportBatch>> m_queue;
 };
@@ -1064,8 +1077,7 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
     const int total = int(ids.size());
     ReaderShelf readers(with.databaseFile, with.databaseKey);
     // Declared after all that the pool's tasks use: its end waits for the tasks still running.
-    BatchWriter writer(file, progress, std::move(accept));
-    size_t pushed = 0;
+    BatchWriter writer(file, progress, std::move(accept), meanwhile);
     for (int from = 0; from < total && writer.ok(); from += kExportBatch) {
         auto b = std::make_unique<ExportBatch>();
         b->from = from;
@@ -1078,10 +1090,7 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
             readAndLayOut(*batch, first, ids, readers, with.context, with.layout, with.txt);
         });
         writer.push(std::move(b));
-        // The next push waits for the first batch.
-        if (++pushed == BatchWriter::kAhead) meanwhile();
     }
-    if (pushed < BatchWriter::kAhead) meanwhile();
     writer.finish();
     return writer.ok();
 }
@@ -1408,7 +1417,7 @@ bool ExportPaperQuestions(const QString& rawPaper, const QString& rawPath, const
     // and may run on a worker; its messages and questions come back to this thread.
     const bool rtf = kind == QStringLiteral("RTF");
     const bool txt = kind == QStringLiteral("TXT");
-    const ExportContext context(options);
+    const ExportContext context(options, rtf);
     const QString header = QStringLiteral("试卷名：") + CurrentPaper.名称 + headerLine + TextConstants::LineBreak;
     const QString head =
         rtf ? QStringLiteral("{\\rtf1 ") + KvoBanBen::VersionRecord.格式串 + context.rtf.write(header) : header;
