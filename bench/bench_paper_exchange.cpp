@@ -23,6 +23,12 @@
 //                      the other worker's user reload, local save and count, and five opens
 //                      split: build_ms (the window with its list), show_ms, paint_ms, close_ms
 //                      (destroyed; medians)
+//   BM_LibraryList/k   the library's list call on a library of 100,000 papers (7 categories, 500
+//                      owners), as the window's worker makes it (pooled, rows kept as sent), for
+//                      a user at level 9: k = 0 all papers, 1 one category, 2 the user's own; beside
+//                      one libpq query of the same rows over a kept connection of the program's
+//                      login (TLS as pvn). Each call takes the pooled connection the last one gave
+//                      back, as the window's calls do.
 // Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -440,6 +446,64 @@ void BM_OpenLibrary(benchmark::State& state) {
     state.counters["close_ms"] = bench::median(close);
 }
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LibraryList(benchmark::State& state) {
+    if (!bench::needServer(state)) return;
+    World& w = world();
+    if (bench::skipOnError(state, w.error)) return;
+    if (!bench::require(
+            state,
+            PgFixture::adminExec(
+                "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数, 总题数,"
+                " 信誉度, 虚拟金, 审核日期) SELECT i % 5000, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i,"
+                " CASE WHEN i % 10000 = 0 THEN 'Buyer' ELSE 'Owner' || (i % 500) END, '1', (i % 7)::text, '3', i,"
+                " 100, (i % 9)::smallint, 0, '2026-01-01' FROM generate_series(1, 100000) i; ANALYZE 试卷库;"
+                "GRANT SELECT ON 试卷库, 列类别, 列阶段 TO pvn;"),
+            "cannot fill the library"))
+        return;
+    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;
+    struct Kind {
+        QString category;
+        bool own;
+        const char* where;
+        int rows;
+    };
+    static const Kind kKinds[] = {{QString(), false, "true", 900},
+                                  {QStringLiteral("3"), false, "left(coalesce(p.类别, ''), 1) = '3'", 900},
+                                  {QString(), true, "p.用户号 = 'Buyer'", 10}};
+    const Kind& kind = kKinds[state.range(0)];
+    const QByteArray raw =
+        QByteArray(
+            "SELECT p.排序, p.编号, p.名称, p.用户号, '', s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数,"
+            " p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金,"
+            " p.审核日期 FROM 试卷库 p LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号"
+            " WHERE ") +
+        kind.where + " ORDER BY p.排序, p.编号 LIMIT 900";
+    db::RemoteDb kept(PgFixture::conninfo());
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            return bench::timed([&] {
+                KvoMyShangXia::Connections links;
+                const bool ok =
+                    KvoMyShangXia::RemotePaperTable(kind.category, kind.own, &links).rowCount() == kind.rows;
+                links.close();
+                return ok;
+            });
+        },
+        [&] {
+            return bench::timed([&] {
+                PGresult* res = PQexec(kept.handle(), raw.constData());
+                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == kind.rows;
+                PQclear(res);
+                return ok;
+            });
+        },
+        "the list failed");
+    pair.report(state, benchmark::kMillisecond, "query");
+    pair.reportMedians(state, benchmark::kMillisecond, "query");
+}
+BENCHMARK(BM_LibraryList)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
