@@ -441,12 +441,13 @@ void FrmXiaZaiSJ::download() {
     int errors = 0;
     KvoMyShangXia::DownloadCounters counters;
     const auto closing = [&] {
-        frame()->count(3, counters.added);
-        frame()->count(4, counters.changed);
-        frame()->count(5, counters.withPictures);
-        frame()->count(6, counters.pictures);
-        frame()->count(7, errors);
-        frame()->showTotal(counters.questions);
+        PaperInfoFrame* const info = frame();
+        info->count(3, counters.added);
+        info->count(4, counters.changed);
+        info->count(5, counters.withPictures);
+        info->count(6, counters.pictures);
+        info->count(7, errors);
+        info->showTotal(counters.questions);
         ShowDownloadQuota();
         StartRemoteCoolDown();
     };
@@ -494,7 +495,8 @@ void FrmXiaZaiSJ::download() {
                                QStringLiteral("是否下载U币试卷？")))
             return;
     }
-    frame()->startRun();
+    PaperInfoFrame* const info = frame();
+    info->startRun();
     WindowServices::HourglassGuard hourglass;
     // The grant, the paper row and the questions go on a worker with connections of its own
     // while the window paints and shows how far it is; the worker queues what the window shows
@@ -515,9 +517,9 @@ void FrmXiaZaiSJ::download() {
                                if (row["编号"].toString() < QStringLiteral("0")) return End::Refused;
                                QMetaObject::invokeMethod(
                                    this,
-                                   [this] {
-                                       frame()->show();
-                                       frame()->raise();
+                                   [info] {
+                                       info->show();
+                                       info->raise();
                                    },
                                    Qt::QueuedConnection);
                                KvoMyShangXia::PaperDownloader downloader(row, &links);
@@ -535,10 +537,10 @@ void FrmXiaZaiSJ::download() {
                                            if (i == 1) step = ProgressStep(n);
                                            QMetaObject::invokeMethod(
                                                this,
-                                               [this, added = counters.added, changed = counters.changed, i, n, step] {
-                                                   frame()->count(3, added);
-                                                   frame()->count(4, changed);
-                                                   frame()->showProgress(i, n, step);
+                                               [info, added = counters.added, changed = counters.changed, i, n, step] {
+                                                   info->count(3, added);
+                                                   info->count(4, changed);
+                                                   info->showProgress(i, n, step);
                                                },
                                                Qt::QueuedConnection);
                                            JobProgress::set(&progress, i, n);
@@ -570,8 +572,8 @@ void FrmXiaZaiSJ::download() {
     const bool stored = end == End::Stored;
     if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept
     // The paper labels say whether the paper row was stored, also when a later batch failed.
-    frame()->showFigure(1, paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
-    frame()->showFigure(2, paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    info->showFigure(1, paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    info->showFigure(2, paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     hourglass.restore();
     if (!stored) {
         Prompts::message(failure);

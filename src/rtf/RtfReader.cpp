@@ -378,6 +378,13 @@ constexpr std::array<qint8, 128> kHexValues = [] {
 }();
 int hexValue(char16_t u) { return u < 128 ? kHexValues[u] : -1; }
 
+// The byte of a whole escape \'hh at p, before end; -1 when p holds none.
+int escapedByte(const QChar* p, const QChar* end) {
+    if (end - p < 4 || p[0].unicode() != '\\' || p[1].unicode() != '\'') return -1;
+    const int high = hexValue(p[2].unicode()), low = hexValue(p[3].unicode());
+    return (high | low) < 0 ? -1 : high * 16 + low;
+}
+
 // Characters that never go into the document as they are: control characters, and the ones
 // QTextDocument takes as block or frame boundaries or embedded objects.
 bool isDroppedChar(char16_t u) {
@@ -678,11 +685,9 @@ private:
             // A text in a code page is mostly escapes, one after another: take the ones that
             // follow here rather than each through the main loop.
             takeEscapedBytes();
-            while (m_end - m_p >= 4 && m_p[0].unicode() == '\\' && m_p[1].unicode() == '\'') {
-                const int high = hexValue(m_p[2].unicode()), low = hexValue(m_p[3].unicode());
-                if (high < 0 || low < 0) break;
+            for (int next; (next = escapedByte(m_p, m_end)) >= 0;) {
                 m_p += 4;
-                byteChar(static_cast<char>(high * 16 + low));
+                byteChar(static_cast<char>(next));
             }
             return;
         }
@@ -717,12 +722,7 @@ private:
         const QChar* p = m_p;
         const QChar* const end = m_end;
         std::string& bytes = m_bytes;
-        while (end - p >= 4 && p[0].unicode() == '\\' && p[1].unicode() == '\'') {
-            const int high = hexValue(p[2].unicode()), low = hexValue(p[3].unicode());
-            if ((high | low) < 0) break;
-            bytes.push_back(static_cast<char>(high * 16 + low));
-            p += 4;
-        }
+        for (int next; (next = escapedByte(p, end)) >= 0; p += 4) bytes.push_back(static_cast<char>(next));
         m_p = p;
     }
 
@@ -733,9 +733,7 @@ private:
         while (m_skip > 0 && p < m_end) {
             const char16_t u = p->unicode();
             if (u == '\\') {
-                if (m_end - p < 4 || p[1].unicode() != '\'' || hexValue(p[2].unicode()) < 0 ||
-                    hexValue(p[3].unicode()) < 0)
-                    break;
+                if (escapedByte(p, m_end) < 0) break;
                 p += 4;
             } else if (u >= 0x20 && u < 0x7F && u != '{' && u != '}') {
                 ++p;

@@ -67,35 +67,23 @@ void put(char16_t*& d, std::u16string_view s) {
     d += s.size();
 }
 
+// The value in decimal, written from its last digit back once its length is known.
 void putNumber(char16_t*& d, int value) {
-    char16_t digits[12];
-    int n = 0;
     unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-    do {
-        digits[n++] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
     if (value < 0) *d++ = u'-';
-    while (n > 0) *d++ = digits[--n];
-}
-
-// "\\u" and the unit as a signed 16-bit number (at most five digits).
-void putUnit(char16_t*& d, char16_t unit) {
-    d[0] = u'\\';
-    d[1] = u'u';
-    d += 2;
-    const int value = static_cast<qint16>(unit);
-    unsigned magnitude = unsigned(value);
-    if (value < 0) {
-        *d++ = u'-';
-        magnitude = 0u - unsigned(value);
-    }
-    const int n = magnitude >= 10000 ? 5 : magnitude >= 1000 ? 4 : magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1;
+    int n = 1;
+    for (unsigned rest = magnitude; rest >= 10; rest /= 10) ++n;
     for (int k = n - 1; k >= 0; --k) {
         d[k] = char16_t(u'0' + magnitude % 10);
         magnitude /= 10;
     }
     d += n;
+}
+
+// "\\u" and the unit as a signed 16-bit number (at most five digits).
+void putUnit(char16_t*& d, char16_t unit) {
+    put(d, u"\\u");
+    putNumber(d, static_cast<qint16>(unit));
 }
 
 void putByte(char16_t*& d, unsigned v) {

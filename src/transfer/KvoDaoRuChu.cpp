@@ -87,11 +87,33 @@ QString withCrLf(QString text) {
     return out;
 }
 
-// What a rich box shows for a stored plain text.
+// What a rich box shows for a stored plain text, its lines ended by CR LF: a line ends at CR LF,
+// at a CR or a line feed alone, and at a paragraph separator.
 QString plainOfPlainText(const QString& stored) {
-    QString t = stored;
-    t.replace(TextConstants::LineBreak, QStringLiteral("\n")).replace(u'\r', u'\n');
-    return withCrLf(t);
+    const char16_t* s = reinterpret_cast<const char16_t*>(stored.constData());
+    const qsizetype n = stored.size();
+    // Each break but CR LF takes one unit more; a text without one is its own answer.
+    qsizetype added = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+            ++i;
+        else if (s[i] == u'\r' || s[i] == u'\n' || s[i] == QChar::ParagraphSeparator)
+            ++added;
+    }
+    if (added == 0) return stored;
+    QString out(n + added, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator) {
+            if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+            *d++ = u'\r';
+            *d++ = u'\n';
+        } else {
+            *d++ = u;
+        }
+    }
+    return out;
 }
 
 // What a rich box shows for a stored text, with doc as the box when the text is RTF.
@@ -1252,18 +1274,18 @@ public:
         } else if (!completeFromQuestion(m_base + place)) {
             return false;
         }
-        m_completed.push_back(place);
+        if (m_completed.empty()) m_completed.assign(m_read.size() + 1, false);
+        m_completed[size_t(place)] = true;
+        ++m_completedCount;
         return true;
     }
 
     // Every row of the run not completed yet (none, unless the run ends early or a question has
     // an empty number), from its question.
     bool completeTheRest() {
-        if (!m_byKeys || m_completed.size() == m_read.size()) return true;
-        std::sort(m_completed.begin(), m_completed.end());
+        if (!m_byKeys || m_completedCount == m_read.size()) return true;
         for (const Chosen& c : m_read)
-            if (!std::binary_search(m_completed.begin(), m_completed.end(), c.place) &&
-                !completeFromQuestion(m_base + c.place))
+            if ((m_completed.empty() || !m_completed[size_t(c.place)]) && !completeFromQuestion(m_base + c.place))
                 return false;
         return true;
     }
@@ -1368,11 +1390,12 @@ private:
     const bool m_byKeys;
     // The rows of this run come after this rowid; each row's rowid is m_base and its place.
     qint64 m_base = 0;
-    QString m_paper;                  // the paper's number
-    std::vector<Key> m_keys;          // the paper's questions in the walk's order
-    std::vector<Chosen> m_read;       // the chosen ones in read order
-    std::vector<qint64> m_places;     // in paper order, the place of each question read, in read order
-    std::vector<qint64> m_completed;  // the places of the rows completed
+    QString m_paper;                // the paper's number
+    std::vector<Key> m_keys;        // the paper's questions in the walk's order
+    std::vector<Chosen> m_read;     // the chosen ones in read order
+    std::vector<qint64> m_places;   // in paper order, the place of each question read, in read order
+    std::vector<bool> m_completed;  // by place (from 1): whether the row is completed
+    size_t m_completedCount = 0;
 };
 
 }  // namespace

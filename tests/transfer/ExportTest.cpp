@@ -121,9 +121,9 @@ TEST_F(ExportTest, TxtLayoutOfOneQuestionWithAndWithoutTheOptions) {
               "\r\n"_qs);
 }
 
-// Texts stored as plain text break their lines where a box shows its paragraphs: at a line feed
-// and at a paragraph separator; a text of breaks alone counts as empty.
-TEST_F(ExportTest, PlainStoredTextsBreakAtLineFeedsAndParagraphSeparators) {
+// Texts stored as plain text break their lines where a box shows its paragraphs: at CR LF, at a
+// CR or a line feed alone and at a paragraph separator; a text of breaks alone counts as empty.
+TEST_F(ExportTest, PlainStoredTextsBreakAtEachKindOfLineEnd) {
     QuestionRecord q;
     q.发表号 = paper() + u"0001"_qs;
     q.试卷号 = paper();
@@ -131,7 +131,7 @@ TEST_F(ExportTest, PlainStoredTextsBreakAtLineFeedsAndParagraphSeparators) {
     q.性质 = u"3"_qs;
     q.用户号 = u"单机用户"_qs;
     q.问题 = u"第一段\u2029第二段\n第三段"_qs;
-    const QString choices[] = {u"甲\u2029乙"_qs, u"乙"_qs, u"\u2029"_qs, u"\n\u2029"_qs, u"戊"_qs};
+    const QString choices[] = {u"甲\u2029乙"_qs, u"乙"_qs, u"\u2029"_qs, u"\n\u2029"_qs, u"戊\r\n己\r庚"_qs};
     for (int i = 0; i < 5; ++i) q.choice(i) = choices[i];
     q.答案 = u"A"_qs;
     q.解答 = u"\u2029"_qs;
@@ -143,7 +143,7 @@ TEST_F(ExportTest, PlainStoredTextsBreakAtLineFeedsAndParagraphSeparators) {
               "---  ( 顺序导出 999999 道试题 )\r\n"
               " \r\n"
               "001、 第一段\r\n第二段\r\n第三段 [单选题]\r\n"
-              "A、 甲\r\n乙\r\nB、 乙\r\nE、 戊\r\n"
+              "A、 甲\r\n乙\r\nB、 乙\r\nE、 戊\r\n己\r\n庚\r\n"
               "答案： A\r\n"
               "\r\n"_qs);
 }
