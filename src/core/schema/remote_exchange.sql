@@ -553,53 +553,23 @@ RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
                    AND (p_category = '' OR left(coalesce(p_paper_category, ''), length(p_category)) = p_category) END
 $$;
 
--- The rows of the library list that zv_paper_listed shows, the first p_size in 排序 order, with
--- the names of the stage and category; p_bought: the ledger's downloads by paper number.
--- Written in SQL and inlined in the list's statement like zv_paper_listed.
-CREATE FUNCTION public.zv_paper_rows(p_own boolean, p_id citext, p_level integer, p_category text, p_size integer,
-                                     p_bought jsonb)
-RETURNS TABLE (排序 integer, 编号 varchar(20), 名称 varchar(50), 用户号 citext, 位置 text, 阶段 text, 类别 text,
-               难度 varchar(1), 下载数 integer, 知识题数 integer, 判断题数 integer, 单选题数 integer, 多选题数 integer,
-               填空题数 integer, 解答题数 integer, 总题数 integer, 未审题数 integer, 图片题数 integer, 信誉度 smallint,
-               虚拟金 smallint, 审核日期 timestamp(0))
-LANGUAGE sql STABLE AS $$
-  SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, s.名称, k.名称, p.难度,
-         (coalesce(p.下载数, 0) + coalesce((p_bought ->> p.编号::text)::bigint, 0))::integer,
-         p.知识题数, p.判断题数, p.单选题数,
-         p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期
-  FROM public.试卷库 p
-  LEFT JOIN public.列类别 k ON p.类别 = k.编号
-  LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
-  WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, p_id, p_level, p_category)
-  ORDER BY p.排序, p.编号
-  LIMIT p_size
-$$;
-
 -- The library list: at most 100 x level papers (200 below level 3), in 排序 order, with the
 -- names of the stage and category. Users below level 7 see papers above level 4 only, except
 -- their own in the own-papers list. p_category: a category code whose papers and
 -- sub-categories (codes that begin with it) are listed; empty for all. No answer, explanation
 -- or picture leaves the server here.
---
--- Its statements are planned once per connection (plan_cache_mode): planned again at each call,
--- as the first calls on a connection are by default, they cost more than running them. Each
--- list has statements of its own, with p_own written in, so that each plan fits its list: the
--- owner's papers through their index, the others in 排序 order.
 CREATE FUNCTION public.zv_paper_list(p_token text, p_category text, p_own boolean)
 RETURNS TABLE (排序 integer, 编号 varchar(20), 名称 varchar(50), 用户号 citext, 位置 text, 阶段 text, 类别 text,
                难度 varchar(1), 下载数 integer, 知识题数 integer, 判断题数 integer, 单选题数 integer, 多选题数 integer,
                填空题数 integer, 解答题数 integer, 总题数 integer, 未审题数 integer, 图片题数 integer, 信誉度 smallint,
                虚拟金 smallint, 审核日期 timestamp(0))
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET plan_cache_mode = force_generic_plan AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表;
   level integer;
   size integer;
   c text := coalesce(p_category, '');
-  own boolean := coalesce(p_own, false);
-  page varchar(20)[];
   bought jsonb;
 BEGIN
   PERFORM public.zv_check_texts('参数', p_token, p_category);
@@ -611,23 +581,26 @@ BEGIN
   -- per row ran for every paper before the sort and the limit; a join of the sums to the page
   -- after it cost a copy, a hash and a sort of the page). The page's numbers go to the ledger as
   -- one array: its rows are read block by block once, whatever size the plan guesses for the
-  -- page. The statements see the same rows: a STABLE function reads one snapshot.
-  IF own THEN
-    page := ARRAY(SELECT p.编号 FROM public.试卷库 p
-                  WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, true, u.用户号, level, c)
-                  ORDER BY p.排序, p.编号 LIMIT size);
-  ELSE
-    page := ARRAY(SELECT p.编号 FROM public.试卷库 p
-                  WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, false, u.用户号, level, c)
-                  ORDER BY p.排序, p.编号 LIMIT size);
-  END IF;
+  -- page. Both statements see the same rows: a STABLE function reads one snapshot.
   SELECT coalesce(jsonb_object_agg(x.编号, x.n), '{}') INTO bought FROM (
-    SELECT b.编号, sum(b.次数) AS n FROM public.zv_purchase b WHERE b.编号 = ANY (page) GROUP BY b.编号) x;
-  IF own THEN
-    RETURN QUERY SELECT * FROM public.zv_paper_rows(true, u.用户号, level, c, size, bought);
-  ELSE
-    RETURN QUERY SELECT * FROM public.zv_paper_rows(false, u.用户号, level, c, size, bought);
-  END IF;
+    SELECT b.编号, sum(b.次数) AS n FROM public.zv_purchase b
+    WHERE b.编号 = ANY (ARRAY(
+      SELECT p.编号 FROM public.试卷库 p
+      WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
+      ORDER BY p.排序, p.编号
+      LIMIT size))
+    GROUP BY b.编号) x;
+  RETURN QUERY
+    SELECT p.排序, p.编号, p.名称, p.用户号, ''::text, s.名称, k.名称, p.难度,
+           (coalesce(p.下载数, 0) + coalesce((bought ->> p.编号::text)::bigint, 0))::integer,
+           p.知识题数, p.判断题数, p.单选题数,
+           p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期
+    FROM public.试卷库 p
+    LEFT JOIN public.列类别 k ON p.类别 = k.编号
+    LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
+    WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
+    ORDER BY p.排序, p.编号
+    LIMIT size;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_paper_list(text, text, boolean) FROM PUBLIC;
