@@ -28,7 +28,8 @@
 //                      a user at level 9: k = 0 all papers, 1 one category, 2 the user's own; beside
 //                      one libpq query of the same rows over a kept connection of the program's
 //                      login (TLS as pvn). Each call takes the pooled connection the last one gave
-//                      back, as the window's calls do.
+//                      back, as the window's calls do. Untimed: early_ms, the server's function
+//                      on new connections, calls 2 to 5 of each.
 // Run: bench_paper_exchange --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
@@ -502,6 +503,24 @@ void BM_LibraryList(benchmark::State& state) {
         "the list failed");
     pair.report(state, benchmark::kMillisecond, "query");
     pair.reportMedians(state, benchmark::kMillisecond, "query");
+    // Untimed after the pairs: the server's list function on new connections, calls 2 to 5 of
+    // each (the first also loads the connection's caches): a connection reused from the pool
+    // often makes its first calls of the list, which the server's default plans anew each time.
+    std::vector<double> early;
+    for (int c = 0; c < 3; ++c) {
+        db::RemoteDb fresh(PgFixture::conninfo());
+        for (int i = 0; i < 5; ++i) {
+            const double t = bench::timed([&] {
+                return fresh
+                           .queryTable("SELECT * FROM zv_paper_list(?, ?, ?)",
+                                       {KvoSqlKu::SessionToken(), kind.category, kind.own})
+                           .rowCount() == kind.rows;
+            });
+            if (!bench::require(state, t >= 0, "the list failed on a new connection")) return;
+            if (i > 0) early.push_back(t);
+        }
+    }
+    state.counters["early_ms"] = bench::median(early) * 1e3;
 }
 BENCHMARK(BM_LibraryList)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

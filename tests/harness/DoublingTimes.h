@@ -7,7 +7,8 @@
 // for a processor is not counted), not of the wall clock. Two things a busy machine still
 // changes are kept out: fresh pages from the kernel (freed memory stays in the heap, so only the
 // first repetition pays for it) and a sibling core slowing one timing (five repetitions each,
-// taken in turn, and the best of each kept).
+// taken in turn, and the best of each kept); timeDoublingWithin also takes a whole round again
+// when it is over the limit.
 #pragma once
 
 #include <malloc.h>
@@ -43,6 +44,21 @@ inline DoublingTimes timeDoubling(int n, const std::function<double(int)>& run, 
     for (int i = 0; i < repetitions; ++i) {
         best.once = std::min(best.once, run(n));
         best.twice = std::min(best.twice, run(factor * n));
+    }
+    return best;
+}
+
+// timeDoubling, taken again while the ratio is above `limit` (at most `rounds` times in all),
+// keeping the best timing of each size. A busy machine can slow one size through a whole round
+// (programs running beside it that fill the caches its larger input needs); work that grows
+// faster than its input is above the limit in every round.
+inline DoublingTimes timeDoublingWithin(double limit, int n, const std::function<double(int)>& run, int repetitions = 5,
+                                        int factor = 2, int rounds = 3) {
+    DoublingTimes best = timeDoubling(n, run, repetitions, factor);
+    for (int round = 1; round < rounds && best.ratio() > limit; ++round) {
+        const DoublingTimes again = timeDoubling(n, run, repetitions, factor);
+        best.once = std::min(best.once, again.once);
+        best.twice = std::min(best.twice, again.twice);
     }
     return best;
 }

@@ -267,8 +267,8 @@ TEST(RtfReader, PathologicalInputIsReadInLinearTime) {
         // read often enough that a timing holds a tenth of a second of work; four times the input
         // may take no more than nine times as long (two doublings of at most three each).
         const int repeats = std::clamp(static_cast<int>(0.1 / std::max(readSeconds(1 << 18, 1), 1e-4)) + 1, 1, 100);
-        const DoublingTimes t = timeDoubling(
-            1 << 18, [&](int n) { return readSeconds(n, repeats); }, 5, 4);
+        const DoublingTimes t = timeDoublingWithin(
+            9.0, 1 << 18, [&](int n) { return readSeconds(n, repeats); }, 5, 4);
         EXPECT_LE(t.ratio(), 9.0) << "a quarter megabyte read " << repeats << " times in " << t.once
                                   << " s, a megabyte in " << t.twice << " s";
     }

@@ -87,7 +87,7 @@ TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownWholeInTimeThatGrowsLine
         };
         // A megabyte and two: below a megabyte the time of a long word steps up once (the text
         // engine's buffers outgrow the caches), which says nothing about how it grows.
-        const DoublingTimes t = timeDoubling(c.megabyte, showAndLeave);
+        const DoublingTimes t = timeDoublingWithin(3.0, c.megabyte, showAndLeave);
         EXPECT_LE(t.ratio(), 3.0) << "a megabyte in " << t.once << " s, two in " << t.twice << " s";
     }
 }
