@@ -3,6 +3,7 @@
 #include "core/KvoJiaMiStr.h"
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
+#include "codec/Gb18030.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
-#include <iterator>
-#include <vector>
 #include <iconv.h>
 
 #if defined(__SSE2__)
@@ -73,81 +72,6 @@ int lineOfOffset(const QByteArray& bytes, qsizetype offset) {
             ++line;
     }
     return line;
-}
-
-// GB18030's two-byte codes (lead 0x81-0xFE, trail 0x40-0x7E or 0x80-0xFE) by (lead - 0x81) *
-// 191 + (trail - 0x40), each the one UTF-16 unit iconv reads it as, or 0 when iconv reads it
-// otherwise (not at all, or as more than one unit). Made once, a row of codes per iconv call.
-constexpr int kTrailCount = 0xFF - 0x40;
-using TwoByteTable = std::vector<char16_t>;
-
-const TwoByteTable& gb18030TwoByteTable() {
-    static const TwoByteTable table = [] {
-        TwoByteTable t(size_t(0xFE - 0x81 + 1) * kTrailCount, 0);
-        const iconv_t cd = iconv_open("UTF-16LE", "GB18030");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-        const auto one = [cd](const char* in, size_t inSize, char16_t* out, size_t outUnits) -> size_t {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char* src = const_cast<char*>(in);
-            char* dst = reinterpret_cast<char*>(out);
-            size_t dstLeft = outUnits * 2;
-            if (iconv(cd, &src, &inSize, &dst, &dstLeft) == static_cast<size_t>(-1)) return 0;
-            return outUnits - dstLeft / 2;
-        };
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            char row[2 * kTrailCount];
-            int codes = 0;
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail == 0x7F) continue;
-                row[2 * codes] = char(lead);
-                row[2 * codes + 1] = char(trail);
-                ++codes;
-            }
-            char16_t units[2 * kTrailCount + 8];
-            char16_t* slot = t.data() + size_t(lead - 0x81) * kTrailCount;
-            // A row that reads as one unit a code is taken whole; any other row code by code.
-            if (one(row, size_t(2 * codes), units, std::size(units)) == size_t(codes)) {
-                int k = 0;
-                for (int trail = 0x40; trail <= 0xFE; ++trail)
-                    if (trail != 0x7F) slot[trail - 0x40] = units[k++];
-                continue;
-            }
-            for (int k = 0; k < codes; ++k) {
-                char16_t unit[4];
-                if (one(row + 2 * k, 2, unit, 4) == 1) slot[uchar(row[2 * k + 1]) - 0x40] = unit[0];
-            }
-        }
-        iconv_close(cd);
-        return t;
-    }();
-    return table;
-}
-
-// GB18030 bytes as UTF-16 through the table, for text of ASCII and two-byte codes only; false
-// at anything else (four-byte codes, bytes that start no character), which iconv then reads.
-bool decodeTwoByteGb18030(const char* in, qsizetype size, QString& out) {
-    const TwoByteTable& table = gb18030TwoByteTable();
-    out.resize(size);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    const auto* s = reinterpret_cast<const unsigned char*>(in);
-    qsizetype k = 0;
-    for (qsizetype i = 0; i < size;) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            d[k++] = b;
-            ++i;
-            continue;
-        }
-        if (b == 0x80 || b == 0xFF || i + 1 >= size) return false;
-        const unsigned char trail = s[i + 1];
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
-        const char16_t unit = table[size_t(b - 0x81) * kTrailCount + (trail - 0x40)];
-        if (unit == 0) return false;
-        d[k++] = unit;
-        i += 2;
-    }
-    out.truncate(k);
-    return true;
 }
 
 QString fromUtf16Le(const QByteArray& bytes) {
@@ -236,7 +160,7 @@ QString DecodeTextFile(const QByteArray& bytes, QString* error) {
     // Most files hold nothing but ASCII and GB18030's two-byte codes: read through a table, as
     // iconv reads them; any other file through iconv.
     QString text;
-    if (start != 0 || !decodeTwoByteGb18030(bytes.constData(), bytes.size(), text)) {
+    if (start != 0 || !Gb18030::appendTwoByteText(bytes.constData(), bytes.size(), text)) {
         QByteArray utf16;
         qsizetype bad = 0;
         if (!convert("UTF-16LE", charset, bytes.constData() + start, static_cast<size_t>(bytes.size() - start), utf16,
@@ -347,31 +271,6 @@ private:
     iconv_t m_cd = kNone;
 };
 
-// The two-byte GB18030 code (lead byte high) that iconv writes for a UTF-16 unit at or above
-// 0x80, 0 when it writes anything else (a four-byte code, or nothing for a surrogate). Looked up
-// in a table of the calling thread, each unit asked of the converter on its first use.
-quint16 gb18030TwoByteCode(Gb18030Converter& converter, char16_t unit) {
-    constexpr quint16 kUnknown = 0, kNone = 1;  // no two-byte code is below 0x8140
-    thread_local std::vector<quint16> table(0x10000, kUnknown);
-    quint16& entry = table[unit];
-    if (entry == kUnknown) {
-        entry = kNone;
-        const iconv_t cd = converter.get();
-        if (cd != Gb18030Converter::kNone && !QChar::isSurrogate(unit)) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char16_t src = unit;
-            char* in = reinterpret_cast<char*>(&src);
-            size_t inLeft = sizeof(src);
-            char dst[8];
-            char* out = dst;
-            size_t outLeft = sizeof(dst);
-            if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && sizeof(dst) - outLeft == 2)
-                entry = quint16((uchar(dst[0]) << 8) | uchar(dst[1]));
-        }
-    }
-    return entry == kNone ? 0 : entry;
-}
-
 // Narrows the ASCII units that begin s (of n units) to their bytes at d and adds their line
 // feeds to lines, in one pass; returns how many there were (n when all are ASCII). Sixteen
 // units at a time where SSE2 is there, the rest one by one.
@@ -465,14 +364,14 @@ struct Gb18030Encoder {
             bytes.resize(at + 2 * (units - i));
             char* d = bytes.data() + at;
             for (; i < units; ++i) {
-                const quint16 code = gb18030TwoByteCode(converter, run[i]);
+                const quint16 code = Gb18030::twoByteCode(run[i]);
                 if (code == 0) break;
                 *d++ = char(code >> 8);
                 *d++ = char(code & 0xFF);
             }
             bytes.truncate(d - bytes.data());
             qsizetype j = i;
-            while (j < units && gb18030TwoByteCode(converter, run[j]) == 0) ++j;
+            while (j < units && Gb18030::twoByteCode(run[j]) == 0) ++j;
             if (j > i && !convertByIconv(run + i, j - i)) return false;
             i = j;
         }

@@ -1,6 +1,7 @@
 #include "rtf/RtfCodec.h"
 
-#include <array>
+#include "codec/Gb18030.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -74,70 +75,6 @@ void appendLatin1(QByteArrayView bytes, QString& out) {
     for (char c : bytes) out.append(QChar(char16_t(static_cast<unsigned char>(c))));
 }
 
-// What iconv reads GB18030's two-byte code lead, trail (lead 0x81-0xFE, trail 0x40-0x7E or
-// 0x80-0xFE) as, in a table of the calling thread: one entry per code, asked of iconv on the
-// code's first use. An entry is the UTF-16 unit, or kNoUnit when iconv reads the code otherwise
-// (not at all, or not as one unit; GB18030 reads no two-byte code as U+FFFF, and were it to,
-// the bytes would only go through iconv), or kUnknown before the first use.
-constexpr quint16 kUnknown = 0, kNoUnit = 0xFFFF;
-constexpr size_t kTrails = 0xFF - 0x40;
-
-quint16* gb18030Table() {
-    thread_local std::vector<quint16> table(size_t(0xFE - 0x81 + 1) * kTrails, kUnknown);
-    return table.data();
-}
-
-quint16 askIconvGb18030(unsigned lead, unsigned trail) {
-    const iconv_t cd = converters().get("UTF-16LE", "GB18030");
-    if (cd == kNoConverter) return kNoUnit;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char src[2] = {char(lead), char(trail)};
-    char* in = src;
-    size_t inLeft = sizeof(src);
-    char16_t dst[4] = {};
-    char* outPtr = reinterpret_cast<char*>(dst);
-    size_t outLeft = sizeof(dst);
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
-        sizeof(dst) - outLeft == sizeof(char16_t) && dst[0] != 0 && dst[0] != kNoUnit)
-        return dst[0];
-    return kNoUnit;
-}
-
-// Appends the text of GBK bytes that hold only ASCII and two-byte codes, as iconv reads them
-// as GB18030 (which keeps no state from one code to the next), without a conversion call per
-// run. False, with out as it was, for any other bytes: those go through iconv.
-bool appendGbkPairs(QByteArrayView bytes, QString& out) {
-    quint16* const table = gb18030Table();
-    const qsizetype before = out.size();
-    out.resize(before + bytes.size());
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + before;
-    char16_t* d = begin;
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned b = s[i];
-        if (b < 0x80) {
-            *d++ = char16_t(b);
-            continue;
-        }
-        const unsigned trail = i + 1 < n ? s[i + 1] : 0;
-        quint16 u = kNoUnit;
-        if (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
-            quint16& entry = table[size_t(b - 0x81) * kTrails + (trail - 0x40)];
-            if (entry == kUnknown) entry = askIconvGb18030(b, trail);
-            u = entry;
-        }
-        if (u == kNoUnit) {
-            out.truncate(before);
-            return false;
-        }
-        *d++ = char16_t(u);
-        ++i;
-    }
-    out.truncate(before + (d - begin));
-    return true;
-}
-
 }  // namespace
 
 int codePageOfCharset(int charset) {
@@ -174,7 +111,9 @@ void decodeAppend(int codePage, QByteArrayView bytes, QString& out) {
         appendLatin1(bytes, out);
         return;
     }
-    if (codePage == 936 && appendGbkPairs(bytes, out)) return;
+    // GBK bytes of ASCII and two-byte codes only read through a table, without a conversion
+    // call per run; any others through iconv.
+    if (codePage == 936 && Gb18030::appendTwoByteText(bytes.data(), bytes.size(), out)) return;
     iconv_t cd = decoderFor(codePage);
     if (cd == kNoConverter) {
         appendLatin1(bytes, out);
@@ -214,30 +153,9 @@ QString decode(int codePage, QByteArrayView bytes) {
 }
 
 quint16 gbkCode(char16_t unit) {
-    if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) return 0;
-    // One entry per UTF-16 unit, filled on first use: 0 not yet known, 1 no two-byte code,
-    // anything else the two bytes. The encoder is GB18030's, whose two-byte codes are GBK's
-    // and read back through decode(936, ...) to the same character; its four-byte codes are
-    // not GBK and count as none.
-    thread_local std::vector<quint16> table(0x10000, 0);
-    quint16& entry = table[unit];
-    if (entry == 0) {
-        entry = 1;
-        const iconv_t cd = converters().get("GB18030", "UTF-16LE");
-        if (cd != kNoConverter) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char16_t src = unit;
-            char* in = reinterpret_cast<char*>(&src);
-            size_t inLeft = sizeof(src);
-            std::array<char, 8> dst{};
-            char* outPtr = dst.data();
-            size_t outLeft = dst.size();
-            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && dst.size() - outLeft == 2)
-                entry = static_cast<quint16>((static_cast<unsigned char>(dst[0]) << 8) |
-                                             static_cast<unsigned char>(dst[1]));
-        }
-    }
-    return entry == 1 ? 0 : entry;
+    // GB18030's two-byte codes are GBK's and read back through decode(936, ...) to the same
+    // character; its four-byte codes are not GBK and count as none.
+    return Gb18030::twoByteCode(unit);
 }
 
 }  // namespace RtfCodec

@@ -18,8 +18,9 @@ namespace {
 const QHash<QString, QSet<QString>>& allowed() {
     static const QSet<QString> windows{"core", "layout", "rtf", "widgets"};
     static const QHash<QString, QSet<QString>> table{
-        {"core", {}},
-        {"rtf", {}},
+        {"codec", {}},
+        {"core", {"codec"}},
+        {"rtf", {"codec"}},
         {"layout", {"core"}},
         {"widgets", {"core", "layout", "rtf"}},
         {"study", windows},

@@ -1,0 +1,24 @@
+// GB18030's two-byte codes (lead byte 0x81-0xFE, trail byte 0x40-0x7E or 0x80-0xFE) and the
+// UTF-16 units glibc's iconv reads and writes them as, in tables, both ways. Text of ASCII and
+// two-byte codes is most of what the program reads and writes as GB18030 (or GBK, its subset);
+// the rest (four-byte codes, surrogate pairs, bad bytes) is left to the caller's iconv.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace Gb18030 {
+
+// Appends the text of bytes that hold only ASCII and two-byte codes, as iconv reads them
+// (GB18030 keeps no state from one code to the next). False, with out as it was, for any other
+// bytes: a four-byte code, a byte that starts no character, a code cut short at the end, or a
+// code iconv reads as other than one unit. Safe on any thread: the table is made once.
+bool appendTwoByteText(const char* bytes, qsizetype size, QString& out);
+
+// The two-byte code (lead byte high, trail byte low) iconv writes for a UTF-16 unit, 0 when it
+// writes anything else: a unit below 0x80, a four-byte code (U+FFFF among them), or nothing (a
+// surrogate). Looked up in a table of the calling thread, each unit asked of iconv on its first
+// use there.
+quint16 twoByteCode(char16_t unit);
+
+}  // namespace Gb18030
