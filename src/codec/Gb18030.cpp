@@ -114,30 +114,29 @@ bool appendTwoByteText(const char* bytes, qsizetype size, QString& out) {
     return true;
 }
 
-quint16 twoByteCode(char16_t unit) {
-    if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) return 0;
-    // One entry per unit, filled on first use: 0 not yet known, 1 no two-byte code (none is
-    // below 0x8140), anything else the two bytes. Per thread, since the export encodes on
-    // several threads at once.
-    constexpr quint16 kUnknown = 0, kNone = 1;
+TwoByteCodes::TwoByteCodes() {
     thread_local std::vector<quint16> table(0x10000, kUnknown);
-    quint16& entry = table[unit];
-    if (entry == kUnknown) {
-        entry = kNone;
-        const iconv_t cd = encoder();
-        if (cd != kNoConverter) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char16_t src = unit;
-            char* in = reinterpret_cast<char*>(&src);
-            size_t inLeft = sizeof(src);
-            char dst[8];
-            char* outPtr = dst;
-            size_t outLeft = sizeof(dst);
-            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && sizeof(dst) - outLeft == 2)
-                entry = quint16((uchar(dst[0]) << 8) | uchar(dst[1]));
-        }
+    m_table = table.data();
+}
+
+quint16 TwoByteCodes::fill(char16_t unit) const {
+    quint16& entry = m_table[unit];
+    entry = kNone;
+    const iconv_t cd = unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF) ? kNoConverter : encoder();
+    if (cd != kNoConverter) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char16_t src = unit;
+        char* in = reinterpret_cast<char*>(&src);
+        size_t inLeft = sizeof(src);
+        char dst[8];
+        char* outPtr = dst;
+        size_t outLeft = sizeof(dst);
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && sizeof(dst) - outLeft == 2)
+            entry = quint16((uchar(dst[0]) << 8) | uchar(dst[1]));
     }
     return entry == kNone ? 0 : entry;
 }
+
+quint16 twoByteCode(char16_t unit) { return TwoByteCodes()(unit); }
 
 }  // namespace Gb18030

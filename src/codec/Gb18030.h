@@ -15,10 +15,28 @@ namespace Gb18030 {
 // code iconv reads as other than one unit. Safe on any thread: the table is made once.
 bool appendTwoByteText(const char* bytes, qsizetype size, QString& out);
 
-// The two-byte code (lead byte high, trail byte low) iconv writes for a UTF-16 unit, 0 when it
-// writes anything else: a unit below 0x80, a four-byte code (U+FFFF among them), or nothing (a
-// surrogate). Looked up in a table of the calling thread, each unit asked of iconv on its first
-// use there.
+// The two-byte codes (lead byte high, trail byte low) iconv writes for UTF-16 units, in a table
+// of the calling thread (the export encodes on several threads at once), each unit asked of
+// iconv on its first use there. Taken once for a run of units and used on that thread only.
+class TwoByteCodes {
+public:
+    TwoByteCodes();
+
+    // The code of a unit, 0 when iconv writes anything else for it: a unit below 0x80, a
+    // four-byte code (U+FFFF among them), or nothing (a surrogate).
+    quint16 operator()(char16_t unit) const {
+        const quint16 entry = m_table[unit];
+        if (entry == kUnknown) return fill(unit);
+        return entry == kNone ? 0 : entry;
+    }
+
+private:
+    static constexpr quint16 kUnknown = 0, kNone = 1;  // no two-byte code is below 0x8140
+    quint16 fill(char16_t unit) const;
+    quint16* m_table;
+};
+
+// The code of one unit, as TwoByteCodes gives it.
 quint16 twoByteCode(char16_t unit);
 
 }  // namespace Gb18030

@@ -358,20 +358,21 @@ struct Gb18030Encoder {
     // state from one character to the next), the others through iconv; false, with the line of
     // the unit it stopped at (no line feed lies inside such a run), when GB18030 cannot hold it.
     bool convertRun(const char16_t* run, qsizetype units) {
+        const Gb18030::TwoByteCodes codes;
         qsizetype i = 0;
         while (i < units) {
             const qsizetype at = bytes.size();
             bytes.resize(at + 2 * (units - i));
             char* d = bytes.data() + at;
             for (; i < units; ++i) {
-                const quint16 code = Gb18030::twoByteCode(run[i]);
+                const quint16 code = codes(run[i]);
                 if (code == 0) break;
                 *d++ = char(code >> 8);
                 *d++ = char(code & 0xFF);
             }
             bytes.truncate(d - bytes.data());
             qsizetype j = i;
-            while (j < units && Gb18030::twoByteCode(run[j]) == 0) ++j;
+            while (j < units && codes(run[j]) == 0) ++j;
             if (j > i && !convertByIconv(run + i, j - i)) return false;
             i = j;
         }
