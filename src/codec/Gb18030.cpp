@@ -8,8 +8,6 @@ namespace Gb18030 {
 
 namespace {
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
 // The two-byte codes by (lead - 0x81) * kTrailCount + (trail - 0x40), each the one UTF-16 unit
 // iconv reads it as, or 0 when iconv reads it otherwise (not at all, or as more than one unit;
 // no code reads as U+0000). Made once, a row of codes per iconv call.
@@ -20,7 +18,7 @@ const TwoByteTable& twoByteTable() {
     static const TwoByteTable table = [] {
         TwoByteTable t(size_t(0xFE - 0x81 + 1) * kTrailCount, 0);
         const iconv_t cd = iconv_open("UTF-16LE", "GB18030");
-        if (cd == kNoConverter) return t;
+        if (cd == Converter::kNone) return t;
         const auto one = [cd](const char* in, size_t inSize, char16_t* out, size_t outUnits) -> size_t {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             char* src = const_cast<char*>(in);
@@ -58,32 +56,22 @@ const TwoByteTable& twoByteTable() {
     return table;
 }
 
-// An iconv descriptor from UTF-16 to GB18030, opened on first use and closed with its owner.
-class Encoder {
-public:
-    Encoder() = default;
-    ~Encoder() {
-        if (m_cd != kNoConverter) iconv_close(m_cd);
-    }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-    // kNoConverter when iconv cannot convert at all.
-    iconv_t get() {
-        if (m_cd == kNoConverter) m_cd = iconv_open("GB18030", "UTF-16LE");
-        return m_cd;
-    }
-
-private:
-    iconv_t m_cd = kNoConverter;
-};
-
 // The calling thread's descriptor, asked only for a unit not yet in its table.
 iconv_t encoder() {
-    thread_local Encoder instance;
+    thread_local Converter instance;
     return instance.get();
 }
 
 }  // namespace
+
+Converter::~Converter() {
+    if (m_cd != kNone) iconv_close(m_cd);
+}
+
+iconv_t Converter::get() {
+    if (m_cd == kNone) m_cd = iconv_open("GB18030", "UTF-16LE");
+    return m_cd;
+}
 
 bool appendTwoByteText(const char* bytes, qsizetype size, QString& out) {
     const TwoByteTable& table = twoByteTable();
@@ -122,8 +110,8 @@ TwoByteCodes::TwoByteCodes() {
 quint16 TwoByteCodes::fill(char16_t unit) const {
     quint16& entry = m_table[unit];
     entry = kNone;
-    const iconv_t cd = unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF) ? kNoConverter : encoder();
-    if (cd != kNoConverter) {
+    const iconv_t cd = unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF) ? Converter::kNone : encoder();
+    if (cd != Converter::kNone) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char16_t src = unit;
         char* in = reinterpret_cast<char*>(&src);

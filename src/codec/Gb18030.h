@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <iconv.h>
+
 namespace Gb18030 {
 
 // Appends the text of bytes that hold only ASCII and two-byte codes, as iconv reads them
@@ -38,5 +40,21 @@ private:
 
 // The code of one unit, as TwoByteCodes gives it.
 quint16 twoByteCode(char16_t unit);
+
+// An iconv descriptor from UTF-16 (little-endian) to GB18030, for what has no two-byte code;
+// opened on first use and closed with its owner.
+class Converter {
+public:
+    Converter() = default;
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    // kNone when iconv cannot convert at all.
+    iconv_t get();
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+private:
+    iconv_t m_cd = kNone;
+};
 
 }  // namespace Gb18030

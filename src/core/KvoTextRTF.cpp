@@ -251,26 +251,6 @@ QString ReadTextFile(const QString& path, QString* error) {
 
 namespace {
 
-// An iconv descriptor from UTF-16 to GB18030, opened on first use and closed with its owner.
-class Gb18030Converter {
-public:
-    Gb18030Converter() = default;
-    ~Gb18030Converter() {
-        if (m_cd != kNone) iconv_close(m_cd);
-    }
-    Gb18030Converter(const Gb18030Converter&) = delete;
-    Gb18030Converter& operator=(const Gb18030Converter&) = delete;
-    // None when iconv cannot convert at all.
-    iconv_t get() {
-        if (m_cd == kNone) m_cd = iconv_open("GB18030", "UTF-16LE");
-        return m_cd;
-    }
-    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
-private:
-    iconv_t m_cd = kNone;
-};
-
 // Narrows the ASCII units that begin s (of n units) to their bytes at d and adds their line
 // feeds to lines, in one pass; returns how many there were (n when all are ASCII). Sixteen
 // units at a time where SSE2 is there, the rest one by one.
@@ -314,7 +294,7 @@ qsizetype narrowAscii(const char16_t* s, qsizetype n, char* d, qint64& lines) {
 // encoded as the pair. The first unit GB18030 cannot hold (a surrogate without its pair) stops
 // the encoding, its line kept.
 struct Gb18030Encoder {
-    explicit Gb18030Encoder(Gb18030Converter& c) : converter(c) {}
+    explicit Gb18030Encoder(Gb18030::Converter& c) : converter(c) {}
 
     void encode(QStringView text) {
         if (badLine > 0 || text.isEmpty()) return;
@@ -381,7 +361,7 @@ struct Gb18030Encoder {
 
     bool convertByIconv(const char16_t* run, qsizetype units) {
         const iconv_t cd = converter.get();
-        if (cd == Gb18030Converter::kNone) {
+        if (cd == Gb18030::Converter::kNone) {
             badLine = int(lines) + 1;
             return false;
         }
@@ -398,7 +378,7 @@ struct Gb18030Encoder {
         return ok;
     }
 
-    Gb18030Converter& converter;
+    Gb18030::Converter& converter;
     QByteArray bytes;
     char16_t pending = 0;  // a high surrogate that ended the last piece
     qint64 lines = 0;      // line feeds encoded so far
@@ -409,7 +389,7 @@ struct Gb18030Encoder {
 
 EncodedPiece::EncodedPiece(QString text) {
     // The converter is opened only when a piece needs iconv; an RTF piece is all ASCII.
-    thread_local Gb18030Converter converter;
+    thread_local Gb18030::Converter converter;
     Gb18030Encoder e(converter);
     e.bytes.reserve(text.size());
     e.encode(text);
@@ -470,7 +450,7 @@ struct TextFileWriter::State {
     static constexpr qsizetype kDirectBytes = 32 << 10;
     QString path;
     QSaveFile file;
-    Gb18030Converter converter;
+    Gb18030::Converter converter;
     Gb18030Encoder encoder;
     bool opened = false;
     QString writeError;  // null while the writes succeed
