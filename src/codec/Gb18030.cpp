@@ -125,6 +125,4 @@ quint16 TwoByteCodes::fill(char16_t unit) const {
     return entry == kNone ? 0 : entry;
 }
 
-quint16 twoByteCode(char16_t unit) { return TwoByteCodes()(unit); }
-
 }  // namespace Gb18030

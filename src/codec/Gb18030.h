@@ -38,9 +38,6 @@ private:
     quint16* m_table;
 };
 
-// The code of one unit, as TwoByteCodes gives it.
-quint16 twoByteCode(char16_t unit);
-
 // An iconv descriptor from UTF-16 (little-endian) to GB18030, for what has no two-byte code;
 // opened on first use and closed with its owner.
 class Converter {

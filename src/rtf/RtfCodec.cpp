@@ -155,7 +155,7 @@ QString decode(int codePage, QByteArrayView bytes) {
 quint16 gbkCode(char16_t unit) {
     // GB18030's two-byte codes are GBK's and read back through decode(936, ...) to the same
     // character; its four-byte codes are not GBK and count as none.
-    return Gb18030::twoByteCode(unit);
+    return Gb18030::TwoByteCodes()(unit);
 }
 
 }  // namespace RtfCodec
