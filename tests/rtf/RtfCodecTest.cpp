@@ -100,3 +100,24 @@ TEST(RtfCodec, TwoByteCodesReadAsTheConverterReadsThem) {
     EXPECT_EQ(RtfCodec::decode(936, QByteArray::fromHex("d6d080d6d0")), u"中\ufffd中"_qs);
     EXPECT_EQ(RtfCodec::decode(936, QByteArray::fromHex("d6d07f")), u"中\x7f"_qs);
 }
+
+// Decoding appends to what the text already holds: bytes the table reads whole are added after
+// it, and bytes it gives up on part way (a four-byte code, a bad byte, a code cut short) leave
+// what was there for the converter to add to, not a text cut back or holding half a run.
+TEST(RtfCodec, DecodeAppendKeepsWhatTheTextHeld) {
+    struct Case {
+        QByteArray bytes;
+        QString added;
+    };
+    const std::vector<Case> cases = {
+        {QByteArray::fromHex("d6d041cec4"), u"中A文"_qs},
+        {QByteArray::fromHex("d6d081308938"), u"中ß"_qs},
+        {QByteArray::fromHex("d6d0cec480d6d0"), u"中文\ufffd中"_qs},
+        {QByteArray::fromHex("d6d0cec4d6"), u"中文\ufffd"_qs},
+    };
+    for (const Case& c : cases) {
+        QString out = u"前言"_qs;
+        RtfCodec::decodeAppend(936, c.bytes, out);
+        EXPECT_EQ(out, u"前言"_qs + c.added) << c.bytes.toHex().data();
+    }
+}
