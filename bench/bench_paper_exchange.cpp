@@ -349,27 +349,43 @@ bool bareWindow(PGconn* connection, const char* list) {
     return model.rowCount() == 900 && !painted.isNull();
 }
 
-void BM_OpenLibrary(benchmark::State& state) {
-    if (!bench::needServer(state)) return;
+// The library's raw list of the papers `where` chooses, as the program's login reads it over its
+// TLS connection: the list function's columns, joins and order.
+QByteArray rawLibraryList(const char* where) {
+    return QByteArray(
+               "SELECT p.排序, p.编号, p.名称, p.用户号, '', s.名称, k.名称, p.难度, p.下载数, p.知识题数,"
+               " p.判断题数, p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数,"
+               " p.信誉度, p.虚拟金, p.审核日期 FROM 试卷库 p LEFT JOIN 列类别 k ON p.类别 = k.编号"
+               " LEFT JOIN 列阶段 s ON p.阶段 = s.编号 WHERE ") +
+           where + " ORDER BY p.排序, p.编号 LIMIT 900";
+}
+
+// The world with the server's library emptied and filled by `papers` (the SELECT of an INSERT of
+// 试卷库's rows, and any statements after it), the program logged in as Buyer (level 9) and, in
+// this throwaway database only, pvn allowed to read the tables the raw list joins. Null, the
+// benchmark skipped, when any of it fails.
+World* libraryWorld(benchmark::State& state, const char* papers) {
+    if (!bench::needServer(state)) return nullptr;
     World& w = world();
-    if (bench::skipOnError(state, w.error)) return;
-    if (!bench::require(
-            state,
-            PgFixture::adminExec(
-                "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数, 总题数,"
-                " 信誉度, 虚拟金, 审核日期) SELECT i, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i, 'Bench', '1',"
-                " '1', '3', i, 100, 7, 0, '2026-01-01' FROM generate_series(1, 1000) i;"),
-            "cannot fill the library"))
+    if (bench::skipOnError(state, w.error)) return nullptr;
+    const QString fill =
+        QStringLiteral(
+            "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数,"
+            " 总题数, 信誉度, 虚拟金, 审核日期) ") +
+        QString::fromUtf8(papers) + QStringLiteral("; GRANT SELECT ON 试卷库, 列类别, 列阶段 TO pvn;");
+    if (!bench::require(state, PgFixture::adminExec(fill), "cannot fill the library")) return nullptr;
+    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return nullptr;
+    return &w;
+}
+
+void BM_OpenLibrary(benchmark::State& state) {
+    // Level 9: 900 of the 1,000 papers.
+    if (!libraryWorld(state,
+                      "SELECT i, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i, 'Bench', '1', '1', '3', i,"
+                      " 100, 7, 0, '2026-01-01' FROM generate_series(1, 1000) i"))
         return;
-    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;  // level 9: 900 papers
-    // The raw list read by the program's login over its TLS connection: in this throwaway
-    // database only, pvn may read the tables it joins.
-    if (!bench::require(state, PgFixture::adminExec("GRANT SELECT ON 试卷库, 列类别, 列阶段 TO pvn;"), "cannot grant"))
-        return;
-    static const char* const kList =
-        "SELECT p.排序, p.编号, p.名称, p.用户号, '', s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数, p.单选题数,"
-        " p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金, p.审核日期 FROM 试卷库 p"
-        " LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号 ORDER BY p.排序, p.编号 LIMIT 900";
+    const QByteArray list = rawLibraryList("true");
+    const char* const kList = list.constData();
     db::RemoteDb owner(PgFixture::adminConninfo());
     db::RemoteDb kept(PgFixture::conninfo());
     std::vector<double> function, ownerTimes, callTimes, userTimes, bareTimes;
@@ -449,20 +465,11 @@ void BM_OpenLibrary(benchmark::State& state) {
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_LibraryList(benchmark::State& state) {
-    if (!bench::needServer(state)) return;
-    World& w = world();
-    if (bench::skipOnError(state, w.error)) return;
-    if (!bench::require(
-            state,
-            PgFixture::adminExec(
-                "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数, 总题数,"
-                " 信誉度, 虚拟金, 审核日期) SELECT i % 5000, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i,"
-                " CASE WHEN i % 10000 = 0 THEN 'Buyer' ELSE 'Owner' || (i % 500) END, '1', (i % 7)::text, '3', i,"
-                " 100, (i % 9)::smallint, 0, '2026-01-01' FROM generate_series(1, 100000) i; ANALYZE 试卷库;"
-                "GRANT SELECT ON 试卷库, 列类别, 列阶段 TO pvn;"),
-            "cannot fill the library"))
+    if (!libraryWorld(state,
+                      "SELECT i % 5000, 'P' || lpad(i::text, 10, '0'), '试卷名称' || i, CASE WHEN i % 10000 = 0"
+                      " THEN 'Buyer' ELSE 'Owner' || (i % 500) END, '1', (i % 7)::text, '3', i, 100,"
+                      " (i % 9)::smallint, 0, '2026-01-01' FROM generate_series(1, 100000) i; ANALYZE 试卷库"))
         return;
-    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return;
     struct Kind {
         QString category;
         bool own;
@@ -473,13 +480,7 @@ void BM_LibraryList(benchmark::State& state) {
                                   {QStringLiteral("3"), false, "left(coalesce(p.类别, ''), 1) = '3'", 900},
                                   {QString(), true, "p.用户号 = 'Buyer'", 10}};
     const Kind& kind = kKinds[state.range(0)];
-    const QByteArray raw =
-        QByteArray(
-            "SELECT p.排序, p.编号, p.名称, p.用户号, '', s.名称, k.名称, p.难度, p.下载数, p.知识题数, p.判断题数,"
-            " p.单选题数, p.多选题数, p.填空题数, p.解答题数, p.总题数, p.未审题数, p.图片题数, p.信誉度, p.虚拟金,"
-            " p.审核日期 FROM 试卷库 p LEFT JOIN 列类别 k ON p.类别 = k.编号 LEFT JOIN 列阶段 s ON p.阶段 = s.编号"
-            " WHERE ") +
-        kind.where + " ORDER BY p.排序, p.编号 LIMIT 900";
+    const QByteArray raw = rawLibraryList(kind.where);
     db::RemoteDb kept(PgFixture::conninfo());
     const bench::Pair pair = bench::runPaired(
         state,
