@@ -360,22 +360,22 @@ QByteArray rawLibraryList(const char* where) {
            where + " ORDER BY p.排序, p.编号 LIMIT 900";
 }
 
-// The world with the server's library emptied and filled by `papers` (the SELECT of an INSERT of
+// Readies the world: the server's library emptied and filled by `papers` (the SELECT of an INSERT of
 // 试卷库's rows, and any statements after it), the program logged in as Buyer (level 9) and, in
-// this throwaway database only, pvn allowed to read the tables the raw list joins. Null, the
+// this throwaway database only, pvn allowed to read the tables the raw list joins. False, the
 // benchmark skipped, when any of it fails.
-World* libraryWorld(benchmark::State& state, const char* papers) {
-    if (!bench::needServer(state)) return nullptr;
+bool libraryWorld(benchmark::State& state, const char* papers) {
+    if (!bench::needServer(state)) return false;
     World& w = world();
-    if (bench::skipOnError(state, w.error)) return nullptr;
+    if (bench::skipOnError(state, w.error)) return false;
     const QString fill =
         QStringLiteral(
             "DELETE FROM 试卷库; INSERT INTO 试卷库 (排序, 编号, 名称, 用户号, 阶段, 类别, 难度, 下载数,"
             " 总题数, 信誉度, 虚拟金, 审核日期) ") +
         QString::fromUtf8(papers) + QStringLiteral("; GRANT SELECT ON 试卷库, 列类别, 列阶段 TO pvn;");
-    if (!bench::require(state, PgFixture::adminExec(fill), "cannot fill the library")) return nullptr;
-    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return nullptr;
-    return &w;
+    if (!bench::require(state, PgFixture::adminExec(fill), "cannot fill the library")) return false;
+    if (!bench::require(state, w.login("Buyer", "Secret2"), "cannot log in")) return false;
+    return true;
 }
 
 void BM_OpenLibrary(benchmark::State& state) {

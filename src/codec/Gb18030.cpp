@@ -18,7 +18,7 @@ const TwoByteTable& twoByteTable() {
     static const TwoByteTable table = [] {
         TwoByteTable t(size_t(0xFE - 0x81 + 1) * kTrailCount, 0);
         const iconv_t cd = iconv_open("UTF-16LE", "GB18030");
-        if (cd == Converter::kNone) return t;
+        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
         const auto one = [cd](const char* in, size_t inSize, char16_t* out, size_t outUnits) -> size_t {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             char* src = const_cast<char*>(in);
@@ -56,21 +56,29 @@ const TwoByteTable& twoByteTable() {
     return table;
 }
 
-// The calling thread's descriptor, asked only for a unit not yet in its table.
-iconv_t encoder() {
-    thread_local Converter instance;
-    return instance.get();
-}
+// An iconv descriptor, opened on first use and closed with its owner.
+class Encoder {
+public:
+    Encoder() = default;
+    ~Encoder() {
+        if (m_cd != kNoEncoder) iconv_close(m_cd);
+    }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+    iconv_t get() {
+        if (m_cd == kNoEncoder) m_cd = iconv_open("GB18030", "UTF-16LE");
+        return m_cd;
+    }
+
+private:
+    iconv_t m_cd = kNoEncoder;
+};
 
 }  // namespace
 
-Converter::~Converter() {
-    if (m_cd != kNone) iconv_close(m_cd);
-}
-
-iconv_t Converter::get() {
-    if (m_cd == kNone) m_cd = iconv_open("GB18030", "UTF-16LE");
-    return m_cd;
+iconv_t threadEncoder() {
+    thread_local Encoder instance;
+    return instance.get();
 }
 
 bool appendTwoByteText(const char* bytes, qsizetype size, QString& out) {
@@ -110,8 +118,8 @@ TwoByteCodes::TwoByteCodes() {
 quint16 TwoByteCodes::fill(char16_t unit) const {
     quint16& entry = m_table[unit];
     entry = kNone;
-    const iconv_t cd = unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF) ? Converter::kNone : encoder();
-    if (cd != Converter::kNone) {
+    const iconv_t cd = unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF) ? kNoEncoder : threadEncoder();
+    if (cd != kNoEncoder) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char16_t src = unit;
         char* in = reinterpret_cast<char*>(&src);

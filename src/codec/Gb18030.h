@@ -38,20 +38,11 @@ private:
     quint16* m_table;
 };
 
-// An iconv descriptor from UTF-16 (little-endian) to GB18030, for what has no two-byte code;
-// opened on first use and closed with its owner.
-class Converter {
-public:
-    Converter() = default;
-    ~Converter();
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    // kNone when iconv cannot convert at all.
-    iconv_t get();
-    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
-private:
-    iconv_t m_cd = kNone;
-};
+// The calling thread's iconv descriptor from UTF-16 (little-endian) to GB18030, for what has no
+// two-byte code: opened on first use, closed when the thread ends; kNoEncoder when iconv cannot
+// convert at all. GB18030 keeps no state from one character to the next, so every user on the
+// thread shares it, resetting it before each conversion.
+iconv_t threadEncoder();
+inline const iconv_t kNoEncoder = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace Gb18030

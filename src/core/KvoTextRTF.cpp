@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <functional>
 #include <iconv.h>
 
@@ -294,8 +293,6 @@ qsizetype narrowAscii(const char16_t* s, qsizetype n, char* d, qint64& lines) {
 // encoded as the pair. The first unit GB18030 cannot hold (a surrogate without its pair) stops
 // the encoding, its line kept.
 struct Gb18030Encoder {
-    explicit Gb18030Encoder(Gb18030::Converter& c) : converter(c) {}
-
     void encode(QStringView text) {
         if (badLine > 0 || text.isEmpty()) return;
         const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
@@ -360,8 +357,8 @@ struct Gb18030Encoder {
     }
 
     bool convertByIconv(const char16_t* run, qsizetype units) {
-        const iconv_t cd = converter.get();
-        if (cd == Gb18030::Converter::kNone) {
+        const iconv_t cd = Gb18030::threadEncoder();
+        if (cd == Gb18030::kNoEncoder) {
             badLine = int(lines) + 1;
             return false;
         }
@@ -378,7 +375,6 @@ struct Gb18030Encoder {
         return ok;
     }
 
-    Gb18030::Converter& converter;
     QByteArray bytes;
     char16_t pending = 0;  // a high surrogate that ended the last piece
     qint64 lines = 0;      // line feeds encoded so far
@@ -388,9 +384,7 @@ struct Gb18030Encoder {
 }  // namespace
 
 EncodedPiece::EncodedPiece(QString text) {
-    // The converter is opened only when a piece needs iconv; an RTF piece is all ASCII.
-    thread_local Gb18030::Converter converter;
-    Gb18030Encoder e(converter);
+    Gb18030Encoder e;
     e.bytes.reserve(text.size());
     e.encode(text);
     if (e.badLine > 0 || e.pending != 0) {
@@ -403,7 +397,7 @@ EncodedPiece::EncodedPiece(QString text) {
 
 // What a TextFileWriter holds while its text comes in.
 struct TextFileWriter::State {
-    explicit State(const QString& p) : path(p), file(p), encoder(converter) {}
+    explicit State(const QString& p) : path(p), file(p) {}
 
     void encode(QStringView text) {
         encoder.encode(text);
@@ -450,7 +444,6 @@ struct TextFileWriter::State {
     static constexpr qsizetype kDirectBytes = 32 << 10;
     QString path;
     QSaveFile file;
-    Gb18030::Converter converter;
     Gb18030Encoder encoder;
     bool opened = false;
     QString writeError;  // null while the writes succeed

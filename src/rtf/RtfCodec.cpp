@@ -48,16 +48,17 @@ public:
             if (cd != kNoConverter) iconv_close(cd);
     }
 
-    iconv_t get(const char* to, const char* from) {
-        for (const auto& [key, cd] : m_open)
-            if (std::strcmp(key.first, to) == 0 && std::strcmp(key.second, from) == 0) return cd;
-        const iconv_t cd = iconv_open(to, from);
-        m_open.push_back({{to, from}, cd});
+    // A converter from the named encoding to UTF-16.
+    iconv_t get(const char* from) {
+        for (const auto& [name, cd] : m_open)
+            if (std::strcmp(name, from) == 0) return cd;
+        const iconv_t cd = iconv_open("UTF-16LE", from);
+        m_open.push_back({from, cd});
         return cd;
     }
 
 private:
-    std::vector<std::pair<std::pair<const char*, const char*>, iconv_t>> m_open;
+    std::vector<std::pair<const char*, iconv_t>> m_open;
 };
 
 Converters& converters() {
@@ -66,8 +67,8 @@ Converters& converters() {
 }
 
 iconv_t decoderFor(int codePage) {
-    iconv_t cd = converters().get("UTF-16LE", iconvName(codePage));
-    if (cd == kNoConverter) cd = converters().get("UTF-16LE", iconvName(1252));
+    iconv_t cd = converters().get(iconvName(codePage));
+    if (cd == kNoConverter) cd = converters().get(iconvName(1252));
     return cd;
 }
 

@@ -579,7 +579,7 @@ private:
     bool isPlain(char16_t u) const {
         if (u < 0x80) return u >= 0x20 && u != '\\' && u != '{' && u != '}' && u != 0x7F;
         if (m_rawBytes && u <= 0xFF) return false;
-        return u != 0x2029 && !isDroppedChar(u);
+        return keptInRun(u);
     }
 
     // ---- groups
@@ -944,11 +944,10 @@ private:
 
     void putChar(char16_t u) {
         if (m_st.chr.hidden) return;
-        if (u == 0x2029) {
-            paragraph();
+        if (!keptInRun(u)) {
+            if (u == 0x2029) paragraph();
             return;
         }
-        if (u != '\t' && isDroppedChar(u)) return;
         if (m_st.chr.hasDb()) {
             // Blanks and punctuation go with the script of the character before them.
             if (!isNeutral(u)) m_lastWide = isWide(u);
@@ -981,7 +980,8 @@ private:
         }
     }
 
-    // Whether putChar adds u to the run as it is.
+    // Whether a character goes into the run as it is: all but paragraph ends (which end the
+    // paragraph) and the dropped characters, a tab kept.
     static bool keptInRun(char16_t u) { return u == '\t' || (u != 0x2029 && !isDroppedChar(u)); }
 
     void byteChar(char byte) {

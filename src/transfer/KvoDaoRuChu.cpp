@@ -67,54 +67,43 @@ void loadStored(QTextDocument& doc, const QString& stored) {
         doc.setPlainText(stored);
 }
 
-// Every line feed and paragraph separator as CR LF, in one pass.
-QString withCrLf(QString text) {
+// The text with each line ended by CR LF: a line ends at a line feed and at a paragraph
+// separator, and with crEndsLine also at a CR alone (CR LF then ends one line). A text without a
+// line end is its own answer.
+QString crLfLines(const QString& text, bool crEndsLine) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    const auto isBreak = [](char16_t u) { return u == u'\n' || u == QChar::ParagraphSeparator; };
-    const qsizetype breaks = std::count_if(s, s + n, isBreak);
-    if (breaks == 0) return text;
-    QString out(n + breaks, Qt::Uninitialized);
+    const auto crLf = [&](qsizetype i) { return crEndsLine && s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n'; };
+    const auto ends = [&](char16_t u) {
+        return u == u'\n' || u == QChar::ParagraphSeparator || (crEndsLine && u == u'\r');
+    };
+    // Each line end but CR LF takes one unit more.
+    qsizetype added = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (crLf(i))
+            ++i;
+        else if (ends(s[i]))
+            ++added;
+    }
+    if (added == 0) return text;
+    QString out(n + added, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < n; ++i) {
-        if (isBreak(s[i])) {
-            *d++ = u'\r';
-            *d++ = u'\n';
-        } else {
+        if (!ends(s[i])) {
             *d++ = s[i];
+            continue;
         }
+        if (crLf(i)) ++i;
+        *d++ = u'\r';
+        *d++ = u'\n';
     }
     return out;
 }
 
-// What a rich box shows for a stored plain text, its lines ended by CR LF: a line ends at CR LF,
-// at a CR or a line feed alone, and at a paragraph separator.
-QString plainOfPlainText(const QString& stored) {
-    const char16_t* s = reinterpret_cast<const char16_t*>(stored.constData());
-    const qsizetype n = stored.size();
-    // Each break but CR LF takes one unit more; a text without one is its own answer.
-    qsizetype added = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-            ++i;
-        else if (s[i] == u'\r' || s[i] == u'\n' || s[i] == QChar::ParagraphSeparator)
-            ++added;
-    }
-    if (added == 0) return stored;
-    QString out(n + added, Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = s[i];
-        if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator) {
-            if (u == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-            *d++ = u'\r';
-            *d++ = u'\n';
-        } else {
-            *d++ = u;
-        }
-    }
-    return out;
-}
+QString withCrLf(const QString& text) { return crLfLines(text, false); }
+
+// What a rich box shows for a stored plain text, its lines ended by CR LF.
+QString plainOfPlainText(const QString& stored) { return crLfLines(stored, true); }
 
 // What a rich box shows for a stored text, with doc as the box when the text is RTF.
 QString plainOf(QTextDocument& doc, const QString& stored) {

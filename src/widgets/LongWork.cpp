@@ -52,8 +52,9 @@ class Run {
 public:
     Run(QWidget* parent, const Options& options) : m_parent(parent), m_options(options) {
         if (options.hourglass) m_hourglass.emplace();
-        // From the worker thread the reports are queued to the inbox; from a step they come at once.
-        QObject::connect(&m_progress, &JobProgress::progressed, &m_inbox,
+        // The progress lives on the window's thread: from the worker the reports are queued to
+        // it, in the order sent; from a step they come at once.
+        QObject::connect(&m_progress, &JobProgress::progressed, &m_progress,
                          [this](qint64 done, qint64 total) { show(done, total); });
         m_previous = g_current;
         g_current = this;
@@ -65,9 +66,8 @@ public:
         emit reports().finished(m_options.title, m_progress.stopRequested());
     }
 
-    JobProgress& progress() { return m_progress; }
     // Lives on the window's thread: what is queued to it reaches the run in the order sent.
-    QObject& inbox() { return m_inbox; }
+    JobProgress& progress() { return m_progress; }
 
     void stop() {
         if (!m_options.stoppable || m_progress.stopRequested()) return;
@@ -161,7 +161,6 @@ private:
     Options m_options;
     std::optional<WindowServices::HourglassGuard> m_hourglass;
     JobProgress m_progress;
-    QObject m_inbox;
     std::unique_ptr<Dialog> m_dialog;
     QProgressBar* m_bar = nullptr;
     qint64 m_done = 0, m_total = 0;
@@ -211,7 +210,7 @@ void OnWorker(QWidget* parent, const Options& options, const std::function<void(
     workers().start([&work, &run] {
         work(run.progress());
         QMetaObject::invokeMethod(
-            &run.inbox(), [&run] { run.ended(); }, Qt::QueuedConnection);
+            &run.progress(), [&run] { run.ended(); }, Qt::QueuedConnection);
     });
     run.wait();
 }

@@ -399,14 +399,14 @@ bool LocalDb::bindAll(sqlite3_stmt* st, const Params& params) {
 qint64 LocalDb::exec(const QString& sql, const Params& params) {
     sqlite3_stmt* st = prepare(sql);
     if (!st || !bindAll(st, params)) return -1;
-    if (!sqlite3_stmt_readonly(st) && isDamagedFile(m_path)) {
+    const bool readOnly = sqlite3_stmt_readonly(st);
+    if (!readOnly && isDamagedFile(m_path)) {
         m_error = QStringLiteral("the database file is damaged: nothing is written to it");
         return -1;
     }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
-    const bool readOnly = sqlite3_stmt_readonly(st);
     if (!endSteps(st, rc)) return -1;
     return readOnly ? 0 : sqlite3_changes(m_db);
 }
