@@ -2,7 +2,7 @@
 // passwords it gives, the classification lists come down, the library holds a paper, and an
 // examinee of the demo category signs in with its question set, all through the program's
 // own calls. The demo data is loaded into the test database as scripts/pg loads it.
-#include "ExchangeFixture.h"
+#include "PaperExchangeFixture.h"
 #include "TempProgramFolder.h"
 #include "core/KvoLocal.h"
 #include "core/KvoSqlKaoShi.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-class DemoServerFixture : public ExchangeFixture {
+class DemoServerFixture : public PaperExchangeFixture {
 protected:
     // A server as `scripts/pg start --demo-data` leaves it: the administrators held, then the demo.
     void useServer() override {
@@ -27,6 +27,7 @@ protected:
             QStringLiteral(
                 "DELETE FROM zv_exam_session; DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM 考类表;"
                 "DELETE FROM zv_purchase; DELETE FROM zv_upload_sent; DELETE FROM 总题库; DELETE FROM 试卷库;"
+                "DELETE FROM zv_unlisted_paper;"
                 "DELETE FROM 列位置; DELETE FROM 列阶段; DELETE FROM 列类别; DELETE FROM 列性质; DELETE FROM 列难度;"
                 "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_admin; DELETE FROM 用户表;"
                 "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
@@ -163,6 +164,68 @@ TEST_F(DemoServerTest, TheReadmesFirstUploadHandsTheDemoPaperToTheDemoUser) {
     EXPECT_GE(KvoMyShangXia::FinishUpload(paper, nullptr, &links), 0);
     EXPECT_EQ(serverValue(QStringLiteral("SELECT 用户号 FROM 试卷库 WHERE 编号 = ?"), {paper}).toString(), "demo");
     EXPECT_EQ(serverValue(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"), {paper}).toInt(), local);
+}
+
+// The demo exam's own paper (ZVDEMOEXAM1) belongs to the top administrator and is kept out of the
+// library: the demo user can neither list, download, claim nor empty it, through the program or by
+// calling the server's functions; an administrator uploads to it, and it stays out of the library.
+TEST_F(DemoServerTest, TheDemoExamsPaperIsNoUsersToClaimButTakesAnAdministratorsUpload) {
+    const QMap<QString, QString> accounts = readmeAccounts();
+    const QString exam = QStringLiteral("ZVDEMOEXAM1");
+    const auto stored = [&] {
+        return serverValue(QStringLiteral("SELECT concat(count(*), '|', min(用户号::text), '|', max(用户号::text))"
+                                          " FROM 总题库 WHERE 试卷号 = ?"),
+                           {exam})
+            .toString();
+    };
+    const auto listed = [&] {
+        for (const db::Row& r : KvoMyShangXia::RemotePaperList(QString(), false))
+            if (r["编号"].toString() == exam) return true;
+        return false;
+    };
+    const QString top = KvoMain::SuperAdminId();
+    ASSERT_EQ(stored(), QStringLiteral("12|%1|%1").arg(top));
+
+    loginAs(QStringLiteral("demo"), accounts.value(QStringLiteral("demo")));
+    EXPECT_FALSE(listed());
+    addLocalPaper(exam, QStringLiteral("demo"), 30);
+    EXPECT_EQ(KvoMyShangXia::UploadPaperRecord(exam), KvoMyShangXia::PaperNoRight);
+    const QString token = PgFixture::loginToken(QStringLiteral("demo"), accounts.value(QStringLiteral("demo")));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    EXPECT_EQ(pvn.query(QStringLiteral("SELECT zv_upload_paper(?, ?, '试卷', 'demo', '', '', '', '', '', '', '', '', 30,"
+                                       " false, 5, 0)"),
+                        {token, exam})
+                  .scalar()
+                  .toString(),
+              "1");
+    const struct {
+        const char* what;
+        QString sql;
+    } hostile[] = {
+        {"the finish", QStringLiteral("SELECT zv_upload_finish(?, ?)")},
+        {"a question", QStringLiteral("SELECT zv_upload_questions(?, ?, ARRAY[ROW('ZVDEMOEXAM101', '', 0, 5, NULL, NULL,"
+                                      " '', '', '', '1', '', 0, '', '换掉', '', '', NULL, '', '', '', '', '', 'A', '', NULL,"
+                                      " '', 60, 0, 1.0)::zv_question_in])")},
+    };
+    for (const auto& h : hostile) {
+        EXPECT_FALSE(pvn.query(h.sql, {token, exam}).ok()) << h.what;
+        EXPECT_EQ(pvn.lastSqlState(), "42501") << h.what << ": " << pvn.lastError().toStdString();
+    }
+    EXPECT_EQ(pvn.query(QStringLiteral("SELECT 编号 FROM zv_download_paper(?, ?, 0)"), {token, exam}).scalar().toString(),
+              "");
+    EXPECT_EQ(stored(), QStringLiteral("12|%1|%1").arg(top));
+
+    // An administrator's upload replaces the exam's questions; the paper stays out of the library.
+    loginAs(top, accounts.value(top));
+    EXPECT_FALSE(listed());
+    run(QStringLiteral("DELETE FROM 总题库 WHERE 试卷号 = ?"), {exam});
+    run(QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = ?"), {exam});
+    addLocalPaper(exam, top, 30, 5);
+    EXPECT_EQ(upload(exam), KvoMyShangXia::PaperUpdated);
+    EXPECT_EQ(stored(), QStringLiteral("30|%1|%1").arg(top));
+    EXPECT_FALSE(listed());
+    loginAs(QStringLiteral("demo"), accounts.value(QStringLiteral("demo")));
+    EXPECT_FALSE(listed());
 }
 
 }  // namespace

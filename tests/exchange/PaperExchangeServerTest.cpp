@@ -38,6 +38,15 @@ protected:
             if (r["编号"].toString() == paper) return r["下载数"].toString();
         return QStringLiteral("<not listed>");
     }
+    // The bytes of one 总题库 row that a client sent: both pictures and every text column.
+    static constexpr const char* kEveryStoredByte =
+        "coalesce(octet_length(位图), 0) + coalesce(octet_length(位图2), 0) + coalesce(octet_length(问题), 0)"
+        " + coalesce(octet_length(解答), 0) + coalesce(octet_length(选A), 0) + coalesce(octet_length(选B), 0)"
+        " + coalesce(octet_length(选C), 0) + coalesce(octet_length(选D), 0) + coalesce(octet_length(选E), 0)"
+        " + coalesce(octet_length(近关联), 0) + coalesce(octet_length(位置), 0) + coalesce(octet_length(阶段), 0)"
+        " + coalesce(octet_length(类别), 0) + coalesce(octet_length(性质), 0) + coalesce(octet_length(难度), 0)"
+        " + coalesce(octet_length(问TXT), 0) + coalesce(octet_length(图片), 0) + coalesce(octet_length(答案), 0)"
+        " + coalesce(octet_length(图片2), 0)";
     // What each user's questions store, as the server keeps it per user, against the sum over the
     // questions themselves; "user:bytes" for each owner with bytes, by id.
     QString keptStores() {
@@ -48,8 +57,9 @@ protected:
     QString summedStores() {
         return server(
             QStringLiteral("SELECT coalesce(string_agg(concat(用户号, ':', b), ',' ORDER BY 用户号), '') FROM"
-                           " (SELECT 用户号, sum(zv_question_bytes(位图, 位图2, 问题, 解答, 选A, 选B, 选C, 选D, 选E,"
-                           " 近关联)) AS b FROM 总题库 WHERE 用户号 IS NOT NULL GROUP BY 用户号) s WHERE b <> 0"));
+                           " (SELECT 用户号, sum(%1) AS b FROM 总题库 WHERE 用户号 IS NOT NULL GROUP BY 用户号) s"
+                           " WHERE b <> 0")
+                .arg(QString::fromUtf8(kEveryStoredByte)));
     }
     // One question of a batch as the shared login sends it: number, 问题, then 答题秒数, 修改数 and
     // 得分数 as SQL literals.
@@ -758,9 +768,9 @@ TEST_F(PaperExchangeServerTest, APaperAnOpenExamDrawsFromIsNotDownloaded) {
 // their questions): a question that would pass it is refused with its own code and the batch
 // goes on; a re-sent question counts only what it adds. Administrators have no such bound.
 TEST_F(PaperExchangeServerTest, AUsersStoreOnTheServerIsBounded) {
-    // Questions 1 to 4 hold 2014 bytes each (two pictures of 1000 bytes and their texts), the
-    // others 14 or 15.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5000 WHERE 名称 = 'user_max_bytes'"));
+    // Questions 1 and 2 hold 2029 bytes each (two pictures of 1000 bytes, their formats and their
+    // texts), 3 and 4 as much, the others 23 or 25: two pictured ones fit in 5600 bytes, not three.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5600 WHERE 名称 = 'user_max_bytes'"));
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30, 5, 0, 4);
     QList<int> expected(30, QuestionNew);
@@ -789,9 +799,9 @@ TEST_F(PaperExchangeServerTest, AUsersStoreOnTheServerIsBounded) {
 // Questions removed by another call than the upload (the top administrator deleting the paper, the
 // owner's re-upload leaving them out) give their bytes back: the owner's next paper fits again.
 TEST_F(PaperExchangeServerTest, BytesOfRemovedQuestionsCanBeStoredAgain) {
-    // Two pictured questions (2014 bytes each) and the texts of 28 more fit in 5000 bytes; two
-    // more pictured ones do not.
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5000 WHERE 名称 = 'user_max_bytes'"));
+    // Two pictured questions (2029 bytes each) and the texts of 28 more (686 bytes) fit in 5600
+    // bytes; two more pictured ones do not.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5600 WHERE 名称 = 'user_max_bytes'"));
     struct Case {
         const char* what;
         std::function<void(const QString& paper)> remove;
@@ -841,7 +851,7 @@ TEST_F(PaperExchangeServerTest, BytesOfRemovedQuestionsCanBeStoredAgain) {
 // lock timeout); one in another user's name goes through at once. A call that waited would wait
 // at least the lock timeout (5 s); the call alone takes milliseconds, hence the bound of 2.5 s.
 TEST_F(PaperExchangeServerTest, QuestionsAnAdministratorUploadsForAUserCountInThatUsersStore) {
-    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5000 WHERE 名称 = 'user_max_bytes'"));
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 5600 WHERE 名称 = 'user_max_bytes'"));
     loginAs(KvoMain::SuperAdminId(), "Admin123");
     addLocalPaper("AdmPaper01", "Bob", 30, 5, 0, 2);
     QList<int> codes;
@@ -950,6 +960,103 @@ TEST_F(PaperExchangeServerTest, NumbersAreStoredWithinTheirBoundsAndLongTextsAre
     }
     EXPECT_EQ(server("SELECT string_agg(concat(编号, 名称, 备注, 上传数), ',') FROM 试卷库"), before);
     EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE length(发表号) > 20"), "0");
+}
+
+// A paper number belongs to the owner of the questions stored under it. With its library row gone,
+// neither another user nor an administrator (for himself) makes a row for the number, and no one
+// else's finish empties it; the owner makes the row again. A finish removes only the paper
+// owner's questions: an administrator's question under the number outlives the owner's re-upload.
+TEST_F(PaperExchangeServerTest, APaperNumberBelongsToTheOwnerOfWhatIsStoredUnderIt) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 试卷库 WHERE 编号 = 'BobPaper01'"));
+    const QString alice = PgFixture::loginToken("Alice", "Secret1"),
+                  admin = PgFixture::loginToken(KvoMain::AdminId(), "Admin456");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const QString paperCall = QStringLiteral(
+        "SELECT zv_upload_paper(?, 'BobPaper01', '试卷', ?, '', '', '', '', '', '', '', '', 30, false, 5, 0)");
+    const struct {
+        const char* who;
+        QString token, owner;
+    } claims[] = {{"Alice for herself", alice, "Alice"},
+                  {"Alice naming no owner", alice, ""},
+                  {"an administrator for himself", admin, KvoMain::AdminId()},
+                  {"an administrator for Alice", admin, "Alice"}};
+    for (const auto& c : claims) {
+        SCOPED_TRACE(c.who);
+        const db::Rows r = pvn.query(paperCall, {c.token, c.owner});
+        ASSERT_TRUE(r.ok()) << pvn.lastError().toStdString();
+        EXPECT_EQ(r.scalar().toString(), "1");
+    }
+    EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "0");
+    EXPECT_FALSE(pvn.query("SELECT zv_upload_finish(?, 'BobPaper01')", {alice}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "42501") << pvn.lastError().toStdString();
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01' AND 用户号 = 'Bob'"), "30");
+
+    loginAs("Bob", "Secret2");
+    EXPECT_EQ(upload("BobPaper01"), PaperInserted);
+    EXPECT_EQ(paperRow("BobPaper01"), "Bob|5|0|30|1|0");
+    const QString top = PgFixture::loginToken(KvoMain::SuperAdminId(), "Admin123");
+    const db::Rows added = pvn.query(
+        "SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "]), ',')",
+        {top, "AdmQuestion01", "管理员的题"});
+    ASSERT_TRUE(added.ok()) << pvn.lastError().toStdString();
+    EXPECT_EQ(added.scalar().toString(), "1");
+    loginAs("Bob", "Secret2");
+    EXPECT_EQ(upload("BobPaper01"), PaperUpdated);
+    EXPECT_EQ(server("SELECT 用户号 FROM 总题库 WHERE 发表号 = 'AdmQuestion01'"), KvoMain::SuperAdminId());
+    EXPECT_EQ(server("SELECT concat(count(*) FILTER (WHERE 用户号 = 'Bob'), '|', count(*)) FROM 总题库"
+                     " WHERE 试卷号 = 'BobPaper01'"),
+              "30|31");
+}
+
+// Every text a question stores counts against its owner's store (the codes and the pictures'
+// formats as well as the texts and choices), and the short columns keep their widths: a longer
+// value is refused before anything is written.
+TEST_F(PaperExchangeServerTest, EveryTextOfAQuestionCountsInTheStoreAndShortColumnsKeepTheirWidths) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30, 5);
+    ASSERT_EQ(upload("BobPaper01"), PaperInserted);
+    const QString token = PgFixture::loginToken("Bob", "Secret2");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    // 发表号, then 位置, 阶段, 类别, 性质, 难度, 图片 and 图片2.
+    const QString call = QStringLiteral(
+        "SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[ROW(?, '', 0, 5, NULL, NULL, ?, ?, ?, ?, ?,"
+        " 0, '', '题', '', ?, NULL, '', '', '', '', '', 'A', ?, NULL, '', 60, 0, 1.0)::zv_question_in]), ',')");
+    const auto send = [&](const QString& number, const QString& code, const QString& format) {
+        return pvn.query(call, {token, number, code, code, code, code, code, format, format});
+    };
+    const QString store = QStringLiteral("SELECT 字节数 FROM zv_user_store WHERE 用户号 = 'Bob'");
+    const qint64 before = server(store).toLongLong();
+    // Five codes of 20 three-byte characters and two formats of 255 characters: 810 bytes.
+    const QString code(20, QChar(0x4F4D)), format(255, QLatin1Char('f'));
+    ASSERT_TRUE(PgFixture::adminExec(
+        QStringLiteral("UPDATE zv_setting SET 值 = %1 WHERE 名称 = 'user_max_bytes'").arg(before + 800)));
+    db::Rows r = send("BobWide01", code, format);
+    ASSERT_TRUE(r.ok()) << pvn.lastError().toStdString();
+    EXPECT_EQ(r.scalar().toString(), QString::number(QuestionStoreFull));
+    EXPECT_EQ(server(store).toLongLong(), before);
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 104857600 WHERE 名称 = 'user_max_bytes'"));
+    r = send("BobWide01", code, format);
+    ASSERT_TRUE(r.ok()) << pvn.lastError().toStdString();
+    EXPECT_EQ(r.scalar().toString(), QString::number(QuestionNew));
+    EXPECT_GE(server(store).toLongLong(), before + 810);
+    EXPECT_EQ(keptStores(), summedStores());
+
+    const QString kept = server("SELECT string_agg(concat(发表号, 阶段, 图片), ',' ORDER BY 发表号) FROM 总题库");
+    const struct {
+        const char* what;
+        QString code, format;
+    } wide[] = {{"a code of 21 characters", QString(21, QLatin1Char('c')), "jpg"},
+                {"a picture format of 256 characters", "01", QString(256, QLatin1Char('f'))},
+                {"a code of a megabyte", QString(1000000, QLatin1Char('c')), "jpg"}};
+    for (const auto& w : wide) {
+        EXPECT_FALSE(send("BobWide02", w.code, w.format).ok()) << w.what;
+        EXPECT_EQ(pvn.lastSqlState(), "22001") << w.what << ": " << pvn.lastError().toStdString();
+    }
+    EXPECT_EQ(server("SELECT string_agg(concat(发表号, 阶段, 图片), ',' ORDER BY 发表号) FROM 总题库"), kept);
+    EXPECT_EQ(keptStores(), summedStores());
 }
 
 }  // namespace

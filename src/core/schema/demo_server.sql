@@ -142,6 +142,16 @@ SELECT 10, 'ZVDEMOSRV01', '服务器演示试卷', a.用户号, '', '01', '', '0
        '2026-12-01', '2026-12-01', '', '2010-01-01', 0, 0
 FROM (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
 
+-- The demo exam's own paper: a row of the top administrator that the library neither lists nor
+-- hands out (zv_unlisted_paper), so no user can claim its number and only administrators upload to it.
+INSERT INTO public.试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 修改否, 信誉度, 虚拟金,
+  上传数, 下载数, 新建日期, 修改日期, 审核员, 审核日期, 总分钟数, 总得分数)
+SELECT 20, 'ZVDEMOEXAM1', '演示考试试题', a.用户号, '', '01', '', '06', '', '2',
+       '演示考试的试题，不在试卷库中列出。', '', false, 5, 0, 0, 0,
+       '2026-12-01', '2026-12-01', '', '2010-01-01', 0, 0
+FROM (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
+INSERT INTO public.zv_unlisted_paper (编号) VALUES ('ZVDEMOEXAM1');
+
 WITH demo (序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答) AS (VALUES
   ('01', '1', '0108', '1', '地球绕太阳公转一周约需一年。', '正确', '错误', '', '', 'A', '地球公转周期约为 365 天。'),
   ('02', '1', '0104', '2', '水在标准大气压下的沸点是 90 ℃。', '正确', '错误', '', '', 'B', '标准大气压下水的沸点是 100 ℃。'),
@@ -160,8 +170,8 @@ WITH demo (序号, 性质, 类别, 难度, 问, A, B, C, D, 答案, 解答) AS (
   ('15', '14', '0103', '1', '“书”的英文单词是______（用小写字母）。', '', '', '', '', 'book', '书的英文是 book。'),
   ('16', '14', '0104', '2', '1 千米等于______米。', '', '', '', '', '1000', '1 千米 = 1000 米。')
 ),
--- The demo exam's own questions: owned by the top administrator and kept out of the library (no
--- 试卷库 row), so no one can list or download them, and the demo user owns none of them.
+-- The demo exam's own questions: owned by the top administrator under the unlisted paper above,
+-- so no one can list or download them, and the demo user owns none of them.
 exam (序号, 性质, 问, A, B, C, D, 答案, 解答) AS (VALUES
   ('01', '1', '一年有 12 个月。', '正确', '错误', '', '', 'A', '一年有 12 个月。'),
   ('02', '1', '月球是一颗恒星。', '正确', '错误', '', '', 'B', '月球是地球的卫星，不是恒星。'),
@@ -197,7 +207,7 @@ SELECT a.用户号, 0, 5, '2026-12-01', '2026-12-01', '01', '', q.类别, q.性�
 FROM q
 CROSS JOIN (SELECT '{\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 宋体;}}\f0\fs21 ' AS head) r
 CROSS JOIN (SELECT z.用户号 FROM public.zv_admin z ORDER BY z.顶级 DESC, z.用户号 LIMIT 1) a;
-SELECT public.zv_recount('ZVDEMOSRV01');
+SELECT public.zv_recount('ZVDEMOSRV01'), public.zv_recount('ZVDEMOEXAM1');
 
 -- The demo exam: 8 of the questions above in 15 minutes, for three examinees.
 INSERT INTO public.考类表 (考类, 单位, 有效日, 条件串, 设置日, 现用否, 说明, 总分钟数, 知识题分, 判断题分, 单选题分, 多选题分,

@@ -36,15 +36,13 @@ LANGUAGE sql IMMUTABLE AS $$
   SELECT (p_admin OR p.用户号 IS NOT DISTINCT FROM u.用户号) AND (coalesce(p.信誉度, 0) < 8 OR p_top)
 $$;
 
--- The bytes a question stores that count against its owner's store: its pictures and its texts.
+-- The bytes a question stores that count against its owner's store: its pictures and every text
+-- a client sends (the texts, the choices, the codes, the pictures' formats, the key).
 -- octet_length reads a stored value's size without unpacking it.
-CREATE FUNCTION public.zv_question_bytes(b1 bytea, b2 bytea, t1 text, t2 text, t3 text, t4 text, t5 text, t6 text,
-                                         t7 text, t8 text) RETURNS bigint
+CREATE FUNCTION public.zv_question_bytes(b1 bytea, b2 bytea, VARIADIC t text[]) RETURNS bigint
 LANGUAGE sql IMMUTABLE AS $$
-  SELECT coalesce(octet_length(b1), 0)::bigint + coalesce(octet_length(b2), 0) + coalesce(octet_length(t1), 0)
-       + coalesce(octet_length(t2), 0) + coalesce(octet_length(t3), 0) + coalesce(octet_length(t4), 0)
-       + coalesce(octet_length(t5), 0) + coalesce(octet_length(t6), 0) + coalesce(octet_length(t7), 0)
-       + coalesce(octet_length(t8), 0)
+  SELECT coalesce(octet_length(b1), 0)::bigint + coalesce(octet_length(b2), 0)
+       + coalesce((SELECT sum(octet_length(x)) FROM unnest(t) x), 0)::bigint
 $$;
 
 -- Keeps zv_user_store: after each statement that inserts, updates or deletes rows of 总题库, adds
@@ -58,14 +56,16 @@ BEGIN
   IF TG_OP = 'INSERT' THEN
     INSERT INTO public.zv_user_store AS s (用户号, 字节数)
     SELECT d.用户号, d.bytes FROM (
-      SELECT n.用户号, sum(public.zv_question_bytes(n.位图, n.位图2, n.问题, n.解答, n.选A, n.选B, n.选C, n.选D, n.选E, n.近关联)) AS bytes
+      SELECT n.用户号, sum(public.zv_question_bytes(n.位图, n.位图2, n.问题, n.解答, n.选A, n.选B, n.选C, n.选D, n.选E, n.近关联,
+                               n.位置, n.阶段, n.类别, n.性质, n.难度, n.问TXT, n.图片, n.答案, n.图片2)) AS bytes
       FROM zv_new n WHERE n.用户号 IS NOT NULL GROUP BY n.用户号) d
     WHERE d.bytes <> 0 ORDER BY d.用户号
     ON CONFLICT (用户号) DO UPDATE SET 字节数 = s.字节数 + excluded.字节数;
   ELSIF TG_OP = 'DELETE' THEN
     INSERT INTO public.zv_user_store AS s (用户号, 字节数)
     SELECT d.用户号, d.bytes FROM (
-      SELECT o.用户号, -sum(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联)) AS bytes
+      SELECT o.用户号, -sum(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联,
+                               o.位置, o.阶段, o.类别, o.性质, o.难度, o.问TXT, o.图片, o.答案, o.图片2)) AS bytes
       FROM zv_old o WHERE o.用户号 IS NOT NULL GROUP BY o.用户号) d
     WHERE d.bytes <> 0 ORDER BY d.用户号
     ON CONFLICT (用户号) DO UPDATE SET 字节数 = s.字节数 + excluded.字节数;
@@ -73,10 +73,12 @@ BEGIN
     INSERT INTO public.zv_user_store AS s (用户号, 字节数)
     SELECT d.用户号, d.bytes FROM (
       SELECT x.用户号, sum(x.bytes) AS bytes FROM (
-        SELECT n.用户号, public.zv_question_bytes(n.位图, n.位图2, n.问题, n.解答, n.选A, n.选B, n.选C, n.选D, n.选E, n.近关联) AS bytes
+        SELECT n.用户号, public.zv_question_bytes(n.位图, n.位图2, n.问题, n.解答, n.选A, n.选B, n.选C, n.选D, n.选E, n.近关联,
+                               n.位置, n.阶段, n.类别, n.性质, n.难度, n.问TXT, n.图片, n.答案, n.图片2) AS bytes
         FROM zv_new n
         UNION ALL
-        SELECT o.用户号, -public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联)
+        SELECT o.用户号, -public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联,
+                               o.位置, o.阶段, o.类别, o.性质, o.难度, o.问TXT, o.图片, o.答案, o.图片2)
         FROM zv_old o) x
       WHERE x.用户号 IS NOT NULL GROUP BY x.用户号) d
     WHERE d.bytes <> 0 ORDER BY d.用户号
@@ -102,7 +104,8 @@ REVOKE ALL ON FUNCTION public.zv_user_store_clear() FROM PUBLIC;
 BEGIN;
 LOCK TABLE public.总题库 IN SHARE ROW EXCLUSIVE MODE;
 INSERT INTO public.zv_user_store AS s (用户号, 字节数)
-SELECT q.用户号, sum(public.zv_question_bytes(q.位图, q.位图2, q.问题, q.解答, q.选A, q.选B, q.选C, q.选D, q.选E, q.近关联))
+SELECT q.用户号, sum(public.zv_question_bytes(q.位图, q.位图2, q.问题, q.解答, q.选A, q.选B, q.选C, q.选D, q.选E, q.近关联,
+                               q.位置, q.阶段, q.类别, q.性质, q.难度, q.问TXT, q.图片, q.答案, q.图片2))
 FROM public.总题库 q WHERE q.用户号 IS NOT NULL GROUP BY q.用户号
 ON CONFLICT (用户号) DO UPDATE SET 字节数 = excluded.字节数;
 CREATE TRIGGER 总题库_存储_增 AFTER INSERT ON public.总题库 REFERENCING NEW TABLE AS zv_new
@@ -177,7 +180,8 @@ $$;
 
 -- Sends the caller's paper row. Answers 0 too few questions (fewer than upload_min_questions),
 -- 1 no right (another user's paper, a fixed paper, a fixed level or a price the caller may not
--- give), 2 the remote row was updated, 3 inserted, 4 the caller's upload quota is full (level
+-- give, a new number under which another owner's questions are stored, a number kept for the
+-- server's own use in zv_unlisted_paper unless an administrator sends it), 2 the remote row was updated, 3 inserted, 4 the caller's upload quota is full (level
 -- x 10 papers below level 8). The owner is the caller unless an administrator sends it; the
 -- level follows zv_stored_level within the caller's cap; 审核员, 审核日期 and the counters are
 -- the server's (the finish recounts). Nothing changes on a refusal.
@@ -225,6 +229,10 @@ BEGIN
   END IF;
   level := least(level, public.zv_upload_level_cap(u, admin));
   owner := CASE WHEN admin AND coalesce(btrim(p_用户号), '') <> '' THEN btrim(p_用户号)::citext ELSE u.用户号 END;
+  -- A number kept for the server's own use takes uploads from administrators only.
+  IF NOT admin AND EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p_编号) THEN
+    RETURN 1;
+  END IF;
   SELECT * INTO old FROM public.试卷库 WHERE 编号 = p_编号;
   IF FOUND AND NOT public.zv_may_upload_to(u, admin, top, old) THEN
     RETURN 1;
@@ -255,6 +263,12 @@ BEGIN
     IF held >= coalesce(u.信誉度, 0) * 10 THEN
       RETURN 4;
     END IF;
+  END IF;
+  -- A paper number belongs to the owner of what is stored under it: no new row for a number
+  -- under which 总题库 holds another owner's questions (a paper deleted from the library but not
+  -- its questions, an exam's own questions kept without a library row).
+  IF EXISTS (SELECT 1 FROM public.总题库 q WHERE q.试卷号 = p_编号 AND q.用户号 IS DISTINCT FROM owner) THEN
+    RETURN 1;
   END IF;
   -- A number that another upload took meanwhile is not the caller's to change.
   INSERT INTO public.试卷库 (排序, 编号, 名称, 用户号, 父关联, 位置, 阶段, 类别, 性质, 难度, 备注, 位关联, 总题数, 知识题数,
@@ -344,6 +358,13 @@ BEGIN
     SELECT t FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).*) q
     CROSS JOIN LATERAL unnest(ARRAY[q.问题, q.问txt, q.选a, q.选b, q.选c, q.选d, q.选e, q.解答, q.近关联, q.图片, q.图片2,
                                     q.位置, q.阶段, q.类别, q.性质, q.难度, q.答案, q.用户号]) t));
+  -- The short columns within their widths (only a value over its width reaches the check).
+  PERFORM public.zv_check_width(w.name, w.value, w.most)
+  FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).*) q
+  CROSS JOIN LATERAL (VALUES ('位置', q.位置, 20), ('阶段', q.阶段, 20), ('类别', q.类别, 20), ('性质', q.性质, 20),
+                             ('难度', q.难度, 20), ('图片', q.图片, 255), ('图片2', q.图片2, 255), ('问TXT', q.问txt, 255),
+                             ('答案', q.答案, 20), ('用户号', q.用户号, 8)) w(name, value, most)
+  WHERE length(w.value) > w.most;
   PERFORM public.zv_check_finite('得分数', q.得分数)
   FROM generate_series(1, n) i CROSS JOIN LATERAL (SELECT (p_questions[i]).得分数) q
   WHERE q.得分数 IN ('NaN', 'Infinity', '-Infinity');
@@ -392,9 +413,10 @@ BEGIN
     SELECT s.字节数 INTO used FROM public.zv_user_store s WHERE s.用户号 = u.用户号 FOR UPDATE;
     used := coalesce(used, 0);
     FOR c IN
-      SELECT k.number, k.bytes - coalesce(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D,
-                                                                 o.选E, o.近关联), 0) AS grows
-      FROM (SELECT x AS number, i, public.zv_question_bytes(e.位图, e.位图2, e.问题, e.解答, e.选a, e.选b, e.选c, e.选d, e.选e, e.近关联) AS bytes
+      SELECT k.number, k.bytes - coalesce(public.zv_question_bytes(o.位图, o.位图2, o.问题, o.解答, o.选A, o.选B, o.选C, o.选D, o.选E, o.近关联,
+                               o.位置, o.阶段, o.类别, o.性质, o.难度, o.问TXT, o.图片, o.答案, o.图片2), 0) AS grows
+      FROM (SELECT x AS number, i, public.zv_question_bytes(e.位图, e.位图2, e.问题, e.解答, e.选a, e.选b, e.选c, e.选d, e.选e, e.近关联,
+                               e.位置, e.阶段, e.类别, e.性质, e.难度, e.问txt, e.图片, e.答案, e.图片2) AS bytes
             FROM unnest(sendable) x CROSS JOIN LATERAL array_position(numbers, x) i
             CROSS JOIN LATERAL (SELECT p_questions[i] AS q) r CROSS JOIN LATERAL (SELECT (r.q).*) e
             WHERE x <> ALL (taken)) k
@@ -462,8 +484,8 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_upload_questions(text, text, public.zv_question_in[]) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_upload_questions(text, text, public.zv_question_in[]) TO pvn;
 
--- Ends an upload run: the paper's questions that this run did not send (the older questions
--- of a re-uploaded paper) are removed, and the paper is recounted. Answers 总题数. The right is
+-- Ends an upload run: the paper owner's questions of the paper that this run did not send (the
+-- older questions of a re-uploaded paper) are removed, and the paper is recounted. Answers 总题数. The right is
 -- decided before the paper row is locked, and again under the lock.
 CREATE FUNCTION public.zv_upload_finish(p_token text, p_paper text) RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
@@ -487,7 +509,9 @@ BEGIN
   IF NOT FOUND OR NOT public.zv_may_upload_to(u, admin, top, paper) THEN
     RAISE EXCEPTION '你无权修改此试卷。' USING ERRCODE = '42501';
   END IF;
-  DELETE FROM public.总题库 q WHERE q.试卷号 = p_paper
+  -- Only the paper owner's questions go: a question another owner keeps under the number (an
+  -- administrator's) is not the run's to remove.
+  DELETE FROM public.总题库 q WHERE q.试卷号 = p_paper AND q.用户号 IS NOT DISTINCT FROM paper.用户号
     AND NOT EXISTS (SELECT 1 FROM public.zv_upload_sent s WHERE s.编号 = p_paper AND s.发表号 = q.发表号);
   DELETE FROM public.zv_upload_sent WHERE 编号 = p_paper;
   n := public.zv_recount(p_paper);
@@ -587,6 +611,7 @@ BEGIN
     WHERE b.编号 = ANY (ARRAY(
       SELECT p.编号 FROM public.试卷库 p
       WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
+        AND NOT EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p.编号)
       ORDER BY p.排序, p.编号
       LIMIT size))
     GROUP BY b.编号) x;
@@ -599,6 +624,7 @@ BEGIN
     LEFT JOIN public.列类别 k ON p.类别 = k.编号
     LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
     WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
+      AND NOT EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p.编号)
     ORDER BY p.排序, p.编号
     LIMIT size;
 END
@@ -670,7 +696,8 @@ BEGIN
   admin := public.zv_is_admin(u);
   buyer := u;
   SELECT * INTO p FROM public.试卷库 t WHERE t.编号 = p_paper;
-  IF NOT FOUND OR (coalesce(u.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM u.用户号) THEN
+  IF NOT FOUND OR (coalesce(u.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM u.用户号)
+     OR (NOT admin AND EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p.编号)) THEN
     refusal := '没有这套试卷。';
   ELSIF NOT admin AND public.zv_exam_paper_in_use(p.编号) THEN
     refusal := public.zv_open_exam_refusal();

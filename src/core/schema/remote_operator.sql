@@ -33,3 +33,60 @@ BEGIN
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_create_account(text, text, integer) FROM PUBLIC;
+
+-- The owner's watchdog over the shared login, which every copy of the program holds (so anyone
+-- may act as it). Ends every session of pvn in this database whose transaction is older than
+-- p_max_seconds (default: the setting transaction_max_seconds, 30): a client can lift its own
+-- statement and idle timeouts, never this bound, so no held or drip-fed transaction bars other
+-- users' calls or holds a pooler's server connection for longer. Then puts the login's role
+-- settings back as the schema gave them (zv_login_settings) when pvn changed them for itself or
+-- for a database. Answers the sessions ended. Run by the owner's scheduled job
+-- (zv_watch_login_minute); needs the right to end other sessions (a superuser, or a member of
+-- pg_signal_backend) and to alter the role pvn.
+CREATE FUNCTION public.zv_watch_login(p_max_seconds integer DEFAULT NULL) RETURNS integer
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  bound integer := greatest(coalesce(p_max_seconds, public.zv_setting_value('transaction_max_seconds', 30)), 0);
+  kept text[] := coalesce((SELECT s.设置 FROM public.zv_login_settings s LIMIT 1), '{}');
+  ended integer;
+  d record;
+  setting text;
+BEGIN
+  PERFORM pg_stat_clear_snapshot();
+  SELECT count(*) FILTER (WHERE pg_terminate_backend(a.pid)) INTO ended
+  FROM pg_stat_activity a
+  WHERE a.usename = 'pvn' AND a.datname = current_database() AND a.pid <> pg_backend_pid()
+    AND a.xact_start <= clock_timestamp() - make_interval(secs => bound);
+  IF EXISTS (SELECT 1 FROM pg_db_role_setting s WHERE s.setrole = 'pvn'::regrole AND s.setdatabase <> 0)
+     OR coalesce((SELECT s.setconfig FROM pg_db_role_setting s WHERE s.setrole = 'pvn'::regrole AND s.setdatabase = 0),
+                 '{}') IS DISTINCT FROM kept THEN
+    FOR d IN SELECT db.datname FROM pg_db_role_setting s JOIN pg_database db ON db.oid = s.setdatabase
+             WHERE s.setrole = 'pvn'::regrole LOOP
+      EXECUTE format('ALTER ROLE pvn IN DATABASE %I RESET ALL', d.datname);
+    END LOOP;
+    ALTER ROLE pvn RESET ALL;
+    FOREACH setting IN ARRAY kept LOOP
+      EXECUTE format('ALTER ROLE pvn SET %I = %L', split_part(setting, '=', 1), substr(setting, strpos(setting, '=') + 1));
+    END LOOP;
+  END IF;
+  RETURN ended;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_watch_login(integer) FROM PUBLIC;
+
+-- The owner's scheduled job (pg_cron, every minute: see scripts/pg and the README): the watchdog
+-- every 10 seconds for the minute, each pass committed on its own (hence no SET clause: a
+-- procedure with one may not commit; every name is qualified instead).
+CREATE PROCEDURE public.zv_watch_login_minute()
+LANGUAGE plpgsql AS $$
+BEGIN
+  FOR i IN 1..6 LOOP
+    PERFORM public.zv_watch_login();
+    COMMIT;
+    EXIT WHEN i = 6;
+    PERFORM pg_catalog.pg_sleep(10);
+    COMMIT;
+  END LOOP;
+END
+$$;
+REVOKE ALL ON PROCEDURE public.zv_watch_login_minute() FROM PUBLIC;

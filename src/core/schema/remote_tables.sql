@@ -71,6 +71,12 @@ ALTER ROLE pvn SET extra_float_digits = 1;
 ALTER ROLE pvn SET bytea_output = 'hex';
 ALTER ROLE pvn SET default_transaction_read_only = off;
 ALTER ROLE pvn SET default_transaction_isolation = 'read committed';
+-- These settings as the owner gave them: the owner's watchdog (zv_watch_login) puts them back
+-- whenever pvn changed its own role's settings.
+CREATE TABLE public.zv_login_settings (设置 text[] NOT NULL);
+INSERT INTO public.zv_login_settings
+SELECT coalesce((SELECT s.setconfig FROM pg_catalog.pg_db_role_setting s
+                 WHERE s.setrole = 'pvn'::regrole AND s.setdatabase = 0), '{}');
 
 -- Nothing created from here on is usable by PUBLIC unless granted by name.
 ALTER DEFAULT PRIVILEGES REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;
@@ -114,18 +120,20 @@ CREATE TABLE 总题库 (
   信誉度 smallint,
   发表日期 timestamp(0),
   修改日期 timestamp(0),
-  位置 text,
-  阶段 text,
-  类别 text,
-  性质 text,
-  难度 text,
+  -- The classification codes and the pictures' formats are short: bounded to a width (kept as
+  -- text, the type the functions answer them in) rather than to text_max_chars.
+  位置 text CHECK (length(位置) <= 20),
+  阶段 text CHECK (length(阶段) <= 20),
+  类别 text CHECK (length(类别) <= 20),
+  性质 text CHECK (length(性质) <= 20),
+  难度 text CHECK (length(难度) <= 20),
   排序 integer,
   发表号 varchar(20) NOT NULL UNIQUE,
   试卷号 varchar(20),
   近关联 text,
   问题 text,
   问TXT varchar(255),
-  图片 text,
+  图片 text CHECK (length(图片) <= 255),
   位图 bytea,
   选A text,
   选B text,
@@ -133,7 +141,7 @@ CREATE TABLE 总题库 (
   选D text,
   选E text,
   答案 varchar(20),
-  图片2 text,
+  图片2 text CHECK (length(图片2) <= 255),
   位图2 bytea,
   解答 text,
   答题秒数 smallint,
@@ -427,6 +435,9 @@ CREATE TABLE public.zv_setting (
 INSERT INTO public.zv_setting VALUES ('lockout_base_seconds', 60), ('lockout_max_seconds', 300),
   ('lockout_free_failures', 5), ('lockout_id_failures', 100), ('session_minutes', 720), ('call_max_bytes', 100663296),
   ('text_max_chars', 1000000), ('paper_max_questions', 10000);
+-- 'transaction_max_seconds': the age at which the owner's watchdog ends a transaction of pvn
+-- (zv_watch_login): a program's transactions take milliseconds, a held one bars others' calls.
+INSERT INTO public.zv_setting VALUES ('transaction_max_seconds', 30);
 
 -- Sessions: only the SHA-256 of a token is kept. A newer session of the same user ends the
 -- older ones (a new login replaces the old token).
@@ -510,6 +521,12 @@ CREATE TABLE public.zv_purchase (
 -- The ledger counts the downloads of a paper (the library's 下载数), so that a download writes
 -- only its buyer's rows and never waits for the paper row.
 CREATE INDEX zv_purchase_编号 ON public.zv_purchase (编号);
+
+-- Paper numbers kept for the server's own use (an exam's own questions): the library neither
+-- lists nor hands out such a paper, and only administrators upload to it. Filled by the owner.
+CREATE TABLE public.zv_unlisted_paper (
+  编号 varchar(20) PRIMARY KEY
+);
 
 -- The question numbers a running upload has sent, so that its finish can remove the paper's
 -- older questions that were not sent again.
