@@ -3,6 +3,7 @@
 #include "AdminFixture.h"
 
 #include "PgFixture.h"
+#include "core/db/RemotePool.h"
 #include "admin/FrmKvoSQL.h"
 #include "admin/KvoSqlTool.h"
 
@@ -301,6 +302,21 @@ TEST_F(FrmKvoSQLRemoteTest, FunctionCallsAreAnswered) {
     type(QStringLiteral("TextKvo"), QStringLiteral("SELECT * FROM \"ReadRq7SqlVersion\"()"));
     click(QStringLiteral("CommandKvo"));
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成该操作命令。影响了 1 行数据！"));
+}
+
+// A typed statement may change its session in a way no reading of its text sees (an escaped
+// name): the tool's connection is reset after every command, so the next operation that takes it
+// from the pool runs with the program's settings.
+TEST_F(FrmKvoSQLRemoteTest, ASessionChangeHiddenInTheTypedTextDoesNotOutliveTheCommand) {
+    db::RemotePool::shared().clear();
+    type(QStringLiteral("TextKvo"), QStringLiteral("SELECT U&\"set\\005fconfig\"('statement_timeout', '1', false)"));
+    click(QStringLiteral("CommandKvo"));
+    EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成该操作命令。影响了 1 行数据！"));
+    db::RemoteDb next(PgFixture::conninfo());
+    EXPECT_TRUE(next.reused());
+    EXPECT_EQ(next.query(QStringLiteral("SELECT current_setting('statement_timeout')")).scalar().toString(),
+              QStringLiteral("15s"))
+        << next.lastError().toStdString();
 }
 
 }  // namespace

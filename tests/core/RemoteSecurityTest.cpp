@@ -15,6 +15,7 @@
 #include "core/db/RemotePool.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -614,12 +615,16 @@ TEST_F(RemoteSecurityTest, LongArgumentsAreRefusedBeforeAnyWorkAndAttemptRowsSta
     }
     EXPECT_FALSE(pvn.query("SELECT zv_logout(?)", {big}).scalar().toBool());
     // Checks that go on, each recorded under a bounded key: a long id is cut, a long password
-    // fails, a long category and examinee make a key cut to its column.
+    // fails, a long category and examinee make a key of the hash of the whole text, so that two
+    // categories that differ only at their end count apart.
     EXPECT_EQ(outcome(pvn, ticket(pvn, big, "Secret1")), 0);
     EXPECT_EQ(outcome(pvn, ticket(pvn, "Alice", big)), 0);
     const QString longName(130, QChar(0x8003));  // 390 bytes
+    const QString otherName = longName.chopped(1) + QLatin1Char('x');
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check(?, ?, '1')", {longName, longName}).scalar().toInt(), 0);
-    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 成功").toInt(), 3);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check(?, ?, '1')", {otherName, longName}).scalar().toInt(), 0);
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 成功").toInt(), 4);
+    EXPECT_EQ(ownerValue("SELECT count(DISTINCT 用户号) FROM zv_login_attempt WHERE 种类 = 'exam'").toInt(), 2);
     EXPECT_LE(ownerValue("SELECT max(length(用户号)) FROM zv_login_attempt").toInt(), 100);
 }
 
@@ -639,6 +644,8 @@ TEST_F(RemoteSecurityTest, AttemptsADayOldArePurgedAFewAtATimeAsChecksRun) {
     EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = 'Recent'").toInt(), 1);
 }
 
+// Loaded as SQL or with psql -f as an operator would (psql goes on after an error unless told
+// otherwise), the demo data stops at its guard on a real server and changes nothing.
 TEST_F(RemoteSecurityTest, TheDemoDataRefusesADatabaseThatIsNotAThrowawayOne) {
     const QString plain = PgFixture::plainDatabase("demo");
     ASSERT_FALSE(plain.isEmpty());
@@ -647,15 +654,28 @@ TEST_F(RemoteSecurityTest, TheDemoDataRefusesADatabaseThatIsNotAThrowawayOne) {
         ASSERT_TRUE(
             owner.execScript("INSERT INTO zv_admin (用户号, 顶级) VALUES ('zvadmin', true);"
                              "SELECT zv_create_account('zvadmin', 'RealPass9', 9);"));
-        QFile demo(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(owner.execScript(QString::fromUtf8(demo.readAll())));
+        const auto unchanged = [&owner](const char* how) {
+            // The administrator's password is the real one still, and no demo account was made.
+            EXPECT_EQ(owner.query("SELECT crypt('RealPass9', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'zvadmin'")
+                          .scalar()
+                          .toInt(),
+                      1)
+                << how;
+            EXPECT_EQ(owner.query("SELECT count(*) FROM 用户表").scalar().toInt(), 1) << how;
+            EXPECT_EQ(owner.query("SELECT count(*) FROM 列类别").scalar().toInt(), 0) << how;
+        };
+        EXPECT_FALSE(owner.execScript(PgFixture::demoServerScript()));
         EXPECT_TRUE(owner.lastError().contains("演示数据只能装入")) << owner.lastError().toStdString();
-        // The administrator's password is the real one still, and no demo account was made.
-        EXPECT_EQ(
-            owner.query("SELECT crypt('RealPass9', 密码) = 密码 FROM 用户表 WHERE 用户号 = 'zvadmin'").scalar().toInt(),
-            1);
-        EXPECT_EQ(owner.query("SELECT count(*) FROM 用户表").scalar().toInt(), 1);
+        owner.rollback();  // the file is one transaction, which its guard failed
+        unchanged("as SQL");
+        QProcess psql;
+        psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), plain,
+                                            QStringLiteral("-f"),
+                                            TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql")});
+        ASSERT_TRUE(psql.waitForFinished(60000)) << psql.errorString().toStdString();
+        EXPECT_NE(psql.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(psql.readAllStandardError()).contains("演示数据只能装入"));
+        unchanged("with psql -f");
     }
     PgFixture::dropPlainDatabase("demo");
 }
@@ -739,8 +759,8 @@ TEST_F(RemoteSecurityTest, NoLargeObjectsAndNoOtherDatabase) {
 }
 
 // The program's end of a connection is TLS. So is the server's, unless the program goes through
-// the pooler: the pooler reaches the server on its private socket, where pvn still needs its
-// password, and no client off the machine reaches that socket.
+// the pooler: the pooler reaches the server on its private socket as the cluster's owner (peer),
+// and no client off the machine reaches that socket.
 TEST_F(RemoteSecurityTest, TheConnectionIsTlsAndATextWithoutTheRootCertificateIsRefused) {
     db::RemoteDb pvn(PgFixture::conninfo());
     ASSERT_TRUE(pvn.isOpen());
@@ -756,14 +776,15 @@ TEST_F(RemoteSecurityTest, TheConnectionIsTlsAndATextWithoutTheRootCertificateIs
     if (!throughPooler) {
         EXPECT_TRUE(r[0].at(1).toString().startsWith("TLSv1."));
     }
-    // pvn on the private socket: refused without its password, let in with it (as the pooler is).
+    // pvn on the private socket: only the pooler, run by the cluster's owner, gets in (peer);
+    // another system user does not, whatever password it gives.
     QString socket = PgFixture::adminConninfo();
     socket.replace(QRegularExpression("user=\\S+"), "user=pvn");
     EXPECT_FALSE(db::RemoteDb(socket, 5).isOpen());
     const QRegularExpressionMatch password =
         QRegularExpression("password='(?:[^'\\\\]|\\\\.)*'").match(PgFixture::conninfo());
     ASSERT_TRUE(password.hasMatch());
-    EXPECT_TRUE(db::RemoteDb(socket + " " + password.captured(0), 5).isOpen());
+    EXPECT_FALSE(db::RemoteDb(socket + " " + password.captured(0), 5).isOpen());
 
     const QString base = PgFixture::conninfo();
     QString noRoot = base;
@@ -808,6 +829,16 @@ TEST_F(RemoteSecurityTest, TheProgramsServerTextFindsTheRootCertificateInTheProg
         EXPECT_FALSE(db.isOpen());  // no root certificate in the folder yet
     }
     ASSERT_TRUE(QFile::copy(value("sslrootcert"), folder.filePath(KvoBiaoZhun::RootCertificateFile)));
+    {
+        db::RemoteDb db(text, 5);
+        EXPECT_FALSE(db.isOpen());  // no client certificate in the folder yet: no password lets pvn in
+    }
+    // The program's client certificate and its key beside it: the stored text, unchanged, connects.
+    const QString key = folder.filePath(QString::fromLatin1(db::RemoteDb::kClientKeyFile));
+    ASSERT_TRUE(QFile::copy(value("sslcert"), folder.filePath(QString::fromLatin1(db::RemoteDb::kClientCertificateFile))));
+    ASSERT_TRUE(QFile::copy(value("sslkey"), key));
+    ASSERT_TRUE(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(text.contains("sslcert"));
     db::RemoteDb db(text, 5);
     ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
     EXPECT_EQ(PQsslInUse(db.handle()), 1);

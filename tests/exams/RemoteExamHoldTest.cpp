@@ -251,6 +251,43 @@ TEST_F(RemoteExamHoldTest, AnExamineesHeldTransactionNeitherStallsTheAdministrat
     EXPECT_NE(owner("SELECT string_agg(密码, ',' ORDER BY 考试人) FROM 考生表").toString(), passwordsBefore);
 }
 
+// An examinee who turns its own timeouts off and holds a transaction after its minute tick keeps
+// the administrator's category-wide calls busy only until the owner's watchdog ends it: a pass
+// whose bound the holder has not reached leaves it alone, one past it (0 here, the server's
+// settable bound, so that no test waits for it) ends the holder's session; then the administrator's
+// password run and an honest examinee's answer both go through.
+TEST_F(RemoteExamHoldTest, TheOwnersAgeBoundEndsATransactionTheClientMadeEndless) {
+    const QString s1 = examToken("S1"), s2 = examToken("S2");
+    ASSERT_EQ(s1.size(), 64);
+    ASSERT_EQ(s2.size(), 64);
+    ASSERT_TRUE(
+        PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = clock_timestamp() - interval '61 seconds' WHERE 考试人 = 'S1'"));
+    db::RemoteDb held(PgFixture::conninfo());
+    ASSERT_TRUE(held.begin());
+    for (const char* lift : {"SET LOCAL statement_timeout = 0", "SET LOCAL idle_in_transaction_session_timeout = 0",
+                             "SET LOCAL lock_timeout = 0"})
+        ASSERT_GE(held.exec(QString::fromUtf8(lift)), 0) << lift << ": " << held.lastError().toStdString();
+    ASSERT_TRUE(held.query("SELECT * FROM zv_exam_tick(?)", {s1}).ok()) << held.lastError().toStdString();
+
+    db::RemoteDb probe(PgFixture::conninfo());
+    const QString passwordRun = QStringLiteral("SELECT count(*) FROM zv_exam_regenerate_passwords(?, '考试A')");
+    bool ok = true;
+    QString state;
+    EXPECT_LT(timed(probe, passwordRun, {admin}, &ok, &state), kWaitBoundSeconds);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(state, "55P03");
+    EXPECT_EQ(owner("SELECT zv_watch_login(3600)").toInt(), 0);
+    EXPECT_TRUE(held.query("SELECT 1").ok()) << held.lastError().toStdString();
+    EXPECT_EQ(owner("SELECT zv_watch_login(0)").toInt(), 1);
+    EXPECT_FALSE(held.query("SELECT 1").ok());
+
+    const qint64 s2row = probe.query("SELECT min(主键) FROM zv_exam_sheet(?)", {s2}).scalar().toLongLong();
+    ASSERT_GT(s2row, 0);
+    EXPECT_EQ(probe.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {s2, s2row}).scalar().toInt(), 1)
+        << probe.lastError().toStdString();
+    EXPECT_EQ(probe.query(passwordRun, {admin}).scalar().toInt(), 2) << probe.lastError().toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // A set keeps its questions while the exam is open
 
@@ -325,15 +362,15 @@ TEST_F(RemoteExamHoldTest, APaperIsInUseWhileAnOpenExamsSetHoldsOneOfItsQuestion
 // The demo exam's questions are not in the library
 
 TEST_F(RemoteExamHoldTest, TheDemoExamDrawsFromAPaperNoUserCanListOrDownload) {
-    QFile demo(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QString demo = PgFixture::demoServerScript();
+    ASSERT_FALSE(demo.isEmpty());
     ASSERT_TRUE(PgFixture::adminExec(
         "DELETE FROM zv_exam_session; DELETE FROM 考题库; DELETE FROM zv_exam_question; DELETE FROM 考生表;"
         "DELETE FROM 考类表; DELETE FROM zv_purchase; DELETE FROM zv_upload_sent; DELETE FROM 总题库; DELETE FROM 试卷库;"
-        "DELETE FROM 列位置; DELETE FROM 列阶段; DELETE FROM 列类别; DELETE FROM 列性质; DELETE FROM 列难度;"
+        "DELETE FROM zv_unlisted_paper; DELETE FROM 列位置; DELETE FROM 列阶段; DELETE FROM 列类别; DELETE FROM 列性质; DELETE FROM 列难度;"
         "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_admin; DELETE FROM 用户表;"
         "INSERT INTO zv_admin (用户号, 顶级) VALUES ('zvadmin', true), ('zvguan', false);" +
-        QString::fromUtf8(demo.readAll())));
+        demo));
     // The exam's set holds questions of one paper; the library's demo paper is another.
     const QString paper = owner("SELECT min(试卷号) FROM zv_exam_question").toString();
     ASSERT_FALSE(paper.isEmpty());

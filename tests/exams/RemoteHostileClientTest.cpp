@@ -5,13 +5,18 @@
 #include "RemoteExamFixture.h"
 
 #include "core/KvoYongHu.h"
+#include "core/db/RemotePool.h"
+
+#include <libpq-fe.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -331,6 +336,112 @@ TEST_F(RemoteHostileClientTest, RoleDefaultsOfTheSharedLoginCannotStopTheProgram
     QString report;
     EXPECT_TRUE(KvoSqlKaoShi::HandInExam(&report));
     EXPECT_TRUE(report.startsWith("[考生]：S1")) << report.toStdString();
+}
+
+// A password the shared login sets for itself locks no program out: the server (and the pooler)
+// take pvn by the program's client certificate, whatever password a text carries; without the
+// certificate no password lets it in.
+TEST_F(RemoteHostileClientTest, APasswordTheSharedLoginSetsLocksNoProgramOut) {
+    {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        ASSERT_GE(pvn.exec("ALTER ROLE pvn PASSWORD 'Taken0ver'"), 0) << pvn.lastError().toStdString();
+    }
+    const QRegularExpression password(QStringLiteral("password='(?:[^'\\\\]|\\\\.)*'"));
+    const QRegularExpression certificate(QStringLiteral("\\s(sslcert|sslkey)=\\S+"));
+    QStringList texts{PgFixture::conninfo()};
+    if (!PgFixture::poolerConninfo().isEmpty()) texts << PgFixture::poolerConninfo();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        db::RemotePool::shared().clear();
+        for (const QString& typed : {QStringLiteral("password='Taken0ver'"), QStringLiteral("password='wrong'")}) {
+            db::RemoteDb fresh(QString(text).replace(password, typed));
+            ASSERT_TRUE(fresh.isOpen()) << fresh.lastError().toStdString();
+            EXPECT_FALSE(fresh.reused());
+            EXPECT_EQ(fresh.query("SELECT current_user").scalar().toString(), "pvn");
+            db::RemoteDb bare(QString(text).replace(password, typed).remove(certificate), 5);
+            EXPECT_FALSE(bare.isOpen()) << typed.toStdString();
+        }
+    }
+    db::RemotePool::shared().clear();
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+    PgFixture::adminExec("ALTER ROLE pvn PASSWORD NULL");
+}
+
+// The role settings the shared login gives itself, for one database or for all, are put back by the
+// owner's watchdog, which leaves the owner's own settings alone.
+TEST_F(RemoteHostileClientTest, TheOwnersWatchdogPutsTheLoginsRoleSettingsBack) {
+    const QString db = databaseName();
+    const QString kept = owner("SELECT 设置::text FROM zv_login_settings").toString();
+    const auto settings = [] {
+        return owner("SELECT coalesce(string_agg(concat(setdatabase <> 0, ':', setconfig::text), ';' ORDER BY"
+                     " setdatabase), '') FROM pg_db_role_setting WHERE setrole = 'pvn'::regrole"
+                     " AND setdatabase IN (0, (SELECT oid FROM pg_database WHERE datname = current_database()))")
+            .toString();
+    };
+    ASSERT_EQ(settings(), "f:" + kept);
+    {
+        // Role settings for all databases change the one row every schema load changes too: those
+        // loads take turns on this lock.
+        QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
+        turn.lock();
+        db::RemoteDb pvn(PgFixture::conninfo());
+        ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET search_path = 'pg_catalog'").arg(db)), 0)
+            << pvn.lastError().toStdString();
+        ASSERT_GE(pvn.exec("ALTER ROLE pvn SET work_mem = '64kB'"), 0) << pvn.lastError().toStdString();
+        EXPECT_EQ(owner("SELECT zv_watch_login(3600)").toInt(), 0);
+        EXPECT_EQ(settings(), "f:" + kept);
+    }
+    // The program's calls work as before.
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+}
+
+// Through PgBouncer a server connection serves one client's transaction after another: what a
+// hostile client leaves in it (settings, a prepared statement, a channel listened on, a held
+// cursor) is gone when the next client gets that connection, and no client can set the seed of
+// its random draws at all.
+TEST_F(RemoteHostileClientTest, NothingAHostileClientLeavesInAPooledSessionReachesTheNextClient) {
+    if (PgFixture::poolerConninfo().isEmpty()) GTEST_SKIP() << "no pooler: run the tests through scripts/test";
+    // Bare connections of the login, as a hostile client makes them (the program's own pool would
+    // reset what it changed itself).
+    const QByteArray text = PgFixture::poolerConninfo().toUtf8();
+    const auto connect = [&text] {
+        return std::unique_ptr<PGconn, decltype(&PQfinish)>(PQconnectdb(text.constData()), &PQfinish);
+    };
+    const auto hostile = connect();
+    ASSERT_EQ(PQstatus(hostile.get()), CONNECTION_OK) << PQerrorMessage(hostile.get());
+    // One simple query: one transaction, so all of it lands on one server connection.
+    PGresult* left = PQexec(hostile.get(),
+                            "SET work_mem = '64kB'; SET search_path = pg_catalog; PREPARE zv_left AS SELECT 1;"
+                            " LISTEN zv_left; DECLARE zv_left CURSOR WITH HOLD FOR SELECT 1; SELECT pg_backend_pid()");
+    ASSERT_EQ(PQresultStatus(left), PGRES_TUPLES_OK) << PQresultErrorMessage(left);
+    const QByteArray backend = PQgetvalue(left, 0, 0);
+    PQclear(left);
+    PGresult* seed = PQexec(hostile.get(), "SELECT setseed(0.5)");
+    EXPECT_STREQ(PQresultErrorField(seed, PG_DIAG_SQLSTATE), "42501") << PQresultErrorMessage(seed);
+    PQclear(seed);
+
+    // The next clients, until one is handed the same server connection (the pooler hands out the
+    // connection used last first).
+    bool met = false;
+    for (int i = 0; i < 50 && !met; ++i) {
+        const auto next = connect();
+        ASSERT_EQ(PQstatus(next.get()), CONNECTION_OK) << PQerrorMessage(next.get());
+        PGresult* r = PQexec(next.get(),
+                             "SELECT pg_backend_pid(), current_setting('work_mem'), current_setting('search_path'),"
+                             " (SELECT count(*) FROM pg_prepared_statements), (SELECT count(*) FROM pg_listening_channels()),"
+                             " (SELECT count(*) FROM pg_cursors)");
+        ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+        if (backend == PQgetvalue(r, 0, 0)) {
+            met = true;
+            EXPECT_STRNE(PQgetvalue(r, 0, 1), "64kB");
+            EXPECT_STRNE(PQgetvalue(r, 0, 2), "pg_catalog");
+            EXPECT_STREQ(PQgetvalue(r, 0, 3), "0");
+            EXPECT_STREQ(PQgetvalue(r, 0, 4), "0");
+            EXPECT_STREQ(PQgetvalue(r, 0, 5), "0");
+        }
+        PQclear(r);
+    }
+    EXPECT_TRUE(met) << "no later client was handed the hostile client's server connection";
 }
 
 // ---------------------------------------------------------------------------------------------

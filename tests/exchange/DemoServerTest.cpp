@@ -21,8 +21,8 @@ class DemoServerFixture : public PaperExchangeFixture {
 protected:
     // A server as `scripts/pg start --demo-data` leaves it: the administrators held, then the demo.
     void useServer() override {
-        QFile demo(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        const QString demo = PgFixture::demoServerScript();
+        ASSERT_FALSE(demo.isEmpty());
         ASSERT_TRUE(PgFixture::adminExec(
             QStringLiteral(
                 "DELETE FROM zv_exam_session; DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM 考类表;"
@@ -32,7 +32,7 @@ protected:
                 "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_admin; DELETE FROM 用户表;"
                 "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
                 .arg(KvoMain::SuperAdminId(), KvoMain::AdminId()) +
-            QString::fromUtf8(demo.readAll())));
+            demo));
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
         KvoBiaoZhun::PrimaryRemoteString = PgFixture::conninfo();
         KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();

@@ -121,6 +121,14 @@ void dropPlainDatabase(const QString& suffix) {
                         .arg(QCoreApplication::applicationPid()));
 }
 
+QString demoServerScript() {
+    QFile f(TempProgramFolder::schemaDir() + QStringLiteral("/demo_server.sql"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.startsWith(QLatin1Char('\\')); });
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString loginToken(const QString& id, const QString& password) {
     db::RemoteDb db(conninfo());
     const db::Value ticket = db.query(QStringLiteral("SELECT 票据 FROM zv_login(?, ?)"), {id, password}).scalar();

@@ -31,6 +31,8 @@ QStringList schemaList(const QString& name);
 // connection text, empty on failure. dropPlainDatabase removes it.
 QString plainDatabase(const QString& suffix);
 void dropPlainDatabase(const QString& suffix);
+// The demo data (src/core/schema/demo_server.sql) as SQL: the file without its lines for psql.
+QString demoServerScript();
 // Logs in as the program does (the check's ticket, then its outcome) and answers the session
 // token; empty when refused.
 QString loginToken(const QString& id, const QString& password);

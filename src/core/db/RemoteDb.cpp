@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <map>
+#include <mutex>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -116,10 +119,8 @@ bool sharesRepeats(Oid type) {
     }
 }
 
-// Whether a statement may leave something in the session beyond its transaction: anything but
-// the reads, writes and transaction control the program sends (SET, RESET, LISTEN, DECLARE,
-// PREPARE, CREATE TEMP ..., set_config()). Such a connection is reset before it is used again.
-bool changesSession(const QString& sql) {
+// The first word of a statement, upper case, after blanks and comments.
+QString firstWord(const QString& sql) {
     qsizetype i = 0;
     const qsizetype n = sql.size();
     for (;;) {
@@ -136,7 +137,22 @@ bool changesSession(const QString& sql) {
     }
     qsizetype j = i;
     while (j < n && sql[j].isLetter()) ++j;
-    const QString word = sql.mid(i, j - i).toUpper();
+    return sql.mid(i, j - i).toUpper();
+}
+
+// Whether a statement begins, ends or marks a transaction itself.
+bool controlsTransaction(const QString& word) {
+    static const QStringList control = {QStringLiteral("BEGIN"),    QStringLiteral("START"),   QStringLiteral("COMMIT"),
+                                        QStringLiteral("END"),      QStringLiteral("ROLLBACK"), QStringLiteral("ABORT"),
+                                        QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("PREPARE")};
+    return control.contains(word);
+}
+
+// Whether a statement may leave something in the session beyond its transaction: anything but
+// the reads, writes and transaction control the program sends (SET, RESET, LISTEN, DECLARE,
+// PREPARE, CREATE TEMP ..., set_config()). Such a connection is reset before it is used again.
+bool changesSession(const QString& sql) {
+    const QString word = firstWord(sql);
     static const QStringList plain = {QStringLiteral("SELECT"), QStringLiteral("INSERT"),    QStringLiteral("UPDATE"),
                                       QStringLiteral("DELETE"), QStringLiteral("WITH"),      QStringLiteral("VALUES"),
                                       QStringLiteral("TABLE"),  QStringLiteral("BEGIN"),     QStringLiteral("START"),
@@ -165,7 +181,24 @@ struct ParsedConnection {
     QByteArray host, hostaddr, sslmode;  // PGHOST, PGHOSTADDR, PGSSLMODE
     std::vector<QByteArray> keys, values;
     QByteArray poolKey;
+    QByteArray pinTimeout, pinZone;  // what each call pins where the session could not be pinned
 };
+
+// The program's client certificate in the program folder, by which the server (and a pooler)
+// takes the login: added to a text that names none. libpq sends no certificate when the files
+// are missing, so a text for a server that asks for a password works as before.
+void addClientCertificate(std::vector<QByteArray>& keys, std::vector<QByteArray>& values, const QString& folder) {
+    if (folder.isEmpty()) return;
+    const auto has = [&keys](const char* key) { return std::find(keys.begin(), keys.end(), QByteArray(key)) != keys.end(); };
+    if (has("sslcert") || has("sslkey")) return;
+    keys.emplace_back("sslcert"), values.push_back((folder + QLatin1Char('/') + QLatin1String(RemoteDb::kClientCertificateFile)).toUtf8());
+    keys.emplace_back("sslkey"), values.push_back((folder + QLatin1Char('/') + QLatin1String(RemoteDb::kClientKeyFile)).toUtf8());
+}
+
+// Whether the sessions of a pool key took the settings of the connection's options (a server
+// reached directly) or not (a pooler drops them): learnt on the first connection of the key.
+std::mutex g_pinnedMutex;
+std::map<QByteArray, bool> g_sessionPinned;
 
 // The libpq keywords and values of out.conninfo with what the program adds to every connection,
 // and the key the pool knows such a connection by; false (error set) when the text is refused.
@@ -191,6 +224,7 @@ bool parseConnection(ParsedConnection& out, QString& error) {
         values.push_back(value);
     }
     PQconninfoFree(options);
+    addClientCertificate(keys, values, out.folder);
     const auto has = [&keys](const char* key) {
         return std::find(keys.begin(), keys.end(), QByteArray(key)) != keys.end();
     };
@@ -225,6 +259,13 @@ bool parseConnection(ParsedConnection& out, QString& error) {
         };
         const bool hasZone = names("timezone");
         const bool hasTimeout = names("statement_timeout");
+        const auto valueOfSetting = [&o](const char* setting) {
+            const QRegularExpression re(QStringLiteral("(?:-c\\s*|--)%1=(\\S+)").arg(QLatin1String(setting)),
+                                        QRegularExpression::CaseInsensitiveOption);
+            return re.match(QString::fromUtf8(o)).captured(1).toUtf8();
+        };
+        out.pinTimeout = hasTimeout ? valueOfSetting("statement_timeout") : QByteArray::number(timeoutSec * 1000);
+        out.pinZone = hasZone ? valueOfSetting("timezone") : QByteArray("UTC");
         o += " -c DateStyle=ISO,YMD -c extra_float_digits=1 -c IntervalStyle=postgres";
         o += " -c default_transaction_isolation=read\\ committed -c default_transaction_read_only=off";
         o += " -c idle_session_timeout=0 -c idle_in_transaction_session_timeout=0 -c lock_timeout=0";
@@ -270,10 +311,17 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     m_keys = parsed.keys;
     m_values = parsed.values;
     m_poolKey = parsed.poolKey;
+    m_pinTimeout = parsed.pinTimeout;
+    m_pinZone = parsed.pinZone;
     m_pool = &RemotePool::current();
     m_conn = m_pool->take(m_poolKey);
     m_reused = m_conn != nullptr;
     if (!m_reused && !connectNew()) return false;
+    if (m_reused) {
+        const std::lock_guard<std::mutex> lock(g_pinnedMutex);
+        const auto known = g_sessionPinned.find(m_poolKey);
+        m_pinCalls = known == g_sessionPinned.end() || !known->second;
+    }
     listenForNotices();
     return true;
 }
@@ -295,7 +343,10 @@ bool RemoteDb::connectNew() {
         k.push_back(nullptr);
         v.push_back(nullptr);
         m_conn = PQconnectdbParams(k.data(), v.data(), 0);
-        if (m_conn && PQstatus(m_conn) == CONNECTION_OK) return true;
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+            learnWhetherPinned(withOptions);
+            return true;
+        }
         // libpq's message never echoes the password of the connection text.
         m_error = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
         PQfinish(m_conn);
@@ -303,6 +354,28 @@ bool RemoteDb::connectNew() {
         if (!m_error.contains(QLatin1String("unsupported startup parameter"))) break;
     }
     return false;
+}
+
+void RemoteDb::learnWhetherPinned(bool withOptions) {
+    // The settings of the options arrived when the server says a client set them (a role default
+    // shows as the role's): known once per pool key, asked on its first connection only.
+    {
+        const std::lock_guard<std::mutex> lock(g_pinnedMutex);
+        const auto known = g_sessionPinned.find(m_poolKey);
+        if (withOptions && known != g_sessionPinned.end()) {
+            m_pinCalls = !known->second;
+            return;
+        }
+    }
+    bool pinned = false;
+    if (withOptions) {
+        PGresult* r = PQexec(m_conn, "SELECT source FROM pg_catalog.pg_settings WHERE name = 'lock_timeout'");
+        pinned = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && qstrcmp(PQgetvalue(r, 0, 0), "client") == 0;
+        PQclear(r);
+    }
+    m_pinCalls = !pinned;
+    const std::lock_guard<std::mutex> lock(g_pinnedMutex);
+    g_sessionPinned[m_poolKey] = pinned;
 }
 
 void RemoteDb::listenForNotices() {
@@ -326,7 +399,7 @@ void RemoteDb::close() {
             PQfinish(m_conn);
         m_conn = nullptr;
     }
-    m_reused = m_sent = m_sendFailed = m_changedSession = false;
+    m_reused = m_sent = m_sendFailed = m_changedSession = m_wrapped = false;
 }
 
 bool RemoteDb::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
@@ -424,23 +497,102 @@ bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<
             lengths[k] = static_cast<int>(store[k].size());
         }
     }
-    if (!PQsendQueryParams(m_conn, text.constData(), n, n ? types.data() : nullptr, n ? values.data() : nullptr,
-                           n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0)) {
+    // A session whose options never arrived (a pooler) takes the settings the call relies on in the
+    // call's own round trip: its transaction pinned read-write and read committed, the settings
+    // pinned for it alone, then the statement and the commit. A role default that the shared
+    // login set for itself then changes none of the program's calls.
+    const bool wrap = m_pinCalls && PQtransactionStatus(m_conn) == PQTRANS_IDLE && !controlsTransaction(firstWord(sql));
+    if (wrap && !(PQenterPipelineMode(m_conn) && sendPins())) {
         m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-        if (m_error.isEmpty()) m_error = QStringLiteral("statement failed");
+        if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
         return false;
     }
+    if (!PQsendQueryParams(m_conn, text.constData(), n, n ? types.data() : nullptr, n ? values.data() : nullptr,
+                           n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0) ||
+        (wrap && !(PQsendQueryParams(m_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                   PQpipelineSync(m_conn)))) {
+        m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        if (m_error.isEmpty()) m_error = QStringLiteral("statement failed");
+        if (wrap) {
+            // Nothing reached the server unless the pipeline was flushed: the connection is dropped.
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+        return false;
+    }
+    m_wrapped = wrap;
     m_sendFailed = false;
     m_sent = true;
     return true;
 }
 
+bool RemoteDb::sendPins() {
+    static const char* const kBegin = "BEGIN READ WRITE ISOLATION LEVEL READ COMMITTED";
+    static const char* const kPins =
+        "SELECT pg_catalog.set_config('statement_timeout', $1, true), pg_catalog.set_config('TimeZone', $2, true),"
+        " pg_catalog.set_config('lock_timeout', '0', true),"
+        " pg_catalog.set_config('idle_in_transaction_session_timeout', '0', true),"
+        " pg_catalog.set_config('DateStyle', 'ISO, YMD', true), pg_catalog.set_config('IntervalStyle', 'postgres', true),"
+        " pg_catalog.set_config('extra_float_digits', '1', true),"
+        " pg_catalog.set_config('standard_conforming_strings', 'on', true),"
+        " pg_catalog.set_config('search_path', 'public', true)";
+    const char* pins[2] = {m_pinTimeout.constData(), m_pinZone.constData()};
+    return PQsendQueryParams(m_conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+           PQsendQueryParams(m_conn, kPins, 2, nullptr, pins, nullptr, nullptr, 0);
+}
+
 bool RemoteDb::collect(Result& out) {
+    if (m_wrapped) return collectWrapped(out);
     // The answer of the statement sent: its last result, as PQexecParams keeps it.
     while (PGresult* next = PQgetResult(m_conn)) {
         PQclear(out.res);
         out.res = next;
     }
+    return judge(out);
+}
+
+bool RemoteDb::collectWrapped(Result& out) {
+    m_wrapped = false;
+    // The begin, the pins, the statement and the commit, each ended by a null result, then the
+    // pipeline's sync. The first failure is the call's; what follows it was skipped.
+    Result failed;
+    for (int part = 0; part < 4; ++part) {
+        Result r;
+        while (PGresult* next = PQgetResult(m_conn)) {
+            PQclear(r.res);
+            r.res = next;
+        }
+        const ExecStatusType st = r.res ? PQresultStatus(r.res) : PGRES_FATAL_ERROR;
+        if (!failed.res && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            failed.res = r.res;
+            r.res = nullptr;
+        } else if (part == 2) {
+            PQclear(out.res);
+            out.res = r.res;
+            r.res = nullptr;
+        }
+        if (PQstatus(m_conn) != CONNECTION_OK) break;
+    }
+    while (PQstatus(m_conn) == CONNECTION_OK) {
+        PGresult* next = PQgetResult(m_conn);
+        if (!next) continue;
+        const bool sync = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
+        PQclear(next);
+        if (sync) break;
+    }
+    PQexitPipelineMode(m_conn);
+    if (failed.res) {
+        // The statement failed inside the transaction the call opened: it is rolled back here.
+        if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        PQclear(out.res);
+        out.res = failed.res;
+        failed.res = nullptr;
+    }
+    return judge(out);
+}
+
+bool RemoteDb::judge(Result& out) {
     const ExecStatusType st = out.res ? PQresultStatus(out.res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         m_error = QString::fromUtf8(out.res ? PQresultErrorMessage(out.res) : PQerrorMessage(m_conn)).trimmed();
@@ -590,7 +742,37 @@ bool RemoteDb::execScript(const QString& sql) {
     return true;
 }
 
-bool RemoteDb::begin() { return exec(QStringLiteral("BEGIN")) >= 0; }
+bool RemoteDb::begin() {
+    if (!m_pinCalls || !isOpen() || PQtransactionStatus(m_conn) != PQTRANS_IDLE) return exec(QStringLiteral("BEGIN")) >= 0;
+    // The transaction and the settings its statements rely on, in one round trip (see send()).
+    m_sqlState.clear();
+    if (!PQenterPipelineMode(m_conn) || !sendPins() || !PQpipelineSync(m_conn)) {
+        m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        return false;
+    }
+    m_sent = true;
+    bool ok = true;
+    for (int part = 0; part < 2; ++part) {
+        Result r;
+        while (PGresult* next = PQgetResult(m_conn)) {
+            PQclear(r.res);
+            r.res = next;
+        }
+        if (ok && !judge(r)) ok = false;
+        if (PQstatus(m_conn) != CONNECTION_OK) break;
+    }
+    while (PQstatus(m_conn) == CONNECTION_OK) {
+        PGresult* next = PQgetResult(m_conn);
+        if (!next) continue;
+        const bool sync = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
+        PQclear(next);
+        if (sync) break;
+    }
+    PQexitPipelineMode(m_conn);
+    return ok;
+}
 bool RemoteDb::commit() {
     // COMMIT of a transaction that already failed answers "ROLLBACK": that is a failure.
     Result r;

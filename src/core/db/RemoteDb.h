@@ -60,6 +60,10 @@ public:
     // The folder in which a root certificate named without a folder (sslrootcert=PvnRootCA.crt)
     // is found: the program folder, set at start-up.
     static void setCertificateFolder(const QString& folder);
+    // The program's client certificate and its key in that folder, added to a text that names
+    // none: the server takes the shared login by the certificate, never by a password.
+    static constexpr const char* kClientCertificateFile = "PvnClient.crt";
+    static constexpr const char* kClientKeyFile = "PvnClient.key";
     // Connects with connect_timeout and statement_timeout set to timeoutSec unless the text sets
     // them, or takes an idle connection opened so from the pool of this thread
     // (RemotePool::current()).
@@ -122,6 +126,9 @@ public:
 
     // Turns ? placeholders outside quotes, identifiers and comments into $1, $2, ...
     static QString numberPlaceholders(const QString& sql);
+    // Marks the session to be reset when the connection goes back to the pool, whatever ran on
+    // it: for statements a user typed, whose effect on the session no reading of the text can tell.
+    void resetSessionOnClose() { m_changedSession = true; }
     // The libpq connection itself. What is run on it bypasses this class, so the session is
     // reset when the connection goes back to the pool.
     PGconn* handle() const {
@@ -133,6 +140,14 @@ private:
     struct Result;
     bool run(const QString& sql, const Params& params, Result& out);
     bool collect(Result& out);
+    bool collectWrapped(Result& out);
+    // Whether the answer in out is a success; the error and its SQLSTATE kept otherwise.
+    bool judge(Result& out);
+    // Sends, in pipeline mode, the begin of a read-write, read committed transaction and the
+    // settings the program's statements rely on, local to it.
+    bool sendPins();
+    // Learns (once per pool key) whether the options of the connection reached the session.
+    void learnWhetherPinned(bool withOptions);
     Rows rowsOf(const Result& r);
     // A new connection with the parameters open() worked out; false (m_error set) when refused.
     bool connectNew();
@@ -146,6 +161,9 @@ private:
     bool m_sent = false;                       // a statement went out since open()
     bool m_sendFailed = false;                 // the last statement never left the program
     bool m_repeatable = false;
+    bool m_pinCalls = false;                   // each call pins its settings (the options never arrived)
+    bool m_wrapped = false;                    // the statement sent is wrapped in its pinned transaction
+    QByteArray m_pinTimeout, m_pinZone;
     mutable bool m_changedSession = false;
     std::function<void(const QString&)> m_notice;
     QString m_error;

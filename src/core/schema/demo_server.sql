@@ -8,7 +8,12 @@
 --   drawn question set, open for 20 days from loading.
 
 -- Only on a database that scripts/pg made (it marks it with zorvik.throwaway): run by hand on a
--- real server this would reset the administrators' passwords to the published ones.
+-- real server this would reset the administrators' passwords to the published ones. Under psql
+-- (whose default goes on after an error) the guard stops the file, and the file is one
+-- transaction: nothing of it stays when any part fails. (The line starting with a backslash is
+-- psql's; the tests' loader leaves it out.)
+\set ON_ERROR_STOP on
+BEGIN;
 DO $$
 BEGIN
   IF coalesce(current_setting('zorvik.throwaway', true), '') <> 'on' THEN
@@ -219,3 +224,4 @@ SELECT '演示考试', who, public.zv_exam_hash('123456'), name, '演示部门',
        (clock_timestamp() + interval '20 days')::timestamp(0), false, 0
 FROM (VALUES ('ks01', '张三'), ('ks02', '李四'), ('ks03', '王五')) AS e(who, name);
 SELECT public.zv_exam_build_sets(c, ARRAY['ks01', 'ks02', 'ks03']::citext[]) FROM public.考类表 c WHERE c.考类 = '演示考试';
+COMMIT;

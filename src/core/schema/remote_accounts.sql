@@ -133,10 +133,13 @@ LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
   FROM (SELECT inet_client_addr() AS a) x
 $$;
 
--- The key a check is counted under, cut to the size of zv_login_attempt.用户号.
+-- The key a check is counted under: the key itself up to the size of zv_login_attempt.用户号,
+-- a longer one by the SHA-256 of the whole of it (letter case aside, as the keys compare), never
+-- cut: two long keys that begin alike count apart.
 CREATE FUNCTION public.zv_attempt_key(p_key text) RETURNS citext
 LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT left(coalesce(p_key, ''), 100)::citext
+  SELECT (CASE WHEN length(coalesce(p_key, '')) <= 100 THEN coalesce(p_key, '')
+               ELSE 'sha256:' || encode(sha256(convert_to(lower(p_key), 'UTF8')), 'hex') END)::citext
 $$;
 
 -- Seconds a check of the key from the address must still wait; 0 when it may run now. p_except

@@ -75,8 +75,8 @@ LANGUAGE sql STABLE AS $$
      AND (e.交卷事务 IS NULL OR coalesce(pg_xact_status(e.交卷事务)::text, 'committed') = 'committed')
 $$;
 
--- The key an examinee's sign-in checks are counted under, beside the users' login attempts,
--- cut to the size of the attempts' key column.
+-- The key an examinee's sign-in checks are counted under, beside the users' login attempts
+-- (a long one by its hash, see zv_attempt_key).
 CREATE FUNCTION public.zv_exam_login_key(p_category text, p_examinee text) RETURNS citext
 LANGUAGE sql IMMUTABLE AS $$
   SELECT public.zv_attempt_key('考试:' || lower(btrim(coalesce(p_category, ''))) || ':' || lower(btrim(coalesce(p_examinee, ''))))

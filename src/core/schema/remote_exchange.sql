@@ -697,7 +697,7 @@ BEGIN
   buyer := u;
   SELECT * INTO p FROM public.试卷库 t WHERE t.编号 = p_paper;
   IF NOT FOUND OR (coalesce(u.信誉度, 0) < 7 AND coalesce(p.信誉度, 0) <= 4 AND p.用户号 IS DISTINCT FROM u.用户号)
-     OR (NOT admin AND EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p.编号)) THEN
+     OR EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p.编号) THEN
     refusal := '没有这套试卷。';
   ELSIF NOT admin AND public.zv_exam_paper_in_use(p.编号) THEN
     refusal := public.zv_open_exam_refusal();

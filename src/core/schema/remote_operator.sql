@@ -57,13 +57,14 @@ BEGIN
   FROM pg_stat_activity a
   WHERE a.usename = 'pvn' AND a.datname = current_database() AND a.pid <> pg_backend_pid()
     AND a.xact_start <= clock_timestamp() - make_interval(secs => bound);
-  IF EXISTS (SELECT 1 FROM pg_db_role_setting s WHERE s.setrole = 'pvn'::regrole AND s.setdatabase <> 0)
-     OR coalesce((SELECT s.setconfig FROM pg_db_role_setting s WHERE s.setrole = 'pvn'::regrole AND s.setdatabase = 0),
-                 '{}') IS DISTINCT FROM kept THEN
-    FOR d IN SELECT db.datname FROM pg_db_role_setting s JOIN pg_database db ON db.oid = s.setdatabase
-             WHERE s.setrole = 'pvn'::regrole LOOP
-      EXECUTE format('ALTER ROLE pvn IN DATABASE %I RESET ALL', d.datname);
-    END LOOP;
+  -- Settings for one database go as a whole; those for all are written again only when they
+  -- differ (so that the owner's schema loads, which write the same row, are rarely met).
+  FOR d IN SELECT db.datname FROM pg_db_role_setting s JOIN pg_database db ON db.oid = s.setdatabase
+           WHERE s.setrole = 'pvn'::regrole LOOP
+    EXECUTE format('ALTER ROLE pvn IN DATABASE %I RESET ALL', d.datname);
+  END LOOP;
+  IF coalesce((SELECT s.setconfig FROM pg_db_role_setting s WHERE s.setrole = 'pvn'::regrole AND s.setdatabase = 0),
+              '{}') IS DISTINCT FROM kept THEN
     ALTER ROLE pvn RESET ALL;
     FOREACH setting IN ARRAY kept LOOP
       EXECUTE format('ALTER ROLE pvn SET %I = %L', split_part(setting, '=', 1), substr(setting, strpos(setting, '=') + 1));

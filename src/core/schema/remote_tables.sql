@@ -87,7 +87,8 @@ GRANT USAGE ON SCHEMA public TO pvn;
 -- Built-ins with which one connection could hurt the others are not PUBLIC's, and so not pvn's:
 -- advisory locks (the shared lock table, and the keys the server's own calls take turns on), large
 -- objects (they live outside every table's rights), pg_notify, the signals that end or cancel
--- other sessions of the login, and every pgcrypto function (bcrypt at any cost is seconds of
+-- other sessions of the login, setseed (the seed of a session that a pooler hands to the next
+-- client would decide that client's random draws), and every pgcrypto function (bcrypt at any cost is seconds of
 -- CPU a call). The server's functions use what they need as their owner.
 DO $$
 DECLARE
@@ -97,7 +98,7 @@ BEGIN
     SELECT p.oid::regprocedure FROM pg_catalog.pg_proc p
     WHERE p.pronamespace = 'pg_catalog'::regnamespace
       AND (p.proname ~ '^pg_(try_)?advisory_' OR p.proname ~ '^lo_'
-           OR p.proname IN ('loread', 'lowrite', 'pg_notify', 'pg_cancel_backend', 'pg_terminate_backend'))
+           OR p.proname IN ('loread', 'lowrite', 'pg_notify', 'pg_cancel_backend', 'pg_terminate_backend', 'setseed'))
     UNION
     SELECT d.objid::regprocedure FROM pg_catalog.pg_depend d JOIN pg_catalog.pg_extension e ON e.oid = d.refobjid
     WHERE d.classid = 'pg_catalog.pg_proc'::regclass AND d.deptype = 'e' AND e.extname = 'pgcrypto'
@@ -450,7 +451,8 @@ CREATE TABLE public.zv_session (
 );
 CREATE INDEX zv_session_用户号 ON public.zv_session (用户号, 序号 DESC);
 
--- Password checks per key (a typed user id, cut to 100 characters) and client address. A check
+-- Password checks per key (a typed user id; a key over 100 characters by its hash) and client
+-- address. A check
 -- is recorded, and committed, before any password is compared: the row counts as a failure from
 -- then on, and only the later claim of its ticket compares the password and records a success.
 -- So a caller who rolls back a check or its claim undoes nothing of the count. Only the
