@@ -409,6 +409,9 @@ TEST_F(RemoteHostileClientTest, NothingAHostileClientLeavesInAPooledSessionReach
     };
     const auto hostile = connect();
     ASSERT_EQ(PQstatus(hostile.get()), CONNECTION_OK) << PQerrorMessage(hostile.get());
+    PGresult* seed = PQexec(hostile.get(), "SELECT setseed(0.5)");
+    EXPECT_STREQ(PQresultErrorField(seed, PG_DIAG_SQLSTATE), "42501") << PQresultErrorMessage(seed);
+    PQclear(seed);
     // One simple query: one transaction, so all of it lands on one server connection.
     PGresult* left = PQexec(hostile.get(),
                             "SET work_mem = '64kB'; SET search_path = pg_catalog; PREPARE zv_left AS SELECT 1;"
@@ -416,18 +419,17 @@ TEST_F(RemoteHostileClientTest, NothingAHostileClientLeavesInAPooledSessionReach
     ASSERT_EQ(PQresultStatus(left), PGRES_TUPLES_OK) << PQresultErrorMessage(left);
     const QByteArray backend = PQgetvalue(left, 0, 0);
     PQclear(left);
-    PGresult* seed = PQexec(hostile.get(), "SELECT setseed(0.5)");
-    EXPECT_STREQ(PQresultErrorField(seed, PG_DIAG_SQLSTATE), "42501") << PQresultErrorMessage(seed);
-    PQclear(seed);
 
-    // The next clients, until one is handed the same server connection (the pooler hands out the
-    // connection used last first).
+    // The next clients, each holding a transaction open so that each is handed a server connection
+    // of its own: together they take every idle one of the pool, the hostile client's among them.
+    std::vector<std::unique_ptr<PGconn, decltype(&PQfinish)>> next;
     bool met = false;
-    for (int i = 0; i < 50 && !met; ++i) {
-        const auto next = connect();
-        ASSERT_EQ(PQstatus(next.get()), CONNECTION_OK) << PQerrorMessage(next.get());
-        PGresult* r = PQexec(next.get(),
-                             "SELECT pg_backend_pid(), current_setting('work_mem'), current_setting('search_path'),"
+    for (int i = 0; i < 30 && !met; ++i) {
+        next.push_back(connect());
+        PGconn* c = next.back().get();
+        ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        PGresult* r = PQexec(c,
+                             "BEGIN; SELECT pg_backend_pid(), current_setting('work_mem'), current_setting('search_path'),"
                              " (SELECT count(*) FROM pg_prepared_statements), (SELECT count(*) FROM pg_listening_channels()),"
                              " (SELECT count(*) FROM pg_cursors)");
         ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);

@@ -60,12 +60,20 @@ protected:
         db::RemoteDb owner(PgFixture::adminConninfo());
         return owner.query(sql, params).scalar();
     }
-    // The root certificate of the test server, put into the program folder.
+    // The root certificate of the test server and the program's client certificate with its key,
+    // put into the program folder as an installation ships them.
     void installRootCertificate() {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("sslrootcert=(\\S+)")).match(PgFixture::conninfo());
-        ASSERT_TRUE(m.hasMatch());
-        ASSERT_TRUE(QFile::copy(m.captured(1), m_folder.path() + KvoBiaoZhun::RootCertificateFile));
+        const auto file = [](const char* key) {
+            return QRegularExpression(QStringLiteral("%1=(\\S+)").arg(QLatin1String(key)))
+                .match(PgFixture::conninfo())
+                .captured(1);
+        };
+        ASSERT_FALSE(file("sslrootcert").isEmpty());
+        ASSERT_TRUE(QFile::copy(file("sslrootcert"), m_folder.path() + KvoBiaoZhun::RootCertificateFile));
+        const QString key = m_folder.path() + QLatin1String(db::RemoteDb::kClientKeyFile);
+        ASSERT_TRUE(QFile::copy(file("sslcert"), m_folder.path() + QLatin1String(db::RemoteDb::kClientCertificateFile)));
+        ASSERT_TRUE(QFile::copy(file("sslkey"), key));
+        ASSERT_TRUE(QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         KvoBiaoZhun::ServerPort =
             QRegularExpression(QStringLiteral("port=(\\d+)")).match(PgFixture::conninfo()).captured(1).toInt();
     }
