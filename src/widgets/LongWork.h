@@ -12,7 +12,8 @@
 //    until a step answers false. A step leaves no transaction open: the window processes
 //    events between two steps.
 // A stop asked by the user reaches the work through JobProgress::stopRequested; it ends the
-// step it is in and keeps what it has finished.
+// step it is in and keeps what it has finished. While a step runs that cannot stop safely
+// (JobProgress::beginUnstoppable), the 停止 button is disabled and says so, with the reason.
 //
 // Work the window does not wait on (the home window's counts, pictures decoded ahead) runs
 // InBackground on the program's thread pool (Pool), with no dialog and no hourglass; the caller
