@@ -1,7 +1,10 @@
-// What a long piece of work tells while it runs (how much of how much is done) and how it
-// learns that the user asked it to stop. The work may run on another thread than the window
-// that shows it: every member is safe to call from either side.
+// What a long piece of work tells while it runs (how much of how much is done, and the messages
+// and questions it has for the user) and how it learns that the user asked it to stop. The work
+// may run on another thread than the window that shows it: every member is safe to call from
+// either side.
 #pragma once
+
+#include "core/Prompts.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +38,22 @@ public:
     void endUnstoppable();
     bool unstoppable() const { return m_state.load() == Unstoppable; }
 
+    // The work's messages to the user: tell shows a text with an OK button, ask a Yes/No question
+    // (true: Yes), message any box of the prompt service. Without a door (a work called
+    // directly) the message shows at once, on the calling thread. Inside the door it shows on the
+    // thread this progress lives on (the window's) and the work waits for the answer; a stop
+    // pressed meanwhile is seen by the work after the answer.
+    void tell(const QString& text, const QString& title = QString(), Prompts::Icon icon = Prompts::Icon::None);
+    bool ask(const QString& text, const QString& title = QString());
+    Prompts::Answer message(const QString& text, const QString& title, Prompts::Icon icon, Prompts::Buttons buttons);
+
+    // The door's side, set on the progress's own thread before the work starts: from then on each
+    // message is shown there, through around (which calls show and may, say, lift the hourglass
+    // while the box is open).
+    using Show = std::function<Prompts::Answer()>;
+    using AroundMessage = std::function<Prompts::Answer(const Show& show)>;
+    void showMessagesHere(AroundMessage around);
+
     // Reports the amount of a null progress: work called without one reports nothing.
     static void set(JobProgress* p, qint64 done, qint64 total) {
         if (p) {
@@ -60,4 +79,5 @@ private:
     std::atomic<qint64> m_shown{-1};  // the last thousandth reported
     enum State { Running, Stopping, Unstoppable };
     std::atomic<int> m_state{Running};
+    AroundMessage m_around;  // set before the work starts, only read afterwards
 };

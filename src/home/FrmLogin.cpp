@@ -1,5 +1,6 @@
 #include "home/FrmLogin.h"
 
+#include "core/Background.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -17,7 +18,6 @@
 #include "core/TextConstants.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
-#include "widgets/LongWork.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowNames.h"
 
@@ -175,7 +175,7 @@ bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.te
 // Starts counting the range on the thread pool, with a connection of the work's own.
 RangeCount startCount(const db::Clause& filter) {
     auto connection = std::make_shared<PoolConnection>();
-    return {filter, connection, LongWork::InBackground([connection, filter] {
+    return {filter, connection, Background::InBackground([connection, filter] {
                 RangeAnswer a;
                 if (db::LocalDb* db = connection->open()) a.ok = KvoStudyRange::CountRange(*db, filter, a.counts);
                 connection->close();
@@ -686,7 +686,7 @@ void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // The window keeps the connection until the answer comes, so that closing it stops the count.
     m_stopCount = [connection = count.db] { connection->stop(); };
     const int number = ++m_countsStarted;
-    LongWork::WhenDone(this, count.answer, [this, number, filter](const RangeAnswer& a) {
+    Background::WhenDone(this, count.answer, [this, number, filter](const RangeAnswer& a) {
         if (number != m_countsStarted) return;
         m_stopCount = nullptr;
         // A display refreshed meanwhile (a paper chosen) has the say.
@@ -723,7 +723,7 @@ void FrmLogin::readMotto() {
     const int number = m_mottoWanted;
     auto connection = std::make_shared<PoolConnection>();
     m_stopMotto = [connection] { connection->stop(); };
-    LongWork::InBackground(
+    Background::InBackground(
         this,
         [connection, number] {
             QString motto;
