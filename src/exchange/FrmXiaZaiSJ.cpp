@@ -43,7 +43,7 @@ const QString kListFailed = QStringLiteral("无法读取远程数据库中的试
 
 using WindowServices::ControlRow;
 
-const char* const kQuotaTip = "单机最大试卷数，不包括自己的试卷";
+constexpr const char* kQuotaTip = "单机最大试卷数，不包括自己的试卷";
 
 // The category list above the grid and the value box of the credit and price buttons in the
 // button bar.
