@@ -198,13 +198,8 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     runUpload(paper, found == 1);
 }
 
-void FrmShiJuanUp::tellFromWorker(const QString& text) {
-    QMetaObject::invokeMethod(
-        this, [&text] { Prompts::message(text); }, Qt::BlockingQueuedConnection);
-}
-
-int FrmShiJuanUp::renumberAndSend(KvoMyShangXia::Connections& links, const QString& paper, const QString& taken,
-                                  int& pictures) {
+int FrmShiJuanUp::renumberAndSend(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
+                                  const QString& taken, int& pictures) {
     // The local question keeps its number until the server has taken it under a new one.
     QSet<QString> refused{taken};
     for (int attempt = 1; attempt < 32; ++attempt) {
@@ -217,7 +212,7 @@ int FrmShiJuanUp::renumberAndSend(KvoMyShangXia::Connections& links, const QStri
         }
         if (code != KvoMyShangXia::QuestionNew && code != KvoMyShangXia::QuestionUpdated) return code;
         if (!KvoMyShangXia::RenumberLocalQuestion(taken, candidate, nullptr, &links)) {
-            tellFromWorker(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
+            progress.tell(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
             return KvoMyShangXia::QuestionMissing;
         }
         return code;
@@ -252,8 +247,9 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     m_frame->raise();
     // The whole run, local and remote, goes on a worker with connections of its own while the
     // window paints and shows how far it is. The worker queues what the window shows (the paper
-    // labels, the counters and the progress line) and has the window show the messages of single
-    // questions while it waits, so they come in the run's order. The questions go in batches,
+    // labels, the counters and the progress line); the messages of single questions go through
+    // its progress (tell), shown on the window's thread while the worker waits, so they come in
+    // the run's order. The run's end is told here, once the worker is back. The questions go in batches,
     // each one server transaction: an interrupted or stopped run keeps the batches the server
     // finished, and the counters count only what it kept.
     enum class End { Paper, NoNumbers, NoQuestions, Broken, Refused, Stopped, NotFinished, Completed };
@@ -309,7 +305,7 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                         progress.setDone(i);
                         int pics = sent.pictures;
                         const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                                               ? renumberAndSend(links, paper, sent.number, pics)
+                                               ? renumberAndSend(progress, links, paper, sent.number, pics)
                                                : sent.code;
                         if (refused && result == KvoMyShangXia::QuestionFailed) {
                             refusedNumber = sent.number;
@@ -321,17 +317,17 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                         case KvoMyShangXia::QuestionUpdated: ++(found ? counts.modified : counts.added); break;
                         case KvoMyShangXia::QuestionNew: ++counts.added; break;
                         case KvoMyShangXia::QuestionMissing:
-                            tellFromWorker(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
+                            progress.tell(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
                                            sent.number);
                             ++counts.failed;
                             continue;
                         case KvoMyShangXia::QuestionRefused:
-                            tellFromWorker(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") +
+                            progress.tell(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") +
                                            sent.number);
                             ++counts.failed;
                             continue;
                         case KvoMyShangXia::QuestionStoreFull:
-                            tellFromWorker(
+                            progress.tell(
                                 QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") +
                                 sent.number);
                             ++counts.failed;
