@@ -1,6 +1,7 @@
 #include "core/KvoSqlKu.h"
 
 #include "core/Clock.h"
+#include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoModImage.h"
 #include "core/Prompts.h"
@@ -78,12 +79,16 @@ QString ServerErrorText(const QString& sqlState, const QString& serverText, cons
     // The technical text: the server's first line without its severity word.
     QString technical = serverText.section(QLatin1Char('\n'), 0, 0).trimmed();
     technical.remove(QRegularExpression(QStringLiteral("^(ERROR|FATAL|错误|致命错误):\\s*")));
-    // The server's functions refuse with a reason of their own, written for the user in Chinese;
-    // the engine's own texts are English.
-    if (!technical.isEmpty() && technical.at(0).unicode() > 0x7f) return technical;
+    // The server's functions refuse with a reason of their own, written for the user in Chinese
+    // (some after a bracketed name: "[试题]太长……"); the engine's own texts are English.
+    static const QRegularExpression chinese(QStringLiteral("^(\\[[^\\]]*\\])?[^\\x00-\\x7f]"));
+    if (chinese.match(technical).hasMatch()) return technical;
     const QString breaks = TextConstants::TwoLineBreaks;
     const QString klass = sqlState.left(2);
     if (klass != QLatin1String("22") && klass != QLatin1String("23")) {
+        // A lost connection, a time bound, a permission: the shared words for them.
+        const QString known = FailureText::KnownReason(FailureText::Classify(serverText, sqlState));
+        if (!known.isEmpty()) return known;
         if (sqlState == SessionRefusedState) return QStringLiteral("远程登录已失效，请重新登录。");
         return technical.isEmpty() ? QStringLiteral("服务器未能完成此操作。")
                                    : QStringLiteral("服务器未能完成此操作。") + breaks + technical;

@@ -1,5 +1,8 @@
 #include "exams/FrmKaoShi.h"
 
+#include "core/Clock.h"
+#include "core/FailureText.h"
+#include "core/KvoAnswerRules.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
@@ -103,15 +106,31 @@ void FrmKaoShi::buildControls() {
     host.editButton = m_edit;
     host.testTaker = CurrentUser.用户号;
     host.otherTakerMessage = QStringLiteral("你不能回答{其它用户}保存的测试题！");
-    host.perOptionScore = CurrentUser.得分选项;
-    host.storeAnswer = [this](const ExamAnswer& a, QString* error) {
-        return m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, a, error)
-                             : KvoExamQuestionStore::SaveAnswer(a, error);
-    };
+    host.storeAnswer = [this](ExamAnswer& a) { return storeAnswer(a); };
     host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
     m_sheet = new TestSheet(this, host);
     frame->raise();
     connect(m_sheet->MarkButton(), &QPushButton::clicked, this, &FrmKaoShi::mark);
+}
+
+StoreOutcome FrmKaoShi::storeAnswer(ExamAnswer& answer) {
+    // The mock test is scored here, by the row's key and the user's points per option.
+    if (const ExamSheetRow* row = m_sheet->Current()) {
+        const int type = row->question.type();
+        const QString& key = row->question.答案;
+        answer.right = KvoAnswerRules::IsRightAnswer(type, answer.考试回答, key);
+        answer.考试得分 =
+            KvoAnswerRules::ScoreTestAnswer(type, key, answer.考试回答, row->exam.得分数, CurrentUser.得分选项);
+    }
+    answer.考试时间 = Clock::now();
+    QString error;
+    const bool saved = m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, answer, &error)
+                                     : KvoExamQuestionStore::SaveAnswer(answer, &error);
+    if (saved) return StoreOutcome::Stored();
+    return StoreOutcome::NotStored([error] {
+        Prompts::message(FailureText::Explain(QStringLiteral("回答没有保存："), error), QStringLiteral("保存回答"),
+                         Prompts::Icon::Warning);
+    });
 }
 
 void FrmKaoShi::openTest() {

@@ -10,6 +10,7 @@
 
 #include "core/db/LocalDb.h"
 #include "exams/SheetFrame.h"
+#include "exams/TestSheet.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -63,6 +64,8 @@ protected:
 
 private:
     void buildControls();
+    // Scores an answer by the row's key and stores it with the question's counters.
+    StoreOutcome storeAnswer(ExamAnswer& answer);
     void openTest();
     void refreshTime();
     void handIn();

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 using KvoSqlKaoShi::CurrentExaminee;
 
 namespace {
@@ -265,7 +267,10 @@ void FrmKsDengLu::refusal(int code, int wait, const QString& wrongPassword) {
     case kSignInIdentityIncomplete:
         Prompts::message(QStringLiteral("[姓名]、[部门]、[电话]不完整，请重新输入！"));
         break;
-    case kSignInBusy: Prompts::message(QStringLiteral("此考生正在别处登录，请稍后再试！")); break;
+    case kSignInBusy:
+        // Failed checks of this examinee were recorded meanwhile: the server says how long to wait.
+        Prompts::message(QStringLiteral("此考生在别处的登录尝试失败过多，请 %1 秒后再试！").arg(std::max(wait, 1)));
+        break;
     case kSignInTicketRefused: Prompts::message(QStringLiteral("登录未能完成，请重新登录！")); break;
     default: Prompts::message(wrongPassword); break;
     }

@@ -1,5 +1,6 @@
 #include "exams/FrmKsKaoShi.h"
 
+#include "core/FailureText.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
@@ -32,7 +33,8 @@ constexpr const char* kMinutesCaption = "分钟：";
 // The sheet's moves, shut with the rest while the window is locked.
 constexpr const char* kMoveButtons[] = {"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"};
 
-bool handedIn(AnswerResult r) { return r == AnswerResult::TimeUsedUp || r == AnswerResult::HandedIn; }
+// Said after the connection's lead when an answer's call got no answer from the server.
+const QString kAnswerUnconfirmed = QStringLiteral("本题的回答没有得到服务器的确认，请在网络恢复后再回答一次。");
 
 }  // namespace
 
@@ -95,51 +97,61 @@ TestSheet::Host FrmKsKaoShi::sheetHost() {
     host.legend = m_frame.legend;
     host.testTaker = CurrentExaminee.考试人;
     host.otherTakerMessage = QStringLiteral("你不能回答{其它考生}的测试题！");
-    host.perOptionScore = CurrentExamCategory.多选半分;
     host.pictureFromEither = true;
     host.remoteLabels = true;
     host.pictureFile = [](const ExamSheetRow& row, int slot) {
         return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, row, slot);
     };
-    host.storeAnswer = [this](ExamAnswer& a, QString* error) { return storeAnswer(a, error); };
-    host.storeFailed = [this](const QString& reason) { answerRefused(reason); };
+    host.storeAnswer = [this](ExamAnswer& a) { return storeAnswer(a); };
     host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
     return host;
 }
 
-bool FrmKsKaoShi::storeAnswer(ExamAnswer& answer, QString* error) {
-    const AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, answer, error);
-    m_lastAnswer = r;
-    if (handedIn(r)) {
-        // The server has handed the exam in: the window follows once the sheet has told why.
-        QTimer::singleShot(0, this, [this] {
-            if (answering()) enterResultView(m_sheet->Position());
+StoreOutcome FrmKsKaoShi::storeAnswer(ExamAnswer& answer) {
+    QString error;
+    const AnswerResult result = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, answer, &error);
+    const int position = m_sheet->Position();
+    switch (result) {
+    case AnswerResult::Stored: return StoreOutcome::Stored();
+    case AnswerResult::Lost:
+        // The network failed: the server's answer is unknown, and reading the set again would
+        // fail the same way. The examinee answers again once the network is back.
+        return StoreOutcome::NotStored([error] {
+            Prompts::message(FailureText::Compose(
+                KvoSqlKu::RemoteErrorText,
+                FailureText::Compose(kAnswerUnconfirmed, KvoSqlKaoShi::ServerReason(error))));
         });
+    case AnswerResult::HandedIn:
+        return StoreOutcome::NotStored([this, error, position] {
+            Prompts::message(error);
+            if (answering()) enterResultView(position);
+        });
+    case AnswerResult::TimeUsedUp:
+        // The answer found the time used up and handed the exam in: as the minute tick tells it,
+        // its score report (read now that the answer's call has committed), the result view, then
+        // the forced hand-in's message.
+        return StoreOutcome::NotStored([this, position] {
+            if (answering()) forcedHandIn(position, KvoSqlKaoShi::ExamReport(false));
+        });
+    case AnswerResult::Failed: break;
     }
-    return r == AnswerResult::Stored;
+    // The server refused to store it (a row changed or held on the server, a sign-in it no longer
+    // knows): the set is read again and the row shown as the server holds it. A failed reading is
+    // not told a second time; the row stays as it was stored.
+    return StoreOutcome::NotStored([this, error] {
+        Prompts::message(QStringLiteral("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！") +
+                             TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error),
+                         QStringLiteral("重新提取数据"));
+        reloadSheet(false);
+    });
 }
 
-void FrmKsKaoShi::answerRefused(const QString& reason) {
-    if (!answering()) return;
-    // What to do follows the server's answer; the reason is the text shown.
-    const AnswerResult result = m_lastAnswer;
-    m_lastAnswer = AnswerResult::Failed;
-    if (handedIn(result)) {
-        // The answer found the time used up and handed the exam in: its score report first, as
-        // the minute tick shows it (read now that the answer's call has committed).
-        if (result == AnswerResult::TimeUsedUp) {
-            const QString report = KvoSqlKaoShi::ExamReport(false);
-            if (!report.trimmed().isEmpty()) Prompts::message(report);
-        }
-        Prompts::message(reason);
-        return;
-    }
-    // A lost connection or a row changed on the server: the set is read again and the row shown
-    // as the server holds it.
-    Prompts::message(QStringLiteral("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！") +
-                         TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(reason),
-                     QStringLiteral("重新提取数据"));
-    reloadSheet();
+void FrmKsKaoShi::forcedHandIn(int position, const QString& report) {
+    // The minutes stop before the score is shown: the box may stay open past the next minute.
+    m_timer->stop();
+    Prompts::message(report.trimmed().isEmpty() ? QStringLiteral("网络出错误了！") : report);
+    enterResultView(position);
+    Prompts::message(SheetFrame::TimeUpText);
 }
 
 void FrmKsKaoShi::lock() {
@@ -166,7 +178,7 @@ void FrmKsKaoShi::openExamSheet() {
     QString error;
     if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error)) {
         hourglass.restore();
-        Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error));
+        Prompts::message(FailureText::Compose(KvoSqlKu::RemoteErrorText, KvoSqlKaoShi::ServerReason(error)));
         m_frame.DisableFrom(0);
         lock();
         return;
@@ -202,13 +214,13 @@ void FrmKsKaoShi::MyTimer_Timer() {
     if (!clock.ok) return;
     m_frame.ShowMinutes(clock.考试分钟, clock.已用分钟);
     if (clock.考毕否) {
-        enterResultView(m_sheet->Position());
         hourglass.restore();
-        // Only a hand-in this tick forced is told; an exam handed in otherwise (the hand-in button,
-        // another sign-in) was not forced.
-        if (!clock.forced) return;
-        if (!clock.report.isEmpty()) Prompts::message(clock.report);
-        Prompts::message(SheetFrame::TimeUpText);
+        // Only a hand-in this tick forced is told (its report, the result view, then the message);
+        // an exam handed in otherwise (the hand-in button, another sign-in) was not forced.
+        if (clock.forced)
+            forcedHandIn(m_sheet->Position(), clock.report);
+        else
+            enterResultView(m_sheet->Position());
     }
 }
 
@@ -249,10 +261,10 @@ bool FrmKsKaoShi::HandInExam() {
         done = KvoSqlKaoShi::HandInExam(&report, nullptr, &error);
     }
     if (!done || report.trimmed().isEmpty()) {
-        // Nothing changes here: the exam stays open for another hand-in.
-        Prompts::message(
-            QStringLiteral("网络出错误了！") +
-            (error.isEmpty() ? QString() : TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error)));
+        // Nothing changes here: the exam stays open for another hand-in. A hand-in the server did
+        // not take is a remote failure; one it took whose report did not come is the network's.
+        const QString lead = CurrentExaminee.考毕否 ? QStringLiteral("网络出错误了！") : KvoSqlKu::RemoteErrorText;
+        Prompts::message(FailureText::Compose(lead, KvoSqlKaoShi::ServerReason(error)));
         return false;
     }
     // The minutes stop before the score is shown: the box may stay open past the next minute.
@@ -262,14 +274,14 @@ bool FrmKsKaoShi::HandInExam() {
     return true;
 }
 
-// Reads the set again from the server and shows the row the sheet stood on; false (told)
-// when it could not be read, the rows shown staying as they were.
-bool FrmKsKaoShi::reloadSheet() {
+// Reads the set again from the server and shows the row the sheet stood on; false when it could
+// not be read (told when tell is set), the rows shown staying as they were.
+bool FrmKsKaoShi::reloadSheet(bool tell) {
     const int position = m_sheet->Position();
     QVector<ExamSheetRow> rows;
     QString error;
     if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
-        Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error));
+        if (tell) Prompts::message(FailureText::Compose(KvoSqlKu::RemoteErrorText, KvoSqlKaoShi::ServerReason(error)));
         return false;
     }
     m_sheet->SetRows(rows);

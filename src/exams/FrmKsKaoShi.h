@@ -45,14 +45,15 @@ private:
     void buildControls();
     // The sheet's links to this window: the examinee, the server's pictures and answers.
     TestSheet::Host sheetHost();
-    // Stores an answer on the server, noting its result; true when stored.
-    bool storeAnswer(ExamAnswer& answer, QString* error);
-    // An answer not stored: told with the reason, and acted on by the result noted.
-    void answerRefused(const QString& reason);
+    // Stores an answer on the server (which scores it) and says what became of it.
+    StoreOutcome storeAnswer(ExamAnswer& answer);
+    // The server handed the exam in when the time was used up: the report (or the network's
+    // message when it did not come), the result view, then the forced hand-in's message.
+    void forcedHandIn(int position, const QString& report);
     void openExamSheet();
     void lock();
     void enterResultView(int position);
-    bool reloadSheet();
+    bool reloadSheet(bool tell = true);
     void handIn();
     void leave();
     void mark();
@@ -64,6 +65,4 @@ private:
     QTimer* m_timer = nullptr;  // MyTimer
     WindowServices::KeyPreview* m_keyPreview = nullptr;
     int m_minuteTicks = 0;
-    // The server's answer to the last answer stored: a refusal is told and acted on by it.
-    KvoRemoteExamSheet::AnswerResult m_lastAnswer = KvoRemoteExamSheet::AnswerResult::Failed;
 };

@@ -1,5 +1,6 @@
 #include "exams/KvoRemoteExamSheet.h"
 
+#include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoExamQuestionStore.h"
 #include "core/KvoMain.h"
@@ -52,7 +53,8 @@ AnswerResult StoreAnswer(const QString& token, ExamAnswer& answer, QString* erro
                                    : db::Rows::failure(db.lastError());
     if (!r.ok() || r.size() != 1) {
         fail.remote(error, r.ok() ? QStringLiteral("服务器没有回答。") : r.error(), db.lastSqlState());
-        return AnswerResult::Failed;
+        return !r.ok() && FailureText::IsConnectionFailure(r.error(), db.lastSqlState()) ? AnswerResult::Lost
+                                                                                         : AnswerResult::Failed;
     }
     switch (r[0].at(0).toInt()) {
     case RemoteResults::ExamAnswer::Stored:

@@ -12,7 +12,10 @@ namespace KvoRemoteExamSheet {
 // The examinee's set, at most 120 rows in 顺序号 order; false with the reason on failure.
 bool Load(const QString& token, QVector<ExamSheetRow>& rows, QString* error = nullptr);
 
-enum class AnswerResult { Stored, HandedIn, TimeUsedUp, Failed };
+// Lost: the connection failed (refused, broken, no answer in time), so the server's answer is
+// unknown; Failed: the server answered with a failure (a row held past the lock bound, a token it
+// no longer knows, an answer it could not read).
+enum class AnswerResult { Stored, HandedIn, TimeUsedUp, Lost, Failed };
 // The reasons StoreAnswer gives for TimeUsedUp and HandedIn.
 inline const QString TimeUsedUpText = QStringLiteral("考试时间已用完，已完成强制交卷！");
 inline const QString HandedInText = QStringLiteral("考试已经交卷，不能再回答。");

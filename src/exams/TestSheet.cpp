@@ -1,6 +1,5 @@
 #include "exams/TestSheet.h"
 
-#include "core/Clock.h"
 #include "core/KvoAnswerRules.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLocal.h"
@@ -351,13 +350,7 @@ void TestSheet::ShowQuestion() {
     // Ticks and the typed answer.
     const QString& given = row->exam.考试回答;
     if (Answering()) {
-        m_textHuiDa->clear();
-        if (!KvoJiaMiStr::IsBlank(given)) {
-            if (type >= KvoGeShi::FillIn)
-                m_textHuiDa->setText(given);
-            else
-                m_question->setTickedLetters(given);
-        }
+        showStoredAnswer(*row);
     } else if (type < KvoGeShi::FillIn) {
         m_question->showResult(KvoAnswerRules::ChoiceAnswerForm(row->question.答案),
                                KvoAnswerRules::ChoiceAnswerForm(given));
@@ -370,6 +363,13 @@ void TestSheet::ShowQuestion() {
 
     hourglass.restore();
     FocusButton();
+}
+
+void TestSheet::showStoredAnswer(const ExamSheetRow& row) {
+    const QString& given = row.exam.考试回答;
+    const bool typed = row.question.type() >= KvoGeShi::FillIn;
+    m_textHuiDa->setText(typed && !KvoJiaMiStr::IsBlank(given) ? given : QString());
+    m_question->setTickedLetters(!typed && !KvoJiaMiStr::IsBlank(given) ? given : QString());
 }
 
 void TestSheet::LayoutQuestion(int type, bool hasPicture) {
@@ -508,30 +508,23 @@ void TestSheet::SubmitAnswer() {
     const int type = row->question.type();
     const QString given = KvoAnswerRules::IsTypedAnswerType(type) ? KvoAnswerRules::TypedAnswer(m_textHuiDa->text())
                                                                   : m_question->tickedLetters();
-    const QString key = row->question.答案;
 
     ExamAnswer answer;
     answer.主键 = row->exam.主键;
     answer.考试人 = m_host.testTaker;
     answer.发表号 = row->question.发表号.isEmpty() ? row->exam.发表号 : row->question.发表号;
     answer.考试回答 = given;
-    answer.right = KvoAnswerRules::IsRightAnswer(type, given, key);
-    answer.考试得分 = KvoAnswerRules::ScoreTestAnswer(type, key, given, row->exam.得分数, m_host.perOptionScore);
-    answer.考试时间 = Clock::now();
 
-    QString error;
-    bool stored = false;
+    StoreOutcome outcome;
     {
         WindowServices::HourglassGuard hourglass;
-        stored = m_host.storeAnswer && m_host.storeAnswer(answer, &error);
+        if (m_host.storeAnswer) outcome = m_host.storeAnswer(answer);
     }
-    if (!stored) {
-        // Nothing moves: the ticks or the typed text stay for another try.
-        if (m_host.storeFailed)
-            m_host.storeFailed(error);
-        else
-            Prompts::message(QStringLiteral("回答没有保存：") + error, QStringLiteral("保存回答"),
-                             Prompts::Icon::Warning);
+    if (!outcome.stored) {
+        // The row stays, shown as it was stored: no tick or text of this try is left on it, so
+        // nothing on the sheet looks answered that the store did not take.
+        if (Current() == row) showStoredAnswer(*row);
+        if (outcome.afterwards) outcome.afterwards();
         FocusButton();
         return;
     }

@@ -39,6 +39,18 @@ enum class SheetMode { Answering, Results };
 // The state of a number button, by the index of the legend button whose colour it copies.
 enum class SheetButtonState { Unanswered = 0, Answered = 1, Marked = 2, Correct = 3, Wrong = 4, NoQuestion = 5 };
 
+// What became of a submitted answer, as the window's store answers it. Stored: the sheet shows
+// the answer on the row and moves on. Not stored: the sheet shows the row again as it was stored
+// before (the ticks or typed text of this try leave it), then runs afterwards, in which the window
+// tells why and does what the failure asks (reads the set again, turns to the result view).
+struct StoreOutcome {
+    bool stored = false;
+    std::function<void()> afterwards;
+
+    static StoreOutcome Stored() { return {true, {}}; }
+    static StoreOutcome NotStored(std::function<void()> afterwards) { return {false, std::move(afterwards)}; }
+};
+
 class TestSheet : public QObject {
     Q_OBJECT
 
@@ -54,10 +66,11 @@ public:
         QPushButton* editButton = nullptr;     // dcButEdit (local only): shown by the rights test
         QString testTaker;                     // whose rows may be answered
         QString otherTakerMessage;             // shown for another test taker's row
-        float perOptionScore = 0;              // points per correct option of a multiple choice
-        // Stores a submitted answer; false with the reason when it could not be stored. A
-        // store that scores on the server puts the points and time it stored into the answer.
-        std::function<bool(ExamAnswer&, QString* error)> storeAnswer;
+        // Stores a submitted answer (the row's 主键, the test taker, the question and the given
+        // answer are set) and says what became of it. The store scores it: the window by the
+        // row's key, the server by its own; it puts the points, the time and whether it was
+        // right into the answer. Unset: nothing is stored.
+        std::function<StoreOutcome(ExamAnswer&)> storeAnswer;
         // Writes the picture (slot 1 or 2) of a row's question to a file and answers its path,
         // empty when there is none; unset: from the local question bank.
         std::function<QString(const ExamSheetRow&, int slot)> pictureFile;
@@ -67,9 +80,6 @@ public:
         // The remote sheet's labels: the points in lblLabels(22), the position from 顺序号, and
         // 标记人, 考类, 考试得分 and 考试时间 in lblLabels(12), (13), (16) and (19) of the hidden frame.
         bool remoteLabels = false;
-        // Tells the test taker that an answer was not stored (the reason given); unset: the
-        // sheet's own message. The row stays shown for another try either way.
-        std::function<void(const QString& reason)> storeFailed;
         // Colours number button `position` (1 to 120).
         std::function<void(int position, SheetButtonState state)> colourButton;
     };
@@ -135,6 +145,8 @@ private:
     // A label kept as lblLabels(index), plain text, whose clicks reach the sheet.
     QLabel* addLabel(QWidget* parent, std::size_t index, const WindowServices::ControlRow& entry);
     void bindRow(const ExamSheetRow& row);
+    // The ticks or the typed text of the answer the row holds (answering mode).
+    void showStoredAnswer(const ExamSheetRow& row);
     void AutoAnswer();
     void layoutAnswerControls(int type);
     void toggleHiddenFrame();

@@ -36,6 +36,16 @@ QString withReason(const QString& message, const QString& why) {
     return why.trimmed().isEmpty() ? message : message + TextConstants::TwoLineBreaks + reason;
 }
 
+// A run that made the paper on the server and stored none of its questions leaves it there
+// empty: the paper row is the server's (only a top administrator removes one), so the user is
+// told that it stays, that it takes an upload place and that the next upload fills it.
+QString keptPaperNote(const QString& message, int paperCode, int stored) {
+    if (paperCode != KvoMyShangXia::PaperInserted || stored > 0) return message;
+    const QString note = QStringLiteral(
+        "服务器上已建立了此试卷，但还没有保存它的任何试题；它占用你的一个上传名额，再次上传此试卷时会补上试题。");
+    return message.isEmpty() ? note : message + TextConstants::TwoLineBreaks + note;
+}
+
 }  // namespace
 
 FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
@@ -188,13 +198,8 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     runUpload(paper, found == 1);
 }
 
-void FrmShiJuanUp::tellFromWorker(const QString& text) {
-    QMetaObject::invokeMethod(
-        this, [&text] { Prompts::message(text); }, Qt::BlockingQueuedConnection);
-}
-
-int FrmShiJuanUp::renumberAndSend(KvoMyShangXia::Connections& links, const QString& paper, const QString& taken,
-                                  int& pictures) {
+int FrmShiJuanUp::renumberAndSend(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
+                                  const QString& taken, int& pictures) {
     // The local question keeps its number until the server has taken it under a new one.
     QSet<QString> refused{taken};
     for (int attempt = 1; attempt < 32; ++attempt) {
@@ -207,7 +212,7 @@ int FrmShiJuanUp::renumberAndSend(KvoMyShangXia::Connections& links, const QStri
         }
         if (code != KvoMyShangXia::QuestionNew && code != KvoMyShangXia::QuestionUpdated) return code;
         if (!KvoMyShangXia::RenumberLocalQuestion(taken, candidate, nullptr, &links)) {
-            tellFromWorker(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
+            progress.tell(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
             return KvoMyShangXia::QuestionMissing;
         }
         return code;
@@ -242,19 +247,30 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     m_frame->raise();
     // The whole run, local and remote, goes on a worker with connections of its own while the
     // window paints and shows how far it is. The worker queues what the window shows (the paper
-    // labels, the counters and the progress line) and has the window show the messages of single
-    // questions while it waits, so they come in the run's order. The questions go in batches,
+    // labels, the counters and the progress line); the messages of single questions go through
+    // its progress (tell), shown on the window's thread while the worker waits, so they come in
+    // the run's order. The run's end is told here, once the worker is back. The questions go in batches,
     // each one server transaction: an interrupted or stopped run keeps the batches the server
     // finished, and the counters count only what it kept.
-    enum class End { Paper, NoNumbers, NoQuestions, Broken, Stopped, Completed };
+    enum class End { Paper, NoNumbers, NoQuestions, Broken, Refused, Stopped, NotFinished, Completed };
     End end = End::Paper;
     int code = KvoMyShangXia::PaperRemoteFailed, n = 0;
-    bool busy = false;
-    QString why;
+    bool busy = false, localFailed = false;
+    QString why, refusedNumber;
     UploadCounters counts;
     KvoMyShangXia::Connections links;
     LongWork::OnWorker(
         this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true}, [&](JobProgress& progress) {
+            // What the frame shows: the counters and the progress line, queued to the window.
+            const auto queueCounters = [this](const UploadCounters& shown, int i, int total, int step) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, shown, i, total, step] {
+                        showCounters(shown);
+                        m_frame->showProgress(i, total, step);
+                    },
+                    Qt::QueuedConnection);
+            };
             const auto work = [&] {
                 code = KvoMyShangXia::UploadPaperRecord(paper, &why, &links);
                 QMetaObject::invokeMethod(
@@ -274,39 +290,44 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                     // A stop is seen between two batches; one during the last batch completes the run.
                     if (progress.stopRequested()) return End::Stopped;
                     QVector<KvoMyShangXia::QuestionResult> batch;
+                    bool refused = false;
                     if (!uploader.next(batch, &why)) {
                         busy = uploader.busy();
-                        return End::Broken;
+                        localFailed = uploader.localFailed();
+                        // A batch refused for what one of its questions holds: its questions go one
+                        // at a time, so that those before the refused one are kept and it is named.
+                        refused = uploader.refused() && uploader.isolateRefused(batch, &why);
+                        if (!refused) return End::Broken;
                     }
                     for (const KvoMyShangXia::QuestionResult& sent : batch) {
                         ++i;
-                        QMetaObject::invokeMethod(
-                            this,
-                            [this, shown = counts, i, n, step] {
-                                showCounters(shown);
-                                m_frame->showProgress(i, n, step);
-                            },
-                            Qt::QueuedConnection);
+                        queueCounters(counts, i, n, step);
                         progress.setDone(i);
                         int pics = sent.pictures;
                         const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                                               ? renumberAndSend(links, paper, sent.number, pics)
+                                               ? renumberAndSend(progress, links, paper, sent.number, pics)
                                                : sent.code;
+                        if (refused && result == KvoMyShangXia::QuestionFailed) {
+                            refusedNumber = sent.number;
+                            ++counts.failed;
+                            queueCounters(counts, i, n, step);
+                            return End::Refused;
+                        }
                         switch (result) {
                         case KvoMyShangXia::QuestionUpdated: ++(found ? counts.modified : counts.added); break;
                         case KvoMyShangXia::QuestionNew: ++counts.added; break;
                         case KvoMyShangXia::QuestionMissing:
-                            tellFromWorker(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
+                            progress.tell(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
                                            sent.number);
                             ++counts.failed;
                             continue;
                         case KvoMyShangXia::QuestionRefused:
-                            tellFromWorker(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") +
+                            progress.tell(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") +
                                            sent.number);
                             ++counts.failed;
                             continue;
                         case KvoMyShangXia::QuestionStoreFull:
-                            tellFromWorker(
+                            progress.tell(
                                 QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") +
                                 sent.number);
                             ++counts.failed;
@@ -319,8 +340,11 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
                         }
                     }
                 }
-                // The server drops the paper's older questions this run did not send and recounts it.
-                KvoMyShangXia::FinishUpload(paper, nullptr, &links);
+                queueCounters(counts, i, n, step);
+                // The server drops the paper's older questions this run did not send and recounts
+                // it; a finish it did not do (busy, or the connection lost) ends the run as an
+                // interrupted one: the old questions stay and the paper is not recounted.
+                if (KvoMyShangXia::FinishUpload(paper, &why, &links, &busy) < 0) return End::NotFinished;
                 return End::Completed;
             };
             end = work();
@@ -329,6 +353,9 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     // What the worker queued is shown before the run's end.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     links.endRefusedSession();
+    const auto kept = [&](const QString& message) {
+        return keptPaperNote(message, code, counts.added + counts.modified);
+    };
 
     switch (end) {
     case End::Paper:
@@ -357,18 +384,40 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     case End::NoQuestions:
         showCounters(counts);
         m_frame->label(8)->setText(QStringLiteral("没有试题可以上传！"));
+        if (code == KvoMyShangXia::PaperInserted) Tell(hourglass, kept(QString()), kBreakTitle);
         return;
     case End::Broken:
         showCounters(counts);
-        return Tell(hourglass, busy ? why : withReason(kNetworkError, why), kBreakTitle);
+        if (localFailed)
+            return Tell(hourglass,
+                        kept(QStringLiteral("读取本地试题时出错，中断上传操作！") + TextConstants::TwoLineBreaks + why),
+                        kBreakTitle);
+        return Tell(hourglass, kept(busy ? why : withReason(kNetworkError, why)), kBreakTitle);
+    case End::Refused:
+        // The question the server would not take is named; those before it are kept.
+        showCounters(counts);
+        return Tell(hourglass,
+                    kept(withReason(kNetworkError + TextConstants::TwoLineBreaks + QStringLiteral("服务器不接收试题【") +
+                                        refusedNumber + QStringLiteral("】，上传在此试题处中断。"),
+                                    why)),
+                    kBreakTitle);
+    case End::NotFinished:
+        // Every question went up, but the server did not end the run: the paper's older questions
+        // stay and it is not recounted, as after an interrupted run.
+        showCounters(counts);
+        return Tell(hourglass,
+                    (busy ? why : withReason(kNetworkError, why)) + TextConstants::TwoLineBreaks +
+                        QStringLiteral("试题已经上传，但服务器没有完成本次上传的收尾（删除旧试题、统计试题数），"
+                                       "请稍后重新上传此试卷。"),
+                    kBreakTitle);
     case End::Stopped:
         // A stopped run ends as an interrupted one, its counters showing what the server kept,
         // and then says so.
         showCounters(counts);
         return Tell(hourglass,
-                    QStringLiteral("上传已停止：服务器保存了此试卷的 ") +
-                        QString::number(counts.added + counts.modified) + QStringLiteral(" 道试题（共 ") +
-                        QString::number(n) + QStringLiteral(" 道）。"),
+                    kept(QStringLiteral("上传已停止：服务器保存了此试卷的 ") +
+                         QString::number(counts.added + counts.modified) + QStringLiteral(" 道试题（共 ") +
+                         QString::number(n) + QStringLiteral(" 道）。")),
                     kBreakTitle);
     case End::Completed:
         showCounters(counts);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class DataGrid;
+class JobProgress;
 class PaperInfoFrame;
 class QLabel;
 class QPushButton;
@@ -34,12 +35,11 @@ private:
         int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
     };
     void runUpload(const QString& paper, bool found);
-    // On the run's worker: sends a question whose number the server holds for another question
-    // under new numbers until the server takes one, and only then gives the local question that
-    // number. The QuestionUploadCode of the last try; pictures as UploadQuestion gives it.
-    int renumberAndSend(KvoMyShangXia::Connections& links, const QString& paper, const QString& taken, int& pictures);
-    // From the run's worker: the message shown on the window's thread, the worker waiting for it.
-    void tellFromWorker(const QString& text);
+    // On the run's worker (its messages through progress): sends a question whose number the
+    // server holds for another question under new numbers until the server takes one, and only
+    // then gives the local question that number. The QuestionUploadCode of the last try; pictures as UploadQuestion gives it.
+    int renumberAndSend(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
+                        const QString& taken, int& pictures);
     // LabXinXi1 and LabXinXi2 after the paper row was sent (UploadPaperRecord's code).
     void showPaperCode(int code);
     // LabXinXi3 to LabXinXi7.

@@ -1,5 +1,6 @@
 #include "exchange/FrmXiaZaiSJ.h"
 
+#include "core/FailureText.h"
 #include "core/StoreLog.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
@@ -35,6 +36,8 @@ using KvoMyShangXia::Moderation;
 namespace {
 const QString kDownloadCaption = QStringLiteral("下 载 -- 该选中试卷的试题");
 const QString kNothingDone = QStringLiteral("远程数据库中没有这套试卷，没有做任何修改。");
+// A list query that failed: the list is left empty until the next one.
+const QString kListFailed = QStringLiteral("无法读取远程数据库中的试卷列表，列表暂时为空！请稍后再【刷新】。");
 
 // ---- The window's tables ----
 
@@ -277,8 +280,9 @@ void FrmXiaZaiSJ::openList(const QString& category, bool own) {
 
 void FrmXiaZaiSJ::showList(db::RemoteTable list) {
     if (!list.ok()) {
+        // The list stays empty until the next list query, and the box says so.
         m_grid->clear();
-        Prompts::message(list.error());
+        Prompts::message(FailureText::Compose(kListFailed, list.error()));
         return;
     }
     m_grid->setTable(std::move(list));
@@ -454,9 +458,9 @@ void FrmXiaZaiSJ::download() {
     const QString paper = m_grid->cellText(1);
     bool ok = false;
     const int price = std::min(m_grid->cellText(18).trimmed().toInt(&ok), 255);
+    // A blank date converts to none and takes the failure path, as any text that is not a date.
     const QString dateText = m_grid->cellText(19).trimmed().left(10);
-    const QDate remoteDate =
-        dateText.isEmpty() ? QDate(2000, 1, 1) : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    const QDate remoteDate = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (m_grid->currentRow() < 0 || !ok || !remoteDate.isValid()) {
         Prompts::message(failure);
         errors = 1;

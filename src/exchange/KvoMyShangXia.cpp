@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -613,7 +614,11 @@ struct QuestionUploader::State {
     Batch next;    // read ahead, not sent yet
     bool nextRead = false;
     bool failed = false;
-    bool busy = false;  // the last failed batch was answered busy
+    bool busy = false;         // the last failed batch was answered busy
+    bool localFailed = false;  // the last failure was the local read
+    QString failedState;       // the server's SQLSTATE of the last failed batch
+    int failedCount = 0;       // the questions of the last failed batch
+    std::optional<QString> aheadFailure;  // reading the batch after the last one failed
     Use c;
     db::RemoteDb* remote = nullptr;  // once a batch was sent
     bool generic = false;            // the session plans generically until the run ends
@@ -639,19 +644,59 @@ bool QuestionUploader::done() const { return d->failed || d->from >= d->numbers.
 
 bool QuestionUploader::busy() const { return d->busy; }
 
+bool QuestionUploader::localFailed() const { return d->localFailed; }
+
+bool QuestionUploader::refused() const {
+    const QString klass = d->failedState.left(2);
+    return klass == QLatin1String("22") || klass == QLatin1String("23") || klass == QLatin1String("54");
+}
+
+bool QuestionUploader::isolateRefused(QVector<QuestionResult>& results, QString* error) {
+    results.clear();
+    if (!d->failed || !refused()) return false;
+    d->endGeneric();
+    const int end = std::min(static_cast<int>(d->numbers.size()), d->from + std::max(d->failedCount, 1));
+    for (int i = d->from; i < end; ++i) {
+        QVector<QuestionResult> one;
+        QString why;
+        if (sendQuestions(&(*d->c), d->paper, {d->numbers[i]}, 0, one, &why, QString()) == 1) {
+            results << one[0];
+            continue;
+        }
+        QuestionResult refusedOne;
+        refusedOne.number = d->numbers[i];
+        refusedOne.code = QuestionFailed;
+        results << refusedOne;
+        if (error) *error = why;
+        return true;
+    }
+    // Each went through alone: the batch was refused as a whole (its size, say).
+    return false;
+}
+
 bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     results.clear();
     if (done()) return false;
     d->failed = true;  // until this batch is through
     d->busy = false;
+    d->localFailed = false;
+    d->failedState.clear();
+    d->failedCount = 0;
     Connections& c = *d->c;
+    if (d->aheadFailure) {
+        d->localFailed = true;
+        if (error) *error = *d->aheadFailure;  // logged where it arose
+        return false;
+    }
     Batch current;
     if (d->nextRead) {
         current = std::move(d->next);
         d->nextRead = false;
     } else if (!readBatch(c, d->paper, d->numbers, d->from, current, error)) {
+        d->localFailed = true;
         return false;
     }
+    d->failedCount = static_cast<int>(current.results.size());
     if (!current.rows.isEmpty()) {
         if (!d->remote) {
             d->remote = c.remote(error);
@@ -660,18 +705,23 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
             // all, into its plan first; a generic plan reads it where it arrived.
             d->generic = d->remote->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
         }
-        if (!sendBatch(c, *d->remote, current, error)) return false;
+        if (!sendBatch(c, *d->remote, current, error)) {
+            d->failedState = d->remote->lastSqlState();
+            return false;
+        }
     }
     // While the server writes this batch, the next one is read from the local database.
     const int after = d->from + static_cast<int>(current.results.size());
     QString aheadError;
     const bool aheadOk = after >= d->numbers.size() || readBatch(c, d->paper, d->numbers, after, d->next, &aheadError);
-    if (!current.rows.isEmpty() && !receiveBatch(c, *d->remote, current, error, &d->busy)) return false;
-    if (!aheadOk) {
-        if (error) *error = aheadError;  // logged where it arose
+    if (!current.rows.isEmpty() && !receiveBatch(c, *d->remote, current, error, &d->busy)) {
+        d->failedState = d->remote->lastSqlState();
         return false;
     }
-    d->nextRead = after < d->numbers.size();
+    // The server has committed this batch: it is answered, and a failed read of the next one
+    // is the answer of the next call.
+    if (!aheadOk) d->aheadFailure = aheadError;
+    d->nextRead = aheadOk && after < d->numbers.size();
     d->from = after;
     d->failed = false;
     if (!d->nextRead) d->endGeneric();
@@ -692,8 +742,11 @@ int UploadQuestionAs(const QString& paper, const QString& 发表号, const QStri
     return results[0].code;
 }
 
-int FinishUpload(const QString& paper, QString* error, Connections* via) {
-    return remoteInt(via, QStringLiteral("SELECT zv_upload_finish(?, ?)"), {paper}, -1, error);
+int FinishUpload(const QString& paper, QString* error, Connections* via, bool* busy) {
+    QString state;
+    const int n = remoteInt(via, QStringLiteral("SELECT zv_upload_finish(?, ?)"), {paper}, -1, error, &state);
+    if (busy) *busy = state == QLatin1String(kBusyState);
+    return n;
 }
 
 int LookUpRemotePaper(const QString& paper, RemotePaperInfo& out, QString* error, Connections* via) {
@@ -780,12 +833,13 @@ db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Co
     QString error;
     Use c(via);
     db::RemoteDb* db = c->remote(&error);
-    if (!db) return db::RemoteTable::failure(error);
+    if (!db) return db::RemoteTable::failure(KvoSqlKu::ServerErrorText(QString(), error));
     const db::RemoteDb::Repeatable read(*db);
     db::RemoteTable list = db->queryTable(kPaperListCall, {c->token(), categoryCode, ownPapers});
     if (!list.ok()) {
         c->noteFailure(db->lastSqlState());
         fail.remote(nullptr, list.error(), db->lastSqlState());
+        return db::RemoteTable::failure(KvoSqlKu::ServerErrorText(db->lastSqlState(), list.error()));
     }
     return list;
 }

@@ -134,19 +134,32 @@ public:
     QuestionUploader(const QuestionUploader&) = delete;
     QuestionUploader& operator=(const QuestionUploader&) = delete;
     // The results of the next batch; false when the local read or the server failed (nothing
-    // of that batch is kept, and no later batch is sent) or no question is left.
+    // of that batch is kept, and no later batch is sent) or no question is left. A batch the
+    // server committed is answered even when reading the one after it failed: that failure is
+    // the answer of the call after.
     bool next(QVector<QuestionResult>& results, QString* error = nullptr);
     bool done() const;
     // Whether the last failed batch was answered busy (kBusyState): nothing of it was kept.
     bool busy() const;
+    // Whether the last failure was reading the local database (nothing of it was sent).
+    bool localFailed() const;
+    // Whether the server refused the last failed batch for what it holds (a value it does not
+    // take: SQLSTATE classes 22, 23, 54), not for the connection, a lock or a right.
+    bool refused() const;
+    // After a refused batch: sends its questions one at a time, each its own transaction, until
+    // one is refused again. results holds those stored, then the refused one (code
+    // QuestionFailed, its reason in error); false when the server failed otherwise meanwhile.
+    // The run ends there either way: the uploader is done.
+    bool isolateRefused(QVector<QuestionResult>& results, QString* error = nullptr);
 
 private:
     struct State;
     std::unique_ptr<State> d;
 };
 // Ends an upload run: the paper's older remote questions that this run did not send go, and
-// the server recounts the paper. Its 总题数, or -1 on failure.
-int FinishUpload(const QString& paper, QString* error = nullptr, Connections* via = nullptr);
+// the server recounts the paper. Its 总题数, or -1 on failure (the reason in the user's words in
+// error; busy tells whether the server answered busy, kBusyState).
+int FinishUpload(const QString& paper, QString* error = nullptr, Connections* via = nullptr, bool* busy = nullptr);
 
 // The remote paper of a number: 1 found, 0 none, -1 failure.
 struct RemotePaperInfo {
@@ -178,7 +191,8 @@ db::Rows LocalUploadList(bool allPapers, const QString& userId);
 // caller's own papers). A failed answer carries its error.
 db::Rows RemotePaperList(const QString& categoryCode, bool ownPapers);
 // The same list kept as the server answered it (each value converted when read, so a grid
-// converts only the rows it shows), through the connections given (a worker's) or its own.
+// converts only the rows it shows), through the connections given (a worker's) or its own. A
+// failed answer carries its reason in the user's words (KvoSqlKu::ServerErrorText).
 db::RemoteTable RemotePaperTable(const QString& categoryCode, bool ownPapers, Connections* via = nullptr);
 // What the library window does beside its opening list, on any one thread: the user's row read
 // again and, when read, kept in the local 用户表 (taken over on the window's thread by

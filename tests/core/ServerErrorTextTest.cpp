@@ -49,9 +49,15 @@ TEST(ServerErrorText, EachErrorClassIsSaidInChineseWithItsColumnAndKind) {
         {"23505", "ERROR:  该考类已经存在！", "考类", "该考类已经存在！", nullptr},
         {"42501", "ERROR:  你无权修改此试卷。", "", "你无权修改此试卷。", nullptr},
         {"28000", "ERROR:  登录已失效，请重新登录。", "", "登录已失效，请重新登录。", nullptr},
-        // Anything else: a Chinese sentence, the technical text after it.
+        {"", "ERROR:  [试题]太长：服务器最多接受 200 个字符。", "", "[试题]太长：服务器最多接受 200 个字符。", nullptr},
+        // A known failure of the connection or the server's bounds: the shared Chinese words alone.
         {"08006", "connection to server at \"127.0.0.1\", port 1 failed: Connection refused", "",
-         "服务器未能完成此操作。", "connection to server at \"127.0.0.1\", port 1 failed: Connection refused"},
+         "服务器拒绝连接：服务器可能没有启动，或地址、端口不对。", nullptr},
+        {"55P03", "ERROR:  canceling statement due to lock timeout", "", "要修改的数据正被其他操作占用，等待超时。",
+         nullptr},
+        // Anything else: a Chinese sentence, the technical text after it.
+        {"42883", "ERROR:  function zv_x(text) does not exist", "", "服务器未能完成此操作。",
+         "function zv_x(text) does not exist"},
         {"", "", "", "服务器未能完成此操作。", nullptr},
     };
     for (const auto& c : cases) {
@@ -60,7 +66,8 @@ TEST(ServerErrorText, EachErrorClassIsSaidInChineseWithItsColumnAndKind) {
         const QString expected =
             QString::fromUtf8(c.said) + (c.technical ? breaks + QString::fromUtf8(c.technical) : QString());
         EXPECT_EQ(said, expected) << c.state << " " << c.server;
-        EXPECT_GT(said.at(0).unicode(), 0x7f) << "begins in English: " << said.toStdString();
+        const QChar first = said.at(said.startsWith(QLatin1Char('[')) ? said.indexOf(QLatin1Char(']')) + 1 : 0);
+        EXPECT_GT(first.unicode(), 0x7f) << "begins in English: " << said.toStdString();
     }
 }
 

@@ -181,10 +181,10 @@ TEST_F(FrmKaoShiTest, AnAnswerThatCannotBeStoredIsReportedAndTheSheetStays) {
     EXPECT_EQ(colour(1), kUnanswered);
     EXPECT_EQ(examRow("q001"), "|0|");
     EXPECT_EQ(counters("q001"), "0/0");
-    // The tick stays; once the database takes it again, unticking and ticking stores it.
+    // No tick is left for what was not stored; once the database takes it again, the tick stores it.
+    EXPECT_EQ(ticks(), "");
     dropFailures();
     m_prompts->clear();
-    click("LabB");
     click("LabB");
     EXPECT_EQ(examRow("q001"), "B|0|");
     EXPECT_EQ(questionId(), "q002");

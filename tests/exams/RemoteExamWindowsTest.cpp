@@ -3,9 +3,11 @@
 // on the test sheet with answers stored and scored by the server, the hand-in (and a failed
 // one), the minutes by the server's clock with the forced hand-in, sealing, and the locked
 // window without a sign-in.
+#include "LoopbackRelay.h"
 #include "RemoteExamFixture.h"
 #include "WindowFixture.h"
 
+#include "core/FailureText.h"
 #include "exams/ExamWindows.h"
 #include "exams/FrmKsDengLu.h"
 #include "exams/FrmKsKaoShi.h"
@@ -21,8 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+
+#include <optional>
 
 using KvoSqlKaoShi::CurrentExaminee;
 
@@ -124,6 +129,50 @@ TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsS
     EXPECT_EQ(examinee("登录次数"), "1");
     EXPECT_NE(examinee("考试日"), "2010-01-01 00:00:00");
     EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.多选半分, 0.5f);
+}
+
+// Failed checks of the examinee from the same address recorded between a check and its claim
+// (another client guessing at the same moment, made here by a trigger on the claim) make the
+// extraction and the sign-in wait: each says how many seconds.
+TEST_F(RemoteExamWindowsTest, ChecksFailedMeanwhileMakeTheExtractionAndTheSignInWaitTheSecondsTheServerGives) {
+    const auto failuresAtTheClaim = [](bool on) {
+        return PgFixture::adminExec(
+            on ? QStringLiteral(
+                     "CREATE FUNCTION zv_test_failures_meanwhile() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "INSERT INTO zv_login_attempt (用户号, 种类, 成功, 已取, 地址) "
+                     "SELECT NEW.用户号, NEW.种类, false, true, NEW.地址 FROM generate_series(1, 6); RETURN NEW; END $$;"
+                     "CREATE TRIGGER zv_test_failures_meanwhile AFTER UPDATE OF 已取 ON zv_login_attempt FOR EACH ROW "
+                     "WHEN (NEW.已取 AND NOT OLD.已取) EXECUTE FUNCTION zv_test_failures_meanwhile();")
+               : QStringLiteral("DROP TRIGGER IF EXISTS zv_test_failures_meanwhile ON zv_login_attempt;"
+                                "DROP FUNCTION IF EXISTS zv_test_failures_meanwhile(); DELETE FROM zv_login_attempt;"));
+    };
+    ASSERT_TRUE(failuresAtTheClaim(false));
+    const auto off = qScopeGuard([&] { failuresAtTheClaim(false); });
+    openWindow<FrmKsDengLu>();
+    pick("Combo考试人", "S1");
+    type("Text密码", kExamPassword);
+    const QRegularExpression waitText(QStringLiteral("^此考生在别处的登录尝试失败过多，请 (\\d+) 秒后再试！$"));
+    for (const char* button : {"Command提取", "Command登录"}) {
+        SCOPED_TRACE(button);
+        if (QString::fromUtf8(button) == "Command登录") {
+            ASSERT_TRUE(failuresAtTheClaim(false));
+            type("Text密码", kExamPassword);
+            click("Command提取");
+            ASSERT_TRUE(enabled("Command登录")) << prompts().texts().join(" | ").toStdString();
+            type("Text姓名", "王小明");
+            type("Text部门", "财务部");
+            type("Text电话", "12345678");
+        }
+        ASSERT_TRUE(failuresAtTheClaim(true));
+        prompts().clear();
+        click(button);
+        ASSERT_EQ(prompts().count(), 1) << prompts().texts().join(" | ").toStdString();
+        const QRegularExpressionMatch m = waitText.match(prompts().last().text);
+        ASSERT_TRUE(m.hasMatch()) << prompts().last().text.toStdString();
+        EXPECT_GT(m.captured(1).toInt(), 0);
+        EXPECT_LE(m.captured(1).toInt(), 300);
+    }
+    EXPECT_FALSE(KvoSqlKaoShi::ExamSignedIn);
 }
 
 // The identity is counted in characters, as the server counts it: a character outside the
@@ -449,7 +498,9 @@ TEST_F(RemoteExamWindowsTest, AFailedHandInIsReportedAndTheExamStaysOpen) {
     ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_exam_session"));  // the server no longer knows the token
     prompts().answer(Prompts::Answer::Yes);
     click("dcButTiJiao");
-    EXPECT_TRUE(prompts().last().text.startsWith("网络出错误了！")) << prompts().last().text.toStdString();
+    // The server did not take the hand-in: a failure of the remote database, with its reason.
+    EXPECT_EQ(prompts().last().text,
+              KvoSqlKu::RemoteErrorText + QStringLiteral("\r\n\r\n考试登录已失效，请重新登录。"));
     EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
     EXPECT_EQ(examinee("考毕否"), "false");
 }
@@ -460,10 +511,12 @@ TEST_F(RemoteExamWindowsTest, AnAnswerTheServerRefusesLeavesTheQuestionAsItWas) 
     const QColor before = colour(1);
     ASSERT_TRUE(PgFixture::adminExec("DELETE FROM zv_exam_session"));
     click("LabA");
+    // One box for the click: the set read again after it fails as well, and is not told again.
     const auto& records = prompts().records();
-    ASSERT_GE(records.size(), 1u);
+    ASSERT_EQ(records.size(), 1u) << prompts().texts().join(" | ").toStdString();
     EXPECT_TRUE(records[0].text.startsWith("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！"));
     EXPECT_EQ(records[0].title, "重新提取数据");
+    EXPECT_TRUE(child<QLabel>("LabAok")->isHidden());
     EXPECT_EQ(colour(1), before);
     EXPECT_EQ(w.Sheet().Position(), 1);
     EXPECT_TRUE(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString().isEmpty());
@@ -486,8 +539,8 @@ TEST_F(RemoteExamWindowsTest, AnAnswerToAHeldRowFailsAtTheLockBoundWithTheReload
     ASSERT_GE(records.size(), 1u);
     EXPECT_TRUE(records[0].text.startsWith("考试过程中，因多次修改同一道试题的数据，现需要重新提取远程数据！"))
         << records[0].text.toStdString();
-    EXPECT_TRUE(records[0].text.contains("lock timeout")) << records[0].text.toStdString();
-    EXPECT_FALSE(records[0].text.contains("statement timeout")) << records[0].text.toStdString();
+    EXPECT_TRUE(records[0].text.endsWith(FailureText::KnownReason(FailureText::Kind::LockTimeout)))
+        << records[0].text.toStdString();
     EXPECT_EQ(records[0].title, "重新提取数据");
     EXPECT_EQ(colour(1), before);
     EXPECT_EQ(w.Sheet().Position(), 1);
@@ -524,12 +577,18 @@ TEST_F(RemoteExamWindowsTest, TheServersMinutesAreShownAndTheTimeUsedUpHandsIn) 
     EXPECT_EQ(text("labTime1"), "28");
     ASSERT_TRUE(
         PgFixture::adminExec("UPDATE 考生表 SET 计时起点 = 计时起点 - interval '29 minutes' WHERE 考试人 = 'S1'"));
+    // The mode of the window while each box is open: the report comes before the result view,
+    // the forced hand-in's message after it.
+    QStringList modeDuringBox;
+    prompts().whileOpen([&](const Prompts::ScriptedPrompts::Record&) { modeDuringBox << text("dcButTiJiao"); });
     for (int i = 0; i < 60; ++i) w.MyTimer_Timer();
+    prompts().whileOpen({});
     EXPECT_EQ(prompts().last().text, "考试时间已用完，已完成强制交卷！");
     // The report of the hand-in the tick forced, read once the tick had committed.
     const QStringList texts = prompts().texts();
     ASSERT_GE(texts.size(), 2);
     EXPECT_TRUE(texts[texts.size() - 2].startsWith("[考生]：S1")) << texts.join(" | ").toStdString();
+    EXPECT_EQ(modeDuringBox, QStringList({"提交试卷", "查看成绩"}));
     EXPECT_EQ(text("dcButTiJiao"), "查看成绩");
     EXPECT_EQ(examinee("考毕否"), "true");
 }
@@ -639,6 +698,108 @@ TEST_F(RemoteExamWindowsTest, TheExamDoorLeadsThroughTheSignInToTheExamWindow) {
     EXPECT_EQ(examinee("已用分钟"), "1");
     WindowRegistry::Unregister(QStringLiteral("FrmKsDengLu"));
     WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
+}
+
+// The server goes away in the middle of the exam (the network between them is cut): each step
+// the examinee takes says so in one box, in Chinese, after the program's lead, and nothing on the
+// sheet looks stored that the server did not take. Once the network is back the same answer is
+// stored.
+TEST_F(RemoteExamWindowsTest, WithTheServerGoneMidExamEachStepSaysSoOnceAndNoAnswerLooksStored) {
+    const QRegularExpressionMatch port = QRegularExpression("\\bport=(\\d+)").match(PgFixture::adminConninfo());
+    ASSERT_TRUE(port.hasMatch());
+    std::optional<LoopbackRelay> relay(std::in_place, "127.0.0.2", "127.0.0.2", port.captured(1).toInt());
+    ASSERT_GT(relay->port(), 0);
+    const QString direct = KvoBiaoZhun::RemoteConnectionString;
+    KvoBiaoZhun::RemoteConnectionString = relay->conninfo(direct);
+    signIn();
+    FrmKsKaoShi& w = exam();
+    ASSERT_EQ(w.Sheet().SheetRowCount(), 12);
+    int typedRow = 0;
+    for (int i = 1; i <= 12 && !typedRow; ++i)
+        if (w.Sheet().RowAt(i)->question.type() == 14) typedRow = i;
+    ASSERT_GT(typedRow, 0);
+    const QColor before = colour(1);
+    relay.reset();  // the network is cut: the relayed connections close, nothing listens there
+
+    const auto tickShown = [this] {
+        QString shown;
+        for (const QChar c : QStringLiteral("ABCDE"))
+            if (!child<QLabel>(QStringLiteral("Lab") + c + QStringLiteral("ok"))->isHidden()) shown += c;
+        return shown;
+    };
+    const auto isChinese = [](const QString& text) {
+        for (const QChar c : text)
+            if (c.unicode() < 0x80 && c.isLetter()) return false;
+        return true;
+    };
+    const QString lost = FailureText::KnownReason(FailureText::Kind::Lost);
+    const QString refused = FailureText::KnownReason(FailureText::Kind::Refused);
+    const struct {
+        const char* step;
+        int position;  // the question answered
+        std::function<void()> take;
+        const char* answerShown;  // what the answer controls show after the box
+    } steps[] = {
+        {"a tick that answers", 1, [this] { click("LabA"); }, ""},
+        {"a typed answer", typedRow,
+         [this] {
+             child<QLineEdit>("TextHuiDa")->setText(QStringLiteral("42"));
+             click("ButHuiDa");
+         },
+         ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        w.Sheet().MoveTo(step.position);
+        w.Sheet().ShowQuestion();
+        prompts().clear();
+        QString shownDuringBox = QStringLiteral("?");
+        prompts().whileOpen([&](const Prompts::ScriptedPrompts::Record&) {
+            shownDuringBox = tickShown() + child<QLineEdit>("TextHuiDa")->text();
+        });
+        const int position = w.Sheet().Position();
+        step.take();
+        prompts().whileOpen({});
+        ASSERT_EQ(prompts().count(), 1) << prompts().texts().join(" | ").toStdString();
+        const QString said = prompts().last().text;
+        EXPECT_TRUE(said.startsWith(KvoSqlKu::RemoteErrorText)) << said.toStdString();
+        EXPECT_TRUE(said.contains("本题的回答没有得到服务器的确认")) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(lost) || said.endsWith(refused)) << said.toStdString();
+        EXPECT_TRUE(isChinese(said)) << said.toStdString();
+        // The mark is off while the box is open and after it; the question stays.
+        EXPECT_EQ(shownDuringBox, QString::fromUtf8(step.answerShown));
+        EXPECT_EQ(tickShown() + child<QLineEdit>("TextHuiDa")->text(), QString::fromUtf8(step.answerShown));
+        EXPECT_EQ(w.Sheet().Position(), position);
+        EXPECT_TRUE(w.Sheet().Current()->exam.考试回答.isEmpty());
+    }
+    EXPECT_EQ(colour(1), before);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 考试人 = 'S1' AND 考试回答 > ''").toInt(), 0);
+
+    // The minute: the connection's lead with the reason, once; the minutes shown stay.
+    prompts().clear();
+    for (int i = 0; i < 60; ++i) w.MyTimer_Timer();
+    ASSERT_EQ(prompts().count(), 1) << prompts().texts().join(" | ").toStdString();
+    EXPECT_TRUE(prompts().last().text.startsWith(KvoSqlKu::RemoteErrorText));
+    EXPECT_TRUE(isChinese(prompts().last().text)) << prompts().last().text.toStdString();
+    EXPECT_EQ(text("labTime1"), "30");
+    // The hand-in: the same lead; the exam stays open.
+    prompts().clear();
+    prompts().answer(Prompts::Answer::Yes);
+    click("dcButTiJiao");
+    ASSERT_EQ(prompts().count(), 2) << prompts().texts().join(" | ").toStdString();
+    EXPECT_TRUE(prompts().last().text.startsWith(KvoSqlKu::RemoteErrorText)) << prompts().last().text.toStdString();
+    EXPECT_TRUE(isChinese(prompts().last().text)) << prompts().last().text.toStdString();
+    EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
+
+    // The network is back: the same tick is stored.
+    KvoBiaoZhun::RemoteConnectionString = direct;
+    prompts().clear();
+    w.Sheet().MoveTo(1);
+    w.Sheet().ShowQuestion();
+    click("LabA");
+    EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join(" | ").toStdString();
+    EXPECT_EQ(colour(1), kAnswered);
+    EXPECT_EQ(owner("SELECT 考试回答 FROM 考题库 WHERE 考试人 = 'S1' AND 顺序号 = 1").toString(), "A");
 }
 
 TEST_F(RemoteExamWindowsTest, WithoutASignInTheWindowIsLocked) {

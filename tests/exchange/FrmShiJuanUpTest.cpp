@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -206,9 +207,11 @@ TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine)
         const char* said;
     } cases[] = {
         {"BobPaper01", 30, "true", false, false, "0",
-         "出现网络连接错误或未知错误！中断上传操作！\r\n\r\n服务器未能完成此操作。\r\n\r\nbroken"},
+         "出现网络连接错误或未知错误！中断上传操作！\r\n\r\n服务器未能完成此操作。\r\n\r\nbroken\r\n\r\n"
+         "服务器上已建立了此试卷，但还没有保存它的任何试题；它占用你的一个上传名额，再次上传此试卷时会补上试题。"},
         {"BobPaper02", 60, nullptr, true, false, "50", "上传已停止：服务器保存了此试卷的 50 道试题（共 60 道）。"},
-        {"BobPaper03", 30, nullptr, false, true, "0", "请确认：是否上传【试卷BobPaper03】试卷？"},
+        {"BobPaper03", 30, nullptr, false, true, "0",
+         "服务器上已建立了此试卷，但还没有保存它的任何试题；它占用你的一个上传名额，再次上传此试卷时会补上试题。"},
     };
     int held = 0;
     for (const auto& c : cases) {
@@ -397,6 +400,99 @@ TEST_F(FrmShiJuanUpTest, AQuestionOverTheUsersStoreIsReportedAndCountedAsFailed)
     }
     EXPECT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 104857600 WHERE 名称 = 'user_max_bytes'"));
     EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "28");
+}
+
+// A question the server does not take for what it holds (a text over the server's length,
+// lowered here to 200 characters) refuses its whole batch: the batch's questions then go one at a
+// time, those before it are kept and counted, it is named and counted as an error, and the run
+// ends as an interrupted one. A run that stored no question says that the empty paper stays.
+TEST_F(FrmShiJuanUpTest, AQuestionTheServerRefusesIsNamedCountedAndThoseBeforeItAreKept) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 200 WHERE 名称 = 'text_max_chars'"));
+    const auto restore = qScopeGuard(
+        [] { PgFixture::adminExec("UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'text_max_chars'"); });
+    loginAs("Bob", "Secret2");
+    const QString refusedWhy = QStringLiteral("[试题]太长：服务器最多接受 200 个字符。");
+    const QString emptyPaper = QStringLiteral(
+        "服务器上已建立了此试卷，但还没有保存它的任何试题；它占用你的一个上传名额，再次上传此试卷时会补上试题。");
+    const struct {
+        const char* paper;
+        int questions;
+        int longOne;  // the question whose text is too long
+        int kept;     // the questions the server keeps
+        bool empty;   // the paper stays on the server without a question
+    } cases[] = {{"BobPaper01", 80, 55, 54, false}, {"BobPaper02", 30, 1, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const QString paper = QString::fromUtf8(c.paper);
+        const QString longOne = PaperExchangeFixture::questionNumber(paper, c.longOne);
+        addLocalPaper(paper, "Bob", c.questions);
+        run("UPDATE 总题库 SET 问题 = ? WHERE 发表号 = ?", {QString(300, QChar(u'长')), longOne});
+        FrmShiJuanUp w;
+        select(w, paper);
+        const QString held = text(&w, "LabelS1");
+        prompts().clear();
+        click(&w, "Com上传数据");
+        const QString expected = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！\r\n\r\n服务器不接收试题【") +
+                                 longOne + QStringLiteral("】，上传在此试题处中断。\r\n\r\n") + refusedWhy +
+                                 (c.empty ? QStringLiteral("\r\n\r\n") + emptyPaper : QString());
+        EXPECT_EQ(said().last(), expected) << said().join('|').toStdString();
+        EXPECT_EQ(prompts().last().title, "中断上传操作");
+        EXPECT_EQ(text(&w, "LabXinXi3"), QStringLiteral("新上传试题数为： %1").arg(c.kept));
+        EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 1");
+        EXPECT_EQ(text(&w, "LabXinXi8"), QStringLiteral("进度： %1/%2").arg(c.longOne).arg(c.questions));
+        EXPECT_EQ(text(&w, "LabelS1"), held);
+        EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?", {paper}), QString::number(c.kept));
+        EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 发表号 = ?", {longOne}), "0");
+    }
+}
+
+// Every question is on the server, but the run's finish is answered busy (the paper's row held
+// by another call): the run ends as an interrupted one (the busy message, no recount, the quota
+// line as it was), not as a completed one.
+TEST_F(FrmShiJuanUpTest, AFinishAnsweredBusyEndsTheRunAsAnInterruptedOne) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "CREATE FUNCTION test_held() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " RAISE EXCEPTION 'held' USING ERRCODE = '55P03'; END $$;"
+        "CREATE TRIGGER test_held BEFORE DELETE ON zv_upload_sent FOR EACH ROW EXECUTE FUNCTION test_held();"));
+    const auto release = qScopeGuard([] {
+        PgFixture::adminExec("DROP TRIGGER IF EXISTS test_held ON zv_upload_sent; DROP FUNCTION IF EXISTS test_held();");
+    });
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    FrmShiJuanUp w;
+    const QString held = text(&w, "LabelS1");
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said().last(), "此试卷正在上传或修改，请稍后再试。\r\n\r\n试题已经上传，但服务器没有完成本次上传的收尾"
+                             "（删除旧试题、统计试题数），请稍后重新上传此试卷。")
+        << said().join('|').toStdString();
+    EXPECT_EQ(prompts().last().title, "中断上传操作");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 30");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "进度： 30/30");
+    EXPECT_EQ(text(&w, "LabelS1"), held);
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "0");
+}
+
+// Reading the local questions fails after the server took the second batch (the table is gone
+// from the local database meanwhile): the second batch counts as the server keeps it, and the
+// run ends with the local read's message.
+TEST_F(FrmShiJuanUpTest, ALocalReadFailingAfterACommittedBatchKeepsThatBatchsCounts) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 160);
+    FrmShiJuanUp w;
+    {
+        WindowThreadTicks ticks;
+        // While the first batch is counted the second has been read; the third's read fails.
+        ticks.onWorkerReport([this](const JobProgress& progress) {
+            if (progress.done() == 10) m_db.exec(QStringLiteral("ALTER TABLE 总题库 RENAME TO 总题库外"));
+        });
+        click(&w, "Com上传数据");
+    }
+    run("ALTER TABLE 总题库外 RENAME TO 总题库");
+    ASSERT_FALSE(said().isEmpty());
+    EXPECT_TRUE(said().last().startsWith("读取本地试题时出错，中断上传操作！\r\n\r\n")) << said().last().toStdString();
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'"), "100");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 100");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "进度： 100/160");
 }
 
 // While a moderator's approval of the paper is held open, the paper row waits for it only as

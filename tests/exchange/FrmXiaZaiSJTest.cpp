@@ -172,12 +172,14 @@ TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolD
     pick(&w, "ComboDrop", "所有类别");
     EXPECT_EQ(grid->rowCount(), 2);
     for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
-    // The server is gone: the refresh says why and leaves the list empty.
+    // The server is gone: the refresh says in Chinese that the list is left empty and why.
     KvoBiaoZhun::RemoteConnectionString =
-        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+        PgFixture::conninfo().replace(QRegularExpression(QStringLiteral("\\bport=\\d+")), QStringLiteral("port=1"));
     prompts().clear();
     click(&w, "cmdRefresh");
-    EXPECT_EQ(prompts().count(), 1);
+    ASSERT_EQ(prompts().count(), 1);
+    EXPECT_EQ(prompts().last().text, "无法读取远程数据库中的试卷列表，列表暂时为空！请稍后再【刷新】。\r\n\r\n"
+                                     "服务器拒绝连接：服务器可能没有启动，或地址、端口不对。");
     EXPECT_EQ(grid->rowCount(), 0);
 }
 
@@ -397,6 +399,22 @@ TEST_F(FrmXiaZaiSJServerTest, TheQuotaLineCountsTheDownloadedPapersOfOtherUsers)
         EXPECT_EQ(text(&w, "LabelS1"), QString::fromUtf8(c.held));
         EXPECT_EQ(text(&w, "LabelS2"), QString::fromUtf8(c.left));
     }
+}
+
+// A paper listed without a review date (none on the server) cannot be compared with the local
+// copy: the download takes the failure path, counts one error and charges nothing.
+TEST_F(FrmXiaZaiSJServerTest, ABlankRemoteReviewDateTakesTheFailurePath) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 试卷库 SET 审核日期 = NULL WHERE 编号 = 'BobPaper01'"));
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice'"));
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    select(w, "BobPaper01");
+    ASSERT_TRUE(find<DataGrid>(&w, "grdDataGrid")->cellText(19).trimmed().isEmpty());
+    click(&w, "Com下载数据");
+    EXPECT_EQ(said(), QStringList{"程序运行错误，有可能是断线了或远程数据库没有启用，请仔细检查网络状态！"});
+    EXPECT_EQ(text(&w, "LabXinXi7"), "下载试题出错数为： 1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 0);
+    EXPECT_EQ(coins("Alice"), 4);
 }
 
 TEST_F(FrmXiaZaiSJServerTest, RefusesADownloadWithoutCoinsOrQuota) {

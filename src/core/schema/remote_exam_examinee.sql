@@ -209,8 +209,9 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_check(text, text, text) TO pvn;
 -- work whatever the answer. An examinee whose stored password is empty (none given out yet)
 -- passes with an empty password. 结果: 1 right (考生主键 set); 0 wrong or no such examinee;
 -- 7 other checks of the examinee from the same address recorded meanwhile make this one wait
--- (nothing compared); 8 the ticket is unknown, used, too old or its check is not committed yet.
-CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer)
+-- 等待秒数 seconds (nothing compared); 8 the ticket is unknown, used, too old or its check is not
+-- committed yet.
+CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer, OUT 等待秒数 integer)
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   -- The exam passwords' cost (zv_exam_hash) for every path that has no hash to compare.
@@ -221,6 +222,7 @@ DECLARE
   ok boolean;
 BEGIN
   考生主键 := NULL;
+  等待秒数 := 0;
   SELECT * INTO c FROM public.zv_attempt_claim('exam', p_ticket);
   IF c.序号 IS NULL THEN
     结果 := 8;
@@ -228,6 +230,7 @@ BEGIN
   END IF;
   IF c.等待秒 > 0 THEN
     结果 := 7;
+    等待秒数 := c.等待秒;
     RETURN;
   END IF;
   typed := c.秘密::jsonb;
@@ -246,7 +249,7 @@ END
 $$;
 
 -- The identity step: for a ticket of the right password, the stored name, department and
--- telephone and the stage of the exam. 结果 as zv_exam_claim; the identity only with 1.
+-- telephone and the stage of the exam. 结果 and 等待秒数 as zv_exam_claim; the identity only with 1.
 CREATE FUNCTION public.zv_exam_identity(p_ticket text)
 RETURNS TABLE (结果 integer, 等待秒数 integer, 姓名 text, 部门 text, 电话 text, 考毕否 boolean, 登录次数 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
@@ -256,7 +259,7 @@ DECLARE
 BEGIN
   SELECT * INTO chk FROM public.zv_exam_claim(left(p_ticket, 200));
   IF chk.结果 <> 1 THEN
-    RETURN QUERY SELECT chk.结果, 0, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer;
+    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer;
     RETURN;
   END IF;
   RETURN QUERY SELECT 1, 0, k.姓名, k.部门, k.电话, coalesce(k.考毕否, false), coalesce(k.登录次数, 0)
@@ -291,7 +294,7 @@ BEGIN
   PERFORM public.zv_check_texts('姓名', p_姓名, p_部门, p_电话);
   SELECT * INTO chk FROM public.zv_exam_claim(left(p_ticket, 200));
   IF chk.结果 <> 1 THEN
-    RETURN QUERY SELECT chk.结果, 0, NULL::text;
+    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text;
     RETURN;
   END IF;
   SELECT * INTO e FROM public.考生表 WHERE 主键 = chk.考生主键;

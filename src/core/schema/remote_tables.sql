@@ -198,7 +198,7 @@ CREATE TABLE 试卷库 (
   新建日期 timestamp(0),
   修改日期 timestamp(0),
   审核员 citext CHECK (length(审核员) <= 8),
-  审核日期 timestamp(0),
+  审核日期 timestamp(0) DEFAULT '2000-01-01',  -- the date "not reviewed" of a new paper
   总分钟数 integer,
   总得分数 double precision
 );
