@@ -26,6 +26,13 @@ public:
     qint64 done() const { return m_done.load(); }
     qint64 total() const { return m_total.load(); }
 
+    // What the work has made so far besides how far it is (the questions saved, say), for the
+    // window to show as it comes: reported at every change.
+    void setCount(qint64 count) {
+        if (m_count.exchange(count) != count) emit counted(count);
+    }
+    qint64 count() const { return m_count.load(); }
+
     // The user's stop: a work that may stop looks at it between its steps, ends the step it is
     // in and keeps what it has finished. Refused (false) while a step runs that cannot stop.
     bool requestStop();
@@ -70,12 +77,14 @@ public:
 
 signals:
     void progressed(qint64 done, qint64 total);
+    void counted(qint64 count);
     // The step begun cannot stop (why), or it has ended (an empty why).
     void unstoppableChanged(const QString& why);
 
 private:
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_count{0};
     std::atomic<qint64> m_shown{-1};  // the last thousandth reported
     enum State { Running, Stopping, Unstoppable };
     std::atomic<int> m_state{Running};

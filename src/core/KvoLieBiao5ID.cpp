@@ -142,7 +142,7 @@ QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& pape
     };
     if (p.size() < 9 || p.size() > 16) {
         // The short form names only the second: it is handed out only while no question has it.
-        const QString shortForm = secondStem(UserPart(userId), Clock::now());
+        const QString shortForm = ShortQuestionNumber(userId);
         const int c = questionCount(shortForm);
         if (c == 0) return shortForm;
         if (c < 0) return QString();
@@ -174,6 +174,8 @@ QString NewQuestionNumber(const QString& userId, const QString& paperNumber) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     return NewQuestionNumber(db, userId, paperNumber);
 }
+
+QString ShortQuestionNumber(const QString& userId) { return secondStem(UserPart(userId), Clock::now()); }
 
 QString NewUniqueNumber(const QString& userId) {
     const QString userPart = UserPart(userId);

@@ -44,6 +44,10 @@ QString NewPaperNumber(db::Db& db, const QString& userId);
 QString NewQuestionNumber(const QString& userId, const QString& paperNumber);
 QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& paperNumber);
 
+// The short form of a question number for a paper number of fewer than 9 or more than 16
+// characters: user part, hour stamp, minute and second of now. It reads no database.
+QString ShortQuestionNumber(const QString& userId);
+
 // A unique number: user part, hour stamp, minute and second, and a counter "00" to "99".
 // It reads no database (callers check it against 总题库) but never gives the same number
 // twice in a run: each user part continues its own counter, and when the counter of a second

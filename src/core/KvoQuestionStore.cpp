@@ -8,6 +8,7 @@
 #include "core/db/Clause.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
@@ -884,6 +885,60 @@ QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n) {
     return QStringLiteral("SELECT ") + columns + QStringLiteral(", rowid AS ") + rowidAlias +
            QStringLiteral(" FROM 总题库 WHERE rowid IN (") +
            QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// ---- The import's and the export's reads of the bank ----
+
+bool NumbersBetween(db::Db& db, const QString& first, const QString& last, QSet<QString>& out, QString* error) {
+    const db::Rows taken =
+        db.query(QStringLiteral("SELECT 发表号 FROM 总题库 WHERE 发表号 BETWEEN ? AND ?"), {first, last});
+    if (!taken.ok()) {
+        fail(error, taken.error());
+        return false;
+    }
+    for (const db::Row& row : taken) out.insert(row[0].toString());
+    return true;
+}
+
+bool ReadForExport(db::LocalDb& db, const QString& 发表号, const QStringList& extra, std::vector<db::Value>& row) {
+    // The statement of each list of extra columns made once: a run reads every question with it,
+    // and the connection keeps it prepared.
+    static QMutex lock;
+    static QHash<QStringList, QString> statements;
+    QString sql;
+    {
+        const QMutexLocker locker(&lock);
+        auto at = statements.find(extra);
+        if (at == statements.end()) {
+            QString columns = QStringLiteral(
+                "发表号, 性质, CAST(问题 AS BLOB), CAST(选A AS BLOB), CAST(选B AS BLOB), CAST(选C AS BLOB), "
+                "CAST(选D AS BLOB), CAST(选E AS BLOB), 答案, CAST(解答 AS BLOB)");
+            for (const QString& c : extra) columns += QStringLiteral(", ") + c;
+            at = statements.insert(extra, QStringLiteral("SELECT ") + columns +
+                                              QStringLiteral(" FROM 总题库 WHERE 发表号 = ?"));
+        }
+        sql = *at;
+    }
+    row.clear();
+    return db.queryEach(sql, {发表号}, [&row](std::vector<db::Value>& values) {
+        row = std::move(values);
+        return false;
+    });
+}
+
+bool WalkPaperInOrder(db::LocalDb& db, const QString& paperNumber, const std::function<bool(std::vector<db::Value>&)>& each) {
+    return db.queryEach(
+        QStringLiteral("SELECT rowid, 排序, 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 排序, 发表号"), {paperNumber},
+        each);
+}
+
+bool WalkPaperTypes(db::LocalDb& db, const QString& paperNumber, const std::function<bool(std::vector<db::Value>&)>& each) {
+    return db.queryEach(QStringLiteral("SELECT rowid, 性质, abs(性质) FROM 总题库 WHERE 试卷号 = ?"), {paperNumber},
+                        each);
+}
+
+db::Clause SelectFor(const QString& columns, const db::Clause& selection) {
+    return {QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库 ") + selection.text, selection.params};
 }
 
 }  // namespace KvoQuestionStore

@@ -11,13 +11,19 @@
 #include "core/db/Db.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class JobProgress;
+namespace db {
+class LocalDb;
+}
 
 namespace KvoQuestionStore {
 
@@ -194,5 +200,27 @@ QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n);
 // Adds 1 to 答题数, and to 答对数 when right, of the one question, on the caller's connection and
 // inside its transaction; a counter without a value counts from 0. Rows changed, -1 on failure.
 qint64 AddAnswerCount(db::Db& db, const QString& 发表号, bool right);
+
+// ---- The import's and the export's reads of the bank ----
+
+// The numbers of 总题库 from first to last (text order), added to out: the four-digit numbers
+// of a paper that are taken. False, with the reason, on failure.
+bool NumbersBetween(db::Db& db, const QString& first, const QString& last, QSet<QString>& out,
+                    QString* error = nullptr);
+// A question as the export lays it out, by its number, read on the caller's connection: 发表号,
+// 性质, 问题, 选A to 选E, 答案 and 解答, the rich texts as their UTF-8 bytes (the same text once
+// decoded, so that whoever lays it out decodes it, not the reader), then from
+// ExportLayoutColumns on the columns of the extra list the caller names (program constants,
+// never a user's text). An empty row when there is no such question; false on failure.
+inline constexpr int ExportLayoutColumns = 10;
+bool ReadForExport(db::LocalDb& db, const QString& 发表号, const QStringList& extra, std::vector<db::Value>& row);
+// The paper's questions walked in the order of its index (排序, then 发表号): rowid, 排序 and
+// 发表号 of each, to each (which answers false to stop). False on failure.
+bool WalkPaperInOrder(db::LocalDb& db, const QString& paperNumber, const std::function<bool(std::vector<db::Value>&)>& each);
+// rowid, 性质 and abs(性质) (as the engine works it out) of each of the paper's questions.
+bool WalkPaperTypes(db::LocalDb& db, const QString& paperNumber, const std::function<bool(std::vector<db::Value>&)>& each);
+// The select of columns (a list of the program's own) of the questions that selection (a where
+// part and an order, with its values) chooses: for a statement that copies them elsewhere.
+db::Clause SelectFor(const QString& columns, const db::Clause& selection);
 
 }  // namespace KvoQuestionStore

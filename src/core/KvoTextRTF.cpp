@@ -467,13 +467,43 @@ void TextFileWriter::append(const EncodedPiece& piece) {
         m->encode(piece.m_text);
 }
 
+namespace {
+
+const QString kWriteFailTitle = QStringLiteral("存储异常！");
+const QString kWriteFailText = QStringLiteral("存储格式文件时出现异常！可能无修改权限！");
+
+Prompts::Answer say(const TextFileWriter::Prompt& prompt, const QString& text, const QString& title,
+                    Prompts::Buttons buttons) {
+    return prompt ? prompt(text, title, buttons) : Prompts::message(text, title, Prompts::Icon::None, buttons);
+}
+
+// The message of a failure to write, with its reason.
+void sayWriteFailure(const TextFileWriter::Prompt& prompt, const QString& why) {
+    say(prompt, kWriteFailText + (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why), kWriteFailTitle,
+        Prompts::Buttons::Ok);
+}
+
+}  // namespace
+
+bool TextFileWriter::CanWrite(const QString& path, const Prompt& prompt) {
+    if (path.isEmpty()) return false;
+    // The same file the writer opens (a temporary file beside the target), opened and dropped.
+    QSaveFile probe(path);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return true;
+    }
+    sayWriteFailure(prompt, probe.errorString());
+    return false;
+}
+
 bool TextFileWriter::commit(const Prompt& prompt) {
     if (m->path.isEmpty()) return false;
     const auto say = [&prompt](const QString& text, const QString& title, Prompts::Buttons buttons) {
-        return prompt ? prompt(text, title, buttons) : Prompts::message(text, title, Prompts::Icon::None, buttons);
+        return KvoTextRTF::say(prompt, text, title, buttons);
     };
-    const QString failTitle = QStringLiteral("存储异常！");
-    const QString failText = QStringLiteral("存储格式文件时出现异常！可能无修改权限！");
+    const QString failTitle = kWriteFailTitle;
+    const QString failText = kWriteFailText;
     if (QFileInfo::exists(m->path) &&
         say(QStringLiteral("要存储的文件已经存在！是否覆盖此文件？"), QStringLiteral("是否覆盖？"),
             Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
@@ -494,8 +524,7 @@ bool TextFileWriter::commit(const Prompt& prompt) {
     if (!m->writeError.isNull()) {
         const QString why = m->writeError;
         m->file.cancelWriting();
-        say(failText + (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why), failTitle,
-            Prompts::Buttons::Ok);
+        sayWriteFailure(prompt, why);
         return false;
     }
     m->opened = false;  // committed: nothing to cancel

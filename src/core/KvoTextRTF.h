@@ -99,6 +99,11 @@ public:
     // Appends the closing CR LF and puts the file in place; false as WriteTextFile.
     bool commit(const Prompt& prompt = {});
 
+    // Whether a file could be written at path now (its folder takes a new file and a file there
+    // may be replaced), checked before the text is made: false after the message a failure to
+    // write shows, with the reason. Writes nothing; an existing file is left as it is.
+    static bool CanWrite(const QString& path, const Prompt& prompt = {});
+
 private:
     struct State;
     std::unique_ptr<State> m;

@@ -9,6 +9,8 @@
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
 #include "transfer/KvoDaoRuChu.h"
+#include "transfer/KvoDaoRuChuExport.h"
+#include "transfer/KvoDaoRuChuImport.h"
 #include "widgets/LongWork.h"
 #include "widgets/RichTextBox.h"
 #include "widgets/WindowRegistry.h"
@@ -496,15 +498,6 @@ void FrmDaoRuChu::showQuestion(const QuestionRecord& q) {
         m_field[QStringLiteral("修改日期")]->setText(q.修改日期.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-KvoDaoRuChu::BusyPointer FrmDaoRuChu::busyPointer() {
-    return [this](bool on) {
-        if (on)
-            m_hourglass = std::make_unique<WindowServices::HourglassGuard>();
-        else
-            m_hourglass.reset();
-    };
-}
-
 void FrmDaoRuChu::RunTransfer() {
     const QString path = KvoJiaMiStr::TrimSpaces(m_txtWenJian->text());
     if (m_optionDaoChu->isChecked()) {
@@ -520,12 +513,11 @@ void FrmDaoRuChu::RunTransfer() {
         KvoDaoRuChu::ExportedQuestion last;
         int exported = 0;
         // The reading, the layout and the file run on a worker while the window paints and shows
-        // how many questions are done; the run's own pointer shows the hourglass, never over its
-        // messages.
+        // how many questions are done, with the hourglass (never over a message) and a stop.
         const auto onWorker = [this](const QString& doing, const std::function<void(JobProgress&)>& work) {
-            LongWork::OnWorker(this, {QStringLiteral("导出试题"), doing, false, false}, work);
+            LongWork::OnWorker(this, {QStringLiteral("导出试题"), doing, true}, work);
         };
-        KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported, busyPointer(), onWorker);
+        KvoDaoRuChu::ExportPaperQuestions(CurrentUser.试卷号, path, o, &last, &exported, {}, onWorker);
         if (exported > 0) {
             showQuestion(last.question);
             // The field boxes as the row holds them: a column without a value shows its default.
@@ -546,11 +538,11 @@ void FrmDaoRuChu::RunTransfer() {
     // The count label follows each saved question, so the final message stands over the new count.
     const auto saved = [this](int total) { m_labShiJuan->setText(QString::number(total) + QStringLiteral("道")); };
     // The file is read and its questions saved on a worker while the window paints and shows
-    // how far the run is; the run's own pointer stands for the hourglass.
+    // how far the run is, with the hourglass (never over a message) and a stop.
     const auto door = [this](const QString& doing, const std::function<void(JobProgress&)>& work) {
-        LongWork::OnWorker(this, {QStringLiteral("智能导入试题"), doing, false, false}, work);
+        LongWork::OnWorker(this, {QStringLiteral("智能导入试题"), doing, true}, work);
     };
-    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, busyPointer(), saved, door);
+    const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, {}, saved, door);
     if (!CurrentPaper.编号.isEmpty()) showPaper(r.saved > 0 ? QStringLiteral("道") : QStringLiteral(" 道"));
     if (r.ran) showQuestion(r.last);
 }

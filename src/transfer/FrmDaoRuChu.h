@@ -1,17 +1,13 @@
 // The import and export window: brings questions into the current paper from a question text
 // file (import mode) or writes the current paper's questions to a TXT or RTF file (export
-// mode). The runs themselves are KvoDaoRuChu's; the window gathers their options, shows the
+// mode). The runs themselves are KvoDaoRuChu's (their long parts through the window's door); the window gathers their options, shows the
 // last question a run handled and keeps the paper's name and count in view.
 #pragma once
 
 #include "core/QuestionRecord.h"
-#include "transfer/KvoDaoRuChu.h"
-#include "widgets/WindowServices.h"
 
 #include <QDialog>
 #include <QHash>
-
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -52,8 +48,6 @@ private:
     // A question in the question boxes and field boxes.
     void showQuestion(const QuestionRecord& q);
     void showPaper(const QString& countSuffix);
-    // The hourglass while a run works.
-    KvoDaoRuChu::BusyPointer busyPointer();
 
     QPushButton* m_comWenJian = nullptr;
     QLineEdit* m_txtWenJian = nullptr;
@@ -82,5 +76,4 @@ private:
     QHash<QString, QLineEdit*> m_field;
     bool m_guarding = false;
     QString m_dialogPath;  // where the file dialog starts
-    std::unique_ptr<WindowServices::HourglassGuard> m_hourglass;
 };

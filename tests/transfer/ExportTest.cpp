@@ -529,3 +529,27 @@ TEST_F(ExportScratchTableTest, TiesOddOrdersAndTypesAndAnEmptyTableGiveTheDocume
         expectDocumented(text, table(), c.random, c.count, c.share, earlier);
     }
 }
+
+TEST_F(ExportScratchTableTest, AStopLeavesTheChosenRowsAsAnInterruptedRunAndWritesNoFile) {
+    const QString path = writeFile(u"旧.txt"_qs, u"旧的文件"_qs);
+    const QByteArray before = readBytes(path);
+    // A door on this thread whose user asks for the stop as the first questions are written.
+    const auto door = [](const QString&, const std::function<void(JobProgress&)>& work) {
+        JobProgress progress;
+        JobProgress::SetReportHook([&progress](const JobProgress& reported) {
+            if (&reported == &progress && reported.done() > 0) progress.requestStop();
+        });
+        work(progress);
+        JobProgress::SetReportHook({});
+    };
+    m_prompts->clear();
+    EXPECT_FALSE(ExportPaperQuestions(paper(), path, inOrder(), nullptr, nullptr, {}, door));
+    const QStringList got = table();
+    const QStringList texts = m_prompts->texts();
+    ASSERT_EQ(texts.size(), 2) << lines(texts);
+    EXPECT_TRUE(texts[1].startsWith(u"导出已停止：没有写入文件（共 "_qs)) << texts[1].toStdString();
+    // 导出库 keeps every chosen row, as a run ended by a question that cannot be read keeps them;
+    // the old file stays as it was.
+    EXPECT_EQ(lines(got), lines(documentedRows(false, 599999, 400000)));
+    EXPECT_EQ(readBytes(path), before);
+}

@@ -528,6 +528,16 @@ TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
     EXPECT_EQ(get<RichTextBox>(u"RtxtBox2"_qs)->Text(), u"甲"_qs);
 }
 
+namespace {
+
+// The dialog of a long work shows as soon as the work starts while it lives.
+struct ShowAtOnce {
+    ShowAtOnce() { LongWork::SetShowDelay(0); }
+    ~ShowAtOnce() { LongWork::SetShowDelay(400); }
+};
+
+}  // namespace
+
 TEST_F(FrmDaoRuChuTest, TheExportWorksOnAWorkerWhileTheWindowTurnsAndSpeaksOnTheWindowsThread) {
     ASSERT_TRUE(m_db.begin());
     for (int i = 1; i <= 40; ++i) {
@@ -538,10 +548,7 @@ TEST_F(FrmDaoRuChuTest, TheExportWorksOnAWorkerWhileTheWindowTurnsAndSpeaksOnThe
         ASSERT_TRUE(KvoQuestionStore::Save(m_db, q));
     }
     ASSERT_TRUE(m_db.commit());
-    struct ShowAtOnce {
-        ShowAtOnce() { LongWork::SetShowDelay(0); }
-        ~ShowAtOnce() { LongWork::SetShowDelay(400); }
-    } showAtOnce;
+    const ShowAtOnce showAtOnce;
     open();
     click(u"OptionDaoChu"_qs);
     get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);
@@ -584,6 +591,59 @@ TEST_F(FrmDaoRuChuTest, TheExportWorksOnAWorkerWhileTheWindowTurnsAndSpeaksOnThe
                                   u"导出试题，设置本地数据库的导出数据时，出现异常！ | 窗口"_qs,
                                   u"读取本地数据库中的试题时，出现错误! | 窗口"_qs}));
     EXPECT_EQ(KvoTextRTF::ReadTextFile(path), written);
+}
+
+namespace {
+
+// Whether the dialog of a long work is on the screen.
+bool progressDialogShown() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == u"LongWorkDialog"_qs && w->isVisible()) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(FrmDaoRuChuTest, AnExportsFailureIsToldBeforeAnyWorkOrOnceTheProgressBoxIsGone) {
+    ASSERT_TRUE(KvoQuestionStore::Save(singleChoice()));
+    const ShowAtOnce showAtOnce;
+    open();
+    click(u"OptionDaoChu"_qs);
+    get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);
+    const QString folder = file(u"只读"_qs);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + u"/导出.txt"_qs;
+    get<QLineEdit>(u"TxtWenJian"_qs)->setText(path);
+    QStringList shown;
+    bool progressBehind = false;
+    m_prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+        shown << r.text.section(u'\r', 0, 0);
+        progressBehind = progressBehind || progressDialogShown();
+    });
+    QSignalSpy started(&LongWork::reports(), &LongWork::Reports::started);
+    {
+        // A folder that cannot be written: said right after the confirmation, with the reason.
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.ok()) GTEST_SKIP() << "this machine cannot make a folder read-only";
+        click(u"dcBut执行"_qs);
+    }
+    EXPECT_EQ(started.count(), 0);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], u"存储格式文件时出现异常！可能无修改权限！"_qs);
+    EXPECT_TRUE(m_prompts->last().text.section(u'\n', 2).size() > 0) << "the reason follows the lead";
+    EXPECT_EQ(m_prompts->last().title, u"存储异常！"_qs);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM 导出库"_qs).toInt(), 0);
+
+    // A step that fails on the worker: its messages come once the progress box is gone.
+    failOn(u"INSERT"_qs, u"导出库"_qs);
+    shown.clear();
+    click(u"dcBut执行"_qs);
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(shown, QStringList({u"按你的设置，将导出 60 道单选题；40 道其它题。"_qs,
+                                  u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs,
+                                  u"读取本地数据库中的试题时，出现错误!"_qs}));
+    EXPECT_FALSE(progressBehind);
 }
 
 TEST_F(FrmDaoRuChuTest, TheProgramRegistersTheWindowForTheHomeWindowsDoor) {

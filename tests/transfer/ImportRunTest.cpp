@@ -4,10 +4,12 @@
 #include "SampleFiles.h"
 #include "StoredTextFont.h"
 #include "TransferFixture.h"
+#include "widgets/LongWork.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QThread>
 
 #include <memory>
@@ -506,4 +508,63 @@ TEST_F(ImportRunTest, TheProbeAndTheRunsConnectionAreTheReadPhasesWorkOffTheCall
     ASSERT_EQ(m_prompts->count(), 1);
     EXPECT_TRUE(m_prompts->last().text.startsWith(u"本地数据库不能写入，无法导入试题！"_qs));
     EXPECT_EQ(paperQuestions(), 0);
+}
+
+namespace {
+
+// The window's door: a worker of the long-work door, with a 停止 button.
+void stoppableDoor(const QString& text, const std::function<void(JobProgress&)>& work) {
+    LongWork::OnWorker(nullptr, {u"智能导入试题"_qs, text, true}, work);
+}
+
+}  // namespace
+
+TEST_F(ImportRunTest, AStopEndsTheRunBeforeTheNextQuestionAndKeepsTheQuestionsSaved) {
+    // The user stops while the message of the third question (its answer is too long) is open:
+    // the worker sees the stop once the message is answered, before the fourth question.
+    QString text = blocks(10);
+    text.replace(u"答案:3\r\n"_qs, u"答案:一二三四五六七八九十一二三四五六七八九十一\r\n"_qs);
+    m_prompts->whileOpen([](const Prompts::ScriptedPrompts::Record& r) {
+        if (r.text.startsWith(u"第 3 题"_qs)) LongWork::StopCurrent();
+    });
+    const ImportResult r = RunImport(writeFile(u"stop.txt"_qs, text), codes(), {}, {}, stoppableDoor);
+    EXPECT_TRUE(r.ran);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.saved, 2);
+    EXPECT_EQ(r.failed, 1);
+    const QStringList t = m_prompts->texts();
+    ASSERT_EQ(t.size(), 3) << t.join(u" | "_qs).toStdString();
+    EXPECT_TRUE(t[1].startsWith(u"第 3 题，保存数据异常！"_qs));
+    EXPECT_EQ(t[2], u"导入已停止：当前试卷保存了此文件的 2 道试题（共 10 道）。"_qs);
+    // What an interrupted run leaves: the questions saved, the paper's counts over them.
+    EXPECT_EQ(column(u"SELECT 答案 || ' ' || 排序 FROM 总题库 ORDER BY 排序"_qs), QStringList({u"1 10"_qs, u"2 20"_qs}));
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
+    EXPECT_EQ(scalar(u"SELECT 总题数 FROM 试卷库 WHERE 编号 = ?"_qs, {paper()}).toInt(), 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ImportRunTest, APaperLeftWithMoreQuestionsThanItsCountIsRecountedBeforeItsQuestionsAreNumbered) {
+    // An import cut short by the end of the program (kill -9) left three committed questions and
+    // the paper's stored count from before: the next import numbers after them.
+    for (int i = 1; i <= 3; ++i)
+        run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 答案) VALUES (?, ?, '1', ?, ?)"_qs,
+            {paper() + u"%1"_qs.arg(i, 4, 10, QLatin1Char('0')), paper(), i * 10, u"旧%1"_qs.arg(i)});
+    run(u"UPDATE 试卷库 SET 总题数 = 0"_qs);
+    ASSERT_EQ(RunImport(writeFile(u"next.txt"_qs, blocks(2)), codes()).saved, 2);
+    EXPECT_EQ(column(u"SELECT 答案 || ' ' || 排序 || ' ' || 发表号 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"旧1 10 "_qs + paper() + u"0001"_qs, u"旧2 20 "_qs + paper() + u"0002"_qs,
+                           u"旧3 30 "_qs + paper() + u"0003"_qs, u"1 40 "_qs + paper() + u"0004"_qs,
+                           u"2 50 "_qs + paper() + u"0005"_qs}));
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 5);
+    EXPECT_EQ(scalar(u"SELECT 总题数 FROM 试卷库 WHERE 编号 = ?"_qs, {paper()}).toInt(), 5);
+}
+
+TEST_F(ImportRunTest, AQuestionLongerThanTheStoresTakeIsRefusedWithItsNumber) {
+    // 200,000 Chinese characters: a file of 400 kB, far more than 1,000,000 characters as RTF.
+    const QString longQuestion(200000, u'长');
+    const QString text = u"头\r\n\r\n好一\r\n答案:1\r\n\r\n"_qs + longQuestion + u"\r\n答案:2\r\n\r\n好三\r\n答案:3\r\n"_qs;
+    const ImportResult r = RunImport(writeFile(u"long.txt"_qs, text), codes());
+    expectPartialRun(r, m_prompts->texts(), 2, 1,
+                     u"第 2 题，保存数据异常！\r\n\r\n问题超过了1000000个字符，存储不下。"_qs);
+    EXPECT_EQ(column(u"SELECT 答案 || ' ' || 排序 FROM 总题库 ORDER BY 排序"_qs), QStringList({u"1 10"_qs, u"3 20"_qs}));
 }

@@ -17,6 +17,9 @@
 #include "core/Prompts.h"
 #include "rtf/RtfReader.h"
 #include "transfer/KvoDaoRuChu.h"
+#include "transfer/KvoDaoRuChuExport.h"
+#include "transfer/KvoDaoRuChuImport.h"
+#include "transfer/KvoDaoRuChuTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
