@@ -227,6 +227,8 @@ bool Cursor::prepareShuffle() {
         for (quint64& k : keys) k = random.generate64();
         m_lo = lo;
         m_permutation = Permutation(static_cast<quint64>(span), keys);
+        // The whole table without a gap in its ids: every id is a question, none to look up.
+        m_everyId = m_plan.filter.isEmpty() && span == m_count;
         return true;
     }
     // Small or thinly spread: the range's ids, read through the filter's index and shuffled.
@@ -268,6 +270,15 @@ bool Cursor::shuffledKeys(const Entry* from, bool forward, int n, std::vector<En
             places.emplace_back(next, id);
             params.push_back(id);
         }
+        if (m_everyId) {
+            for (const auto& [place, id] : places) {
+                if (found >= n) break;
+                out.push_back(Entry{{place, id}, 0});
+                ++found;
+            }
+            if (found >= n) next = out.back().values.front().toLongLong() + step;
+            continue;
+        }
         params.insert(params.end(), m_plan.filter.params.begin(), m_plan.filter.params.end());
         ++m_keyQueries;
         const db::Rows r = m_db.query(
@@ -300,6 +311,7 @@ void Cursor::close() {
     m_dealt.shrink_to_fit();
     m_permutation = Permutation();
     m_lo = 0;
+    m_everyId = false;
     m_kept.clear();
     m_cache.clear();
     m_lru.clear();
@@ -545,8 +557,12 @@ bool Cursor::fetchAround(int position) {
     };
     want(position, true);
     if (keys.empty()) return m_error.isEmpty();
-    for (int p = position + 1; p < position + kPageRows; ++p) want(p, false);
-    for (int p = position - 1; p >= position - kPageRows / 4; --p) want(p, false);
+    // The first question shown after opening is read alone: on a large bank each row read
+    // ahead is a read of its own pages, and the learner waits for the first one only.
+    if (!m_cache.isEmpty()) {
+        for (int p = position + 1; p < position + kPageRows; ++p) want(p, false);
+        for (int p = position - 1; p >= position - kPageRows / 4; --p) want(p, false);
+    }
     db::Rows r =
         m_db.query(KvoQuestionStore::RowsWithIds(m_plan.columns, kRowidAlias, static_cast<int>(keys.size())), keys);
     if (!r.ok()) {

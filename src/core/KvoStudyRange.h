@@ -172,6 +172,7 @@ private:
     std::vector<qint64> m_dealt;
     qint64 m_lo = 0;
     Permutation m_permutation;
+    bool m_everyId = false;  // every id of the permutation is a question of the range
     std::deque<Entry> m_window;   // keys of positions m_base ..
     int m_base = 0;
     int m_keyQueries = 0;

@@ -367,6 +367,9 @@ void FrmKuanPing::buildControls() {
     m_rich[6]->setObjectName(QStringLiteral("RichTextBox7"));
     m_rich[6]->setLocked(true);
     m_rich[6]->hide();
+    // The view only shows: a text far longer than anyone reads in it shows its beginning, laid
+    // out at once, instead of holding the window up while all of it is laid out.
+    for (RichTextBox* box : m_rich) box->setShownLimit(kShownCharacters);
     for (int i = 0; i < 5; ++i) {
         m_letters[static_cast<std::size_t>(i)] = m_sheet->letter(i);
         m_ticks[static_cast<std::size_t>(i)] = m_sheet->tick(i);

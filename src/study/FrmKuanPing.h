@@ -52,6 +52,10 @@ public:
     // opens the question editor after the view has closed.
     static void Run(QWidget* parent);
 
+    // The most characters a text box of the view shows of one text (the question, a choice, the
+    // explanation); a longer one shows its beginning and RichTextBox::LongTextNote.
+    static constexpr int kShownCharacters = 100000;
+
     bool IsOpen() const { return m_rs.isOpen() && m_rs.count() > 0; }
     // The cursor (tests: how far the background reading of the keys is).
     const KvoStudyRange::Cursor& StudyCursor() const { return m_rs; }

@@ -114,7 +114,18 @@ void RichTextBox::endLoad() {
     emit Change();
 }
 
+const QString RichTextBox::LongTextNote = QStringLiteral("……（此处文字太长，只显示了开头部分。）");
+
 void RichTextBox::setText(const QString& text) {
+    if (m_shownLimit > 0 && text.size() > m_shownLimit) {
+        // Only the beginning is laid out; the rest never reaches the document.
+        const QString shown = text.left(m_shownLimit) + LongTextNote;
+        beginLoad(shown);
+        document()->setPlainText(shown);
+        endLoad();
+        setCurrentCharFormat(QTextCharFormat());
+        return;
+    }
     beginLoad(text);
     // QTextDocument::setPlainText clears the undo history and takes CR LF, CR and LF as breaks.
     document()->setPlainText(text);
@@ -147,6 +158,40 @@ void RichTextBox::setTextRTF(const QString& rtf) {
     if (!RtfReader::isRtf(rtf)) {
         setText(rtf);
         return;
+    }
+    // A box with a shown limit reads only as much of a long RTF text as it shows: the start of
+    // the source, longer each time until it gives more characters than are shown (a text
+    // written with escapes takes up to about ten bytes a character), cut there with the note,
+    // all in one change of the document, which then lays out only what it shows.
+    static constexpr qsizetype kHeaderRoom = 16384;
+    if (m_shownLimit > 0 && rtf.size() > 2 * qsizetype(m_shownLimit) + kHeaderRoom) {
+        const int limit = m_shownLimit;
+        for (qsizetype take = 2 * qsizetype(limit) + kHeaderRoom;; take *= 2) {
+            const QString part = rtf.left(take);
+            QTextDocument probe;
+            probe.setDefaultFont(document()->defaultFont());
+            QTextCursor probeCursor(&probe);
+            RtfReader::insert(part, probeCursor);
+            const bool whole = take >= rtf.size();
+            if (probe.characterCount() - 1 <= limit && !whole) continue;
+            loadRtf([&part, limit, whole](QTextDocument& doc) {
+                QTextCursor cursor(&doc);
+                cursor.beginEditBlock();
+                RtfReader::insert(part, cursor);
+                QTextCursor tail(&doc);
+                const bool longer = doc.characterCount() - 1 > limit;
+                if (longer) {
+                    tail.setPosition(limit);
+                    tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                    tail.removeSelectedText();
+                } else {
+                    tail.movePosition(QTextCursor::End);
+                }
+                if (longer || !whole) tail.insertText(LongTextNote);
+                cursor.endEditBlock();
+            });
+            return;
+        }
     }
     // Both documents come empty (see loadRtf): the text is inserted, not read over a clear.
     loadRtf([&rtf](QTextDocument& doc) {

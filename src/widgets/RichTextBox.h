@@ -43,6 +43,11 @@ public:
     // Empties the box without a Change: a new text is about to be set, and the box is to be
     // placed or sized first without laying out the old one again.
     void clearBeforeLoad();
+    // A box that only shows (the study view): a text longer than characters (0: no bound) shows
+    // its first characters and LongTextNote after them, so that laying it out never holds the
+    // window up for long; the text stored is not changed.
+    void setShownLimit(int characters) { m_shownLimit = characters; }
+    static const QString LongTextNote;
 
     // Replaces the content with a file's: an RTF file as RTF, any other as text in the ANSI
     // code page (GBK). False, with the content left as it was, when the file cannot be read.
@@ -143,6 +148,7 @@ private:
     int roomFor(const QTextCursor& cursor) const;
 
     int m_maxLength = 0;
+    int m_shownLimit = 0;
     bool m_loading = false;
     bool m_cleared = false;  // emptied by clearBeforeLoad and unchanged since
     QPoint m_pressPos;

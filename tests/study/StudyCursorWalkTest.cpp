@@ -224,13 +224,18 @@ TEST_F(StudyCursorWalkTest, RandomOrderIsFreshEachOpeningOnASmallRangeWhateverTh
 }
 
 TEST_F(StudyCursorWalkTest, RandomOrderIsFreshEachOpeningOnALargeRangeWhateverTheStoredValues) {
-    // More questions than a range read whole, some deleted so that the table's ids have gaps.
+    // More questions than a range read whole: first with every row id in use, then with some
+    // deleted so that the table's ids have gaps.
     const int more = Cursor::kDealtKeys + 1500;
     ASSERT_GT(m_db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
                                        " INSERT INTO 总题库 (发表号, 试卷号, 性质, 问题, 答案)"
                                        " SELECT printf('L%05d', i), 'L' || (i % 9), '2', 'q' || i, 'A' FROM n"),
                         {more}),
               0);
+    {
+        SCOPED_TRACE("the whole bank, no id missing");
+        expectFreshRandomOrders(m_db, {});
+    }
     ASSERT_GT(m_db.exec(QStringLiteral("DELETE FROM 总题库 WHERE rowid % 10 = 3")), 0);
     {
         SCOPED_TRACE("the whole bank");

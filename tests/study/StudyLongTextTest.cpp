@@ -1,6 +1,7 @@
-// Long texts in the study view: a word wider than its box wraps anywhere, and a question
-// text of a megabyte, one unbroken word among them, is shown whole in time that grows no
-// faster than the text (bench_study's BM_StudyLongText measures the time itself).
+// Long texts in the study view: a word wider than its box wraps anywhere; a text up to the
+// view's bound is shown whole, a longer one (a megabyte, one unbroken word among them) its
+// beginning with a note, in time that does not grow with the text (bench_study's
+// BM_StudyLongText measures the time itself).
 #include "DoublingTimes.h"
 #include "StudyFixture.h"
 
@@ -39,7 +40,37 @@ TEST_F(StudyLongTextTest, OrdinaryTextStillBreaksBetweenWords) {
     EXPECT_EQ(rich(1)->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownWholeInTimeThatGrowsLinearly) {
+TEST_F(StudyLongTextTest, ATextUpToTheBoundIsShownWholeAndALongerOneItsBeginningWithANote) {
+    const QString rtfHead =
+        QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs28 ");
+    const int bound = FrmKuanPing::kShownCharacters;
+    const QString chinese = QString(bound, QChar(u'字'));
+    const struct {
+        const char* what;
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {"plain, at the bound", QString(bound, QLatin1Char('x')), QString(bound, QLatin1Char('x'))},
+        {"RTF, at the bound", rtfHead + chinese + QStringLiteral("\\par}"), chinese},
+        {"RTF in escapes, one over", rtfHead + QStringLiteral("\\'d7\\'d6").repeated(bound + 1) + QStringLiteral("\\par}"),
+         chinese + RichTextBox::LongTextNote},
+        {"plain lines, 2.1 million", QStringLiteral("第一行\r\n") + QString(2100000, QLatin1Char('y')),
+         (QStringLiteral("第一行\r\n") + QString(2100000, QLatin1Char('y'))).left(bound) + RichTextBox::LongTextNote},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_db.exec(QStringLiteral("DELETE FROM 总题库"));
+        StudyQuestion q;
+        q.发表号 = QStringLiteral("Q1");
+        add(q);
+        ASSERT_EQ(m_db.exec(QStringLiteral("UPDATE 总题库 SET 问题 = ?, 解答 = ? WHERE 发表号 = 'Q1'"), {c.stored, c.stored}), 1);
+        open();
+        EXPECT_EQ(rich(1)->Text(), c.shown);
+        m_view.reset();
+    }
+}
+
+TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextShowsItsBeginningInTimeThatDoesNotGrowWithIt) {
     const struct {
         const char* what;
         QChar letter;
@@ -76,7 +107,9 @@ TEST_F(StudyLongTextTest, AMegabyteOfQuestionTextIsShownWholeInTimeThatGrowsLine
             m_view->repaint();
             seconds = threadCpuSeconds() - seconds;
             EXPECT_EQ(m_view->QuestionId(), QStringLiteral("Q2"));
-            EXPECT_EQ(rich(1)->Text(), text) << "the whole text is shown";
+            // Its beginning, and the note that there is more (the whole of a megabyte, laid
+            // out, held the window up for seconds).
+            EXPECT_EQ(rich(1)->Text(), text.left(FrmKuanPing::kShownCharacters) + RichTextBox::LongTextNote);
             const double back = threadCpuSeconds();
             m_view->MovePrevious();
             QApplication::processEvents();
