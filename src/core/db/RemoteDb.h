@@ -60,9 +60,10 @@ public:
     // The folder in which a root certificate named without a folder (sslrootcert=PvnRootCA.crt)
     // is found: the program folder, set at start-up.
     static void setCertificateFolder(const QString& folder);
-    // Connects with connect_timeout and statement_timeout set to timeoutSec unless the text sets
-    // them, or takes an idle connection opened so from the pool of this thread
-    // (RemotePool::current()).
+    // Connects with connect_timeout set to timeoutSec unless the text sets it, or takes an idle
+    // connection of the same text from the pool of this thread (RemotePool::current()), whatever
+    // timeout it was opened with. The statement timeout is timeoutSec unless the text sets it: a
+    // connection starts with kDefaultTimeoutSec, and a call with another sets its own.
     bool open(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec);
     // Gives the connection back to its pool: rolled back when a transaction is open, its
     // session reset when a statement may have changed it (SET, a cursor, anything run on
