@@ -66,4 +66,29 @@ TEST(SourceTreeTest, EveryFolderIncludesOnlyTheFoldersBelowIt) {
     EXPECT_GT(includes, 500);
 }
 
+// Modules (Kvo*) are tested without any window: outside src/widgets none of them includes a
+// widgets header (the door's thread half they use lives in core/Background).
+TEST(SourceTreeTest, NoModuleIncludesAWidgetsHeader) {
+    const QString src = QStringLiteral(ZORVIK_SOURCE_DIR "/src");
+    const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*"widgets/)"));
+    int modules = 0;
+    QDirIterator it(src, {QStringLiteral("Kvo*.h"), QStringLiteral("Kvo*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(src).relativeFilePath(path);
+        if (relative.startsWith(QStringLiteral("widgets/"))) continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++modules;
+        int line = 0;
+        while (!file.atEnd()) {
+            ++line;
+            EXPECT_FALSE(include.match(QString::fromUtf8(file.readLine())).hasMatch())
+                << relative.toStdString() << ":" << line;
+        }
+    }
+    EXPECT_GT(modules, 30);
+}
+
 }  // namespace
