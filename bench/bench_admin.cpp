@@ -4,9 +4,16 @@
 //   BM_CompactInPlace    KvoSuoJian::CompactInPlace (exclusive lock, VACUUM) vs sqlite3 VACUUM
 //   BM_CompactStall      the longest stall of the window's thread while FrmSuoJian runs method one
 //                        from its button (stall_job over the long work, stall_click over the click)
+//   BM_CompactStallHome/questions  the same click on the bank of that many questions with the
+//                        home window alive and its motto timer ticking every second (each tick
+//                        reads the file the compaction holds), alternating with the same click
+//                        without the home window: stall_home_* and stall_alone_* over the whole
+//                        click, home_ticks the timer's ticks during each click, compact_s its time
 //   BM_IntegrityCheck    PRAGMA integrity_check through LocalDb vs through sqlite3
-// Run: bench_admin   (each iteration rewrites the whole bank file; the rows stay as they are)
+// Run: bench_admin   (each iteration rewrites the whole bank file; the rows stay as they are;
+// the 1,000,000-question bank is made by bench_make_banks, or by the first run)
 #include "BenchSupport.h"
+#include "HomeAlive.h"
 #include "admin/FrmSuoJian.h"
 #include "admin/KvoSuoJian.h"
 #include "core/KvoMain.h"
@@ -15,6 +22,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -43,28 +53,80 @@ BENCHMARK(BM_CompactByCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 void BM_CompactInPlace(benchmark::State& state) { compactBeside(state, KvoSuoJian::CompactInPlace); }
 BENCHMARK(BM_CompactInPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The compaction window on the program folder's file, its prompts answered: click() presses
+// method one's button and answers whether the compaction said it succeeded.
+struct CompactWindow {
+    Prompts::ScopedScript prompts;
+    FrmSuoJian window;
+    QPushButton* button = nullptr;
+    CompactWindow() {
+        window.show();
+        button = window.findChild<QPushButton*>(QStringLiteral("dcButYa01"));
+    }
+    bool click() {
+        button->click();
+        return prompts->count() == 1 && prompts->last().text == QStringLiteral("方法一：Ok Ok Ok ！");
+    }
+};
+
 // Method one from the window's button: the longest stall of the window's thread.
 void BM_CompactStall(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();
     if (bench::skipOnError(state, bank.error())) return;
     KvoMain::SetProgramFolder(bank.folder());
-    Prompts::ScopedScript prompts;
-    FrmSuoJian w;
-    w.show();
-    auto* button = w.findChild<QPushButton*>(QStringLiteral("dcButYa01"));
+    CompactWindow w;
     bench::runStalls(
         state,
         [&] {
-            prompts->clear();
+            w.prompts->clear();
             return true;
         },
-        [&] {
-            button->click();
-            return prompts->count() == 1 && prompts->last().text == QStringLiteral("方法一：Ok Ok Ok ！");
-        },
-        "compaction failed");
+        [&] { return w.click(); }, "compaction failed");
 }
 BENCHMARK(BM_CompactStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Method one from the window's button with the home window alive, beside the same without it.
+void BM_CompactStallHome(benchmark::State& state) {
+    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(0)));
+    if (bench::skipOnError(state, bank.error())) return;
+    KvoMain::SetProgramFolder(bank.folder());
+    CompactWindow w;
+    std::vector<double> home, alone, ticks, seconds;
+    const auto click = [&](bool withHome) {
+        std::optional<bench::HomeAlive> alive;
+        if (withHome && !alive.emplace().ok()) return false;
+        w.prompts->clear();
+        const auto t0 = bench::Clock::now();
+        const bench::Stall s = bench::measureStall([&] { return w.click(); });
+        if (!s.ok) return false;
+        (withHome ? home : alone).push_back(s.click);
+        if (withHome) {
+            seconds.push_back(bench::secondsSince(t0));
+            ticks.push_back(alive->ticks());
+        }
+        return true;
+    };
+    bool homeFirst = true;
+    for (auto _ : state) {
+        const auto t0 = bench::Clock::now();
+        if (!click(homeFirst) || !click(!homeFirst)) {
+            state.SkipWithError("compaction failed");
+            return;
+        }
+        state.SetIterationTime(bench::secondsSince(t0));
+        homeFirst = !homeFirst;
+    }
+    const auto put = [&](const std::string& name, const std::vector<double>& v) {
+        state.counters[name + "_p50_ms"] = bench::median(v);
+        state.counters[name + "_min_ms"] = *std::min_element(v.begin(), v.end());
+        state.counters[name + "_max_ms"] = *std::max_element(v.begin(), v.end());
+    };
+    put("stall_home", home);
+    put("stall_alone", alone);
+    state.counters["home_ticks"] = bench::median(ticks);
+    state.counters["compact_s"] = bench::median(seconds);
+}
+BENCHMARK(BM_CompactStallHome)->Arg(1000000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 void BM_IntegrityCheck(benchmark::State& state) {
     const bench::Bank& bank = bench::bank();

@@ -11,6 +11,8 @@
 //                     during an iteration's clicks (the least, the median and the most of the
 //                     iterations)
 //   BM_Import20000    the same for 20,000 questions in files of at most 1,200, one click a file
+//   BM_Import20000Home  the same with the home window alive and its motto timer ticking every
+//                     second (home_ticks: its ticks during an iteration's clicks)
 //   BM_ExportTxt/Rtf  10,000 questions of a paper (RTF texts of about 1 KB) exported in paper
 //                     order to a TXT and an RTF file through the window's button, beside reading
 //                     the same rows through sqlite3 and writing the same bytes; with the longest
@@ -19,9 +21,11 @@
 //                     gives every question of the paper a new 随机数, beside the same raw work;
 //                     refill_ms: a raw UPDATE of the paper's 随机数 alone, ratio_refill_p50: the
 //                     export's p50 over the raw read and write plus that UPDATE
+//   BM_ExportTxt/RtfHome  the paper-order exports with the home window alive, as above
 // Each iteration undoes its work outside the measured time.
 // Run: bench_transfer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
+#include "HomeAlive.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLieBiao5ID.h"
@@ -48,6 +52,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +85,17 @@ QByteArray questionFile(int n) {
 
 // A seeded program folder with the paper, made current.
 struct Folder {
+    // The home window, when the benchmark keeps it alive: made on the folder, after which the
+    // paper is made current again (the window loads the stand-alone user's own choice).
+    bool keepHomeAlive() {
+        if (!home.emplace().ok()) return false;
+        KvoMain::CurrentUser.试卷号 = kPaper;
+        return KvoLocal::LoadCurrentPaper(kPaper);
+    }
+    void reportHomeTicks(benchmark::State& state, int iterations) const {
+        if (home) state.counters["home_ticks"] = double(home->ticks()) / std::max(1, iterations);
+    }
+
     TempProgramFolder folder;
     QTemporaryDir files;
     QString error;
@@ -98,6 +114,7 @@ struct Folder {
             !KvoLocal::LoadCurrentPaper(kPaper))
             error = QStringLiteral("cannot make the paper");
     }
+    std::optional<bench::HomeAlive> home;
     bool clearQuestions() {
         db::LocalDb db(folder.databaseFile(), TempProgramFolder::key());
         KvoMain::CurrentPaper.总题数 = 0;
@@ -168,9 +185,10 @@ bool rawInsertEach(sqlite3* h, const std::vector<QuestionRecord>& rows) {
 // The import of n questions in files of at most 1,200 (the most one file may hold), one click
 // of the import window's execute button a file, beside raw inserts of the same rows each
 // committed on its own.
-void importFiles(benchmark::State& state, int n) {
+void importFiles(benchmark::State& state, int n, bool withHome = false) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
+    if (withHome && !bench::require(state, f.keepHomeAlive(), "the home window did not come up")) return;
     QStringList paths;
     for (int left = n, i = 0; left > 0; left -= 1200, ++i) {
         const int size = std::min(left, 1200);
@@ -231,6 +249,7 @@ void importFiles(benchmark::State& state, int n) {
         "the import failed");
     pair.report(state, benchmark::kMillisecond, "raw_commit_each");
     pair.reportMedians(state, benchmark::kMillisecond, "raw_commit_each");
+    f.reportHomeTicks(state, pair.runs() + 1);
     if (!stalls.empty()) {
         state.counters["stall_min_ms"] = *std::min_element(stalls.begin(), stalls.end());
         state.counters["stall_p50_ms"] = bench::median(stalls);
@@ -244,6 +263,9 @@ BENCHMARK(BM_Import1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 void BM_Import20000(benchmark::State& state) { importFiles(state, 20000); }
 BENCHMARK(BM_Import20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+void BM_Import20000Home(benchmark::State& state) { importFiles(state, 20000, true); }
+BENCHMARK(BM_Import20000Home)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
 constexpr int kExportQuestions = 10000;
 
 // The export of a paper of 10,000 questions in paper or random order, from the click on the window's
@@ -252,9 +274,10 @@ constexpr int kExportQuestions = 10000;
 // wrote through a QSaveFile, as the export must write them. The longest the window's thread went
 // without turning its loop during the export is kept (stall_ms: the worst of the runs,
 // stall_p50_ms: the median).
-void exportBench(benchmark::State& state, const QString& fileName, bool randomOrder = false) {
+void exportBench(benchmark::State& state, const QString& fileName, bool randomOrder = false, bool withHome = false) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
+    if (withHome && !bench::require(state, f.keepHomeAlive(), "the home window did not come up")) return;
     {
         db::LocalDb db(f.folder.databaseFile(), TempProgramFolder::key());
         db.begin();
@@ -374,12 +397,18 @@ void exportBench(benchmark::State& state, const QString& fileName, bool randomOr
         state.counters["stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
         state.counters["stall_p50_ms"] = bench::median(stalls);
     }
+    f.reportHomeTicks(state, pair.runs() + 1);
 }
 
 void BM_ExportTxt(benchmark::State& state) { exportBench(state, QStringLiteral("导出.txt")); }
 void BM_ExportRtf(benchmark::State& state) { exportBench(state, QStringLiteral("导出.rtf")); }
 BENCHMARK(BM_ExportTxt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ExportRtf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_ExportTxtHome(benchmark::State& state) { exportBench(state, QStringLiteral("导出.txt"), false, true); }
+void BM_ExportRtfHome(benchmark::State& state) { exportBench(state, QStringLiteral("导出.rtf"), false, true); }
+BENCHMARK(BM_ExportTxtHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ExportRtfHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_ExportTxtRandom(benchmark::State& state) { exportBench(state, QStringLiteral("导出.txt"), true); }
 void BM_ExportRtfRandom(benchmark::State& state) { exportBench(state, QStringLiteral("导出.rtf"), true); }

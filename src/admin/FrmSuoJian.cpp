@@ -89,15 +89,19 @@ QString FrmSuoJian::PvnYaSuoAccessOld(const QString& dataFile, const QString& pa
 
 void FrmSuoJian::compact(int method) {
     // The file is compacted on a worker thread, with its own connection, while the window
-    // paints and shows how far the compaction is.
+    // paints and shows how far the compaction is. It may stop until the copy takes the file's
+    // place; a stopped compaction leaves the file as it was, as a failed one does.
     const QString file = m_file, password = m_password;
     QString r;
-    LongWork::OnWorker(this, {windowTitle().trimmed(), QStringLiteral("正在压缩及优化数据库文件……")},
+    LongWork::OnWorker(this, {windowTitle().trimmed(), QStringLiteral("正在压缩及优化数据库文件……"), true},
                        [&](JobProgress& progress) {
                            r = method == 1 ? PvnYaSuoAccessNew(file, password, &progress)
                                            : PvnYaSuoAccessOld(file, password, &progress);
                        });
-    if (r.trimmed().isEmpty())
+    if (r == KvoSuoJian::StoppedText)
+        Prompts::message(QStringLiteral("压缩及优化已停止：数据库文件保持原样，没有任何改动。"),
+                         QStringLiteral("已停止压缩及优化！"));
+    else if (r.trimmed().isEmpty())
         Prompts::message(method == 1 ? QStringLiteral("方法一：Ok Ok Ok ！") : QStringLiteral("方法二：Ok Ok Ok ！"),
                          QStringLiteral("已完成压缩及优化！"));
     else

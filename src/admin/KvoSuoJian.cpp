@@ -22,6 +22,8 @@ namespace {
 std::function<void(const QString&)> g_afterCopy;
 
 const QString kCopySchema = QStringLiteral("zv_compact");
+// How often (in engine steps) a long statement looks at its progress and at a stop.
+constexpr int kProgressSteps = 20000;
 
 QString folderOf(const QString& file) { return QFileInfo(file).absolutePath() + QLatin1Char('/'); }
 
@@ -104,10 +106,17 @@ bool readContents(db::LocalDb& db, Contents& out, QString& error) {
     return true;
 }
 
+// Ends a statement of the connection once the user has asked for a stop: every step before the
+// swap of the files may stop, and leaves the original file as it was.
+void stopOnRequest(db::LocalDb& db, JobProgress* progress) {
+    if (progress) db.setProgressHandler(kProgressSteps, [progress] { return progress->stopRequested(); });
+}
+
 // Opens the copy with the key and checks it against the original's contents.
-QString checkCopy(const QString& copy, const QString& password, const Contents& original) {
+QString checkCopy(const QString& copy, const QString& password, const Contents& original, JobProgress* progress) {
     db::LocalDb db;
     if (!db.open(copy, password)) return QStringLiteral("压缩后的副本无法打开：") + db.lastError();
+    stopOnRequest(db, progress);
     const db::Rows check = db.query(QStringLiteral("PRAGMA integrity_check"));
     if (!check.ok()) return QStringLiteral("压缩后的副本无法检查：") + check.error();
     if (check.size() != 1 || check.scalar().toString() != QLatin1String("ok"))
@@ -123,8 +132,6 @@ QString checkCopy(const QString& copy, const QString& password, const Contents& 
 
 // The thousandths of a compaction's progress: method one's steps end at these marks.
 constexpr qint64 kRead = 50, kCopied = 800, kChecked = 950, kWhole = 1000;
-// How often (in engine steps) a long statement looks at its progress.
-constexpr int kProgressSteps = 20000;
 // About how many bytes of a file one engine step of VACUUM stands for (measured on banks of
 // questions with texts and pictures).
 constexpr qint64 kBytesPerStep = 64;
@@ -141,10 +148,21 @@ qint64 usedBytes(db::LocalDb& db) {
     return qMax<qint64>(1, (pages - free) * size);
 }
 
+// Writes the checked copy to the disk and renames it over the database file: before the rename
+// the original is whole, after it the copy. The empty text on success.
+QString swap(const QString& copy, const QString& dataFile) {
+    if (!syncPath(copy, false)) return systemError(QStringLiteral("无法写盘"), copy);
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dataFile).constData()) != 0)
+        return systemError(QStringLiteral("无法替换数据库文件"), dataFile);
+    syncPath(folderOf(dataFile), true);
+    return {};
+}
+
 QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QString& copy, const QString& password,
                       JobProgress* progress) {
     Contents original;
     QString error;
+    stopOnRequest(source, progress);
     if (!readContents(source, original, error)) return error;
     tell(progress, kRead);
     const qint64 expected = usedBytes(source);
@@ -172,7 +190,7 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
         source.setProgressHandler(kProgressSteps, [progress, copy, expected] {
             const qint64 written = qMin(QFileInfo(copy).size(), expected);
             progress->setDone(kRead + (kCopied - kRead) * written / expected);
-            return false;
+            return progress->stopRequested();
         });
     const db::Rows exported =
         source.query(QStringLiteral("SELECT sqlcipher_export('") + kCopySchema + QStringLiteral("')"));
@@ -185,13 +203,14 @@ QString compactByCopy(db::LocalDb& source, const QString& dataFile, const QStrin
 
     if (g_afterCopy) g_afterCopy(copy);
 
-    if (QString bad = checkCopy(copy, password, original); !bad.isEmpty()) return bad;
+    if (QString bad = checkCopy(copy, password, original, progress); !bad.isEmpty()) return bad;
     tell(progress, kChecked);
-    if (!syncPath(copy, false)) return systemError(QStringLiteral("无法写盘"), copy);
-    // The one step that replaces the file: before it the original is whole, after it the copy.
-    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(dataFile).constData()) != 0)
-        return systemError(QStringLiteral("无法替换数据库文件"), dataFile);
-    syncPath(folderOf(dataFile), true);
+    // From here the copy is written to the disk and takes the file's place: a step that must
+    // not be cut short, which the window says while it runs. A stop asked before it ends here.
+    if (progress && !progress->beginUnstoppable(SwapText)) return StoppedText;
+    const QString swapped = swap(copy, dataFile);
+    if (progress) progress->endUnstoppable();
+    if (!swapped.isEmpty()) return swapped;
     tell(progress, kWhole);
     return {};
 }
@@ -224,7 +243,8 @@ QString Compact(Method method, const QString& dataFile, const QString& password,
             // Closing the source gives the lock back; after a success it is the replaced file's.
         }
         if (!error.isEmpty()) removeLeftover(copy);
-        return error;
+        // A statement cut short by the user's stop fails: that failure is the stop.
+        return error.isEmpty() || !JobProgress::stopped(progress) ? error : StoppedText;
     }
     db::LocalDb db;
     if (QString error = openExclusive(db, dataFile, password, busyTimeoutMs); !error.isEmpty()) return error;
@@ -236,11 +256,14 @@ QString Compact(Method method, const QString& dataFile, const QString& password,
         db.setProgressHandler(kProgressSteps, [progress, expected, steps] {
             *steps += kProgressSteps;
             progress->setDone(qMin(kChecked, kWhole * *steps / expected));
-            return false;
+            return progress->stopRequested();
         });
     }
-    // VACUUM rebuilds the file through the engine's journal: all of it or nothing.
-    if (db.exec(QStringLiteral("VACUUM")) < 0) return QStringLiteral("压缩失败：") + db.lastError();
+    // VACUUM rebuilds the file through the engine's journal: all of it or nothing, so a stop
+    // (while it builds the compacted pages) leaves the file as it was. Its last step writes
+    // them back into the file, which the engine does without looking at the stop.
+    if (db.exec(QStringLiteral("VACUUM")) < 0)
+        return JobProgress::stopped(progress) ? StoppedText : QStringLiteral("压缩失败：") + db.lastError();
     tell(progress, kWhole);
     return {};
 }

@@ -23,6 +23,10 @@ namespace KvoSuoJian {
 inline const QString TempFileName = KvoMain::CompactionCopyName;
 // The answer when the database file does not exist.
 inline const QString MissingFileText = QStringLiteral("没有数据库文件？");
+// The answer when the user stopped the compaction: the database file is as it was.
+inline const QString StoppedText = QStringLiteral("压缩已停止");
+// What the window says while the compacted copy takes the file's place, a step that cannot stop.
+inline const QString SwapText = QStringLiteral("正在用压缩后的副本替换数据库文件，这一步不能停止。");
 
 // Each returns the empty text on success, else a description of what failed.
 // busyTimeoutMs: how long to wait for another connection to let go of the file.
@@ -32,7 +36,9 @@ QString CompactInPlace(const QString& dataFile, const QString& password, int bus
 // Either method by its name, telling progress how far it is (in thousandths: the copy's
 // growth against the file's used size, for method one; the engine's steps against an estimate
 // from the file's size, for method two). It runs on the caller's thread and touches no shared
-// record, so a window may run it on a worker thread.
+// record, so a window may run it on a worker thread. A stop asked through progress ends it with
+// StoppedText and the file as it was, up to the swap of method one, which cannot stop (progress
+// says so while it runs); a stop during VACUUM's last write comes too late and it completes.
 enum class Method { ByCopy, InPlace };
 QString Compact(Method method, const QString& dataFile, const QString& password, JobProgress* progress,
                 int busyTimeoutMs = 15000);

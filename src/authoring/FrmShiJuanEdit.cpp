@@ -772,23 +772,27 @@ void FrmShiJuanEdit::cmdDelete_Click() {
     for (const auto& [text, title] : questions)
         if (!Prompts::askYesNo(QString::fromUtf8(text), QString::fromUtf8(title), Prompts::Icon::None)) return;
     // The rows go on a worker's own connection while the window paints and shows how far it
-    // is; the records in memory follow once the deletion is committed.
+    // is; the records in memory follow once the deletion is committed. The deletion is one
+    // transaction: a stop before its commit leaves the paper and its questions as they were.
     const QString number = paperNumber(), file = KvoMain::DatabaseFile, key = KvoMain::DatabasePassword;
     QString error;
-    bool deleted = false;
+    bool deleted = false, stopped = false;
     QStringList closedTests;
-    LongWork::OnWorker(this, {QStringLiteral("删除试卷"), QStringLiteral("正在删除当前试卷及其试题……")},
+    LongWork::OnWorker(this, {QStringLiteral("删除试卷"), QStringLiteral("正在删除当前试卷及其试题……"), true},
                        [&](JobProgress& progress) {
                            db::LocalDb db(file, key);
                            if (db.isOpen())
                                deleted = KvoPaperStore::DeletePaperRows(db, number, closedTests, &progress, &error);
                            else
                                error = StoreLog::OpenFailure(db);
+                           stopped = !deleted && progress.stopRequested();
                        });
     if (deleted) KvoPaperStore::ForgetDeletedPaper(number, closedTests);
     hourglass.restore();
     if (deleted)
         Prompts::message(QStringLiteral("已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！"));
+    else if (stopped)
+        Prompts::message(QStringLiteral("删除已停止：当前试卷及其所有试题保持原样，没有删除任何数据。"));
     else
         Prompts::message(QStringLiteral("删除当前试卷时出现错误，请将详细情况通知管理员！") + TextConstants::LineBreak +
                          error);

@@ -19,6 +19,23 @@ void JobProgress::SetReportHook(ReportHook hook) {
     g_hooked.store(g_hook != nullptr);
 }
 
+bool JobProgress::requestStop() {
+    int running = Running;
+    return m_state.compare_exchange_strong(running, Stopping) || running == Stopping;
+}
+
+bool JobProgress::beginUnstoppable(const QString& why) {
+    int running = Running;
+    if (!m_state.compare_exchange_strong(running, Unstoppable)) return false;
+    emit unstoppableChanged(why);
+    return true;
+}
+
+void JobProgress::endUnstoppable() {
+    int unstoppable = Unstoppable;
+    if (m_state.compare_exchange_strong(unstoppable, Running)) emit unstoppableChanged(QString());
+}
+
 void JobProgress::setTotal(qint64 total) {
     if (m_total.exchange(total) != total) m_shown.store(-1);
 }

@@ -27,9 +27,16 @@ public:
     qint64 total() const { return m_total.load(); }
 
     // The user's stop: a work that may stop looks at it between its steps, ends the step it is
-    // in and keeps what it has finished.
-    void requestStop() { m_stop.store(true); }
-    bool stopRequested() const { return m_stop.load(); }
+    // in and keeps what it has finished. Refused (false) while a step runs that cannot stop.
+    bool requestStop();
+    bool stopRequested() const { return m_state.load() == Stopping; }
+
+    // A step that must not be cut short once begun (a file's swap): false, and nothing begun,
+    // when a stop came first; otherwise no stop is taken until endUnstoppable(). `why` tells the
+    // user, in place of the stop, that the step cannot stop (unstoppableChanged).
+    bool beginUnstoppable(const QString& why);
+    void endUnstoppable();
+    bool unstoppable() const { return m_state.load() == Unstoppable; }
 
     // The work's messages to the user: tell shows a text with an OK button, ask a Yes/No question
     // (true: Yes), message any box of the prompt service. Without a door (a work called
@@ -63,11 +70,14 @@ public:
 
 signals:
     void progressed(qint64 done, qint64 total);
+    // The step begun cannot stop (why), or it has ended (an empty why).
+    void unstoppableChanged(const QString& why);
 
 private:
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_total{0};
     std::atomic<qint64> m_shown{-1};  // the last thousandth reported
-    std::atomic<bool> m_stop{false};
+    enum State { Running, Stopping, Unstoppable };
+    std::atomic<int> m_state{Running};
     AroundMessage m_around;  // set before the work starts, only read afterwards
 };

@@ -310,7 +310,10 @@ bool AddAnswerCount(const QString& databaseFile, const QString& password, const 
 
 QString ReadMotto(int number) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return {};
+    return db.isOpen() ? ReadMotto(db, number) : QString();
+}
+
+QString ReadMotto(db::Db& db, int number) {
     const db::Rows r = db.query(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = ? LIMIT 1"), {number});
     if (!r.ok() || r.empty()) return {};
     return r.scalar().toString();

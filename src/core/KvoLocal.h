@@ -106,8 +106,10 @@ bool ResetAnswerCounts(const QString& table, const db::Clause& condition = {});
 // counts from 0. False when the question does not exist or on failure.
 bool AddAnswerCount(const QString& databaseFile, const QString& password, const QString& table,
                     const QString& questionId, bool right);
-// The motto numbered number; "" when there is none or on failure.
+// The motto numbered number; "" when there is none or on failure. The second form reads on a
+// connection the caller opened (a work on the thread pool).
 QString ReadMotto(int number);
+QString ReadMotto(db::Db& db, int number);
 
 // ---- Papers -----------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "core/KvoPaperStore.h"
 
+#include "core/JobProgress.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoQuestionStore.h"
@@ -214,13 +215,19 @@ bool DeletePaperRows(db::LocalDb& db, const QString& 编号, QStringList& closed
     if (db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 发表号 IN (SELECT 发表号 FROM 总题库 WHERE 试卷号 = ?)"),
                 {编号}) < 0)
         return fail(error, db.lastError());
-    if (KvoQuestionStore::RemoveInPaper(db, 编号, progress) < 0) return fail(error, db.lastError());
+    if (KvoQuestionStore::RemoveInPaper(db, 编号, progress) < 0)
+        return fail(error, JobProgress::stopped(progress) ? DeleteStoppedText : db.lastError());
     if (db.exec(QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = ?"), {编号}) < 0 ||
         KvoUserStore::ForgetPaper(db, 编号) < 0)
         return fail(error, db.lastError());
     // A drawn test left without questions is closed.
     QStringList closed;
-    if (!KvoUserStore::CloseEmptiedTests(db, closed) || !tx.commit()) return fail(error, db.lastError());
+    if (!KvoUserStore::CloseEmptiedTests(db, closed)) return fail(error, db.lastError());
+    // Up to here a stop undoes it all; from here the deletion is written whole.
+    if (progress && !progress->beginUnstoppable(DeleteCommitText)) return fail(error, DeleteStoppedText);
+    const bool committed = tx.commit();
+    if (progress) progress->endUnstoppable();
+    if (!committed) return fail(error, db.lastError());
     closedTests = closed;
     return true;
 }

@@ -45,6 +45,10 @@ bool DeletePaperWithQuestions(const QString& 编号, QString* error = nullptr);
 // The same in its two halves, for a deletion that runs on a worker's connection: the rows, in
 // one transaction, with progress over the paper's questions (closedTests receives the users
 // whose drawn test was closed); then, back on the windows' thread, the records in memory.
+// A stop asked through progress before the commit undoes everything (false, with
+// DeleteStoppedText); the commit itself does not stop, and progress says so while it runs.
+inline const QString DeleteStoppedText = QStringLiteral("删除已停止");
+inline const QString DeleteCommitText = QStringLiteral("正在写入删除的结果，这一步不能停止。");
 bool DeletePaperRows(db::LocalDb& db, const QString& 编号, QStringList& closedTests, JobProgress* progress = nullptr,
                      QString* error = nullptr);
 void ForgetDeletedPaper(const QString& 编号, const QStringList& closedTests);

@@ -525,6 +525,8 @@ qint64 changeInPaper(db::Db& db, const QString& paperNumber, const QString& head
     JobProgress::set(progress, 0, total);
     qint64 changed = 0;
     for (qint64 from = 0; from < total; from += kChunkRows) {
+        // A stop asked between two chunks fails the change: the caller's transaction undoes it.
+        if (JobProgress::stopped(progress)) return -1;
         const qint64 n = qMin<qint64>(kChunkRows, total - from);
         db::Params params = headParams;
         params.reserve(params.size() + static_cast<std::size_t>(n));

@@ -110,7 +110,8 @@ qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to);
 // The paper's questions deleted, or one classification column (位置, 阶段, 类别, 性质 or 难度)
 // of them set to value, on the caller's connection and inside its transaction. The rows are
 // taken a chunk at a time, so that progress tells how many of the paper's questions are done.
-// Rows changed, -1 on failure or for another column (the reason in db.lastError()).
+// Rows changed, -1 on failure or for another column (the reason in db.lastError()), and -1
+// when the user asked progress for a stop (seen between two chunks).
 qint64 RemoveInPaper(db::Db& db, const QString& paperNumber, JobProgress* progress = nullptr);
 qint64 SetCodeInPaper(db::Db& db, const QString& paperNumber, const QString& column, const QString& value,
                       JobProgress* progress = nullptr);

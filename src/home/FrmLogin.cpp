@@ -1,5 +1,6 @@
 #include "home/FrmLogin.h"
 
+#include "core/Background.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -17,7 +18,6 @@
 #include "core/TextConstants.h"
 #include "layout/KvoSetWeiZhi.h"
 #include "widgets/KvoPicGif.h"
-#include "widgets/LongWork.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowNames.h"
 
@@ -38,6 +38,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 // The pictures are compiled into this library; a static library needs them pulled in by name.
@@ -127,22 +129,56 @@ struct RangeAnswer {
     KvoStudyRange::Counts counts;
 };
 
+// The connection of a read on the thread pool, which the window may stop from its own thread.
+// The work opens it: opening reads the file, and waits while a long work holds the file, which
+// the window's thread never does. A stop before the opening keeps it closed; one after it ends
+// the statement running.
+class PoolConnection {
+public:
+    PoolConnection() : m_file(KvoMain::DatabaseFile), m_key(KvoMain::DatabasePassword) {}
+    // On the work's thread: the open connection, or nothing when it failed or was stopped.
+    db::LocalDb* open() {
+        auto db = std::make_unique<db::LocalDb>(m_file, m_key);
+        const std::lock_guard lock(m_mutex);
+        if (m_stopped || !db->isOpen()) return nullptr;
+        m_db = std::move(db);
+        return m_db.get();
+    }
+    // On the work's thread, once it is done with the connection.
+    void close() {
+        const std::lock_guard lock(m_mutex);
+        m_db.reset();
+    }
+    // On the window's thread.
+    void stop() {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        if (m_db) m_db->interrupt();
+    }
+
+private:
+    const QString m_file, m_key;
+    std::mutex m_mutex;
+    std::unique_ptr<db::LocalDb> m_db;
+    bool m_stopped = false;
+};
+
 // A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
 struct RangeCount {
     db::Clause filter;
-    std::shared_ptr<db::LocalDb> db;
+    std::shared_ptr<PoolConnection> db;
     QFuture<RangeAnswer> answer;
 };
 
 bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.text && a.params == b.params; }
 
-// Starts counting the range. The connection is opened here, on the window's thread, and used
-// only by the work.
+// Starts counting the range on the thread pool, with a connection of the work's own.
 RangeCount startCount(const db::Clause& filter) {
-    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
-    return {filter, db, LongWork::InBackground([db, filter] {
+    auto connection = std::make_shared<PoolConnection>();
+    return {filter, connection, Background::InBackground([connection, filter] {
                 RangeAnswer a;
-                a.ok = db->isOpen() && KvoStudyRange::CountRange(*db, filter, a.counts);
+                if (db::LocalDb* db = connection->open()) a.ok = KvoStudyRange::CountRange(*db, filter, a.counts);
+                connection->close();
                 return a;
             })};
 }
@@ -158,7 +194,7 @@ std::optional<RangeCount> takeCountAhead() { return std::exchange(countAhead(), 
 
 // Stops a count begun ahead that no window is to take.
 void dropCountAhead() {
-    if (const std::optional<RangeCount> ahead = takeCountAhead()) ahead->db->interrupt();
+    if (const std::optional<RangeCount> ahead = takeCountAhead()) ahead->db->stop();
 }
 
 }  // namespace
@@ -211,9 +247,10 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
 }
 
 FrmLogin::~FrmLogin() {
-    // A count still running uses nothing of the window and is not waited for: it is stopped,
-    // and its answer goes nowhere.
-    if (m_countDb) m_countDb->interrupt();
+    // A count or a motto still being read uses nothing of the window and is not waited for: it
+    // is stopped, and its answer goes nowhere.
+    if (m_stopCount) m_stopCount();
+    if (m_stopMotto) m_stopMotto();
 }
 
 void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
@@ -629,29 +666,29 @@ void FrmLogin::ShowRangeCounts() {
 }
 
 void FrmLogin::dropRangeCount() {
-    if (m_countDb) m_countDb->interrupt();
-    m_countDb.reset();
+    if (m_stopCount) m_stopCount();
+    m_stopCount = nullptr;
     ++m_countsStarted;  // its answer, if it still comes, is not shown
 }
 
 void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // A count of the same range on its way serves (also one start-up began); one of another
     // range is stopped, and its answer is dropped.
-    if (m_countDb && sameRange(filter, m_countFilter)) return;
+    if (m_stopCount && sameRange(filter, m_countFilter)) return;
     dropRangeCount();
     std::optional<RangeCount> ahead = takeCountAhead();
     if (ahead && !sameRange(ahead->filter, filter)) {
-        ahead->db->interrupt();
+        ahead->db->stop();
         ahead.reset();
     }
     RangeCount count = ahead ? std::move(*ahead) : startCount(filter);
     m_countFilter = filter;
     // The window keeps the connection until the answer comes, so that closing it stops the count.
-    m_countDb = count.db;
+    m_stopCount = [connection = count.db] { connection->stop(); };
     const int number = ++m_countsStarted;
-    LongWork::WhenDone(this, count.answer, [this, number, filter](const RangeAnswer& a) {
+    Background::WhenDone(this, count.answer, [this, number, filter](const RangeAnswer& a) {
         if (number != m_countsStarted) return;
-        m_countDb.reset();
+        m_stopCount = nullptr;
         // A display refreshed meanwhile (a paper chosen) has the say.
         if (!m_countsPending) return;
         m_countsPending = false;
@@ -677,8 +714,34 @@ void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {
 }
 
 void FrmLogin::TimerGYTick() {
-    const int minute = Clock::now().time().minute();
-    m_labMotto->setText(KvoLocal::ReadMotto(minute + 1));
+    // The motto is read on the thread pool and shown when it comes: a long work may hold the
+    // file for a while (a compaction, an import's commit), and the window never waits for it.
+    // One read at a time: ticks meanwhile ask for the row of the last one.
+    m_mottoWanted = Clock::now().time().minute() + 1;
+    if (!m_mottoPending) readMotto();
+}
+
+void FrmLogin::readMotto() {
+    m_mottoPending = true;
+    const int number = m_mottoWanted;
+    auto connection = std::make_shared<PoolConnection>();
+    m_stopMotto = [connection] { connection->stop(); };
+    Background::InBackground(
+        this,
+        [connection, number] {
+            QString motto;
+            if (db::LocalDb* db = connection->open()) motto = KvoLocal::ReadMotto(*db, number);
+            connection->close();
+            return motto;
+        },
+        [this, number](const QString& motto) {
+            m_mottoPending = false;
+            m_stopMotto = nullptr;
+            if (number != m_mottoWanted)
+                readMotto();
+            else
+                m_labMotto->setText(motto);
+        });
 }
 
 void FrmLogin::ShowBusyIndicator(bool on) {

@@ -43,7 +43,8 @@ public:
     // state, and which doors have their window. Runs on every activation of the window and
     // after each window opened from here has closed.
     void RefreshDisplays();
-    // The motto step: the 格言表 row numbered the present minute plus 1.
+    // The motto step: the 格言表 row numbered the present minute plus 1, read on the thread pool
+    // and shown when it comes.
     void TimerGYTick();
     // The study buttons: 顺序, 难点 or 随机.
     void StartStudySession(KvoLocal::StudyOrder order);
@@ -74,6 +75,8 @@ public:
     // The range's counts are still being read on the thread pool (tests and benchmarks wait
     // for them).
     bool CountsPending() const { return m_countsPending; }
+    // The motto of the last tick is still being read on the thread pool.
+    bool MottoPending() const { return m_mottoPending; }
 
 private:
     // Building the window.
@@ -94,6 +97,7 @@ private:
     void dropRangeCount();
     void showRangeCounts(bool ok, int questions, int pictures);
     void RefreshHomeCaption();
+    void readMotto();
     void ShowBusyIndicator(bool on);
     void UpdateDoors();
 
@@ -186,9 +190,14 @@ private:
     // The questions of m_shownRange as last counted, while no window opened since may have
     // changed the bank: the study buttons take it instead of counting the range again.
     std::optional<int> m_heldQuestions;
-    // The count on its way: its range, its connection (closing the window stops the count
-    // rather than waiting for it) and its number (only the last one started is shown).
+    // The count on its way: its range, the stop of its connection (closing the window stops the
+    // count rather than waiting for it) and its number (only the last one started is shown).
     db::Clause m_countFilter;
-    std::shared_ptr<db::LocalDb> m_countDb;
+    std::function<void()> m_stopCount;
     int m_countsStarted = 0;
+    // The motto's row the last tick asked for, and the read on its way (stopped when the
+    // window closes).
+    int m_mottoWanted = 0;
+    bool m_mottoPending = false;
+    std::function<void()> m_stopMotto;
 };

@@ -58,6 +58,10 @@ public:
         // it, in the order sent; from a step they come at once.
         QObject::connect(&m_progress, &JobProgress::progressed, &m_progress,
                          [this](qint64 done, qint64 total) { show(done, total); });
+        QObject::connect(&m_progress, &JobProgress::unstoppableChanged, &m_progress, [this](const QString& why) {
+            m_unstoppable = why;
+            if (m_dialog) showStopButton();
+        });
         // The work's messages show here, with the ordinary pointer; the hourglass comes back once
         // the box is answered.
         m_progress.showMessagesHere([this](const JobProgress::Show& showBox) {
@@ -82,8 +86,9 @@ public:
 
     void stop() {
         if (!m_options.stoppable || m_progress.stopRequested()) return;
-        m_progress.requestStop();
-        if (m_dialog) showStopping();
+        // A step that cannot stop refuses it; its dialog says so meanwhile.
+        if (!m_progress.requestStop()) return;
+        if (m_dialog) showStopButton();
     }
 
     // Processes events until ended() is called. Until the dialog shows, the user's input waits
@@ -140,15 +145,30 @@ private:
             m_dialog->setCancelButtonText(QStringLiteral("停止"));
             QObject::disconnect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(), &QProgressDialog::cancel);
             QObject::connect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(), [this] { stop(); });
-            if (m_progress.stopRequested()) showStopping();
+            showStopButton();
         } else {
             m_dialog->setCancelButton(nullptr);
         }
     }
 
-    void showStopping() {
-        m_dialog->setLabelText(m_options.text + QStringLiteral("\n正在停止……"));
-        if (auto* button = m_dialog->findChild<QPushButton*>()) button->setEnabled(false);
+    // The stop button as the work stands: open, stopping, or refused by a step that cannot stop
+    // (the button and the text say so while that step runs).
+    void showStopButton() {
+        auto* button = m_dialog->findChild<QPushButton*>();
+        if (!button) return;
+        if (m_progress.stopRequested()) {
+            m_dialog->setLabelText(m_options.text + QStringLiteral("\n正在停止……"));
+            button->setText(QStringLiteral("停止"));
+            button->setEnabled(false);
+        } else if (!m_unstoppable.isEmpty()) {
+            m_dialog->setLabelText(m_options.text + QLatin1Char('\n') + m_unstoppable);
+            button->setText(QStringLiteral("此步不能停止"));
+            button->setEnabled(false);
+        } else {
+            m_dialog->setLabelText(m_options.text);
+            button->setText(QStringLiteral("停止"));
+            button->setEnabled(true);
+        }
     }
 
     void show(qint64 done, qint64 total) {
@@ -175,6 +195,7 @@ private:
     std::unique_ptr<Dialog> m_dialog;
     QProgressBar* m_bar = nullptr;
     qint64 m_done = 0, m_total = 0;
+    QString m_unstoppable;  // why the step that runs cannot stop; empty when it can
     QEventLoop m_loop;
     bool m_ended = false;
     Run* m_previous = nullptr;

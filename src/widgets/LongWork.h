@@ -12,7 +12,8 @@
 //    until a step answers false. A step leaves no transaction open: the window processes
 //    events between two steps.
 // A stop asked by the user reaches the work through JobProgress::stopRequested; it ends the
-// step it is in and keeps what it has finished.
+// step it is in and keeps what it has finished. While a step runs that cannot stop safely
+// (JobProgress::beginUnstoppable), the 停止 button is disabled and says so, with the reason.
 //
 // A work's messages (JobProgress::tell, ask) show on the window's thread, with the ordinary
 // pointer, while the work waits for the answer; a stop pressed meanwhile reaches the work after it.

@@ -7,7 +7,10 @@
 
 #include "admin/FrmSuoJian.h"
 #include "admin/KvoSuoJian.h"
+#include "UnstoppableStep.h"
 #include "WindowThreadTicks.h"
+#include "core/Clock.h"
+#include "home/FrmLogin.h"
 #include "widgets/LongWork.h"
 
 #include <QCryptographicHash>
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -90,6 +94,11 @@ protected:
         if (!db.isOpen()) return {};
         EXPECT_EQ(db.query(QStringLiteral("PRAGMA integrity_check")).scalar().toString(), QStringLiteral("ok"));
         return snapshot(db);
+    }
+
+    static QByteArray fileBytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QString m_file, m_copy;
@@ -325,6 +334,111 @@ TEST_F(CompactionTest, WindowCompactsOnAWorkerAndShowsHowFarItIs) {
         EXPECT_FALSE(QGuiApplication::overrideCursor());
     }
     EXPECT_EQ(reopened(), before);
+}
+
+// 停止 before the copy takes the file's place ends either method with the file as it was, byte
+// for byte, no copy left beside it, and a message that says so.
+TEST_F(CompactionTest, AStopBeforeTheSwapLeavesTheFileAsItWas) {
+    fillBank();
+    m_db.close();
+    const QByteArray bytes = fileBytes(m_file);
+    const Snapshot before = reopened();
+    auto& w = open<FrmSuoJian>();
+    Q_UNUSED(w);
+    // Method one stops while the copy is written; method two while VACUUM builds its pages.
+    const std::pair<const char*, qint64> stops[] = {{"dcButYa01", 50}, {"dcButYa02", 0}};
+    for (const auto& [button, after] : stops) {
+        SCOPED_TRACE(button);
+        prompts().clear();
+        QSignalSpy finished(&LongWork::reports(), &LongWork::Reports::finished);
+        {
+            WindowThreadTicks ticks;
+            ticks.onWorkerReport([after = after, pressed = false](const JobProgress& progress) mutable {
+                if (pressed || progress.done() <= after || progress.done() >= 800) return;
+                pressed = true;
+                QMetaObject::invokeMethod(
+                    qApp, [] { LongWork::StopCurrent(); }, Qt::BlockingQueuedConnection);
+            });
+            click(QString::fromLatin1(button));
+            EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        }
+        ASSERT_EQ(prompts().count(), 1);
+        EXPECT_EQ(prompts().last().title, QStringLiteral("已停止压缩及优化！"));
+        EXPECT_EQ(prompts().last().text, QStringLiteral("压缩及优化已停止：数据库文件保持原样，没有任何改动。"));
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_TRUE(finished[0][1].toBool());
+        EXPECT_EQ(fileBytes(m_file), bytes);
+        EXPECT_FALSE(QFileInfo::exists(m_copy));
+        EXPECT_FALSE(QFileInfo::exists(m_copy + QStringLiteral("-journal")));
+        EXPECT_EQ(reopened(), before);
+        EXPECT_FALSE(QGuiApplication::overrideCursor());
+    }
+}
+
+// The swap of method one cannot stop: while it runs the dialog's button says so and a press
+// does nothing; the compaction completes.
+TEST_F(CompactionTest, TheSwapCannotStopAndTheButtonSaysSo) {
+    fillBank();
+    m_db.close();
+    const Snapshot before = reopened();
+    open<FrmSuoJian>();
+    LongWork::SetShowDelay(0);
+    UnstoppableStep step;
+    {
+        WindowThreadTicks ticks;
+        step.watch(ticks);
+        click(QStringLiteral("dcButYa01"));
+    }
+    LongWork::SetShowDelay(400);
+    EXPECT_EQ(step.seen, 1);
+    EXPECT_EQ(step.button, QStringLiteral("此步不能停止"));
+    EXPECT_FALSE(step.buttonEnabled);
+    EXPECT_TRUE(step.label.endsWith(KvoSuoJian::SwapText)) << step.label.toStdString();
+    ASSERT_EQ(prompts().count(), 1);
+    EXPECT_EQ(prompts().last().text, QStringLiteral("方法一：Ok Ok Ok ！"));
+    EXPECT_FALSE(QFileInfo::exists(m_copy));
+    EXPECT_EQ(reopened(), before);
+}
+
+// The home window stays alive while the file is compacted: its motto timer ticks while the
+// compaction holds the file, the tick returns without waiting for the file, the window's loop
+// goes on turning, and the motto comes once the file is free again.
+TEST_F(CompactionTest, TheHomeWindowsTimerTicksOnWhileTheFileIsCompacted) {
+    fillBank();
+    const QString row60 = scalar(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = 60")).toString();
+    ASSERT_FALSE(row60.isEmpty());
+    m_db.close();
+    Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+    FrmLogin home;
+    home.show();
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home.CountsPending() && !home.MottoPending(); }, 60000));
+    auto* motto = home.findChild<QLabel*>(QStringLiteral("LabGeYan"));
+    ASSERT_NE(motto, nullptr);
+    ASSERT_NE(motto->text(), row60);
+    open<FrmSuoJian>();
+    Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 59)));
+    int ticksWhileHeld = 0;
+    bool readWaited = false;
+    {
+        WindowThreadTicks ticks;
+        // From its report after reading the file's contents the compaction holds it exclusively.
+        ticks.onWorkerReport([&](const JobProgress& progress) {
+            if (progress.done() < 50 || ticksWhileHeld++ > 0) return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    home.TimerGYTick();
+                    readWaited = home.MottoPending();
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        click(QStringLiteral("dcButYa01"));
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+    }
+    EXPECT_TRUE(readWaited) << "the tick waited for the file on the window's thread";
+    EXPECT_EQ(prompts().last().text, QStringLiteral("方法一：Ok Ok Ok ！"));
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home.MottoPending(); }, 60000));
+    EXPECT_EQ(motto->text(), row60);
 }
 
 TEST_F(CompactionTest, WindowAddsOneSeparatorToTheProgramFolder) {

@@ -5,6 +5,9 @@
 #include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 
+#include "UnstoppableStep.h"
+#include "core/KvoPaperStore.h"
+
 #include <QSignalSpy>
 
 using KvoMain::CurrentUser;
@@ -142,6 +145,61 @@ TEST_F(PaperOperationsTest, ALargePaperIsDeletedWithItsProgressShownAndAllOrNoth
     EXPECT_EQ(finished[0][0].toString(), "删除试卷");
     EXPECT_FALSE(finished[0][1].toBool());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The deletion is one transaction: a stop while the questions go undoes all of it. The user is
+// told that nothing was deleted, and the window closes as after any deletion.
+TEST_F(PaperOperationsTest, AStoppedDeletionLeavesThePaperAndItsQuestionsAsTheyWere) {
+    addPaper(kPaper);
+    addPaper("otherK1PD01", "另一套试卷名称", "abc", 1);
+    addQuestions(kPaper, 1234);
+    addQuestion("Q3", "otherK1PD01");
+    CurrentUser.试卷号 = kPaper;
+    QSignalSpy finished(&LongWork::reports(), &LongWork::Reports::finished);
+    window();
+    {
+        WindowThreadTicks ticks;
+        // 停止 when the first chunk is done: the worker goes on once the window has pressed it.
+        ticks.onWorkerReport([](const JobProgress& progress) {
+            if (progress.done() == 500)
+                QMetaObject::invokeMethod(
+                    qApp, [] { LongWork::StopCurrent(); }, Qt::BlockingQueuedConnection);
+        });
+        click("cmdDelete");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+    }
+    EXPECT_EQ(promptTexts().last(), "删除已停止：当前试卷及其所有试题保持原样，没有删除任何数据。");
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = ?", {kPaper}).toInt(), 1234);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 1235);
+    EXPECT_EQ(column("SELECT 编号 FROM 试卷库 ORDER BY 编号"), QStringList({kPaper, "otherK1PD01"}));
+    EXPECT_EQ(CurrentUser.试卷号, kPaper);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished[0][1].toBool());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Once the deletion is written (its commit) it cannot stop: the dialog's button says so while
+// that step runs and a press does nothing; the paper is deleted whole.
+TEST_F(PaperOperationsTest, TheCommitOfADeletionCannotStopAndItsButtonSaysSo) {
+    addPaper(kPaper);
+    addQuestions(kPaper, 1234);
+    LongWork::SetShowDelay(0);
+    window();
+    UnstoppableStep step;
+    {
+        WindowThreadTicks ticks;
+        step.watch(ticks);
+        click("cmdDelete");
+    }
+    LongWork::SetShowDelay(400);
+    EXPECT_EQ(step.seen, 1);
+    EXPECT_EQ(step.button, "此步不能停止");
+    EXPECT_FALSE(step.buttonEnabled);
+    EXPECT_TRUE(step.label.endsWith(KvoPaperStore::DeleteCommitText)) << step.label.toStdString();
+    EXPECT_EQ(promptTexts().last(), "已成功删除当前试卷及有关试题！提示：可用压缩数据库功能缩减存储空间！");
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 0);
 }
 
 TEST_F(PaperOperationsTest, ACodeIsCopiedToALargePaperWithItsProgressShownAndAllOrNothing) {

@@ -356,6 +356,26 @@ TEST_F(FrmLoginPaper, MottoIsTheRowOfThePresentMinutePlusOne) {
     }
 }
 
+// The motto is read on the thread pool: ticks while a read waits for a thread leave the line
+// as it was, and then the row of the last tick is shown.
+TEST_F(FrmLoginPaper, TicksWhileTheMottoIsReadShowTheLastTicksRow) {
+    const QString row16 = scalar(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = 16")).toString();
+    const QString row60 = scalar(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = 60")).toString();
+    ASSERT_NE(row16, row60);
+    EXPECT_EQ(text(QStringLiteral("LabGeYan")), row16);  // 10:15 at load
+    auto* motto = home().findChild<QLabel*>(QStringLiteral("LabGeYan"));
+    {
+        HeldPool pool;
+        for (const int minute : {0, 59}) {
+            Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(11, minute)));
+            home().TimerGYTick();
+            EXPECT_TRUE(home().MottoPending());
+            EXPECT_EQ(motto->text(), row16);
+        }
+    }
+    EXPECT_EQ(text(QStringLiteral("LabGeYan")), row60);
+}
+
 TEST_F(FrmLoginPaper, ActivationShowsWhatAWindowChangedInTheSharedState) {
     arrangeBank();
     fakeAllWindows();

@@ -131,10 +131,11 @@ protected:
         }
         return *m_home;
     }
-    // The range's counts are read on the thread pool after each refresh: a test reads the
-    // window once they have come (the bound only guards a hang).
+    // The range's counts are read on the thread pool after each refresh, the motto after each
+    // tick: a test reads the window once they have come (the bound only guards a hang).
     void countsShown() {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_home->CountsPending(); }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return !m_home->CountsPending() && !m_home->MottoPending(); }, 10000));
     }
     template <typename T = QWidget>
     T* control(const QString& name) {
