@@ -60,7 +60,7 @@ bool prepare(int n = 10000) {
                 "已用分钟, 考类排名, 总题数, 总对数) SELECT CASE WHEN i <= 500 THEN '考试500' ELSE '考类' || lpad((i % 19 + 1)::text, "
                 "2, '0') END, 'K' || lpad(i::text, 6, '0'), '姓名' || i, '部门' || (i % 40), '1380000' || i, now(), "
                 "'2000-01-01', now() + interval '20 days', false, 0, 0, 90, 0, 990000, 70, 0 FROM generate_series(1, %1) i;"
-                "VACUUM ANALYZE 考生表;")
+                "ANALYZE 考生表;")
                 .arg(n)))
         return false;
     KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
