@@ -1,9 +1,14 @@
 // The examinee administration on the real server of scripts/pg (over TLS):
-//   BM_OpenExamineeGrid10k     opening FrmKsKaoSheng on 10,000 examinees (category list, the
-//                              administrator's row function, the grid filled) vs the same 18
-//                              columns read by one direct libpq query
+//   BM_ExamineeGridOpen/n      opening FrmKsKaoSheng on n = 1,000, 10,000 and 100,000 examinees
+//                              (the category list, the count, the page it shows), shown until
+//                              painted, vs a bare Qt dialog of the same size and font with Qt's
+//                              own table over the rows the grid shows, read by one direct query
+//                              (query_ms: that query alone); the open should not grow with n
+//   BM_ExamineePage/n          the next page of 200 rows from the middle of the roster through the
+//                              program's layer (pooled, TLS as pvn) vs the same rows read by one
+//                              direct keyset query
 //   BM_ScrollExamineeGrid10k   scrolling that grid from the first row to the last, page by
-//                              page, each page painted, vs the same direct query
+//                              page, each page painted, vs one direct query of all rows
 //   BM_PasswordRunStall500     the longest stall of the window's thread while the window's
 //                              button makes that category's passwords: stall_job over the long
 //                              work, stall_click over the whole click (with the grid's reload)
@@ -15,10 +20,12 @@
 #include "BenchSupport.h"
 #include "PgFixture.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoExamRoster.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
+#include "core/db/PagedRows.h"
 #include "core/db/RemoteDb.h"
 #include "exams/FrmKsKaoSheng.h"
 #include "widgets/DataGrid.h"
@@ -26,16 +33,23 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QScrollBar>
 
 namespace {
 
-// 10,000 examinees in 20 categories (one of them 考试500 with 500), an administrator signed in.
-bool prepare() {
-    static const bool ok = [] {
-        if (!PgFixture::adminExec(
-                "DELETE FROM 考题库; DELETE FROM 考生表; DELETE FROM 考类表; DELETE FROM zv_admin;"
+// n examinees in 20 categories (one of them 考试500 with 500), an administrator signed in. The
+// roster is made again when another n is asked for.
+bool prepare(int n = 10000) {
+    static int prepared = 0;
+    if (prepared == n) return true;
+    prepared = 0;
+    if (!PgFixture::adminExec(
+            QStringLiteral(
+                "DELETE FROM 考题库; DELETE FROM zv_exam_rank; DELETE FROM 考生表; DELETE FROM 考类表; DELETE FROM zv_admin;"
                 "DELETE FROM 用户表 WHERE 用户号 = 'bnadmin';"
                 "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('bnadmin', zv_hash_password('Admin123'), 9);"
                 "INSERT INTO zv_admin VALUES ('bnadmin', true);"
@@ -44,18 +58,19 @@ bool prepare() {
                 "INSERT INTO 考类表 (考类, 有效日) VALUES ('考试500', now() + interval '10 days');"
                 "INSERT INTO 考生表 (考类, 考试人, 姓名, 部门, 电话, 设置日, 考试日, 有效日, 考毕否, 百分分, 总题分, 考试分钟, "
                 "已用分钟, 考类排名, 总题数, 总对数) SELECT CASE WHEN i <= 500 THEN '考试500' ELSE '考类' || lpad((i % 19 + 1)::text, "
-                "2, '0') END, 'K' || lpad(i::text, 5, '0'), '姓名' || i, '部门' || (i % 40), '1380000' || i, now(), "
-                "'2000-01-01', now() + interval '20 days', false, 0, 0, 90, 0, 990000, 70, 0 FROM generate_series(1, 10000) i;"))
-            return false;
-        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
-        const QString token = PgFixture::loginToken(QStringLiteral("bnadmin"), QStringLiteral("Admin123"));
-        if (token.isEmpty()) return false;
-        KvoSqlKu::StartSession(token);
-        KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
-        KvoMain::CurrentUser.信誉度 = 9;
-        return true;
-    }();
-    return ok;
+                "2, '0') END, 'K' || lpad(i::text, 6, '0'), '姓名' || i, '部门' || (i % 40), '1380000' || i, now(), "
+                "'2000-01-01', now() + interval '20 days', false, 0, 0, 90, 0, 990000, 70, 0 FROM generate_series(1, %1) i;"
+                "ANALYZE 考生表;")
+                .arg(n)))
+        return false;
+    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    const QString token = PgFixture::loginToken(QStringLiteral("bnadmin"), QStringLiteral("Admin123"));
+    if (token.isEmpty()) return false;
+    KvoSqlKu::StartSession(token);
+    KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
+    KvoMain::CurrentUser.信誉度 = 9;
+    prepared = n;
+    return true;
 }
 
 // The grid's 18 columns of every examinee straight from the table, as the owner reads them.
@@ -76,22 +91,117 @@ bool ready(benchmark::State& state, db::RemoteDb& owner) {
            bench::require(state, owner.open(PgFixture::adminConninfo()), "cannot connect");
 }
 
-void BM_OpenExamineeGrid10k(benchmark::State& state) {
+constexpr const char* kGridColumns =
+    "主键,考类,考试人,''::text,姓名,部门,电话,设置日,考试日,有效日,考毕否,百分分,总题分,考试分钟,已用分钟,考类排名,总题数,总对数";
+
+// The bare dialog: Qt's own table of the rows read, in the window's size and font, painted.
+bool bareDialog(PGresult* res, const QSize& size, const QFont& font) {
+    QDialog d;
+    d.setFont(font);
+    d.resize(size);
+    auto* table = new QTableWidget(PQntuples(res), PQnfields(res), &d);
+    table->setGeometry(0, 0, size.width(), size.height());
+    for (int r = 0; r < PQntuples(res); ++r)
+        for (int c = 0; c < PQnfields(res); ++c)
+            table->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(PQgetvalue(res, r, c))));
+    d.show();
+    return !d.grab().isNull();
+}
+
+void BM_ExamineeGridOpen(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
     db::RemoteDb owner;
-    if (!ready(state, owner)) return;
+    if (!bench::needServer(state) || !bench::require(state, prepare(n), "cannot prepare the examinees") ||
+        !bench::require(state, owner.open(PgFixture::adminConninfo()), "cannot connect"))
+        return;
+    const QSize size(1280, 800);
+    QFont font;
+    int shown = 0;
+    {
+        // How many rows the grid shows in that size: the bare dialog shows as many.
+        FrmKsKaoSheng w;
+        w.resize(size);
+        w.show();
+        auto* grid = w.findChild<DataGrid*>(QStringLiteral("grdDataGrid"));
+        grid->grab();
+        shown = grid->rowAt(grid->viewport()->height() - 1) + 1;
+        font = w.font();
+    }
+    if (!bench::require(state, shown > 0, "the grid shows no row")) return;
+    const QByteArray raw = QStringLiteral("SELECT %1 FROM 考生表 ORDER BY 考类,考试人 LIMIT %2")
+                               .arg(QString::fromUtf8(kGridColumns))
+                               .arg(shown)
+                               .toUtf8();
+    std::vector<double> query;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
             return bench::timed([&] {
                 FrmKsKaoSheng w;
-                return w.findChild<DataGrid*>(QStringLiteral("grdDataGrid"))->rowCount() == 10000;
+                w.resize(size);
+                w.show();
+                return !w.grab().isNull() && w.findChild<DataGrid*>(QStringLiteral("grdDataGrid"))->rowCount() == n;
             });
         },
-        [&] { return bench::timed([&] { return rawRead(owner.handle()); }); }, "the grid did not open");
-    pair.report(state, benchmark::kMillisecond, "direct");
-    pair.reportMedians(state, benchmark::kMillisecond, "direct");
+        [&] {
+            return bench::timed([&] {
+                const auto t0 = bench::Clock::now();
+                PGresult* res = PQexec(owner.handle(), raw.constData());
+                query.push_back(bench::secondsSince(t0));
+                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == std::min(n, shown) &&
+                                bareDialog(res, size, font);
+                PQclear(res);
+                return ok;
+            });
+        },
+        "the grid did not open");
+    pair.report(state, benchmark::kMillisecond, "bare");
+    pair.reportMedians(state, benchmark::kMillisecond, "bare");
+    state.counters["query_ms"] = bench::median(query) * 1e3;
+    state.counters["rows_shown"] = shown;
 }
-BENCHMARK(BM_OpenExamineeGrid10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExamineeGridOpen)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+void BM_ExamineePage(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    db::RemoteDb owner;
+    if (!bench::needServer(state) || !bench::require(state, prepare(n), "cannot prepare the examinees") ||
+        !bench::require(state, owner.open(PgFixture::adminConninfo()), "cannot connect"))
+        return;
+    // The row the page goes on from: the middle of the roster.
+    const db::Rows middle = owner.query(QStringLiteral("SELECT 考类, 考试人, 考类排名, 已用分钟 FROM 考生表 "
+                                                       "ORDER BY 考类, 考试人 OFFSET %1 LIMIT 1")
+                                            .arg(n / 2));
+    if (!bench::require(state, middle.ok() && middle.size() == 1, "no middle row")) return;
+    const db::Row from = middle[0];
+    const auto pages = KvoExamRoster::ExamineePages(QString(), false);
+    const QByteArray raw = QStringLiteral("SELECT %1 FROM 考生表 WHERE (考类, 考试人) > ($1::citext, $2::citext) "
+                                          "ORDER BY 考类,考试人 LIMIT 200")
+                               .arg(QString::fromUtf8(kGridColumns))
+                               .toUtf8();
+    const QByteArray category = from.at(0).toString().toUtf8(), examinee = from.at(1).toString().toUtf8();
+    const char* values[] = {category.constData(), examinee.constData()};
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([&] { return pages->page(&from, false, 0, 200).size() == 200; }); },
+        [&] {
+            return bench::timed([&] {
+                PGresult* res = PQexecParams(owner.handle(), raw.constData(), 2, nullptr, values, nullptr, nullptr, 0);
+                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 200;
+                PQclear(res);
+                return ok;
+            });
+        },
+        "the page was not read");
+    pair.report(state, benchmark::kMicrosecond, "query");
+    pair.reportMedians(state, benchmark::kMicrosecond, "query");
+}
+BENCHMARK(BM_ExamineePage)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_ScrollExamineeGrid10k(benchmark::State& state) {
     db::RemoteDb owner;

@@ -19,6 +19,9 @@
 //                                    server function alone on the kept connection
 //   BM_LoginBesideBcrypt             the login as the login window makes it (LoginRemoteUser) vs
 //                                    one bcrypt check of the same hash in one round trip
+//   BM_ColdCall/k                    the first call of a session on an empty pool (k = 0 an
+//                                    answer, 1 the login, 2 the library's list) vs one bare TLS
+//                                    connect plus the same server calls through libpq
 //   BM_ExamineeGridShown             FrmKsKaoSheng shown until painted, on 10,000 examinees, vs
 //                                    the grid's columns read by one query; function_ms: the
 //                                    administrator's row function alone
@@ -29,6 +32,9 @@
 //                                    pooler_*: the same room through PgBouncer
 //                                    (ZORVIK_PG_POOLER). ZORVIK_BENCH_ROOM_ANSWERS answers each
 //                                    (default 30).
+//   BM_RoomOf200Processes            the same room as 200 separate processes (this program run
+//                                    again per examinee) beside bare UPDATEs from 200 processes,
+//                                    directly and through PgBouncer
 // ZORVIK_PG_IDLE_SECONDS=0 keeps no connection in the pool: a connection an operation, as before
 // the pool.
 // Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
@@ -45,17 +51,23 @@
 #include "core/db/RemotePool.h"
 #include "exams/FrmKsKaoSheng.h"
 #include "exams/KvoRemoteExamSheet.h"
+#include "exchange/KvoMyShangXia.h"
 #include "widgets/DataGrid.h"
 
 #include <libpq-fe.h>
 
 #include <QApplication>
 #include <QPixmap>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <limits>
+#include <map>
+#include <memory>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -253,6 +265,20 @@ bool prepareRoom(int examinees) {
                    "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) SELECT '考试R', 'R' || lpad(g::text, 3, '0'), "
                    "now() + interval '10 days', h FROM generate_series(0, %1) g, (SELECT zv_exam_hash('246810') h) x;")
                    .arg(examinees - 1));
+}
+
+// The room's examinees R000.. with their sets of `questions` built by the administrator.
+bool buildRoom(int examinees, int questions) {
+    KvoSqlKu::StartSession(adminToken());
+    bool ok = prepareRoom(examinees);
+    db::RemoteDb remote(PgFixture::conninfo());
+    for (int e = 0; ok && e < examinees; ++e)
+        ok = remote
+                 .query("SELECT zv_exam_build_set(?, ?, '考试R')",
+                        {KvoSqlKu::SessionToken(), QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
+                 .scalar()
+                 .toInt() == questions;
+    return ok;
 }
 
 // What one phase of the room measured: the seconds from the first statement of any connection
@@ -568,6 +594,98 @@ void BM_LoginBesideBcrypt(benchmark::State& state) {
 }
 BENCHMARK(BM_LoginBesideBcrypt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// A raw libpq call of one statement with text parameters; true when the server answered at
+// least minRows rows.
+bool rawCall(PGconn* conn, const char* sql, const std::vector<QByteArray>& params, int minRows = 1) {
+    std::vector<const char*> values;
+    for (const QByteArray& p : params) values.push_back(p.constData());
+    PGresult* res = PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) >= minRows;
+    if (!ok) qWarning("%s: %s", sql, PQresultErrorMessage(res));
+    PQclear(res);
+    return ok;
+}
+
+// The first call of a session, the pool empty (the program's start, or a minute idle): k = 0 one
+// answer (StoreAnswer), 1 the login (LoginRemoteUser: check and result), 2 the library's list
+// (RemotePaperList); each beside one bare TLS connect as pvn plus the same server calls through
+// libpq on it. connect_ms: that connect alone; warm_ms: the program's call made again at once
+// (pooled); raw_second_ms: the same bare calls again on the bare connection (a backend's first
+// call against its later ones).
+void BM_ColdCall(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    if (!bench::needServer(state) || !programSide(state)) return;
+    db::RemoteDb kept(PgFixture::conninfo());
+    QString token;
+    db::Rows rows;
+    if (k == 0 && !signInToSheet(state, kept, token, rows)) return;
+    if (k == 2) {
+        token = PgFixture::loginToken(QStringLiteral("bnlogin"), QStringLiteral("Login123"));
+        KvoSqlKu::StartSession(token);
+        KvoSqlKu::RemoteLoggedIn = true;
+    }
+    const QByteArray conninfo = PgFixture::conninfo().toUtf8();
+    std::size_t i = 0;
+    std::vector<double> connect, warm, second;
+    // The same statements the program's call sends, on a bare connection.
+    const auto bareCalls = [&](PGconn* raw, const QByteArray& key) {
+        switch (k) {
+        case 0: return rawCall(raw, "SELECT 结果 FROM zv_exam_answer($1, $2::integer, 'AD')", {token.toUtf8(), key});
+        case 1: {
+            PGresult* res = PQexec(raw, "SELECT 结果, 票据, 等待秒 FROM zv_login('bnlogin', 'Login123')");
+            const QByteArray ticket = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1
+                                          ? QByteArray(PQgetvalue(res, 0, 1))
+                                          : QByteArray();
+            PQclear(res);
+            return !ticket.isEmpty() && rawCall(raw, "SELECT * FROM zv_login_result($1)", {ticket});
+        }
+        default: return rawCall(raw, "SELECT * FROM zv_paper_list($1, NULL, false)", {token.toUtf8()}, 0);
+        }
+    };
+    const auto programCall = [&](qint64 key) {
+        switch (k) {
+        case 0: {
+            ExamAnswer a;
+            a.主键 = key;
+            a.考试回答 = QStringLiteral("AD");
+            return KvoRemoteExamSheet::StoreAnswer(token, a) == KvoRemoteExamSheet::AnswerResult::Stored;
+        }
+        case 1: return KvoYongHu::LoginRemoteUser("bnlogin", "Login123") > 0;
+        default: return KvoMyShangXia::RemotePaperList(QString(), false).ok();
+        }
+    };
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            const qint64 key = k == 0 ? rows[i % rows.size()].at(0).toLongLong() : 0;
+            db::RemotePool::shared().clear();
+            const double s = bench::timed([&] { return programCall(key); });
+            warm.push_back(bench::timed([&] { return programCall(key); }));
+            return s;
+        },
+        [&] {
+            const QByteArray key = k == 0 ? rows[(i + rows.size() / 2) % rows.size()].at(0).toString().toUtf8() : "";
+            ++i;
+            PGconn* raw = nullptr;
+            const double s = bench::timed([&] {
+                const auto t0 = bench::Clock::now();
+                raw = PQconnectdb(conninfo.constData());
+                connect.push_back(bench::secondsSince(t0));
+                return PQstatus(raw) == CONNECTION_OK && bareCalls(raw, key);
+            });
+            second.push_back(bench::timed([&] { return bareCalls(raw, key); }));
+            PQfinish(raw);
+            return s;
+        },
+        "the call failed");
+    pair.report(state, benchmark::kMillisecond, "bare");
+    pair.reportMedians(state, benchmark::kMillisecond, "bare");
+    state.counters["connect_ms"] = bench::median(connect) * 1e3;
+    state.counters["warm_ms"] = bench::median(warm) * 1e3;
+    state.counters["raw_second_ms"] = bench::median(second) * 1e3;
+}
+BENCHMARK(BM_ColdCall)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_ExamineeGridShown(benchmark::State& state) {
     if (!bench::needServer(state) || !programSide(state)) return;
     // 10,000 examinees in all (the categories before and 考试G).
@@ -635,18 +753,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
     const int perExaminee = answers > 0 ? answers : 30;
     if (!bench::needServer(state) || !programSide(state)) return;
-    KvoSqlKu::StartSession(adminToken());
-    bool ok = prepareRoom(kExaminees);
-    {
-        db::RemoteDb remote(PgFixture::conninfo());
-        for (int e = 0; ok && e < kExaminees; ++e)
-            ok = remote
-                     .query("SELECT zv_exam_build_set(?, ?, '考试R')",
-                            {KvoSqlKu::SessionToken(), QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
-                     .scalar()
-                     .toInt() == kQuestions;
-    }
-    if (!bench::require(state, ok, "cannot build the room's sets")) return;
+    if (!bench::require(state, buildRoom(kExaminees, kQuestions), "cannot build the room's sets")) return;
     const QString direct = PgFixture::conninfo(), pooled = PgFixture::poolerConninfo();
     std::vector<std::unique_ptr<db::RemotePool>> programs;
     for (int e = 0; e < kExaminees; ++e) programs.push_back(std::make_unique<db::RemotePool>());
@@ -811,9 +918,186 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
 }
 BENCHMARK(BM_RoomOf200OnTheProgramsPath)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(4);
 
+// ---- the room as 200 separate processes ----
+
+// One program of a room of processes (this benchmark started again with --room-child): mode
+// "program" signs examinee id in through the program's remote layer and answers each question
+// of its sheet with StoreAnswer, as the exam window does; mode "bare" opens one libpq connection
+// and updates the same answer rows with bare committed UPDATEs. Each says "ready" once its
+// connection is open, waits for "go" on its standard input, makes `count` answers and prints
+// "done <first> <last> <latency us>...": the monotonic clock (shared by all processes) at its
+// first statement and after its last, in microseconds.
+int roomChild(const QStringList& args) {
+    if (args.size() < 4) return 2;
+    const QString mode = args[0], conninfo = args[1], id = args[2];
+    const int count = args[3].toInt();
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    QString token;
+    std::vector<qint64> keys;
+    db::RemoteDb bare;
+    KvoBiaoZhun::RemoteConnectionString = conninfo;
+    if (mode == QLatin1String("program")) {
+        db::RemoteDb db(conninfo);
+        const db::Value ticket =
+            db.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
+        token = db.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
+                    .scalar()
+                    .toString();
+        for (const db::Row& r : db.query("SELECT 主键 FROM zv_exam_sheet(?)", {token})) keys.push_back(r.at(0).toLongLong());
+    } else {
+        if (!bare.open(conninfo)) return 3;
+        for (const db::Row& r : bare.query("SELECT 主键 FROM 考题库 WHERE 考类 = '考试R' AND 考试人 = ? ORDER BY 主键", {id}))
+            keys.push_back(r.at(0).toLongLong());
+        if (!keys.empty() && !bareUpdate(bare, QByteArray::number(keys.back()))) return 3;
+    }
+    if (static_cast<int>(keys.size()) < count) {
+        std::fprintf(stderr, "%s cannot sit: %d questions\n", qPrintable(id), static_cast<int>(keys.size()));
+        return 3;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[16] = {};
+    if (!std::fgets(line, sizeof line, stdin)) return 4;
+    std::string done = "done";
+    const qint64 first = now();
+    std::vector<qint64> latencies;
+    for (int q = 0; q < count; ++q) {
+        const qint64 t0 = now();
+        bool stored = false;
+        if (mode == QLatin1String("program")) {
+            ExamAnswer a;
+            a.主键 = keys[static_cast<std::size_t>(q)];
+            a.考试回答 = QStringLiteral("A");
+            for (int attempt = 0; attempt < 100 && !stored; ++attempt) {
+                stored = KvoRemoteExamSheet::StoreAnswer(token, a) == KvoRemoteExamSheet::AnswerResult::Stored;
+                if (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        } else {
+            stored = bareUpdate(bare, QByteArray::number(keys[static_cast<std::size_t>(q)]));
+        }
+        if (!stored) return 5;
+        latencies.push_back(now() - t0);
+    }
+    const qint64 last = now();
+    done += " " + std::to_string(first) + " " + std::to_string(last);
+    for (qint64 l : latencies) done += " " + std::to_string(l);
+    std::printf("%s\n", done.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+// A room of `examinees` processes of one mode on conninfo, each answering `count` questions: the
+// processes start ten at a time, each opening its connection, and the clock runs from the first
+// statement of any of them to the last of all, once every one is ready.
+Phase roomOfProcesses(const QString& mode, const QString& conninfo, int examinees, int count) {
+    Phase phase;
+    std::vector<std::unique_ptr<QProcess>> room;
+    const auto readyLine = [](QProcess& p) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(120000)) return false;
+        return p.readLine().trimmed() == "ready";
+    };
+    for (int e = 0; e < examinees; e += 10) {
+        const int batch = std::min(10, examinees - e);
+        for (int k = 0; k < batch; ++k) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--room-child"), mode, conninfo,
+                      QStringLiteral("R%1").arg(e + k, 3, 10, QLatin1Char('0')), QString::number(count)});
+            room.push_back(std::move(p));
+        }
+        for (int k = 0; k < batch; ++k)
+            if (!readyLine(*room[static_cast<std::size_t>(e + k)])) {
+                qWarning("room process %d (%s) is not ready", e + k, qPrintable(mode));
+                for (auto& p : room) p->kill(), p->waitForFinished();
+                return phase;
+            }
+    }
+    for (auto& p : room) p->write("go\n"), p->waitForBytesWritten();
+    qint64 first = std::numeric_limits<qint64>::max(), last = 0;
+    bool ok = true;
+    for (auto& p : room) {
+        if (!p->waitForFinished(300000) || p->exitCode() != 0) {
+            ok = false;
+            continue;
+        }
+        const QList<QByteArray> words = p->readAll().trimmed().split(' ');
+        if (words.size() != count + 3 || words[0] != "done") {
+            ok = false;
+            continue;
+        }
+        first = std::min(first, words[1].toLongLong());
+        last = std::max(last, words[2].toLongLong());
+        for (int i = 3; i < words.size(); ++i) phase.latencies.push_back(words[i].toDouble() / 1e6);
+    }
+    phase.ok = ok;
+    phase.seconds = static_cast<double>(last - first) / 1e6;
+    return phase;
+}
+
+// The room as 200 separate programs, each its own process with its own pool, signed in and
+// answering through StoreAnswer, against bare committed UPDATEs of the same rows from 200
+// processes; directly and through PgBouncer (ZORVIK_PG_POOLER), the four phases in alternating
+// order. Counters: answers_per_s, bare_per_s, ratio, p50_ms, bare_p50_ms; pooler_per_s,
+// pooler_bare_per_s, pooler_ratio (medians over the iterations).
+void BM_RoomOf200Processes(benchmark::State& state) {
+    constexpr int kExaminees = 200, kQuestions = 120;
+    const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
+    const int perExaminee = answers > 0 ? answers : 30;
+    if (!bench::needServer(state) || !programSide(state)) return;
+    if (!bench::require(state, buildRoom(kExaminees, kQuestions), "cannot build the room's sets")) return;
+    const QString direct = PgFixture::conninfo(), pooled = PgFixture::poolerConninfo();
+    std::map<std::string, std::vector<double>> rates;
+    std::map<std::string, Phase> all;
+    bool programFirst = true;
+    for (auto _ : state) {
+        std::vector<std::tuple<std::string, QString, QString>> phases = {
+            {"program", QStringLiteral("program"), direct}, {"bare", QStringLiteral("bare"), direct}};
+        if (!pooled.isEmpty()) {
+            phases.emplace_back("pooler", QStringLiteral("program"), pooled);
+            phases.emplace_back("pooler_bare", QStringLiteral("bare"), pooled);
+        }
+        if (!programFirst) std::reverse(phases.begin(), phases.end());
+        programFirst = !programFirst;
+        double programSeconds = 0;
+        for (const auto& [name, mode, conninfo] : phases) {
+            const Phase phase = roomOfProcesses(mode, conninfo, kExaminees, perExaminee);
+            if (!bench::require(state, phase.ok, "a room process failed")) return;
+            rates[name].push_back(phase.perSecond());
+            all[name].latencies.insert(all[name].latencies.end(), phase.latencies.begin(), phase.latencies.end());
+            if (name == "program") programSeconds = phase.seconds;
+        }
+        state.SetIterationTime(programSeconds);
+        std::fprintf(stderr, "processes: program %.0f/s, bare %.0f/s, pooler %.0f/s, pooler bare %.0f/s\n",
+                     rates["program"].back(), rates["bare"].back(),
+                     rates["pooler"].empty() ? 0.0 : rates["pooler"].back(),
+                     rates["pooler_bare"].empty() ? 0.0 : rates["pooler_bare"].back());
+    }
+    state.counters["answers_per_s"] = bench::median(rates["program"]);
+    state.counters["bare_per_s"] = bench::median(rates["bare"]);
+    state.counters["ratio"] = bench::ratio(bench::median(rates["program"]), bench::median(rates["bare"]));
+    state.counters["p50_ms"] = all["program"].quantileMs(0.5);
+    state.counters["bare_p50_ms"] = all["bare"].quantileMs(0.5);
+    if (!rates["pooler"].empty()) {
+        state.counters["pooler_per_s"] = bench::median(rates["pooler"]);
+        state.counters["pooler_bare_per_s"] = bench::median(rates["pooler_bare"]);
+        state.counters["pooler_ratio"] =
+            bench::ratio(bench::median(rates["pooler"]), bench::median(rates["pooler_bare"]));
+    }
+}
+BENCHMARK(BM_RoomOf200Processes)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--room-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return roomChild(QCoreApplication::arguments().mid(2));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return bench::runServerBenchmarks(argc, argv);

@@ -1,5 +1,6 @@
 #include "exchange/FrmYcZhuCe.h"
 
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
@@ -7,11 +8,13 @@
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
 #include "exchange/ExchangeUi.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 #include "widgets/WindowNames.h"
 
 #include <QLabel>
 #include <QLineEdit>
+
 #include <QLocale>
 #include <QPushButton>
 
@@ -86,6 +89,8 @@ void FrmYcZhuCe::load() {
         m_user->setEnabled(true);
         m_user->clear();
         m_password->clear();
+        // The login is coming: its connection opens while the id and the password are typed.
+        LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
         return;
     }
     m_user->setEnabled(false);
@@ -95,6 +100,7 @@ void FrmYcZhuCe::load() {
     if (stored.isEmpty() || stored == KvoYongHu::RememberedPasswordMarker) {
         m_password->clear();
         m_password->setFocus();
+        LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
         return;
     }
     m_password->setText(stored);

@@ -2,6 +2,8 @@
 
 #include "widgets/WindowServices.h"
 
+#include "core/db/RemoteDb.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -256,6 +258,12 @@ void InChunks(QWidget* parent, const Options& options, const std::function<bool(
     });
     tick.start();
     run.wait();
+}
+
+void OpenRemoteAhead(const QString& conninfo) {
+    if (conninfo.trimmed().isEmpty()) return;
+    // The connection goes back to the program's pool when the work ends.
+    InBackground([conninfo] { return db::RemoteDb(conninfo).isOpen(); });
 }
 
 }  // namespace LongWork

@@ -51,6 +51,12 @@ struct Options {
 void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work);
 void InChunks(QWidget* parent, const Options& options, const std::function<bool(JobProgress&)>& step);
 
+// Opens a connection of the remote connection text in the background into the program's pool
+// (or refreshes the one waiting there), so that the user's next remote click finds it ready: a
+// window where a remote click is coming calls it as it is built (the login window while the
+// password is typed). Nothing waits for it; a failure is left to the click.
+void OpenRemoteAhead(const QString& conninfo);
+
 // What every long work reports, for whoever watches (the tests): its title when it starts, each
 // progress report as the window shows it, and its end (stopped: the user asked for a stop).
 class Reports : public QObject {

@@ -2,6 +2,11 @@
 // button's login with its messages, and the lockout after repeated failures.
 #include "ExchangeFixture.h"
 #include "exchange/FrmYcZhuCe.h"
+#include "exchange/KvoMyShangXia.h"
+#include "core/db/RemotePool.h"
+#include "widgets/LongWork.h"
+
+#include <QThreadPool>
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -50,6 +55,42 @@ TEST_F(FrmYcZhuCeServerTest, ASuccessfulLoginHoldsTheTokenAdoptsTheAccountAndClo
     // The local row keeps only the marker of a password.
     EXPECT_EQ(scalar("SELECT 密码 FROM 用户表 WHERE 用户号 = 'Alice'").toString(), KvoYongHu::RememberedPasswordMarker);
     EXPECT_EQ(scalar("SELECT 信誉度 FROM 用户表 WHERE 用户号 = 'Alice'").toInt(), 7);
+}
+
+// The pool holds one connection for one server and login: the library after a login takes the
+// login's connection (whose calls wait longer, for pictures) and opens no new one.
+TEST_F(FrmYcZhuCeServerTest, TheLibraryAfterALoginTakesTheLoginsConnection) {
+    const auto newestBackend = [] {
+        return serverValue("SELECT max(backend_start)::text FROM pg_stat_activity WHERE usename = 'pvn'").toString();
+    };
+    FrmYcZhuCe w;
+    type(&w, "Text用户", "alice");
+    type(&w, "Text密码", "Secret1");
+    click(&w, "dcBut注册");
+    ASSERT_TRUE(KvoSqlKu::RemoteLoggedIn) << said().join('|').toStdString();
+    const QString loginBackend = newestBackend();
+    ASSERT_FALSE(loginBackend.isEmpty());
+    const db::Rows library = KvoMyShangXia::RemotePaperList(QString(), false);
+    ASSERT_TRUE(library.ok()) << library.error().toStdString();
+    EXPECT_EQ(newestBackend(), loginBackend);
+}
+
+// The login window opens the login's connection while the id and password are typed, through
+// the long-work door: the click finds it waiting and opens none of its own.
+TEST_F(FrmYcZhuCeServerTest, TheLoginWindowOpensItsConnectionWhileThePasswordIsTyped) {
+    db::RemotePool::shared().clear();
+    FrmYcZhuCe w;
+    ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+    EXPECT_EQ(db::RemotePool::shared().idleCount(), 1);
+    const QString ahead =
+        serverValue("SELECT max(backend_start)::text FROM pg_stat_activity WHERE usename = 'pvn'").toString();
+    ASSERT_FALSE(ahead.isEmpty());
+    type(&w, "Text用户", "alice");
+    type(&w, "Text密码", "Secret1");
+    click(&w, "dcBut注册");
+    ASSERT_TRUE(KvoSqlKu::RemoteLoggedIn) << said().join('|').toStdString();
+    EXPECT_EQ(serverValue("SELECT max(backend_start)::text FROM pg_stat_activity WHERE usename = 'pvn'").toString(),
+              ahead);
 }
 
 // Another user logging in ends the session of the one before on the server; the same user

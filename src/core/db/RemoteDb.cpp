@@ -182,6 +182,9 @@ struct ParsedConnection {
     std::vector<QByteArray> keys, values;
     QByteArray poolKey;
     QByteArray pinTimeout, pinZone;  // what each call pins where the session could not be pinned
+    // The statement timeout the call sets when it differs from the connection's (the text
+    // names none): 0 when nothing is to be set.
+    int callTimeoutMs = 0;
 };
 
 // The program's client certificate in the program folder, by which the server (and a pooler)
@@ -269,12 +272,18 @@ bool parseConnection(ParsedConnection& out, QString& error) {
         o += " -c DateStyle=ISO,YMD -c extra_float_digits=1 -c IntervalStyle=postgres";
         o += " -c default_transaction_isolation=read\\ committed -c default_transaction_read_only=off";
         o += " -c idle_session_timeout=0 -c idle_in_transaction_session_timeout=0 -c lock_timeout=0";
-        if (!hasTimeout) o += " -c statement_timeout=" + QByteArray::number(timeoutSec * 1000);
+        // A connection starts with the usual call's timeout; a call that needs another sets it
+        // for itself, so that one server and login make one connection in the pool.
+        if (!hasTimeout) o += " -c statement_timeout=" + QByteArray::number(RemoteDb::kDefaultTimeoutSec * 1000);
+        if (!hasTimeout && timeoutSec != RemoteDb::kDefaultTimeoutSec) out.callTimeoutMs = timeoutSec * 1000;
         if (!hasZone) o += " -c TimeZone=UTC";
     }
     if (!has("client_encoding")) keys.emplace_back("client_encoding"), values.emplace_back("UTF8");
-    out.poolKey = QByteArray::number(timeoutSec);
-    for (size_t i = 0; i < keys.size(); ++i) out.poolKey += '\0' + keys[i] + '=' + values[i];
+    // The pool knows a connection by what it is connected to and with, not by how long its
+    // connecting might have taken.
+    out.poolKey.clear();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != "connect_timeout") out.poolKey += keys[i] + '=' + values[i] + '\0';
     out.keys = std::move(keys);
     out.values = std::move(values);
     return true;
@@ -323,6 +332,17 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
         m_pinCalls = known == g_sessionPinned.end() || !known->second;
     }
     listenForNotices();
+    if (parsed.callTimeoutMs > 0) {
+        // This call's own timeout; the session's is reset when the connection goes back. Safe to
+        // send twice.
+        const Repeatable setting(*this);
+        if (exec(QStringLiteral("SET statement_timeout = %1").arg(parsed.callTimeoutMs)) < 0) {
+            const QString failure = m_error;
+            close();
+            m_error = failure;
+            return false;
+        }
+    }
     return true;
 }
 

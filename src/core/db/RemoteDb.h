@@ -64,9 +64,10 @@ public:
     // none: the server takes the shared login by the certificate, never by a password.
     static constexpr const char* kClientCertificateFile = "PvnClient.crt";
     static constexpr const char* kClientKeyFile = "PvnClient.key";
-    // Connects with connect_timeout and statement_timeout set to timeoutSec unless the text sets
-    // them, or takes an idle connection opened so from the pool of this thread
-    // (RemotePool::current()).
+    // Connects with connect_timeout set to timeoutSec unless the text sets it, or takes an idle
+    // connection of the same text from the pool of this thread (RemotePool::current()), whatever
+    // timeout it was opened with. The statement timeout is timeoutSec unless the text sets it: a
+    // connection starts with kDefaultTimeoutSec, and a call with another sets its own.
     bool open(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec);
     // Gives the connection back to its pool: rolled back when a transaction is open, its
     // session reset when a statement may have changed it (SET, a cursor, anything run on

@@ -1,6 +1,7 @@
 #include "PgFixture.h"
 #include "core/db/Recordset.h"
 #include "core/db/RemoteDb.h"
+#include "core/db/RemotePool.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -104,17 +105,27 @@ TEST(RemoteDb, EveryTextKeptReadFollowsTheSettingsItDependsOn) {
 }
 
 // The statement timeout a text leaves to the call follows each call's timeout, also when the
-// same text was opened just before with another.
+// same text was opened just before with another: on the one connection the pool keeps for it,
+// which is back at the usual timeout for the next call.
 TEST(RemoteDb, StatementTimeoutFollowsTheCallsTimeoutForTheSameText) {
     ZV_REQUIRE_PG();
     QString text = PgFixture::conninfo();
     text.remove(QRegularExpression(QStringLiteral("options='[^']*'")));
-    for (const int seconds : {5, 7, 5}) {
+    db::RemotePool pool;
+    const db::RemotePool::Scope scope(pool);
+    qint64 backend = 0;
+    for (const int seconds : {5, 7, 15, db::RemoteDb::kPictureTimeoutSec, 5, 15}) {
         db::RemoteDb db(text, seconds);
         ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
         EXPECT_EQ(db.query("SELECT current_setting('statement_timeout')").scalar().toString(),
                   QStringLiteral("%1s").arg(seconds));
+        const qint64 pid = db.query("SELECT pg_backend_pid()").scalar().toLongLong();
+        if (backend != 0) {
+            EXPECT_EQ(pid, backend) << seconds;
+        }
+        backend = pid;
     }
+    EXPECT_EQ(pool.idleCount(), 1);
 }
 
 // Rows of every kind of value the program reads, with repeats, Nulls and empty values.

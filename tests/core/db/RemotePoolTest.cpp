@@ -72,9 +72,15 @@ TEST_F(RemotePoolTest, ConnectionIsReusedWithinItsIdleTimeAndClosedAfterIt) {
         EXPECT_TRUE(db.reused()) << wait;
         EXPECT_EQ(backendPid(db), first) << wait;
     }
-    // Another text (another timeout) is another connection.
+    // Another timeout is the same connection (one server and login, one connection).
     {
-        db::RemoteDb other(PgFixture::conninfo(), db::RemoteDb::kPictureTimeoutSec);
+        db::RemoteDb picture(PgFixture::conninfo(), db::RemoteDb::kPictureTimeoutSec);
+        EXPECT_TRUE(picture.reused());
+        EXPECT_EQ(backendPid(picture), first);
+    }
+    // Another text is another connection.
+    {
+        db::RemoteDb other(PgFixture::conninfo() + " application_name=other");
         EXPECT_FALSE(other.reused());
         EXPECT_NE(backendPid(other), first);
     }
