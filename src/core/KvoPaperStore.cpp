@@ -391,7 +391,7 @@ db::Clause othersOf(const QString& userId) {
 }  // namespace
 
 int CountOthers(const QString& userId) {
-    return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"), othersOf(userId));
+    return Count(othersOf(userId));
 }
 
 int CountOthers(db::Db& db, const QString& userId) { return Count(db, othersOf(userId)); }

@@ -1,7 +1,7 @@
 #include "core/KvoSqlKaoShi.h"
 
 #include "core/JobProgress.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
@@ -16,8 +16,6 @@ namespace KvoSqlKaoShi {
 
 ExamCategory CurrentExamCategory;
 Examinee CurrentExaminee;
-bool ExamSignedIn = false;
-QString ExamToken;
 
 void ResetExamCategory() { CurrentExamCategory = ExamCategory(); }
 void ResetExaminee() { CurrentExaminee = Examinee(); }

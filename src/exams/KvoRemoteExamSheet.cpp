@@ -1,6 +1,6 @@
 #include "exams/KvoRemoteExamSheet.h"
 
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoExamQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"

@@ -1,6 +1,6 @@
 #include "exchange/KvoMyShangXia.h"
 
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/KvoPaperStore.h"
