@@ -1,5 +1,7 @@
 #include "core/JobProgress.h"
 
+#include <QThread>
+
 #include <memory>
 #include <mutex>
 
@@ -37,4 +39,26 @@ void JobProgress::setDone(qint64 done) {
         }
         if (hook) (*hook)(*this);
     }
+}
+
+void JobProgress::showMessagesHere(AroundMessage around) { m_around = std::move(around); }
+
+Prompts::Answer JobProgress::message(const QString& text, const QString& title, Prompts::Icon icon,
+                                     Prompts::Buttons buttons) {
+    const Show show = [&] { return Prompts::message(text, title, icon, buttons); };
+    if (!m_around) return show();
+    if (QThread::currentThread() == thread()) return m_around(show);
+    // The work waits here until the window's thread has shown the box and had its answer.
+    Prompts::Answer answer = Prompts::Answer::Cancel;
+    QMetaObject::invokeMethod(
+        this, [&] { answer = m_around(show); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void JobProgress::tell(const QString& text, const QString& title, Prompts::Icon icon) {
+    message(text, title, icon, Prompts::Buttons::Ok);
+}
+
+bool JobProgress::ask(const QString& text, const QString& title) {
+    return message(text, title, Prompts::Icon::Question, Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
 }

@@ -1,9 +1,13 @@
-// What a long piece of work tells while it runs (how much of how much is done) and how it
-// learns that the user asked it to stop. The work may run on another thread than the window
-// that shows it: every member is safe to call from either side.
+// What a long piece of work tells while it runs (how much of how much is done, and the messages
+// and questions it has for the user) and how it learns that the user asked it to stop. The work
+// may run on another thread than the window that shows it: every member is safe to call from
+// either side.
 #pragma once
 
+#include "core/Prompts.h"
+
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -27,6 +31,22 @@ public:
     void requestStop() { m_stop.store(true); }
     bool stopRequested() const { return m_stop.load(); }
 
+    // The work's messages to the user: tell shows a text with an OK button, ask a Yes/No question
+    // (true: Yes), message any box of the prompt service. Without a door (a work called
+    // directly) the message shows at once, on the calling thread. Inside the door it shows on the
+    // thread this progress lives on (the window's) and the work waits for the answer; a stop
+    // pressed meanwhile is seen by the work after the answer.
+    void tell(const QString& text, const QString& title = QString(), Prompts::Icon icon = Prompts::Icon::None);
+    bool ask(const QString& text, const QString& title = QString());
+    Prompts::Answer message(const QString& text, const QString& title, Prompts::Icon icon, Prompts::Buttons buttons);
+
+    // The door's side, set on the progress's own thread before the work starts: from then on each
+    // message is shown there, through around (which calls show and may, say, lift the hourglass
+    // while the box is open).
+    using Show = std::function<Prompts::Answer()>;
+    using AroundMessage = std::function<Prompts::Answer(const Show& show)>;
+    void showMessagesHere(AroundMessage around);
+
     // Reports the amount of a null progress: work called without one reports nothing.
     static void set(JobProgress* p, qint64 done, qint64 total) {
         if (p) {
@@ -49,4 +69,5 @@ private:
     std::atomic<qint64> m_total{0};
     std::atomic<qint64> m_shown{-1};  // the last thousandth reported
     std::atomic<bool> m_stop{false};
+    AroundMessage m_around;  // set before the work starts, only read afterwards
 };

@@ -4,6 +4,7 @@
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/RemoteResults.h"
+#include "core/db/PagedRows.h"
 #include "core/db/RemoteDb.h"
 
 namespace KvoExamRoster {
@@ -117,16 +118,50 @@ db::Rows ExamineeRows(db::RemoteDb& db, const QString& category, bool byRank, QS
     return readOn(db, examineeQuery(), examineeParams(category, byRank), error);
 }
 
-db::RemoteTable ExamineeTable(const QString& category, bool byRank, QString* error) {
-    db::RemoteDb db;
-    return ExamineeTable(db, category, byRank, error);
+namespace {
+
+// The examinee grid's view read a page at a time: a page goes on from a row's values in the
+// view's order (category, id, rank, minutes used).
+class ExamineePageSource final : public db::PagedRows {
+public:
+    ExamineePageSource(QString category, bool byRank) : m_category(std::move(category)), m_byRank(byRank) {}
+
+    qint64 count(QString* error) override {
+        const db::Rows r = read(QStringLiteral("SELECT zv_exam_examinee_count(?, ?, ?, NULL, NULL)"),
+                                {KvoSqlKu::SessionToken(), viewCategory(), m_byRank}, error);
+        return r.ok() ? r.scalar().toLongLong() : -1;
+    }
+
+    db::Rows page(const db::Row* from, bool backward, qint64 skip, int limit) override {
+        const auto key = [from](const char* field) { return from ? from->value(QString::fromUtf8(field)) : db::Value(); };
+        QString error;
+        db::Rows r = read(QStringLiteral("SELECT %1 FROM zv_exam_examinee_page(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                              .arg(columnList(ExamineeColumns())),
+                          {KvoSqlKu::SessionToken(), viewCategory(), m_byRank, backward, key("考类"), key("考试人"),
+                           key("考类排名"), key("已用分钟"), skip, limit},
+                          &error);
+        return r.ok() ? r : db::Rows::failure(error);
+    }
+
+private:
+    db::Value viewCategory() const { return m_category.isEmpty() ? db::Value() : db::Value(m_category); }
+    QString m_category;
+    bool m_byRank;
+};
+
+}  // namespace
+
+std::shared_ptr<db::PagedRows> ExamineePages(const QString& category, bool byRank) {
+    return std::make_shared<ExamineePageSource>(category, byRank);
 }
 
-db::RemoteTable ExamineeTable(db::RemoteDb& db, const QString& category, bool byRank, QString* error) {
-    const db::RemoteDb::Repeatable read(db);  // a read, as readOn
-    return askOn<db::RemoteTable>(
-        db, [&](db::RemoteDb& d) { return d.queryTable(examineeQuery(), examineeParams(category, byRank)); }, error,
-        QString());
+qint64 ExamineePosition(const QString& viewCategory, bool byRank, const QString& category, const QString& examinee,
+                        QString* error) {
+    const db::Rows r = read(QStringLiteral("SELECT zv_exam_examinee_count(?, ?, ?, ?, ?)"),
+                            {KvoSqlKu::SessionToken(), viewCategory.isEmpty() ? db::Value() : db::Value(viewCategory),
+                             byRank, category, examinee},
+                            error);
+    return r.ok() && !r.scalar().isNull() ? r.scalar().toLongLong() : -1;
 }
 
 int AddExaminee(const QString& category, const QString& examinee, QString* error) {

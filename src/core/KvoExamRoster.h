@@ -13,9 +13,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace db {
+class PagedRows;
 class RemoteDb;
-class RemoteTable;
 }  // namespace db
 
 namespace KvoExamRoster {
@@ -40,9 +42,13 @@ bool DeleteCategory(const QString& category, QString* error = nullptr);
 // or one category by rank. 密码 is always empty: the server never answers a stored password.
 db::Rows ExamineeRows(const QString& category, bool byRank, QString* error = nullptr);
 db::Rows ExamineeRows(db::RemoteDb& db, const QString& category, bool byRank, QString* error = nullptr);
-// The same rows as the server answered them, for a grid that converts only the rows it shows.
-db::RemoteTable ExamineeTable(const QString& category, bool byRank, QString* error = nullptr);
-db::RemoteTable ExamineeTable(db::RemoteDb& db, const QString& category, bool byRank, QString* error = nullptr);
+// The same rows for the grid, read a page at a time as it scrolls (each page a call of its own,
+// on a connection from the pool; a failure's reason in the user's words).
+std::shared_ptr<db::PagedRows> ExamineePages(const QString& category, bool byRank);
+// Where the examinee's row stands in that view (0-based); -1 when the view does not hold it or
+// on failure (error set).
+qint64 ExamineePosition(const QString& viewCategory, bool byRank, const QString& category, const QString& examinee,
+                        QString* error = nullptr);
 // RemoteResults::ExamineeAdd: Added (1), AlreadyThere (0) when the category holds that id; -1 failure.
 int AddExaminee(const QString& category, const QString& examinee, QString* error = nullptr);
 // One edited cell of the examinee row with that 主键.

@@ -31,6 +31,7 @@ ExamGridWindow::ExamGridWindow(QWidget* parent, const QString& name, const QStri
     m_position->setReadOnly(true);
     connect(m_grid, &DataGrid::currentRowChanged, this, &ExamGridWindow::showPosition);
     connect(m_grid, &DataGrid::writeFailed, this, [](const QString& reason) { showFailure(reason); });
+    connect(m_grid, &DataGrid::readFailed, this, [](const QString& reason) { showFailure(reason); });
     resize(WindowServices::TwipsToPixels(15360), WindowServices::TwipsToPixels(11520));
 }
 

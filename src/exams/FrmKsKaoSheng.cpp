@@ -8,6 +8,7 @@
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 #include "core/RemoteResults.h"
+#include "core/db/PagedRows.h"
 #include "core/db/RemoteDb.h"
 #include "core/TextConstants.h"
 #include "widgets/DataGrid.h"
@@ -147,12 +148,10 @@ FrmKsKaoSheng::FrmKsKaoSheng(QWidget* parent)
 
     connect(m_category, qOverload<int>(&QComboBox::activated), this, &FrmKsKaoSheng::CategoryChosen);
 
-    // The opening reads twice (the category list, the grid's rows) over one connection.
-    db::RemoteDb opening;
     m_categoryListReady = false;
-    fillCategories(opening);
+    FillExamCategoryCombo();
     m_categoryListReady = true;
-    if (applyRights({"dcButPrint", "cmdClose"})) showView(View::All, QString(), &opening);
+    if (applyRights({"dcButPrint", "cmdClose"})) showView(View::All, QString());
 }
 
 void FrmKsKaoSheng::Run(QWidget* parent) {
@@ -169,42 +168,53 @@ bool FrmKsKaoSheng::eventFilter(QObject* watched, QEvent* event) {
 void FrmKsKaoSheng::refuseAdding() { Prompts::message(QStringLiteral("程序中禁止此项，仅留为参考。")); }
 
 void FrmKsKaoSheng::FillExamCategoryCombo() {
-    db::RemoteDb db;
-    fillCategories(db);
-}
-
-void FrmKsKaoSheng::fillCategories(db::RemoteDb& db) {
     m_category->clear();
     QStringList names;
     // A failure ends the filling silently.
-    if (KvoExamRoster::CategoryNames(db, names)) m_category->addItems(names);
+    if (KvoExamRoster::CategoryNames(names)) m_category->addItems(names);
 }
 
-void FrmKsKaoSheng::showView(View view, const QString& category, db::RemoteDb* db) {
+namespace {
+// The grid's rows with the passwords answered in this window filled in as each page is read.
+class WithNewPasswords final : public db::PagedRows {
+public:
+    WithNewPasswords(std::shared_ptr<db::PagedRows> rows, QHash<QString, QString> passwords)
+        : m_rows(std::move(rows)), m_passwords(std::move(passwords)) {}
+    qint64 count(QString* error) override { return m_rows->count(error); }
+    db::Rows page(const db::Row* from, bool backward, qint64 skip, int limit) override {
+        db::Rows got = m_rows->page(from, backward, skip, limit);
+        for (db::Row& row : got.rows()) {
+            const auto known = m_passwords.constFind(
+                passwordKey(row.at(kCategoryColumn).toString(), row.at(kExamineeColumn).toString()));
+            if (known != m_passwords.cend()) row.values()[kPasswordColumn] = *known;
+        }
+        return got;
+    }
+
+private:
+    std::shared_ptr<db::PagedRows> m_rows;
+    QHash<QString, QString> m_passwords;
+};
+}  // namespace
+
+void FrmKsKaoSheng::showView(View view, const QString& category) {
     m_view = view;
     m_viewCategory = category;
     QString error;
-    const QString viewCategory = view == View::All ? QString() : category;
-    // The rows as the server answered them: the grid converts only those it shows.
-    db::RemoteTable rows = db ? KvoExamRoster::ExamineeTable(*db, viewCategory, view == View::ByRank, &error)
-                              : KvoExamRoster::ExamineeTable(viewCategory, view == View::ByRank, &error);
-    if (!rows.ok()) {
+    // The count now; the rows a page at a time as the grid shows them.
+    std::shared_ptr<db::PagedRows> rows =
+        KvoExamRoster::ExamineePages(view == View::All ? QString() : category, view == View::ByRank);
+    // Most openings know no new password.
+    if (!m_newPasswords.isEmpty()) rows = std::make_shared<WithNewPasswords>(std::move(rows), m_newPasswords);
+    const qint64 total = rows->count(&error);
+    if (total < 0) {
         // The grid empties; the window stays usable.
         showFailure(error);
-        rows = db::RemoteTable();
+        m_grid->clear();
+    } else {
+        m_grid->setPages(std::move(rows), total);
     }
-    m_grid->setTable(std::move(rows));
-    // Only the passwords answered in this window are filled in; most openings have none.
-    if (!m_newPasswords.isEmpty()) fillNewPasswords();
     showPosition(m_grid->currentRow());
-}
-
-void FrmKsKaoSheng::fillNewPasswords() {
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        const auto known = m_newPasswords.constFind(
-            passwordKey(m_grid->cellText(row, kCategoryColumn), m_grid->cellText(row, kExamineeColumn)));
-        if (known != m_newPasswords.cend()) m_grid->gridModel()->setCellText(row, kPasswordColumn, *known);
-    }
 }
 
 void FrmKsKaoSheng::ShowExamineesByName(const QString& category) { showView(View::ByName, category); }
@@ -243,15 +253,12 @@ void FrmKsKaoSheng::AddExaminee() {
     switch (KvoExamRoster::AddExaminee(category, id, &error)) {
     case RemoteResults::ExamineeAdd::Added:
         Prompts::message(QStringLiteral("已经顺利添加该考生ID号！"));
-        // The grid shows the new examinee at once, as its current row.
+        // The grid shows the new examinee at once, as its current row, where the view holds it.
         Reread();
-        for (int r = 0; r < m_grid->rowCount(); ++r) {
-            if (m_grid->cellText(r, kCategoryColumn).compare(category, Qt::CaseInsensitive) == 0 &&
-                m_grid->cellText(r, kExamineeColumn).compare(id, Qt::CaseInsensitive) == 0) {
-                m_grid->setCurrentRow(r);
-                break;
-            }
-        }
+        if (const qint64 at = KvoExamRoster::ExamineePosition(m_view == View::All ? QString() : m_viewCategory,
+                                                              m_view == View::ByRank, category, id);
+            at >= 0)
+            m_grid->setCurrentRow(static_cast<int>(at));
         break;
     case RemoteResults::ExamineeAdd::AlreadyThere:
         Prompts::message(QStringLiteral("该考生已经存在，不用重复添加！"));

@@ -51,11 +51,9 @@ private:
     struct Rows;
     void refuseAdding();
     enum class View { All, ByName, ByRank };
-    // Runs the grid's query for the view (over db when given, else a connection of its own) and
-    // shows its rows, the known new passwords filled in.
-    void showView(View view, const QString& category, db::RemoteDb* db = nullptr);
-    void fillNewPasswords();
-    void fillCategories(db::RemoteDb& db);
+    // Counts the view's rows and gives the grid the view, read a page at a time as it scrolls,
+    // the known new passwords filled in.
+    void showView(View view, const QString& category);
     bool writeCell(int row, const QString& field, const QString& text, QString* error);
     QString currentCategory() const;
     QString currentExaminee() const;

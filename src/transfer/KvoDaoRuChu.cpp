@@ -1,7 +1,8 @@
 #include "transfer/KvoDaoRuChu.h"
 
-#include "core/StoreLog.h"
+#include "core/Background.h"
 #include "core/Clock.h"
+#include "core/StoreLog.h"
 #include "core/JobProgress.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -18,7 +19,6 @@
 #include "core/TextConstants.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
-#include "widgets/LongWork.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1097,7 +1097,7 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
         for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
         b->pieces.resize(size_t(b->chunks.size()));
         ExportBatch* batch = b.get();
-        b->layout = QtConcurrent::map(&LongWork::Pool(), b->chunks, [batch, &ids, &readers, &with](int first) {
+        b->layout = QtConcurrent::map(&Background::Pool(), b->chunks, [batch, &ids, &readers, &with](int first) {
             readAndLayOut(*batch, first, ids, readers, with.context, with.layout, with.txt);
         });
         writer.push(std::move(b));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Twips.h"
+#include "core/db/PagedRows.h"
 #include "core/db/Recordset.h"
 #include "widgets/GridPainting.h"
 
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <limits>
 #include <memory>
 
 void DataGridModel::setColumns(QVector<GridColumn> columns) {
@@ -27,6 +29,11 @@ void DataGridModel::dropSource() {
     m_tableSource = false;
     m_tableRows.clear();
     m_tableRowsRemoved = false;
+    m_pages.reset();
+    m_pagedTotal = 0;
+    m_read.clear();
+    m_readFirst = 0;
+    m_readStopped = false;
     m_edited.clear();
 }
 
@@ -60,6 +67,86 @@ void DataGridModel::setRecordset(db::Recordset* recordset) {
     endResetModel();
 }
 
+void DataGridModel::setPages(std::shared_ptr<db::PagedRows> pages, qint64 total) {
+    beginResetModel();
+    dropSource();
+    m_pages = std::move(pages);
+    m_pagedTotal = m_pages ? std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()) : 0;
+    endResetModel();
+}
+
+namespace {
+constexpr int kPageRows = 200;   // rows read in one call
+constexpr int kKeptRows = 2000;  // rows kept at most: the far end of the run goes first
+}  // namespace
+
+db::Row* DataGridModel::pagedRow(int row) const {
+    if (row < 0 || row >= m_pagedTotal) return nullptr;
+    if (row < m_readFirst || row >= m_readFirst + static_cast<qint64>(m_read.size())) {
+        if (m_readStopped) return nullptr;
+        readPageOf(row);
+        if (row < m_readFirst || row >= m_readFirst + static_cast<qint64>(m_read.size())) {
+            // Fewer rows than counted (some went meanwhile): nothing more is read until a re-read.
+            m_readStopped = true;
+            return nullptr;
+        }
+    }
+    return &m_read[static_cast<std::size_t>(row - m_readFirst)];
+}
+
+void DataGridModel::readPageOf(int row) const {
+    const qint64 end = m_readFirst + static_cast<qint64>(m_read.size());
+    db::Rows got;
+    if (!m_read.empty() && row >= end && row < end + kPageRows) {
+        // Scrolling on: the page after the last row read.
+        got = m_pages->page(&m_read.back(), false, 0, kPageRows);
+        if (got.ok()) {
+            for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
+            while (m_read.size() > static_cast<std::size_t>(kKeptRows)) {
+                m_read.pop_front();
+                ++m_readFirst;
+            }
+        }
+    } else if (!m_read.empty() && row < m_readFirst && row >= m_readFirst - kPageRows) {
+        // Scrolling back: the page before the first row read, nearest first.
+        got = m_pages->page(&m_read.front(), true, 0, kPageRows);
+        if (got.ok()) {
+            for (db::Row& r : got.rows()) {
+                m_read.push_front(std::move(r));
+                --m_readFirst;
+            }
+            while (m_read.size() > static_cast<std::size_t>(kKeptRows)) m_read.pop_back();
+        }
+    } else {
+        // A jump: the page around the row, counted from the nearer end of the order.
+        qint64 first = std::max<qint64>(0, row - kPageRows / 2);
+        const qint64 last = std::min<qint64>(m_pagedTotal, first + kPageRows);
+        first = std::max<qint64>(0, last - kPageRows);
+        const int limit = static_cast<int>(last - first);
+        const bool fromEnd = m_pagedTotal - last < first;
+        got = fromEnd ? m_pages->page(nullptr, true, m_pagedTotal - last, limit)
+                      : m_pages->page(nullptr, false, first, limit);
+        if (got.ok()) {
+            m_read.clear();
+            if (fromEnd) {
+                for (db::Row& r : got.rows()) m_read.push_front(std::move(r));
+                m_readFirst = last - static_cast<qint64>(m_read.size());
+            } else {
+                for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
+                m_readFirst = first;
+            }
+        }
+    }
+    if (!got.ok()) {
+        m_readStopped = true;
+        // Said after the painting that asked for the row, not in the middle of it.
+        const QString reason = got.error();
+        QMetaObject::invokeMethod(
+            const_cast<DataGridModel*>(this), [this, reason] { emit const_cast<DataGridModel*>(this)->readFailed(reason); },
+            Qt::QueuedConnection);
+    }
+}
+
 void DataGridModel::clear() { setRows(db::Rows()); }
 
 void DataGridModel::setLocked(int position, bool locked) {
@@ -69,7 +156,7 @@ void DataGridModel::setLocked(int position, bool locked) {
 
 void DataGridModel::setCellText(int row, int position, const QString& text) {
     if (row < 0 || row >= rowCount() || position < 0 || position >= m_columns.size()) return;
-    m_edited.insert({row, position}, text);
+    if (!keepInPagedRow(row, position, text)) m_edited.insert({row, position}, text);
     emit dataChanged(index(row, position), index(row, position));
 }
 
@@ -85,7 +172,13 @@ int DataGridModel::appendRow(db::Row row) {
 void DataGridModel::removeRow(int row) {
     if (m_recordset || row < 0 || row >= rowCount()) return;
     beginRemoveRows({}, row, row);
-    if (m_tableSource) {
+    if (m_pages) {
+        if (row >= m_readFirst && row < m_readFirst + static_cast<qint64>(m_read.size()))
+            m_read.erase(m_read.begin() + (row - m_readFirst));
+        else if (row < m_readFirst)
+            --m_readFirst;
+        --m_pagedTotal;
+    } else if (m_tableSource) {
         if (!m_tableRowsRemoved) {
             m_tableRows.resize(static_cast<std::size_t>(m_table.rowCount()));
             for (std::size_t i = 0; i < m_tableRows.size(); ++i) m_tableRows[i] = static_cast<int>(i);
@@ -106,9 +199,20 @@ void DataGridModel::removeRow(int row) {
     endRemoveRows();
 }
 
+bool DataGridModel::keepInPagedRow(int row, int position, const QString& text) {
+    if (!m_pages) return false;
+    // The row read holds the text: a page read again brings the server's value in its place.
+    if (db::Row* r = pagedRow(row)) {
+        const int at = r->indexOf(m_columns[position].field);
+        if (at >= 0) r->values()[static_cast<std::size_t>(at)] = text;
+    }
+    return true;
+}
+
 int DataGridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     if (m_recordset) return m_recordset->isOpen() ? m_recordset->count() : 0;
+    if (m_pages) return static_cast<int>(m_pagedTotal);
     if (m_tableSource) return m_tableRowsRemoved ? static_cast<int>(m_tableRows.size()) : m_table.rowCount();
     return static_cast<int>(m_rows.size());
 }
@@ -121,6 +225,10 @@ db::Value DataGridModel::value(int row, int position) const {
     if (m_recordset) {
         if (!m_recordset->moveTo(row)) return {};
         return m_recordset->value(field);
+    }
+    if (m_pages) {
+        const db::Row* r = pagedRow(row);
+        return r ? r->value(field) : db::Value();
     }
     if (m_tableSource)
         return m_table.value(m_tableRowsRemoved ? m_tableRows[static_cast<std::size_t>(row)] : row,
@@ -168,7 +276,7 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
         emit writeFailed(m_writeError);
         return false;
     }
-    m_edited.insert({index.row(), index.column()}, typed);
+    if (!keepInPagedRow(index.row(), index.column(), typed)) m_edited.insert({index.row(), index.column()}, typed);
     emit dataChanged(index, index);
     return true;
 }
@@ -257,6 +365,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataGridMo
         selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& now, const QModelIndex&) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
     connect(m_model, &DataGridModel::writeFailed, this, &DataGrid::writeFailed);
+    connect(m_model, &DataGridModel::readFailed, this, &DataGrid::readFailed);
 }
 
 void DataGrid::setColumns(const QVector<GridColumn>& columns) {
@@ -314,6 +423,12 @@ void DataGrid::setRecordset(db::Recordset* recordset) {
     setCurrentRow(rowCount() > 0 ? 0 : -1);
 }
 
+void DataGrid::setPages(std::shared_ptr<db::PagedRows> pages, qint64 total) {
+    m_model->setPages(std::move(pages), total);
+    applyColumns();
+    setCurrentRow(rowCount() > 0 ? 0 : -1);
+}
+
 void DataGrid::clear() {
     m_model->clear();
     emit currentRowChanged(-1);
@@ -331,6 +446,9 @@ void DataGrid::setCurrentRow(int row) {
     }
     int column = 0;
     while (column < m_model->columnCount() - 1 && isColumnHidden(column)) ++column;
+    // The current row is read when it becomes current (a paged source reads its page now): the
+    // windows' buttons act on its cells as they were then.
+    m_model->text(row, column);
     setCurrentIndex(m_model->index(row, column));
 }
 

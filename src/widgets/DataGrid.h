@@ -1,6 +1,7 @@
 // The data grid of the data windows: one QTableView over a table model whose rows come from a
 // Recordset or from the rows a server function answered (converted rows, or the answer itself,
-// whose values are converted only for the cells shown). Columns are set once, by position,
+// whose values are converted only for the cells shown, or rows read a page at a time as they
+// are shown, for a long list). Columns are set once, by position,
 // each naming the field it shows; the windows read the current row's cells as text by
 // position, unlock a column for in-place edits, and hand the grid the operation that writes an
 // edited cell back (the function or store that owns the table). A change of the current row is
@@ -14,10 +15,13 @@
 #include <QTableView>
 #include <QVector>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace db {
+class PagedRows;
 class Recordset;
 }
 
@@ -42,6 +46,8 @@ public:
     void setRows(db::Rows rows);
     void setTable(db::RemoteTable table);
     void setRecordset(db::Recordset* recordset);
+    // Rows read a page at a time as they are shown, total of them; an edit is kept in the row read.
+    void setPages(std::shared_ptr<db::PagedRows> pages, qint64 total);
     void clear();
     void setLocked(int position, bool locked);
     // Shows text in a cell in place of its value, as an edit written back would (a value the
@@ -64,9 +70,17 @@ public:
 
 signals:
     void writeFailed(const QString& error);
+    // A page that could not be read (said once, after the painting that asked for it).
+    void readFailed(const QString& error);
 
 private:
     db::Value value(int row, int position) const;
+    // The row of the paged source, read with its page when it is not at hand; null when it
+    // cannot be read.
+    db::Row* pagedRow(int row) const;
+    void readPageOf(int row) const;
+    // A paged source keeps a written text in its row read; false for the other sources.
+    bool keepInPagedRow(int row, int position, const QString& text);
     // Forgets the data source, whichever it was, and the cells edited on it.
     void dropSource();
     // Where each column's field sits in the table's answer (-1: not there).
@@ -81,6 +95,13 @@ private:
     // The table's rows in the grid's order once a row was removed; empty while they are all there.
     std::vector<int> m_tableRows;
     bool m_tableRowsRemoved = false;
+    // The paged source: the rows read, a run of the grid's rows from m_readFirst, and whether
+    // reading stopped (a failure, or fewer rows than counted) until the next source.
+    std::shared_ptr<db::PagedRows> m_pages;
+    qint64 m_pagedTotal = 0;
+    mutable std::deque<db::Row> m_read;
+    mutable qint64 m_readFirst = 0;
+    mutable bool m_readStopped = false;
     QHash<QPair<int, int>, QString> m_edited;  // cells written back since the rows were set
     Writer m_writer;
     QString m_writeError;
@@ -99,6 +120,7 @@ public:
     void setRows(db::Rows rows);
     void setTable(db::RemoteTable table);
     void setRecordset(db::Recordset* recordset);
+    void setPages(std::shared_ptr<db::PagedRows> pages, qint64 total);
     // Clears the data source: the grid is empty.
     void clear();
 
@@ -127,6 +149,8 @@ signals:
     void currentRowChanged(int row);
     // An edit that the writer refused; the cell keeps its old value.
     void writeFailed(const QString& error);
+    // Rows of a paged source that could not be read (they show empty).
+    void readFailed(const QString& error);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -56,6 +56,15 @@ public:
         // it, in the order sent; from a step they come at once.
         QObject::connect(&m_progress, &JobProgress::progressed, &m_progress,
                          [this](qint64 done, qint64 total) { show(done, total); });
+        // The work's messages show here, with the ordinary pointer; the hourglass comes back once
+        // the box is answered.
+        m_progress.showMessagesHere([this](const JobProgress::Show& showBox) {
+            const bool hourglass = m_hourglass.has_value();
+            m_hourglass.reset();
+            const Prompts::Answer answer = showBox();
+            if (hourglass) m_hourglass.emplace();
+            return answer;
+        });
         m_previous = g_current;
         g_current = this;
         emit reports().started(m_options.title);
@@ -194,11 +203,6 @@ Reports& reports() {
 
 void StopCurrent() {
     if (g_current) g_current->stop();
-}
-
-QThreadPool& Pool() {
-    static QThreadPool pool;
-    return pool;
 }
 
 void SetShowDelay(int milliseconds) { g_showDelay = qMax(0, milliseconds); }

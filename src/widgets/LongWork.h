@@ -14,32 +14,31 @@
 // A stop asked by the user reaches the work through JobProgress::stopRequested; it ends the
 // step it is in and keeps what it has finished.
 //
+// A work's messages (JobProgress::tell, ask) show on the window's thread, with the ordinary
+// pointer, while the work waits for the answer; a stop pressed meanwhile reaches the work after it.
+//
 // Work the window does not wait on (the home window's counts, pictures decoded ahead) runs
-// InBackground on the program's thread pool (Pool), with no dialog and no hourglass; the caller
-// goes on at once. Like a worker's, such a work uses only what it was given.
+// InBackground on the program's thread pool (Pool, core/Background), with no dialog and no
+// hourglass; the caller goes on at once. Like a worker's, such a work uses only what it was given.
 #pragma once
 
+#include "core/Background.h"
 #include "core/JobProgress.h"
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
-#include <type_traits>
-#include <utility>
 
-class QThreadPool;
 class QWidget;
 
 namespace LongWork {
 
-// The program's own threads for background work. Qt's painting hands parts of its work to the
-// shared pool (QThreadPool::globalInstance) and waits for them, so the program's work never
-// fills that one: a window paints while every thread here is busy.
-QThreadPool& Pool();
+// The thread half of the door (the program's pool, work in the background and its answer on the
+// window's thread) lives in core/Background, for modules too; the door takes the same names.
+using Background::InBackground;
+using Background::Pool;
+using Background::WhenDone;
 
 struct Options {
     QString title;           // the caption of the progress dialog
@@ -50,37 +49,6 @@ struct Options {
 
 void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work);
 void InChunks(QWidget* parent, const Options& options, const std::function<bool(JobProgress&)>& step);
-
-// Starts the work on the program's pool and gives its future: whoever needs the result takes it
-// from there, waiting only when it is not ready yet.
-template <typename Work>
-auto InBackground(Work&& work) -> QFuture<std::invoke_result_t<std::decay_t<Work>>> {
-    return QtConcurrent::run(&Pool(), std::forward<Work>(work));
-}
-
-// Calls onDone with the future's result on the thread of context (called from there) once the
-// future has ended, unless context is gone by then: a window closed meanwhile hears nothing.
-template <typename Result, typename Done>
-void WhenDone(QObject* context, const QFuture<Result>& future, Done&& onDone) {
-    // The watcher belongs to context: it goes with it, and with it the call.
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, done = std::forward<Done>(onDone)]() mutable {
-                         watcher->deleteLater();
-                         if constexpr (std::is_void_v<Result>)
-                             done();
-                         else
-                             done(watcher->result());
-                     });
-    watcher->setFuture(future);
-}
-
-// Starts the work on the program's pool and, once it has ended, calls onDone with its result on
-// the thread of context, as WhenDone does. Nothing waits for the work, also when context goes.
-template <typename Work, typename Done>
-void InBackground(QObject* context, Work&& work, Done&& onDone) {
-    WhenDone(context, InBackground(std::forward<Work>(work)), std::forward<Done>(onDone));
-}
 
 // What every long work reports, for whoever watches (the tests): its title when it starts, each
 // progress report as the window shows it, and its end (stopped: the user asked for a stop).

@@ -8,6 +8,8 @@
 
 #include "core/KvoExamRoster.h"
 #include "core/KvoMain.h"
+#include "core/TextConstants.h"
+#include "core/db/PagedRows.h"
 #include "exams/ExamWindows.h"
 #include "exams/FrmKsDengLu.h"
 #include "exams/FrmKsKaoSheng.h"
@@ -671,6 +673,167 @@ TEST_F(ExamAdminWindowsTest, SignInWindowOpensTheDoorsOfBothWindows) {
     EXPECT_TRUE(child<QPushButton>("dcBut考类")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("dcBut考生")->isEnabled());
     EXPECT_NE(child<QPushButton>("dcBut考类")->toolTip(), "尚未提供");
+}
+
+// ---- the examinee grid on a roster of many pages ----
+
+// Examinees beyond the grid's pages: 考试A gets 700 more, whose ranks tie, some never set, and
+// whose minutes are sometimes missing; 考试B 300 more.
+void FillLongRoster() {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 姓名, 考类排名, 已用分钟) "
+        "SELECT '考试A', 'P' || lpad(i::text, 4, '0'), 'n' || i, CASE WHEN i % 7 = 0 THEN NULL ELSE i % 50 END, "
+        "       CASE WHEN i % 5 = 0 THEN NULL ELSE (i * 37) % 90 END FROM generate_series(1, 700) i;"
+        "INSERT INTO 考生表 (考类, 考试人, 考类排名, 已用分钟) "
+        "SELECT '考试B', 'Q' || lpad(i::text, 4, '0'), i % 3, i % 4 FROM generate_series(1, 300) i;"
+        // A rank of the ranking's own table stands for the row's.
+        "INSERT INTO zv_exam_rank (考生主键, 考类排名) SELECT 主键, 3 FROM 考生表 WHERE 考试人 IN ('P0011', 'P0012');"));
+}
+
+// The rows of a view as the server's own function orders them, "category/id" each.
+QStringList ServerOrder(const QString& category, bool byRank) {
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const db::Rows rows = pvn.query("SELECT 考类, 考试人 FROM zv_exam_examinee_rows(?, ?, ?)",
+                                    {KvoSqlKu::SessionToken(), category.isEmpty() ? db::Value() : category, byRank});
+    QStringList out;
+    for (const db::Row& r : rows) out << r.at(0).toString() + "/" + r.at(1).toString();
+    return out;
+}
+
+// The pages the grid asks for, counted, over the real server's pages.
+class CountedPages final : public db::PagedRows {
+public:
+    explicit CountedPages(std::shared_ptr<db::PagedRows> rows) : m_rows(std::move(rows)) {}
+    qint64 count(QString* error) override { return m_rows->count(error); }
+    db::Rows page(const db::Row* from, bool backward, qint64 skip, int limit) override {
+        ++pages;
+        return m_rows->page(from, backward, skip, limit);
+    }
+    int pages = 0;
+
+private:
+    std::shared_ptr<db::PagedRows> m_rows;
+};
+
+QStringList ShownOrder(DataGrid* g, const QList<int>& rows) {
+    QStringList out;
+    for (int r : rows) out << g->cellText(r, 1) + "/" + g->cellText(r, 2);
+    return out;
+}
+
+QList<int> Upwards(int n) {
+    QList<int> rows;
+    for (int r = n - 1; r >= 0; --r) rows << r;
+    return rows;
+}
+
+QList<int> Downwards(int n) {
+    QList<int> rows;
+    for (int r = 0; r < n; ++r) rows << r;
+    return rows;
+}
+
+TEST_F(ExamAdminWindowsTest, TheExamineeGridPagesForwardsAndBackwardsInTheServersOrder) {
+    FillLongRoster();
+    openWindow<FrmKsKaoSheng>();
+    ASSERT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+    const QStringList all = ServerOrder(QString(), false);
+    ASSERT_EQ(all.size(), 1004);
+    ASSERT_EQ(grid()->rowCount(), 1004);
+    EXPECT_EQ(ShownOrder(grid(), Downwards(1004)), all);
+    // Read again from the last row upwards, and from a row in the middle both ways.
+    click("cmdRefresh");
+    QStringList upwards = ShownOrder(grid(), Upwards(1004));
+    std::reverse(upwards.begin(), upwards.end());
+    EXPECT_EQ(upwards, all);
+    click("cmdRefresh");
+    EXPECT_EQ(ShownOrder(grid(), {517, 518, 300, 299, 760, 1003, 0}),
+              QStringList({all[517], all[518], all[300], all[299], all[760], all[1003], all[0]}));
+
+    // A category chosen: its rows by id; the rank view of the current row's category.
+    auto* combo = child<QComboBox>("Combo考类");
+    const int b = combo->findText("考试B");
+    combo->setCurrentIndex(b);
+    emit combo->activated(b);
+    ASSERT_EQ(grid()->rowCount(), 301);
+    upwards = ShownOrder(grid(), Upwards(301));
+    std::reverse(upwards.begin(), upwards.end());
+    EXPECT_EQ(upwards, ServerOrder("考试B", false));
+    grid()->setCurrentRow(200);
+    click("Command考类排名");
+    const QStringList rankedB = ServerOrder("考试B", true);
+    ASSERT_EQ(grid()->rowCount(), 301);
+    EXPECT_EQ(ShownOrder(grid(), Downwards(301)), rankedB);
+    const int a = combo->findText("考试A");
+    combo->setCurrentIndex(a);
+    emit combo->activated(a);
+    grid()->setCurrentRow(650);
+    EXPECT_EQ(grid()->cellText(1), "考试A");
+    click("Command考类排名");
+    const QStringList rankedA = ServerOrder("考试A", true);
+    ASSERT_EQ(grid()->rowCount(), 703);
+    EXPECT_EQ(ShownOrder(grid(), Downwards(703)), rankedA);
+    click("cmdRefresh");
+    upwards = ShownOrder(grid(), Upwards(703));
+    std::reverse(upwards.begin(), upwards.end());
+    EXPECT_EQ(upwards, rankedA);
+    // Never-ranked rows come last, and the ranking's own rank stands for the row's.
+    EXPECT_LT(rankedA.indexOf("考试A/P0011"), rankedA.indexOf("考试A/P0004"));
+    EXPECT_EQ(grid()->cellText(rankedA.indexOf("考试A/P0011"), 15), "3");
+    EXPECT_EQ(grid()->cellText(702, 15), "");
+}
+
+TEST_F(ExamAdminWindowsTest, AnInPlaceEditOnALaterPageIsWrittenToItsRow) {
+    FillLongRoster();
+    openWindow<FrmKsKaoSheng>();
+    const int row = 640;
+    grid()->setCurrentRow(row);
+    const QString examinee = text(row, "考试人");
+    const QString category = text(row, "考类");
+    ASSERT_FALSE(examinee.isEmpty());
+    editCell(row, "姓名", "王五");
+    EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+    EXPECT_EQ(server("SELECT 姓名 FROM 考生表 WHERE 考类 = ? AND 考试人 = ?", {category, examinee}), "王五");
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表 WHERE 姓名 = '王五'"), "1");
+    EXPECT_EQ(text(row, "姓名"), "王五");
+    // Read again from the server, that row shows what was written.
+    click("cmdRefresh");
+    EXPECT_EQ(text(0, "考试人"), "E01");
+    EXPECT_EQ(text(row, "考试人"), examinee);
+    EXPECT_EQ(text(row, "姓名"), "王五");
+    // The batch buttons read the current row of a later page too.
+    grid()->setCurrentRow(row);
+    prompts().answer(Answer::No);
+    click("Command考生");
+    EXPECT_EQ(prompts().last().text, QStringLiteral("确定要生成单个考生[ ") + examinee + QStringLiteral(" ] 、考类[ ") +
+                                         category + QStringLiteral(" ] 的试题集吗？") + TextConstants::TwoLineBreaks +
+                                         QStringLiteral("注意：这将删除以前的远程考试数据，生成新的试题集。"));
+}
+
+// The grid reads a page for what it shows, never the roster: one page to open, one for a jump,
+// and a walk through every row reads each page once.
+TEST_F(ExamAdminWindowsTest, TheGridReadsThePagesItShowsAndNoMore) {
+    FillLongRoster();
+    auto counted = std::make_shared<CountedPages>(KvoExamRoster::ExamineePages(QString(), false));
+    QString error;
+    const qint64 total = counted->count(&error);
+    ASSERT_EQ(total, 1004) << error.toStdString();
+    DataGrid g;
+    g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}});
+    g.resize(600, 400);
+    g.setPages(counted, total);
+    g.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g.cellText(10, 2).isEmpty());
+    EXPECT_EQ(counted->pages, 1);
+    EXPECT_EQ(g.cellText(900, 2), ServerOrder(QString(), false)[900].section('/', 1));
+    EXPECT_EQ(counted->pages, 2);
+    counted->pages = 0;
+    for (int r = 0; r < total; ++r) ASSERT_FALSE(g.cellText(r, 2).isEmpty()) << r;
+    EXPECT_LE(counted->pages, 7);  // 1004 rows of 200 a page, from wherever the jump left them
+    counted->pages = 0;
+    for (int r = static_cast<int>(total) - 1; r >= 0; --r) ASSERT_FALSE(g.cellText(r, 2).isEmpty()) << r;
+    EXPECT_EQ(counted->pages, 0);  // all of them are kept
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "widgets/LongWork.h"
 
 #include "HeldPool.h"
+#include "core/Prompts.h"
 #include "harness/WindowThreadTicks.h"
 
 #include <QApplication>
@@ -360,6 +361,52 @@ TEST_F(LongWorkTest, AWorkRunsToItsEndWhenTheProgramIsToldToEndMeanwhile) {
         EXPECT_EQ(m_finished.count(), 2);
         EXPECT_EQ(dialog(), nullptr);
     }
+}
+
+// A worker's messages: shown on the window's thread in the order the work says them, with the
+// ordinary pointer, while the work waits for each answer; a stop pressed while a box is open
+// reaches the work after the answer. Without a door the same calls show their box at once.
+TEST_F(LongWorkTest, AWorkersMessagesShowOnTheWindowsThreadInOrderAndAStopMeanwhileComesAfterTheAnswer) {
+    Prompts::ScopedScript prompts;
+    prompts->answer(Prompts::Answer::Ok);
+    prompts->answer(Prompts::Answer::No);
+    QStringList shown;
+    prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record& r) {
+        const bool windowThread = QThread::currentThread() == qApp->thread();
+        const bool hourglass = QGuiApplication::overrideCursor() != nullptr;
+        shown << r.text + (windowThread ? u" | 窗口"_qs : u" | 其它"_qs) + (hourglass ? u" | 沙漏"_qs : QString());
+        // The user presses 停止 while the first box waits.
+        if (r.text == u"第一条"_qs) LongWork::StopCurrent();
+    });
+    bool stoppedBeforeTheAnswer = true, stoppedAfterTheAnswer = false, answer = true;
+    LongWork::OnWorker(&m_window, {u"工作"_qs, u"正在工作"_qs, true}, [&](JobProgress& progress) {
+        stoppedBeforeTheAnswer = progress.stopRequested();
+        progress.tell(u"第一条"_qs, u"提示"_qs, Prompts::Icon::Information);
+        stoppedAfterTheAnswer = progress.stopRequested();
+        answer = progress.ask(u"第二条"_qs, u"问题"_qs);
+    });
+    EXPECT_FALSE(stoppedBeforeTheAnswer);
+    EXPECT_TRUE(stoppedAfterTheAnswer);
+    EXPECT_FALSE(answer);  // the scripted No
+    EXPECT_EQ(shown, QStringList({u"第一条 | 窗口"_qs, u"第二条 | 窗口"_qs}));
+    ASSERT_EQ(prompts->count(), 2);
+    EXPECT_EQ(prompts->records()[0].title, u"提示"_qs);
+    EXPECT_EQ(prompts->records()[0].icon, Prompts::Icon::Information);
+    EXPECT_EQ(prompts->records()[0].buttons, Prompts::Buttons::Ok);
+    EXPECT_EQ(prompts->records()[1].title, u"问题"_qs);
+    EXPECT_EQ(prompts->records()[1].buttons, Prompts::Buttons::YesNo);
+    ASSERT_EQ(m_finished.count(), 1);
+    EXPECT_TRUE(m_finished[0][1].toBool());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Without a door: at once, on the thread that calls.
+    shown.clear();
+    std::thread direct([] {
+        JobProgress progress;
+        progress.tell(u"直接"_qs);
+    });
+    direct.join();
+    EXPECT_EQ(shown, QStringList({u"直接 | 其它"_qs}));
 }
 
 // Work the window does not wait on: the call returns at once, the work runs on another thread,

@@ -7,6 +7,14 @@
 -- ---------------------------------------------------------------------------------------------
 -- Helpers for the functions below. Not callable by pvn.
 
+-- The hash kept of a session token or a ticket: SHA-256 of its UTF-8 bytes (the same bytes and
+-- hash as pgcrypto's digest(text, 'sha256')), by the server's built-in function, which costs a
+-- new backend nothing to load. Plain SQL, so the planner inlines it into the caller's query.
+CREATE FUNCTION public.zv_token_hash(p_token text) RETURNS bytea
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT pg_catalog.sha256(pg_catalog.convert_to(p_token, 'UTF8'))
+$$;
+
 CREATE FUNCTION public.zv_setting_value(p_name text, p_default integer) RETURNS integer
 LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
   SELECT coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default)
@@ -72,7 +80,7 @@ $$;
 -- The caller's 用户表 row from a session token. Raises SQLSTATE 28000 when the token is unknown,
 -- expired, replaced by a newer login, or its user is gone (or the text is longer than a token). Called only from the functions
 -- below, which already run as the owner with the pinned search_path. A read on a hot path may
--- instead join public.zv_live_session on 令牌哈希 = public.digest(p_token, 'sha256') in its own
+-- instead join public.zv_live_session on 令牌哈希 = public.zv_token_hash(p_token) in its own
 -- query and raise the same error when it finds no row (see zv_user_read).
 CREATE FUNCTION public.zv_session_user(p_token text) RETURNS public.用户表
 LANGUAGE plpgsql STABLE AS $$
@@ -85,7 +93,7 @@ BEGIN
   END IF;
   SELECT t.* INTO u
   FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
-  WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
+  WHERE s.令牌哈希 = public.zv_token_hash(p_token);
   IF NOT FOUND THEN
     RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;
@@ -216,7 +224,7 @@ DECLARE
   ticket text := encode(key, 'hex');
 BEGIN
   INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 密文)
-  VALUES (public.zv_attempt_key(p_key), p_kind, false, txid_current(), public.digest(ticket, 'sha256'),
+  VALUES (public.zv_attempt_key(p_key), p_kind, false, txid_current(), public.zv_token_hash(ticket),
           public.zv_client_address(), public.encrypt(convert_to(p_secret, 'UTF8'), key, 'aes'));
   RETURN ticket;
 END
@@ -242,7 +250,7 @@ BEGIN
     RAISE EXCEPTION '密码只能在读已提交的事务中检查。' USING ERRCODE = '25001';
   END IF;
   SELECT * INTO a FROM public.zv_login_attempt x
-  WHERE x.票据哈希 = public.digest(p_ticket, 'sha256') AND x.种类 = p_kind AND NOT x.已取
+  WHERE x.票据哈希 = public.zv_token_hash(p_ticket) AND x.种类 = p_kind AND NOT x.已取
     AND x.时间 > clock_timestamp() - interval '2 minutes' AND (p_key IS NULL OR x.用户号 = p_key)
   FOR UPDATE SKIP LOCKED;
   IF NOT FOUND OR txid_status(a.事务号) IS DISTINCT FROM 'committed' THEN
@@ -299,7 +307,7 @@ CREATE FUNCTION public.zv_end_other_sessions(p_id citext, p_token text) RETURNS 
 LANGUAGE sql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
   DELETE FROM public.zv_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_session o
-    WHERE o.用户号 = p_id AND o.令牌哈希 <> public.digest(p_token, 'sha256') FOR UPDATE SKIP LOCKED)
+    WHERE o.用户号 = p_id AND o.令牌哈希 <> public.zv_token_hash(p_token) FOR UPDATE SKIP LOCKED)
 $$;
 
 -- Stores a new password hash for an account whose row the caller holds, and ends the account's
@@ -419,12 +427,12 @@ BEGIN
   END IF;
   token := encode(public.gen_random_bytes(32), 'hex');
   INSERT INTO public.zv_session (令牌哈希, 用户号, 过期)
-  VALUES (public.digest(token, 'sha256'), u.用户号,
+  VALUES (public.zv_token_hash(token), u.用户号,
           clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)));
   -- Older sessions of this user and long-expired ones go, skipping rows another session holds.
   DELETE FROM public.zv_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_session o
-    WHERE (o.用户号 = u.用户号 AND o.令牌哈希 <> public.digest(token, 'sha256')) OR o.过期 < clock_timestamp() - interval '1 day'
+    WHERE (o.用户号 = u.用户号 AND o.令牌哈希 <> public.zv_token_hash(token)) OR o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
   RETURN QUERY SELECT code, token, 0, u.用户号, u.信誉度, u.位关联, u.位置, u.阶段, u.类别, u.性质, u.难度, u.虚拟金,
                       u.积分数, u.加入日期, u.登录日期;
@@ -440,7 +448,7 @@ BEGIN
   IF p_token IS NULL OR octet_length(p_token) > 64 THEN
     RETURN false;
   END IF;
-  DELETE FROM public.zv_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
+  DELETE FROM public.zv_session WHERE 令牌哈希 = public.zv_token_hash(p_token);
   RETURN FOUND;
 END
 $$;
@@ -460,7 +468,7 @@ BEGIN
   -- The session check joined into the read: this is called after every transfer.
   RETURN QUERY SELECT t.用户号, t.信誉度, t.位关联, t.虚拟金, t.积分数, t.加入日期, t.登录日期
                FROM public.zv_live_session s JOIN public.用户表 t ON t.用户号 = s.用户号
-               WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
+               WHERE s.令牌哈希 = public.zv_token_hash(p_token);
   IF NOT FOUND THEN
     RAISE EXCEPTION '登录已失效，请重新登录。' USING ERRCODE = '28000';
   END IF;

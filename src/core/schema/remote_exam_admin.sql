@@ -757,6 +757,99 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinee_rows(text, text, boolean) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_rows(text, text, boolean) TO pvn;
 
+-- The grid's order of a view as a row of sortable values (key) and the same row of a given
+-- examinee's values (after: $1 category, $2 id, $3 rank, $4 minutes used), with the view's own
+-- condition ($5 category). A null rank or minutes sorts last, as in zv_exam_examinee_rows. Only
+-- fixed texts: the values travel as parameters.
+CREATE FUNCTION public.zv_exam_examinee_order(p_category text, p_by_rank boolean,
+                                              OUT key text[], OUT after text[], OUT cond text)
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN p_category IS NULL THEN ARRAY['g.考类', 'g.考试人']
+              WHEN coalesce(p_by_rank, false) THEN
+                ARRAY['g.考类排名 IS NULL', 'coalesce(g.考类排名, 0)', 'g.已用分钟 IS NULL', 'coalesce(g.已用分钟, 0)',
+                      'g.考试人']
+              ELSE ARRAY['g.考试人'] END,
+         CASE WHEN p_category IS NULL THEN ARRAY['$1::citext', '$2::citext']
+              WHEN coalesce(p_by_rank, false) THEN
+                ARRAY['$3::integer IS NULL', 'coalesce($3::integer, 0)', '$4::integer IS NULL', 'coalesce($4::integer, 0)',
+                      '$2::citext']
+              ELSE ARRAY['$2::citext'] END,
+         CASE WHEN p_category IS NULL THEN 'true' ELSE 'g.考类 = $5::citext' END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_order(text, boolean) FROM PUBLIC;
+
+-- One page of the examinee grid in the order of zv_exam_examinee_rows: up to p_limit rows that
+-- follow the given row (p_backward: that precede it, the nearest first), after skipping p_skip
+-- of them; without a row (p_after_examinee null) from the first (last) row. The given row is
+-- the grid's values of its category, id, rank and minutes used, so a page goes on where the
+-- page before ended even when that row changed or went meanwhile. The order by category and id
+-- is read through the unique index, a page at a time; only the order by rank is sorted, within
+-- the category, keeping the page's rows alone.
+CREATE FUNCTION public.zv_exam_examinee_page(p_token text, p_category text, p_by_rank boolean, p_backward boolean,
+                                             p_after_category text, p_after_examinee text, p_after_rank integer,
+                                             p_after_minutes integer, p_skip integer, p_limit integer)
+RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
+               设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
+               考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  o record := public.zv_exam_examinee_order(p_category, p_by_rank);
+  dir text := CASE WHEN coalesce(p_backward, false) THEN ' DESC' ELSE '' END;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  IF p_skip IS NULL OR p_skip < 0 OR p_limit IS NULL OR p_limit < 1 OR p_limit > 1000 THEN
+    RAISE EXCEPTION '分页参数无效。' USING ERRCODE = '22023';
+  END IF;
+  RETURN QUERY EXECUTE
+    'SELECT * FROM public.zv_exam_examinee_grid() g WHERE ' || o.cond ||
+    CASE WHEN p_after_examinee IS NULL THEN ''
+         ELSE ' AND (' || array_to_string(o.key, ', ') || ')' || CASE WHEN dir = '' THEN ' > ' ELSE ' < ' END ||
+              '(' || array_to_string(o.after, ', ') || ')' END ||
+    ' ORDER BY ' || (SELECT string_agg(k || dir, ', ') FROM unnest(o.key) k) || ' OFFSET $6 LIMIT $7'
+    USING p_after_category, p_after_examinee, p_after_rank, p_after_minutes, p_category, p_skip, p_limit;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_page(text, text, boolean, boolean, text, text, integer, integer,
+                                                    integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_page(text, text, boolean, boolean, text, text, integer, integer,
+                                                       integer, integer) TO pvn;
+
+-- How many rows the examinee grid's view holds (counted through the index of category and id),
+-- or, given an examinee of the view (p_before_category, p_before_examinee), how many come before
+-- that row in the view's order: where the grid finds it. Null when the view does not hold it.
+CREATE FUNCTION public.zv_exam_examinee_count(p_token text, p_category text, p_by_rank boolean,
+                                              p_before_category text, p_before_examinee text)
+RETURNS bigint
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+DECLARE
+  o record := public.zv_exam_examinee_order(p_category, p_by_rank);
+  r record;
+  n bigint;
+BEGIN
+  PERFORM public.zv_exam_admin(p_token);
+  IF p_before_examinee IS NULL THEN
+    IF p_category IS NULL THEN
+      SELECT count(*) INTO n FROM public.考生表;
+    ELSE
+      SELECT count(*) INTO n FROM public.考生表 k WHERE k.考类 = p_category::citext;
+    END IF;
+    RETURN n;
+  END IF;
+  SELECT * INTO r FROM public.zv_exam_examinee_grid() g
+  WHERE g.考类 = p_before_category::citext AND g.考试人 = p_before_examinee::citext
+    AND (p_category IS NULL OR g.考类 = p_category::citext);
+  IF NOT FOUND THEN
+    RETURN NULL;
+  END IF;
+  EXECUTE 'SELECT count(*) FROM public.zv_exam_examinee_grid() g WHERE ' || o.cond ||
+          ' AND (' || array_to_string(o.key, ', ') || ') < (' || array_to_string(o.after, ', ') || ')'
+    INTO n USING r.考类::text, r.考试人::text, r.考类排名, r.已用分钟, p_category;
+  RETURN n;
+END
+$$;
+REVOKE ALL ON FUNCTION public.zv_exam_examinee_count(text, text, boolean, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_count(text, text, boolean, text, text) TO pvn;
+
 -- A new examinee of a category with the defaults of a new row: no password given out yet,
 -- offered at sign-in for twenty days (server clock). Answers 1 when added, 0 when the
 -- category already holds that id.

@@ -26,7 +26,7 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE
   -- Hashed once, not once for each session the plan may scan; a text far longer than a token is
   -- refused before it is hashed.
-  token_hash constant bytea := public.digest(public.zv_exam_token_text(p_token), 'sha256');
+  token_hash constant bytea := public.zv_token_hash(public.zv_exam_token_text(p_token));
   e public.考生表;
 BEGIN
   SELECT k.* INTO e
@@ -323,7 +323,7 @@ BEGIN
   -- The new session replaces the examinee's older one (one at most); sessions expired a day ago go.
   DELETE FROM public.zv_exam_session s WHERE s.考生主键 = e.主键;
   INSERT INTO public.zv_exam_session (令牌哈希, 考生主键, 过期, 题数)
-  VALUES (public.digest(token, 'sha256'), e.主键, clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)), shown);
+  VALUES (public.zv_token_hash(token), e.主键, clock_timestamp() + make_interval(mins => public.zv_setting_value('session_minutes', 720)), shown);
   DELETE FROM public.zv_exam_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_exam_session o WHERE o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
@@ -368,7 +368,7 @@ DECLARE
   shown integer;
   done boolean;
 BEGIN
-  SELECT s.题数 INTO shown FROM public.zv_exam_session s WHERE s.令牌哈希 = public.digest(p_token, 'sha256');
+  SELECT s.题数 INTO shown FROM public.zv_exam_session s WHERE s.令牌哈希 = public.zv_token_hash(p_token);
   e := public.zv_exam_settle(e.主键);
   done := public.zv_exam_released(e);
   RETURN QUERY
@@ -436,7 +436,7 @@ BEGIN
   IF octet_length(p_token) > 128 OR octet_length(p_answer) > 4000 THEN
     RAISE EXCEPTION '考试登录已失效或答案太长。' USING ERRCODE = '22001';
   END IF;
-  token_hash := public.digest(coalesce(p_token, ''), 'sha256');
+  token_hash := public.zv_token_hash(coalesce(p_token, ''));
   SELECT s.考生主键, pg_try_advisory_xact_lock_shared(public.zv_exam_turn_class(), s.考生主键),
          current_setting('transaction_isolation') = 'read committed'
   INTO examinee, turn, read_committed
@@ -535,7 +535,7 @@ BEGIN
     UPDATE public.考生表 SET 已用分钟 = coalesce(已用分钟, 0) + 1, 计时起点 = NULL WHERE 主键 = e.主键
     RETURNING * INTO e;
   END IF;
-  DELETE FROM public.zv_exam_session WHERE 令牌哈希 = public.digest(p_token, 'sha256');
+  DELETE FROM public.zv_exam_session WHERE 令牌哈希 = public.zv_token_hash(p_token);
   RETURN coalesce(e.已用分钟, 0);
 END
 $$;

@@ -23,7 +23,7 @@
 --       u := public.zv_session_user(p_token);      -- the caller's 用户表 row; raises 28000 when
 --                                                  -- the token is wrong, expired or replaced
 --     A read on a hot path may instead join public.zv_live_session s ON s.用户号 = t.用户号
---     WHERE s.令牌哈希 = public.digest(p_token, 'sha256') and raise the same 28000 error when it
+--     WHERE s.令牌哈希 = public.zv_token_hash(p_token) and raise the same 28000 error when it
 --     finds no row (zv_user_read does). Never take a user id, a level or an owner from the
 --     client as the caller's identity.
 --   * Rights: public.zv_is_admin(u) (an administrator the server holds, at level 8 or more),

@@ -1,0 +1,12 @@
+#include "core/Background.h"
+
+#include <QThreadPool>
+
+namespace Background {
+
+QThreadPool& Pool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+}  // namespace Background

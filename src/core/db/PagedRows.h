@@ -1,0 +1,21 @@
+// Rows that a grid reads a page at a time as it scrolls, in an order their source keeps: a page
+// starts after (or before) a row already read, or counted from the first (or last) row, so the
+// source reads a page's rows and not the ones before it. Used from the window's thread only.
+#pragma once
+
+#include "core/db/Value.h"
+
+namespace db {
+
+class PagedRows {
+public:
+    virtual ~PagedRows() = default;
+    // How many rows there are; -1 on failure, with the reason in error.
+    virtual qint64 count(QString* error) = 0;
+    // Up to limit rows that follow the row `from` in the order (backward: that precede it, the
+    // nearest first), skipping the first `skip` of them; without a row, from the first row
+    // (backward: from the last). A failed Rows on failure.
+    virtual Rows page(const Row* from, bool backward, qint64 skip, int limit) = 0;
+};
+
+}  // namespace db
