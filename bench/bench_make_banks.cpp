@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const int n : sizes) {
         const bench::Bank& bank = bench::bankOf(n);
-        if (!bank.ok() || bank.folder().startsWith(QDir::tempPath())) {
+        // A bank made is kept in the cache folder (wherever that is, a temporary folder too).
+        const QString root = QDir(bench::Bank::cacheRoot()).absolutePath();
+        if (!bank.ok() || root.isEmpty() || !QDir(bank.folder()).absolutePath().startsWith(root + QLatin1Char('/'))) {
             std::fprintf(stderr, "%d questions: %s\n", n,
                          qPrintable(bank.ok() ? QStringLiteral("no cache folder to keep it in") : bank.error()));
             ++failed;

@@ -4,11 +4,14 @@
 // the two alternating. Scope 0 is the whole bank (a user without a current paper), scope 1 a
 // current paper of 100 questions.
 //   BM_StudyFromClick/order/questions/scope  顺序学习 (order 0) and 随机学习 (order 1): from the
-//                      click on the home window's button to the study view showing its first
-//                      question, painted (after a view over another paper has warmed the font
-//                      engine's glyphs, once a run); raw: count(*) of the range, the first key of the order
-//                      (for the random study the key at a random position: LIMIT 1 OFFSET r over
-//                      the index) and the first question's study columns
+//                      click on the home window's button (its own handler, the window alive with
+//                      its timer; clicks one after the other, the window's counts awaited only
+//                      once after it opened) to the study view showing its first question,
+//                      painted (after a view over another paper has warmed the font engine's
+//                      glyphs, once a run); questions 0: the shipped database (the figure to
+//                      compare the banks with); raw: for a paper its count(*), then the first key
+//                      of the order (the random study: the key at a random row id, or at a random
+//                      offset into the paper) and the first question's study columns
 //   BM_StudyNext/questions/scope  the next question in the study view over questions not shown
 //                      before in the run, after a view over another paper has warmed the font
 //                      engine's glyphs (cold_p50_ms: its moves); raw: the question's study
@@ -17,6 +20,10 @@
 //                      view over the whole bank, moves on, jumps to the last question and back,
 //                      beside the same process on the shipped database (peak_MiB, shipped_MiB,
 //                      ratio)
+//   BM_PaperEditorFromClick/questions  编辑试卷 clicked on the home window (current paper: one in
+//                      the middle of the bank) until the paper editor shows that paper, painted
+//                      (questions 0: the shipped database); raw: the editor's own reads, the
+//                      papers' order and the paper shown
 //   BM_HomeActivation/questions  the home window activated again without a current paper (the
 //                      whole bank's counts, as after a window opened from it has closed): the time
 //                      until the counts are shown, and window_p50_ms the window's thread's part of
@@ -34,6 +41,7 @@
 
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
+#include "authoring/FrmShiJuanEdit.h"
 #include "core/KvoStudyRange.h"
 #include "core/KvoYongHu.h"
 #include "core/db/LocalDb.h"
@@ -45,6 +53,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -124,19 +133,66 @@ std::vector<double> walkLastPaper(const bench::Bank& bank) {
     return moves;
 }
 
+// The key of the question at a random row id of the table (ids missing are drawn again), or at
+// a random offset into the paper's index when paper is given.
+QByteArray rawRandomKey(sqlite3* h, const QByteArray& paper, int rangeCount) {
+    QRandomGenerator& random = *QRandomGenerator::global();
+    if (!paper.isEmpty())
+        return rawFirstKey(h, "SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 试卷号, 排序, 发表号 LIMIT 1 OFFSET ?",
+                           paper, static_cast<int>(random.bounded(rangeCount)));
+    sqlite3_stmt* st = nullptr;
+    qint64 lo = 0, hi = -1;
+    if (sqlite3_prepare_v2(h, "SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        lo = sqlite3_column_int64(st, 0);
+        hi = sqlite3_column_int64(st, 1);
+    }
+    sqlite3_finalize(st);
+    QByteArray key;
+    for (int tries = 0; key.isEmpty() && hi >= lo && tries < 100; ++tries) {
+        const qint64 id = lo + static_cast<qint64>(random.bounded(static_cast<quint64>(hi - lo + 1)));
+        if (sqlite3_prepare_v2(h, "SELECT 发表号 FROM 总题库 WHERE rowid = ?", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_bind_int64(st, 1, id) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            key = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    return key;
+}
+
 void BM_StudyFromClick(benchmark::State& state) {
     const bool random = state.range(0) == 1;
-    const bench::Bank& bank = bench::bankOf(static_cast<int>(state.range(1)));
-    if (bench::skipOnError(state, bank.error())) return;
+    const int size = static_cast<int>(state.range(1));
     const bool onPaper = state.range(2) == 1;
-    const QString paper = onPaper ? bank.paperId(0) : QString();
+    // Size 0: the shipped database (the demo paper and nothing else), the bank a new user has.
+    std::unique_ptr<TempProgramFolder> shipped;
+    QString folder, paper;
+    int rangeCount = 0;
+    if (size == 0) {
+        shipped = std::make_unique<TempProgramFolder>(true, true);
+        if (!bench::require(state, shipped->ok(), "cannot make the shipped folder")) return;
+        folder = shipped->path();
+        db::LocalDb db(shipped->databaseFile(), TempProgramFolder::key());
+        if (onPaper) paper = db.query(QStringLiteral("SELECT min(编号) FROM 试卷库")).scalar().toString();
+        rangeCount = db.query(QStringLiteral("SELECT count(*) FROM 总题库") +
+                                  (onPaper ? QStringLiteral(" WHERE 试卷号 = ?") : QString()),
+                              onPaper ? db::Params{paper} : db::Params{})
+                         .scalar()
+                         .toInt();
+    } else {
+        const bench::Bank& bank = bench::bankOf(size);
+        if (bench::skipOnError(state, bank.error())) return;
+        folder = bank.folder();
+        paper = onPaper ? bank.paperId(0) : QString();
+        rangeCount = onPaper ? bank.questions() / bank.papers() : bank.questions();
+    }
+    if (!bench::require(state, rangeCount > 0, "the range is empty")) return;
     const QByteArray paperBytes = paper.toUtf8();
-    const int rangeCount = onPaper ? bank.questions() / bank.papers() : bank.questions();
     // Once a run: the clicks time the study, not the font engine meeting its glyphs.
-    static const bool warmed = !walkLastPaper(bank).empty();
+    static const bool warmed = !walkLastPaper(bench::bankOf(10000)).empty();
     if (!bench::require(state, warmed, "the study view did not open")) return;
-    prepareStudy(bank.folder(), paper);
-    const bench::RawDb raw = bench::openRaw(bank.databaseFile());
+    prepareStudy(folder, paper);
+    const bench::RawDb raw = bench::openRaw(folder + QStringLiteral("PvnRiRe100.mdb"));
     if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
     bench::Clock::time_point shownAt;
     QString firstShown;
@@ -159,20 +215,17 @@ void BM_StudyFromClick(benchmark::State& state) {
     if (onPaper && !bench::require(state, KvoLocal::LoadCurrentPaper(paper), "the paper does not load")) return;
     home->show();
     QApplication::processEvents();
+    // The counts the window shows when it has opened: a user reads them before a first click.
+    // Later clicks come as they come, whatever the window counts again meanwhile.
+    if (!bench::require(state, waitForCounts(*home), "the home window's counts did not come")) return;
     auto* button =
         home->findChild<QAbstractButton*>(random ? QStringLiteral("dcBut随机学习") : QStringLiteral("dcBut顺序学习"));
     if (!bench::require(state, button && button->isEnabled(), "the study button is not there")) return;
-    const char* keySql =
-        onPaper ? (random ? "SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 随机数 LIMIT 1 OFFSET ?"
-                          : "SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 试卷号, 排序, 发表号 LIMIT 1")
-                : (random ? "SELECT 发表号 FROM 总题库 INDEXED BY 总题库_随机数 ORDER BY 随机数 LIMIT 1 OFFSET ?"
-                          : "SELECT 发表号 FROM 总题库 ORDER BY 试卷号, 排序, 发表号 LIMIT 1");
+    const char* firstKeySql = onPaper ? "SELECT 发表号 FROM 总题库 WHERE 试卷号 = ? ORDER BY 试卷号, 排序, 发表号 LIMIT 1"
+                                      : "SELECT 发表号 FROM 总题库 ORDER BY 试卷号, 排序, 发表号 LIMIT 1";
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
-            // The home window's counts of the last activation come first, as they do before a
-            // user's next click: the click is timed alone.
-            if (!waitForCounts(*home)) return -1.0;
             firstShown.clear();
             const auto t0 = bench::Clock::now();
             button->click();
@@ -181,11 +234,13 @@ void BM_StudyFromClick(benchmark::State& state) {
             return firstShown.isEmpty() || !range ? -1.0 : bench::secondsBetween(t0, shownAt);
         },
         [&] {
-            const int offset = static_cast<int>(QRandomGenerator::global()->bounded(rangeCount));
+            // The least the database must do for the first question: the paper's count (a
+            // range of the whole bank is counted already), its first or a random key, the row.
             const auto t0 = bench::Clock::now();
-            const QByteArray key = rawCount(raw.get(), paperBytes, rangeCount)
-                                       ? rawFirstKey(raw.get(), keySql, paperBytes, offset)
-                                       : QByteArray();
+            const bool counted = !onPaper || rawCount(raw.get(), paperBytes, rangeCount);
+            const QByteArray key = !counted ? QByteArray()
+                                   : random ? rawRandomKey(raw.get(), paperBytes, rangeCount)
+                                            : rawFirstKey(raw.get(), firstKeySql, paperBytes, 0);
             const bool ok = !key.isEmpty() && bench::rawReadQuestion(raw.get(), KvoMain::StudyColumns, key, {});
             return ok ? bench::secondsSince(t0) : -1.0;
         },
@@ -196,7 +251,85 @@ void BM_StudyFromClick(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(BM_StudyFromClick)
-    ->ArgsProduct({{0, 1}, bench::kBankSizes, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 10000, 100000, 1000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+// The rows a statement gives, with the texts bound in turn; -1 when it fails.
+int rawRows(sqlite3* h, const char* sql, const QList<QByteArray>& texts = {}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) return -1;
+    for (int i = 0; i < texts.size(); ++i)
+        sqlite3_bind_text(st, i + 1, texts[i].constData(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
+    int rows = 0, rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? rows : -1;
+}
+
+void BM_PaperEditorFromClick(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    std::unique_ptr<TempProgramFolder> shipped;
+    QString folder, paper;
+    if (size == 0) {
+        shipped = std::make_unique<TempProgramFolder>(true, true);
+        if (!bench::require(state, shipped->ok(), "cannot make the shipped folder")) return;
+        folder = shipped->path();
+        db::LocalDb db(shipped->databaseFile(), TempProgramFolder::key());
+        paper = db.query(QStringLiteral("SELECT min(编号) FROM 试卷库")).scalar().toString();
+    } else {
+        const bench::Bank& bank = bench::bankOf(size);
+        if (bench::skipOnError(state, bank.error())) return;
+        folder = bank.folder();
+        paper = bank.paperId(bank.papers() / 2);
+    }
+    prepareStudy(folder, paper);
+    const bench::RawDb raw = bench::openRaw(folder + QStringLiteral("PvnRiRe100.mdb"));
+    if (!bench::require(state, raw != nullptr, "cannot open the bank through sqlite3")) return;
+    const int papers = rawRows(raw.get(), "SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号");
+    bench::Clock::time_point shownAt;
+    QString shownPaper;
+    WindowRegistry::Register(QStringLiteral("FrmShiJuanEdit"), [&](QWidget* parent) {
+        FrmShiJuanEdit editor(parent);
+        if (!editor.IsOpen()) return;
+        editor.show();
+        QApplication::processEvents();
+        shownAt = bench::Clock::now();
+        shownPaper = editor.findChild<QLineEdit*>(QStringLiteral("txtFields(1)"))->text();
+    });
+    KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+    auto home = std::make_unique<FrmLogin>();
+    KvoMain::CurrentUser.试卷号 = paper;
+    if (!bench::require(state, KvoLocal::LoadCurrentPaper(paper), "the paper does not load")) return;
+    home->show();
+    QApplication::processEvents();
+    auto* button = home->findChild<QAbstractButton*>(QStringLiteral("dcBut编辑试卷"));
+    if (!bench::require(state, button && button->isEnabled(), "the paper editor's button is not there")) return;
+    const QByteArray paperBytes = paper.toUtf8();
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            shownPaper.clear();
+            const auto t0 = bench::Clock::now();
+            button->click();
+            return shownPaper != paper ? -1.0 : bench::secondsBetween(t0, shownAt);
+        },
+        [&] {
+            // The editor's own reads: the papers' order and the paper shown.
+            const auto t0 = bench::Clock::now();
+            const bool ok = rawRows(raw.get(), "SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号") == papers &&
+                            rawRows(raw.get(), "SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1", {paperBytes}) == 1;
+            return ok ? bench::secondsSince(t0) : -1.0;
+        },
+        "the paper editor did not open on the paper");
+    pair.report(state, benchmark::kMillisecond);
+    pair.reportMedians(state, benchmark::kMillisecond);
+    home.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_PaperEditorFromClick)
+    ->ArgsProduct({{0, 10000, 100000, 1000000}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);

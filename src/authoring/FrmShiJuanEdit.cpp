@@ -287,6 +287,40 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     }
     KvoMain::EditPaperId.clear();
     KvoMain::OpenMode.clear();
+    RecountInBackground();
+}
+
+void FrmShiJuanEdit::RecountInBackground() {
+    // The window opens on the counts stored; on a large bank the recount of every paper takes
+    // a while, and the shown paper's counts are filled in when it is done.
+    // The connection is opened here and used only by the work; closing the window stops it.
+    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
+    m_recountDb = db;
+    m_countsPending = true;
+    m_recount = LongWork::InBackground([db] { return db->isOpen() && KvoPaperStore::RecountAll(*db); });
+    LongWork::WhenDone(this, m_recount, [this](bool ok) {
+        m_countsPending = false;
+        m_recountDb.reset();
+        if (ok) ShowStoredCounts();
+    });
+}
+
+FrmShiJuanEdit::~FrmShiJuanEdit() {
+    // A recount still on its way is stopped (its transaction rolls back): nothing of it is lost,
+    // the next opening counts again.
+    if (m_recountDb) m_recountDb->interrupt();
+    m_recount.waitForFinished();
+}
+
+void FrmShiJuanEdit::ShowStoredCounts() {
+    if (m_adding || m_numbers.isEmpty() || m_paper.编号 != m_numbers.value(m_position - 1)) return;
+    PaperRecord p;
+    if (!KvoPaperStore::Load(m_paper.编号, p)) return;
+    // Only the counts (总题数 to 解答题数, 未审题数, 图片题数): what the user is typing in the
+    // other boxes stays.
+    for (const ShownField& f : kShownFields)
+        if ((f.box >= 10 && f.box <= 16) || f.box == 18 || f.box == 25)
+            m_fields[static_cast<std::size_t>(f.box)]->setText(shownText(p, f));
 }
 
 void FrmShiJuanEdit::ShowModal(QWidget* parent) {

@@ -12,9 +12,15 @@
 #include "core/KvoMain.h"
 
 #include <QDialog>
+#include <QFuture>
 #include <QStringList>
 #include <array>
 #include <map>
+#include <memory>
+
+namespace db {
+class LocalDb;
+}
 
 class QComboBox;
 class QLabel;
@@ -27,6 +33,7 @@ class FrmShiJuanEdit final : public QDialog {
 
 public:
     explicit FrmShiJuanEdit(QWidget* parent = nullptr);  // the opening steps
+    ~FrmShiJuanEdit() override;
     // Shows the editor modally over parent.
     static void ShowModal(QWidget* parent);
 
@@ -38,6 +45,9 @@ public:
     bool Adding() const { return m_adding; }
     int StandalonePaperCount() const { return m_standalonePapers; }
     int StandaloneQuestionCount() const { return m_standaloneQuestions; }
+    // True until the papers' counts, taken again on the thread pool as the editor opens, have
+    // come and are shown.
+    bool CountsPending() const { return m_countsPending; }
 
     void done(int result) override;  // closing: the hand-over values are emptied
 
@@ -57,6 +67,9 @@ private:
     void SetNewPaperDefaults();
     void SetPaperEditorButtons(bool adding);
     void CountStandaloneItems();
+    // Recounts every paper's questions off the window's thread; the shown paper's counts follow.
+    void RecountInBackground();
+    void ShowStoredCounts();
     void FillPaperClassLists();
     void ShowPaperClassNames();
     // The picker of classification index 1 to 5 (位置, 阶段, 类别, 性质, 难度).
@@ -93,6 +106,9 @@ private:
     int m_position = 1;
     bool m_adding = false;
     bool m_open = false;
+    bool m_countsPending = false;
+    std::shared_ptr<db::LocalDb> m_recountDb;
+    QFuture<bool> m_recount;
     int m_standalonePapers = 0;
     int m_standaloneQuestions = 0;
     // The shown paper: what was loaded, or the new paper's defaults. Its five codes follow

@@ -317,7 +317,10 @@ bool Recount(const QString& 编号, QString* error) {
 
 bool RecountAll(QString* error) {
     db::LocalDb db;
-    if (!openLocal(db, error)) return false;
+    return openLocal(db, error) && RecountAll(db, error);
+}
+
+bool RecountAll(db::Db& db, QString* error) {
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
     // One grouped pass over the questions of every paper, then one prepared update per paper.

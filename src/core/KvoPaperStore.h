@@ -78,6 +78,8 @@ bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
 // Recounts every paper with a number in one pass and one transaction; false (and nothing
 // changed) on failure.
 bool RecountAll(QString* error = nullptr);
+// The same on a connection the caller opened (a thread pool's work, which the caller may stop).
+bool RecountAll(db::Db& db, QString* error = nullptr);
 // Papers owned by the user; -1 on failure.
 int CountOwnedBy(const QString& userId, QString* error = nullptr);
 

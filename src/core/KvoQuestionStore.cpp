@@ -17,6 +17,7 @@
 #include <optional>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 int QuestionRecord::type() const { return KvoJiaMiStr::LeadingWholeNumber(性质); }
 
@@ -52,7 +53,6 @@ enum Use : unsigned {
     Inserted = 2,       // an insert writes it besides the edited ones
     InsertedBlank = 4,  // an insert writes it as an empty text (a picture's format: the bytes
                         // come later, through SavePicture)
-    Studied = 8,        // the study view reads it
     Uploaded = 16,      // the upload reads it
 };
 
@@ -60,49 +60,50 @@ struct Column {
     const char* name;
     Field field;
     unsigned use;
+    int studied = 0;  // the place of the column in the study view's row (from 1), 0: not read there
 };
 
 // The columns of a QuestionRecord, in the order of Columns(); every list of columns, the
 // values of a write and FromRow come from this table.
 constexpr Column kColumns[] = {
-    {"用户号", &QuestionRecord::用户号, Edited | Studied | Uploaded},
-    {"表情号", &QuestionRecord::表情号, Edited | Studied | Uploaded},
-    {"信誉度", &QuestionRecord::信誉度, Edited | Studied | Uploaded},
+    {"用户号", &QuestionRecord::用户号, Edited | Uploaded, 1},
+    {"表情号", &QuestionRecord::表情号, Edited | Uploaded, 2},
+    {"信誉度", &QuestionRecord::信誉度, Edited | Uploaded, 3},
     {"发表日期", &QuestionRecord::发表日期, Edited | Uploaded},
     {"修改日期", &QuestionRecord::修改日期, Edited | Uploaded},
-    {"位置", &QuestionRecord::位置, Edited | Studied | Uploaded},
-    {"阶段", &QuestionRecord::阶段, Edited | Studied | Uploaded},
-    {"类别", &QuestionRecord::类别, Edited | Studied | Uploaded},
-    {"性质", &QuestionRecord::性质, Edited | Studied | Uploaded},
-    {"难度", &QuestionRecord::难度, Edited | Studied | Uploaded},
-    {"排序", &QuestionRecord::排序, Edited | Studied | Uploaded},
-    {"试卷号", &QuestionRecord::试卷号, Edited | Studied},
+    {"位置", &QuestionRecord::位置, Edited | Uploaded, 4},
+    {"阶段", &QuestionRecord::阶段, Edited | Uploaded, 5},
+    {"类别", &QuestionRecord::类别, Edited | Uploaded, 6},
+    {"性质", &QuestionRecord::性质, Edited | Uploaded, 7},
+    {"难度", &QuestionRecord::难度, Edited | Uploaded, 8},
+    {"排序", &QuestionRecord::排序, Edited | Uploaded, 9},
+    {"试卷号", &QuestionRecord::试卷号, Edited, 11},
     {"近关联", &QuestionRecord::近关联, Edited | Uploaded},
-    {"问题", &QuestionRecord::问题, Edited | Studied | Uploaded},
+    {"问题", &QuestionRecord::问题, Edited | Uploaded, 12},
     {"问TXT", &QuestionRecord::问TXT, Edited | Uploaded},
-    {"选A", &QuestionRecord::选A, Edited | Studied | Uploaded},
-    {"选B", &QuestionRecord::选B, Edited | Studied | Uploaded},
-    {"选C", &QuestionRecord::选C, Edited | Studied | Uploaded},
-    {"选D", &QuestionRecord::选D, Edited | Studied | Uploaded},
-    {"选E", &QuestionRecord::选E, Edited | Studied | Uploaded},
-    {"答案", &QuestionRecord::答案, Edited | Studied | Uploaded},
-    {"解答", &QuestionRecord::解答, Edited | Studied | Uploaded},
+    {"选A", &QuestionRecord::选A, Edited | Uploaded, 13},
+    {"选B", &QuestionRecord::选B, Edited | Uploaded, 14},
+    {"选C", &QuestionRecord::选C, Edited | Uploaded, 15},
+    {"选D", &QuestionRecord::选D, Edited | Uploaded, 16},
+    {"选E", &QuestionRecord::选E, Edited | Uploaded, 17},
+    {"答案", &QuestionRecord::答案, Edited | Uploaded, 19},
+    {"解答", &QuestionRecord::解答, Edited | Uploaded, 20},
     {"答题秒数", &QuestionRecord::答题秒数, Edited | Uploaded},
-    {"得分数", &QuestionRecord::得分数, Edited | Studied | Uploaded},
+    {"得分数", &QuestionRecord::得分数, Edited | Uploaded, 25},
     {"审核日期", &QuestionRecord::审核日期, Edited},
-    {"虚拟金", &QuestionRecord::虚拟金, Edited | Studied},
-    {"发表号", &QuestionRecord::发表号, Inserted | Studied},
+    {"虚拟金", &QuestionRecord::虚拟金, Edited, 22},
+    {"发表号", &QuestionRecord::发表号, Inserted, 10},
     {"修改数", &QuestionRecord::修改数, Inserted | Uploaded},
-    {"答题数", &QuestionRecord::答题数, Inserted | Studied},
-    {"答对数", &QuestionRecord::答对数, Inserted | Studied},
+    {"答题数", &QuestionRecord::答题数, Inserted, 24},
+    {"答对数", &QuestionRecord::答对数, Inserted, 23},
     {"上传数", &QuestionRecord::上传数, Inserted},
     {"下载数", &QuestionRecord::下载数, Inserted},
     {"报错人", &QuestionRecord::报错人, Inserted},
     {"报错信息", &QuestionRecord::报错信息, Inserted},
     {"审核员", &QuestionRecord::审核员, Inserted},
     {"评金员", &QuestionRecord::评金员, Inserted},
-    {"图片", &QuestionRecord::图片, InsertedBlank | Studied | Uploaded},
-    {"图片2", &QuestionRecord::图片2, InsertedBlank | Studied | Uploaded},
+    {"图片", &QuestionRecord::图片, InsertedBlank | Uploaded, 18},
+    {"图片2", &QuestionRecord::图片2, InsertedBlank | Uploaded, 21},
     {"评价数", &QuestionRecord::评价数, 0},
     {"评价分", &QuestionRecord::评价分, 0},
 };
@@ -218,7 +219,16 @@ QString Columns() {
 }
 
 const QString& StudyColumns() {
-    static const QString columns = columnNames(Studied).join(QStringLiteral(", "));
+    // In the study view's own order, which is not the table's.
+    static const QString columns = [] {
+        std::vector<const Column*> studied;
+        for (const Column& c : kColumns)
+            if (c.studied > 0) studied.push_back(&c);
+        std::sort(studied.begin(), studied.end(), [](const Column* a, const Column* b) { return a->studied < b->studied; });
+        QStringList names;
+        for (const Column* c : studied) names << QString::fromUtf8(c->name);
+        return names.join(QStringLiteral(", "));
+    }();
     return columns;
 }
 
@@ -759,10 +769,7 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
     if (!open.contains(true)) return true;
     const db::Clause bare = db::BareCondition(condition);
 
-    // Two subqueries: min or max alone is one step down the table, both in one select would
-    // read every row.
-    const db::Rows bounds =
-        db.query(QStringLiteral("SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)"));
+    const db::Rows bounds = db.query(RowIdBounds());
     if (!bounds.ok()) {
         fail(error, bounds.error());
         return false;
@@ -862,6 +869,14 @@ QString KeysSelect(const QString& columns, const QString& where, const QString& 
 }
 
 QString CountSelect(const QString& where) { return QStringLiteral("SELECT count(*) FROM 总题库") + where; }
+
+QString RowIdsSelect(const QString& where) { return QStringLiteral("SELECT rowid FROM 总题库") + where; }
+
+QString RowIdBounds() {
+    // Two subqueries: min or max alone is one step down the table, both in one select would
+    // read every row.
+    return QStringLiteral("SELECT (SELECT min(rowid) FROM 总题库), (SELECT max(rowid) FROM 总题库)");
+}
 
 QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n) {
     return QStringLiteral("SELECT ") + columns + QStringLiteral(", rowid AS ") + rowidAlias +

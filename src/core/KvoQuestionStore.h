@@ -181,6 +181,11 @@ const QString& Table();
 QString KeysSelect(const QString& columns, const QString& where, const QString& orderBy);
 // count(*) of the questions that where selects.
 QString CountSelect(const QString& where);
+// The row ids of the questions that where selects (the table's order).
+QString RowIdsSelect(const QString& where);
+// The least and the greatest row id of the table (Null, Null when it is empty), each one step
+// down its b-tree.
+QString RowIdBounds();
 // The columns, and the row id under the name rowidAlias, of n questions given by their row
 // ids (n "?" to bind).
 QString RowsWithIds(const QString& columns, const QString& rowidAlias, int n);

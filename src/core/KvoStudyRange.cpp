@@ -7,6 +7,7 @@
 #include "core/db/Clause.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -48,8 +49,17 @@ namespace {
 
 const QString kRowidAlias = QStringLiteral("zv_rowid");
 
-// The first key of the last random study opened: the next one starts elsewhere.
-qint64 lastRandomFirst = 0;
+// Row ids looked up by one statement of the random order (the engine binds at most 999 values).
+constexpr int kIdsPerLookup = 400;
+
+// A strong 64-bit mix (the finaliser of SplitMix64): the permutation's round function.
+quint64 mix(quint64 x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
 
 QString whereOf(const db::Clause& filter) {
     return filter.isEmpty() ? QString() : QStringLiteral(" WHERE (") + filter.text + QLatin1Char(')');
@@ -109,7 +119,30 @@ int Cursor::compare(const Tuple& a, const Tuple& b) const {
     return 0;
 }
 
+Cursor::Permutation::Permutation(quint64 n, const std::array<quint64, 6>& keys) : m_n(n), m_keys(keys) {
+    int bits = 2;
+    while (bits < 64 && (quint64(1) << bits) < n) bits += 2;
+    m_half = bits / 2;
+    m_mask = (quint64(1) << m_half) - 1;
+}
+
+quint64 Cursor::Permutation::at(quint64 i) const {
+    quint64 x = i;
+    do {
+        quint64 left = x >> m_half, right = x & m_mask;
+        for (const quint64 key : m_keys) {
+            const quint64 next = left ^ (mix(right ^ key) & m_mask);
+            left = right;
+            right = next;
+        }
+        x = (left << m_half) | right;
+    } while (x >= m_n);
+    return x;
+}
+
 void Cursor::keepPlaceOfCurrent() {
+    // The random order does not depend on what an answer writes.
+    if (m_shuffled) return;
     if (!m_db.isOpen() || m_pos < 0 || m_pos >= m_count || !reach(m_pos)) return;
     const Entry& e = m_window[static_cast<std::size_t>(m_pos - m_base)];
     // Only the first reading counts: a row kept already was read before any write.
@@ -127,7 +160,7 @@ bool Cursor::open(const Plan& plan) {
     m_shuffled = m_plan.shuffled || m_plan.orderBy.contains(QStringLiteral("random("), Qt::CaseInsensitive);
     m_terms.clear();
     m_desc.clear();
-    const QString order = m_shuffled ? QStringLiteral("随机数") : m_plan.orderBy;
+    const QString order = m_shuffled ? QString() : m_plan.orderBy;
     for (const QString& item : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList words = item.simplified().split(QLatin1Char(' '));
         const bool desc = words.size() == 2 && words[1].compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0;
@@ -164,35 +197,109 @@ bool Cursor::open(const Plan& plan) {
         return true;
     }
     m_parts = {};
-    if (m_shuffled) {
-        // From a random place in the index: the keys after it up to the end, then from the
-        // index's start up to it.
-        const Tuple start{QRandomGenerator::global()->generateDouble(), std::numeric_limits<qint64>::min()};
-        m_parts[0].after = start;
-        m_parts[1].before = start;
+    if (m_shuffled && !prepareShuffle()) {
+        close();
+        return false;
+    }
+    if (m_count <= 0) {
+        m_count = 0;
+        m_pos = -1;
+        return true;
     }
     if (!reach(0) && !m_error.isEmpty()) {
         close();
         return false;
     }
-    if (m_shuffled && m_count > 1 && !m_window.empty() && m_window.front().key() == lastRandomFirst) {
-        // The same first question as the last opening: start one key later.
-        Tuple after = m_window.front().values;
-        m_parts[0].after = after;
-        after.back() = after.back().toLongLong() + 1;
-        m_parts[1].before = after;
-        m_window.clear();
-        m_cache.clear();
-        m_lru.clear();
-        reach(0);
+    return true;
+}
+
+bool Cursor::prepareShuffle() {
+    QRandomGenerator& random = *QRandomGenerator::global();
+    const db::Rows bounds = m_db.query(KvoQuestionStore::RowIdBounds());
+    if (!bounds.ok() || bounds.size() != 1) {
+        m_error = bounds.ok() ? QStringLiteral("no row ids") : bounds.error();
+        return false;
     }
-    if (m_shuffled && !m_window.empty()) lastRandomFirst = m_window.front().key();
+    const qint64 lo = bounds[0].at(0).toLongLong(), hi = bounds[0].at(1).toLongLong();
+    const qint64 span = bounds[0].at(0).isNull() ? 0 : hi - lo + 1;
+    if (m_count > kDealtKeys && span > 0 && span / kSparsest <= m_count) {
+        std::array<quint64, 6> keys;
+        for (quint64& k : keys) k = random.generate64();
+        m_lo = lo;
+        m_permutation = Permutation(static_cast<quint64>(span), keys);
+        return true;
+    }
+    // Small or thinly spread: the range's ids, read through the filter's index and shuffled.
+    m_dealt.clear();
+    const db::Rows ids = m_db.query(KvoQuestionStore::RowIdsSelect(whereOf(m_plan.filter)), m_plan.filter.params);
+    if (!ids.ok()) {
+        m_error = ids.error();
+        return false;
+    }
+    m_dealt.reserve(ids.size());
+    for (const db::Row& r : ids) m_dealt.push_back(r.at(0).toLongLong());
+    std::shuffle(m_dealt.begin(), m_dealt.end(), random);
+    m_count = static_cast<int>(m_dealt.size());
+    return true;
+}
+
+bool Cursor::shuffledKeys(const Entry* from, bool forward, int n, std::vector<Entry>& out) {
+    const bool dealt = m_permutation.size() == 0;
+    const qint64 size = dealt ? static_cast<qint64>(m_dealt.size()) : static_cast<qint64>(m_permutation.size());
+    const qint64 step = forward ? 1 : -1;
+    qint64 next = from ? from->values.front().toLongLong() + step : (forward ? 0 : size - 1);
+    if (dealt) {
+        for (; n > 0 && next >= 0 && next < size; next += step, --n)
+            out.push_back(Entry{{next, m_dealt[static_cast<std::size_t>(next)]}, 0});
+        return true;
+    }
+    // The permutation's places in turn, their ids looked up a batch at a time: the ids the
+    // range selects are its keys, in the permutation's order.
+    const QString range = m_plan.filter.isEmpty() ? QString() : QStringLiteral(" AND (") + m_plan.filter.text + QLatin1Char(')');
+    int found = 0;
+    while (found < n && next >= 0 && next < size) {
+        // At the share found so far, about the ids still needed and a quarter more.
+        const double share = std::max(1.0 / kSparsest, double(m_count) / double(size));
+        const int batch = std::clamp(static_cast<int>((n - found) / share * 1.25) + 8, 16, kIdsPerLookup);
+        std::vector<std::pair<qint64, qint64>> places;  // place, id
+        db::Params params;
+        for (; static_cast<int>(places.size()) < batch && next >= 0 && next < size; next += step) {
+            const qint64 id = m_lo + static_cast<qint64>(m_permutation.at(static_cast<quint64>(next)));
+            places.emplace_back(next, id);
+            params.push_back(id);
+        }
+        params.insert(params.end(), m_plan.filter.params.begin(), m_plan.filter.params.end());
+        ++m_keyQueries;
+        const db::Rows r = m_db.query(
+            KvoQuestionStore::RowIdsSelect(QStringLiteral(" WHERE rowid IN (") +
+                                           QStringList(static_cast<int>(places.size()), QStringLiteral("?"))
+                                               .join(QLatin1Char(',')) +
+                                           QLatin1Char(')') + range),
+            params);
+        if (!r.ok()) {
+            m_error = r.error();
+            return false;
+        }
+        QSet<qint64> selected;
+        for (const db::Row& row : r) selected.insert(row.at(0).toLongLong());
+        for (const auto& [place, id] : places) {
+            if (found >= n || !selected.contains(id)) continue;
+            out.push_back(Entry{{place, id}, 0});
+            ++found;
+        }
+        // The places beyond the last one taken are looked up again by the next call.
+        if (found >= n) next = out.back().values.front().toLongLong() + step;
+    }
     return true;
 }
 
 void Cursor::close() {
     m_db.close();
     m_window.clear();
+    m_dealt.clear();
+    m_dealt.shrink_to_fit();
+    m_permutation = Permutation();
+    m_lo = 0;
     m_kept.clear();
     m_cache.clear();
     m_lru.clear();
@@ -334,6 +441,7 @@ bool Cursor::readKeys(int part, const std::optional<Tuple>& from, bool forward, 
 }
 
 bool Cursor::stepKeys(const Entry* from, bool forward, int n, std::vector<Entry>& out) {
+    if (m_shuffled) return shuffledKeys(from, forward, n, out);
     int part = from ? from->part : (forward ? 0 : parts() - 1);
     std::optional<Tuple> at;
     if (from) at = from->values;

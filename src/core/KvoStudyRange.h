@@ -46,9 +46,13 @@ QStringList PaperChoices();
 // a far jump walks key pages from the nearest known place (the window, the start or the end),
 // keeping only the last page.
 //
-// The random order is the index of 随机数 walked from a random place and wrapped round at its
-// end: every question of the range comes once per pass, the order stays while the cursor is
-// open, and each opening starts somewhere else than the one before. 随机数 is not rewritten.
+// The random order is a fresh random order of the range at each opening, whatever the rows'
+// stored 随机数 hold (nothing, 0 or distinct values): every question comes once per pass and
+// the order stays while the cursor is open. A range of at most kDealtKeys questions, or one
+// thinly spread over the table, is read whole (its row ids) and shuffled; a larger one walks a
+// keyed pseudo-random permutation of the table's row ids, with a fresh key each opening, and
+// keeps the ids the range selects, looked up a batch at a time: the first question comes after
+// a page of lookups, whatever the size of the bank.
 namespace KvoStudyRange {
 
 class Cursor {
@@ -108,12 +112,32 @@ public:
     static constexpr int kJumpKeys = 1024;
     static constexpr int kPageRows = 16;
     static constexpr int kCacheRows = 64;
+    // The random order: the largest range read whole and shuffled, and the thinnest share of the
+    // table's row ids a range may select to be walked by the permutation instead.
+    static constexpr int kDealtKeys = 4096;
+    static constexpr int kSparsest = 64;
+
+    // A keyed bijection of [0, n): a Feistel network over the next even power of two, walked
+    // round until it lands below n (at most four tries on average).
+    class Permutation {
+    public:
+        Permutation() = default;
+        Permutation(quint64 n, const std::array<quint64, 6>& keys);
+        quint64 size() const { return m_n; }
+        quint64 at(quint64 i) const;
+
+    private:
+        quint64 m_n = 0;
+        int m_half = 0;  // bits of each half
+        quint64 m_mask = 0;
+        std::array<quint64, 6> m_keys{};
+    };
 
 private:
     using Tuple = std::vector<db::Value>;  // the order's values of a key, the rowid last
     struct Entry {
-        Tuple values;
-        int part = 0;  // the random order: 0 from the start to the index's end, 1 after the wrap
+        Tuple values;  // the random order: the place in the shuffled ids or the permutation, the rowid
+        int part = 0;
         qint64 key() const { return values.back().toLongLong(); }
     };
     // A stretch of the order between two keys (either end open).
@@ -129,7 +153,11 @@ private:
     bool reach(int position);
     qint64 keyAt(int position);
     bool fetchAround(int position);
-    int parts() const { return m_shuffled ? 2 : 1; }
+    // The random order's keys next to an entry (a place in the shuffled ids or the permutation).
+    bool shuffledKeys(const Entry* from, bool forward, int n, std::vector<Entry>& out);
+    // Reads the range's row ids and shuffles them, or keys the permutation of the table's ids.
+    bool prepareShuffle();
+    int parts() const { return 1; }
     // Below zero when a comes before b in the order (read forwards), as SQLite sorts them.
     int compare(const Tuple& a, const Tuple& b) const;
 
@@ -138,7 +166,12 @@ private:
     bool m_shuffled = false;
     QStringList m_terms;          // the order's columns, rowid last
     std::vector<bool> m_desc;     // by term
-    std::array<Part, 2> m_parts;  // the random order's two stretches; one for the others
+    std::array<Part, 1> m_parts;  // the stretch of the order walked (all of it)
+    // The random order: the range's row ids shuffled (a small range), or the permutation of the
+    // table's ids lo .. lo + span - 1 (a large one).
+    std::vector<qint64> m_dealt;
+    qint64 m_lo = 0;
+    Permutation m_permutation;
     std::deque<Entry> m_window;   // keys of positions m_base ..
     int m_base = 0;
     int m_keyQueries = 0;

@@ -40,7 +40,7 @@ const QString kNothingDone = QStringLiteral("远程数据库中没有这套试�
 
 using WindowServices::ControlRow;
 
-const char* const kQuotaTip = "单机最大试卷数，不包括自己的试卷";
+constexpr const char* kQuotaTip = "单机最大试卷数，不包括自己的试卷";
 
 // The category list above the grid and the value box of the credit and price buttons in the
 // button bar.

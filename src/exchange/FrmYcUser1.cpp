@@ -161,7 +161,7 @@ const QStringList kRoles = {QStringLiteral("学生"),   QStringLiteral("家长")
                             QStringLiteral("工人"),   QStringLiteral("工程师"), QStringLiteral("管理者"),
                             QStringLiteral("爱好者"), QStringLiteral("自由人")};
 
-const char* const kCommandTip = "命 令 按 钮";
+constexpr const char* kCommandTip = "命 令 按 钮";
 
 }  // namespace
 

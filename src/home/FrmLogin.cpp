@@ -655,7 +655,10 @@ void FrmLogin::countRangeInBackground(const db::Clause& filter) {
         // A display refreshed meanwhile (a paper chosen) has the say.
         if (!m_countsPending) return;
         m_countsPending = false;
-        if (a.ok) m_shownRange = filter;
+        if (a.ok) {
+            m_shownRange = filter;
+            m_heldQuestions = a.counts.questions;
+        }
         showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
     });
 }
@@ -774,7 +777,11 @@ void FrmLogin::ChoosePaper(int row) {
 void FrmLogin::openDoor(const QString& name) {
     // The window opened gets the ordinary pointer; the busy animation stays beneath it.
     m_busyPointer.reset();
+    const int before = WindowRegistry::OpenedCount();
     WindowRegistry::Open(name, this);
+    // A study view that opened no other window added or removed no question: the range's count
+    // held stays right. After any other window it is taken again before a study uses it.
+    if (name != WindowName::FrmKuanPing || WindowRegistry::OpenedCount() != before + 1) m_heldQuestions.reset();
     // What the window may have changed is counted afresh: a count begun before is not taken.
     dropRangeCount();
     RefreshDisplays();
@@ -811,7 +818,7 @@ void FrmLogin::OnEditPaper() {
     WindowServices::HourglassGuard hourglass;
     KvoMain::OpenMode.clear();
     KvoMain::EditPaperId = currentPaperMissing() ? QString() : CurrentUser.试卷号;
-    KvoLocal::RecountAllPapers();
+    // The editor recounts the papers itself once it is open.
     hourglass.restore();
     openDoor(WindowName::FrmShiJuanEdit);
 }
@@ -878,8 +885,8 @@ void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
     StudyQuery.where = where;
     const QString orderWord = KvoLocal::StudyOrderWord(order);
     StudyQuery.orderBy = KvoLocal::BuildStudyOrder(orderWord);
-    // The random study shuffles the keys its view reads, a fresh order for each view: no
-    // question row is rewritten for it.
+    // The random study: the view draws a fresh random order of the range each time it opens,
+    // whatever 随机数 holds, and keeps it while it is open; no question row is rewritten for it.
     StudyQuery.shuffled = order == KvoLocal::StudyOrder::Random;
 
     QString scope;
@@ -907,7 +914,12 @@ void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
     }
     StudyTitle = orderWord + QStringLiteral("学习  ---  ") + scope;
 
-    const int rows = KvoQuestionStore::Count(where);
+    // The range's count: the one the window holds for it (a count of the whole bank takes
+    // longest), else counted here (a paper's is one seek of its index).
+    const db::Clause filter = KvoLocal::BuildStudyFilter();
+    const bool held = KvoJiaMiStr::IsBlank(CurrentUser.试卷号) && m_heldQuestions && m_shownRange &&
+                      sameRange(*m_shownRange, filter);
+    const int rows = held ? *m_heldQuestions : KvoQuestionStore::Count(where);
     StudyQuery.rows = rows;
     hourglass.restore();
     if (rows > 0) {

@@ -183,6 +183,9 @@ private:
     // range whose counts the labels show, none while they show none or a paper's).
     bool m_countsPending = false;
     std::optional<db::Clause> m_shownRange;
+    // The questions of m_shownRange as last counted, while no window opened since may have
+    // changed the bank: the study buttons take it instead of counting the range again.
+    std::optional<int> m_heldQuestions;
     // The count on its way: its range, its connection (closing the window stops the count
     // rather than waiting for it) and its number (only the last one started is shown).
     db::Clause m_countFilter;

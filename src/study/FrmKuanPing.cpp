@@ -793,6 +793,8 @@ void FrmKuanPing::mousePressEvent(QMouseEvent* event) {
 bool FrmKuanPing::eventFilter(QObject* watched, QEvent* event) {
     // The answer frame is dragged by its own surface and dropped where the button comes up.
     if (watched == m_frameHuiDa) {
+        // Only a press or a release is a mouse event: the frame sees other events too.
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
         auto* me = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
             const QPoint at = me->position().toPoint();

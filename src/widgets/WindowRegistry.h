@@ -19,6 +19,9 @@ void Unregister(const QString& name);
 bool IsAvailable(const QString& name);
 // False, without showing anything, when no window of that name is registered.
 bool Open(const QString& name, QWidget* parent);
+// The windows opened through Open so far (a caller learns whether a window it opened opened
+// others).
+int OpenedCount();
 
 // The tooltip of a door whose window is not there yet.
 inline const QString NotAvailableTip = QStringLiteral("尚未提供");

@@ -134,6 +134,27 @@ TEST_F(PaperEditorTest, NavigationWalksTheOrderAndEnablesItsButtons) {
     EXPECT_TRUE(promptTexts().isEmpty());
 }
 
+// The editor opens on the counts stored, recounts every paper off the window's thread and fills
+// the shown paper's counts in, leaving what the user has typed meanwhile.
+TEST_F(PaperEditorTest, OpensOnTheStoredCountsAndFillsTheRecountIn) {
+    addPaper("P1", "原来的名称啊", "abc", 1);
+    addPaper("P2", "第二套卷名称", "abc", 2);
+    addQuestions("P1", 3);
+    run("UPDATE 总题库 SET 性质 = '14', 图片 = 'jpg' WHERE 发表号 = 'N0001'");
+    addQuestion("Q2", "P2");
+    window();
+    EXPECT_EQ(field(10), "0") << "the stored count first";
+    typeName("改动后的名称");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().CountsPending(); }, 10000));
+    EXPECT_EQ(field(10), "3");
+    EXPECT_EQ(field(12), "2");  // 判断题数
+    EXPECT_EQ(field(15), "1");  // 填空题数
+    EXPECT_EQ(field(25), "1");  // 图片题数
+    EXPECT_EQ(textBox(2)->Text(), "改动后的名称");
+    EXPECT_EQ(cell("试卷库", "编号 = ?", {"P2"}, "总题数"), "1") << "every paper recounted";
+    EXPECT_TRUE(promptTexts().isEmpty());
+}
+
 TEST_F(PaperEditorTest, RefreshShowsTheStoredValuesAgain) {
     addPaper("P1", "原来的名称啊");
     window();

@@ -120,6 +120,18 @@ TEST_F(StudyQueryTest, RangeCountsComeFromTheNarrowIndexes) {
     }
 }
 
+TEST_F(StudyQueryTest, StudyQuerySelectsItsColumnsInTheStudyViewsOrder) {
+    const QStringList want = QString::fromUtf8("用户号,表情号,信誉度,位置,阶段,类别,性质,难度,排序,发表号,试卷号,问题,选A,"
+                                               "选B,选C,选D,选E,图片,答案,解答,图片2,虚拟金,答对数,答题数,得分数")
+                                 .split(',');
+    EXPECT_EQ(KvoMain::StudyColumns.split(", "), want);
+    KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder("顺序")};
+    const db::Clause select = KvoMain::StudyQuery.select();
+    const db::Rows r = m_db.query(select.text, select.params);
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ(r.columns()->names(), want);
+}
+
 TEST_F(StudyQueryTest, StudyQueryCountsItsRows) {
     CurrentUser.位置 = "01";
     KvoMain::StudyQuery = {KvoLocal::BuildStudyWhere(), KvoLocal::BuildStudyOrder("顺序")};

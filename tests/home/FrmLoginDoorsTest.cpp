@@ -48,19 +48,22 @@ TEST_F(FrmLoginDoors, SettingsAndMockTestHandTheirModeOver) {
     EXPECT_EQ(modes, (QStringList{"设置参数", "模拟测试", "设置参数", "设置参数"}));
 }
 
-TEST_F(FrmLoginDoors, PaperEditorGetsTheCurrentPaperAfterARecount) {
+TEST_F(FrmLoginDoors, PaperEditorGetsTheCurrentPaperAndOpensBeforeAnyRecount) {
     setStandalone(QStringLiteral("试卷号 = 'P1'"));
     run(QStringLiteral("UPDATE 试卷库 SET 总题数 = 0"));
     QString mode = QStringLiteral("x"), paper;
+    int storedWhenOpened = -1;
     fakeWindow(QStringLiteral("FrmShiJuanEdit"), [&] {
         mode = KvoMain::OpenMode;
         paper = KvoMain::EditPaperId;
+        storedWhenOpened = scalar(QStringLiteral("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'P1'")).toInt();
     });
     KvoMain::OpenMode = QStringLiteral("模拟测试");
     click(QStringLiteral("dcBut编辑试卷"));
     EXPECT_EQ(mode, QString());
     EXPECT_EQ(paper, QStringLiteral("P1"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'P1'")).toInt(), 2);
+    // The editor recounts once it is open: the home window does not wait for it.
+    EXPECT_EQ(storedWhenOpened, 0);
 
     // Without a current paper the editor gets no number.
     KvoMain::CurrentUser.试卷号 = QStringLiteral(" ");

@@ -12,6 +12,7 @@ protected:
         HomeFixture::SetUp();
         // The study view stand-in records the query's rows and the caption it was handed.
         fakeWindow(QStringLiteral("FrmKuanPing"), [this] {
+            m_handedCount = KvoMain::StudyQuery.rows;
             m_seenRows = studyRows();
             m_seenTitle = KvoMain::StudyTitle;
         });
@@ -62,6 +63,7 @@ protected:
 
     QStringList m_seenRows;
     QString m_seenTitle;
+    int m_handedCount = -2;
 };
 
 TEST_F(FrmLoginStudy, SequentialAndDifficultStudyOfTheCurrentPaper) {
@@ -138,6 +140,29 @@ TEST_F(FrmLoginStudy, WithoutAPaperTheRangeCodesSelectAndNameTheStudy) {
         EXPECT_EQ(m_seenRows, c.rows) << c.scope;
         EXPECT_EQ(m_seenTitle, QStringLiteral("顺序学习  ---  ") + QString::fromUtf8(c.scope));
     }
+}
+
+// A study of the user's range takes the count the window holds for it (on a large bank the
+// count takes longest) instead of counting again on the window's thread; once another window
+// has been open, which may have changed the bank, the range is counted again first.
+TEST_F(FrmLoginStudy, AStudyOfTheRangeTakesTheCountTheWindowHolds) {
+    arrangeBank();
+    setStandalone(QStringLiteral("试卷号 = ''"));
+    fakeWindow(QStringLiteral("FrmSetKS"));
+    EXPECT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("8 道"));
+    // A question the window has not counted yet: a count at the click would see 9.
+    addQuestion({QStringLiteral("D1"), QString(), 50});
+    for (const char* button : {"dcBut顺序学习", "dcBut随机学习", "dcBut难点学习"}) {
+        m_handedCount = -2;
+        click(QString::fromUtf8(button));
+        EXPECT_EQ(m_handedCount, 8) << button << ": the count held, also after a study view closed";
+    }
+    click(QStringLiteral("dcBut设置"));
+    m_handedCount = -2;
+    click(QStringLiteral("dcBut顺序学习"));
+    EXPECT_EQ(m_handedCount, 9) << "counted again after another window";
+    EXPECT_EQ(m_seenRows.size(), 9);
+    EXPECT_EQ(m_prompts->count(), 0);
 }
 
 TEST_F(FrmLoginStudy, AnEmptySelectionIsToldAndOpensNothing) {

@@ -1,15 +1,19 @@
 // The study cursor over a range many times larger than what it holds: every order walks the
 // same keys as the plain ORDER BY of the order (rows with empty order values and ties among
 // them too), forwards, backwards and after far jumps, while the keys held and the key queries
-// stay bounded by the moves; the random order shows each question once per pass and starts
-// elsewhere on the next opening.
+// stay bounded by the moves; the random order shows each question once per pass, in a fresh
+// random order at each opening whatever the rows' stored 随机数.
 #include "StudyFixture.h"
 
 #include "core/KvoLocal.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoStudyRange.h"
+#include "core/db/Clause.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,32 +124,123 @@ TEST_F(StudyCursorWalkTest, EveryDirectionSeeksTheIndexAcrossChangesOfTheLeading
     }
 }
 
-TEST_F(StudyCursorWalkTest, RandomOrderShowsEachQuestionOncePerPassInBothDirectionsAndStartsElsewhereNextTime) {
+// What several openings of the random order over one range showed: each a whole pass.
+struct RandomPasses {
+    QStringList range;              // the range's questions in the order they were added
+    std::vector<QStringList> orders;
+};
+
+// Opens the random order over filter `openings` times and walks each pass; checks on the way
+// that each pass holds every question of the range once and stays while the cursor is open.
+RandomPasses walkRandomOpenings(db::Db& db, const db::Clause& filter, int openings) {
+    RandomPasses out;
+    for (const db::Row& r : db.query(QStringLiteral("SELECT 发表号 FROM 总题库") + db::WhereText(filter) +
+                                         QStringLiteral(" ORDER BY rowid"),
+                                     filter.params))
+        out.range << r.at(0).toString();
+    const QSet<QString> all(out.range.begin(), out.range.end());
     Cursor::Plan plan;
+    plan.filter = filter;
     plan.shuffled = true;
     plan.columns = QStringLiteral("发表号");
-    QString lastFirst;
-    for (int opening = 0; opening < 3; ++opening) {
-        SCOPED_TRACE(opening);
+    for (int opening = 0; opening < openings; ++opening) {
         Cursor c;
-        ASSERT_TRUE(c.open(plan)) << c.lastError().toStdString();
+        EXPECT_TRUE(c.open(plan)) << c.lastError().toStdString();
+        EXPECT_EQ(c.count(), out.range.size());
         QStringList pass;
-        for (int p = 0; p < kRows; ++p) {
-            pass << idAt(c, p);
-            ASSERT_LE(c.heldKeys(), Cursor::kWindowKeys);
+        for (int p = 0; p < c.count(); ++p) {
+            c.moveTo(p);
+            pass << c.current().value(QStringLiteral("发表号")).toString();
+            EXPECT_LE(c.heldKeys(), Cursor::kWindowKeys);
         }
-        EXPECT_EQ(QSet<QString>(pass.begin(), pass.end()).size(), kRows) << "each question once";
-        EXPECT_FALSE(pass.contains(QString()));
-        EXPECT_NE(pass.first(), lastFirst) << "a new opening starts elsewhere";
-        lastFirst = pass.first();
-        // The same order again, backwards and by jumps: it stays while the cursor is open.
-        QStringList backward;
-        for (int p = kRows - 1; p >= 0; --p) backward.prepend(idAt(c, p));
-        EXPECT_EQ(backward, pass);
-        for (const int p : {kRows - 1, kRows / 3, 1, kRows - Cursor::kWindowKeys - 3})
-            EXPECT_EQ(idAt(c, p), pass[p]) << p;
-        EXPECT_LE(c.heldKeys(), Cursor::kWindowKeys);
+        EXPECT_EQ(pass.size(), all.size());
+        EXPECT_EQ(QSet<QString>(pass.begin(), pass.end()), all) << "each question once a pass";
+        // A page of keys a query, however the range sits among the table's ids.
+        EXPECT_LE(c.keyQueries(), 4 * (c.count() / Cursor::kPageKeys + 1));
+        // The same order backwards and by far jumps while the cursor is open.
+        for (int p = c.count() - 1; p >= 0; p -= 7) {
+            c.moveTo(p);
+            EXPECT_EQ(c.current().value(QStringLiteral("发表号")).toString(), pass.value(p)) << p;
+        }
+        for (const int p : {c.count() - 1, c.count() / 3, 1, c.count() - Cursor::kWindowKeys - 3}) {
+            c.moveTo(p);
+            EXPECT_EQ(c.current().value(QStringLiteral("发表号")).toString(), pass.value(p)) << p;
+        }
+        out.orders.push_back(pass);
     }
+    return out;
+}
+
+// The questions whose successor (the one shown right after, wrapping round) is the same in
+// both orders: all of them for two rotations of one cycle, about one for two random orders.
+int sharedSuccessors(const QStringList& a, const QStringList& b) {
+    QHash<QString, QString> next;
+    for (int i = 0; i < a.size(); ++i) next.insert(a[i], a[(i + 1) % a.size()]);
+    int shared = 0;
+    for (int i = 0; i < b.size(); ++i) shared += next.value(b[i]) == b[(i + 1) % b.size()] ? 1 : 0;
+    return shared;
+}
+
+// Each opening draws a fresh random order of the range, whatever 随机数 holds: nothing (as the
+// editor and the import leave it), 0 (as a download leaves it) or distinct values; on a small
+// range, read whole, and on a whole bank larger than that, walked by the permutation of its ids.
+void expectFreshRandomOrders(db::Db& db, const db::Clause& filter) {
+    const char* stored[] = {"NULL", "0", "(rowid * 7919 % 10007) / 10007.0"};
+    for (const char* value : stored) {
+        SCOPED_TRACE(value);
+        ASSERT_GE(db.exec(QStringLiteral("UPDATE 总题库 SET 随机数 = ") + QString::fromUtf8(value)), 0);
+        const RandomPasses seen = walkRandomOpenings(db, filter, 4);
+        ASSERT_EQ(seen.orders.size(), 4u);
+        const int n = static_cast<int>(seen.range.size());
+        ASSERT_GT(n, 100);
+        QStringList reversed = seen.range;
+        std::reverse(reversed.begin(), reversed.end());
+        QSet<QString> firsts, successorsOfFirstAdded;
+        for (std::size_t i = 0; i < seen.orders.size(); ++i) {
+            const QStringList& order = seen.orders[i];
+            EXPECT_NE(order, seen.range) << "never the order the questions were added in";
+            EXPECT_NE(order, reversed);
+            EXPECT_LT(sharedSuccessors(seen.range, order), n / 10) << "not the insertion order from elsewhere";
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_LT(sharedSuccessors(seen.orders[j], order), n / 10)
+                    << "openings " << j << " and " << i << " differ by more than a rotation";
+            firsts.insert(order.first());
+            const int k = static_cast<int>(order.indexOf(seen.range.first()));
+            successorsOfFirstAdded.insert(order.value((k + 1) % n));
+        }
+        EXPECT_GT(firsts.size(), 1) << "the first question is not fixed";
+        EXPECT_GT(successorsOfFirstAdded.size(), 1) << "a question's successor is not fixed";
+    }
+}
+
+TEST_F(StudyCursorWalkTest, RandomOrderIsFreshEachOpeningOnASmallRangeWhateverTheStoredValues) {
+    ASSERT_LE(kRows, Cursor::kDealtKeys);
+    {
+        SCOPED_TRACE("the whole bank");
+        expectFreshRandomOrders(m_db, {});
+    }
+    SCOPED_TRACE("a paper");
+    expectFreshRandomOrders(m_db, {QStringLiteral("试卷号 = ?"), {QStringLiteral("P3")}});
+}
+
+TEST_F(StudyCursorWalkTest, RandomOrderIsFreshEachOpeningOnALargeRangeWhateverTheStoredValues) {
+    // More questions than a range read whole, some deleted so that the table's ids have gaps.
+    const int more = Cursor::kDealtKeys + 1500;
+    ASSERT_GT(m_db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+                                       " INSERT INTO 总题库 (发表号, 试卷号, 性质, 问题, 答案)"
+                                       " SELECT printf('L%05d', i), 'L' || (i % 9), '2', 'q' || i, 'A' FROM n"),
+                        {more}),
+              0);
+    ASSERT_GT(m_db.exec(QStringLiteral("DELETE FROM 总题库 WHERE rowid % 10 = 3")), 0);
+    {
+        SCOPED_TRACE("the whole bank");
+        expectFreshRandomOrders(m_db, {});
+    }
+    SCOPED_TRACE("a range of most of the bank");
+    const db::Clause most{QStringLiteral("试卷号 <> ?"), {QStringLiteral("L0")}};
+    ASSERT_GT(m_db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 试卷号 <> 'L0'")).scalar().toInt(),
+              Cursor::kDealtKeys);
+    expectFreshRandomOrders(m_db, most);
 }
 
 // Answers counted while the view is open move the answered rows in the index of the orders on

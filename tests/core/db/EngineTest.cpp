@@ -19,7 +19,8 @@ enum class Engine { Local, Remote };
 
 QByteArray bigBlob() {
     QByteArray b(2 * 1024 * 1024, '\0');
-    for (int i = 0; i < b.size(); ++i) b[i] = static_cast<char>(1 + (i * 7919) % 255);  // no NUL byte
+    // 1 to 255: no NUL byte (the product taken in 64 bits, which holds it).
+    for (int i = 0; i < b.size(); ++i) b[i] = static_cast<char>(1 + (qint64(i) * 7919) % 255);
     return b;
 }
 
@@ -74,7 +75,9 @@ TEST_P(EngineTest, EveryTypeRoundTripsUnchanged) {
         {Value(""), Value(0), Value(0.0), Value(QByteArray(""))},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(m_db->exec("DELETE FROM 样表"), m_db->query("SELECT 1 FROM 样表").size());
+        // The rows there before the delete, counted first: the delete removes them all.
+        const auto before = static_cast<qint64>(m_db->query("SELECT 1 FROM 样表").size());
+        ASSERT_EQ(m_db->exec("DELETE FROM 样表"), before);
         ASSERT_EQ(
             m_db->exec("INSERT INTO 样表 (名称, 数, 分, 图) VALUES (?, ?, ?, ?)", {c.name, c.number, c.real, c.bytes}),
             1)
