@@ -11,8 +11,18 @@ namespace KvoExamSignIn {
 extern bool ExamSignedIn;
 // The exam token of the signed-in examinee; empty when none.
 extern QString ExamToken;
+// The server the examinee signed in on: the connection text the exam's calls go to.
+extern QString ExamServer;
 
-// ExamSignedIn False and no exam token held.
+// What a call of the running exam takes: the server and the token, as one value.
+struct ExamSession {
+    QString server;
+    QString token;
+};
+// ExamServer and ExamToken.
+ExamSession CurrentExam();
+
+// ExamSignedIn False, no exam token and no server held.
 void ResetExamSignIn();
 
 }  // namespace KvoExamSignIn

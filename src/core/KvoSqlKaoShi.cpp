@@ -324,6 +324,7 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
     a.wait = r[0].at(1).toInt();
     if (a.code != kSignInDone) return a;
     ExamToken = r[0].at(2).toString();
+    ExamServer = KvoBiaoZhun::RemoteConnectionString;
     if (!ReloadSignedIn()) a.code = kSignInFailed;
     return a;
 }

@@ -53,6 +53,7 @@ extern Examinee CurrentExaminee;
 // (KvoExamSignIn), under the remote state's reset.
 using KvoExamSignIn::ExamSignedIn;
 using KvoExamSignIn::ExamToken;
+using KvoExamSignIn::ExamServer;
 using KvoExamSignIn::ResetExamSignIn;
 
 void ResetExamCategory();

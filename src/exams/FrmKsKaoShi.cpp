@@ -99,7 +99,7 @@ TestSheet::Host FrmKsKaoShi::sheetHost() {
     host.pictureFromEither = true;
     host.remoteLabels = true;
     host.pictureFile = [](const ExamSheetRow& row, int slot) {
-        return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, row, slot);
+        return KvoRemoteExamSheet::ExtractPicture(KvoExamSignIn::CurrentExam(), row, slot);
     };
     host.storeAnswer = [this](ExamAnswer& a, QString* error) { return storeAnswer(a, error); };
     host.storeFailed = [this](const QString& reason) { answerRefused(reason); };
@@ -108,7 +108,7 @@ TestSheet::Host FrmKsKaoShi::sheetHost() {
 }
 
 bool FrmKsKaoShi::storeAnswer(ExamAnswer& answer, QString* error) {
-    const AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, answer, error);
+    const AnswerResult r = KvoRemoteExamSheet::StoreAnswer(KvoExamSignIn::CurrentExam(), answer, error);
     m_lastAnswer = r;
     if (handedIn(r)) {
         // The server has handed the exam in: the window follows once the sheet has told why.
@@ -164,7 +164,7 @@ void FrmKsKaoShi::openExamSheet() {
     }
     QVector<ExamSheetRow> rows;
     QString error;
-    if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error)) {
+    if (!KvoRemoteExamSheet::Load(KvoExamSignIn::CurrentExam(), rows, &error)) {
         hourglass.restore();
         Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error));
         m_frame.DisableFrom(0);
@@ -268,7 +268,7 @@ bool FrmKsKaoShi::reloadSheet() {
     const int position = m_sheet->Position();
     QVector<ExamSheetRow> rows;
     QString error;
-    if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
+    if (!KvoRemoteExamSheet::Load(KvoExamSignIn::CurrentExam(), rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
         Prompts::message(KvoSqlKu::RemoteErrorText + TextConstants::TwoLineBreaks + KvoSqlKaoShi::ServerReason(error));
         return false;
     }
