@@ -21,6 +21,17 @@ bool IsLocalConnection(const QString& conn);
 // Opens the local database file (KvoMain::DatabaseFile with its key): the connection a thread
 // opens for itself and closes before it returns.
 db::LocalDb OpenLocal(int timeoutMs = db::LocalDb::kDefaultTimeoutMs);
+// The local file opened for one call and closed at the end of the statement that made it: a
+// store operation given LocalCall() works on a connection of its own, as a single call with no
+// connection at hand does. A file that does not open fails the call with the reason.
+class LocalCall {
+public:
+    explicit LocalCall(int timeoutMs = db::LocalDb::kDefaultTimeoutMs) : m_db(OpenLocal(timeoutMs)) {}
+    operator db::LocalDb&() { return m_db; }
+
+private:
+    db::LocalDb m_db;
+};
 // Opens the database a connection text names: the local file or a remote server.
 std::unique_ptr<db::Db> OpenConnection(const QString& conn, int timeoutSec = 15);
 

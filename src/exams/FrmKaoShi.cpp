@@ -105,13 +105,17 @@ void FrmKaoShi::buildControls() {
     host.otherTakerMessage = QStringLiteral("你不能回答{其它用户}保存的测试题！");
     host.perOptionScore = CurrentUser.得分选项;
     host.storeAnswer = [this](const ExamAnswer& a, QString* error) {
-        return m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, a, error)
-                             : KvoExamQuestionStore::SaveAnswer(a, error);
+        return KvoExamQuestionStore::SaveAnswer(connection(), a, error);
     };
     host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
     m_sheet = new TestSheet(this, host);
     frame->raise();
     connect(m_sheet->MarkButton(), &QPushButton::clicked, this, &FrmKaoShi::mark);
+}
+
+db::LocalDb& FrmKaoShi::connection() {
+    if (!m_db.isOpen()) m_db = KvoBiaoZhun::OpenLocal();
+    return m_db;
 }
 
 void FrmKaoShi::openTest() {
@@ -127,8 +131,7 @@ void FrmKaoShi::openTest() {
     QVector<ExamSheetRow> rows;
     QString error;
     m_db = KvoBiaoZhun::OpenLocal();
-    const bool read = m_db.isOpen() ? KvoExamQuestionStore::LoadMockTest(m_db, CurrentUser.用户号, rows, &error)
-                                    : KvoExamQuestionStore::LoadMockTest(CurrentUser.用户号, rows, &error);
+    const bool read = KvoExamQuestionStore::LoadMockTest(m_db, CurrentUser.用户号, rows, &error);
     m_sheet->SetRows(rows);
     const int count = m_sheet->SheetRowCount();
     if (count == 0) {
@@ -224,9 +227,7 @@ void FrmKaoShi::mark() {
     if (answering() && m_sheet->Position() > 0) {
         if (const ExamSheetRow* row = m_sheet->Current()) {
             QString error;
-            const bool stored = m_db.isOpen()
-                                    ? KvoExamQuestionStore::SetMark(m_db, row->exam.主键, CurrentUser.用户号, &error)
-                                    : KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error);
+            const bool stored = KvoExamQuestionStore::SetMark(connection(), row->exam.主键, CurrentUser.用户号, &error);
             if (stored) {
                 m_frame.Colour(m_sheet->Position(), SheetButtonState::Marked);
                 m_sheet->SetCurrentMark(CurrentUser.用户号);

@@ -935,7 +935,10 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
     return true;
 }
 
-int CountDownloadedPapers(const QString& userId) { return KvoPaperStore::CountOthers(userId); }
+int CountDownloadedPapers(const QString& userId) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    return KvoPaperStore::CountOthers(db, userId);
+}
 
 // ---- Recount and moderation ----
 

@@ -223,4 +223,33 @@ TEST(SourceTreeTest, CoreModulesIncludeOneAnotherInNoCycle) {
     EXPECT_EQ(state.size(), includes.size());
 }
 
+// A store offers each operation in one form: a name is not declared both with a connection
+// (db::Db&, db::LocalDb& or db::RemoteDb&) and without one.
+TEST(SourceTreeTest, NoStoreDeclaresAnOperationWithAndWithoutAConnection) {
+    const QDir core(QStringLiteral(ZORVIK_SOURCE_DIR "/src/core"));
+    const QStringList stores = core.entryList({QStringLiteral("Kvo*Store.h")}, QDir::Files);
+    ASSERT_GE(stores.size(), 4);  // the question, paper, user and exam question stores
+    const QRegularExpression declaration(QStringLiteral(R"((\w+)\(([^;{}()]*(?:\([^()]*\)[^;{}()]*)*)\)\s*;)"));
+    const QRegularExpression connection(QStringLiteral(R"(\bdb::(?:Db|LocalDb|RemoteDb)\s*&)"));
+    for (const QString& name : stores) {
+        QFile file(core.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        // Comments out, so that a prose line does not read as a declaration.
+        QString text;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            text += line.section(QStringLiteral("//"), 0, 0) + QLatin1Char('\n');
+        QHash<QString, int> forms;  // bit 1: without a connection, bit 2: with one
+        int declarations = 0;
+        for (auto it = declaration.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ++declarations;
+            forms[m.captured(1)] |= connection.match(m.captured(2)).hasMatch() ? 2 : 1;
+        }
+        EXPECT_GT(declarations, 3) << name.toStdString();
+        for (auto f = forms.cbegin(); f != forms.cend(); ++f)
+            EXPECT_NE(f.value(), 3) << name.toStdString() << " declares " << f.key().toStdString()
+                                    << " with and without a connection";
+    }
+}
+
 }  // namespace
