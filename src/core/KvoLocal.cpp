@@ -381,7 +381,7 @@ bool RecountPaper(const QString& paperNumber, QString* error) {
     return KvoPaperStore::Recount(db, paperNumber, error);
 }
 
-bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(error); }
+bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall(), error); }
 
 int CountUserPapers(const QString& userId, QString* error) { return KvoPaperStore::CountOwnedBy(userId, error); }
 

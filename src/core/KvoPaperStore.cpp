@@ -311,11 +311,6 @@ bool Recount(db::Db& db, const QString& 编号, QString* error) {
     return tx.commit() || fail(error, db.lastError());
 }
 
-bool RecountAll(QString* error) {
-    db::LocalDb db;
-    return openLocal(db, error) && RecountAll(db, error);
-}
-
 bool RecountAll(db::Db& db, QString* error) {
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());

@@ -73,10 +73,9 @@ bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error = null
 // they are committed, with no second commit), else in one of its own. True also when there is
 // no such paper (nothing changes).
 bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
-// Recounts every paper with a number in one pass and one transaction; false (and nothing
-// changed) on failure.
-bool RecountAll(QString* error = nullptr);
-// The same on a connection the caller opened (a thread pool's work, which the caller may stop).
+// Recounts every paper with a number in one pass and one transaction, on the connection given
+// (a thread pool's work, which the caller may stop, or KvoBiaoZhun::LocalCall); false (and
+// nothing changed) on failure.
 bool RecountAll(db::Db& db, QString* error = nullptr);
 // Papers owned by the user; -1 on failure.
 int CountOwnedBy(const QString& userId, QString* error = nullptr);
