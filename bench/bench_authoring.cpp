@@ -17,6 +17,7 @@
 // Run: bench_authoring
 #include "BenchSupport.h"
 #include "authoring/FrmShiJuanEdit.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoPaperStore.h"
@@ -191,7 +192,10 @@ void BM_CopyCode9999(benchmark::State& state) {
         state,
         [&] {
             const QString c = code();
-            return bench::timed([&] { return KvoPaperStore::CopyCodeToQuestions(kPaper, 3, c) == kQuestions; });
+            return bench::timed([&] {
+                db::LocalDb db = KvoBiaoZhun::OpenLocal();
+                return KvoPaperStore::CopyCodeToQuestions(db, kPaper, 3, c) == kQuestions;
+            });
         },
         [&] {
             const QString c = code();

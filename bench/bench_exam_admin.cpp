@@ -20,6 +20,7 @@
 #include "BenchSupport.h"
 #include "PgFixture.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoExamRoster.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKaoShi.h"

@@ -34,7 +34,7 @@
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
 #include "PgFixture.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"

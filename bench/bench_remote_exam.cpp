@@ -41,7 +41,7 @@
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
 #include "PgFixture.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
@@ -551,8 +551,10 @@ void BM_StoreAnswerBesideBareUpdate(benchmark::State& state) {
             ExamAnswer a;
             a.主键 = rows[i % rows.size()].at(0).toLongLong();
             a.考试回答 = QStringLiteral("AD");
-            return bench::timed(
-                [&] { return KvoRemoteExamSheet::StoreAnswer(token, a) == KvoRemoteExamSheet::AnswerResult::Stored; });
+            return bench::timed([&] {
+                return KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, a) ==
+                       KvoRemoteExamSheet::AnswerResult::Stored;
+            });
         },
         [&] {
             const db::Value key = rows[(i + rows.size() / 2) % rows.size()].at(0);
@@ -831,8 +833,8 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
                     // is sent again, as the examinee would.
                     QString why;
                     for (int attempt = 0; attempt < 100; ++attempt) {
-                        if (KvoRemoteExamSheet::StoreAnswer(tokens[e], a, &why) ==
-                            KvoRemoteExamSheet::AnswerResult::Stored)
+                        if (KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, tokens[e]}, a,
+                                                            &why) == KvoRemoteExamSheet::AnswerResult::Stored)
                             return true;
                         // Why an answer is sent again, for the first few.
                         if (++sentAgain <= 20) qWarning("R%03d sends answer %d again: %s", e, q, qPrintable(why));

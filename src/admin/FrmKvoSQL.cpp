@@ -2,7 +2,7 @@
 
 #include "admin/AdminControls.h"
 #include "admin/KvoSqlTool.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/Prompts.h"
 #include "core/Settings.h"

@@ -1,7 +1,6 @@
 #include "core/KvoBanBen.h"
 
 #include "core/KvoBiaoZhun.h"
-#include "core/KvoSqlKu.h"
 
 namespace KvoBanBen {
 
@@ -154,36 +153,19 @@ void TakeVersionRow(const SharedVersionColumns& v) {
     VersionRecord.备注 = c[12].toString();
 }
 
-bool DownloadVersionTable() {
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    if (!remote.isOpen() || !local.isOpen()) return false;
-    SharedVersionColumns v;
-    if (!ReadRemoteVersionRow(remote, v) || !WriteVersionRow(local, v)) return false;
-    TakeVersionRow(v);
-    return true;
-}
-
-bool UploadVersionTable() {
+bool ReadUploadColumns(db::LocalDb& local, db::Params& out) {
     constexpr int n = static_cast<int>(std::size(kUploadColumns));
-    if (!KvoSqlKu::RemoteLoggedIn) return false;
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    if (!local.isOpen()) return false;
     const db::Rows from = local.query(QStringLiteral("SELECT ") + columnList(kUploadColumns, n) +
                                           QStringLiteral(" FROM 版本表 WHERE 软件ID = ? LIMIT 1"),
                                       {kKey});
     if (!from.ok() || from.empty()) return false;
-    db::Params params{KvoSqlKu::SessionToken()};
+    db::Params values;
     for (int i = 0; i < n; ++i) {
         if (from[0].at(i).isNull()) return false;
-        params.push_back(from[0].at(i).toString());
+        values.push_back(from[0].at(i).toString());
     }
-    // The server lets only its top administrator write the row, and records the change.
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
-    if (!remote.isOpen()) return false;
-    const db::Rows r = remote.query(QStringLiteral("SELECT zv_upload_version(?, ?, ?, ?, ?)"), params);
-    if (!r.ok()) KvoSqlKu::DropRefusedSession(remote.lastSqlState());
-    return r.ok() && r.scalar().toInt() == 1;
+    out = values;
+    return true;
 }
 
 QString ApplyTextCipher(const QString& text, int seed) {

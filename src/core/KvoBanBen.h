@@ -34,6 +34,8 @@ bool StoreFormatString(const QString& format);
 bool SaveServerAddress(const QString& address);
 bool SaveDisplayTitle(const QString& title);
 // Copies the thirteen shared columns from the server's row into the local row and memory.
+// The two copies to and from the server are the module's remote file (KvoBanBenRemote.cpp),
+// above the remote session; the rest works on the local file alone.
 bool DownloadVersionTable();
 // Its three steps, for a caller that writes the row inside a transaction of its own: the
 // server's thirteen shared columns (false when the row is missing or a value is Null), the
@@ -48,6 +50,9 @@ void TakeVersionRow(const SharedVersionColumns& v);
 // Copies 新版说明, SQL数据库, Sql串地址 and 备注 from the local row to the server's row, through
 // the session: the server allows it only to its top administrator. False without a session.
 bool UploadVersionTable();
+// What the upload sends: 新版说明, SQL数据库, Sql串地址 and 备注 of the local row, in this order;
+// false when the row is missing, a value is Null or the read fails.
+bool ReadUploadColumns(db::LocalDb& local, db::Params& out);
 
 // Cipher constants: the same in every build that reads the same database.
 inline const QString ApostropheMarker = QStringLiteral("«Apos»");

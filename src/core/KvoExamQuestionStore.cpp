@@ -61,12 +61,6 @@ db::LocalDb open(QString* error) {
 
 }  // namespace
 
-bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* error) {
-    rows.clear();
-    db::LocalDb db = open(error);
-    return db.isOpen() && LoadMockTest(db, userId, rows, error);
-}
-
 bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows, QString* error) {
     rows.clear();
     static const QString columns = [] {
@@ -115,11 +109,6 @@ ExamSheetRow SheetRowFromRow(const db::Row& row) {
     return s;
 }
 
-bool SaveAnswer(const ExamAnswer& a, QString* error) {
-    db::LocalDb db = open(error);
-    return db.isOpen() && SaveAnswer(db, a, error);
-}
-
 bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
     db::Transaction tx(db);
     if (!tx.active()) {
@@ -140,11 +129,6 @@ bool SaveAnswer(db::Db& db, const ExamAnswer& a, QString* error) {
         return false;
     }
     return true;
-}
-
-bool SetMark(qint64 key, const QString& userId, QString* error) {
-    db::LocalDb db = open(error);
-    return db.isOpen() && SetMark(db, key, userId, error);
 }
 
 bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error) {

@@ -2,11 +2,11 @@
 // its questions, an answer written back with the question's answer counters, the review mark
 // and the points per question.
 //
-// Each operation without a connection argument opens the local database, works and closes it
-// again; the forms with a db::Db& work on a connection the caller holds (the test window keeps
-// one while it is shown).
+// Each operation works on the connection the caller passes (KvoBiaoZhun::OpenLocal for a single
+// call; the test window keeps one while it is shown).
 #pragma once
 
+#include "core/KvoBiaoZhun.h"  // LocalCall: the connection of a single call
 #include "core/db/Db.h"
 #include "core/ExamQuestion.h"
 
@@ -20,7 +20,6 @@ inline constexpr int kSheetRows = 120;
 // The user's 考题库 rows (user ids compare without regard to letter case) joined with their
 // questions, at most 120, grouped by the numeric question type and within a type in the
 // order drawn. Picture bytes are not read. False, with the reason, when the rows cannot be read.
-bool LoadMockTest(const QString& userId, QVector<ExamSheetRow>& rows, QString* error = nullptr);
 bool LoadMockTest(db::Db& db, const QString& userId, QVector<ExamSheetRow>& rows, QString* error = nullptr);
 
 // One row of a test sheet from a query's row: 考题库's columns, those that 总题库 has too
@@ -34,12 +33,10 @@ ExamSheetRow SheetRowFromRow(const db::Row& row);
 // from 0), in one transaction: all of it or nothing. False, with the reason, when the row is
 // gone or belongs to someone else, or on a failure. A question deleted from 总题库 since the
 // draw has no counters to count; the answer is still stored.
-bool SaveAnswer(const ExamAnswer& answer, QString* error = nullptr);
 bool SaveAnswer(db::Db& db, const ExamAnswer& answer, QString* error = nullptr);
 
 // Marks the row for review by the user (标记人). False, with the reason, when the row is gone
 // or belongs to someone else, or on a failure.
-bool SetMark(qint64 key, const QString& userId, QString* error = nullptr);
 bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error = nullptr);
 
 // ---- The draw of a mock test (KvoLocal's mock-test operations call these) ----

@@ -1,6 +1,6 @@
 #include "core/KvoExamRoster.h"
 
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/RemoteResults.h"

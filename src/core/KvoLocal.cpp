@@ -379,9 +379,12 @@ QDateTime GetPaperReviewDate(const QString& paperNumber, QString* error) {
     return db::ParseStoredDate(date).value_or(none);
 }
 
-bool RecountPaper(const QString& paperNumber, QString* error) { return KvoPaperStore::Recount(paperNumber, error); }
+bool RecountPaper(const QString& paperNumber, QString* error) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    return KvoPaperStore::Recount(db, paperNumber, error);
+}
 
-bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(error); }
+bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall(), error); }
 
 int CountUserPapers(const QString& userId, QString* error) { return KvoPaperStore::CountOwnedBy(userId, error); }
 

@@ -5,7 +5,7 @@
 #include "core/db/RemoteDb.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"

@@ -269,12 +269,6 @@ int CopyCodeToQuestions(db::LocalDb& db, const QString& 编号, int index, const
     return static_cast<int>(n);
 }
 
-int CopyCodeToQuestions(const QString& 编号, int index, const QString& code, QString* error) {
-    db::LocalDb db;
-    if (!openLocal(db, error)) return -1;
-    return CopyCodeToQuestions(db, 编号, index, code, nullptr, error);
-}
-
 // ---- What the shared operations ask of the papers ----
 
 db::Rows ChoiceRows() {
@@ -306,25 +300,22 @@ bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error) {
     return loadColumn(编号, QStringLiteral("SELECT 审核日期 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), out, error);
 }
 
-bool Recount(db::Db& db, const QString& 编号, QString* error) {
+namespace {
+bool recountIn(db::Db& db, const QString& 编号, QString* error) {
     const db::Rows r = db.query(
         QStringLiteral("SELECT ") + countColumns() + QStringLiteral(" FROM 总题库 q WHERE q.试卷号 = ?"), {编号});
     if (!r.ok() || r.size() != 1) return fail(error, r.ok() ? QStringLiteral("试卷的题数没有数出来") : r.error());
     return db.exec(kUpdateCounts, countParams(r[0], 编号)) >= 0 || fail(error, db.lastError());
 }
 
-bool Recount(const QString& 编号, QString* error) {
-    db::LocalDb db;
-    if (!openLocal(db, error)) return false;
+}  // namespace
+
+bool Recount(db::Db& db, const QString& 编号, QString* error) {
+    if (db.inTransaction()) return recountIn(db, 编号, error);
     db::Transaction tx(db);
     if (!tx.active()) return fail(error, db.lastError());
-    if (!Recount(db, 编号, error)) return false;
+    if (!recountIn(db, 编号, error)) return false;
     return tx.commit() || fail(error, db.lastError());
-}
-
-bool RecountAll(QString* error) {
-    db::LocalDb db;
-    return openLocal(db, error) && RecountAll(db, error);
 }
 
 bool RecountAll(db::Db& db, QString* error) {
@@ -400,10 +391,6 @@ db::Clause othersOf(const QString& userId) {
 }
 }  // namespace
 
-int CountOthers(const QString& userId) {
-    return KvoBiaoZhun::CountTableRows(KvoBiaoZhun::LocalConnectionString, QStringLiteral("试卷库"), othersOf(userId));
-}
-
 int CountOthers(db::Db& db, const QString& userId) { return Count(db, othersOf(userId)); }
 
 const QStringList& DownloadColumns() {
@@ -460,11 +447,6 @@ int Count(db::Db& db, const db::Clause& condition, QString* error) {
         db.query(QStringLiteral("SELECT count(*) FROM 试卷库") + db::WhereText(condition), condition.params);
     if (!r.ok()) fail.on(db, error, r.error());
     return r.ok() && r.size() == 1 ? r.scalar().toInt(-1) : -1;
-}
-
-int Count(const db::Clause& condition, QString* error) {
-    db::LocalDb db;
-    return openLocal(db, error) ? Count(db, condition, error) : -1;
 }
 
 }  // namespace KvoPaperStore

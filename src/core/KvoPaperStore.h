@@ -7,6 +7,7 @@
 
 #include "core/KvoMainRecords.h"
 #include "core/PaperRecord.h"
+#include "core/KvoBiaoZhun.h"  // LocalCall: the connection of a single call
 #include "core/db/Db.h"
 
 #include <QString>
@@ -56,13 +57,11 @@ void ForgetDeletedPaper(const QString& 编号, const QStringList& closedTests);
 // The five classification columns a code can be copied into, by the buttons' index 1 to 5:
 // 位置, 阶段, 类别, 性质, 难度; "" for any other index.
 QString CodeColumn(int index);
-// Sets that column of every question of the paper to code, in one transaction. The number of
-// questions changed; -1 on failure or for an unknown index.
-int CopyCodeToQuestions(const QString& 编号, int index, const QString& code, QString* error = nullptr);
-// The same on the caller's connection (a worker's), in one transaction, with progress over the
-// paper's questions.
-int CopyCodeToQuestions(db::LocalDb& db, const QString& 编号, int index, const QString& code, JobProgress* progress,
-                        QString* error = nullptr);
+// Sets that column of every question of the paper to code, on the caller's connection (a
+// worker's), in one transaction, with progress (when given) over the paper's questions. The
+// number of questions changed; -1 on failure or for an unknown index.
+int CopyCodeToQuestions(db::LocalDb& db, const QString& 编号, int index, const QString& code,
+                        JobProgress* progress = nullptr, QString* error = nullptr);
 
 // ---- What the shared operations ask of the papers (KvoLocal calls these) ----
 
@@ -73,16 +72,14 @@ db::Rows ChoiceRows();
 // when there is no such paper or on failure.
 bool LoadOwner(const QString& 编号, db::Value& out, QString* error = nullptr);
 bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error = nullptr);
-// Writes the paper's nine question counts, counted from its 总题库 rows, into its row, in one
-// transaction. True also when there is no such paper (nothing changes).
-bool Recount(const QString& 编号, QString* error = nullptr);
-// The same on an open connection, within the caller's transaction (the import's: its new
-// questions are counted when they are committed, with no second commit).
+// Writes the paper's nine question counts, counted from its 总题库 rows, into its row: within
+// the caller's transaction when one is open (the import's: its new questions are counted when
+// they are committed, with no second commit), else in one of its own. True also when there is
+// no such paper (nothing changes).
 bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
-// Recounts every paper with a number in one pass and one transaction; false (and nothing
-// changed) on failure.
-bool RecountAll(QString* error = nullptr);
-// The same on a connection the caller opened (a thread pool's work, which the caller may stop).
+// Recounts every paper with a number in one pass and one transaction, on the connection given
+// (a thread pool's work, which the caller may stop, or KvoBiaoZhun::LocalCall); false (and
+// nothing changed) on failure.
 bool RecountAll(db::Db& db, QString* error = nullptr);
 // Papers owned by the user; -1 on failure.
 int CountOwnedBy(const QString& userId, QString* error = nullptr);
@@ -103,8 +100,6 @@ bool CountUploadAttempt(db::Db& db, const QString& 编号, QString* error = null
 // The upload window's list: the papers (all, or the user's) with the names of their codes.
 db::Rows UploadList(db::Db& db, bool allPapers, const QString& userId);
 // Papers that are neither the user's nor the stand-alone user's: the downloaded ones; -1 on failure.
-int CountOthers(const QString& userId);
-// The same on the caller's connection.
 int CountOthers(db::Db& db, const QString& userId);
 // The columns a downloaded paper brings.
 const QStringList& DownloadColumns();
@@ -123,7 +118,5 @@ db::Clause WithNumber(const QString& 编号);
 // Papers that condition (with or without its WHERE; empty for all) selects, on the caller's
 // connection; -1, with the reason, on failure.
 int Count(db::Db& db, const db::Clause& condition, QString* error = nullptr);
-// The same on a connection of its own.
-int Count(const db::Clause& condition, QString* error = nullptr);
 
 }  // namespace KvoPaperStore

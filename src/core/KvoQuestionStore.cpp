@@ -225,7 +225,8 @@ const QString& StudyColumns() {
         std::vector<const Column*> studied;
         for (const Column& c : kColumns)
             if (c.studied > 0) studied.push_back(&c);
-        std::sort(studied.begin(), studied.end(), [](const Column* a, const Column* b) { return a->studied < b->studied; });
+        std::sort(studied.begin(), studied.end(),
+                  [](const Column* a, const Column* b) { return a->studied < b->studied; });
         QStringList names;
         for (const Column* c : studied) names << QString::fromUtf8(c->name);
         return names.join(QStringLiteral(", "));
@@ -274,11 +275,6 @@ bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* er
     if (!LoadRow(db, 发表号, row, error)) return false;
     out = FromRow(row);
     return true;
-}
-
-bool Load(const QString& 发表号, QuestionRecord& out, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs,
-                     [&](db::LocalDb& db) { return Load(db, 发表号, out, error); });
 }
 
 bool Exists(db::Db& db, const QString& 发表号, QString* error) {
@@ -346,16 +342,8 @@ bool Insert(db::Db& db, const QuestionRecord& q, QString* error) {
     return true;
 }
 
-bool Save(const QuestionRecord& q, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Save(db, q, error); });
-}
-
 bool Remove(db::Db& db, const QString& 发表号, QString* error) {
     return rowChanged(db, db.exec(QStringLiteral("DELETE FROM 总题库 WHERE 发表号 = ?"), {发表号}), 发表号, error);
-}
-
-bool Remove(const QString& 发表号, QString* error) {
-    return withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) { return Remove(db, 发表号, error); });
 }
 
 bool SavePicture(db::Db& db, const QString& 发表号, int slot, const QString& format, const QByteArray& bytes,
@@ -374,11 +362,6 @@ bool SavePicture(db::Db& db, const QString& 发表号, int slot, const QString& 
     });
 }
 
-bool SavePicture(const QString& 发表号, int slot, const QString& format, const QByteArray& bytes, QString* error) {
-    return withLocal(error, db::LocalDb::kPictureTimeoutMs,
-                     [&](db::LocalDb& db) { return SavePicture(db, 发表号, slot, format, bytes, error); });
-}
-
 bool ClearPicture(db::Db& db, const QString& 发表号, int slot, QString* error) {
     const auto columns = pictureColumns(slot, error);
     if (!columns) return false;
@@ -387,11 +370,6 @@ bool ClearPicture(db::Db& db, const QString& 发表号, int slot, QString* error
                                  columns->second + QStringLiteral(" = NULL WHERE 发表号 = ?"),
                              {发表号});
     return rowChanged(db, n, 发表号, error);
-}
-
-bool ClearPicture(const QString& 发表号, int slot, QString* error) {
-    return withLocal(error, db::LocalDb::kPictureTimeoutMs,
-                     [&](db::LocalDb& db) { return ClearPicture(db, 发表号, slot, error); });
 }
 
 bool LoadStoredPicture(db::Db& db, const QString& 发表号, int slot, std::optional<QByteArray>& out, QString* error) {
@@ -847,13 +825,6 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
 
 namespace KvoQuestionStore {
 
-int Count(const db::Clause& condition, QString* error) {
-    int n = -1;
-    withLocal(error, db::LocalDb::kDefaultTimeoutMs,
-              [&](db::LocalDb& db) { return (n = Count(db, condition, error)) >= 0; });
-    return n;
-}
-
 int ResetAnswerCounts(const db::Clause& condition, QString* error) {
     qint64 n = -1;
     withLocal(error, db::LocalDb::kDefaultTimeoutMs, [&](db::LocalDb& db) {
@@ -868,7 +839,8 @@ int ResetAnswerCounts(const db::Clause& condition, QString* error) {
 const QString& Table() { return kTable; }
 
 QString KeysSelect(const QString& columns, const QString& where, const QString& orderBy) {
-    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库") + where + QStringLiteral(" ORDER BY ") + orderBy;
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM 总题库") + where + QStringLiteral(" ORDER BY ") +
+           orderBy;
 }
 
 QString CountSelect(const QString& where) { return QStringLiteral("SELECT count(*) FROM 总题库") + where; }

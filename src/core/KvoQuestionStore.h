@@ -1,13 +1,15 @@
 // The store of the local question bank (总题库): every statement the editors, the study view
 // and the test windows need on that table. No widgets.
 //
-// Each operation without a connection argument opens the local database, works and closes
-// it again; the forms with a db::Db& work on a connection the caller holds (a window that
-// moves through many questions keeps one). Values always travel as bound parameters.
+// Each operation has one form. One that works on given questions takes the connection it works
+// on (KvoBiaoZhun::OpenLocal for a single call, or one the caller keeps while it moves through
+// many questions); one that acts on the bank as a whole opens the local database itself.
+// Values always travel as bound parameters.
 // Failures come back as false, with the reason in error when it is given.
 #pragma once
 
 #include "core/QuestionRecord.h"
+#include "core/KvoBiaoZhun.h"  // LocalCall: the connection of a single call
 #include "core/db/Db.h"
 
 #include <QByteArray>
@@ -40,7 +42,6 @@ QuestionRecord FromRow(const db::Row& row);
 
 // Loads one question without its picture bytes. False, with the reason, when it is missing
 // or cannot be read.
-bool Load(const QString& 发表号, QuestionRecord& out, QString* error = nullptr);
 bool Load(db::Db& db, const QString& 发表号, QuestionRecord& out, QString* error = nullptr);
 // The same question's row as stored (the columns of Columns()), Null values told apart.
 bool LoadRow(db::Db& db, const QString& 发表号, db::Row& out, QString* error = nullptr);
@@ -55,7 +56,6 @@ bool Exists(db::Db& db, const QString& 发表号, QString* error = nullptr);
 // every field but 评价数 and 评价分. Neither touches the pictures: a picture's format and bytes
 // change only together, through SavePicture and ClearPicture (an insert leaves both empty).
 // A blank 发表号 is refused.
-bool Save(const QuestionRecord& q, QString* error = nullptr);
 bool Save(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
 
 // Inserts a new question on a connection the caller holds, inside the caller's transaction
@@ -64,7 +64,6 @@ bool Save(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
 bool Insert(db::Db& db, const QuestionRecord& q, QString* error = nullptr);
 
 // Deletes the question, its picture bytes with it. False when there is no such question.
-bool Remove(const QString& 发表号, QString* error = nullptr);
 bool Remove(db::Db& db, const QString& 发表号, QString* error = nullptr);
 
 // The two pictures of a question: 1 the question picture (图片, 位图), 2 the explanation
@@ -73,14 +72,12 @@ enum PictureSlot : int { QuestionPicture = 1, AnswerPicture = 2 };
 
 // Writes a picture's format and bytes together, in one transaction: both or neither. False
 // for a missing question, a blank format, an unknown slot or a failed write; the stored
-// picture is then as it was.
-bool SavePicture(const QString& 发表号, int slot, const QString& format, const QByteArray& bytes,
-                 QString* error = nullptr);
+// picture is then as it was. A caller that opens a connection for a picture gives it the
+// pictures' timeout (db::LocalDb::kPictureTimeoutMs).
 bool SavePicture(db::Db& db, const QString& 发表号, int slot, const QString& format, const QByteArray& bytes,
                  QString* error = nullptr);
 // Empties a picture's format and bytes in one step. False for a missing question or an
 // unknown slot.
-bool ClearPicture(const QString& 发表号, int slot, QString* error = nullptr);
 bool ClearPicture(db::Db& db, const QString& 发表号, int slot, QString* error = nullptr);
 // The stored bytes of a picture (empty when there are none). False for a missing question,
 // an unknown slot or a failed read.
@@ -172,8 +169,6 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
             QString* error = nullptr);
 // "rowid IN (?, ...)" of the ids, for a statement on 总题库 after Sample.
 db::Clause WithRowIds(const QVector<qint64>& ids);
-// The same on a connection of its own.
-int Count(const db::Clause& condition, QString* error = nullptr);
 // Sets 答题数 and 答对数 to 0 in the questions that condition selects (empty for all), in one
 // statement. Questions reset; -1, with the reason, on failure.
 int ResetAnswerCounts(const db::Clause& condition = {}, QString* error = nullptr);

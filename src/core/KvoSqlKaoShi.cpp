@@ -1,7 +1,7 @@
 #include "core/KvoSqlKaoShi.h"
 
 #include "core/JobProgress.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
@@ -16,8 +16,6 @@ namespace KvoSqlKaoShi {
 
 ExamCategory CurrentExamCategory;
 Examinee CurrentExaminee;
-bool ExamSignedIn = false;
-QString ExamToken;
 
 void ResetExamCategory() { CurrentExamCategory = ExamCategory(); }
 void ResetExaminee() { CurrentExaminee = Examinee(); }
@@ -326,6 +324,7 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
     a.wait = r[0].at(1).toInt();
     if (a.code != kSignInDone) return a;
     ExamToken = r[0].at(2).toString();
+    ExamServer = KvoBiaoZhun::RemoteConnectionString;
     if (!ReloadSignedIn()) a.code = kSignInFailed;
     return a;
 }

@@ -8,6 +8,7 @@
 // returns. A failure shows RemoteErrorText (with the server's reason, when it gave one) once.
 #pragma once
 
+#include "core/KvoExamSignIn.h"
 #include "core/KvoMainRecords.h"
 #include "core/RemoteResults.h"
 
@@ -48,9 +49,12 @@ struct Examinee {
 
 extern ExamCategory CurrentExamCategory;
 extern Examinee CurrentExaminee;
-extern bool ExamSignedIn;
-// The exam token of the signed-in examinee; empty when none.
-extern QString ExamToken;
+// The sign-in flag and the exam token, kept with their reset in their own module
+// (KvoExamSignIn), under the remote state's reset.
+using KvoExamSignIn::ExamSignedIn;
+using KvoExamSignIn::ExamToken;
+using KvoExamSignIn::ExamServer;
+using KvoExamSignIn::ResetExamSignIn;
 
 void ResetExamCategory();
 void ResetExaminee();

@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
+#include "core/KvoExamSignIn.h"
 #include "core/KvoModImage.h"
 #include "core/Prompts.h"
 #include "core/db/RemoteDb.h"
@@ -11,7 +13,6 @@
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include "core/KvoMainRecords.h"
-#include "core/KvoSqlKaoShi.h"
 #include "core/TextConstants.h"
 
 namespace KvoSqlKu {
@@ -133,7 +134,6 @@ QString ServerErrorText(const QString& sqlState, const QString& serverText, cons
 }
 
 QDateTime ServerTime;
-QString RemoteErrorText;
 float RemoteProgramVersion = 0.0f;
 float RemoteParameterVersion = 0.0f;
 
@@ -156,12 +156,8 @@ bool hostIsThisMachine(const QString& conn) {
 void ResetRemoteState() {
     RemoteLoggedIn = false;
     PendingToken.clear();
-    KvoSqlKaoShi::ExamSignedIn = false;
-    KvoSqlKaoShi::ExamToken.clear();
+    KvoExamSignIn::ResetExamSignIn();
     ServerTime = Clock::now();
-    RemoteErrorText = QStringLiteral("无法打开远程数据库！可能网络出现问题或远程服务器忙碌无应答？") +
-                      TextConstants::TwoLineBreaks +
-                      QStringLiteral("请检查网络线路。如线路连接良好，可稍后再试；如总不能连接，请联系管理员。");
 }
 
 bool IsOnline() { return IsOnline(KvoBiaoZhun::RemoteConnectionString); }

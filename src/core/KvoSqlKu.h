@@ -2,6 +2,8 @@
 // for an unreachable server.
 #pragma once
 
+#include "core/TextConstants.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -47,13 +49,14 @@ void Logout();
 // it (else the one the server names, if any).
 QString ServerErrorText(const QString& sqlState, const QString& serverText, const QString& column = QString());
 extern QDateTime ServerTime;
-extern QString RemoteErrorText;
+// The one message for an unreachable server.
+inline const QString& RemoteErrorText = TextConstants::RemoteErrorText;
 
 // Results of the last probe of the server: 0, 0 and 2010-1-1 after a failed one.
 extern float RemoteProgramVersion;
 extern float RemoteParameterVersion;
 
-// RemoteLoggedIn and ExamSignedIn False, ServerTime the local clock, RemoteErrorText its text.
+// RemoteLoggedIn and ExamSignedIn False (no token held), ServerTime the local clock.
 void ResetRemoteState();
 // RemoteUser back to empty texts, zeros and the not-set dates.
 void ResetRemoteUser();

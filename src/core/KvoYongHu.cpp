@@ -1,6 +1,6 @@
 #include "core/KvoYongHu.h"
 
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/StoreLog.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMainRecords.h"

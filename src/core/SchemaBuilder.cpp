@@ -1,7 +1,7 @@
 #include "core/SchemaBuilder.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/Settings.h"
 #include "core/db/LocalDb.h"
 

@@ -11,5 +11,9 @@ inline const QString LineBreak = QStringLiteral("\r\n");
 inline const QString TwoLineBreaks = QStringLiteral("\r\n\r\n");
 // The single blank a record holds for a name that has no text.
 inline const QString Blank = QStringLiteral(" ");
+// The one message shown when the remote database cannot be reached (KvoSqlKu::RemoteErrorText).
+inline const QString RemoteErrorText = QStringLiteral("无法打开远程数据库！可能网络出现问题或远程服务器忙碌无应答？") +
+                                       TwoLineBreaks +
+                                       QStringLiteral("请检查网络线路。如线路连接良好，可稍后再试；如总不能连接，请联系管理员。");
 
 }  // namespace TextConstants

@@ -124,13 +124,17 @@ StoreOutcome FrmKaoShi::storeAnswer(ExamAnswer& answer) {
     }
     answer.考试时间 = Clock::now();
     QString error;
-    const bool saved = m_db.isOpen() ? KvoExamQuestionStore::SaveAnswer(m_db, answer, &error)
-                                     : KvoExamQuestionStore::SaveAnswer(answer, &error);
+    const bool saved = KvoExamQuestionStore::SaveAnswer(connection(), answer, &error);
     if (saved) return StoreOutcome::Stored();
     return StoreOutcome::NotStored([error] {
         Prompts::message(FailureText::Explain(QStringLiteral("回答没有保存："), error), QStringLiteral("保存回答"),
                          Prompts::Icon::Warning);
     });
+}
+
+db::LocalDb& FrmKaoShi::connection() {
+    if (!m_db.isOpen()) m_db = KvoBiaoZhun::OpenLocal();
+    return m_db;
 }
 
 void FrmKaoShi::openTest() {
@@ -146,8 +150,7 @@ void FrmKaoShi::openTest() {
     QVector<ExamSheetRow> rows;
     QString error;
     m_db = KvoBiaoZhun::OpenLocal();
-    const bool read = m_db.isOpen() ? KvoExamQuestionStore::LoadMockTest(m_db, CurrentUser.用户号, rows, &error)
-                                    : KvoExamQuestionStore::LoadMockTest(CurrentUser.用户号, rows, &error);
+    const bool read = KvoExamQuestionStore::LoadMockTest(m_db, CurrentUser.用户号, rows, &error);
     m_sheet->SetRows(rows);
     const int count = m_sheet->SheetRowCount();
     if (count == 0) {
@@ -243,9 +246,7 @@ void FrmKaoShi::mark() {
     if (answering() && m_sheet->Position() > 0) {
         if (const ExamSheetRow* row = m_sheet->Current()) {
             QString error;
-            const bool stored = m_db.isOpen()
-                                    ? KvoExamQuestionStore::SetMark(m_db, row->exam.主键, CurrentUser.用户号, &error)
-                                    : KvoExamQuestionStore::SetMark(row->exam.主键, CurrentUser.用户号, &error);
+            const bool stored = KvoExamQuestionStore::SetMark(connection(), row->exam.主键, CurrentUser.用户号, &error);
             if (stored) {
                 m_frame.Colour(m_sheet->Position(), SheetButtonState::Marked);
                 m_sheet->SetCurrentMark(CurrentUser.用户号);

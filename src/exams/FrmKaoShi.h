@@ -75,6 +75,8 @@ private:
     void numberClicked(int position);
     bool answering() const;
     void placeOnScreen();
+    // m_db, opened again when it could not be opened with the test.
+    db::LocalDb& connection();
 
     // The window's connection while it is shown: the test is read and written through it.
     db::LocalDb m_db;

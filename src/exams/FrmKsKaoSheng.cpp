@@ -1,7 +1,7 @@
 #include "exams/FrmKsKaoSheng.h"
 
 #include "core/StoreLog.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoExamRoster.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoSqlKaoShi.h"

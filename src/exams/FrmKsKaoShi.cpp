@@ -1,6 +1,7 @@
 #include "exams/FrmKsKaoShi.h"
 
 #include "core/FailureText.h"
+#include "core/KvoExamSignIn.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
@@ -100,7 +101,7 @@ TestSheet::Host FrmKsKaoShi::sheetHost() {
     host.pictureFromEither = true;
     host.remoteLabels = true;
     host.pictureFile = [](const ExamSheetRow& row, int slot) {
-        return KvoRemoteExamSheet::ExtractPicture(KvoSqlKaoShi::ExamToken, row, slot);
+        return KvoRemoteExamSheet::ExtractPicture(KvoExamSignIn::CurrentExam(), row, slot);
     };
     host.storeAnswer = [this](ExamAnswer& a) { return storeAnswer(a); };
     host.colourButton = [this](int position, SheetButtonState state) { m_frame.Colour(position, state); };
@@ -109,7 +110,7 @@ TestSheet::Host FrmKsKaoShi::sheetHost() {
 
 StoreOutcome FrmKsKaoShi::storeAnswer(ExamAnswer& answer) {
     QString error;
-    const AnswerResult result = KvoRemoteExamSheet::StoreAnswer(KvoSqlKaoShi::ExamToken, answer, &error);
+    const AnswerResult result = KvoRemoteExamSheet::StoreAnswer(KvoExamSignIn::CurrentExam(), answer, &error);
     const int position = m_sheet->Position();
     switch (result) {
     case AnswerResult::Stored: return StoreOutcome::Stored();
@@ -176,7 +177,7 @@ void FrmKsKaoShi::openExamSheet() {
     }
     QVector<ExamSheetRow> rows;
     QString error;
-    if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error)) {
+    if (!KvoRemoteExamSheet::Load(KvoExamSignIn::CurrentExam(), rows, &error)) {
         hourglass.restore();
         Prompts::message(FailureText::Compose(KvoSqlKu::RemoteErrorText, KvoSqlKaoShi::ServerReason(error)));
         m_frame.DisableFrom(0);
@@ -280,7 +281,7 @@ bool FrmKsKaoShi::reloadSheet(bool tell) {
     const int position = m_sheet->Position();
     QVector<ExamSheetRow> rows;
     QString error;
-    if (!KvoRemoteExamSheet::Load(KvoSqlKaoShi::ExamToken, rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
+    if (!KvoRemoteExamSheet::Load(KvoExamSignIn::CurrentExam(), rows, &error) || rows.size() != m_sheet->SheetRowCount()) {
         if (tell) Prompts::message(FailureText::Compose(KvoSqlKu::RemoteErrorText, KvoSqlKaoShi::ServerReason(error)));
         return false;
     }

@@ -1,7 +1,7 @@
 #include "exchange/FrmCnnLocal.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoSqlKu.h"
 #include "core/TextConstants.h"

@@ -1,7 +1,7 @@
 #include "exchange/FrmFar.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"

@@ -9,7 +9,7 @@
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
 #include "core/KvoJiaMiStr.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"

@@ -1,6 +1,6 @@
 #include "exchange/KvoMyShangXia.h"
 
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/KvoPaperStore.h"
@@ -989,7 +989,10 @@ bool StoreDownloadedPaper(const db::Row& paper, DownloadCounters& counters,
     return true;
 }
 
-int CountDownloadedPapers(const QString& userId) { return KvoPaperStore::CountOthers(userId); }
+int CountDownloadedPapers(const QString& userId) {
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    return KvoPaperStore::CountOthers(db, userId);
+}
 
 // ---- Recount and moderation ----
 

@@ -1,6 +1,6 @@
 #include "exchange/KvoRemoteAccount.h"
 
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKu.h"
 #include "core/StoreLog.h"
 #include "core/db/RemoteDb.h"

@@ -1,7 +1,7 @@
 #include "exchange/KvoTongBu.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/StoreLog.h"
 
 namespace KvoTongBu {

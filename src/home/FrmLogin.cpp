@@ -980,9 +980,9 @@ void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
     // The range's count: the one the window holds for it (a count of the whole bank takes
     // longest), else counted here (a paper's is one seek of its index).
     const db::Clause filter = KvoLocal::BuildStudyFilter();
-    const bool held = KvoJiaMiStr::IsBlank(CurrentUser.试卷号) && m_heldQuestions && m_shownRange &&
-                      sameRange(*m_shownRange, filter);
-    const int rows = held ? *m_heldQuestions : KvoQuestionStore::Count(where);
+    const bool held =
+        KvoJiaMiStr::IsBlank(CurrentUser.试卷号) && m_heldQuestions && m_shownRange && sameRange(*m_shownRange, filter);
+    const int rows = held ? *m_heldQuestions : KvoQuestionStore::Count(KvoBiaoZhun::LocalCall(), where);
     StudyQuery.rows = rows;
     hourglass.restore();
     if (rows > 0) {
@@ -1045,7 +1045,8 @@ void FrmLogin::OnUpload() {
     db::Clause papers;
     if (!KvoMain::IsAdministrator(CurrentUser.用户号) && CurrentUser.信誉度 < 8)
         papers = {QStringLiteral("用户号 = ?"), {CurrentUser.用户号}};
-    const int n = KvoPaperStore::Count(papers);
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    const int n = KvoPaperStore::Count(db, papers);
     if (n > 0) {
         KvoLocal::RecountAllPapers();
         openDoor(WindowName::FrmShiJuanUp);

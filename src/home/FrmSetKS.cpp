@@ -4,6 +4,7 @@
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoMockDraw.h"
@@ -689,7 +690,8 @@ void FrmSetKS::resetAnswerCounters() {
         return;
     }
     // No row changed: an empty bank has nothing to reset, anything else is a failure.
-    if (KvoQuestionStore::Count({}) == 0)
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (KvoQuestionStore::Count(db, {}) == 0)
         Prompts::message(QStringLiteral("本机题库中没有试题，无须重置答题数、答对数。"));
     else
         Prompts::message(QStringLiteral("初始化答题信息时出现异常，答题数、答对数没有重置！"), kErrorTitle);

@@ -159,6 +159,28 @@ struct QuestionLayout {
     bool operator==(const QuestionLayout&) const = default;
 };
 
+// What a family's table takes from its level rather than writing itself: the header (number
+// button, counts, names, the rule under them), the navigation, and the picture beside the
+// question with the solution frame and the rule beside a large picture. The stacked, grid and
+// text-only families share one frame per level; the two picture families have their own.
+struct LevelHeader {
+    ControlPlacement NumberButton;
+    StatusLabelPlaces StatusLabels;
+    NameLabelPlaces NameLabels;
+    LinePlacement LineA;
+    NavigationPlaces NavigationRow;
+    PositionBoxPlaces PositionBox;
+    bool operator==(const LevelHeader&) const = default;
+};
+
+struct LevelFrame {
+    PicturePlacement QuestionPicture;  // Visible follows hasPicture in the families that take it
+    Bounds SolutionFrame;
+    LinePlacement LineB;
+    LevelHeader Header;
+    bool operator==(const LevelFrame&) const = default;
+};
+
 struct ScreenSize {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
@@ -216,6 +238,9 @@ void ResetLayoutState();
 LayoutFamily FamilyOfType(int type);
 // Whether the family's tables depend on hasPicture (the picture families always show it).
 bool FamilyTakesPicture(LayoutFamily family);
+
+// The frame a family's table takes at a level; nullptr when the level is none of the seven.
+const LevelFrame* FrameOf(LayoutFamily family, LayoutLevel level);
 
 // Write one family's table for a level into a record: every member except OkErrorAnimation.
 // False, and the record untouched, when the level is none of the seven.

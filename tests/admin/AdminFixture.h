@@ -6,7 +6,7 @@
 #include "WindowFixture.h"
 
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/Settings.h"
 
 #include <QComboBox>

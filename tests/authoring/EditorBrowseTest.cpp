@@ -127,7 +127,7 @@ TEST_F(EditorBrowseTest, WindowSitsAtTheTopOnSmallScreensOnly) {
 TEST_F(EditorBrowseTest, TheExplanationPanelOpensAndCloses) {
     QuestionRecord q = addQuestion(1, 2);
     q.解答 = rtf("因为如此");
-    ASSERT_TRUE(KvoQuestionStore::Save(q));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q));
     addQuestion(2, 2);
     open();
     auto* panel = child<QGroupBox>("FrameDaAn");

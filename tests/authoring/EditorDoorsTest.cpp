@@ -26,7 +26,7 @@ protected:
             q.排序 = 10 * n;
             q.问题 = QStringLiteral("第%1题").arg(n);
             q.答案 = QStringLiteral("A");
-            ASSERT_TRUE(KvoQuestionStore::Save(q));
+            ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q));
         }
         addPaper(QStringLiteral("P00000001"), QStringLiteral("门卷"));
         setStandalone(QStringLiteral("试卷号 = 'P00000001'"));

@@ -61,7 +61,7 @@ protected:
         q.修改数 = 3;
         q.发表日期 = q.修改日期 = QDate(2025, 1, 2);
         QString error;
-        EXPECT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+        EXPECT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, &error)) << error.toStdString();
         return q;
     }
     // One question of each type 0 to 15, in type order.

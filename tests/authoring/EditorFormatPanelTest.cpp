@@ -60,7 +60,7 @@ TEST_F(EditorFormatPanelTest, WhileEditingSymbolsGoToTheBoxLeftLastAndAreSaved) 
     click("Comman08");
     click("cmdUpdate");
     QuestionRecord q;
-    ASSERT_TRUE(KvoQuestionStore::Load(id(1), q));
+    ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), id(1), q));
     RichTextBox back;
     back.setTextRTF(q.选B);
     EXPECT_EQ(back.Text(), "乙1π");

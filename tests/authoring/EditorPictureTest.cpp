@@ -214,9 +214,9 @@ TEST_F(EditorPictureTest, MovingOnShowsEachQuestionsOwnPicture) {
     addQuestion(2, 2);
     addQuestion(3, 2);
     addQuestion(4, 2);
-    ASSERT_TRUE(KvoQuestionStore::SavePicture(id(1), 1, "png", image("PNG", Qt::red)));
-    ASSERT_TRUE(KvoQuestionStore::SavePicture(id(2), 1, "png", image("PNG", Qt::blue)));
-    ASSERT_TRUE(KvoQuestionStore::SavePicture(id(4), 1, "jpg", image("JPG", Qt::green)));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), id(1), 1, "png", image("PNG", Qt::red)));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), id(2), 1, "png", image("PNG", Qt::blue)));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), id(4), 1, "jpg", image("JPG", Qt::green)));
     const auto colour = [this]() -> QColor {
         if (!pic(1)->isVisible()) return {};
         const QLabel* view = pic(1)->imageView()->isVisible() ? pic(1)->imageView()
@@ -251,7 +251,7 @@ TEST_F(EditorPictureTest, MovingOnShowsEachQuestionsOwnPicture) {
 
 TEST_F(EditorPictureTest, ThePictureZoomsToTheCornerAndBack) {
     addQuestion(1, 2);
-    ASSERT_TRUE(KvoQuestionStore::SavePicture(id(1), 1, "png", image("PNG")));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), id(1), 1, "png", image("PNG")));
     open();
     ASSERT_TRUE(pic(1)->isVisible());
     const QPoint normal = pic(1)->pos();

@@ -53,7 +53,7 @@ TEST_F(EditorRulesTest, TrueFalseChoicesArePresetWhenEmptyAndOtherwiseKept) {
     QuestionRecord kept = addQuestion(1, 1, "A");
     QuestionRecord empty = addQuestion(2, 1, "A");
     empty.选B.clear();
-    ASSERT_TRUE(KvoQuestionStore::Save(empty));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), empty));
     open();
     EXPECT_EQ(rich(2)->Text(), "甲1");
     EXPECT_EQ(rich(3)->Text(), "乙1");

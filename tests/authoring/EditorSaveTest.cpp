@@ -32,7 +32,7 @@ TEST_F(EditorSaveTest, EditAndSaveWritesTheQuestionAndLeavesTheCounters) {
     EXPECT_TRUE(rich(1)->isReadOnly());
 
     QuestionRecord back;
-    ASSERT_TRUE(KvoQuestionStore::Load(id(3), back));
+    ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), id(3), back));
     RichTextBox probe;
     probe.setTextRTF(back.问题);
     EXPECT_EQ(probe.Text(), "改过的问题");
@@ -100,7 +100,7 @@ TEST_F(EditorSaveTest, EachSaveWritesTheValuesOfTheQuestionShownAfterMoves) {
     second.答题秒数 = 120;
     second.得分数 = 3;
     second.虚拟金 = 5;
-    ASSERT_TRUE(KvoQuestionStore::Save(second));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), second));
     KvoMain::CurrentUser.信誉度 = 8;  // the price list is there
     open();
     click("cmdNext");

@@ -50,8 +50,8 @@ TEST_F(EditorScreenshotTest, FiveChoicePictureQuestionAt1280x800) {
     q.选D = rtf(QStringLiteral("S = r²"));
     q.选E = rtf(QStringLiteral("以上都不对"));
     q.解答 = rtf(QStringLiteral("圆的面积等于圆周率乘以半径的平方。"));
-    ASSERT_TRUE(KvoQuestionStore::Save(q));
-    ASSERT_TRUE(KvoQuestionStore::SavePicture(q.发表号, 1, "png", diagram()));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), q.发表号, 1, "png", diagram()));
     addQuestion(2, 2);
     WindowServices::SetScreenSize(QSize(1280, 800));
     open();
@@ -68,7 +68,7 @@ TEST_F(EditorScreenshotTest, FillInAndKnowledgeAt1920x1080) {
     QuestionRecord q = addQuestion(1, 14, QStringLiteral("1949，12"));
     q.问题 = rtf(QStringLiteral("填空题：中华人民共和国成立于______年；一年有______个月。"));
     q.解答 = rtf(QStringLiteral("中华人民共和国于1949年10月1日成立；一年有12个月。"));
-    ASSERT_TRUE(KvoQuestionStore::Save(q));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q));
     addQuestion(2, 0, QStringLiteral("E"));
     WindowServices::SetScreenSize(QSize(1920, 1080));
     open();

@@ -201,17 +201,17 @@ TEST_F(PaperStoreTest, CopyCodeSetsOneColumnOfThePapersQuestions) {
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(KvoPaperStore::CodeColumn(i), QString::fromUtf8(columns[i - 1]));
         const QString code = i == 3 ? QString() : QStringLiteral("c'%1").arg(i);  // empty and quoted codes
-        EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("P1", i, code), 2);
+        EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions(KvoBiaoZhun::LocalCall(), "P1", i, code), 2);
         EXPECT_EQ(
             column(QStringLiteral("SELECT %1 FROM 总题库 WHERE 发表号 LIKE '__' ORDER BY 发表号").arg(columns[i - 1])),
             QStringList({code, code, "x"}));
     }
-    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("P1", 0, "1"), -1);
-    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("P1", 6, "1"), -1);
-    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("none", 1, "1"), 0);
+    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions(KvoBiaoZhun::LocalCall(), "P1", 0, "1"), -1);
+    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions(KvoBiaoZhun::LocalCall(), "P1", 6, "1"), -1);
+    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions(KvoBiaoZhun::LocalCall(), "none", 1, "1"), 0);
     failOn("UPDATE", "总题库");
     QString error;
-    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions("P1", 1, "1", &error), -1);
+    EXPECT_EQ(KvoPaperStore::CopyCodeToQuestions(KvoBiaoZhun::LocalCall(), "P1", 1, "1", nullptr, &error), -1);
     EXPECT_TRUE(error.contains("失败"));
 }
 

@@ -1,5 +1,5 @@
 #include "TempProgramFolder.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/KvoModImage.h"
 #include "core/Prompts.h"

@@ -61,9 +61,9 @@ protected:
 TEST_F(QuestionStore, InsertThenLoadGivesTheSameRecordWithoutPictures) {
     const QuestionRecord q = fullRecord(kId);
     QString error;
-    ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, &error)) << error.toStdString();
     QuestionRecord back;
-    ASSERT_TRUE(KvoQuestionStore::Load(kId, back, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), kId, back, &error)) << error.toStdString();
     EXPECT_EQ(back, q);
     // Dates as ISO text, no picture, the ratings never written.
     EXPECT_EQ(scalar("SELECT 发表日期 FROM 总题库 WHERE 发表号 = ?", {kId}).toString(), "2024-03-05");
@@ -73,7 +73,7 @@ TEST_F(QuestionStore, InsertThenLoadGivesTheSameRecordWithoutPictures) {
 }
 
 TEST_F(QuestionStore, UpdateWritesTheAuthorsFieldsAndKeepsCountersReportsAndPictures) {
-    ASSERT_TRUE(KvoQuestionStore::Save(fullRecord(kId)));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), fullRecord(kId)));
     run("UPDATE 总题库 SET 图片 = 'png', 位图 = x'0102', 评价数 = 7, 评价分 = 8 WHERE 发表号 = ?", {kId});
 
     QuestionRecord edit = fullRecord(kId);
@@ -91,10 +91,10 @@ TEST_F(QuestionStore, UpdateWritesTheAuthorsFieldsAndKeepsCountersReportsAndPict
     edit.报错人 = edit.报错信息 = edit.审核员 = edit.评金员 = QStringLiteral("改");
     edit.图片 = QString();
     QString error;
-    ASSERT_TRUE(KvoQuestionStore::Save(edit, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), edit, &error)) << error.toStdString();
 
     QuestionRecord back;
-    ASSERT_TRUE(KvoQuestionStore::Load(kId, back));
+    ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), kId, back));
     EXPECT_EQ(back.问题, "新问题");
     EXPECT_EQ(back.答案, "B");
     EXPECT_EQ(back.排序, 999999);
@@ -114,7 +114,7 @@ TEST_F(QuestionStore, UpdateWritesTheAuthorsFieldsAndKeepsCountersReportsAndPict
 }
 
 TEST_F(QuestionStore, FailuresComeBackWithTheirReasonAndChangeNothing) {
-    ASSERT_TRUE(KvoQuestionStore::Save(fullRecord(kId)));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), fullRecord(kId)));
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -126,24 +126,24 @@ TEST_F(QuestionStore, FailuresComeBackWithTheirReasonAndChangeNothing) {
         {"load of a missing question", [] {},
          [&](QString* e) {
              QuestionRecord q;
-             return KvoQuestionStore::Load(missing, q, e);
+             return KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), missing, q, e);
          },
          "不存在0001"},
-        {"remove of a missing question", [] {}, [&](QString* e) { return KvoQuestionStore::Remove(missing, e); },
+        {"remove of a missing question", [] {}, [&](QString* e) { return KvoQuestionStore::Remove(KvoBiaoZhun::LocalCall(), missing, e); },
          "不存在0001"},
         {"save with a blank number", [] {},
-         [&](QString* e) { return KvoQuestionStore::Save(fullRecord(QStringLiteral("  ")), e); }, "发表ID号"},
+         [&](QString* e) { return KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), fullRecord(QStringLiteral("  ")), e); }, "发表ID号"},
         {"update refused by the database", [&] { failOn("UPDATE", "总题库"); },
          [&](QString* e) {
              QuestionRecord q = fullRecord(kId);
              q.问题 = QStringLiteral("不该写入");
-             return KvoQuestionStore::Save(q, e);
+             return KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, e);
          },
          "失败"},
         {"insert refused by the database", [&] { failOn("INSERT", "总题库"); },
-         [&](QString* e) { return KvoQuestionStore::Save(fullRecord(QStringLiteral("新0002")), e); }, "失败"},
+         [&](QString* e) { return KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), fullRecord(QStringLiteral("新0002")), e); }, "失败"},
         {"remove refused by the database", [&] { failOn("DELETE", "总题库"); },
-         [&](QString* e) { return KvoQuestionStore::Remove(kId, e); }, "失败"},
+         [&](QString* e) { return KvoQuestionStore::Remove(KvoBiaoZhun::LocalCall(), kId, e); }, "失败"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +152,7 @@ TEST_F(QuestionStore, FailuresComeBackWithTheirReasonAndChangeNothing) {
         EXPECT_FALSE(c.act(&error));
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
         QuestionRecord back;
-        ASSERT_TRUE(KvoQuestionStore::Load(kId, back));
+        ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), kId, back));
         EXPECT_EQ(back, fullRecord(kId));
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM 总题库").toInt(), 1);
     }
@@ -183,20 +183,20 @@ TEST_F(QuestionStore, InsertAddsANewQuestionAndRefusesATakenNumber) {
     // The refused insert left the transaction and the first question as they were.
     ASSERT_TRUE(t.commit());
     QuestionRecord back;
-    ASSERT_TRUE(KvoQuestionStore::Load(kId, back));
+    ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), kId, back));
     EXPECT_EQ(back, fullRecord(kId));
 }
 
 TEST_F(QuestionStore, RemoveDeletesTheWholeRow) {
-    ASSERT_TRUE(KvoQuestionStore::Save(fullRecord(kId)));
-    ASSERT_TRUE(KvoQuestionStore::SavePicture(kId, QuestionPicture, "gif", QByteArray(64, 'g')));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), fullRecord(kId)));
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, QuestionPicture, "gif", QByteArray(64, 'g')));
     QString error;
-    EXPECT_TRUE(KvoQuestionStore::Remove(kId, &error)) << error.toStdString();
+    EXPECT_TRUE(KvoQuestionStore::Remove(KvoBiaoZhun::LocalCall(), kId, &error)) << error.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM 总题库").toInt(), 0);
 }
 
 TEST_F(QuestionStore, PictureFormatAndBytesChangeTogether) {
-    ASSERT_TRUE(KvoQuestionStore::Save(fullRecord(kId)));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), fullRecord(kId)));
     const QByteArray first(100, 'a');
     const QByteArray second(200, 'b');
     auto stored = [this](int slot) {
@@ -208,10 +208,10 @@ TEST_F(QuestionStore, PictureFormatAndBytesChangeTogether) {
     for (int slot : {int(QuestionPicture), int(AnswerPicture)}) {
         SCOPED_TRACE(slot);
         QString error;
-        ASSERT_TRUE(KvoQuestionStore::SavePicture(kId, slot, "jpg", first, &error)) << error.toStdString();
+        ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, slot, "jpg", first, &error)) << error.toStdString();
         EXPECT_EQ(stored(slot), std::make_pair(QStringLiteral("jpg"), first));
         QuestionRecord q;
-        ASSERT_TRUE(KvoQuestionStore::Load(kId, q));
+        ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), kId, q));
         EXPECT_EQ(slot == QuestionPicture ? q.图片 : q.图片2, "jpg");
         QByteArray bytes;
         db::LocalDb db = KvoBiaoZhun::OpenLocal();
@@ -220,23 +220,23 @@ TEST_F(QuestionStore, PictureFormatAndBytesChangeTogether) {
 
         // A save that the database refuses keeps the old format and bytes.
         failOn("UPDATE", "总题库");
-        EXPECT_FALSE(KvoQuestionStore::SavePicture(kId, slot, "png", second, &error));
+        EXPECT_FALSE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, slot, "png", second, &error));
         EXPECT_TRUE(error.contains("失败"));
         EXPECT_EQ(stored(slot), std::make_pair(QStringLiteral("jpg"), first));
         dropFailures();
 
         // Refusals before any write.
-        EXPECT_FALSE(KvoQuestionStore::SavePicture(kId, slot, " ", second));
-        EXPECT_FALSE(KvoQuestionStore::SavePicture(QStringLiteral("无此题"), slot, "png", second, &error));
+        EXPECT_FALSE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, slot, " ", second));
+        EXPECT_FALSE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), QStringLiteral("无此题"), slot, "png", second, &error));
         EXPECT_TRUE(error.contains("无此题"));
         EXPECT_EQ(stored(slot), std::make_pair(QStringLiteral("jpg"), first));
 
-        ASSERT_TRUE(KvoQuestionStore::ClearPicture(kId, slot, &error)) << error.toStdString();
+        ASSERT_TRUE(KvoQuestionStore::ClearPicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, slot, &error)) << error.toStdString();
         EXPECT_EQ(stored(slot), std::make_pair(QString(), QByteArray()));
     }
-    EXPECT_FALSE(KvoQuestionStore::SavePicture(kId, 3, "png", second));
-    EXPECT_FALSE(KvoQuestionStore::ClearPicture(kId, 0));
-    EXPECT_FALSE(KvoQuestionStore::ClearPicture(QStringLiteral("无此题"), QuestionPicture));
+    EXPECT_FALSE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, 3, "png", second));
+    EXPECT_FALSE(KvoQuestionStore::ClearPicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, 0));
+    EXPECT_FALSE(KvoQuestionStore::ClearPicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), QStringLiteral("无此题"), QuestionPicture));
 }
 
 TEST_F(QuestionStore, RowsWithNullsAndOlderDatesReadAsDefaults) {
@@ -244,7 +244,7 @@ TEST_F(QuestionStore, RowsWithNullsAndOlderDatesReadAsDefaults) {
         "'x')",
         {kId});
     QuestionRecord q;
-    ASSERT_TRUE(KvoQuestionStore::Load(kId, q));
+    ASSERT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), kId, q));
     EXPECT_EQ(q.发表日期, QDate(2012, 3, 4));
     EXPECT_EQ(q.修改日期, QDate(2013, 5, 6));
     EXPECT_EQ(q.审核日期, QDate(2010, 1, 1));
@@ -265,8 +265,8 @@ TEST_F(QuestionStore, RowsWithNullsAndOlderDatesReadAsDefaults) {
 TEST_F(QuestionStore, StudyAndUploadReadsCarryTheirFields) {
     QuestionRecord q = fullRecord(kId);
     QString error;
-    ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
-    ASSERT_TRUE(KvoQuestionStore::SavePicture(kId, QuestionPicture, "png", QByteArray("bytes"), &error))
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoQuestionStore::SavePicture(KvoBiaoZhun::LocalCall(db::LocalDb::kPictureTimeoutMs), kId, QuestionPicture, "png", QByteArray("bytes"), &error))
         << error.toStdString();
     q.图片 = "png";
 

@@ -7,7 +7,7 @@
 #include "PgFixture.h"
 #include "TempProgramFolder.h"
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"

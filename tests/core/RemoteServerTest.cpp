@@ -1,7 +1,7 @@
 // The remote probe with its switch to the backup text, the online test, and the remote login.
 #include "PgFixture.h"
 #include "TempProgramFolder.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"

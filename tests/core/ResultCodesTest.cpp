@@ -5,7 +5,7 @@
 #include "PgFixture.h"
 #include "ResultCodes.h"
 #include "StoreLogCapture.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 #include "core/RemoteResults.h"

@@ -1,7 +1,8 @@
 // The layers of src/, read from the tree itself: each folder includes only the folders below
 // it. The build already refuses a header of a folder the library does not link; this test
 // keeps the table of who may link whom, so that a new link upwards or sideways is a visible
-// change here and not a quiet line in a CMakeLists.txt.
+// change here and not a quiet line in a CMakeLists.txt. Inside src/core the modules stand in
+// layers of their own, read the same way.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +92,164 @@ TEST(SourceTreeTest, NoModuleIncludesAWidgetsHeader) {
         }
     }
     EXPECT_GT(modules, 30);
+}
+
+// The files of src/core, by module (a file's name without its extension; core/db is one module),
+// and the core headers each includes.
+QHash<QString, QSet<QString>> coreIncludes() {
+    const QString core = QStringLiteral(ZORVIK_SOURCE_DIR "/src/core");
+    const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*"core/([A-Za-z0-9_/]+)\.h")"));
+    auto moduleOf = [](const QString& name) {
+        return name.startsWith(QLatin1String("db/")) ? QStringLiteral("db") : name;
+    };
+    QHash<QString, QSet<QString>> out;
+    QDirIterator it(core, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(core).relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("schema/"))) continue;
+        const QString module = moduleOf(relative.section(QLatin1Char('.'), 0, 0));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QSet<QString>& targets = out[module];
+        while (!file.atEnd()) {
+            const QRegularExpressionMatch m = include.match(QString::fromUtf8(file.readLine()));
+            if (m.hasMatch() && moduleOf(m.captured(1)) != module) targets.insert(moduleOf(m.captured(1)));
+        }
+    }
+    return out;
+}
+
+// The layers of src/core, lowest first. A module may include its own layer and those below.
+// A module not named here must include nothing of core but the connection layer (it then
+// stands with the foundation).
+const QHash<QString, int>& coreLayers() {
+    static const QHash<QString, int> layers = [] {
+        const QList<QStringList> table{
+            // 0: the connection layer, the records and the helpers every module may use.
+            {"db",
+             "Clock",
+             "Settings",
+             "Prompts",
+             "JobProgress",
+             "StoreLog",
+             "TextConstants",
+             "Twips",
+             "RecordDates",
+             "QuestionRecord",
+             "PaperRecord",
+             "UserRecord",
+             "ExamQuestion",
+             "KvoMainRecords",
+             "RemoteResults",
+             "KvoJiaMiStr",
+             "KvoGeShi",
+             "KvoAnswerRules",
+             "KvoTiXing",
+             "KvoTextRTF",
+             "KvoExamSignIn",
+             "Background"},
+            // 1: the local half of the connection hub: the local file, names, the rekey.
+            {"KvoBiaoZhun"},
+            // 2: the stores, one table each, and the picture files of the bank.
+            {"KvoQuestionStore", "KvoPaperStore", "KvoUserStore", "KvoExamQuestionStore", "KvoModImage"},
+            // 3: the shared local operations built on the stores.
+            {"KvoLocal", "KvoLieBiao5ID", "KvoStudyRange", "KvoMockDraw", "KvoMain"},
+            // 4: the version table and its cipher.
+            {"KvoBanBen"},
+            // 5: the remote half of the connection hub: the server texts, counting, execution.
+            {"KvoBiaoZhunRemote"},
+            // 6: the remote session.
+            {"KvoSqlKu"},
+            // 7: the remote operations.
+            {"KvoSqlKaoShi", "KvoExamRoster", "KvoYongHu", "KvoBanBenRemote"},
+            // 8: start-up and the server's schema.
+            {"KvoMainStartup", "SchemaBuilder"},
+        };
+        QHash<QString, int> out;
+        for (int layer = 0; layer < table.size(); ++layer)
+            for (const QString& module : table[layer]) out.insert(module, layer);
+        return out;
+    }();
+    return layers;
+}
+
+TEST(SourceTreeTest, CoreModulesIncludeOnlyTheirLayerAndBelow) {
+    const auto includes = coreIncludes();
+    ASSERT_GT(includes.size(), 40);  // the walk saw the folder
+    int checked = 0;
+    for (auto it = includes.cbegin(); it != includes.cend(); ++it) {
+        const QString& module = it.key();
+        const int layer = coreLayers().value(module, -1);
+        for (const QString& target : it.value()) {
+            ++checked;
+            if (layer < 0) {
+                EXPECT_EQ(target, QStringLiteral("db"))
+                    << "core/" << module.toStdString() << " has no layer but includes core/" << target.toStdString();
+                continue;
+            }
+            const int targetLayer = coreLayers().value(target, 0);
+            EXPECT_LE(targetLayer, layer)
+                << "core/" << module.toStdString() << " (layer " << layer << ") includes core/" << target.toStdString()
+                << " (layer " << targetLayer << ")";
+        }
+    }
+    EXPECT_GT(checked, 100);
+    // The local half of the hub stands on the connection layer and the shared records alone.
+    for (const QString& target : includes.value(QStringLiteral("KvoBiaoZhun")))
+        EXPECT_TRUE(target == QLatin1String("db") || target == QLatin1String("KvoMainRecords")) << target.toStdString();
+}
+
+TEST(SourceTreeTest, CoreModulesIncludeOneAnotherInNoCycle) {
+    const auto includes = coreIncludes();
+    // Depth-first search: a module met again while it is still on the path closes a cycle.
+    QHash<QString, int> state;  // 1 on the path, 2 done
+    QStringList path;
+    std::function<void(const QString&)> visit = [&](const QString& module) {
+        state[module] = 1;
+        path << module;
+        for (const QString& target : includes.value(module)) {
+            if (state.value(target) == 1)
+                ADD_FAILURE() << "an include cycle: "
+                              << (path.mid(path.indexOf(target)) << target).join(QStringLiteral(" -> ")).toStdString();
+            else if (state.value(target) == 0)
+                visit(target);
+        }
+        path.removeLast();
+        state[module] = 2;
+    };
+    for (auto it = includes.cbegin(); it != includes.cend(); ++it)
+        if (state.value(it.key()) == 0) visit(it.key());
+    EXPECT_EQ(state.size(), includes.size());
+}
+
+// A store offers each operation in one form: a name is not declared both with a connection
+// (db::Db&, db::LocalDb& or db::RemoteDb&) and without one.
+TEST(SourceTreeTest, NoStoreDeclaresAnOperationWithAndWithoutAConnection) {
+    const QDir core(QStringLiteral(ZORVIK_SOURCE_DIR "/src/core"));
+    const QStringList stores = core.entryList({QStringLiteral("Kvo*Store.h")}, QDir::Files);
+    ASSERT_GE(stores.size(), 4);  // the question, paper, user and exam question stores
+    const QRegularExpression declaration(QStringLiteral(R"((\w+)\(([^;{}()]*(?:\([^()]*\)[^;{}()]*)*)\)\s*;)"));
+    const QRegularExpression connection(QStringLiteral(R"(\bdb::(?:Db|LocalDb|RemoteDb)\s*&)"));
+    for (const QString& name : stores) {
+        QFile file(core.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        // Comments out, so that a prose line does not read as a declaration.
+        QString text;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            text += line.section(QStringLiteral("//"), 0, 0) + QLatin1Char('\n');
+        QHash<QString, int> forms;  // bit 1: without a connection, bit 2: with one
+        int declarations = 0;
+        for (auto it = declaration.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ++declarations;
+            forms[m.captured(1)] |= connection.match(m.captured(2)).hasMatch() ? 2 : 1;
+        }
+        EXPECT_GT(declarations, 3) << name.toStdString();
+        for (auto f = forms.cbegin(); f != forms.cend(); ++f)
+            EXPECT_NE(f.value(), 3) << name.toStdString() << " declares " << f.key().toStdString()
+                                    << " with and without a connection";
+    }
 }
 
 }  // namespace

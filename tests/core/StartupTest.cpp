@@ -3,7 +3,7 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"

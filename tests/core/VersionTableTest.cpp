@@ -5,7 +5,7 @@
 #include "core/KvoYongHu.h"
 #include "TempProgramFolder.h"
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
 #include "core/SchemaBuilder.h"
 #include "core/Settings.h"

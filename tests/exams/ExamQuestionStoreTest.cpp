@@ -30,7 +30,7 @@ TEST_F(ExamQuestionStoreTest, ReadsTheUsersRowsByNumericTypeThenDrawOrderAtMost1
 
     QVector<ExamSheetRow> sheet;
     QString error;
-    ASSERT_TRUE(KvoExamQuestionStore::LoadMockTest(kUser, sheet, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoExamQuestionStore::LoadMockTest(KvoBiaoZhun::LocalCall(), kUser, sheet, &error)) << error.toStdString();
     EXPECT_EQ(ids(sheet), QStringList({"gone", "b", "d", "c", "a"}));
     const ExamSheetRow& c = sheet[3];
     EXPECT_EQ(c.question.答案, "AB");
@@ -38,11 +38,11 @@ TEST_F(ExamQuestionStoreTest, ReadsTheUsersRowsByNumericTypeThenDrawOrderAtMost1
     EXPECT_EQ(c.exam.考试人, kUser);
     EXPECT_FLOAT_EQ(c.exam.得分数, 1);
     EXPECT_TRUE(sheet[0].question.发表号.isEmpty());
-    ASSERT_TRUE(KvoExamQuestionStore::LoadMockTest("anna", sheet));
+    ASSERT_TRUE(KvoExamQuestionStore::LoadMockTest(KvoBiaoZhun::LocalCall(), "anna", sheet));
     EXPECT_EQ(ids(sheet), QStringList({"e"}));
 
     for (int i = 0; i < 130; ++i) add({.发表号 = QStringLiteral("m%1").arg(i), .性质 = "3"});
-    ASSERT_TRUE(KvoExamQuestionStore::LoadMockTest(kUser, sheet));
+    ASSERT_TRUE(KvoExamQuestionStore::LoadMockTest(KvoBiaoZhun::LocalCall(), kUser, sheet));
     EXPECT_EQ(sheet.size(), 120);
 }
 
@@ -58,7 +58,7 @@ TEST_F(ExamQuestionStoreTest, AnAnswerIsStoredWithTheCountersInOneTransaction) {
                  .考试时间 = QDateTime(QDate(2026, 3, 2), QTime(11, 5, 7)),
                  .right = true};
     QString error;
-    ASSERT_TRUE(KvoExamQuestionStore::SaveAnswer(a, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoExamQuestionStore::SaveAnswer(KvoBiaoZhun::LocalCall(), a, &error)) << error.toStdString();
     EXPECT_EQ(examRow("q1"), "ABD|2|");
     EXPECT_EQ(scalar("SELECT 考试时间 FROM 考题库 WHERE 发表号 = 'q1'").toString(), "2026-03-02 11:05:07");
     EXPECT_EQ(counters("q1"), "5/1");
@@ -67,14 +67,14 @@ TEST_F(ExamQuestionStoreTest, AnAnswerIsStoredWithTheCountersInOneTransaction) {
     a.考试回答 = "AB";
     a.考试得分 = 1;
     a.right = false;
-    ASSERT_TRUE(KvoExamQuestionStore::SaveAnswer(a));
+    ASSERT_TRUE(KvoExamQuestionStore::SaveAnswer(KvoBiaoZhun::LocalCall(), a));
     EXPECT_EQ(examRow("q1"), "AB|1|");
     EXPECT_EQ(counters("q1"), "6/1");
 
     // When the counters cannot be written, the answer is not stored either.
     failOn("UPDATE", "总题库", {.message = "写入失败"});
     a.考试回答 = "D";
-    EXPECT_FALSE(KvoExamQuestionStore::SaveAnswer(a, &error));
+    EXPECT_FALSE(KvoExamQuestionStore::SaveAnswer(KvoBiaoZhun::LocalCall(), a, &error));
     EXPECT_TRUE(error.contains("写入失败")) << error.toStdString();
     EXPECT_EQ(examRow("q1"), "AB|1|");
     EXPECT_EQ(counters("q1"), "6/1");
@@ -85,20 +85,20 @@ TEST_F(ExamQuestionStoreTest, RowsOfAnotherUserOrGoneAreRefusedWithAReason) {
     const qint64 key = scalar("SELECT 主键 FROM 考题库 WHERE 发表号 = 'theirs'").toLongLong();
     QString error;
     EXPECT_FALSE(
-        KvoExamQuestionStore::SaveAnswer({.主键 = key, .考试人 = kUser, .发表号 = "theirs", .考试回答 = "A"}, &error));
+        KvoExamQuestionStore::SaveAnswer(KvoBiaoZhun::LocalCall(), {.主键 = key, .考试人 = kUser, .发表号 = "theirs", .考试回答 = "A"}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(examRow("theirs"), "|0|");
     EXPECT_EQ(counters("theirs"), "0/0");
-    EXPECT_FALSE(KvoExamQuestionStore::SetMark(key, kUser, &error));
-    EXPECT_FALSE(KvoExamQuestionStore::SaveAnswer({.主键 = 99999, .考试人 = kUser, .发表号 = "x"}, &error));
+    EXPECT_FALSE(KvoExamQuestionStore::SetMark(KvoBiaoZhun::LocalCall(), key, kUser, &error));
+    EXPECT_FALSE(KvoExamQuestionStore::SaveAnswer(KvoBiaoZhun::LocalCall(), {.主键 = 99999, .考试人 = kUser, .发表号 = "x"}, &error));
 }
 
 TEST_F(ExamQuestionStoreTest, AMarkIsStoredForItsUserAndAnAnswerClearsIt) {
     add({.发表号 = "q1"});
     const qint64 key = scalar("SELECT 主键 FROM 考题库 WHERE 发表号 = 'q1'").toLongLong();
-    ASSERT_TRUE(KvoExamQuestionStore::SetMark(key, kUser));
+    ASSERT_TRUE(KvoExamQuestionStore::SetMark(KvoBiaoZhun::LocalCall(), key, kUser));
     EXPECT_EQ(examRow("q1"), "|0|" + kUser);
-    ASSERT_TRUE(KvoExamQuestionStore::SaveAnswer({.主键 = key, .考试人 = kUser, .发表号 = "q1", .考试回答 = "B"}));
+    ASSERT_TRUE(KvoExamQuestionStore::SaveAnswer(KvoBiaoZhun::LocalCall(), {.主键 = key, .考试人 = kUser, .发表号 = "q1", .考试回答 = "B"}));
     EXPECT_EQ(examRow("q1"), "B|0|");
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "PgFixture.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/db/RemoteDb.h"

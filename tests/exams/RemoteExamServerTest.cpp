@@ -433,7 +433,8 @@ TEST_F(RemoteExamServerTest, AnAnswerWhoseConnectionTheServerEndsIsStoredOnANewO
     {
         const db::RemotePool::Scope scope(program);
         QString refused;
-        ASSERT_EQ(KvoRemoteExamSheet::StoreAnswer(token, first, &refused), KvoRemoteExamSheet::AnswerResult::Stored)
+        ASSERT_EQ(KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, first, &refused),
+                  KvoRemoteExamSheet::AnswerResult::Stored)
             << refused.toStdString();
     }
     ASSERT_EQ(program.idleCount(), 1);  // the answer's connection waits for the next one
@@ -448,7 +449,7 @@ TEST_F(RemoteExamServerTest, AnAnswerWhoseConnectionTheServerEndsIsStoredOnANewO
         const db::RemotePool::Scope scope(program);
         ExamAnswer again = first;
         again.考试回答 = QStringLiteral("A");
-        result = KvoRemoteExamSheet::StoreAnswer(token, again, &why);
+        result = KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, again, &why);
     });
     // The answer's backend, found waiting for the row (a count of short looks, not a clock), ended.
     db::RemoteDb watcher(PgFixture::adminConninfo());

@@ -7,7 +7,7 @@
 #include "PgFixture.h"
 #include "WindowFixture.h"
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoYongHu.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
-#include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"

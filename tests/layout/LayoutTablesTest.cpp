@@ -401,7 +401,9 @@ TEST(LayoutTables, ValuesFixedAtEveryLevel) {
     }
 }
 
-// The frame values of the larger levels in the stacked, grid and text-only families.
+// The values of each level in the stacked, grid and text-only families: their own rows (the
+// question column) and the frame they share (the picture beside it, the solution frame, the
+// navigation).
 struct TextFrame {
     LayoutLevel Level;
     int QuestionTop, GridQuestionTop, QuestionLeft;
@@ -413,145 +415,68 @@ struct TextFrame {
     int FrameTop, FrameLeft;
     int NavigationTop;
 };
+// clang-format off
 constexpr TextFrame TextFrames[] = {
-    {LayoutLevel::Screen1024x768,
-     600,
-     660,
-     120,
-     840,
-     120,
-     720,
-     3870,
-     1110,
-     {4800, 6720, 8880},
-     11040,
-     4200,
-     3150,
-     0,
-     15300,
-     11070,
-     480,
-     5100,
-     9990},
-    {LayoutLevel::Screen1280x720,
-     600,
-     660,
-     360,
-     1080,
-     360,
-     960,
-     3960,
-     1200,
-     {4920, 7080, 9240},
-     11580,
-     7200,
-     5400,
-     5490,
-     13680,
-     10350,
-     0,
-     8940,
-     0},
-    {LayoutLevel::Screen1280x768,
-     600,
-     660,
-     360,
-     1080,
-     360,
-     960,
-     3960,
-     1200,
-     {4920, 7080, 9240},
-     11580,
-     7200,
-     5400,
-     3840,
-     15300,
-     11070,
-     480,
-     8940,
-     9990},
-    {LayoutLevel::Screen1366x768,
-     600,
-     660,
-     360,
-     1080,
-     360,
-     960,
-     3960,
-     1200,
-     {4920, 7080, 9240},
-     11580,
-     8520,
-     6390,
-     5130,
-     15300,
-     11070,
-     480,
-     10245,
-     9990},
-    {LayoutLevel::Screen1440x810,
-     660,
-     660,
-     360,
-     1080,
-     360,
-     960,
-     4140,
-     1290,
-     {4920, 7080, 9240},
-     11580,
-     9600,
-     7200,
-     5940,
-     15600,
-     11700,
-     660,
-     11077,
-     10590},
-    {LayoutLevel::Screen1600x900,
-     660,
-     660,
-     360,
-     1080,
-     360,
-     960,
-     4140,
-     1290,
-     {4920, 7080, 9240},
-     11580,
-     12000,
-     9000,
-     6660,
-     17280,
-     13050,
-     900,
-     11677,
-     10590},
-    {LayoutLevel::Screen1920x1080,
-     660,
-     660,
-     360,
-     1080,
-     360,
-     960,
-     4140,
-     1290,
-     {4920, 7080, 9240},
-     11580,
-     16800,
-     12600,
-     7860,
-     20880,
-     15750,
-     1200,
-     16477,
-     12630},
+    // level                          question          boxes           stacked      grid rows         picture             large picture        frame        nav
+    {LayoutLevel::Screen1024x768,  600, 660, 120,   840, 120, 720,  3870, 1110, {4800, 6720, 8880}, 11040,  4200,  3150,    0, 15300, 11070,  480,  5100,  9990},
+    {LayoutLevel::Screen1280x720,  600, 660, 360,  1080, 360, 960,  3960, 1200, {4920, 7080, 9240}, 11580,  7200,  5400, 5490, 13680, 10350,    0,  8940,     0},
+    {LayoutLevel::Screen1280x768,  600, 660, 360,  1080, 360, 960,  3960, 1200, {4920, 7080, 9240}, 11580,  7200,  5400, 3840, 15300, 11070,  480,  8940,  9990},
+    {LayoutLevel::Screen1366x768,  600, 660, 360,  1080, 360, 960,  3960, 1200, {4920, 7080, 9240}, 11580,  8520,  6390, 5130, 15300, 11070,  480, 10245,  9990},
+    {LayoutLevel::Screen1440x810,  660, 660, 360,  1080, 360, 960,  4140, 1290, {4920, 7080, 9240}, 11580,  9600,  7200, 5940, 15600, 11700,  660, 11077, 10590},
+    {LayoutLevel::Screen1600x900,  660, 660, 360,  1080, 360, 960,  4140, 1290, {4920, 7080, 9240}, 11580, 12000,  9000, 6660, 17280, 13050,  900, 11677, 10590},
+    {LayoutLevel::Screen1920x1080, 660, 660, 360,  1080, 360, 960,  4140, 1290, {4920, 7080, 9240}, 11580, 16800, 12600, 7860, 20880, 15750, 1200, 16477, 12630},
 };
+// clang-format on
+
+constexpr LayoutFamily ColumnFamilies[] = {LayoutFamily::StackedChoices, LayoutFamily::GridChoices,
+                                           LayoutFamily::TextOnly};
+
+// Every family writes its level's frame as the frame table holds it; the stacked, grid and
+// text-only families share one frame per level, and the picture families one of their own that
+// keeps the level's header where they have no column of their own (1024 x 768, 1280 x 720).
+TEST(LayoutTables, EveryFamilyWritesTheFrameOfItsLevel) {
+    for (const Combination& c : AllCombinations()) {
+        SCOPED_TRACE(Where(c.Family, c.Level, c.HasPicture));
+        const LevelFrame* frame = FrameOf(c.Family, c.Level);
+        ASSERT_NE(frame, nullptr);
+        const QuestionLayout l = Filled(c);
+        PicturePlacement picture = frame->QuestionPicture;
+        picture.Visible = IsPictureFamily(c.Family) || c.HasPicture;
+        EXPECT_EQ(l.QuestionPicture, picture);
+        EXPECT_EQ(l.SolutionFrame, frame->SolutionFrame);
+        EXPECT_EQ(l.LineB, frame->LineB);
+        const LevelHeader header{l.NumberButton, l.StatusLabels, l.NameLabels, l.LineA, l.NavigationRow, l.PositionBox};
+        EXPECT_EQ(header, frame->Header);
+    }
+    for (LayoutLevel level : AllLayoutLevels) {
+        SCOPED_TRACE(static_cast<int>(level));
+        const LevelFrame* column = FrameOf(LayoutFamily::StackedChoices, level);
+        for (LayoutFamily family : ColumnFamilies) EXPECT_EQ(FrameOf(family, level), column);
+        const LevelFrame* picture = FrameOf(LayoutFamily::PictureFiveChoices, level);
+        EXPECT_EQ(FrameOf(LayoutFamily::PictureFourChoices, level), picture);
+        EXPECT_NE(picture->QuestionPicture, column->QuestionPicture);
+        const bool sharedHeader = level == LayoutLevel::Screen1024x768 || level == LayoutLevel::Screen1280x720;
+        EXPECT_EQ(picture->Header == column->Header, sharedHeader);
+    }
+    for (LayoutFamily family : AllLayoutFamilies) EXPECT_EQ(FrameOf(family, LayoutLevel(4)), nullptr);
+}
 
 TEST(LayoutTables, TextFamiliesKeepTheFrameOfEachLevel) {
     for (const TextFrame& t : TextFrames) {
-        for (LayoutFamily family : {LayoutFamily::StackedChoices, LayoutFamily::GridChoices, LayoutFamily::TextOnly}) {
+        SCOPED_TRACE(static_cast<int>(t.Level));
+        // The frame the three families share, read once from the frame table.
+        const LevelFrame& frame = *FrameOf(LayoutFamily::StackedChoices, t.Level);
+        EXPECT_EQ(frame.QuestionPicture.Left, t.PictureLeft);
+        EXPECT_EQ(frame.QuestionPicture.Width, t.PictureWidth);
+        EXPECT_EQ(frame.QuestionPicture.Height, t.PictureHeight);
+        EXPECT_EQ(frame.QuestionPicture.LargeLeft, t.LargeLeft);
+        EXPECT_EQ(frame.QuestionPicture.LargeWidth, t.LargeWidth);
+        EXPECT_EQ(frame.QuestionPicture.LargeHeight, t.LargeHeight);
+        EXPECT_EQ(frame.SolutionFrame.Top, t.FrameTop);
+        EXPECT_EQ(frame.SolutionFrame.Left, t.FrameLeft);
+        EXPECT_EQ(frame.Header.NavigationRow.Top, t.NavigationTop);
+
+        for (LayoutFamily family : ColumnFamilies) {
             const bool grid = family == LayoutFamily::GridChoices;
             const QuestionLayout l = Filled({family, t.Level, true});
             SCOPED_TRACE(Where(family, t.Level, true));
@@ -570,15 +495,6 @@ TEST(LayoutTables, TextFamiliesKeepTheFrameOfEachLevel) {
                     EXPECT_EQ(l.ChoiceBoxes[k].Top, t.GridRows[k / 2]);
                 }
             }
-            EXPECT_EQ(l.QuestionPicture.Left, t.PictureLeft);
-            EXPECT_EQ(l.QuestionPicture.Width, t.PictureWidth);
-            EXPECT_EQ(l.QuestionPicture.Height, t.PictureHeight);
-            EXPECT_EQ(l.QuestionPicture.LargeLeft, t.LargeLeft);
-            EXPECT_EQ(l.QuestionPicture.LargeWidth, t.LargeWidth);
-            EXPECT_EQ(l.QuestionPicture.LargeHeight, t.LargeHeight);
-            EXPECT_EQ(l.SolutionFrame.Top, t.FrameTop);
-            EXPECT_EQ(l.SolutionFrame.Left, t.FrameLeft);
-            EXPECT_EQ(l.NavigationRow.Top, t.NavigationTop);
             // The number button, counts and names stay in the header above the question.
             EXPECT_LT(l.NumberButton.Top + l.NumberButton.Height, l.QuestionBox.Top);
             EXPECT_LT(l.StatusLabels.CountsTop, l.QuestionBox.Top);

@@ -65,7 +65,7 @@ protected:
             }
             if (i % 7 == 0) q.图片 = u"jpg"_qs;
             QString error;
-            ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+            ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, &error)) << error.toStdString();
         }
         KvoMain::CurrentPaper.总题数 = n;
     }

@@ -122,7 +122,7 @@ protected:
             q.答案 = r.answer;
             q.解答 = r.explanation;
             QString error;
-            ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+            ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, &error)) << error.toStdString();
         }
         // A question whose texts are Null.
         run(u"INSERT INTO 总题库 (发表号, 试卷号, 性质, 排序, 答案) VALUES (?, ?, '3', 80, 'C')"_qs,

@@ -47,7 +47,7 @@ protected:
             q.答案 = x.answer;
             q.解答 = PlainTextToRtf(x.explanation);
             QString error;
-            ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+            ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, &error)) << error.toStdString();
         }
         KvoMain::CurrentPaper.总题数 = int(qs.size());
     }
@@ -136,7 +136,7 @@ TEST_F(ExportTest, PlainStoredTextsBreakAtEachKindOfLineEnd) {
     q.答案 = u"A"_qs;
     q.解答 = u"\u2029"_qs;
     QString error;
-    ASSERT_TRUE(KvoQuestionStore::Save(q, &error)) << error.toStdString();
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q, &error)) << error.toStdString();
     KvoMain::CurrentPaper.总题数 = 1;
     EXPECT_EQ(exportText(inOrder()),
               u"试卷名：样例试卷\r\n"

@@ -423,7 +423,7 @@ private:
 }  // namespace
 
 TEST_F(FrmDaoRuChuTest, TheFirstExportToTheOfferedFileWorksOnAFreshAccount) {
-    ASSERT_TRUE(KvoQuestionStore::Save(singleChoice()));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), singleChoice()));
     const struct {
         const char* name;
         bool documentsBlocked;  // a file stands where the documents folder would be made
@@ -510,7 +510,7 @@ TEST_F(FrmDaoRuChuTest, AfterAnExportTheFieldsShowTheDefaultsOfColumnsWithoutAVa
 
 TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
     const QuestionRecord q = singleChoice();
-    ASSERT_TRUE(KvoQuestionStore::Save(q));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), q));
     open();
     click(u"OptionDaoChu"_qs);
     get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);

@@ -86,7 +86,7 @@ protected:
     }
     QuestionRecord question(const QString& id) {
         QuestionRecord q;
-        EXPECT_TRUE(KvoQuestionStore::Load(id, q)) << id.toStdString();
+        EXPECT_TRUE(KvoQuestionStore::Load(KvoBiaoZhun::LocalCall(), id, q)) << id.toStdString();
         return q;
     }
     // The paper's questions in 排序 order.

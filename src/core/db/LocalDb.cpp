@@ -325,7 +325,8 @@ void LocalDb::setError(const QString& what) {
 
 sqlite3_stmt* LocalDb::prepare(const QString& sql) {
     if (!m_db) {
-        m_error = QStringLiteral("database not open");
+        // A connection that did not open keeps the reason for its statements.
+        if (m_error.isEmpty()) m_error = QStringLiteral("database not open");
         return nullptr;
     }
     if (auto it = m_cache.constFind(sql); it != m_cache.constEnd()) {
@@ -536,7 +537,8 @@ void LocalDb::interrupt() const {
 
 bool LocalDb::execScript(const QString& sql) {
     if (!m_db) {
-        m_error = QStringLiteral("database not open");
+        // A connection that did not open keeps the reason for its statements.
+        if (m_error.isEmpty()) m_error = QStringLiteral("database not open");
         return false;
     }
     if (isDamagedFile(m_path)) {
