@@ -650,7 +650,7 @@ void BM_ColdCall(benchmark::State& state) {
             ExamAnswer a;
             a.主键 = key;
             a.考试回答 = QStringLiteral("AD");
-            return KvoRemoteExamSheet::StoreAnswer(token, a) == KvoRemoteExamSheet::AnswerResult::Stored;
+            return KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, a) == KvoRemoteExamSheet::AnswerResult::Stored;
         }
         case 1: return KvoYongHu::LoginRemoteUser("bnlogin", "Login123") > 0;
         default: return KvoMyShangXia::RemotePaperList(QString(), false).ok();
@@ -974,7 +974,7 @@ int roomChild(const QStringList& args) {
             a.主键 = keys[static_cast<std::size_t>(q)];
             a.考试回答 = QStringLiteral("A");
             for (int attempt = 0; attempt < 100 && !stored; ++attempt) {
-                stored = KvoRemoteExamSheet::StoreAnswer(token, a) == KvoRemoteExamSheet::AnswerResult::Stored;
+                stored = KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, a) == KvoRemoteExamSheet::AnswerResult::Stored;
                 if (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         } else {

@@ -1,6 +1,7 @@
 #include "admin/KvoSqlTool.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/db/RemoteDb.h"
 #include "core/StoreLog.h"
 
 #include <QRegularExpression>

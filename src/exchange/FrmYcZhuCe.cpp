@@ -1,6 +1,7 @@
 #include "exchange/FrmYcZhuCe.h"
 
 #include "core/KvoBiaoZhun.h"
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"

@@ -605,7 +605,7 @@ bool progressDialogShown() {
 }  // namespace
 
 TEST_F(FrmDaoRuChuTest, AnExportsFailureIsToldBeforeAnyWorkOrOnceTheProgressBoxIsGone) {
-    ASSERT_TRUE(KvoQuestionStore::Save(singleChoice()));
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), singleChoice()));
     const ShowAtOnce showAtOnce;
     open();
     click(u"OptionDaoChu"_qs);
