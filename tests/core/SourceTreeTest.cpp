@@ -148,7 +148,8 @@ const QHash<QString, int>& coreLayers() {
              "KvoTiXing",
              "KvoTextRTF",
              "KvoExamSignIn",
-             "Background"},
+             "Background",
+             "FailureText"},
             // 1: the local half of the connection hub: the local file, names, the rekey.
             {"KvoBiaoZhun"},
             // 2: the stores, one table each, and the picture files of the bank.

@@ -8,6 +8,7 @@
 #include "WindowFixture.h"
 
 #include "core/FailureText.h"
+#include "core/KvoExamSignIn.h"
 #include "exams/ExamWindows.h"
 #include "exams/FrmKsDengLu.h"
 #include "exams/FrmKsKaoShi.h"
@@ -791,8 +792,10 @@ TEST_F(RemoteExamWindowsTest, WithTheServerGoneMidExamEachStepSaysSoOnceAndNoAns
     EXPECT_TRUE(isChinese(prompts().last().text)) << prompts().last().text.toStdString();
     EXPECT_EQ(text("dcButTiJiao"), "提交试卷");
 
-    // The network is back: the same tick is stored.
+    // The network is back (the exam's calls go to the server it signed in on): the same tick
+    // is stored.
     KvoBiaoZhun::RemoteConnectionString = direct;
+    KvoExamSignIn::ExamServer = direct;
     prompts().clear();
     w.Sheet().MoveTo(1);
     w.Sheet().ShowQuestion();
