@@ -571,6 +571,18 @@ bool RemoteDb::collect(Result& out) {
     return judge(out);
 }
 
+// Reads what is left of a pipelined round trip up to its sync, then leaves pipeline mode.
+void RemoteDb::endPipeline() {
+    while (PQstatus(m_conn) == CONNECTION_OK) {
+        PGresult* next = PQgetResult(m_conn);
+        if (!next) continue;
+        const bool sync = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
+        PQclear(next);
+        if (sync) break;
+    }
+    PQexitPipelineMode(m_conn);
+}
+
 bool RemoteDb::collectWrapped(Result& out) {
     m_wrapped = false;
     // The begin, the pins, the statement and the commit, each ended by a null result, then the
@@ -593,14 +605,7 @@ bool RemoteDb::collectWrapped(Result& out) {
         }
         if (PQstatus(m_conn) != CONNECTION_OK) break;
     }
-    while (PQstatus(m_conn) == CONNECTION_OK) {
-        PGresult* next = PQgetResult(m_conn);
-        if (!next) continue;
-        const bool sync = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
-        PQclear(next);
-        if (sync) break;
-    }
-    PQexitPipelineMode(m_conn);
+    endPipeline();
     if (failed.res) {
         // The statement failed inside the transaction the call opened: it is rolled back here.
         if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_INERROR)
@@ -783,14 +788,7 @@ bool RemoteDb::begin() {
         if (ok && !judge(r)) ok = false;
         if (PQstatus(m_conn) != CONNECTION_OK) break;
     }
-    while (PQstatus(m_conn) == CONNECTION_OK) {
-        PGresult* next = PQgetResult(m_conn);
-        if (!next) continue;
-        const bool sync = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
-        PQclear(next);
-        if (sync) break;
-    }
-    PQexitPipelineMode(m_conn);
+    endPipeline();
     return ok;
 }
 bool RemoteDb::commit() {

@@ -142,6 +142,7 @@ private:
     bool run(const QString& sql, const Params& params, Result& out);
     bool collect(Result& out);
     bool collectWrapped(Result& out);
+    void endPipeline();
     // Whether the answer in out is a success; the error and its SQLSTATE kept otherwise.
     bool judge(Result& out);
     // Sends, in pipeline mode, the begin of a read-write, read committed transaction and the
