@@ -1,9 +1,11 @@
 #include "exams/ExamGridWindow.h"
 
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 #include "exams/FrmKsDengLu.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowServices.h"
 
@@ -18,6 +20,8 @@ ExamGridWindow::ExamGridWindow(QWidget* parent, const QString& name, const QStri
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_gridTop(gridTopTwips),
       m_unplaced(unplacedText) {
+    // The window's own reads come as soon as it is built: their connection opens meanwhile.
+    LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
     setObjectName(name);
     setWindowTitle(caption);
     setFont(QuestionSheet::SongFont(10.5));
