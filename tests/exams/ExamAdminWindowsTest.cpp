@@ -760,6 +760,21 @@ private:
     std::shared_ptr<db::PagedRows> m_rows;
 };
 
+// Every examinee of the long roster in a bare grid of category and id, over counted pages,
+// shown; null when the roster is not all there.
+std::shared_ptr<CountedPages> ShowCountedRoster(DataGrid& g) {
+    auto counted = std::make_shared<CountedPages>(KvoExamRoster::ExamineePages(QString(), false));
+    QString error;
+    const qint64 total = counted->count(&error);
+    EXPECT_EQ(total, 1004) << error.toStdString();
+    if (total != 1004) return nullptr;
+    g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}});
+    g.resize(600, 400);
+    g.setPages(counted, total);
+    g.show();
+    return counted;
+}
+
 QStringList ShownOrder(DataGrid* g, const QList<int>& rows) {
     QStringList out;
     for (int r : rows) out << g->cellText(r, 1) + "/" + g->cellText(r, 2);
@@ -859,15 +874,10 @@ TEST_F(ExamAdminWindowsTest, AnInPlaceEditOnALaterPageIsWrittenToItsRow) {
 // and a walk through every row reads each page once.
 TEST_F(ExamAdminWindowsTest, TheGridReadsThePagesItShowsAndNoMore) {
     FillLongRoster();
-    auto counted = std::make_shared<CountedPages>(KvoExamRoster::ExamineePages(QString(), false));
-    QString error;
-    const qint64 total = counted->count(&error);
-    ASSERT_EQ(total, 1004) << error.toStdString();
     DataGrid g;
-    g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}});
-    g.resize(600, 400);
-    g.setPages(counted, total);
-    g.show();
+    const std::shared_ptr<CountedPages> counted = ShowCountedRoster(g);
+    ASSERT_TRUE(counted);
+    const qint64 total = g.rowCount();
     QCoreApplication::processEvents();
     EXPECT_FALSE(g.cellText(10, 2).isEmpty());
     EXPECT_EQ(counted->pages, 1);
@@ -887,15 +897,9 @@ TEST_F(ExamAdminWindowsTest, TheGridReadsThePagesItShowsAndNoMore) {
 TEST_F(ExamAdminWindowsTest, TheGridPaintsRowsNotAtHandEmptyAndReadsTheirPageInTheBackground) {
     FillLongRoster();
     const QStringList all = ServerOrder(QString(), false);
-    auto counted = std::make_shared<CountedPages>(KvoExamRoster::ExamineePages(QString(), false));
-    QString error;
-    const qint64 total = counted->count(&error);
-    ASSERT_EQ(total, 1004) << error.toStdString();
     DataGrid g;
-    g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}});
-    g.resize(600, 400);
-    g.setPages(counted, total);
-    g.show();
+    const std::shared_ptr<CountedPages> counted = ShowCountedRoster(g);
+    ASSERT_TRUE(counted);
     ASSERT_EQ(counted->pages, 1);  // the first row became current: its page was read
     const QModelIndex far = g.gridModel()->index(900, 2);
     g.scrollTo(far, QAbstractItemView::PositionAtTop);
