@@ -1,6 +1,5 @@
 #include "core/KvoExamRoster.h"
 
-#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/RemoteResults.h"
@@ -126,7 +125,7 @@ namespace {
 class ExamineePageSource final : public db::PagedRows {
 public:
     ExamineePageSource(QString category, bool byRank)
-        : m_server(KvoBiaoZhun::RemoteConnectionString),
+        : m_server(KvoSqlKu::SessionServer()),
           m_token(KvoSqlKu::SessionToken()),
           m_category(std::move(category)),
           m_byRank(byRank) {}

@@ -1,6 +1,5 @@
 #include "exams/ExamGridWindow.h"
 
-#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
 #include "exams/FrmKsDengLu.h"
@@ -20,8 +19,9 @@ ExamGridWindow::ExamGridWindow(QWidget* parent, const QString& name, const QStri
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_gridTop(gridTopTwips),
       m_unplaced(unplacedText) {
-    // The window's own reads come as soon as it is built: their connection opens meanwhile.
-    LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
+    // The window's own reads (for the logged-in administrator, on the server of the login) come
+    // as soon as it is built: their connection opens meanwhile.
+    LongWork::OpenRemoteAhead(KvoSqlKu::SessionServer());
     setObjectName(name);
     setWindowTitle(caption);
     setFont(QuestionSheet::SongFont(10.5));
