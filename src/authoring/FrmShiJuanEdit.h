@@ -18,8 +18,8 @@
 #include <map>
 #include <memory>
 
-namespace db {
-class LocalDb;
+namespace Background {
+class LocalConnection;
 }
 
 class QComboBox;
@@ -107,7 +107,7 @@ private:
     bool m_adding = false;
     bool m_open = false;
     bool m_countsPending = false;
-    std::shared_ptr<db::LocalDb> m_recountDb;
+    std::shared_ptr<Background::LocalConnection> m_recountConnection;
     QFuture<bool> m_recount;
     int m_standalonePapers = 0;
     int m_standaloneQuestions = 0;

@@ -149,6 +149,7 @@ const QHash<QString, int>& coreLayers() {
              "KvoTextRTF",
              "KvoExamSignIn",
              "Background",
+             "BackgroundConnection",
              "FailureText"},
             // 1: the local half of the connection hub: the local file, names, the rekey.
             {"KvoBiaoZhun"},
