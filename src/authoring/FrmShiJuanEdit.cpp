@@ -601,7 +601,7 @@ bool FrmShiJuanEdit::StorePaperRecord() {
 void FrmShiJuanEdit::SetNewPaperDefaults() {
     PaperRecord p;
     p.排序 = m_position;
-    p.编号 = KvoLieBiao5ID::NewPaperNumber(CurrentUser.用户号);
+    p.编号 = KvoLieBiao5ID::NewPaperNumber(KvoBiaoZhun::LocalCall(), CurrentUser.用户号);
     p.用户号 = CurrentUser.用户号;
     p.位置 = CurrentUser.位置.trimmed();
     p.阶段 = CurrentUser.阶段.trimmed();
