@@ -170,7 +170,6 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
     // The check answers a ticket; its outcome comes from a second call once the check is
     // committed (each call commits on its own here). It presents this program's device token of
     // the id, if it holds one, so that others' failures on the id do not delay it.
-    const QString server = KvoBiaoZhun::RemoteConnectionString;
     const QString deviceKey = KvoDeviceTokens::LoginKey(userId);
     const db::Rows check = callOnce(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?, ?)"),
                                     {userId, password, KvoDeviceTokens::Find(server, deviceKey)}, error);
@@ -309,7 +308,7 @@ int RetryRemotePasswordChange(PasswordRetry& retry, QString* error) {
         const db::Rows r = callOnce(
             db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_change_password(?, ?, ?, ?, ?)"),
             {KvoSqlKu::SessionToken(), retry.userId, retry.oldPassword, retry.newPassword,
-             KvoDeviceTokens::Find(KvoBiaoZhun::RemoteConnectionString, KvoDeviceTokens::LoginKey(retry.userId))},
+             KvoDeviceTokens::Find(KvoSqlKu::SessionServer(), KvoDeviceTokens::LoginKey(retry.userId))},
             error);
         if (r.empty()) return -1;
         switch (const int code = r[0]["结果"].toInt(-1)) {
@@ -328,7 +327,7 @@ int RetryRemotePasswordChange(PasswordRetry& retry, QString* error) {
                                 {KvoSqlKu::SessionToken(), retry.ticket}, error);
     if (r.empty()) return -1;
     if (!r[0]["设备令牌"].isNull())
-        KvoDeviceTokens::Keep(KvoBiaoZhun::RemoteConnectionString, KvoDeviceTokens::LoginKey(retry.userId),
+        KvoDeviceTokens::Keep(KvoSqlKu::SessionServer(), KvoDeviceTokens::LoginKey(retry.userId),
                               r[0]["设备令牌"].toString());
     switch (const int code = r[0]["结果"].toInt(-1)) {
     case PasswordResult::WrongOldPassword: return 1;
