@@ -186,9 +186,12 @@ BEGIN
   token := encode(public.gen_random_bytes(32), 'hex');
   INSERT INTO public.zv_device_token (用户号, 令牌哈希, 过期)
   VALUES (p_key, public.zv_token_hash(token), clock_timestamp() + make_interval(days => days));
+  -- Chosen without a lock, then locked: a row skipped by OFFSET under FOR UPDATE would stay locked.
   WITH doomed AS MATERIALIZED (
-    SELECT x.ctid FROM public.zv_device_token x WHERE x.用户号 = p_key
-    ORDER BY x.过期 DESC OFFSET most LIMIT 20 FOR UPDATE SKIP LOCKED)
+    SELECT x.ctid FROM public.zv_device_token x
+    WHERE x.序号 IN (SELECT y.序号 FROM public.zv_device_token y WHERE y.用户号 = p_key
+                     ORDER BY y.过期 DESC OFFSET most LIMIT 20)
+    FOR UPDATE SKIP LOCKED)
   DELETE FROM public.zv_device_token o USING doomed d WHERE o.ctid = d.ctid;
   WITH doomed AS MATERIALIZED (
     SELECT x.ctid FROM public.zv_device_token x WHERE x.过期 < clock_timestamp() LIMIT 20 FOR UPDATE SKIP LOCKED)
@@ -295,15 +298,25 @@ DECLARE
   address inet := public.zv_client_address();
   keep integer := greatest(public.zv_setting_value('lockout_free_failures', 5),
                            public.zv_setting_value('lockout_id_failures', 100), 0) + 32;
+  newest_gone bigint;
 BEGIN
   INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 密文, 设备)
   VALUES (k, p_kind, false, txid_current(), public.zv_token_hash(ticket),
           address, public.encrypt(convert_to(p_secret, 'UTF8'), key, 'aes'), p_device);
-  WITH doomed AS MATERIALIZED (
-    SELECT x.ctid FROM public.zv_login_attempt x
-    WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND (p_device IS NOT NULL OR x.地址 IS NOT DISTINCT FROM address)
-    ORDER BY x.序号 DESC OFFSET keep LIMIT 20 FOR UPDATE SKIP LOCKED)
-  DELETE FROM public.zv_login_attempt o USING doomed d WHERE o.ctid = d.ctid;
+  -- The newest row past the bound is found without a lock (a row skipped by OFFSET under FOR
+  -- UPDATE would stay locked, holding up the claims of the checks it skipped); only the rows that
+  -- go are locked.
+  SELECT x.序号 INTO newest_gone FROM public.zv_login_attempt x
+  WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND (p_device IS NOT NULL OR x.地址 IS NOT DISTINCT FROM address)
+  ORDER BY x.序号 DESC OFFSET keep LIMIT 1;
+  IF newest_gone IS NOT NULL THEN
+    WITH doomed AS MATERIALIZED (
+      SELECT x.ctid FROM public.zv_login_attempt x
+      WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND (p_device IS NOT NULL OR x.地址 IS NOT DISTINCT FROM address)
+        AND x.序号 <= newest_gone
+      ORDER BY x.序号 DESC LIMIT 20 FOR UPDATE SKIP LOCKED)
+    DELETE FROM public.zv_login_attempt o USING doomed d WHERE o.ctid = d.ctid;
+  END IF;
   RETURN ticket;
 END
 $$;
