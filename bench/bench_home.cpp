@@ -17,6 +17,7 @@
 //                                    installed folder: empty_ms, ratio and ratio_p50.
 // Run: bench_home
 #include "BenchSupport.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 #include "core/KvoStudyRange.h"
@@ -98,7 +99,7 @@ void BM_HomeCounts(benchmark::State& state) {
         KvoMain::SetProgramFolder(folder);
         KvoStudyRange::Counts counts;
         const auto t0 = bench::Clock::now();
-        const bool ok = KvoStudyRange::CountRange(KvoLocal::BuildStudyFilter(), counts);
+        const bool ok = KvoStudyRange::CountRange(KvoBiaoZhun::LocalCall(), KvoLocal::BuildStudyFilter(), counts);
         const double seconds = bench::secondsSince(t0);
         return ok && (expected < 0 || counts.questions == expected) ? seconds : -1.0;
     };

@@ -2,6 +2,8 @@
 
 #include "core/BackgroundConnection.h"
 #include "core/Clock.h"
+#include "core/FailureText.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
@@ -267,7 +269,7 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     QString error;
     if (!KvoPaperStore::ListNumbers(m_numbers, &error)) {
         hourglass.restore();
-        Prompts::message(kReadFailed + TextConstants::LineBreak + error);
+        Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(error));
         KvoMain::EditPaperId.clear();
         KvoMain::OpenMode.clear();
         return;
@@ -581,7 +583,7 @@ bool FrmShiJuanEdit::ShowPaperRecord() {
     PaperRecord p;
     QString error;
     if (!KvoPaperStore::Load(m_numbers[m_position - 1], p, &error)) {
-        Prompts::message(kReadFailed + TextConstants::LineBreak + error);
+        Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(error));
         return false;
     }
     showRecord(p);
@@ -597,7 +599,7 @@ bool FrmShiJuanEdit::StorePaperRecord() {
     m_textBoxes[2]->setText(m_textBoxes[2]->Text().trimmed());
     m_textBoxes[9]->setText(m_textBoxes[9]->Text().trimmed());
     if (!readRecord(p, &error) || !KvoPaperStore::Save(p, m_adding, &error)) {
-        Prompts::message(kStoreFailed + TextConstants::LineBreak + error);
+        Prompts::message(kStoreFailed + TextConstants::LineBreak + FailureText::Reason(error));
         return false;
     }
     m_paper = p;
@@ -607,7 +609,7 @@ bool FrmShiJuanEdit::StorePaperRecord() {
 void FrmShiJuanEdit::SetNewPaperDefaults() {
     PaperRecord p;
     p.排序 = m_position;
-    p.编号 = KvoLieBiao5ID::NewPaperNumber(CurrentUser.用户号);
+    p.编号 = KvoLieBiao5ID::NewPaperNumber(KvoBiaoZhun::LocalCall(), CurrentUser.用户号);
     p.用户号 = CurrentUser.用户号;
     p.位置 = CurrentUser.位置.trimmed();
     p.阶段 = CurrentUser.阶段.trimmed();
@@ -801,7 +803,7 @@ void FrmShiJuanEdit::cmdDelete_Click() {
         Prompts::message(QStringLiteral("删除已停止：当前试卷及其所有试题保持原样，没有删除任何数据。"));
     else
         Prompts::message(QStringLiteral("删除当前试卷时出现错误，请将详细情况通知管理员！") + TextConstants::LineBreak +
-                         error);
+                         FailureText::Reason(error));
     accept();
 }
 
@@ -817,7 +819,7 @@ void FrmShiJuanEdit::CommYouHua_Click() {
     hourglass.restore();
     if (n < 0) {
         Prompts::message(QStringLiteral("优化试题的顺序号时出错了，试题的顺序号没有改变。") + TextConstants::LineBreak +
-                         error);
+                         FailureText::Reason(error));
         return;
     }
     Prompts::message(QStringLiteral("已经成功优化 %1 道试题，此后在试题修改时可内插顺序号。").arg(n));
@@ -853,7 +855,7 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
                        });
     if (n < 0) {
         Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + TextConstants::LineBreak +
-                         error);
+                         FailureText::Reason(error));
         return;
     }
     Prompts::message(QStringLiteral("已完成 %1 道试题的[参数归一化]。").arg(n));

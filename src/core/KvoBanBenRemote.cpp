@@ -26,7 +26,7 @@ bool UploadVersionTable() {
     db::Params params{KvoSqlKu::SessionToken()};
     params.insert(params.end(), columns.begin(), columns.end());
     // The server lets only its top administrator write the row, and records the change.
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb remote(KvoSqlKu::SessionServer());
     if (!remote.isOpen()) return false;
     const db::Rows r = remote.query(QStringLiteral("SELECT zv_upload_version(?, ?, ?, ?, ?)"), params);
     if (!r.ok()) KvoSqlKu::DropRefusedSession(remote.lastSqlState());

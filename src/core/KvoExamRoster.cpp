@@ -18,7 +18,7 @@ QString columnList(const QStringList& columns) { return columns.join(QLatin1Char
 // or of the answer as it came.
 template <typename Answer, typename Ask>
 Answer askOn(db::RemoteDb& db, const Ask& ask, QString* error, const QString& column) {
-    if (!db.isOpen()) db.open(KvoBiaoZhun::RemoteConnectionString);
+    if (!db.isOpen()) db.open(KvoSqlKu::SessionServer());
     Answer r = db.isOpen() ? ask(db) : Answer::failure(db.lastError());
     if (!r.ok() && error) *error = KvoSqlKu::ServerErrorText(db.lastSqlState(), r.error(), column);
     return r;

@@ -108,11 +108,6 @@ int CountRowsOrWarn(db::Db& db, const db::Clause& query) {
     return -1;
 }
 
-int CountRowsOrWarn(const db::Clause& query) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    return CountRowsOrWarn(db, query);
-}
-
 QString NewPaperNumber(db::Db& db, const QString& userId) {
     const QString stem = UserPart(userId) + HourStamp(Clock::now());
     const int n = CountRowsOrWarn(db, KvoPaperStore::WithNumberPrefix(stem));
@@ -128,11 +123,6 @@ QString NewPaperNumber(db::Db& db, const QString& userId) {
     Prompts::message(QStringLiteral("每小时最多可发布99套试卷，请过后再发布！"), QStringLiteral("试卷数超标："),
                      Prompts::Icon::Warning);
     return QString();
-}
-
-QString NewPaperNumber(const QString& userId) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    return NewPaperNumber(db, userId);
 }
 
 QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& paperNumber) {
@@ -168,11 +158,6 @@ QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& pape
     Prompts::message(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"),
                      QStringLiteral("试题数超标："), Prompts::Icon::Warning);
     return QString();
-}
-
-QString NewQuestionNumber(const QString& userId, const QString& paperNumber) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    return NewQuestionNumber(db, userId, paperNumber);
 }
 
 QString ShortQuestionNumber(const QString& userId) { return secondStem(UserPart(userId), Clock::now()); }

@@ -25,23 +25,19 @@ QString UserPart(const QString& userId);
 // Six characters: the encoded century, the two-digit year, then month, day and hour encoded.
 QString HourStamp(const QDateTime& t);
 
-// The number of rows that query (a complete SELECT with its bound values) gives on the local
-// database. On any failure it shows "无法读取本地数据库的内容！请检查数据库！" titled
+// The number of rows that query (a complete SELECT with its bound values) gives on the
+// connection (the local file). On any failure it shows "无法读取本地数据库的内容！请检查数据库！" titled
 // "数据库错误：" and returns -1.
-int CountRowsOrWarn(const db::Clause& query);
-// The same on a connection the caller holds.
 int CountRowsOrWarn(db::Db& db, const db::Clause& query);
 
 // A paper number not yet in 试卷库: user part, hour stamp, "01" to "99". "" after a message
 // when the hour's 99 numbers are used up or a read fails (one message, the search stops).
-QString NewPaperNumber(const QString& userId);
 QString NewPaperNumber(db::Db& db, const QString& userId);
 
 // A question number not yet in 总题库: the trimmed paper number and "0001" to "9999". A paper
 // number of fewer than 9 or more than 16 characters gets the short form (user part, hour
 // stamp, minute and second) when that is free, else a free unique number. "" after a message
 // when the paper's 9999 numbers are used up or a read fails.
-QString NewQuestionNumber(const QString& userId, const QString& paperNumber);
 QString NewQuestionNumber(db::Db& db, const QString& userId, const QString& paperNumber);
 
 // The short form of a question number for a paper number of fewer than 9 or more than 16

@@ -38,16 +38,31 @@ void showFailure(const QString& error, const QString& sqlState = QString()) { Sh
 // One call on a connection of its own; a failure is shown and answers a failed Rows. A read
 // (repeatable: it changes nothing the user relies on) runs a second time on a new connection
 // when the one taken from the pool turns out broken.
-db::Rows call(const QString& sql, const db::Params& params, bool show = true, bool repeatable = false) {
+db::Rows callOn(const QString& server, const QString& sql, const db::Params& params, bool show, bool repeatable) {
     db::RemoteDb db;
     db.setRepeatable(repeatable);
-    db.open(KvoBiaoZhun::RemoteConnectionString);
+    db.open(server);
     db::Rows r = db.isOpen() ? db.query(sql, params) : db::Rows::failure(db.lastError());
     if (!r.ok() && show) showFailure(r.error(), db.lastSqlState());
     return r;
 }
 
-db::Rows read(const QString& sql, const db::Params& params, bool show = true) { return call(sql, params, show, true); }
+// Each call goes to the server its token comes from. Before a sign-in: the chosen server.
+db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
+    return callOn(KvoBiaoZhun::RemoteConnectionString, sql, params, show, false);
+}
+// The running exam's calls: the server the examinee signed in on.
+db::Rows examCall(const QString& sql, const db::Params& params, bool show = true, bool repeatable = false) {
+    return callOn(ExamServer, sql, params, show, repeatable);
+}
+db::Rows examRead(const QString& sql, const db::Params& params, bool show = true) {
+    return examCall(sql, params, show, true);
+}
+// The administrator's calls: the server of the administrator's login.
+db::Rows adminCall(const QString& sql, const db::Params& params, bool repeatable = false) {
+    return callOn(KvoSqlKu::SessionServer(), sql, params, true, repeatable);
+}
+db::Rows adminRead(const QString& sql, const db::Params& params) { return adminCall(sql, params, true); }
 
 const QString& adminToken() { return KvoSqlKu::SessionToken(); }
 
@@ -141,7 +156,7 @@ void ReadExaminee(const QJsonObject& o, Examinee& e) {
 int LoadExamCategory(const QString& category) {
     ResetExamCategory();
     CurrentExamCategory.考类 = category;
-    const db::Rows r = read(QStringLiteral("SELECT zv_exam_category_read(?, ?)"), {adminToken(), category});
+    const db::Rows r = adminRead(QStringLiteral("SELECT zv_exam_category_read(?, ?)"), {adminToken(), category});
     if (!r.ok()) return -1;
     if (r.empty() || r[0].at(0).isNull()) return 0;
     ReadExamCategory(jsonOf(r[0].at(0)), CurrentExamCategory);
@@ -153,7 +168,7 @@ int LoadExaminee(const QString& category, const QString& examinee) {
     CurrentExamCategory.考类 = category;
     CurrentExaminee.考试人 = examinee;
     const db::Rows r =
-        read(QStringLiteral("SELECT zv_exam_examinee_read(?, ?, ?)"), {adminToken(), examinee, category});
+        adminRead(QStringLiteral("SELECT zv_exam_examinee_read(?, ?, ?)"), {adminToken(), examinee, category});
     if (!r.ok()) return -1;
     if (r.empty() || r[0].at(0).isNull()) return 0;
     const QJsonObject o = jsonOf(r[0].at(0));
@@ -164,27 +179,27 @@ int LoadExaminee(const QString& category, const QString& examinee) {
 
 int CountRemoteQuestions(const QString& condition) {
     const db::Rows r =
-        read(QStringLiteral("SELECT zv_exam_count_questions(?, ?)"), {adminToken(), bareFilter(condition)});
+        adminRead(QStringLiteral("SELECT zv_exam_count_questions(?, ?)"), {adminToken(), bareFilter(condition)});
     return r.ok() ? r.scalar().toInt() : -1;
 }
 
 int DrawExamQuestions(const QString& examinee, const QString& category, const QString& condition, int count) {
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_draw(?, ?, ?, ?, ?)"),
+    const db::Rows r = adminCall(QStringLiteral("SELECT zv_exam_draw(?, ?, ?, ?, ?)"),
                             {adminToken(), examinee, category, bareFilter(condition), count});
     return r.ok() ? r.scalar().toInt() : -1;
 }
 
 int BuildExamineeQuestionSet(const QString& examinee, const QString& category) {
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_build_set(?, ?, ?)"), {adminToken(), examinee, category});
+    const db::Rows r = adminCall(QStringLiteral("SELECT zv_exam_build_set(?, ?, ?)"), {adminToken(), examinee, category});
     return r.ok() ? r.scalar().toInt() : -1;
 }
 
 bool DeleteExamineeQuestions(const QString& examinee, const QString& category) {
-    return call(QStringLiteral("SELECT zv_exam_delete_questions(?, ?, ?)"), {adminToken(), examinee, category}).ok();
+    return adminCall(QStringLiteral("SELECT zv_exam_delete_questions(?, ?, ?)"), {adminToken(), examinee, category}).ok();
 }
 
 int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords) {
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb db(KvoSqlKu::SessionServer());
     QString error = db.lastError();
     const int n = db.isOpen() ? RegenerateExamPasswords(db, adminToken(), category, passwords, nullptr, &error) : -1;
     if (n < 0) showFailure(error);
@@ -249,12 +264,12 @@ int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QStrin
 
 QString ScoreExaminee(const QString& examinee, const QString& category) {
     const db::Rows r =
-        call(QStringLiteral("SELECT zv_exam_score_examinee(?, ?, ?)"), {adminToken(), examinee, category});
+        adminCall(QStringLiteral("SELECT zv_exam_score_examinee(?, ?, ?)"), {adminToken(), examinee, category});
     return r.ok() ? r.scalar().toString() : QString();
 }
 
 bool RankExamCategory(const QString& category) {
-    return call(QStringLiteral("SELECT zv_exam_rank_category(?, ?)"), {adminToken(), category}).ok();
+    return adminCall(QStringLiteral("SELECT zv_exam_rank_category(?, ?)"), {adminToken(), category}).ok();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -330,7 +345,7 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
 }
 
 bool ReloadSignedIn() {
-    const db::Rows r = read(QStringLiteral("SELECT zv_exam_me(?)"), {ExamToken});
+    const db::Rows r = examRead(QStringLiteral("SELECT zv_exam_me(?)"), {ExamToken});
     if (!r.ok() || r.empty()) return false;
     const QJsonObject o = jsonOf(r[0].at(0));
     ResetExaminee();
@@ -349,7 +364,7 @@ bool ReloadSignedIn() {
 ExamClock TickExamMinutes() {
     ExamClock c;
     const db::Rows r =
-        call(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 强制交卷 FROM zv_exam_tick(?)"), {ExamToken});
+        examCall(QStringLiteral("SELECT 已用分钟, 考试分钟, 考毕否, 强制交卷 FROM zv_exam_tick(?)"), {ExamToken});
     if (!r.ok() || r.size() != 1) return c;
     c.ok = true;
     c.已用分钟 = r[0].at(0).toInt();
@@ -365,7 +380,7 @@ ExamClock TickExamMinutes() {
 }
 
 int SealExam() {
-    const db::Rows r = call(QStringLiteral("SELECT zv_exam_seal(?)"), {ExamToken});
+    const db::Rows r = examCall(QStringLiteral("SELECT zv_exam_seal(?)"), {ExamToken});
     if (!r.ok()) return -1;
     CurrentExaminee.已用分钟 = r.scalar().toInt();
     ExamToken.clear();
@@ -377,12 +392,12 @@ bool HandInExam(QString* report, float* percent, QString* error) {
         if (error) *error = r.ok() ? QStringLiteral("服务器没有回答。") : r.error();
         return false;
     };
-    db::Rows r = call(QStringLiteral("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)"), {ExamToken}, false);
+    db::Rows r = examCall(QStringLiteral("SELECT 百分分, 报告 FROM zv_exam_hand_in(?)"), {ExamToken}, false);
     if (!r.ok() || r.size() != 1) return failed(r);
     CurrentExaminee.考毕否 = true;
     if (r[0].at(1).isNull()) {
         // The hand-in has committed: its score and report are read in a call of their own.
-        r = call(QStringLiteral("SELECT (zv_exam_me(?) -> 'examinee' ->> '百分分')::real, zv_exam_report(?)"),
+        r = examCall(QStringLiteral("SELECT (zv_exam_me(?) -> 'examinee' ->> '百分分')::real, zv_exam_report(?)"),
                  {ExamToken, ExamToken}, false);
         if (!r.ok() || r.size() != 1 || r[0].at(1).isNull()) return failed(r);
     }
@@ -393,7 +408,7 @@ bool HandInExam(QString* report, float* percent, QString* error) {
 }
 
 QString ExamReport(bool show) {
-    const db::Rows r = read(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken}, show);
+    const db::Rows r = examRead(QStringLiteral("SELECT zv_exam_report(?)"), {ExamToken}, show);
     return r.ok() ? r.scalar().toString() : QString();
 }
 

@@ -19,18 +19,26 @@ namespace KvoSqlKu {
 
 RemoteSession RemoteLoggedIn;
 QString PendingToken;
+QString PendingServer;
 
 RemoteSession& RemoteSession::operator=(bool loggedIn) {
-    if (!loggedIn)
+    if (!loggedIn) {
         m_token.clear();
-    else if (!PendingToken.isEmpty())
+        m_server.clear();
+    } else if (!PendingToken.isEmpty()) {
         m_token = PendingToken;
+        m_server = PendingServer;
+    }
     PendingToken.clear();
+    PendingServer.clear();
     return *this;
 }
 
-void StartSession(const QString& token) {
+const QString& SessionServer() { return RemoteLoggedIn ? RemoteLoggedIn.server() : KvoBiaoZhun::RemoteConnectionString; }
+
+void StartSession(const QString& token, const QString& server) {
     PendingToken = token;
+    PendingServer = server.isEmpty() ? KvoBiaoZhun::RemoteConnectionString : server;
     RemoteLoggedIn = true;
 }
 
@@ -39,17 +47,17 @@ bool DropRefusedSession(const QString& sqlState) {
     RemoteLoggedIn = false;
     return true;
 }
-bool EndSession(const QString& token) {
+bool EndSession(const QString& server, const QString& token) {
     if (token.isEmpty()) return false;
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb db(server);
     return db.isOpen() && db.query(QStringLiteral("SELECT zv_logout(?)"), {token}).scalar().toBool();
 }
 
 void Logout() {
     if (!RemoteLoggedIn) return;
-    const QString token = SessionToken();
+    const QString token = SessionToken(), server = SessionServer();
     RemoteLoggedIn = false;
-    EndSession(token);
+    EndSession(server, token);
 }
 
 namespace {
@@ -156,6 +164,7 @@ bool hostIsThisMachine(const QString& conn) {
 void ResetRemoteState() {
     RemoteLoggedIn = false;
     PendingToken.clear();
+    PendingServer.clear();
     KvoExamSignIn::ResetExamSignIn();
     ServerTime = Clock::now();
 }
@@ -219,7 +228,7 @@ bool ExtractRemotePicture(const QString& questionNumber, const QString& path, in
     if (RemoteLoggedIn) {
         db::RemoteDb db;
         db.setRepeatable(true);  // a read: safe to send again on a new connection
-        db.open(KvoBiaoZhun::RemoteConnectionString, db::RemoteDb::kPictureTimeoutSec);
+        db.open(SessionServer(), db::RemoteDb::kPictureTimeoutSec);
         const db::Rows r = db.isOpen()
                                ? db.query(QStringLiteral("SELECT 位图 FROM zv_question_picture(?, ?, ?)"),
                                           {SessionToken(), questionNumber, mode == KvoModImage::AnswerPicture ? 2 : 1})

@@ -14,30 +14,41 @@ namespace KvoSqlKu {
 class RemoteSession {
 public:
     operator bool() const { return !m_token.isEmpty(); }
-    // true takes over the token of the last successful LoginRemoteUser (without one it stays
-    // as it was); false drops the token.
+    // true takes over the token of the last successful LoginRemoteUser and the server it was
+    // given on (without one it stays as it was); false drops the token.
     RemoteSession& operator=(bool loggedIn);
     const QString& token() const { return m_token; }
+    // The server that gave the token: a token means nothing to another server.
+    const QString& server() const { return m_server; }
 
 private:
     QString m_token;
+    QString m_server;
 };
 
 extern RemoteSession RemoteLoggedIn;
-// The token of the last successful LoginRemoteUser, until RemoteLoggedIn takes it over.
+// The token of the last successful LoginRemoteUser and the server that gave it, until
+// RemoteLoggedIn takes them over.
 extern QString PendingToken;
+extern QString PendingServer;
 // The token that functions acting for the user send first; empty when not logged in.
 inline const QString& SessionToken() { return RemoteLoggedIn.token(); }
-// Holds the given token as the running session (the login window, tests).
-void StartSession(const QString& token);
+// The server every call made for the logged-in user goes to: the one the user logged in on,
+// whichever server is chosen since. Without a session, the chosen server
+// (KvoBiaoZhun::RemoteConnectionString), which then refuses what needs a login.
+const QString& SessionServer();
+// Holds the given token as the running session, given by that server (the login window, tests:
+// by default the chosen server).
+void StartSession(const QString& token, const QString& server = QString());
 // SQLSTATE of the server's answer to a token it no longer knows (expired, replaced, logged out).
 inline const QString SessionRefusedState = QStringLiteral("28000");
 // After a failed call made with the session token: when the server refused the token itself,
 // the program is no longer remotely logged in. True when it dropped the session.
 bool DropRefusedSession(const QString& sqlState);
-// Ends the server's session of a token (zv_logout), on a connection of its own; a failure is
-// ignored (the session then lapses on the server). True when the server ended it.
-bool EndSession(const QString& token);
+// Ends the session of a token on the server that gave it (zv_logout), on a connection of its
+// own; a failure is ignored (the session then lapses on the server). True when the server
+// ended it.
+bool EndSession(const QString& server, const QString& token);
 // Ends the running session on the server, then the program is no longer remotely logged in:
 // when the program ends and when another user logs in.
 void Logout();

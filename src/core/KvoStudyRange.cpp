@@ -17,11 +17,6 @@
 
 namespace KvoStudyRange {
 
-bool CountRange(const db::Clause& filter, Counts& out, bool withPapers) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    return db.isOpen() && CountRange(db, filter, out, withPapers);
-}
-
 bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPapers) {
     const db::Clause pictures = db::AndCondition(filter, KvoLocal::PictureCondition());
     Counts c;

@@ -27,8 +27,6 @@ struct Counts {
 // and 总题库 share, empty for everything) on one connection: count(*) over the condition
 // alone, which the narrow indexes of the questions answer without reading their texts.
 // False on failure (out is then left as it was).
-bool CountRange(const db::Clause& filter, Counts& out, bool withPapers = false);
-// The same on a connection the caller opened (a worker thread's own).
 bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPapers = false);
 
 // Reloads KvoLocal::PaperList and gives the rows its choosers show: a row of dashes for no

@@ -160,7 +160,8 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
     KvoSqlKu::ResetRemoteUser();
     KvoSqlKu::PendingToken.clear();
     LoginWaitSeconds = 0;
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    const QString server = KvoBiaoZhun::RemoteConnectionString;
+    db::RemoteDb db(server);
     if (!db.isOpen()) {
         fail.remote(error, db.lastError(), QString());
         return -1;
@@ -195,9 +196,11 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
     // A new login ends the user's older token on the server: a running session of the same
     // user goes on with the new one.
     if (KvoSqlKu::RemoteLoggedIn && row["用户号"].toString().compare(CurrentUser.用户号, Qt::CaseInsensitive) == 0)
-        KvoSqlKu::StartSession(token);
-    else
+        KvoSqlKu::StartSession(token, server);
+    else {
         KvoSqlKu::PendingToken = token;
+        KvoSqlKu::PendingServer = server;
+    }
     takeRemoteIdentity(row);
     takeText(row["位置"], RemoteUser.位置);
     takeText(row["阶段"], RemoteUser.阶段);
@@ -218,7 +221,7 @@ bool ReloadRemoteUser(const QString& userId) {
 UserReload::UserReload(const QString& userId)
     : m_userId(userId),
       m_token(KvoSqlKu::RemoteLoggedIn ? KvoSqlKu::SessionToken() : QString()),
-      m_remoteText(KvoBiaoZhun::RemoteConnectionString),
+      m_remoteText(KvoSqlKu::SessionServer()),
       m_password(CurrentUser.密码) {}
 
 bool UserReload::read() {
@@ -291,7 +294,7 @@ int ChangeRemotePassword(const QString& userId, const QString& oldPassword, cons
 
 int RetryRemotePasswordChange(PasswordRetry& retry, QString* error) {
     if (!KvoSqlKu::RemoteLoggedIn) return fail.count(error, QStringLiteral("没有远程登录。"));
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb db(KvoSqlKu::SessionServer());
     if (!db.isOpen()) {
         fail.remote(error, db.lastError(), QString());
         return -1;

@@ -278,7 +278,7 @@ void FrmKsKaoSheng::RegeneratePasswords() {
         Busy busy(this);
         // The server hashes one password after another on a worker's own connection, telling
         // how many are done, while the window paints.
-        const QString server = KvoBiaoZhun::RemoteConnectionString, token = KvoSqlKu::SessionToken();
+        const QString server = KvoSqlKu::SessionServer(), token = KvoSqlKu::SessionToken();
         LongWork::OnWorker(this, {QStringLiteral("新生成该考类随机密码"), QStringLiteral("正在生成该考类考生的密码……")},
                            [&](JobProgress& progress) {
                                db::RemoteDb db(server);

@@ -173,7 +173,7 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     auto user = std::make_shared<KvoYongHu::UserReload>(CurrentUser.用户号);
     auto local = std::make_shared<KvoMyShangXia::Connections>();
     QFuture<Standing> standing = LongWork::InBackground(
-        [user, local, userId = CurrentUser.用户号, remote = KvoBiaoZhun::RemoteConnectionString] {
+        [user, local, userId = CurrentUser.用户号, remote = KvoSqlKu::SessionServer()] {
             Standing s;
             s.held = KvoMyShangXia::ReloadUserAndCountHeld(*user, userId, *local);
             s.online = KvoSqlKu::IsOnline(remote);

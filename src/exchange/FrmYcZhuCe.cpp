@@ -149,7 +149,7 @@ void FrmYcZhuCe::SubmitRemoteLogin() {
         return;
     }
     WindowServices::HourglassGuard hourglass;
-    const QString before = KvoSqlKu::SessionToken();
+    const QString before = KvoSqlKu::SessionToken(), beforeServer = KvoSqlKu::SessionServer();
     const int result = KvoYongHu::LoginRemoteUser(id, password);
     if (result <= 0) {
         hourglass.restore();
@@ -159,7 +159,7 @@ void FrmYcZhuCe::SubmitRemoteLogin() {
     showRemoteFigures();
     KvoSqlKu::RemoteLoggedIn = true;
     // The user changes: the session of the one before ends on the server too.
-    if (!before.isEmpty() && before != KvoSqlKu::SessionToken()) KvoSqlKu::EndSession(before);
+    if (!before.isEmpty() && before != KvoSqlKu::SessionToken()) KvoSqlKu::EndSession(beforeServer, before);
     KvoYongHu::AdoptRemoteUser();
     KvoYongHu::SaveCurrentUser(RemoteUser.用户号);
     KvoYongHu::LoadUserSettings(RemoteUser.用户号);

@@ -59,7 +59,7 @@ struct ConnectionsAccess {
 Connections::Connections() : d(new State) {
     d->localPath = KvoMain::DatabaseFile;
     d->localKey = KvoMain::DatabasePassword;
-    d->remoteText = KvoBiaoZhun::RemoteConnectionString;
+    d->remoteText = KvoSqlKu::SessionServer();
     if (KvoSqlKu::RemoteLoggedIn) d->token = KvoSqlKu::SessionToken();
 }
 

@@ -28,7 +28,7 @@ constexpr StoreLog::Reporter fail("KvoRemoteAccount");
 
 bool openSession(db::RemoteDb& db, QString* error) {
     if (!KvoSqlKu::RemoteLoggedIn) return fail(error, QStringLiteral("没有远程登录。"));
-    return db.open(KvoBiaoZhun::RemoteConnectionString) || fail.remote(error, db.lastError(), QString());
+    return db.open(KvoSqlKu::SessionServer()) || fail.remote(error, db.lastError(), QString());
 }
 }  // namespace
 

@@ -571,7 +571,7 @@ bool FrmSetKS::ShowRangeStatistics() {
 
     // The range: the record's codes, each as a prefix.
     KvoStudyRange::Counts counts;
-    if (!KvoStudyRange::CountRange(KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), counts, true)) {
+    if (!KvoStudyRange::CountRange(KvoBiaoZhun::LocalCall(), KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), counts, true)) {
         Prompts::message(kRangeError, kErrorTitle);
         return false;
     }

@@ -137,12 +137,12 @@ TEST(ClassificationLists, AnEmptyListHoldsOneBlankEntry) {
 
 TEST_F(RecordNumbers, CountRowsOrWarnCountsWithBoundValuesAndWarnsOnFailure) {
     addPapers({"a'b\"c%_1", "abxc001", "plain"});
-    EXPECT_EQ(CountRowsOrWarn({"SELECT 编号 FROM 试卷库 WHERE 编号 = ?", {"a'b\"c%_1"}}), 1);
-    EXPECT_EQ(CountRowsOrWarn({"SELECT 编号 FROM 试卷库;", {}}), 3);
-    EXPECT_EQ(CountRowsOrWarn({"SELECT 编号 FROM 试卷库 WHERE 编号 = ?", {"nothing"}}), 0);
+    EXPECT_EQ(CountRowsOrWarn(KvoBiaoZhun::LocalCall(), {"SELECT 编号 FROM 试卷库 WHERE 编号 = ?", {"a'b\"c%_1"}}), 1);
+    EXPECT_EQ(CountRowsOrWarn(KvoBiaoZhun::LocalCall(), {"SELECT 编号 FROM 试卷库;", {}}), 3);
+    EXPECT_EQ(CountRowsOrWarn(KvoBiaoZhun::LocalCall(), {"SELECT 编号 FROM 试卷库 WHERE 编号 = ?", {"nothing"}}), 0);
     EXPECT_EQ(prompts->count(), 0);
 
-    EXPECT_EQ(CountRowsOrWarn({"SELECT 编号 FROM 没有的表", {}}), -1);
+    EXPECT_EQ(CountRowsOrWarn(KvoBiaoZhun::LocalCall(), {"SELECT 编号 FROM 没有的表", {}}), -1);
     ASSERT_EQ(prompts->count(), 1);
     EXPECT_EQ(prompts->last().text, kReadFailure);
     EXPECT_EQ(prompts->last().title, kReadFailureTitle);
@@ -178,7 +178,7 @@ TEST_F(RecordNumbers, NewPaperNumberProbesForTheNextFreeNumberOfTheHour) {
         TempProgramFolder fresh;
         KvoMain::SetProgramFolder(fresh.path());
         addPapers(c.stored);
-        EXPECT_EQ(NewPaperNumber(c.user), c.expected);
+        EXPECT_EQ(NewPaperNumber(KvoBiaoZhun::LocalCall(), c.user), c.expected);
         EXPECT_EQ(prompts->count(), 0);
         // The number is free: storing it works.
         addPapers({c.expected});
@@ -187,13 +187,13 @@ TEST_F(RecordNumbers, NewPaperNumberProbesForTheNextFreeNumberOfTheHour) {
 
 TEST_F(RecordNumbers, NewPaperNumberRefusesWhenTheHourIsUsedUp) {
     addPapers(sequence("zhangsanK154PD", 1, 99, 2));
-    EXPECT_EQ(NewPaperNumber("zhangsan1"), "");
+    EXPECT_EQ(NewPaperNumber(KvoBiaoZhun::LocalCall(), "zhangsan1"), "");
     ASSERT_EQ(prompts->count(), 1);
     EXPECT_EQ(prompts->last().text, "每小时最多可发布99套试卷，请过后再发布！");
     EXPECT_EQ(prompts->last().title, "试卷数超标：");
     // The next hour starts again at 01.
     Clock::setNow(at(2015, 4, 24, 14, 0, 0));
-    EXPECT_EQ(NewPaperNumber("zhangsan1"), "zhangsanK154PE01");
+    EXPECT_EQ(NewPaperNumber(KvoBiaoZhun::LocalCall(), "zhangsan1"), "zhangsanK154PE01");
 }
 
 TEST_F(RecordNumbers, NewPaperNumberStopsWithOneMessageWhenReadsFail) {
@@ -201,7 +201,7 @@ TEST_F(RecordNumbers, NewPaperNumberStopsWithOneMessageWhenReadsFail) {
     {
         TempProgramFolder empty;
         KvoMain::SetProgramFolder(empty.path() + "no-such-folder/");
-        EXPECT_EQ(NewPaperNumber("zhangsan"), "");
+        EXPECT_EQ(NewPaperNumber(KvoBiaoZhun::LocalCall(), "zhangsan"), "");
         EXPECT_EQ(prompts->texts(), QStringList{kReadFailure});
         KvoMain::SetProgramFolder(folder.path());
     }
@@ -234,7 +234,7 @@ TEST_F(RecordNumbers, NewQuestionNumberProbesWithinThePaper) {
         TempProgramFolder fresh;
         KvoMain::SetProgramFolder(fresh.path());
         addQuestions(c.paperArg.trimmed(), c.stored);
-        EXPECT_EQ(NewQuestionNumber("zhangsan1", c.paperArg), c.expected);
+        EXPECT_EQ(NewQuestionNumber(KvoBiaoZhun::LocalCall(), "zhangsan1", c.paperArg), c.expected);
         EXPECT_EQ(prompts->count(), 0);
     }
 }
@@ -242,7 +242,7 @@ TEST_F(RecordNumbers, NewQuestionNumberProbesWithinThePaper) {
 TEST_F(RecordNumbers, NewQuestionNumberRefusesTheTenThousandthQuestion) {
     const QString paper = "zhangsanK154PD01";
     addQuestions(paper, sequence(paper, 1, 9999, 4));
-    EXPECT_EQ(NewQuestionNumber("zhangsan", paper), "");
+    EXPECT_EQ(NewQuestionNumber(KvoBiaoZhun::LocalCall(), "zhangsan", paper), "");
     ASSERT_EQ(prompts->count(), 1);
     EXPECT_EQ(prompts->last().text, "每套试卷中最多可发布9999道试题，请更换试卷后再发布！");
     EXPECT_EQ(prompts->last().title, "试题数超标：");
@@ -252,13 +252,13 @@ TEST_F(RecordNumbers, NewQuestionNumberRefusesTheTenThousandthQuestion) {
 TEST_F(RecordNumbers, UsedUpNumbersAreLoggedWithTheirReason) {
     StoreLogCapture log;
     addPapers(sequence("zhangsanK154PD", 1, 99, 2));
-    EXPECT_EQ(NewPaperNumber("zhangsan1"), "");
+    EXPECT_EQ(NewPaperNumber(KvoBiaoZhun::LocalCall(), "zhangsan1"), "");
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines().first(), "KvoLieBiao5ID: the paper numbers of the hour are used up: zhangsanK154PD");
     log.clear();
     const QString paper = "zhangsanK154PD01";
     addQuestions(paper, sequence(paper, 1, 9999, 4));
-    EXPECT_EQ(NewQuestionNumber("zhangsan", paper), "");
+    EXPECT_EQ(NewQuestionNumber(KvoBiaoZhun::LocalCall(), "zhangsan", paper), "");
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines().first(), "KvoLieBiao5ID: the question numbers of the paper are used up: " + paper);
     EXPECT_EQ(prompts->count(), 2);
@@ -266,12 +266,12 @@ TEST_F(RecordNumbers, UsedUpNumbersAreLoggedWithTheirReason) {
 
 TEST_F(RecordNumbers, ShortQuestionNumbersAreNeverHandedOutTwice) {
     // Paper numbers of 8 and 17 characters get the short form while it is free.
-    EXPECT_EQ(NewQuestionNumber("zhangsan1", "K154PD01"), "zhangsanK154PD0509");
-    EXPECT_EQ(NewQuestionNumber("zhangsan1", "zhangsanK154PD01x"), "zhangsanK154PD0509");
+    EXPECT_EQ(NewQuestionNumber(KvoBiaoZhun::LocalCall(), "zhangsan1", "K154PD01"), "zhangsanK154PD0509");
+    EXPECT_EQ(NewQuestionNumber(KvoBiaoZhun::LocalCall(), "zhangsan1", "zhangsanK154PD01x"), "zhangsanK154PD0509");
     // Stored, the same second gives the free unique numbers that follow.
     QSet<QString> given;
     for (int i = 0; i < 5; ++i) {
-        const QString n = NewQuestionNumber("zhangsan1", "K154PD01");
+        const QString n = NewQuestionNumber(KvoBiaoZhun::LocalCall(), "zhangsan1", "K154PD01");
         ASSERT_FALSE(n.isEmpty());
         EXPECT_LE(n.size(), 20);
         EXPECT_FALSE(given.contains(n)) << n.toStdString();
@@ -286,7 +286,7 @@ TEST_F(RecordNumbers, ShortQuestionNumbersAreNeverHandedOutTwice) {
 
 TEST_F(RecordNumbers, ShortFormSkipsUniqueNumbersAlreadyStored) {
     addQuestions("x", {"zhangsanK154PD0509", "zhangsanK154PD050900", "zhangsanK154PD050901"});
-    EXPECT_EQ(NewQuestionNumber("zhangsan", "short"), "zhangsanK154PD050902");
+    EXPECT_EQ(NewQuestionNumber(KvoBiaoZhun::LocalCall(), "zhangsan", "short"), "zhangsanK154PD050902");
     // A unique number asked for next continues after it.
     EXPECT_EQ(NewUniqueNumber("zhangsan"), "zhangsanK154PD050903");
 }
@@ -365,7 +365,7 @@ TEST_F(RecordNumbers, UniqueNumbersBorrowAcrossTheYear) {
 TEST_F(RecordNumbers, AFailedCountLogsTheReasonTheDatabaseGave) {
     const QStringList log = [] {
         StoreLogCapture capture;
-        EXPECT_EQ(CountRowsOrWarn({"SELECT 编号 FROM 没有的表", {}}), -1);
+        EXPECT_EQ(CountRowsOrWarn(KvoBiaoZhun::LocalCall(), {"SELECT 编号 FROM 没有的表", {}}), -1);
         return capture.lines();
     }();
     ASSERT_EQ(log.size(), 1);

@@ -226,11 +226,13 @@ TEST(SourceTreeTest, CoreModulesIncludeOneAnotherInNoCycle) {
 }
 
 // A store offers each operation in one form: a name is not declared both with a connection
-// (db::Db&, db::LocalDb& or db::RemoteDb&) and without one.
+// (db::Db&, db::LocalDb& or db::RemoteDb&) and without one. So do the record numbers and the
+// study range's counts built on the stores.
 TEST(SourceTreeTest, NoStoreDeclaresAnOperationWithAndWithoutAConnection) {
     const QDir core(QStringLiteral(ZORVIK_SOURCE_DIR "/src/core"));
-    const QStringList stores = core.entryList({QStringLiteral("Kvo*Store.h")}, QDir::Files);
-    ASSERT_GE(stores.size(), 4);  // the question, paper, user and exam question stores
+    const QStringList stores = core.entryList({QStringLiteral("Kvo*Store.h")}, QDir::Files) +
+                               QStringList{QStringLiteral("KvoLieBiao5ID.h"), QStringLiteral("KvoStudyRange.h")};
+    ASSERT_GE(stores.size(), 6);  // the question, paper, user and exam question stores, and the two above
     const QRegularExpression declaration(QStringLiteral(R"((\w+)\(([^;{}()]*(?:\([^()]*\)[^;{}()]*)*)\)\s*;)"));
     const QRegularExpression connection(QStringLiteral(R"(\bdb::(?:Db|LocalDb|RemoteDb)\s*&)"));
     for (const QString& name : stores) {

@@ -105,7 +105,7 @@ TEST_F(StudyQueryTest, RangeCountsComeFromTheNarrowIndexes) {
     };
     for (const Case& c : cases) {
         KvoStudyRange::Counts counts;
-        ASSERT_TRUE(KvoStudyRange::CountRange(c.filter, counts, c.papers >= 0)) << c.filter.text.toStdString();
+        ASSERT_TRUE(KvoStudyRange::CountRange(KvoBiaoZhun::LocalCall(), c.filter, counts, c.papers >= 0)) << c.filter.text.toStdString();
         EXPECT_EQ(counts.papers, std::max(c.papers, 0)) << c.filter.text.toStdString();
         EXPECT_EQ(counts.questions, c.questions) << c.filter.text.toStdString();
         EXPECT_EQ(counts.pictures, c.pictures) << c.filter.text.toStdString();

@@ -60,7 +60,7 @@ TEST_F(ExchangeFailureLogTest, AConnectionFailureLeavesTheConnectionTextAndTheTo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.conninfo);
-        KvoBiaoZhun::RemoteConnectionString = QString::fromUtf8(c.conninfo);
+        useServerText(QString::fromUtf8(c.conninfo));
         StoreLogCapture log;
         QString error;
         EXPECT_EQ(CountOwnRemotePapers(&error), -1);

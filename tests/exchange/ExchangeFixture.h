@@ -8,6 +8,7 @@
 #include "WindowFixture.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhunRemote.h"
+#include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
 
 #include <QComboBox>
@@ -47,6 +48,13 @@ protected:
         KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
         KvoBiaoZhun::PrimaryRemoteString = PgFixture::conninfo();
         KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();
+    }
+
+    // The server the program's calls go to from now on: the chosen one and, when a user is logged
+    // in, the session's (as if the user had logged in there): how a test moves or cuts the server.
+    static void useServerText(const QString& conn) {
+        KvoBiaoZhun::RemoteConnectionString = conn;
+        if (KvoSqlKu::RemoteLoggedIn) KvoSqlKu::StartSession(KvoSqlKu::SessionToken(), conn);
     }
 
     // Logs in on the server and makes the account the current user, as the login window does.

@@ -123,8 +123,7 @@ TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
     }
     // A count the server did not answer shows no quota and lets nothing through.
     const QString server = KvoBiaoZhun::RemoteConnectionString;
-    KvoBiaoZhun::RemoteConnectionString =
-        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2");
+    useServerText(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2"));
     prompts().clear();
     {
         FrmShiJuanUp w;
@@ -134,7 +133,7 @@ TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
         EXPECT_EQ(said(), QStringList{"无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"});
         EXPECT_FALSE(find<QPushButton>(&w, "Com上传数据")->isEnabled());
     }
-    KvoBiaoZhun::RemoteConnectionString = server;
+    useServerText(server);
     // A user whose quota is used up (level 0) is refused and the button is disabled.
     ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 信誉度 = 0 WHERE 用户号 = 'Bob'"));
     loginAs("Bob", "Secret2");

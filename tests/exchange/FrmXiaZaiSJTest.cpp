@@ -173,8 +173,7 @@ TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolD
     EXPECT_EQ(grid->rowCount(), 2);
     for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
     // The server is gone: the refresh says in Chinese that the list is left empty and why.
-    KvoBiaoZhun::RemoteConnectionString =
-        PgFixture::conninfo().replace(QRegularExpression(QStringLiteral("\\bport=\\d+")), QStringLiteral("port=1"));
+    useServerText(PgFixture::conninfo().replace(QRegularExpression(QStringLiteral("\\bport=\\d+")), QStringLiteral("port=1")));
     prompts().clear();
     click(&w, "cmdRefresh");
     ASSERT_EQ(prompts().count(), 1);

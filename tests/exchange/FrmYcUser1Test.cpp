@@ -249,8 +249,7 @@ TEST_F(FrmYcUser1ServerTest, ADateThatIsNoDateOrANumberOutOfRangeStopsTheSave) {
 
 TEST_F(FrmYcUser1Test, WithoutAConnectionTheSaveButtonSaysSo) {
     KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
-    KvoBiaoZhun::RemoteConnectionString =
-        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+    useServerText(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2"));
     FrmYcUser1 w;
     EXPECT_EQ(said(), QStringList{"连接服务器数据库时出现错误，请退出此窗体，检查网络状况！"});
     EXPECT_EQ(text(&w, "cmdUpdate"), "无 法 连 接 服 务 器 ！");

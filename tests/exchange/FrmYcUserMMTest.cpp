@@ -107,8 +107,7 @@ TEST_F(FrmYcUserMMTest, TypedValuesAreCheckedBeforeAnythingIsSent) {
     FrmYcUserMM w;
     fill(&w, "Alice", "Secret1", " Ab cd'e ", "Abcde");
     prompts().clear();
-    KvoBiaoZhun::RemoteConnectionString =
-        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+    useServerText(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2"));
     KvoBiaoZhun::BackupRemoteString = KvoBiaoZhun::RemoteConnectionString;
     click(&w, "CmdXiuGaiMM");
     EXPECT_EQ(text(&w, "TextNew1"), "Abcde");  // blanks and apostrophes go before the comparison

@@ -121,6 +121,30 @@ TEST_F(FrmYcZhuCeServerTest, ALoginOfAnotherUserLogsTheUserBeforeOut) {
     EXPECT_EQ(KvoSqlKu::SessionToken(), bobAgain);
 }
 
+// A token means something only to the server that gave it: once logged in, the user's calls
+// and the logout go to the server of the login, also after another server is chosen (here one
+// that nothing answers on); before a login, the chosen server is the one asked.
+TEST_F(FrmYcZhuCeServerTest, TheLoggedInUsersCallsGoToTheServerOfTheLoginWhicheverIsChosenSince) {
+    FrmYcZhuCe w;
+    type(&w, "Text用户", "Alice");
+    type(&w, "Text密码", "Secret1");
+    click(&w, "dcBut注册");
+    ASSERT_EQ(w.result(), QDialog::Accepted) << said().join('|').toStdString();
+    const QString login = KvoBiaoZhun::RemoteConnectionString;
+    QString nowhere = login;
+    nowhere.replace(QRegularExpression(QStringLiteral("\\bport=\\d+")), QStringLiteral("port=1"));
+    ASSERT_NE(nowhere, login);
+    KvoBiaoZhun::RemoteConnectionString = nowhere;
+    EXPECT_EQ(KvoSqlKu::SessionServer(), login);
+    EXPECT_TRUE(KvoYongHu::ReloadRemoteUser("Alice"));
+    EXPECT_TRUE(KvoMyShangXia::RemotePaperTable(QString(), true).ok());
+    KvoSqlKu::Logout();
+    EXPECT_EQ(serverValue("SELECT count(*) FROM zv_live_session WHERE 用户号 = 'Alice'").toInt(), 0);
+    // Without a session the chosen server is asked, and it does not answer.
+    EXPECT_EQ(KvoSqlKu::SessionServer(), nowhere);
+    EXPECT_LT(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 0);
+}
+
 TEST_F(FrmYcZhuCeServerTest, EmptyIdOrPasswordIsRefusedWithoutAServerCall) {
     struct Case {
         const char* id;
