@@ -289,7 +289,18 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     }
     KvoMain::EditPaperId.clear();
     KvoMain::OpenMode.clear();
-    RecountInBackground();
+    // The counts stored are shown until the recount, which starts once the window is painted:
+    // on a large bank it would otherwise take the machine from the window's first paint.
+    m_countsPending = true;
+    m_recountWanted = true;
+}
+
+void FrmShiJuanEdit::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!m_recountWanted) return;
+    m_recountWanted = false;
+    // Queued: the paint ends (and the window shows) before the work is started.
+    QMetaObject::invokeMethod(this, &FrmShiJuanEdit::RecountInBackground, Qt::QueuedConnection);
 }
 
 void FrmShiJuanEdit::RecountInBackground() {
