@@ -373,7 +373,9 @@ TEST_F(RemoteSecurityTest, ParallelGuessesStopAtTheFreeFailures) {
     }
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(other.load(), 0);
-    EXPECT_GE(compared.load(), 1);
+    // None may be compared at all: when the checks of the first round are all recorded before any
+    // is claimed, every claim already sees the free failures used up. The sequential tests show
+    // that the free failures are compared.
     EXPECT_LE(compared.load(), 5);
     EXPECT_GT(delayed.load(), 0);
     EXPECT_EQ(compared + delayed, kClients * kTries);
