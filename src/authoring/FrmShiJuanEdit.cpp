@@ -1,6 +1,7 @@
 #include "authoring/FrmShiJuanEdit.h"
 
 #include "core/Clock.h"
+#include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
@@ -267,7 +268,7 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     QString error;
     if (!KvoPaperStore::ListNumbers(m_numbers, &error)) {
         hourglass.restore();
-        Prompts::message(kReadFailed + TextConstants::LineBreak + error);
+        Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(error));
         KvoMain::EditPaperId.clear();
         KvoMain::OpenMode.clear();
         return;
@@ -575,7 +576,7 @@ bool FrmShiJuanEdit::ShowPaperRecord() {
     PaperRecord p;
     QString error;
     if (!KvoPaperStore::Load(m_numbers[m_position - 1], p, &error)) {
-        Prompts::message(kReadFailed + TextConstants::LineBreak + error);
+        Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(error));
         return false;
     }
     showRecord(p);
@@ -591,7 +592,7 @@ bool FrmShiJuanEdit::StorePaperRecord() {
     m_textBoxes[2]->setText(m_textBoxes[2]->Text().trimmed());
     m_textBoxes[9]->setText(m_textBoxes[9]->Text().trimmed());
     if (!readRecord(p, &error) || !KvoPaperStore::Save(p, m_adding, &error)) {
-        Prompts::message(kStoreFailed + TextConstants::LineBreak + error);
+        Prompts::message(kStoreFailed + TextConstants::LineBreak + FailureText::Reason(error));
         return false;
     }
     m_paper = p;
@@ -795,7 +796,7 @@ void FrmShiJuanEdit::cmdDelete_Click() {
         Prompts::message(QStringLiteral("删除已停止：当前试卷及其所有试题保持原样，没有删除任何数据。"));
     else
         Prompts::message(QStringLiteral("删除当前试卷时出现错误，请将详细情况通知管理员！") + TextConstants::LineBreak +
-                         error);
+                         FailureText::Reason(error));
     accept();
 }
 
@@ -811,7 +812,7 @@ void FrmShiJuanEdit::CommYouHua_Click() {
     hourglass.restore();
     if (n < 0) {
         Prompts::message(QStringLiteral("优化试题的顺序号时出错了，试题的顺序号没有改变。") + TextConstants::LineBreak +
-                         error);
+                         FailureText::Reason(error));
         return;
     }
     Prompts::message(QStringLiteral("已经成功优化 %1 道试题，此后在试题修改时可内插顺序号。").arg(n));
@@ -847,7 +848,7 @@ void FrmShiJuanEdit::ComGuiYiHua_Click(int index) {
                        });
     if (n < 0) {
         Prompts::message(QStringLiteral("[参数归一化]时出错了，试题的参数没有改变。") + TextConstants::LineBreak +
-                         error);
+                         FailureText::Reason(error));
         return;
     }
     Prompts::message(QStringLiteral("已完成 %1 道试题的[参数归一化]。").arg(n));

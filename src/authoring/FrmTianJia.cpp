@@ -5,6 +5,7 @@
 #include "authoring/RichFormatPanel.h"
 
 #include "core/Clock.h"
+#include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoJiaMiStr.h"
@@ -57,6 +58,11 @@ namespace {
 const QString kPaperEditor = WindowName::FrmShiJuanEdit;
 const QString kNotYours = QStringLiteral("这是别人的试题，你无权修改此记录！");
 const QString kNotYoursTitle = QStringLiteral("提示：");
+// The leads of a failed read, save, delete or picture clearing; the reason follows them.
+const QString kReadFailed = QStringLiteral("读取当前试题时出错了！");
+const QString kStoreFailed = QStringLiteral("存储当前试题时出错了，试题没有保存！");
+const QString kDeleteFailed = QStringLiteral("删除当前试题时出错了，试题没有删除！");
+const QString kClearPictureFailed = QStringLiteral("清空图片时出错了，图片没有清空！");
 const QString kNewQuestionText = QStringLiteral(" 新试题 -- 请从.Txt文件复制试题内容！");
 constexpr qint64 kMaxLoadBytes = 512000;
 
@@ -225,7 +231,7 @@ bool FrmTianJia::openScope() {
     if (!m_db.isOpen() || !m_rs.open(m_db, plan, db::Recordset::Lock::ReadOnly)) {
         const QString reason = m_db.isOpen() ? m_rs.lastError() : m_db.lastError();
         Prompts::message(
-            QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + TextConstants::TwoLineBreaks + reason,
+            FailureText::Explain(QStringLiteral("无法读取本地数据库的内容！请检查数据库！"), reason),
             QStringLiteral("数据库错误："), Prompts::Icon::Critical);
         return false;
     }
@@ -819,7 +825,7 @@ void FrmTianJia::ShowQuestionRecord() {
     if (m_rs.count() > 0 && !key.isNull()) {
         QString error;
         if (!KvoQuestionStore::Load(m_db, key.toString(), q, &error)) {
-            Prompts::message(error);
+            Prompts::message(FailureText::Explain(kReadFailed, error));
             q = QuestionRecord{};
         }
     }
@@ -1031,7 +1037,7 @@ void FrmTianJia::cmdUpdate_Click() {
     QString error;
     const bool saved = m_isAdding ? KvoQuestionStore::Insert(m_db, q, &error) : KvoQuestionStore::Save(m_db, q, &error);
     if (!saved) {
-        Prompts::message(error);
+        Prompts::message(FailureText::Explain(kStoreFailed, error));
         return;
     }
     m_record = q;
@@ -1078,7 +1084,7 @@ void FrmTianJia::cmdDelete_Click() {
         m_deletedFromPaper = m_record.试卷号;
         QString error;
         if (!KvoQuestionStore::Remove(m_db, m_record.发表号, &error)) {
-            Prompts::message(error);
+            Prompts::message(FailureText::Explain(kDeleteFailed, error));
         } else {
             // The next question takes its place; after the last, the one before; none: an
             // empty view. The count and Go follow the rows left.
@@ -1241,7 +1247,7 @@ void FrmTianJia::LoadPicture(int slot) {
     if (!KvoQuestionStore::Exists(m_db, id, &error)) {
         // A question that cannot be looked up says why; a missing one says so.
         if (!error.isEmpty()) {
-            Prompts::message(refused + TextConstants::TwoLineBreaks + error);
+            Prompts::message(FailureText::Explain(refused, error));
             return;
         }
         Prompts::message(QStringLiteral("数据库中没有 [") + id +
@@ -1254,7 +1260,7 @@ void FrmTianJia::LoadPicture(int slot) {
     QByteArray bytes;
     if (!KvoModImage::ReadFileBytes(path, bytes) ||
         !KvoQuestionStore::SavePicture(m_db, id, slot, format, bytes, &error)) {
-        Prompts::message(error.isEmpty() ? refused : refused + TextConstants::TwoLineBreaks + error);
+        Prompts::message(FailureText::Explain(refused, error));
         return;
     }
     // The picture is stored already: the record and its panel follow the store.
@@ -1275,7 +1281,7 @@ void FrmTianJia::ClearPicture(int slot) {
     }
     QString error;
     if (!KvoQuestionStore::ClearPicture(m_db, m_record.发表号, slot, &error)) {
-        Prompts::message(error);
+        Prompts::message(FailureText::Explain(kClearPictureFailed, error));
         return;
     }
     (answer ? m_record.图片2 : m_record.图片).clear();

@@ -17,6 +17,8 @@ struct Phrase {
 constexpr std::array kPhrases{
     Phrase{Kind::LockTimeout, "lock timeout"},
     Phrase{Kind::LockTimeout, "could not obtain lock"},
+    Phrase{Kind::LockTimeout, "database is locked"},        // SQLite, past its busy wait
+    Phrase{Kind::LockTimeout, "database table is locked"},
     Phrase{Kind::StatementTimeout, "statement timeout"},
     Phrase{Kind::ConnectTimeout, "timeout expired"},
     Phrase{Kind::ConnectTimeout, "connection timed out"},
@@ -28,6 +30,8 @@ constexpr std::array kPhrases{
     Phrase{Kind::Refused, "network is unreachable"},
     Phrase{Kind::Refused, "could not connect to server"},
     Phrase{Kind::Refused, "no more connections allowed"},
+    // libpq's text for a socket with no server behind it ends in the system's "No such file".
+    Phrase{Kind::Refused, "is the server running"},
     Phrase{Kind::Lost, "server closed the connection unexpectedly"},
     Phrase{Kind::Lost, "no connection to the server"},
     Phrase{Kind::Lost, "not connected to the server"},
@@ -50,6 +54,12 @@ constexpr std::array kPhrases{
     Phrase{Kind::Permission, "read-only file system"},
     Phrase{Kind::Permission, "access is denied"},
     Phrase{Kind::Permission, "attempt to write a readonly database"},
+    Phrase{Kind::NotFound, "no such file or directory"},
+    Phrase{Kind::Damaged, "file is not a database"},
+    Phrase{Kind::Damaged, "file is encrypted or is not a database"},
+    Phrase{Kind::Damaged, "database disk image is malformed"},
+    Phrase{Kind::DiskIo, "disk i/o error"},
+    Phrase{Kind::DiskIo, "input/output error"},
 };
 
 }  // namespace
@@ -81,6 +91,9 @@ QString KnownReason(Kind kind) {
     case Kind::LockTimeout: return QStringLiteral("要修改的数据正被其他操作占用，等待超时。");
     case Kind::Permission: return QStringLiteral("没有权限：不允许访问或写入（文件或文件夹只读，或权限不足）。");
     case Kind::DiskFull: return QStringLiteral("磁盘空间已满。");
+    case Kind::NotFound: return QStringLiteral("找不到指定的文件或文件夹。");
+    case Kind::Damaged: return QStringLiteral("数据库文件已损坏，或不是本程序的数据库文件。");
+    case Kind::DiskIo: return QStringLiteral("磁盘读写出错。");
     case Kind::Other: break;
     }
     return {};

@@ -9,7 +9,7 @@
 namespace FailureText {
 
 // The known reasons, read from the system's text (libpq's, the server's, a file's) and, for a
-// server's answer, its SQLSTATE.
+// server's answer, its SQLSTATE, and SQLite's texts for the local database.
 enum class Kind {
     Other,             // none of the below: the text is shown as it stands
     Refused,           // no server listens at the address, or it refused the connection
@@ -20,6 +20,9 @@ enum class Kind {
     LockTimeout,       // the data to change was held by another call past the wait bound
     Permission,        // a file, folder or operation the user may not use
     DiskFull,          // no space left where the data goes
+    NotFound,          // the file or folder named does not exist
+    Damaged,           // the database file is damaged, or not a database of this program
+    DiskIo,            // the disk could not be read or written
 };
 
 Kind Classify(const QString& systemText, const QString& sqlState = QString());

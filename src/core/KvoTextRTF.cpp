@@ -1,5 +1,6 @@
 #include "core/KvoTextRTF.h"
 
+#include "core/FailureText.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
@@ -227,7 +228,7 @@ QString ReadTextFile(const QString& path, QString* error) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("无法打开文件：") + file.errorString());
+        fail(error, QStringLiteral("无法打开文件：") + FailureText::Reason(file.errorString()));
         return {};
     }
     // The size measured, and one byte more: a file that grew since it was measured is read on,
@@ -238,7 +239,7 @@ QString ReadTextFile(const QString& path, QString* error) {
     if (bytes.size() == first && first <= MaxTextFileBytes && file.error() == QFileDevice::NoError)
         bytes += file.read(MaxTextFileBytes + 1 - first);
     if (file.error() != QFileDevice::NoError) {
-        fail(error, QStringLiteral("读取文件时出错：") + file.errorString());
+        fail(error, QStringLiteral("读取文件时出错：") + FailureText::Reason(file.errorString()));
         return {};
     }
     if (bytes.size() > MaxTextFileBytes || !file.atEnd()) {
@@ -479,8 +480,7 @@ Prompts::Answer say(const TextFileWriter::Prompt& prompt, const QString& text, c
 
 // The message of a failure to write, with its reason.
 void sayWriteFailure(const TextFileWriter::Prompt& prompt, const QString& why) {
-    say(prompt, kWriteFailText + (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why), kWriteFailTitle,
-        Prompts::Buttons::Ok);
+    say(prompt, FailureText::Explain(kWriteFailText, why), kWriteFailTitle, Prompts::Buttons::Ok);
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ void FrmKaoShi::openTest() {
             Prompts::message(QStringLiteral("根据您设置的条件，【考题库】中无相关试题，请重新设置测试条件！"));
         else
             Prompts::message(
-                QStringLiteral("无法读取本地数据库的内容！请检查数据库！") + TextConstants::TwoLineBreaks + error,
+                FailureText::Explain(QStringLiteral("无法读取本地数据库的内容！请检查数据库！"), error),
                 QStringLiteral("数据库错误："), Prompts::Icon::Critical);
         m_frame.DisableFrom(0);
         m_frame.handIn->setEnabled(false);
@@ -251,7 +251,7 @@ void FrmKaoShi::mark() {
                 m_frame.Colour(m_sheet->Position(), SheetButtonState::Marked);
                 m_sheet->SetCurrentMark(CurrentUser.用户号);
             } else {
-                Prompts::message(QStringLiteral("标记没有保存：") + error, QStringLiteral("标记"),
+                Prompts::message(QStringLiteral("标记没有保存：") + FailureText::Reason(error), QStringLiteral("标记"),
                                  Prompts::Icon::Warning);
             }
         }
@@ -277,8 +277,7 @@ bool FrmKaoShi::FinishMockTest() {
     QString error;
     if (!KvoLocal::SetCurrentTestId(QString(), &error)) {
         Prompts::message(QStringLiteral("交卷时无法保存测试状态，本次测试尚未结束。") + TextConstants::TwoLineBreaks +
-                             QStringLiteral("请稍后再交卷；已回答的试题都已保存。") +
-                             (error.isEmpty() ? QString() : TextConstants::TwoLineBreaks + error),
+                             FailureText::Explain(QStringLiteral("请稍后再交卷；已回答的试题都已保存。"), error),
                          QStringLiteral("交卷失败"), Prompts::Icon::Warning);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "exchange/FrmShiJuanUp.h"
 
+#include "core/FailureText.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
@@ -125,7 +126,7 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
     const db::Rows rows = KvoMyShangXia::LocalUploadList(CurrentUser.信誉度 >= 8, CurrentUser.用户号);
     if (!rows.ok()) {
         hourglass.restore();
-        Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + rows.error());
+        Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(rows.error()));
     }
     m_grid->setRows(rows);
 }

@@ -1,5 +1,6 @@
 #include "study/FrmKuanPing.h"
 
+#include "core/FailureText.h"
 #include "core/Clock.h"
 #include "core/KvoAnswerRules.h"
 #include "core/KvoGeShi.h"
@@ -531,7 +532,7 @@ void FrmKuanPing::ShowStudyQuestion() {
     const db::Row row = m_rs.current();
     if (row.empty() && !m_rs.lastError().isEmpty()) {
         CountdownHold hold(m_timerMiao);
-        Prompts::message(m_rs.lastError());
+        Prompts::message(FailureText::Explain(QStringLiteral("读取当前试题时出错了！"), m_rs.lastError()));
     }
     m_question = KvoQuestionStore::FromRow(row);
 

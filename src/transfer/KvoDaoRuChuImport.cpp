@@ -1,5 +1,6 @@
 #include "transfer/KvoDaoRuChuImport.h"
 
+#include "core/FailureText.h"
 #include "core/Clock.h"
 #include "core/JobProgress.h"
 #include "core/KvoGeShi.h"
@@ -263,8 +264,8 @@ void saveImport(ImportRead& read, const ImportSource& source, const ImportContex
     progress.setTotal(n);
     const auto failQuestion = [&](int i, const QString& why) {
         ++result.failed;
-        progress.tell(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！") +
-                          (why.isEmpty() ? QString() : TextConstants::TwoLineBreaks + why),
+        progress.tell(FailureText::Explain(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！"),
+                                           why),
                       QStringLiteral("存储异常？"));
     };
     int count = source.storedCount;

@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
+#include "ReadOnlyFolder.h"
 #include "StoredTextFont.h"
 
+#include "core/FailureText.h"
 #include "core/KvoTextRTF.h"
 
 #include <QKeyEvent>
@@ -199,6 +201,55 @@ TEST_F(EditorSaveTest, RefusedSavesSayWhyAndKeepTheMode) {
     EXPECT_FALSE(editor().IsEditing());
     click("cmdDelete");
     EXPECT_EQ(rowCount(), 2);
+}
+
+// A save or a delete that the database refuses says first, in Chinese, what failed, then why:
+// SQLite's words for a known cause in Chinese, any other reason as it stands.
+TEST_F(EditorSaveTest, AFailedSaveOrDeleteSaysWhatFailedAndAKnownReasonInChinese) {
+    using FailureText::Kind;
+    const QString saveLead = QStringLiteral("存储当前试题时出错了，试题没有保存！");
+    const QString deleteLead = QStringLiteral("删除当前试题时出错了，试题没有删除！");
+    struct Case {
+        const char* name;
+        const char* button;
+        const char* refuse;   // the trigger's event, or nullptr for a database file that cannot be written
+        const char* message;  // what the trigger says
+        QString said;
+    };
+    const QString breaks = QStringLiteral("\r\n\r\n");
+    const Case cases[] = {
+        {"disk full", "cmdUpdate", "UPDATE", "database or disk is full",
+         saveLead + breaks + FailureText::KnownReason(Kind::DiskFull)},
+        {"read-only file", "cmdUpdate", nullptr, nullptr, saveLead + breaks + FailureText::KnownReason(Kind::Permission)},
+        {"a reason of its own", "cmdUpdate", "UPDATE", "磁盘已满", saveLead + breaks + QStringLiteral("磁盘已满")},
+        {"disk I/O", "cmdDelete", "DELETE", "disk I/O error", deleteLead + breaks + FailureText::KnownReason(Kind::DiskIo)},
+        {"read-only file", "cmdDelete", nullptr, nullptr,
+         deleteLead + breaks + FailureText::KnownReason(Kind::Permission)},
+    };
+    addQuestion(1, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.button);
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (c.refuse) {
+            failOn(QString::fromUtf8(c.refuse), QStringLiteral("总题库"), {.message = QString::fromUtf8(c.message)});
+        } else {
+            readOnly = std::make_unique<ReadOnlyFolder>(m_folder.databaseFile());
+            if (!readOnly->ok()) GTEST_SKIP() << "this machine cannot make a file read-only";
+        }
+        open();
+        if (QString::fromUtf8(c.button) == QStringLiteral("cmdUpdate")) {
+            click("cmdEdit");
+            rich(1)->setText(QStringLiteral("新问题"));
+        }
+        prompts().clear();
+        click(c.button);
+        EXPECT_EQ(texts().value(texts().size() - 1), c.said);
+        m_window.reset();
+        readOnly.reset();
+        dropFailures();
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_NE(stored(id(1), "问TXT"), "新问题");
+    }
 }
 
 TEST_F(EditorSaveTest, AnEmptyPaperOpensIntoAddingItsFirstQuestion) {

@@ -2,6 +2,9 @@
 // pickers, the rights, making a paper current and counting the stand-alone user's items.
 #include "LeavingClipboardOwner.h"
 #include "PaperEditorFixture.h"
+#include "ReadOnlyFolder.h"
+
+#include "core/FailureText.h"
 
 #include <QClipboard>
 
@@ -230,6 +233,48 @@ TEST_F(PaperEditorTest, AFailedSaveSaysWhyAndKeepsTheNewPaperOpen) {
     click("cmdUpdate");
     EXPECT_EQ(m_prompts->count(), 2);
     EXPECT_EQ(scalar("SELECT 新建日期 FROM 试卷库").toString(), "2026-03-02");
+}
+
+// A save or a delete that the database refuses: the window's own text first, then the reason,
+// SQLite's words for a known cause in Chinese and any other reason as it stands.
+TEST_F(PaperEditorTest, AFailedSaveOrDeleteGivesAKnownReasonInChinese) {
+    using FailureText::Kind;
+    const QString saveLead = QStringLiteral("存储当前试卷数据时，出现未知错误！\r\n");
+    const QString deleteLead = QStringLiteral("删除当前试卷时出现错误，请将详细情况通知管理员！\r\n");
+    struct Case {
+        const char* button;
+        const char* refuse;  // the trigger's event on 试卷库, or nullptr for a file that cannot be written
+        const char* message;
+        QString said;
+    };
+    const Case cases[] = {
+        {"cmdUpdate", "UPDATE", "database or disk is full", saveLead + FailureText::KnownReason(Kind::DiskFull)},
+        {"cmdUpdate", nullptr, nullptr, saveLead + FailureText::KnownReason(Kind::Permission)},
+        {"cmdUpdate", "UPDATE", "磁盘已满", saveLead + QStringLiteral("磁盘已满")},
+        {"cmdDelete", "DELETE", "database is locked", deleteLead + FailureText::KnownReason(Kind::LockTimeout)},
+        {"cmdDelete", nullptr, nullptr, deleteLead + FailureText::KnownReason(Kind::Permission)},
+    };
+    addPaper("PAPER001");
+    addQuestion("Q1", "PAPER001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + (c.message ? c.message : "read-only file"));
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (c.refuse) {
+            failOn(QString::fromUtf8(c.refuse), "试卷库", {.message = QString::fromUtf8(c.message)});
+        } else {
+            readOnly = std::make_unique<ReadOnlyFolder>(m_folder.databaseFile());
+            if (!readOnly->ok()) GTEST_SKIP() << "this machine cannot make a file read-only";
+        }
+        window();
+        m_prompts->clear();
+        click(QString::fromUtf8(c.button));
+        EXPECT_EQ(promptTexts().value(promptTexts().size() - 1), c.said);
+        m_window.reset();
+        readOnly.reset();
+        dropFailures();
+        EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM 总题库").toInt(), 1);
+    }
 }
 
 TEST_F(PaperEditorTest, EachSaveWritesThePaperShownAndOnlyItsOwnRefusal) {

@@ -6,8 +6,10 @@
 #include "ReadOnlyFolder.h"
 #include "core/FailureText.h"
 #include "core/KvoSqlKu.h"
+#include "core/db/LocalDb.h"
 #include "core/db/RemoteDb.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -48,7 +50,16 @@ TEST(FailureText, KnownSystemTextsAreReadAsTheirKindAndSaidInChinese) {
         {"No space left on device", "", Kind::DiskFull},
         {"database or disk is full", "", Kind::DiskFull},
         {"ERROR:  could not extend file \"base/1/2\": wrote only 4096 of 8192 bytes", "53100", Kind::DiskFull},
+        {"connection to server on socket \"/tmp/.s.PGSQL.5\" failed: No such file or directory\n\tIs the server "
+         "running locally and accepting connections on that socket?",
+         "", Kind::Refused},
+        {"database is locked", "", Kind::LockTimeout},
+        {"No such file or directory", "", Kind::NotFound},
+        {"file is not a database", "", Kind::Damaged},
+        {"database disk image is malformed", "", Kind::Damaged},
+        {"disk I/O error", "", Kind::DiskIo},
         {"ERROR:  function zv_x(text) does not exist", "42883", Kind::Other},
+        {"no such table: 试卷库", "", Kind::Other},
         {"", "", Kind::Other},
     };
     for (const auto& c : cases) {
@@ -69,8 +80,8 @@ TEST(FailureText, KnownSystemTextsAreReadAsTheirKindAndSaidInChinese) {
             text.contains(QRegularExpression(QStringLiteral("^[\\x00-\\x7f]*$"))))
             EXPECT_EQ(KvoSqlKu::ServerErrorText(state, text), reason) << c.text;
     }
-    const bool connection[] = {false, true, true, true, true, false, false, false, false};
-    for (int k = 0; k <= static_cast<int>(Kind::DiskFull); ++k)
+    const bool connection[] = {false, true, true, true, true, false, false, false, false, false, false, false};
+    for (int k = 0; k <= static_cast<int>(Kind::DiskIo); ++k)
         EXPECT_EQ(FailureText::IsConnectionFailure(static_cast<Kind>(k)), connection[k]) << k;
 }
 
@@ -99,6 +110,26 @@ TEST(FailureText, RealFailuresOfTheServerAndTheFileSystemAreKnown) {
         QSaveFile file(dir.filePath(QStringLiteral("a.txt")));
         ASSERT_FALSE(file.open(QIODevice::WriteOnly));
         EXPECT_EQ(FailureText::Classify(file.errorString()), Kind::Permission) << file.errorString().toStdString();
+        QFile missing(dir.filePath(QStringLiteral("没有/a.txt")));
+        ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(FailureText::Classify(missing.errorString()), Kind::NotFound) << missing.errorString().toStdString();
+    }
+    {
+        // A database file that may not be written: SQLite opens it for reading and refuses the write.
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("a.db"));
+        {
+            db::LocalDb db;
+            ASSERT_TRUE(db.open(path, QStringLiteral("k"), 1000, true)) << db.lastError().toStdString();
+            ASSERT_GE(db.exec(QStringLiteral("CREATE TABLE t (a)")), 0);
+        }
+        ReadOnlyFolder readOnly(path);
+        ASSERT_TRUE(readOnly.ok());
+        db::LocalDb db(path, QStringLiteral("k"), 1000);
+        ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+        EXPECT_LT(db.exec(QStringLiteral("INSERT INTO t VALUES (1)")), 0);
+        EXPECT_EQ(FailureText::Classify(db.lastError()), Kind::Permission) << db.lastError().toStdString();
     }
     if (!PgFixture::available() || PgFixture::conninfo().isEmpty()) GTEST_SKIP() << "no test server";
     db::RemoteDb db(PgFixture::conninfo());

@@ -1,5 +1,5 @@
-// Makes a folder unwritable while it lives, even for root (the immutable attribute); ok() is
-// false where neither that nor the mode bits can do it.
+// Makes a folder (or a file) unwritable while it lives, even for root (the immutable attribute);
+// ok() is false where neither that nor the mode bits can do it.
 #pragma once
 
 #include <QFile>

@@ -4,7 +4,10 @@
 #include "HeldPool.h"
 #include "HomeFixture.h"
 
+#include "core/KvoYongHu.h"
+
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -404,4 +407,56 @@ TEST_F(FrmLoginPaper, ActivationShowsWhatAWindowChangedInTheSharedState) {
     activate();
     EXPECT_EQ(text(QStringLiteral("LabNet")), QStringLiteral("( 本地 )"));
     EXPECT_EQ(text(QStringLiteral("dcBut注册")), QStringLiteral("远程登录"));
+}
+
+// A remote login loads the account's settings: an account without a current paper (a new one, or
+// one whose paper is gone from this computer) leaves none, and the home window then shows the
+// counts of the account's range, never those of the paper current before the login.
+TEST_F(FrmLoginPaper, ARemoteLoginThatClearsTheCurrentPaperShowsTheAccountsRange) {
+    arrangeBank();
+    qputenv("ZORVIK_SUPER_ADMIN", "chief01");
+    const auto unset = qScopeGuard([] { qunsetenv("ZORVIK_SUPER_ADMIN"); });
+    struct Case {
+        const char* name;
+        const char* row;  // the account's local row before the login, or nullptr for none
+        const char* title;
+        const char* questions;
+        const char* pictures;
+    } cases[] = {
+        {"a new account", nullptr, "", "4 道", "1 个"},
+        {"its paper is gone", "INSERT INTO 用户表 (用户号, 信誉度, 试卷号) VALUES ('demo', 3, 'GONE')", "", "4 道",
+         "1 个"},
+        {"a range of its own", "INSERT INTO 用户表 (用户号, 信誉度, 位置) VALUES ('demo', 3, '0106')", "", "1 道",
+         "0 个"},
+        {"a paper of its own", "INSERT INTO 用户表 (用户号, 信誉度, 试卷号) VALUES ('demo', 3, 'P2')", "古诗词",
+         "1234 道", "0 个"},
+    };
+    // The login window's successful login, as it changes the shared state.
+    fakeWindow(QStringLiteral("FrmYcZhuCe"), [] {
+        KvoSqlKu::StartSession(QString(64, QLatin1Char('0')));
+        KvoMain::RemoteUser.用户号 = QStringLiteral("demo");
+        KvoMain::RemoteUser.信誉度 = 3;
+        KvoYongHu::AdoptRemoteUser();
+        KvoYongHu::SaveCurrentUser(KvoMain::RemoteUser.用户号);
+        KvoYongHu::LoadUserSettings(KvoMain::RemoteUser.用户号);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home.reset();
+        KvoSqlKu::RemoteLoggedIn = false;
+        run(QStringLiteral("DELETE FROM 用户表 WHERE 用户号 = 'demo'"));
+        if (c.row) run(QString::fromUtf8(c.row));
+        setStandalone(QStringLiteral("试卷号 = 'P1'"));
+        ASSERT_EQ(text(QStringLiteral("LabelLx04")), QStringLiteral("5 道"));
+        // The administrator's hidden door to the login window.
+        KvoMain::CurrentUser.用户号 = QStringLiteral("chief01");
+        click(QStringLiteral("LabUser"));
+        ASSERT_EQ(m_opened.value(m_opened.size() - 1), QStringLiteral("FrmYcZhuCe"));
+        EXPECT_EQ(text(QStringLiteral("LabUser")), QStringLiteral("demo"));
+        EXPECT_EQ(text(QStringLiteral("LabNet")), QStringLiteral("( 远程 )"));
+        EXPECT_EQ(text(QStringLiteral("Lab标题")), *c.title ? QString::fromUtf8(c.title) : kNoPaper);
+        EXPECT_EQ(text(QStringLiteral("LabelLx04")), QString::fromUtf8(c.questions));
+        EXPECT_EQ(text(QStringLiteral("LabelLx06")), QString::fromUtf8(c.pictures));
+    }
+    EXPECT_EQ(m_prompts->count(), 0);
 }

@@ -4,6 +4,7 @@
 #include "SampleFiles.h"
 #include "TransferFixture.h"
 #include "WindowThreadTicks.h"
+#include "core/FailureText.h"
 #include "core/KvoJiaMiStr.h"
 #include "transfer/FrmDaoRuChu.h"
 #include "transfer/TransferWindows.h"
@@ -644,6 +645,46 @@ TEST_F(FrmDaoRuChuTest, AnExportsFailureIsToldBeforeAnyWorkOrOnceTheProgressBoxI
                                   u"导出试题，设置本地数据库的导出数据时，出现异常！"_qs,
                                   u"读取本地数据库中的试题时，出现错误!"_qs}));
     EXPECT_FALSE(progressBehind);
+}
+
+// An export to a file it cannot write says so before the work, with the system's reason in
+// Chinese: a folder that takes no file, a folder that is not there.
+TEST_F(FrmDaoRuChuTest, AnExportThatCannotWriteItsFileGivesTheReasonInChinese) {
+    ASSERT_TRUE(KvoQuestionStore::Save(KvoBiaoZhun::LocalCall(), singleChoice()));
+    open();
+    click(u"OptionDaoChu"_qs);
+    get<QCheckBox>(u"CheckKongHang"_qs)->setChecked(false);
+    const QString readOnlyFolder = file(u"只读"_qs);
+    ASSERT_TRUE(QDir().mkpath(readOnlyFolder));
+    const struct {
+        const char* name;
+        QString path;
+        bool readOnly;
+        FailureText::Kind kind;
+    } cases[] = {
+        {"read-only folder", readOnlyFolder + u"/导出.txt"_qs, true, FailureText::Kind::Permission},
+        {"no such folder", file(u"没有的文件夹/导出.rtf"_qs), false, FailureText::Kind::NotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        get<QLineEdit>(u"TxtWenJian"_qs)->setText(c.path);
+        m_prompts->clear();
+        QSignalSpy started(&LongWork::reports(), &LongWork::Reports::started);
+        {
+            std::unique_ptr<ReadOnlyFolder> readOnly;
+            if (c.readOnly) {
+                readOnly = std::make_unique<ReadOnlyFolder>(readOnlyFolder);
+                if (!readOnly->ok()) GTEST_SKIP() << "this machine cannot make a folder read-only";
+            }
+            click(u"dcBut执行"_qs);
+        }
+        EXPECT_EQ(started.count(), 0);
+        ASSERT_EQ(m_prompts->count(), 2);
+        EXPECT_EQ(m_prompts->last().text, u"存储格式文件时出现异常！可能无修改权限！\r\n\r\n"_qs +
+                                              FailureText::KnownReason(c.kind));
+        EXPECT_EQ(m_prompts->last().title, u"存储异常！"_qs);
+        EXPECT_FALSE(QFile::exists(c.path));
+    }
 }
 
 TEST_F(FrmDaoRuChuTest, TheProgramRegistersTheWindowForTheHomeWindowsDoor) {
