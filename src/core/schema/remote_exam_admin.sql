@@ -796,31 +796,71 @@ REVOKE ALL ON FUNCTION public.zv_exam_examinee_order(text, boolean) FROM PUBLIC;
 -- follow the given row (p_backward: that precede it, the nearest first), after skipping p_skip
 -- of them; without a row (p_after_examinee null) from the first (last) row. The given row is
 -- the grid's values of its category, id, rank and minutes used, so a page goes on where the
--- page before ended even when that row changed or went meanwhile. The order by category and id
--- is read through the unique index, a page at a time; only the order by rank is sorted, within
--- the category, keeping the page's rows alone.
+-- page before ended even when that row changed or went meanwhile. The orders by category and
+-- id are read through the unique index, a page at a time, each by a statement of its own whose
+-- plan the connection keeps (a page is read in a fraction of the time it takes to plan it);
+-- only the order by rank is sorted, within the category, keeping the page's rows alone.
 CREATE FUNCTION public.zv_exam_examinee_page(p_token text, p_category text, p_by_rank boolean, p_backward boolean,
                                              p_after_category text, p_after_examinee text, p_after_rank integer,
                                              p_after_minutes integer, p_skip integer, p_limit integer)
 RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
                设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
                考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
-  o record := public.zv_exam_examinee_order(p_category, p_by_rank);
-  dir text := CASE WHEN coalesce(p_backward, false) THEN ' DESC' ELSE '' END;
+  o record;
+  back boolean := coalesce(p_backward, false);
+  after_category citext := p_after_category;
+  after_examinee citext := p_after_examinee;
+  view_category citext := p_category;
 BEGIN
   PERFORM public.zv_exam_check_ids(p_category, p_after_category, p_after_examinee);
   PERFORM public.zv_exam_admin(p_token);
   IF p_skip IS NULL OR p_skip < 0 OR p_limit IS NULL OR p_limit < 1 OR p_limit > 1000 THEN
     RAISE EXCEPTION '分页参数无效。' USING ERRCODE = '22023';
   END IF;
+  IF view_category IS NULL THEN
+    IF after_examinee IS NULL AND NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g
+        ORDER BY g.考类, g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSIF after_examinee IS NULL THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g
+        ORDER BY g.考类 DESC, g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    ELSIF NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE (g.考类, g.考试人) > (after_category, after_examinee)
+        ORDER BY g.考类, g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSE
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE (g.考类, g.考试人) < (after_category, after_examinee)
+        ORDER BY g.考类 DESC, g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    END IF;
+    RETURN;
+  END IF;
+  IF NOT coalesce(p_by_rank, false) THEN
+    IF after_examinee IS NULL AND NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category
+        ORDER BY g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSIF after_examinee IS NULL THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category
+        ORDER BY g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    ELSIF NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category AND g.考试人 > after_examinee
+        ORDER BY g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSE
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category AND g.考试人 < after_examinee
+        ORDER BY g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    END IF;
+    RETURN;
+  END IF;
+  -- By rank: the order's texts are fixed; the values travel as parameters.
+  o := public.zv_exam_examinee_order(p_category, p_by_rank);
   RETURN QUERY EXECUTE
     'SELECT * FROM public.zv_exam_examinee_grid() g WHERE ' || o.cond ||
     CASE WHEN p_after_examinee IS NULL THEN ''
-         ELSE ' AND (' || array_to_string(o.key, ', ') || ')' || CASE WHEN dir = '' THEN ' > ' ELSE ' < ' END ||
+         ELSE ' AND (' || array_to_string(o.key, ', ') || ')' || CASE WHEN back THEN ' < ' ELSE ' > ' END ||
               '(' || array_to_string(o.after, ', ') || ')' END ||
-    ' ORDER BY ' || (SELECT string_agg(k || dir, ', ') FROM unnest(o.key) k) || ' OFFSET $6 LIMIT $7'
+    ' ORDER BY ' || (SELECT string_agg(k || CASE WHEN back THEN ' DESC' ELSE '' END, ', ') FROM unnest(o.key) k) ||
+    ' OFFSET $6 LIMIT $7'
     USING p_after_category, p_after_examinee, p_after_rank, p_after_minutes, p_category, p_skip, p_limit;
 END
 $$;
