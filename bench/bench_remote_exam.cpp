@@ -36,6 +36,8 @@
 //                                    again per examinee) beside bare UPDATEs from 200 processes,
 //                                    directly and through PgBouncer; call_*: the answer function
 //                                    by bare libpq calls from 200 processes (the server's part)
+// The room through a crash of the server (--crash-room, run by bench/crash_room.sh): every answer
+// and hand-in the program acknowledged is on the server after it was killed and started again.
 // ZORVIK_PG_IDLE_SECONDS=0 keeps no connection in the pool: a connection an operation, as before
 // the pool.
 // Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
@@ -43,6 +45,7 @@
 #include "BenchSupport.h"
 #include "PgFixture.h"
 #include "core/KvoBiaoZhunRemote.h"
+#include "core/KvoExamSignIn.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
@@ -58,6 +61,8 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QProcess>
 
@@ -72,6 +77,7 @@
 #include <map>
 #include <memory>
 #include <semaphore>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -1160,12 +1166,224 @@ void BM_RoomOf200Processes(benchmark::State& state) {
 }
 BENCHMARK(BM_RoomOf200Processes)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
+
+// ---- the room through a crash of the server ----
+
+// One examinee of the crash run (this program started with --crash-child conninfo id file): signs
+// in through the program's layer, says "ready", waits for "go", then answers each question of its
+// sheet with StoreAnswer, one every 20 ms, and hands in with HandInExam. Each answer the program
+// reports stored is written at once to its file as "<key> <answer>", the hand-in as "handin". A
+// call that fails (the server is down) is made again every 200 ms for two minutes at most; one
+// still failing then is not written, and the examinee goes on.
+int crashChild(const QStringList& args) {
+    if (args.size() < 3) return 2;
+    const QString conninfo = args[0], id = args[1];
+    static Prompts::ScopedScript quiet;
+    FILE* out = std::fopen(QFile::encodeName(args[2]).constData(), "w");
+    if (!out) return 2;
+    KvoBiaoZhun::RemoteConnectionString = conninfo;
+    Sitting sitting;
+    {
+        db::RemoteDb db;
+        if (!db.open(conninfo)) return 3;
+        sitting = sitExam(db, QStringLiteral("考试R"), id, true);
+    }
+    if (sitting.token.isEmpty() || sitting.keys.empty()) {
+        std::fprintf(stderr, "%s cannot sit: %s\n", qPrintable(id), qPrintable(sitting.failure));
+        return 3;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[16] = {};
+    if (!std::fgets(line, sizeof line, stdin)) return 4;
+    const auto again = [](const std::function<bool()>& call) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;) {
+            if (call()) return true;
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    };
+    // Each examinee answers its questions in its own order of the four letters, so that an answer
+    // landing on another row shows as a wrong value.
+    const int salt = id.mid(1).toInt();
+    for (std::size_t q = 0; q < sitting.keys.size(); ++q) {
+        ExamAnswer a;
+        a.主键 = sitting.keys[q];
+        a.考试回答 = QString(QLatin1Char("ABCD"[(static_cast<int>(q) + salt) % 4]));
+        const bool stored = again([&] {
+            ExamAnswer sent = a;
+            return KvoRemoteExamSheet::StoreAnswer({conninfo, sitting.token}, sent) ==
+                   KvoRemoteExamSheet::AnswerResult::Stored;
+        });
+        if (stored) {
+            std::fprintf(out, "%lld %s\n", static_cast<long long>(a.主键), qPrintable(a.考试回答));
+            std::fflush(out);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    KvoExamSignIn::ExamServer = conninfo;
+    KvoExamSignIn::ExamToken = sitting.token;
+    if (again([] { return KvoSqlKaoShi::HandInExam(nullptr); })) {
+        std::fprintf(out, "handin\n");
+        std::fflush(out);
+    }
+    std::fclose(out);
+    return 0;
+}
+
+// The crash run (this program started with --crash-room direct|pooler <scripts/pg> <folder>): the
+// room of 200 examinee processes (crashChild, their files in the folder) answering on the server
+// directly or through the pooler, an administrator ranking the category through the program's
+// call every half second beside them, and the server killed once a quarter of the answers are
+// acknowledged ("scripts/pg kill") and started again a second later ("scripts/pg restart"). Then every answer
+// and hand-in acknowledged must be on the server, read as its owner: prints the counts and
+// returns 1 when anything acknowledged is missing or differs.
+int crashRoom(const QStringList& args) {
+    if (args.size() < 3 || !PgFixture::available()) {
+        std::fprintf(stderr, "crash run: needs ZORVIK_PG_CONNINFO, ZORVIK_PG_ADMIN (and ZORVIK_PG_POOLER)\n");
+        return 2;
+    }
+    static Prompts::ScopedScript quiet;
+    const bool pooled = args[0] == QLatin1String("pooler");
+    const QString pgScript = args[1], folder = args[2];
+    const QString conninfo = pooled ? PgFixture::poolerConninfo() : PgFixture::conninfo();
+    if (conninfo.isEmpty() || !prepare()) return 2;
+    KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
+        conninfo;
+    if (!buildRoom(kRoomExaminees, kRoomQuestions)) {
+        std::fprintf(stderr, "crash run: cannot build the room\n");
+        return 2;
+    }
+    QDir().mkpath(folder);
+    const auto fileOf = [&](int e) { return folder + QStringLiteral("/%1.txt").arg(roomId(e)); };
+    std::vector<std::unique_ptr<QProcess>> room;
+    for (int e = 0; e < kRoomExaminees; ++e) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash-child"), conninfo, roomId(e), fileOf(e)});
+        room.push_back(std::move(p));
+        if (e % 10 == 9)
+            for (int k = e - 9; k <= e; ++k) {
+                QProcess& c = *room[static_cast<std::size_t>(k)];
+                while (!c.canReadLine() && c.waitForReadyRead(120000)) {}
+                if (c.readLine().trimmed() != "ready") {
+                    std::fprintf(stderr, "crash run: examinee %d is not ready\n", k);
+                    for (auto& r : room) r->kill(), r->waitForFinished();
+                    return 2;
+                }
+            }
+    }
+    for (auto& p : room) p->write("go\n"), p->waitForBytesWritten();
+    const auto start = std::chrono::steady_clock::now();
+    // The answers acknowledged so far, from the examinees' files: shows the kill came mid-run.
+    const auto acknowledgedSoFar = [&] {
+        long n = 0;
+        for (int e = 0; e < kRoomExaminees; ++e) {
+            QFile f(fileOf(e));
+            if (f.open(QIODevice::ReadOnly)) n += f.readAll().count('\n');
+        }
+        return n;
+    };
+    const auto pg = [&](const char* what) {
+        const long before = acknowledgedSoFar();
+        const int rc = QProcess::execute(QStringLiteral("bash"), {pgScript, QString::fromLatin1(what)});
+        std::fprintf(stderr, "crash run: scripts/pg %s from %ld to %ld of %d answers acknowledged, done at %.1f s: %d\n",
+                     what, before, acknowledgedSoFar(), kRoomExaminees * kRoomQuestions, bench::secondsSince(start), rc);
+        return rc == 0;
+    };
+    // The administrator ranks the category through the program's call every half second, on a
+    // thread of its own so that the kill is not held up by a slow ranking.
+    std::atomic<bool> roomDone{false};
+    std::atomic<int> ranks{0}, rankFailures{0};
+    std::thread administrator([&] {
+        while (!roomDone) {
+            if (KvoSqlKaoShi::RankExamCategory(QStringLiteral("考试R"))) ++ranks; else ++rankFailures;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    // The kill once a quarter of the answers are acknowledged, the restart a second after it.
+    bool killed = false, restarted = false;
+    for (;;) {
+        if (!killed && acknowledgedSoFar() >= kRoomExaminees * kRoomQuestions / 4) {
+            killed = pg("kill");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            restarted = killed && pg("restart");
+        }
+        bool running = false;
+        for (auto& p : room) running = !p->waitForFinished(0) && p->state() != QProcess::NotRunning ? true : running;
+        if (!running) break;
+        if (bench::secondsSince(start) > 900) {
+            std::fprintf(stderr, "crash run: the room did not finish\n");
+            for (auto& p : room) p->kill(), p->waitForFinished();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    roomDone = true;
+    administrator.join();
+    int failedExaminees = 0;
+    for (auto& p : room) failedExaminees += p->exitCode() != 0;
+    // What the server holds, read as its owner.
+    db::RemoteDb owner(PgFixture::adminConninfo());
+    std::map<qint64, QString> held;
+    for (const db::Row& r : owner.query("SELECT 主键, 考试回答 FROM 考题库 WHERE 考类 = '考试R'"))
+        held[r.at(0).toLongLong()] = r.at(1).toString();
+    std::set<QString> handedIn;
+    for (const db::Row& r : owner.query("SELECT 考试人 FROM 考生表 WHERE 考类 = '考试R' AND 考毕否"))
+        handedIn.insert(r.at(0).toString());
+    if (held.empty()) {
+        std::fprintf(stderr, "crash run: cannot read the server: %s\n", qPrintable(owner.lastError()));
+        return 2;
+    }
+    long acknowledged = 0, found = 0, missing = 0, handIns = 0, handInsFound = 0;
+    for (int e = 0; e < kRoomExaminees; ++e) {
+        QFile f(fileOf(e));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& l : f.readAll().split('\n')) {
+            if (l.isEmpty()) continue;
+            if (l == "handin") {
+                ++handIns;
+                handInsFound += handedIn.count(roomId(e)) > 0;
+                continue;
+            }
+            const QList<QByteArray> w = l.split(' ');
+            ++acknowledged;
+            const auto it = held.find(w.value(0).toLongLong());
+            if (it != held.end() && it->second == QString::fromUtf8(w.value(1))) {
+                ++found;
+            } else {
+                ++missing;
+                if (missing <= 10)
+                    std::fprintf(stderr, "missing: %s row %s: acknowledged %s, held %s\n", qPrintable(roomId(e)),
+                                 w.value(0).constData(), w.value(1).constData(),
+                                 it == held.end() ? "no row" : qPrintable(it->second));
+            }
+        }
+    }
+    std::printf("crash run (%s): answers acknowledged %ld, found %ld, missing %ld; hand-ins acknowledged %ld, "
+                "found %ld, missing %ld; examinees failed %d; rankings %d (failed %d); server killed %s, restarted %s\n",
+                pooled ? "through the pooler" : "direct", acknowledged, found, missing, handIns, handInsFound,
+                handIns - handInsFound, failedExaminees, ranks.load(), rankFailures.load(), killed ? "yes" : "no",
+                restarted ? "yes" : "no");
+    return missing == 0 && handIns == handInsFound && killed && restarted ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--room-child") == 0) {
         QCoreApplication app(argc, argv);
         return roomChild(QCoreApplication::arguments().mid(2));
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--crash-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return crashChild(QCoreApplication::arguments().mid(2));
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--crash-room") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return crashRoom(QCoreApplication::arguments().mid(2));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
