@@ -198,6 +198,29 @@ void addClientCertificate(std::vector<QByteArray>& keys, std::vector<QByteArray>
     keys.emplace_back("sslkey"), values.push_back((folder + QLatin1Char('/') + QLatin1String(RemoteDb::kClientKeyFile)).toUtf8());
 }
 
+}  // namespace
+
+QString RemoteDb::serverOf(const QString& conninfo) {
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
+    if (!options) {
+        PQfreemem(parseError);
+        return {};
+    }
+    QString host, port, dbname;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const QString value = QString::fromUtf8(o->val ? o->val : o->compiled ? o->compiled : "");
+        if (qstrcmp(o->keyword, "host") == 0) host = value.toLower();
+        else if (qstrcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()) host = value;
+        else if (qstrcmp(o->keyword, "port") == 0) port = value;
+        else if (qstrcmp(o->keyword, "dbname") == 0) dbname = value;
+    }
+    PQconninfoFree(options);
+    return host + QLatin1Char(':') + (port.isEmpty() ? QStringLiteral("5432") : port) + QLatin1Char('/') + dbname;
+}
+
+namespace {
+
 // Whether the sessions of a pool key took the settings of the connection's options (a server
 // reached directly) or not (a pooler drops them): learnt on the first connection of the key.
 std::mutex g_pinnedMutex;
@@ -293,6 +316,51 @@ bool parseConnection(ParsedConnection& out, QString& error) {
 void RemoteDb::setCertificateFolder(const QString& folder) { g_certificateFolder = folder; }
 
 bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
+    int callTimeoutMs = 0;
+    if (!prepare(conninfo, timeoutSec, callTimeoutMs)) return false;
+    // A connection of this text being opened ahead is waited for, as long as connecting may take.
+    m_conn = m_pool->take(m_poolKey, timeoutSec);
+    m_reused = m_conn != nullptr;
+    if (!m_reused && !connectNew()) return false;
+    if (m_reused) {
+        const std::lock_guard<std::mutex> lock(g_pinnedMutex);
+        const auto known = g_sessionPinned.find(m_poolKey);
+        m_pinCalls = known == g_sessionPinned.end() || !known->second;
+    }
+    listenForNotices();
+    if (callTimeoutMs > 0) {
+        // This call's own timeout; the session's is reset when the connection goes back. Safe to
+        // send twice.
+        const Repeatable setting(*this);
+        if (exec(QStringLiteral("SET statement_timeout = %1").arg(callTimeoutMs)) < 0) {
+            const QString failure = m_error;
+            close();
+            m_error = failure;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::function<bool()> RemoteDb::openAhead(const QString& conninfo) {
+    auto db = std::make_shared<RemoteDb>();
+    int callTimeoutMs = 0;
+    if (!db->prepare(conninfo, kDefaultTimeoutSec, callTimeoutMs)) return {};
+    auto opening = std::make_shared<RemotePool::Opening>(*db->m_pool, db->m_poolKey);
+    return [db, opening]() mutable {
+        // A call that came first opened its own: nothing is left to do.
+        if (!opening->start()) return true;
+        // The one waiting in the pool is checked and kept; else a new one goes into the pool.
+        // Either way it is given back before the opening ends, so a take waiting for it finds it.
+        db->m_conn = db->m_pool->take(db->m_poolKey);
+        const bool ok = db->m_conn || db->connectNew();
+        db->close();
+        opening.reset();
+        return ok;
+    };
+}
+
+bool RemoteDb::prepare(const QString& conninfo, int timeoutSec, int& callTimeoutMs) {
     close();
     m_error.clear();
     m_keys.clear();
@@ -323,26 +391,7 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     m_pinTimeout = parsed.pinTimeout;
     m_pinZone = parsed.pinZone;
     m_pool = &RemotePool::current();
-    m_conn = m_pool->take(m_poolKey);
-    m_reused = m_conn != nullptr;
-    if (!m_reused && !connectNew()) return false;
-    if (m_reused) {
-        const std::lock_guard<std::mutex> lock(g_pinnedMutex);
-        const auto known = g_sessionPinned.find(m_poolKey);
-        m_pinCalls = known == g_sessionPinned.end() || !known->second;
-    }
-    listenForNotices();
-    if (parsed.callTimeoutMs > 0) {
-        // This call's own timeout; the session's is reset when the connection goes back. Safe to
-        // send twice.
-        const Repeatable setting(*this);
-        if (exec(QStringLiteral("SET statement_timeout = %1").arg(parsed.callTimeoutMs)) < 0) {
-            const QString failure = m_error;
-            close();
-            m_error = failure;
-            return false;
-        }
-    }
+    callTimeoutMs = parsed.callTimeoutMs;
     return true;
 }
 
