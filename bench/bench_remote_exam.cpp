@@ -103,10 +103,38 @@ bool prepare() {
 
 QString adminToken() { return PgFixture::loginToken(QStringLiteral("zvadmin"), QStringLiteral("Admin123")); }
 
-QString signIn(db::RemoteDb& db) {
-    const db::Value ticket = db.query("SELECT 票据 FROM zv_exam_check('考试B', 'E0', '246810')").scalar();
-    return db.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket}).scalar().toString();
+// An examinee of a category signed in as the exam window signs in (the password check, then the
+// sign-in with the identity) on db, and the keys of the sheet's questions when asked for. The
+// token is empty on failure, with what failed in `failure`.
+struct Sitting {
+    QString token;
+    std::vector<qint64> keys;
+    QString failure;
+};
+Sitting sitExam(db::RemoteDb& db, const QString& category, const QString& id, bool readSheet) {
+    Sitting s;
+    const db::Rows check = db.query("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check(?, ?, '246810')", {category, id});
+    const db::Rows signin =
+        check.ok() && check.size() == 1
+            ? db.query("SELECT 结果, 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {check[0].at(2)})
+            : check;
+    s.token = signin.ok() && signin.size() == 1 ? signin[0].at(1).toString() : QString();
+    if (s.token.isEmpty()) {
+        s.failure = QStringLiteral("check %1, sign-in %2: %3")
+                        .arg(check.ok() && check.size() == 1 ? check[0].at(0).toString() + "/" + check[0].at(1).toString()
+                                                             : QStringLiteral("failed"),
+                             signin.ok() && signin.size() == 1 ? signin[0].at(0).toString() : QStringLiteral("failed"),
+                             db.lastError());
+        return s;
+    }
+    if (!readSheet) return s;
+    const db::Rows sheet = db.query("SELECT 主键 FROM zv_exam_sheet(?)", {s.token});
+    for (const db::Row& r : sheet) s.keys.push_back(r.at(0).toLongLong());
+    if (!sheet.ok()) s.failure = QStringLiteral("sheet: ") + sheet.error();
+    return s;
 }
+
+QString signIn(db::RemoteDb& db) { return sitExam(db, QStringLiteral("考试B"), QStringLiteral("E0"), false).token; }
 
 // Builds E0's set of 120 questions as the administrator; skips the benchmark when it fails.
 bool buildSet(benchmark::State& state, db::RemoteDb& remote) {
@@ -250,6 +278,9 @@ void BM_Category500(benchmark::State& state) {
 }
 BENCHMARK(BM_Category500)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
+// The id of the room's examinee e: R000, R001, ...
+QString roomId(int e) { return QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0')); }
+
 // Examinees R000..R199 of category 考试R (考试B's rules), fresh: no set, never signed in.
 bool prepareRoom(int examinees) {
     static const bool category = PgFixture::adminExec(
@@ -275,7 +306,7 @@ bool buildRoom(int examinees, int questions) {
     for (int e = 0; ok && e < examinees; ++e)
         ok = remote
                  .query("SELECT zv_exam_build_set(?, ?, '考试R')",
-                        {KvoSqlKu::SessionToken(), QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
+                        {KvoSqlKu::SessionToken(), roomId(e)})
                  .scalar()
                  .toInt() == questions;
     return ok;
@@ -411,7 +442,7 @@ void BM_ExamRoomOf200(benchmark::State& state) {
             for (int e = 0; ok && e < kExaminees; ++e)
                 ok = remote
                          .query("SELECT zv_exam_build_set(?, ?, '考试R')",
-                                {admin, QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'))})
+                                {admin, roomId(e)})
                          .scalar()
                          .toInt() == kQuestions;
         }
@@ -432,20 +463,15 @@ void BM_ExamRoomOf200(benchmark::State& state) {
         };
         const auto questionOf = [](int i) { return static_cast<std::size_t>(i / kSetsPerConnection); };
         std::vector<QString> tokens(kExaminees);
-        std::vector<db::Rows> sheets(kExaminees);
+        std::vector<std::vector<qint64>> sheets(kExaminees);
         const auto room = [&] {
             return runConnections(
                 kConnections, kPerConnection,
                 [&](db::RemoteDb& pvn, int w) {
                     for (int e = w; e < kExaminees; e += kConnections) {
-                        const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
-                        const db::Value ticket =
-                            pvn.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
-                        tokens[e] =
-                            pvn.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
-                                .scalar()
-                                .toString();
-                        sheets[e] = pvn.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[e]});
+                        Sitting sitting = sitExam(pvn, QStringLiteral("考试R"), roomId(e), true);
+                        tokens[e] = sitting.token;
+                        sheets[e] = std::move(sitting.keys);
                         if (tokens[e].isEmpty() || sheets[e].size() != kQuestions) return false;
                     }
                     return true;
@@ -453,7 +479,7 @@ void BM_ExamRoomOf200(benchmark::State& state) {
                 [&](db::RemoteDb& pvn, int w, int i) {
                     const std::size_t e = setOf(w, i);
                     const db::Rows r = pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')",
-                                                 {tokens[e], sheets[e][questionOf(i)].at(0)});
+                                                 {tokens[e], sheets[e][questionOf(i)]});
                     return r.ok() && r.scalar().toInt() == 1;
                 },
                 [&](db::RemoteDb& pvn, int w) {
@@ -737,6 +763,25 @@ void BM_ExamineeGridShown(benchmark::State& state) {
 }
 BENCHMARK(BM_ExamineeGridShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The rooms of programs: 200 examinees R000..R199 of 考试R, each with a set of 120 questions,
+// ZORVIK_BENCH_ROOM_ANSWERS answers each (30 when unset), directly and through the pooler when
+// there is one. Not ready (the benchmark skipped) when a step fails.
+constexpr int kRoomExaminees = 200, kRoomQuestions = 120;
+struct Room {
+    bool ready = false;
+    int perExaminee = 30;
+    QString direct, pooled;
+};
+Room programsRoom(benchmark::State& state) {
+    Room r;
+    const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kRoomQuestions);
+    if (answers > 0) r.perExaminee = answers;
+    r.ready = bench::needServer(state) && programSide(state) &&
+              bench::require(state, buildRoom(kRoomExaminees, kRoomQuestions), "cannot build the room's sets");
+    r.direct = PgFixture::conninfo();
+    r.pooled = PgFixture::poolerConninfo();
+    return r;
+}
 // 200 examinees (R000..R199), each in a program of its own (a thread with its own pool), signed
 // in and their sheets read through the program's layer on the connection their answers then use,
 // then each answering in turn through StoreAnswer; beside it, in the same iteration and in
@@ -751,16 +796,14 @@ BENCHMARK(BM_ExamineeGridShown)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // phases); sent_again (answers the program sent again after a refusal or a failure, counted in the latency; the first
 // reasons are printed).
 void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
-    constexpr int kExaminees = 200, kQuestions = 120;
-    const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
-    const int perExaminee = answers > 0 ? answers : 30;
-    if (!bench::needServer(state) || !programSide(state)) return;
-    if (!bench::require(state, buildRoom(kExaminees, kQuestions), "cannot build the room's sets")) return;
-    const QString direct = PgFixture::conninfo(), pooled = PgFixture::poolerConninfo();
+    const Room room0 = programsRoom(state);
+    if (!room0.ready) return;
+    const int perExaminee = room0.perExaminee;
+    const QString &direct = room0.direct, &pooled = room0.pooled;
     std::vector<std::unique_ptr<db::RemotePool>> programs;
-    for (int e = 0; e < kExaminees; ++e) programs.push_back(std::make_unique<db::RemotePool>());
-    std::vector<QString> tokens(kExaminees);
-    std::vector<std::vector<qint64>> sheets(kExaminees);
+    for (int e = 0; e < kRoomExaminees; ++e) programs.push_back(std::make_unique<db::RemotePool>());
+    std::vector<QString> tokens(kRoomExaminees);
+    std::vector<std::vector<qint64>> sheets(kRoomExaminees);
     // Each program signs in as the exam window does and reads its sheet, on the connection its
     // answers then take from its pool: a program that starts anew (a phase after the programs
     // left) signs in anew, as an examinee would.
@@ -773,32 +816,18 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
             qWarning("R%03d cannot connect: %s", e, qPrintable(db.lastError()));
             return false;
         }
-        const QString id = QStringLiteral("R%1").arg(e, 3, 10, QLatin1Char('0'));
-        // Each step's answer, so that a failure says which step failed and how.
-        const db::Rows check = db.query("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check('考试R', ?, '246810')", {id});
-        const db::Rows signin =
-            check.ok() && check.size() == 1
-                ? db.query("SELECT 结果, 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {check[0].at(2)})
-                : check;
-        tokens[e] = signin.ok() && signin.size() == 1 ? signin[0].at(1).toString() : QString();
-        const db::Rows sheet =
-            tokens[e].isEmpty() ? signin : db.query("SELECT 主键 FROM zv_exam_sheet(?)", {tokens[e]});
-        sheets[e].clear();
-        if (!tokens[e].isEmpty())
-            for (const db::Row& r : sheet) sheets[e].push_back(r.at(0).toLongLong());
-        const bool sits = !tokens[e].isEmpty() && sheets[e].size() == kQuestions;
+        Sitting sitting = sitExam(db, QStringLiteral("考试R"), roomId(e), true);
+        tokens[e] = sitting.token;
+        sheets[e] = std::move(sitting.keys);
+        const bool sits = !tokens[e].isEmpty() && sheets[e].size() == kRoomQuestions;
         if (!sits)
-            qWarning(
-                "R%03d cannot sit: check %s, sign-in %s, sheet of %d rows: %s", e,
-                qPrintable(check.ok() && check.size() == 1 ? check[0].at(0).toString() + "/" + check[0].at(1).toString()
-                                                           : QStringLiteral("failed")),
-                qPrintable(signin.ok() && signin.size() == 1 ? signin[0].at(0).toString() : QStringLiteral("failed")),
-                static_cast<int>(sheets[e].size()), qPrintable(db.lastError()));
+            qWarning("R%03d cannot sit: sheet of %d rows; %s", e, static_cast<int>(sheets[e].size()),
+                     qPrintable(sitting.failure));
         return sits;
     };
     const auto noStep = [](db::RemoteDb&, int) { return true; };
     const auto noStatement = [](db::RemoteDb&, int, int) { return true; };
-    if (!bench::require(state, runConnections(kExaminees, 0, signInProgram, noStatement, noStep, QString()).ok,
+    if (!bench::require(state, runConnections(kRoomExaminees, 0, signInProgram, noStatement, noStep, QString()).ok,
                         "an examinee's sign-in failed"))
         return;
     // An administrator ranking the category every half second through the program's layer
@@ -823,7 +852,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
         KvoBiaoZhun::RemoteConnectionString = conninfo;
         const Phase phase = besideRanking([&] {
             return runConnections(
-                kExaminees, perExaminee, signInProgram,
+                kRoomExaminees, perExaminee, signInProgram,
                 [&](db::RemoteDb&, int e, int q) {
                     const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
                     ExamAnswer a;
@@ -856,7 +885,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     const auto bare = [&] {
         return besideRanking([&] {
             return runConnections(
-                kExaminees, perExaminee, warm,
+                kRoomExaminees, perExaminee, warm,
                 [&](db::RemoteDb& pvn, int e, int q) {
                     return bareUpdate(pvn, QByteArray::number(sheets[e][static_cast<std::size_t>(q)]));
                 },
@@ -943,12 +972,9 @@ int roomChild(const QStringList& args) {
     KvoBiaoZhun::RemoteConnectionString = conninfo;
     if (mode == QLatin1String("program")) {
         db::RemoteDb db(conninfo);
-        const db::Value ticket =
-            db.query("SELECT 票据 FROM zv_exam_check('考试R', ?, '246810')", {id}).scalar();
-        token = db.query("SELECT 令牌 FROM zv_exam_signin(?, '张三', '财务部', '12345678')", {ticket})
-                    .scalar()
-                    .toString();
-        for (const db::Row& r : db.query("SELECT 主键 FROM zv_exam_sheet(?)", {token})) keys.push_back(r.at(0).toLongLong());
+        Sitting sitting = sitExam(db, QStringLiteral("考试R"), id, true);
+        token = sitting.token;
+        keys = std::move(sitting.keys);
     } else {
         if (!bare.open(conninfo)) return 3;
         for (const db::Row& r : bare.query("SELECT 主键 FROM 考题库 WHERE 考类 = '考试R' AND 考试人 = ? ORDER BY 主键", {id}))
@@ -1009,7 +1035,7 @@ Phase roomOfProcesses(const QString& mode, const QString& conninfo, int examinee
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--room-child"), mode, conninfo,
-                      QStringLiteral("R%1").arg(e + k, 3, 10, QLatin1Char('0')), QString::number(count)});
+                      roomId(e + k), QString::number(count)});
             room.push_back(std::move(p));
         }
         for (int k = 0; k < batch; ++k)
@@ -1047,12 +1073,10 @@ Phase roomOfProcesses(const QString& mode, const QString& conninfo, int examinee
 // order. Counters: answers_per_s, bare_per_s, ratio, p50_ms, bare_p50_ms; pooler_per_s,
 // pooler_bare_per_s, pooler_ratio (medians over the iterations).
 void BM_RoomOf200Processes(benchmark::State& state) {
-    constexpr int kExaminees = 200, kQuestions = 120;
-    const int answers = std::clamp(qEnvironmentVariableIntValue("ZORVIK_BENCH_ROOM_ANSWERS"), 0, kQuestions);
-    const int perExaminee = answers > 0 ? answers : 30;
-    if (!bench::needServer(state) || !programSide(state)) return;
-    if (!bench::require(state, buildRoom(kExaminees, kQuestions), "cannot build the room's sets")) return;
-    const QString direct = PgFixture::conninfo(), pooled = PgFixture::poolerConninfo();
+    const Room room = programsRoom(state);
+    if (!room.ready) return;
+    const int perExaminee = room.perExaminee;
+    const QString &direct = room.direct, &pooled = room.pooled;
     std::map<std::string, std::vector<double>> rates;
     std::map<std::string, Phase> all;
     bool programFirst = true;
@@ -1067,7 +1091,7 @@ void BM_RoomOf200Processes(benchmark::State& state) {
         programFirst = !programFirst;
         double programSeconds = 0;
         for (const auto& [name, mode, conninfo] : phases) {
-            const Phase phase = roomOfProcesses(mode, conninfo, kExaminees, perExaminee);
+            const Phase phase = roomOfProcesses(mode, conninfo, kRoomExaminees, perExaminee);
             if (!bench::require(state, phase.ok, "a room process failed")) return;
             rates[name].push_back(phase.perSecond());
             all[name].latencies.insert(all[name].latencies.end(), phase.latencies.begin(), phase.latencies.end());

@@ -1,6 +1,5 @@
 #include "core/KvoExamRoster.h"
 
-#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/KvoSqlKu.h"
 #include "core/RemoteResults.h"
@@ -122,31 +121,44 @@ namespace {
 
 // The examinee grid's view read a page at a time: a page goes on from a row's values in the
 // view's order (category, id, rank, minutes used).
+// (The server and the token are taken when the view is made: a page may be read on a worker.)
 class ExamineePageSource final : public db::PagedRows {
 public:
-    ExamineePageSource(QString category, bool byRank) : m_category(std::move(category)), m_byRank(byRank) {}
+    ExamineePageSource(QString category, bool byRank)
+        : m_server(KvoSqlKu::SessionServer()),
+          m_token(KvoSqlKu::SessionToken()),
+          m_category(std::move(category)),
+          m_byRank(byRank) {}
 
     qint64 count(QString* error) override {
-        const db::Rows r = read(QStringLiteral("SELECT zv_exam_examinee_count(?, ?, ?, NULL, NULL)"),
-                                {KvoSqlKu::SessionToken(), viewCategory(), m_byRank}, error);
+        const db::Rows r =
+            readAt(QStringLiteral("SELECT zv_exam_examinee_count(?, ?, ?, NULL, NULL)"), {m_token, viewCategory(), m_byRank}, error);
         return r.ok() ? r.scalar().toLongLong() : -1;
     }
 
     db::Rows page(const db::Row* from, bool backward, qint64 skip, int limit) override {
         const auto key = [from](const char* field) { return from ? from->value(QString::fromUtf8(field)) : db::Value(); };
         QString error;
-        db::Rows r = read(QStringLiteral("SELECT %1 FROM zv_exam_examinee_page(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                              .arg(columnList(ExamineeColumns())),
-                          {KvoSqlKu::SessionToken(), viewCategory(), m_byRank, backward, key("考类"), key("考试人"),
-                           key("考类排名"), key("已用分钟"), skip, limit},
-                          &error);
+        db::Rows r = readAt(QStringLiteral("SELECT %1 FROM zv_exam_examinee_page(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                .arg(columnList(ExamineeColumns())),
+                            {m_token, viewCategory(), m_byRank, backward, key("考类"), key("考试人"), key("考类排名"),
+                             key("已用分钟"), skip, limit},
+                            &error);
         return r.ok() ? r : db::Rows::failure(error);
     }
 
 private:
+    db::Rows readAt(const QString& sql, const db::Params& params, QString* error) const {
+        db::RemoteDb db;
+        if (!db.open(m_server)) {
+            if (error) *error = KvoSqlKu::ServerErrorText(db.lastSqlState(), db.lastError(), QString());
+            return db::Rows::failure(db.lastError());
+        }
+        return readOn(db, sql, params, error);
+    }
     db::Value viewCategory() const { return m_category.isEmpty() ? db::Value() : db::Value(m_category); }
-    QString m_category;
-    bool m_byRank;
+    const QString m_server, m_token, m_category;
+    const bool m_byRank;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/Prompts.h"
 #include "exams/FrmKsDengLu.h"
 #include "widgets/DataGrid.h"
+#include "widgets/LongWork.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowServices.h"
 
@@ -18,6 +19,9 @@ ExamGridWindow::ExamGridWindow(QWidget* parent, const QString& name, const QStri
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_gridTop(gridTopTwips),
       m_unplaced(unplacedText) {
+    // The window's own reads (for the logged-in administrator, on the server of the login) come
+    // as soon as it is built: their connection opens meanwhile.
+    LongWork::OpenRemoteAhead(KvoSqlKu::SessionServer());
     setObjectName(name);
     setWindowTitle(caption);
     setFont(QuestionSheet::SongFont(10.5));

@@ -1,11 +1,13 @@
 #include "exams/FrmKsDengLu.h"
 
+#include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/Prompts.h"
 #include "exams/FrmKsKaoShi.h"
 #include "layout/KvoSetWeiZhi.h"
+#include "widgets/LongWork.h"
 #include "widgets/QuestionSheet.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
@@ -61,6 +63,9 @@ bool FrmKsDengLu::IsExamAdministrator() {
 
 FrmKsDengLu::FrmKsDengLu(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    // The category list is read as soon as the window is built, and every step after it goes to
+    // the server: the connection opens while the controls are made.
+    LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
     setObjectName(WindowName::FrmKsDengLu);
     setWindowTitle(QStringLiteral("Zorvik -- 远程考试登录"));
     setFont(QuestionSheet::SongFont(15.75));

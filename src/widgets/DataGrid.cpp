@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Background.h"
 #include "core/Twips.h"
 #include "core/db/PagedRows.h"
 #include "core/db/Recordset.h"
@@ -13,6 +14,7 @@
 #include <QStyle>
 
 #include <limits>
+#include <optional>
 #include <memory>
 
 void DataGridModel::setColumns(QVector<GridColumn> columns) {
@@ -34,6 +36,10 @@ void DataGridModel::dropSource() {
     m_read.clear();
     m_readFirst = 0;
     m_readStopped = false;
+    // A page on its way for the source before is not placed (its work ends by itself).
+    m_onItsWay = QFuture<db::Rows>();
+    m_pageOnItsWay = false;
+    ++m_run;
     m_edited.clear();
 }
 
@@ -82,10 +88,12 @@ constexpr int kKeptRows = 2000;  // rows kept at most: the far end of the run go
 
 db::Row* DataGridModel::pagedRow(int row) const {
     if (row < 0 || row >= m_pagedTotal) return nullptr;
-    if (row < m_readFirst || row >= m_readFirst + static_cast<qint64>(m_read.size())) {
+    const auto atHand = [&] { return row >= m_readFirst && row < m_readFirst + static_cast<qint64>(m_read.size()); };
+    if (!atHand()) awaitPageOnItsWay();
+    if (!atHand()) {
         if (m_readStopped) return nullptr;
         readPageOf(row);
-        if (row < m_readFirst || row >= m_readFirst + static_cast<qint64>(m_read.size())) {
+        if (!atHand()) {
             // Fewer rows than counted (some went meanwhile): nothing more is read until a re-read.
             m_readStopped = true;
             return nullptr;
@@ -94,49 +102,88 @@ db::Row* DataGridModel::pagedRow(int row) const {
     return &m_read[static_cast<std::size_t>(row - m_readFirst)];
 }
 
-void DataGridModel::readPageOf(int row) const {
+const db::Row* DataGridModel::pagedRowAtHand(int row) const {
+    if (row < 0 || row >= m_pagedTotal) return nullptr;
+    if (row >= m_readFirst && row < m_readFirst + static_cast<qint64>(m_read.size()))
+        return &m_read[static_cast<std::size_t>(row - m_readFirst)];
+    // One page on its way at a time; the rows painted after it came ask again.
+    if (m_readStopped || m_pageOnItsWay) return nullptr;
+    const PageAsk ask = pageAskFor(row);
+    m_onItsWayAsk = ask;
+    m_onItsWayRun = m_run;
+    std::shared_ptr<db::PagedRows> pages = m_pages;
+    // The row a page goes on from is copied: the rows at hand may change while it is read.
+    std::optional<db::Row> from;
+    if (ask.kind == PageAsk::After) from = m_read.back();
+    if (ask.kind == PageAsk::Before) from = m_read.front();
+    const qint64 total = m_pagedTotal;
+    m_pageOnItsWay = true;
+    m_onItsWay = Background::InBackground([pages, ask, from, total] {
+        if (ask.kind != PageAsk::Around) return pages->page(&*from, ask.kind == PageAsk::Before, 0, kPageRows);
+        const int limit = static_cast<int>(ask.last - ask.first);
+        return ask.fromEnd ? pages->page(nullptr, true, total - ask.last, limit)
+                           : pages->page(nullptr, false, ask.first, limit);
+    });
+    const quint64 run = m_run;
+    Background::WhenDone(const_cast<DataGridModel*>(this), m_onItsWay, [this, run](const db::Rows&) {
+        // Placed here unless a read of the window's own has taken it meanwhile.
+        if (run == m_onItsWayRun && m_pageOnItsWay) awaitPageOnItsWay();
+    });
+    return nullptr;
+}
+
+void DataGridModel::awaitPageOnItsWay() const {
+    if (!m_pageOnItsWay) return;
+    m_pageOnItsWay = false;
+    QFuture<db::Rows> page = m_onItsWay;
+    m_onItsWay = QFuture<db::Rows>();
+    db::Rows got = page.result();
+    // Rows that changed since it was asked for (a new source, rows read or removed) keep their
+    // state; the rows it was for ask again when they are painted.
+    if (m_onItsWayRun != m_run) return;
+    const qint64 before = m_readFirst, beforeEnd = m_readFirst + static_cast<qint64>(m_read.size());
+    placePage(m_onItsWayAsk, std::move(got));
     const qint64 end = m_readFirst + static_cast<qint64>(m_read.size());
-    db::Rows got;
+    if (end <= m_readFirst || (m_readFirst == before && end == beforeEnd)) return;
+    // The rows that came are painted.
+    auto* self = const_cast<DataGridModel*>(this);
+    emit self->dataChanged(index(static_cast<int>(m_readFirst), 0),
+                           index(static_cast<int>(end - 1), std::max(0, static_cast<int>(m_columns.size()) - 1)));
+}
+
+DataGridModel::PageAsk DataGridModel::pageAskFor(int row) const {
+    PageAsk ask;
+    const qint64 end = m_readFirst + static_cast<qint64>(m_read.size());
     if (!m_read.empty() && row >= end && row < end + kPageRows) {
         // Scrolling on: the page after the last row read.
-        got = m_pages->page(&m_read.back(), false, 0, kPageRows);
-        if (got.ok()) {
-            for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
-            while (m_read.size() > static_cast<std::size_t>(kKeptRows)) {
-                m_read.pop_front();
-                ++m_readFirst;
-            }
-        }
+        ask.kind = PageAsk::After;
     } else if (!m_read.empty() && row < m_readFirst && row >= m_readFirst - kPageRows) {
         // Scrolling back: the page before the first row read, nearest first.
-        got = m_pages->page(&m_read.front(), true, 0, kPageRows);
-        if (got.ok()) {
-            for (db::Row& r : got.rows()) {
-                m_read.push_front(std::move(r));
-                --m_readFirst;
-            }
-            while (m_read.size() > static_cast<std::size_t>(kKeptRows)) m_read.pop_back();
-        }
+        ask.kind = PageAsk::Before;
     } else {
         // A jump: the page around the row, counted from the nearer end of the order.
-        qint64 first = std::max<qint64>(0, row - kPageRows / 2);
-        const qint64 last = std::min<qint64>(m_pagedTotal, first + kPageRows);
-        first = std::max<qint64>(0, last - kPageRows);
-        const int limit = static_cast<int>(last - first);
-        const bool fromEnd = m_pagedTotal - last < first;
-        got = fromEnd ? m_pages->page(nullptr, true, m_pagedTotal - last, limit)
-                      : m_pages->page(nullptr, false, first, limit);
-        if (got.ok()) {
-            m_read.clear();
-            if (fromEnd) {
-                for (db::Row& r : got.rows()) m_read.push_front(std::move(r));
-                m_readFirst = last - static_cast<qint64>(m_read.size());
-            } else {
-                for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
-                m_readFirst = first;
-            }
-        }
+        ask.kind = PageAsk::Around;
+        ask.first = std::max<qint64>(0, row - kPageRows / 2);
+        ask.last = std::min<qint64>(m_pagedTotal, ask.first + kPageRows);
+        ask.first = std::max<qint64>(0, ask.last - kPageRows);
+        ask.fromEnd = m_pagedTotal - ask.last < ask.first;
     }
+    return ask;
+}
+
+db::Rows DataGridModel::readPage(const PageAsk& ask) const {
+    switch (ask.kind) {
+    case PageAsk::After: return m_pages->page(&m_read.back(), false, 0, kPageRows);
+    case PageAsk::Before: return m_pages->page(&m_read.front(), true, 0, kPageRows);
+    case PageAsk::Around: break;
+    }
+    const int limit = static_cast<int>(ask.last - ask.first);
+    return ask.fromEnd ? m_pages->page(nullptr, true, m_pagedTotal - ask.last, limit)
+                       : m_pages->page(nullptr, false, ask.first, limit);
+}
+
+void DataGridModel::placePage(const PageAsk& ask, db::Rows got) const {
+    ++m_run;
     if (!got.ok()) {
         m_readStopped = true;
         // Said after the painting that asked for the row, not in the middle of it.
@@ -144,7 +191,39 @@ void DataGridModel::readPageOf(int row) const {
         QMetaObject::invokeMethod(
             const_cast<DataGridModel*>(this), [this, reason] { emit const_cast<DataGridModel*>(this)->readFailed(reason); },
             Qt::QueuedConnection);
+        return;
     }
+    switch (ask.kind) {
+    case PageAsk::After:
+        for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
+        while (m_read.size() > static_cast<std::size_t>(kKeptRows)) {
+            m_read.pop_front();
+            ++m_readFirst;
+        }
+        break;
+    case PageAsk::Before:
+        for (db::Row& r : got.rows()) {
+            m_read.push_front(std::move(r));
+            --m_readFirst;
+        }
+        while (m_read.size() > static_cast<std::size_t>(kKeptRows)) m_read.pop_back();
+        break;
+    case PageAsk::Around:
+        m_read.clear();
+        if (ask.fromEnd) {
+            for (db::Row& r : got.rows()) m_read.push_front(std::move(r));
+            m_readFirst = ask.last - static_cast<qint64>(m_read.size());
+        } else {
+            for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
+            m_readFirst = ask.first;
+        }
+        break;
+    }
+}
+
+void DataGridModel::readPageOf(int row) const {
+    const PageAsk ask = pageAskFor(row);
+    placePage(ask, readPage(ask));
 }
 
 void DataGridModel::clear() { setRows(db::Rows()); }
@@ -173,6 +252,8 @@ void DataGridModel::removeRow(int row) {
     if (m_recordset || row < 0 || row >= rowCount()) return;
     beginRemoveRows({}, row, row);
     if (m_pages) {
+        awaitPageOnItsWay();
+        ++m_run;
         if (row >= m_readFirst && row < m_readFirst + static_cast<qint64>(m_read.size()))
             m_read.erase(m_read.begin() + (row - m_readFirst));
         else if (row < m_readFirst)
@@ -240,7 +321,11 @@ QString DataGridModel::text(int row, int position) const {
     if (position < 0 || position >= m_columns.size() || row < 0 || row >= rowCount()) return {};
     const auto e = m_edited.find({row, position});
     if (e != m_edited.end()) return *e;
-    QString t = value(row, position).toString();
+    return shownText(value(row, position));
+}
+
+QString DataGridModel::shownText(const db::Value& value) {
+    QString t = value.toString();
     // A date without a time shows as the date alone.
     if (t.size() == 19 && t.endsWith(QStringLiteral(" 00:00:00")) && t.at(4) == QLatin1Char('-')) t.chop(9);
     return t;
@@ -248,6 +333,11 @@ QString DataGridModel::text(int row, int position) const {
 
 QVariant DataGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole && m_pages && !m_edited.contains({index.row(), index.column()})) {
+        // Painting never waits for the server: a row not at hand shows empty until its page comes.
+        const db::Row* r = pagedRowAtHand(index.row());
+        return r ? shownText(r->value(m_columns[index.column()].field)) : QString();
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole) return text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);

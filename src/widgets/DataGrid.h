@@ -12,6 +12,7 @@
 #include "core/db/Value.h"
 
 #include <QAbstractTableModel>
+#include <QFuture>
 #include <QTableView>
 #include <QVector>
 
@@ -75,10 +76,26 @@ signals:
 
 private:
     db::Value value(int row, int position) const;
-    // The row of the paged source, read with its page when it is not at hand; null when it
-    // cannot be read.
+    static QString shownText(const db::Value& value);
+    // The row of the paged source, read with its page when it is not at hand (after the page
+    // on its way, if any, has come); null when it cannot be read.
     db::Row* pagedRow(int row) const;
+    // The row of the paged source when it is at hand; else null, and its page is asked for in
+    // the background (the view paints it when it comes): what painting reads.
+    const db::Row* pagedRowAtHand(int row) const;
+    // Where a page for row is read from: after the rows at hand, before them, or around the row.
+    struct PageAsk {
+        enum Kind { After, Before, Around } kind = Around;
+        qint64 first = 0, last = 0;  // Around: the rows [first, last) asked for
+        bool fromEnd = false;        // Around: counted from the last row
+    };
+    PageAsk pageAskFor(int row) const;
+    db::Rows readPage(const PageAsk& ask) const;
+    // Takes a page in among the rows at hand as its ask says; a failure stops the reading.
+    void placePage(const PageAsk& ask, db::Rows got) const;
     void readPageOf(int row) const;
+    // The page on its way is waited for and placed (reads never run two at once on a source).
+    void awaitPageOnItsWay() const;
     // A paged source keeps a written text in its row read; false for the other sources.
     bool keepInPagedRow(int row, int position, const QString& text);
     // Forgets the data source, whichever it was, and the cells edited on it.
@@ -102,6 +119,13 @@ private:
     mutable std::deque<db::Row> m_read;
     mutable qint64 m_readFirst = 0;
     mutable bool m_readStopped = false;
+    // A page read in the background for painting: its answer, its ask, and the run of rows at
+    // hand it was asked on (a page that comes after they changed is dropped).
+    mutable QFuture<db::Rows> m_onItsWay;
+    mutable bool m_pageOnItsWay = false;
+    mutable PageAsk m_onItsWayAsk;
+    mutable quint64 m_onItsWayRun = 0;
+    mutable quint64 m_run = 0;  // counts each change of the rows at hand and of the source
     QHash<QPair<int, int>, QString> m_edited;  // cells written back since the rows were set
     Writer m_writer;
     QString m_writeError;

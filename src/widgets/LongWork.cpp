@@ -262,8 +262,8 @@ void InChunks(QWidget* parent, const Options& options, const std::function<bool(
 
 void OpenRemoteAhead(const QString& conninfo) {
     if (conninfo.trimmed().isEmpty()) return;
-    // The connection goes back to the program's pool when the work ends.
-    InBackground([conninfo] { return db::RemoteDb(conninfo).isOpen(); });
+    // The connection goes into the program's pool; a call that needs it meanwhile waits for it.
+    if (std::function<bool()> open = db::RemoteDb::openAhead(conninfo)) InBackground(std::move(open));
 }
 
 }  // namespace LongWork

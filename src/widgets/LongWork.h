@@ -54,7 +54,9 @@ void InChunks(QWidget* parent, const Options& options, const std::function<bool(
 // Opens a connection of the remote connection text in the background into the program's pool
 // (or refreshes the one waiting there), so that the user's next remote click finds it ready: a
 // window where a remote click is coming calls it as it is built (the login window while the
-// password is typed). Nothing waits for it; a failure is left to the click.
+// password is typed, the exam sign-in and the exam grids before their own first reads). A call
+// that needs that connection before it is there waits for it rather than opening a second one;
+// nothing else waits for it, and a failure is left to the click.
 void OpenRemoteAhead(const QString& conninfo);
 
 // What every long work reports, for whoever watches (the tests): its title when it starts, each

@@ -10,6 +10,7 @@
 #include "core/KvoMain.h"
 #include "core/TextConstants.h"
 #include "core/db/PagedRows.h"
+#include "core/db/RemotePool.h"
 #include "exams/ExamWindows.h"
 #include "exams/FrmKsDengLu.h"
 #include "exams/FrmKsKaoSheng.h"
@@ -678,6 +679,50 @@ TEST_F(ExamAdminWindowsTest, SignInWindowOpensTheDoorsOfBothWindows) {
     EXPECT_NE(child<QPushButton>("dcBut考类")->toolTip(), "尚未提供");
 }
 
+// The sign-in window and both grid windows open their connection through the long-work door
+// while they are built: their own first reads take that one (the pool holds one connection, not
+// one opened ahead beside one of the window's), and so does the next click.
+TEST_F(ExamAdminWindowsTest, TheSignInAndGridWindowsOpenTheirConnectionAheadAndTheNextClickTakesIt) {
+    const auto newestBackend = [] {
+        return server("SELECT coalesce(max(backend_start)::text, '') FROM pg_stat_activity WHERE usename = 'pvn'");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> click;
+    };
+    const Case cases[] = {
+        {"sign-in", [this] { openWindow<FrmKsDengLu>(); },
+         [this] {
+             auto* combo = child<QComboBox>("Combo考类");
+             const int b = combo->findText("考试B");
+             ASSERT_GE(b, 0);
+             combo->setCurrentIndex(b);
+             emit combo->activated(b);
+             EXPECT_GT(child<QComboBox>("Combo考试人")->count(), 0);
+         }},
+        {"examinees", [this] { openWindow<FrmKsKaoSheng>(); }, [this] { click("cmdRefresh"); }},
+        {"categories", [this] { openWindow<FrmKsLeibie>(); },
+         [this] {
+             grid()->setCurrentRow(1);  // 考试B
+             click("Command测试");
+             EXPECT_FALSE(prompts().texts().isEmpty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::RemotePool::shared().clear();
+        c.open();
+        ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+        EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+        // (Counted before the owner's look at the server adds its own connection to the pool.)
+        EXPECT_EQ(db::RemotePool::shared().idleCount(), 1);
+        const QString ahead = newestBackend();
+        c.click();
+        EXPECT_EQ(newestBackend(), ahead);
+    }
+}
+
 // ---- the examinee grid on a roster of many pages ----
 
 // Examinees beyond the grid's pages: 考试A gets 700 more, whose ranks tie, some never set, and
@@ -717,6 +762,21 @@ public:
 private:
     std::shared_ptr<db::PagedRows> m_rows;
 };
+
+// Every examinee of the long roster in a bare grid of category and id, over counted pages,
+// shown; null when the roster is not all there.
+std::shared_ptr<CountedPages> ShowCountedRoster(DataGrid& g) {
+    auto counted = std::make_shared<CountedPages>(KvoExamRoster::ExamineePages(QString(), false));
+    QString error;
+    const qint64 total = counted->count(&error);
+    EXPECT_EQ(total, 1004) << error.toStdString();
+    if (total != 1004) return nullptr;
+    g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}});
+    g.resize(600, 400);
+    g.setPages(counted, total);
+    g.show();
+    return counted;
+}
 
 QStringList ShownOrder(DataGrid* g, const QList<int>& rows) {
     QStringList out;
@@ -817,15 +877,10 @@ TEST_F(ExamAdminWindowsTest, AnInPlaceEditOnALaterPageIsWrittenToItsRow) {
 // and a walk through every row reads each page once.
 TEST_F(ExamAdminWindowsTest, TheGridReadsThePagesItShowsAndNoMore) {
     FillLongRoster();
-    auto counted = std::make_shared<CountedPages>(KvoExamRoster::ExamineePages(QString(), false));
-    QString error;
-    const qint64 total = counted->count(&error);
-    ASSERT_EQ(total, 1004) << error.toStdString();
     DataGrid g;
-    g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}});
-    g.resize(600, 400);
-    g.setPages(counted, total);
-    g.show();
+    const std::shared_ptr<CountedPages> counted = ShowCountedRoster(g);
+    ASSERT_TRUE(counted);
+    const qint64 total = g.rowCount();
     QCoreApplication::processEvents();
     EXPECT_FALSE(g.cellText(10, 2).isEmpty());
     EXPECT_EQ(counted->pages, 1);
@@ -837,6 +892,38 @@ TEST_F(ExamAdminWindowsTest, TheGridReadsThePagesItShowsAndNoMore) {
     counted->pages = 0;
     for (int r = static_cast<int>(total) - 1; r >= 0; --r) ASSERT_FALSE(g.cellText(r, 2).isEmpty()) << r;
     EXPECT_EQ(counted->pages, 0);  // all of them are kept
+}
+
+// Painting never waits for the server: a row scrolled to before its page is at hand paints
+// empty while the page is read in the background, then the page comes and is painted; the
+// window's own reads (the current row, a cell a button reads) take it as it is.
+TEST_F(ExamAdminWindowsTest, TheGridPaintsRowsNotAtHandEmptyAndReadsTheirPageInTheBackground) {
+    FillLongRoster();
+    const QStringList all = ServerOrder(QString(), false);
+    DataGrid g;
+    const std::shared_ptr<CountedPages> counted = ShowCountedRoster(g);
+    ASSERT_TRUE(counted);
+    ASSERT_EQ(counted->pages, 1);  // the first row became current: its page was read
+    const QModelIndex far = g.gridModel()->index(900, 2);
+    g.scrollTo(far, QAbstractItemView::PositionAtTop);
+    ASSERT_FALSE(g.viewport()->grab().isNull());
+    EXPECT_EQ(g.gridModel()->data(far, Qt::DisplayRole).toString(), "");
+    ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+    EXPECT_EQ(counted->pages, 2);  // one page for what was painted, however many rows it showed
+    QSignalSpy painted(g.gridModel(), &QAbstractItemModel::dataChanged);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_EQ(g.gridModel()->data(far, Qt::DisplayRole).toString(), all[900].section('/', 1));
+    EXPECT_EQ(counted->pages, 2);
+    // A page on its way is taken by the window's own read rather than read twice.
+    const QModelIndex first = g.gridModel()->index(0, 2);
+    g.scrollTo(first, QAbstractItemView::PositionAtTop);
+    ASSERT_FALSE(g.viewport()->grab().isNull());
+    EXPECT_EQ(g.cellText(5, 2), all[5].section('/', 1));
+    ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counted->pages, 3);
+    EXPECT_EQ(g.gridModel()->data(first, Qt::DisplayRole).toString(), all[0].section('/', 1));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Rows that a grid reads a page at a time as it scrolls, in an order their source keeps: a page
 // starts after (or before) a row already read, or counted from the first (or last) row, so the
-// source reads a page's rows and not the ones before it. Used from the window's thread only.
+// source reads a page's rows and not the ones before it. A page may be read on a worker thread
+// (one call at a time): a source keeps what it reads with (the server, the token) from its making.
 #pragma once
 
 #include "core/db/Value.h"

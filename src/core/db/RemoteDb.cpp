@@ -293,6 +293,51 @@ bool parseConnection(ParsedConnection& out, QString& error) {
 void RemoteDb::setCertificateFolder(const QString& folder) { g_certificateFolder = folder; }
 
 bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
+    int callTimeoutMs = 0;
+    if (!prepare(conninfo, timeoutSec, callTimeoutMs)) return false;
+    // A connection of this text being opened ahead is waited for, as long as connecting may take.
+    m_conn = m_pool->take(m_poolKey, timeoutSec);
+    m_reused = m_conn != nullptr;
+    if (!m_reused && !connectNew()) return false;
+    if (m_reused) {
+        const std::lock_guard<std::mutex> lock(g_pinnedMutex);
+        const auto known = g_sessionPinned.find(m_poolKey);
+        m_pinCalls = known == g_sessionPinned.end() || !known->second;
+    }
+    listenForNotices();
+    if (callTimeoutMs > 0) {
+        // This call's own timeout; the session's is reset when the connection goes back. Safe to
+        // send twice.
+        const Repeatable setting(*this);
+        if (exec(QStringLiteral("SET statement_timeout = %1").arg(callTimeoutMs)) < 0) {
+            const QString failure = m_error;
+            close();
+            m_error = failure;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::function<bool()> RemoteDb::openAhead(const QString& conninfo) {
+    auto db = std::make_shared<RemoteDb>();
+    int callTimeoutMs = 0;
+    if (!db->prepare(conninfo, kDefaultTimeoutSec, callTimeoutMs)) return {};
+    auto opening = std::make_shared<RemotePool::Opening>(*db->m_pool, db->m_poolKey);
+    return [db, opening]() mutable {
+        // A call that came first opened its own: nothing is left to do.
+        if (!opening->start()) return true;
+        // The one waiting in the pool is checked and kept; else a new one goes into the pool.
+        // Either way it is given back before the opening ends, so a take waiting for it finds it.
+        db->m_conn = db->m_pool->take(db->m_poolKey);
+        const bool ok = db->m_conn || db->connectNew();
+        db->close();
+        opening.reset();
+        return ok;
+    };
+}
+
+bool RemoteDb::prepare(const QString& conninfo, int timeoutSec, int& callTimeoutMs) {
     close();
     m_error.clear();
     m_keys.clear();
@@ -323,26 +368,7 @@ bool RemoteDb::open(const QString& conninfo, int timeoutSec) {
     m_pinTimeout = parsed.pinTimeout;
     m_pinZone = parsed.pinZone;
     m_pool = &RemotePool::current();
-    m_conn = m_pool->take(m_poolKey);
-    m_reused = m_conn != nullptr;
-    if (!m_reused && !connectNew()) return false;
-    if (m_reused) {
-        const std::lock_guard<std::mutex> lock(g_pinnedMutex);
-        const auto known = g_sessionPinned.find(m_poolKey);
-        m_pinCalls = known == g_sessionPinned.end() || !known->second;
-    }
-    listenForNotices();
-    if (parsed.callTimeoutMs > 0) {
-        // This call's own timeout; the session's is reset when the connection goes back. Safe to
-        // send twice.
-        const Repeatable setting(*this);
-        if (exec(QStringLiteral("SET statement_timeout = %1").arg(parsed.callTimeoutMs)) < 0) {
-            const QString failure = m_error;
-            close();
-            m_error = failure;
-            return false;
-        }
-    }
+    callTimeoutMs = parsed.callTimeoutMs;
     return true;
 }
 

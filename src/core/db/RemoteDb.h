@@ -69,6 +69,11 @@ public:
     // timeout it was opened with. The statement timeout is timeoutSec unless the text sets it: a
     // connection starts with kDefaultTimeoutSec, and a call with another sets its own.
     bool open(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec);
+    // The work that opens a connection of this text into the pool of this thread ahead of the
+    // calls that will take it, or checks and keeps the one waiting there; true when one is
+    // there. From this call until that work has run, an open() of the same text on any thread
+    // waits for that connection rather than making a second one. Empty when the text is refused.
+    static std::function<bool()> openAhead(const QString& conninfo);
     // Gives the connection back to its pool: rolled back when a transaction is open, its
     // session reset when a statement may have changed it (SET, a cursor, anything run on
     // handle()). A broken or busy connection is closed instead.
@@ -151,6 +156,9 @@ private:
     // Learns (once per pool key) whether the options of the connection reached the session.
     void learnWhetherPinned(bool withOptions);
     Rows rowsOf(const Result& r);
+    // The keywords, values and pool key of a connection text, and the pool; false (m_error set)
+    // when the text is refused. callTimeoutMs: the statement timeout a call must set, or 0.
+    bool prepare(const QString& conninfo, int timeoutSec, int& callTimeoutMs);
     // A new connection with the parameters open() worked out; false (m_error set) when refused.
     bool connectNew();
     void listenForNotices();

@@ -126,15 +126,59 @@ std::vector<PGconn*> RemotePool::expiredLocked() {
     return out;
 }
 
-PGconn* RemotePool::take(const QByteArray& key) {
+// A connection to be opened ahead: started once its work runs, dropped when a take() came first.
+struct Ahead {
+    QByteArray key;
+    bool started = false;
+    bool dropped = false;
+};
+
+RemotePool::Opening::Opening(RemotePool& pool, const QByteArray& key)
+    : m_pool(pool), m_ahead(std::make_shared<Ahead>(Ahead{key})) {
+    std::lock_guard lock(m_pool.m_mutex);
+    m_pool.m_opening.push_back(m_ahead);
+}
+
+RemotePool::Opening::~Opening() {
+    {
+        std::lock_guard lock(m_pool.m_mutex);
+        m_pool.m_opening.erase(std::remove(m_pool.m_opening.begin(), m_pool.m_opening.end(), m_ahead),
+                               m_pool.m_opening.end());
+    }
+    m_pool.m_arrived.notify_all();
+}
+
+bool RemotePool::Opening::start() {
+    std::lock_guard lock(m_pool.m_mutex);
+    m_ahead->started = !m_ahead->dropped;
+    return m_ahead->started;
+}
+
+PGconn* RemotePool::take(const QByteArray& key, int waitSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, waitSeconds));
     for (;;) {
         Entry found;
         std::vector<PGconn*> expired;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            const auto idle = [&] {
+                return std::find_if(m_idle.rbegin(), m_idle.rend(), [&](const Entry& e) { return e.key == key; });
+            };
+            // An opening of this key that has not started is called off: this caller would wait
+            // for a thread of the pool first. One that has started is waited for.
+            const auto opening = [&] {
+                bool started = false;
+                for (const std::shared_ptr<Ahead>& a : m_opening) {
+                    if (a->key != key) continue;
+                    if (!a->started) a->dropped = true;
+                    started = started || a->started;
+                }
+                return started;
+            };
+            m_arrived.wait_until(lock, until, [&] { return idle() != m_idle.rend() || !opening(); });
             expired = expiredLocked();
             // The one given back last: the others age out when fewer are needed.
-            const auto it = std::find_if(m_idle.rbegin(), m_idle.rend(), [&](const Entry& e) { return e.key == key; });
+            const auto it = idle();
             if (it != m_idle.rend()) {
                 found = *it;
                 m_idle.erase(std::next(it).base());
@@ -168,6 +212,7 @@ void RemotePool::give(const QByteArray& key, PGconn* conn, bool resetSession) {
         m_idle.push_back(Entry{key, conn, Clock::msecsSinceEpoch(), !reset.isEmpty()});
         expired = expiredLocked();
     }
+    m_arrived.notify_all();
     for (PGconn* c : expired) PQfinish(c);
 }
 

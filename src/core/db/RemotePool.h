@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +15,8 @@
 typedef struct pg_conn PGconn;
 
 namespace db {
+
+struct Ahead;
 
 class RemotePool {
 public:
@@ -44,8 +47,26 @@ public:
     void setIdleSeconds(qint64 seconds);
 
     // An idle connection opened with this key, checked and ready for its next statement;
-    // null when there is none. It belongs to the caller until it is given back.
-    PGconn* take(const QByteArray& key);
+    // null when there is none. It belongs to the caller until it is given back. While a
+    // connection with this key is being opened ahead (Opening, started), it waits for that one,
+    // at most waitSeconds, rather than making a second; an opening ahead not started yet is
+    // called off, the caller opens its own.
+    PGconn* take(const QByteArray& key, int waitSeconds = 0);
+    // A connection with this key to be opened ahead, made known to the pool while it lives.
+    class Opening {
+    public:
+        Opening(RemotePool& pool, const QByteArray& key);
+        ~Opening();
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+        // The opening starts: from now a take() of the key waits for it. False when a take() has
+        // called it off meanwhile (it opened one of its own).
+        bool start();
+
+    private:
+        RemotePool& m_pool;
+        std::shared_ptr<Ahead> m_ahead;
+    };
     // Takes a connection back. One in a transaction is rolled back; one whose session the
     // caller changed (resetSession) is reset; neither waits for the server's answer, which the
     // next take() reads. A connection that is broken or still busy with a statement is closed.
@@ -71,6 +92,8 @@ private:
     std::vector<Entry> m_idle;
     qint64 m_idleSeconds;
     std::condition_variable m_wake;
+    std::vector<std::shared_ptr<Ahead>> m_opening;  // the connections to be opened ahead
+    std::condition_variable m_arrived;  // a connection given back, or an opening ahead ended
     bool m_stopping = false;
     std::thread m_tidier;
 };

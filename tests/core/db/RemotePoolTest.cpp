@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -196,6 +197,44 @@ TEST_F(RemotePoolTest, ThreadsTakeDifferentConnections) {
     db::RemoteDb db(PgFixture::conninfo());
     const qint64 again = backendPid(db);
     EXPECT_TRUE(again == pids[0] || again == pids[1]);
+}
+
+// A connection opened ahead is the one the next open takes, whichever comes first: the opening
+// done before the open, the open before the opening has started (the opening is called off),
+// or both at once (the open waits for the opening that has started). Each way one connection.
+TEST_F(RemotePoolTest, AConnectionOpenedAheadServesTheNextOpenAndNoSecondIsMade) {
+    enum class Order { AheadFirst, OpenFirst, Together };
+    for (const Order order : {Order::AheadFirst, Order::OpenFirst, Order::Together, Order::Together, Order::Together}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        pool.clear();
+        std::function<bool()> ahead = db::RemoteDb::openAhead(PgFixture::conninfo());
+        ASSERT_TRUE(ahead);
+        bool aheadOk = false;
+        std::thread worker;
+        if (order == Order::AheadFirst) {
+            aheadOk = ahead();
+            EXPECT_EQ(pool.idleCount(), 1);
+        } else if (order == Order::Together) {
+            worker = std::thread([&] { aheadOk = ahead(); });
+        }
+        {
+            db::RemoteDb db(PgFixture::conninfo());
+            ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
+            if (order == Order::AheadFirst) EXPECT_TRUE(db.reused());
+            EXPECT_EQ(db.query("SELECT 1").scalar().toInt(), 1);
+        }
+        if (order == Order::OpenFirst) aheadOk = ahead();
+        if (worker.joinable()) worker.join();
+        EXPECT_TRUE(aheadOk);
+        EXPECT_EQ(pool.idleCount(), 1);
+    }
+    // A text that cannot be read gives no work; one whose server refuses leaves the pool empty.
+    EXPECT_FALSE(db::RemoteDb::openAhead(QStringLiteral("dbname='unterminated")));
+    pool.clear();
+    std::function<bool()> refused = db::RemoteDb::openAhead(PgFixture::conninfo() + " password=wrong user=nobody");
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused());
+    EXPECT_EQ(pool.idleCount(), 0);
 }
 
 TEST_F(RemotePoolTest, TimestampsReadTheSameInEveryDateStyle) {
