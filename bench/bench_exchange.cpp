@@ -6,17 +6,28 @@
 //   BM_SyncFiveLists            five classification lists of 2,000 rows each, read and replaced
 //   BM_ProbeUnreachable         how long the server probe takes to give up: a closed port on this
 //                               machine, and an address that never answers (connect_timeout 15 s)
+//   BM_LoginWhileAttacked       the program's login with its device token of an id that another client
+//                               fails on every 0.1 s from the same address (through PgBouncer when
+//                               scripts/pg has one), beside the same login of an id nobody attacks,
+//                               with the real lock-out settings; counters say how often the attacker
+//                               was recorded and made to wait, and how long a login of the attacked
+//                               id without the token is told to wait at the end
 // Run: bench_exchange --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Needs ZORVIK_PG_CONNINFO and ZORVIK_PG_ADMIN (scripts/pg env [admin]).
 #include "BenchSupport.h"
 #include "PgFixture.h"
 #include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoMain.h"
+#include "core/KvoDeviceTokens.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoYongHu.h"
 #include "core/db/RemoteDb.h"
 #include "exchange/KvoTongBu.h"
 
 #include <QCoreApplication>
+
+#include <atomic>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -128,6 +139,64 @@ void BM_SyncFiveLists(benchmark::State& state) {
     state.counters["rows"] = 5 * kRows;
 }
 BENCHMARK(BM_SyncFiveLists)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The real user of an attacked id, and a user nobody attacks, each through its program with
+// the device token a first login handed it; an attacker fails on the first id every 0.1 s
+// through the same route meanwhile.
+void BM_LoginWhileAttacked(benchmark::State& state) {
+    if (!bench::needServer(state)) return;
+    const QString pooler = PgFixture::poolerConninfo();
+    const QString route = pooler.isEmpty() ? PgFixture::conninfo() : pooler;
+    const bool ready = PgFixture::adminExec(
+        "DELETE FROM 用户表 WHERE 用户号 IN ('Victim', 'Quiet'); DELETE FROM zv_login_attempt; "
+        "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('Victim', zv_hash_password('Secret1'), 3), "
+        "('Quiet', zv_hash_password('Secret1'), 3); "
+        "UPDATE zv_setting SET 值 = 5 WHERE 名称 = 'lockout_free_failures';");
+    if (!bench::require(state, ready, "cannot make the accounts")) return;
+    TempProgramFolder folder;
+    if (!bench::require(state, folder.ok(), "cannot make the program folder")) return;
+    KvoMain::SetProgramFolder(folder.path());
+    KvoBiaoZhun::RemoteConnectionString = route;
+    const auto login = [](const char* id) { return KvoYongHu::LoginRemoteUser(id, QStringLiteral("Secret1")) > 0; };
+    if (!bench::require(state, login("Victim") && login("Quiet"), "the first logins failed")) return;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> recorded{0}, refused{0};
+    std::thread attacker([&] {
+        db::RemoteDb db(route);
+        for (int i = 0; !stop; ++i) {
+            const db::Rows r =
+                db.query(QStringLiteral("SELECT 结果, 票据 FROM zv_login('Victim', ?)"), {QStringLiteral("g%1").arg(i)});
+            if (r.ok() && r.size() == 1 && r.scalar().toInt() == 0) {
+                recorded++;
+                db.query(QStringLiteral("SELECT 结果 FROM zv_login_result(?)"), {r[0].at(1)});
+            } else {
+                refused++;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // The attacker has locked the id for every client without its token before the first login.
+    while (recorded < 5 && refused == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return bench::timed([&] { return login("Victim"); }); },
+        [&] { return bench::timed([&] { return login("Quiet"); }); }, "the login of the attacked id was refused");
+    // A program of the attacked id without its token is told to wait.
+    KvoSqlKu::ResetRemoteState();
+    db::LocalDb local(folder.databaseFile(), TempProgramFolder::key());
+    local.exec(QStringLiteral("DELETE FROM 设备令牌表"));
+    const int without = KvoYongHu::LoginRemoteUser(QStringLiteral("Victim"), QStringLiteral("Secret1"));
+    stop = true;
+    attacker.join();
+    PgFixture::adminExec("UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'lockout_free_failures'");
+    pair.report(state, benchmark::kMillisecond, "unattacked");
+    pair.reportMedians(state, benchmark::kMillisecond, "unattacked");
+    state.counters["attacker_recorded"] = recorded.load();
+    state.counters["attacker_waited"] = refused.load();
+    state.counters["without_token_wait_s"] = without == KvoYongHu::LoginLocked ? KvoYongHu::LoginWaitSeconds : -1;
+    state.SetLabel(pooler.isEmpty() ? "directly" : "through PgBouncer");
+}
+BENCHMARK(BM_LoginWhileAttacked)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The probe of a server that is not there: a closed port on this machine is refused at once; a
 // server that takes the connection but never answers (a socket that listens and never accepts)

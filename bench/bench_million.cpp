@@ -24,6 +24,13 @@
 //                      the middle of the bank) until the paper editor shows that paper, painted
 //                      (questions 0: the shipped database); raw: the editor's own reads, the
 //                      papers' order and the paper shown
+//   BM_StudyClickBesideShipped/order/questions  the click of BM_StudyFromClick over the whole bank
+//                      beside the same click on the shipped database, the two home windows
+//                      alternating in one run (before each click its bank becomes the program's and
+//                      the other window's counts are awaited): p50_ms the bank's click,
+//                      shipped_p50_ms the shipped one's, ratio_p50 the one over the other
+//   BM_PaperEditorBesideShipped/questions  编辑试卷 the same way (the paper in the middle of the bank
+//                      beside the shipped database's paper)
 //   BM_HomeActivation/questions  the home window activated again without a current paper (the
 //                      whole bank's counts, as after a window opened from it has closed): the time
 //                      until the counts are shown, and window_p50_ms the window's thread's part of
@@ -58,6 +65,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -333,6 +341,124 @@ BENCHMARK(BM_PaperEditorFromClick)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
+
+// One bank of a click compared across banks: the folder, the current paper (empty: the whole
+// bank) and a home window over it, shown with its counts in.
+struct HomeOver {
+    std::unique_ptr<TempProgramFolder> shipped;  // the shipped database, when this side has it
+    QString folder, paper;
+    std::unique_ptr<FrmLogin> home;
+    QAbstractButton* button = nullptr;
+
+    // The bank of size questions (0: the shipped database, its demo paper when onPaper).
+    bool make(int size, bool onPaper, int paperIndex) {
+        if (size == 0) {
+            shipped = std::make_unique<TempProgramFolder>(true, true);
+            if (!shipped->ok()) return false;
+            folder = shipped->path();
+            db::LocalDb db(shipped->databaseFile(), TempProgramFolder::key());
+            if (onPaper) paper = db.query(QStringLiteral("SELECT min(编号) FROM 试卷库")).scalar().toString();
+        } else {
+            const bench::Bank& bank = bench::bankOf(size);
+            if (!bank.ok()) return false;
+            folder = bank.folder();
+            if (onPaper) paper = bank.paperId(paperIndex < 0 ? bank.papers() / 2 : paperIndex);
+        }
+        return true;
+    }
+    // Makes this bank the program's, as the user's session on it has it.
+    bool enter() {
+        prepareStudy(folder, paper);
+        KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
+        KvoMain::CurrentUser.试卷号 = paper;
+        return paper.isEmpty() || KvoLocal::LoadCurrentPaper(paper);
+    }
+    bool open(const QString& buttonName) {
+        if (!enter()) return false;
+        home = std::make_unique<FrmLogin>();
+        if (!enter()) return false;
+        home->show();
+        QApplication::processEvents();
+        button = home->findChild<QAbstractButton*>(buttonName);
+        return button && button->isEnabled() && waitForCounts(*home);
+    }
+};
+
+// The same click on the home window over the bank of size questions and over the shipped
+// database, alternating in one run: the first is the program's side, the shipped one the
+// baseline (raw_* and ratio are the shipped click's). Before each click its bank becomes the
+// program's and the other window's counts are awaited: in use only one bank is there.
+void clickBesideShipped(benchmark::State& state, int size, bool onPaper, const QString& buttonName,
+                        const QString& window,
+                        const std::function<bool(QWidget*, bench::Clock::time_point&)>& showWindow) {
+    static const bool warmed = !walkLastPaper(bench::bankOf(10000)).empty();
+    if (!bench::require(state, warmed, "the study view did not open")) return;
+    HomeOver sides[2];
+    if (!bench::require(state, sides[0].make(size, onPaper, -1) && sides[1].make(0, onPaper, -1),
+                        "cannot make the banks"))
+        return;
+    bench::Clock::time_point shownAt;
+    bool shown = false;
+    WindowRegistry::Register(window, [&](QWidget* parent) {
+        shown = showWindow(parent, shownAt);
+    });
+    for (HomeOver& side : sides)
+        if (!bench::require(state, side.open(buttonName), "the home window did not open")) return;
+    const auto click = [&](int i) {
+        HomeOver& side = sides[i];
+        if (!waitForCounts(*sides[1 - i].home) || !side.enter()) return -1.0;
+        shown = false;
+        const auto t0 = bench::Clock::now();
+        side.button->click();
+        return shown ? bench::secondsBetween(t0, shownAt) : -1.0;
+    };
+    const bench::Pair pair =
+        bench::runPaired(state, [&] { return click(0); }, [&] { return click(1); }, "the window did not open");
+    pair.report(state, benchmark::kMillisecond, "shipped");
+    pair.reportMedians(state, benchmark::kMillisecond, "shipped");
+    for (HomeOver& side : sides) side.home.reset();
+    WindowRegistry::Unregister(window);
+    QApplication::processEvents();
+}
+
+// The study from the click over the whole bank (or paper 0), beside the shipped database.
+void BM_StudyClickBesideShipped(benchmark::State& state) {
+    const bool random = state.range(0) == 1;
+    clickBesideShipped(state, static_cast<int>(state.range(1)), false,
+                       random ? QStringLiteral("dcBut随机学习") : QStringLiteral("dcBut顺序学习"),
+                       QStringLiteral("FrmKuanPing"), [](QWidget* parent, bench::Clock::time_point& at) {
+                           FrmKuanPing view(parent);
+                           if (!view.IsOpen()) return false;
+                           view.show();
+                           QApplication::processEvents();
+                           at = bench::Clock::now();
+                           return !view.QuestionId().isEmpty();
+                       });
+}
+BENCHMARK(BM_StudyClickBesideShipped)
+    ->ArgsProduct({{0, 1}, {1000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+
+// 编辑试卷 on a paper in the middle of the bank, beside the shipped database's paper.
+void BM_PaperEditorBesideShipped(benchmark::State& state) {
+    clickBesideShipped(state, static_cast<int>(state.range(0)), true, QStringLiteral("dcBut编辑试卷"),
+                       QStringLiteral("FrmShiJuanEdit"), [](QWidget* parent, bench::Clock::time_point& at) {
+                           FrmShiJuanEdit editor(parent);
+                           if (!editor.IsOpen()) return false;
+                           editor.show();
+                           QApplication::processEvents();
+                           at = bench::Clock::now();
+                           return editor.findChild<QLineEdit*>(QStringLiteral("txtFields(1)"))->text() ==
+                                  KvoMain::CurrentUser.试卷号;
+                       });
+}
+BENCHMARK(BM_PaperEditorBesideShipped)
+    ->ArgsProduct({{1000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 bool rawCountWhere(sqlite3* h, const char* sql, int& out) {
     sqlite3_stmt* st = nullptr;

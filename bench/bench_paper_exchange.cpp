@@ -330,18 +330,21 @@ private:
 };
 
 // What the toolkit itself takes for a window like the library's: the raw list query over the kept
-// connection, then a plain dialog of the window's size with Qt's own table view of the grid's
-// size over the result, shown until painted. No user reload, quota, labels or buttons.
-bool bareWindow(PGconn* connection, const char* list) {
+// connection, then a plain dialog of the window's size and font with Qt's own table view of the
+// grid's size and font over the result, shown until painted. No user reload, quota, labels or
+// buttons.
+bool bareWindow(PGconn* connection, const char* list, const QFont& windowFont, const QFont& gridFont) {
     PGresult* res = PQexec(connection, list);
     if (PQresultStatus(res) != PGRES_TUPLES_OK) {
         PQclear(res);
         return false;
     }
     QDialog window;
+    window.setFont(windowFont);
     window.resize(Twips::TwipsToPixels(15240), Twips::TwipsToPixels(10695));
     ResultModel model(res);
     auto* table = new QTableView(&window);
+    table->setFont(gridFont);
     table->setModel(&model);
     table->setGeometry(0, Twips::TwipsToPixels(990), Twips::TwipsToPixels(15240), Twips::TwipsToPixels(8800));
     window.show();
@@ -389,6 +392,13 @@ void BM_OpenLibrary(benchmark::State& state) {
     db::RemoteDb owner(PgFixture::adminConninfo());
     db::RemoteDb kept(PgFixture::conninfo());
     std::vector<double> function, ownerTimes, callTimes, userTimes, bareTimes;
+    // The fonts the bare window takes: the library window's and its grid's.
+    QFont windowFont, gridFont;
+    {
+        FrmXiaZaiSJ window;
+        windowFont = window.font();
+        if (const auto* grid = window.findChild<DataGrid*>("grdDataGrid")) gridFont = grid->font();
+    }
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
@@ -413,7 +423,7 @@ void BM_OpenLibrary(benchmark::State& state) {
                        900;
             }));
             ownerTimes.push_back(bench::timed([&] { return owner.query(kList).size() == 900; }));
-            bareTimes.push_back(bench::timed([&] { return bareWindow(kept.handle(), kList); }));
+            bareTimes.push_back(bench::timed([&] { return bareWindow(kept.handle(), kList, windowFont, gridFont); }));
             return s;
         },
         "the library did not open");

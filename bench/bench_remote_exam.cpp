@@ -34,7 +34,8 @@
 //                                    (default 30).
 //   BM_RoomOf200Processes            the same room as 200 separate processes (this program run
 //                                    again per examinee) beside bare UPDATEs from 200 processes,
-//                                    directly and through PgBouncer
+//                                    directly and through PgBouncer; call_*: the answer function
+//                                    by bare libpq calls from 200 processes (the server's part)
 // ZORVIK_PG_IDLE_SECONDS=0 keeps no connection in the pool: a connection an operation, as before
 // the pool.
 // Run: bench_remote_exam --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
@@ -59,6 +60,8 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QProcess>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -318,6 +321,7 @@ struct Phase {
     double seconds = 0;
     std::vector<double> latencies;
     bool ok = false;
+    double cpuSeconds = 0;  // the client processes' own processor time over their answers (rooms of processes)
 
     double perSecond() const { return seconds > 0 ? static_cast<double>(latencies.size()) / seconds : 0; }
     // The q-quantile of the latencies, in milliseconds.
@@ -970,11 +974,26 @@ int roomChild(const QStringList& args) {
     std::vector<qint64> keys;
     db::RemoteDb bare;
     KvoBiaoZhun::RemoteConnectionString = conninfo;
-    if (mode == QLatin1String("program")) {
-        db::RemoteDb db(conninfo);
-        Sitting sitting = sitExam(db, QStringLiteral("考试R"), id, true);
+    const QByteArray callText = "SELECT 结果 FROM zv_exam_answer($1, $2::integer, 'A')";
+    QByteArray tokenBytes;
+    // The program's answer as one bare libpq call of the same function on a kept connection.
+    const auto bareCall = [&](qint64 key) {
+        const QByteArray row = QByteArray::number(key);
+        const char* values[2] = {tokenBytes.constData(), row.constData()};
+        PGresult* res = PQexecParams(bare.handle(), callText.constData(), 2, nullptr, values, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 && qstrcmp(PQgetvalue(res, 0, 0), "1") == 0;
+        PQclear(res);
+        return ok;
+    };
+    if (mode == QLatin1String("program") || mode == QLatin1String("call")) {
+        db::RemoteDb db;
+        db::RemoteDb& on = mode == QLatin1String("call") ? bare : db;
+        if (!on.open(conninfo)) return 3;
+        Sitting sitting = sitExam(on, QStringLiteral("考试R"), id, true);
         token = sitting.token;
+        tokenBytes = token.toUtf8();
         keys = std::move(sitting.keys);
+        if (mode == QLatin1String("call") && (keys.empty() || !bareCall(keys.back()))) return 3;
     } else {
         if (!bare.open(conninfo)) return 3;
         for (const db::Row& r : bare.query("SELECT 主键 FROM 考题库 WHERE 考类 = '考试R' AND 考试人 = ? ORDER BY 主键", {id}))
@@ -990,6 +1009,13 @@ int roomChild(const QStringList& args) {
     char line[16] = {};
     if (!std::fgets(line, sizeof line, stdin)) return 4;
     std::string done = "done";
+    const auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<qint64>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
+               u.ru_stime.tv_usec;
+    };
+    const qint64 cpuFirst = cpu();
     const qint64 first = now();
     std::vector<qint64> latencies;
     for (int q = 0; q < count; ++q) {
@@ -1003,6 +1029,8 @@ int roomChild(const QStringList& args) {
                 stored = KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, a) == KvoRemoteExamSheet::AnswerResult::Stored;
                 if (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+        } else if (mode == QLatin1String("call")) {
+            stored = bareCall(keys[static_cast<std::size_t>(q)]);
         } else {
             stored = bareUpdate(bare, QByteArray::number(keys[static_cast<std::size_t>(q)]));
         }
@@ -1010,7 +1038,7 @@ int roomChild(const QStringList& args) {
         latencies.push_back(now() - t0);
     }
     const qint64 last = now();
-    done += " " + std::to_string(first) + " " + std::to_string(last);
+    done += " " + std::to_string(first) + " " + std::to_string(last) + " " + std::to_string(cpu() - cpuFirst);
     for (qint64 l : latencies) done += " " + std::to_string(l);
     std::printf("%s\n", done.c_str());
     std::fflush(stdout);
@@ -1054,13 +1082,14 @@ Phase roomOfProcesses(const QString& mode, const QString& conninfo, int examinee
             continue;
         }
         const QList<QByteArray> words = p->readAll().trimmed().split(' ');
-        if (words.size() != count + 3 || words[0] != "done") {
+        if (words.size() != count + 4 || words[0] != "done") {
             ok = false;
             continue;
         }
         first = std::min(first, words[1].toLongLong());
         last = std::max(last, words[2].toLongLong());
-        for (int i = 3; i < words.size(); ++i) phase.latencies.push_back(words[i].toDouble() / 1e6);
+        phase.cpuSeconds += words[3].toDouble() / 1e6;
+        for (int i = 4; i < words.size(); ++i) phase.latencies.push_back(words[i].toDouble() / 1e6);
     }
     phase.ok = ok;
     phase.seconds = static_cast<double>(last - first) / 1e6;
@@ -1069,9 +1098,10 @@ Phase roomOfProcesses(const QString& mode, const QString& conninfo, int examinee
 
 // The room as 200 separate programs, each its own process with its own pool, signed in and
 // answering through StoreAnswer, against bare committed UPDATEs of the same rows from 200
-// processes; directly and through PgBouncer (ZORVIK_PG_POOLER), the four phases in alternating
-// order. Counters: answers_per_s, bare_per_s, ratio, p50_ms, bare_p50_ms; pooler_per_s,
-// pooler_bare_per_s, pooler_ratio (medians over the iterations).
+// processes; directly and through PgBouncer (ZORVIK_PG_POOLER), the phases in alternating order.
+// Counters: answers_per_s, bare_per_s, ratio, p50_ms, bare_p50_ms; call_per_s, call_ratio,
+// call_p50_ms (the same function called bare from 200 processes: the program's layer left out);
+// pooler_per_s, pooler_bare_per_s, pooler_ratio (medians over the iterations).
 void BM_RoomOf200Processes(benchmark::State& state) {
     const Room room = programsRoom(state);
     if (!room.ready) return;
@@ -1081,8 +1111,12 @@ void BM_RoomOf200Processes(benchmark::State& state) {
     std::map<std::string, Phase> all;
     bool programFirst = true;
     for (auto _ : state) {
+        // "call": the program's function by one bare libpq call each, from as many processes: what
+        // the server's function costs apart from the program's layer.
         std::vector<std::tuple<std::string, QString, QString>> phases = {
-            {"program", QStringLiteral("program"), direct}, {"bare", QStringLiteral("bare"), direct}};
+            {"program", QStringLiteral("program"), direct},
+            {"bare", QStringLiteral("bare"), direct},
+            {"call", QStringLiteral("call"), direct}};
         if (!pooled.isEmpty()) {
             phases.emplace_back("pooler", QStringLiteral("program"), pooled);
             phases.emplace_back("pooler_bare", QStringLiteral("bare"), pooled);
@@ -1095,11 +1129,12 @@ void BM_RoomOf200Processes(benchmark::State& state) {
             if (!bench::require(state, phase.ok, "a room process failed")) return;
             rates[name].push_back(phase.perSecond());
             all[name].latencies.insert(all[name].latencies.end(), phase.latencies.begin(), phase.latencies.end());
+            all[name].cpuSeconds += phase.cpuSeconds;
             if (name == "program") programSeconds = phase.seconds;
         }
         state.SetIterationTime(programSeconds);
-        std::fprintf(stderr, "processes: program %.0f/s, bare %.0f/s, pooler %.0f/s, pooler bare %.0f/s\n",
-                     rates["program"].back(), rates["bare"].back(),
+        std::fprintf(stderr, "processes: program %.0f/s, bare %.0f/s, call %.0f/s, pooler %.0f/s, pooler bare %.0f/s\n",
+                     rates["program"].back(), rates["bare"].back(), rates["call"].back(),
                      rates["pooler"].empty() ? 0.0 : rates["pooler"].back(),
                      rates["pooler_bare"].empty() ? 0.0 : rates["pooler_bare"].back());
     }
@@ -1108,6 +1143,14 @@ void BM_RoomOf200Processes(benchmark::State& state) {
     state.counters["ratio"] = bench::ratio(bench::median(rates["program"]), bench::median(rates["bare"]));
     state.counters["p50_ms"] = all["program"].quantileMs(0.5);
     state.counters["bare_p50_ms"] = all["bare"].quantileMs(0.5);
+    state.counters["call_per_s"] = bench::median(rates["call"]);
+    state.counters["call_ratio"] = bench::ratio(bench::median(rates["call"]), bench::median(rates["bare"]));
+    state.counters["call_p50_ms"] = all["call"].quantileMs(0.5);
+    // The client's own processor time per answer (user and system), over all iterations.
+    for (const char* name : {"program", "bare", "call", "pooler"})
+        if (!all[name].latencies.empty())
+            state.counters[std::string(name) + "_cpu_us"] =
+                all[name].cpuSeconds * 1e6 / static_cast<double>(all[name].latencies.size());
     if (!rates["pooler"].empty()) {
         state.counters["pooler_per_s"] = bench::median(rates["pooler"]);
         state.counters["pooler_bare_per_s"] = bench::median(rates["pooler_bare"]);

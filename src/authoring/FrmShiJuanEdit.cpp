@@ -1,5 +1,6 @@
 #include "authoring/FrmShiJuanEdit.h"
 
+#include "core/BackgroundConnection.h"
 #include "core/Clock.h"
 #include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
@@ -288,20 +289,37 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     }
     KvoMain::EditPaperId.clear();
     KvoMain::OpenMode.clear();
-    RecountInBackground();
+    // The counts stored are shown until the recount, which starts once the window is painted:
+    // on a large bank it would otherwise take the machine from the window's first paint.
+    m_countsPending = true;
+    m_recountWanted = true;
+}
+
+void FrmShiJuanEdit::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!m_recountWanted) return;
+    m_recountWanted = false;
+    // Queued: the paint ends (and the window shows) before the work is started.
+    QMetaObject::invokeMethod(this, &FrmShiJuanEdit::RecountInBackground, Qt::QueuedConnection);
 }
 
 void FrmShiJuanEdit::RecountInBackground() {
     // The window opens on the counts stored; on a large bank the recount of every paper takes
-    // a while, and the shown paper's counts are filled in when it is done.
-    // The connection is opened here and used only by the work; closing the window stops it.
-    auto db = std::make_shared<db::LocalDb>(KvoBiaoZhun::OpenLocal());
-    m_recountDb = db;
+    // a while, and the shown paper's counts are filled in when it is done. The work opens its
+    // own connection on the pool (opening waits while a long work holds the file); closing the
+    // window stops it.
+    auto connection = std::make_shared<Background::LocalConnection>();
+    m_recountConnection = connection;
     m_countsPending = true;
-    m_recount = LongWork::InBackground([db] { return db->isOpen() && KvoPaperStore::RecountAll(*db); });
+    m_recount = LongWork::InBackground([connection] {
+        db::LocalDb* db = connection->open();
+        const bool ok = db && KvoPaperStore::RecountAll(*db);
+        connection->close();
+        return ok;
+    });
     LongWork::WhenDone(this, m_recount, [this](bool ok) {
         m_countsPending = false;
-        m_recountDb.reset();
+        m_recountConnection.reset();
         if (ok) ShowStoredCounts();
     });
 }
@@ -309,7 +327,7 @@ void FrmShiJuanEdit::RecountInBackground() {
 FrmShiJuanEdit::~FrmShiJuanEdit() {
     // A recount still on its way is stopped (its transaction rolls back): nothing of it is lost,
     // the next opening counts again.
-    if (m_recountDb) m_recountDb->interrupt();
+    if (m_recountConnection) m_recountConnection->stop();
     m_recount.waitForFinished();
 }
 

@@ -18,11 +18,12 @@
 #include <map>
 #include <memory>
 
-namespace db {
-class LocalDb;
+namespace Background {
+class LocalConnection;
 }
 
 class QComboBox;
+class QPaintEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,6 +51,10 @@ public:
     bool CountsPending() const { return m_countsPending; }
 
     void done(int result) override;  // closing: the hand-over values are emptied
+
+protected:
+    // The first paint starts the recount: the user waits for the window, not for the counts.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Rows;  // the window's tables of buttons
@@ -107,7 +112,8 @@ private:
     bool m_adding = false;
     bool m_open = false;
     bool m_countsPending = false;
-    std::shared_ptr<db::LocalDb> m_recountDb;
+    bool m_recountWanted = false;  // until the first paint
+    std::shared_ptr<Background::LocalConnection> m_recountConnection;
     QFuture<bool> m_recount;
     int m_standalonePapers = 0;
     int m_standaloneQuestions = 0;

@@ -130,10 +130,16 @@ bool ListNumbers(QStringList& out, QString* error) {
     out.clear();
     db::LocalDb db;
     if (!openLocal(db, error)) return false;
-    const db::Rows r = db.query(QStringLiteral("SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号"));
-    if (!r.ok()) return fail(error, r.error());
-    out.reserve(static_cast<qsizetype>(r.size()));
-    for (const db::Row& row : r) out << row[0].toString();
+    // Stepped into the list as read: a bank of many papers builds no rows to copy them from.
+    const bool ok = db.queryEach(QStringLiteral("SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号"), {},
+                                 [&out](std::vector<db::Value>& values) {
+                                     out << values[0].toString();
+                                     return true;
+                                 });
+    if (!ok) {
+        out.clear();
+        return fail(error, db.lastError());
+    }
     return true;
 }
 

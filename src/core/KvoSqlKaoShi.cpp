@@ -1,6 +1,7 @@
 #include "core/KvoSqlKaoShi.h"
 
 #include "core/JobProgress.h"
+#include "core/KvoDeviceTokens.h"
 #include "core/KvoBiaoZhunRemote.h"
 #include "core/KvoSqlKu.h"
 #include "core/Prompts.h"
@@ -295,10 +296,13 @@ bool ListExaminees(const QString& category, QStringList& out) {
 
 namespace {
 // The password check: the ticket whose outcome the next call answers, or empty with the
-// refusal in a (locked, or a failure already shown).
+// refusal in a (locked, or a failure already shown). It presents this program's device token of
+// the examinee, if it holds one, so that others' failures on the examinee do not delay it.
 QString examTicket(const QString& category, const QString& examinee, const QString& password, SignInAnswer& a) {
-    const db::Rows r =
-        call(QStringLiteral("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check(?, ?, ?)"), {category, examinee, password});
+    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check(?, ?, ?, ?)"),
+                            {category, examinee, password,
+                             KvoDeviceTokens::Find(KvoBiaoZhun::RemoteConnectionString,
+                                                   KvoDeviceTokens::ExamKey(category, examinee))});
     if (!r.ok() || r.size() != 1) return {};
     a.code = r[0].at(0).toInt();
     a.wait = r[0].at(1).toInt();
@@ -306,17 +310,26 @@ QString examTicket(const QString& category, const QString& examinee, const QStri
     a.code = kSignInFailed;
     return r[0].at(2).toString();
 }
+
+// Keeps the device token a right password was answered with (none when the one presented
+// stays good).
+void keepDeviceToken(const QString& category, const QString& examinee, const db::Value& token) {
+    if (!token.isNull())
+        KvoDeviceTokens::Keep(KvoBiaoZhun::RemoteConnectionString, KvoDeviceTokens::ExamKey(category, examinee),
+                              token.toString());
+}
 }  // namespace
 
 SignInAnswer CheckExamIdentity(const QString& category, const QString& examinee, const QString& password) {
     SignInAnswer a;
     const QString ticket = examTicket(category, examinee, password, a);
     if (ticket.isEmpty()) return a;
-    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 姓名, 部门, 电话, 考毕否, 登录次数 FROM "
+    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 姓名, 部门, 电话, 考毕否, 登录次数, 设备令牌 FROM "
                                            "zv_exam_identity(?)"),
                             {ticket});
     if (!r.ok() || r.size() != 1) return a;
     const db::Row& row = r[0];
+    keepDeviceToken(category, examinee, row.at(7));
     a.code = row.at(0).toInt();
     a.wait = row.at(1).toInt();
     a.姓名 = row.at(2).toString();
@@ -332,9 +345,10 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
     SignInAnswer a;
     const QString ticket = examTicket(category, examinee, password, a);
     if (ticket.isEmpty()) return a;
-    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 令牌 FROM zv_exam_signin(?, ?, ?, ?)"),
+    const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 令牌, 设备令牌 FROM zv_exam_signin(?, ?, ?, ?)"),
                             {ticket, name, department, telephone});
     if (!r.ok() || r.size() != 1) return a;
+    keepDeviceToken(category, examinee, r[0].at(3));
     a.code = r[0].at(0).toInt();
     a.wait = r[0].at(1).toInt();
     if (a.code != kSignInDone) return a;

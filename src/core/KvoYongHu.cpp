@@ -1,6 +1,7 @@
 #include "core/KvoYongHu.h"
 
 #include "core/KvoBiaoZhunRemote.h"
+#include "core/KvoDeviceTokens.h"
 #include "core/StoreLog.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMainRecords.h"
@@ -167,9 +168,11 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
         return -1;
     }
     // The check answers a ticket; its outcome comes from a second call once the check is
-    // committed (each call commits on its own here).
-    const db::Rows check =
-        callOnce(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?)"), {userId, password}, error);
+    // committed (each call commits on its own here). It presents this program's device token of
+    // the id, if it holds one, so that others' failures on the id do not delay it.
+    const QString deviceKey = KvoDeviceTokens::LoginKey(userId);
+    const db::Rows check = callOnce(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_login(?, ?, ?)"),
+                                    {userId, password, KvoDeviceTokens::Find(server, deviceKey)}, error);
     if (check.empty()) return -1;
     switch (const int code = check[0]["结果"].toInt(-1)) {
     case LoginCheck::Recorded: break;
@@ -193,6 +196,7 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
     }
     const QString token = row["令牌"].isNull() ? QString() : row["令牌"].toString();
     if (token.isEmpty()) return fail.count(error, QStringLiteral("服务器没有给出登录令牌。"));
+    KvoDeviceTokens::Keep(server, deviceKey, row["设备令牌"].isNull() ? QString() : row["设备令牌"].toString());
     // A new login ends the user's older token on the server: a running session of the same
     // user goes on with the new one.
     if (KvoSqlKu::RemoteLoggedIn && row["用户号"].toString().compare(CurrentUser.用户号, Qt::CaseInsensitive) == 0)
@@ -301,9 +305,11 @@ int RetryRemotePasswordChange(PasswordRetry& retry, QString* error) {
     }
     const auto busy = [&retry] { return ++retry.tries > RetryLimit ? Busy : TryAgain; };
     if (retry.ticket.isEmpty()) {
-        const db::Rows r =
-            callOnce(db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_change_password(?, ?, ?, ?)"),
-                     {KvoSqlKu::SessionToken(), retry.userId, retry.oldPassword, retry.newPassword}, error);
+        const db::Rows r = callOnce(
+            db, QStringLiteral("SELECT 结果, 票据, 等待秒 FROM zv_change_password(?, ?, ?, ?, ?)"),
+            {KvoSqlKu::SessionToken(), retry.userId, retry.oldPassword, retry.newPassword,
+             KvoDeviceTokens::Find(KvoSqlKu::SessionServer(), KvoDeviceTokens::LoginKey(retry.userId))},
+            error);
         if (r.empty()) return -1;
         switch (const int code = r[0]["结果"].toInt(-1)) {
         case PasswordCheck::NoSuchAccount: return 0;
@@ -317,9 +323,12 @@ int RetryRemotePasswordChange(PasswordRetry& retry, QString* error) {
         default: return unknownAnswer("zv_change_password", code, error);
         }
     }
-    const db::Rows r = callOnce(db, QStringLiteral("SELECT 结果, 等待秒 FROM zv_change_password_result(?, ?)"),
+    const db::Rows r = callOnce(db, QStringLiteral("SELECT 结果, 等待秒, 设备令牌 FROM zv_change_password_result(?, ?)"),
                                 {KvoSqlKu::SessionToken(), retry.ticket}, error);
     if (r.empty()) return -1;
+    if (!r[0]["设备令牌"].isNull())
+        KvoDeviceTokens::Keep(KvoSqlKu::SessionServer(), KvoDeviceTokens::LoginKey(retry.userId),
+                              r[0]["设备令牌"].toString());
     switch (const int code = r[0]["结果"].toInt(-1)) {
     case PasswordResult::WrongOldPassword: return 1;
     case PasswordResult::Changed: return 2;

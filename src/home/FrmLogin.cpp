@@ -1,6 +1,7 @@
 #include "home/FrmLogin.h"
 
 #include "core/Background.h"
+#include "core/BackgroundConnection.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -39,7 +40,6 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 // The pictures are compiled into this library; a static library needs them pulled in by name.
@@ -130,38 +130,7 @@ struct RangeAnswer {
 };
 
 // The connection of a read on the thread pool, which the window may stop from its own thread.
-// The work opens it: opening reads the file, and waits while a long work holds the file, which
-// the window's thread never does. A stop before the opening keeps it closed; one after it ends
-// the statement running.
-class PoolConnection {
-public:
-    PoolConnection() : m_file(KvoMain::DatabaseFile), m_key(KvoMain::DatabasePassword) {}
-    // On the work's thread: the open connection, or nothing when it failed or was stopped.
-    db::LocalDb* open() {
-        auto db = std::make_unique<db::LocalDb>(m_file, m_key);
-        const std::lock_guard lock(m_mutex);
-        if (m_stopped || !db->isOpen()) return nullptr;
-        m_db = std::move(db);
-        return m_db.get();
-    }
-    // On the work's thread, once it is done with the connection.
-    void close() {
-        const std::lock_guard lock(m_mutex);
-        m_db.reset();
-    }
-    // On the window's thread.
-    void stop() {
-        const std::lock_guard lock(m_mutex);
-        m_stopped = true;
-        if (m_db) m_db->interrupt();
-    }
-
-private:
-    const QString m_file, m_key;
-    std::mutex m_mutex;
-    std::unique_ptr<db::LocalDb> m_db;
-    bool m_stopped = false;
-};
+using PoolConnection = Background::LocalConnection;
 
 // A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
 struct RangeCount {
@@ -840,6 +809,12 @@ void FrmLogin::ChoosePaper(int row) {
 void FrmLogin::openDoor(const QString& name) {
     // The window opened gets the ordinary pointer; the busy animation stays beneath it.
     m_busyPointer.reset();
+    // A study view reads the range the count is reading and takes the count held: a count still
+    // on its way is stopped before the view opens, so that on a large bank it does not read the
+    // file beside the view's first reads. Its answer would not be taken anyway: what a window
+    // changes is counted afresh when it closes. Under any other window the count goes on and
+    // fills in the window's labels.
+    if (name == WindowName::FrmKuanPing) dropRangeCount();
     const int before = WindowRegistry::OpenedCount();
     WindowRegistry::Open(name, this);
     // A study view that opened no other window added or removed no question: the range's count

@@ -8,6 +8,8 @@
 #include "core/KvoQuestionStore.h"
 #include "core/db/Clause.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QHash>
 #include <QSet>
 
@@ -26,18 +28,21 @@ protected:
         LocalFixture::SetUp();
         addUser("abc");
         CurrentUser.用户号 = "abc";
-        // 900 questions, every type in turn, 30 papers of scattered questions, a third of
-        // them in region 11; all with the same 随机数, so that only a random choice varies.
+        addQuestions(0, 900);
+        // A stretch of deleted questions leaves a hole in the row ids.
+        run("DELETE FROM 总题库 WHERE 发表号 >= 'q0200' AND 发表号 < 'q0500'");
+    }
+    // Questions first .. last - 1: every type in turn, 30 papers of scattered questions, a third
+    // of them in region 11; all with the same 随机数, so that only a random choice varies.
+    void addQuestions(int first, int last) {
         run("BEGIN");
-        for (int i = 0; i < 900; ++i)
-            addQuestion({.发表号 = QStringLiteral("q%1").arg(i, 3, 10, QChar('0')),
+        for (int i = first; i < last; ++i)
+            addQuestion({.发表号 = QStringLiteral("q%1").arg(i, 4, 10, QChar('0')),
                          .试卷号 = QStringLiteral("P%1").arg(i % 30),
                          .性质 = QString::number(i % 16),
                          .随机数 = 0.5,
                          .位置 = i % 3 == 0 ? "1101" : "2202"});
         run("COMMIT");
-        // A stretch of deleted questions leaves a hole in the row ids.
-        run("DELETE FROM 总题库 WHERE 发表号 >= 'q200' AND 发表号 < 'q500'");
     }
     // The 发表号 of the questions the condition selects among the types.
     QSet<QString> candidates(const db::Clause& filter, const QStringList& types) {
@@ -117,6 +122,83 @@ TEST_F(MockTestDrawTest, EachGroupIsAUniformChoiceOfItsQuestionsWithinTheFilter)
             }
             const double df = m - 1;
             EXPECT_LT(chi2, df + 6 * std::sqrt(2 * df)) << "group " << g << ", " << m << " questions";
+        }
+    }
+}
+
+// The statements a connection finishes while it is watched (their SQL with the values bound)
+// and the engine's steps they took.
+class StatementLog {
+public:
+    explicit StatementLog(db::LocalDb& db) : m_handle(db.handle()) {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &StatementLog::profiled, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+    QStringList statements;
+    qint64 steps = 0;
+
+private:
+    static int profiled(unsigned, void* self, void* statement, void*) {
+        auto* log = static_cast<StatementLog*>(self);
+        auto* st = static_cast<sqlite3_stmt*>(statement);
+        if (char* sql = sqlite3_expanded_sql(st)) {
+            log->statements << QString::fromUtf8(sql);
+            sqlite3_free(sql);
+        }
+        log->steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+    sqlite3* m_handle;
+};
+
+TEST_F(MockTestDrawTest, ADrawReadsByIndexNotByTheSizeOfTheBank) {
+    // No statement of a draw walks the question table (a range read whole is read from a narrow
+    // index), and a draw from the whole bank takes about as many steps from a bank ten times
+    // the size: it looks questions up by row id.
+    const QVector<KvoMockDraw::MockTestGroup> asked = {{kSingle, 40}, {kMultiple, 10}, {{"14"}, 5}, {{"15"}, 5}};
+    struct Case {
+        const char* name;
+        db::Clause filter;
+        bool sizeFree;
+    };
+    const Case cases[] = {{"whole bank", {}, true},
+                          {"a code range", KvoLocal::PrefixCondition("位置", "11"), false},
+                          {"one paper", {"试卷号 = ?", {"P7"}}, false}};
+    QHash<QString, qint64> smallSteps;
+    for (const int size : {900, 9000}) {
+        if (size > 900) addQuestions(900, size);
+        for (const Case& c : cases) {
+            const QString name = QString::fromUtf8(c.name);
+            SCOPED_TRACE(QStringLiteral("%1 of %2").arg(name).arg(size).toStdString());
+            db::LocalDb db(KvoMain::DatabaseFile, KvoMain::DatabasePassword);
+            // The fewest steps of a few draws: the draw's share of luck left out.
+            qint64 fewest = -1;
+            for (int round = 0; round < 5; ++round) {
+                QStringList statements;
+                {
+                    StatementLog log(db);
+                    db::Transaction tx(db);
+                    ASSERT_TRUE(tx.active());
+                    ASSERT_GT(KvoMockDraw::DrawMockTestGroups(db, c.filter, asked), 0);
+                    tx.rollback();
+                    statements = log.statements;
+                    if (fewest < 0 || log.steps < fewest) fewest = log.steps;
+                }
+                for (const QString& sql : std::as_const(statements)) {
+                    if (!sql.contains("总题库")) continue;
+                    QStringList plan;
+                    for (const db::Row& r : rows("EXPLAIN QUERY PLAN " + sql)) plan << r.at(r.size() - 1).toString();
+                    for (const QString& step : std::as_const(plan))
+                        EXPECT_FALSE(step.startsWith("SCAN 总题库") && !step.contains("COVERING INDEX"))
+                            << sql.left(200).toStdString() << " -> " << plan.join(" | ").toStdString();
+                }
+            }
+            if (size == 900)
+                smallSteps.insert(name, fewest);
+            else if (c.sizeFree)
+                EXPECT_LT(fewest, 3 * smallSteps.value(name));
         }
     }
 }

@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         ZV_REQUIRE_PG();
         ASSERT_TRUE(PgFixture::adminExec(
-            "DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM zv_audit; DELETE FROM zv_admin;"
+            "DELETE FROM zv_login_attempt; DELETE FROM zv_device_token; DELETE FROM zv_session; DELETE FROM zv_audit;"
+            "DELETE FROM zv_admin;"
             "UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds';"
             "UPDATE zv_setting SET 值 = 100 WHERE 名称 = 'lockout_id_failures';"
             "DELETE FROM 用户表 WHERE 用户号 IN ('Alice', 'Bob', 'Boss', 'Long');"
@@ -372,7 +373,9 @@ TEST_F(RemoteSecurityTest, ParallelGuessesStopAtTheFreeFailures) {
     }
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(other.load(), 0);
-    EXPECT_GE(compared.load(), 1);
+    // None may be compared at all: when the checks of the first round are all recorded before any
+    // is claimed, every claim already sees the free failures used up. The sequential tests show
+    // that the free failures are compared.
     EXPECT_LE(compared.load(), 5);
     EXPECT_GT(delayed.load(), 0);
     EXPECT_EQ(compared + delayed, kClients * kTries);
@@ -626,6 +629,34 @@ TEST_F(RemoteSecurityTest, LongArgumentsAreRefusedBeforeAnyWorkAndAttemptRowsSta
     EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 成功").toInt(), 4);
     EXPECT_EQ(ownerValue("SELECT count(DISTINCT 用户号) FROM zv_login_attempt WHERE 种类 = 'exam'").toInt(), 2);
     EXPECT_LE(ownerValue("SELECT max(length(用户号)) FROM zv_login_attempt").toInt(), 100);
+}
+
+TEST_F(RemoteSecurityTest, AttemptRowsOfOneKeyAndAddressStayBoundedHoweverManyChecksFail) {
+    // No wait at all (a base of 0 s), so that every check sent is recorded; with the id's bound
+    // at 8 a key keeps 8 + 32 rows from one address, as many as the counts read.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 0 WHERE 名称 = 'lockout_base_seconds';"
+                                     "UPDATE zv_setting SET 值 = 8 WHERE 名称 = 'lockout_id_failures';"));
+    constexpr int kKept = 8 + 32;
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const auto rowsOf = [](const char* kind) {
+        return ownerValue(QStringLiteral("SELECT count(*) FROM zv_login_attempt WHERE 种类 = '%1'").arg(kind)).toInt();
+    };
+    const auto fail = [&pvn](const QString& sql, int times) {
+        for (int i = 0; i < times; ++i) ASSERT_EQ(pvn.query(sql).scalar().toInt(), 0) << sql.toStdString() << " " << i;
+    };
+    fail("SELECT 结果 FROM zv_login('Bob', 'nope')", 3);
+    EXPECT_EQ(failures("Bob"), 3);
+    for (const int times : {100, 200}) {
+        fail("SELECT 结果 FROM zv_login('Alice', 'nope')", times);
+        fail("SELECT 结果 FROM zv_exam_check('考试Z', 'E1', '000000')", times);
+        EXPECT_EQ(failures("Alice"), kKept) << times;
+        EXPECT_EQ(rowsOf("exam"), kKept) << times;
+    }
+    EXPECT_EQ(failures("Bob"), 3);  // another key keeps its own
+    // What is kept still counts: with a wait again, the id waits.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds'"));
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check('考试Z', 'E1', '000000')").scalar().toInt(), 3);
 }
 
 TEST_F(RemoteSecurityTest, AttemptsADayOldArePurgedAFewAtATimeAsChecksRun) {

@@ -149,6 +149,7 @@ const QHash<QString, int>& coreLayers() {
              "KvoTextRTF",
              "KvoExamSignIn",
              "Background",
+             "BackgroundConnection",
              "FailureText"},
             // 1: the local half of the connection hub: the local file, names, the rekey.
             {"KvoBiaoZhun"},
@@ -158,8 +159,9 @@ const QHash<QString, int>& coreLayers() {
             {"KvoLocal", "KvoLieBiao5ID", "KvoStudyRange", "KvoMockDraw", "KvoMain"},
             // 4: the version table and its cipher.
             {"KvoBanBen"},
-            // 5: the remote half of the connection hub: the server texts, counting, execution.
-            {"KvoBiaoZhunRemote"},
+            // 5: the remote half of the connection hub: the server texts, counting, execution;
+            // the device tokens kept for each server.
+            {"KvoBiaoZhunRemote", "KvoDeviceTokens"},
             // 6: the remote session.
             {"KvoSqlKu"},
             // 7: the remote operations.

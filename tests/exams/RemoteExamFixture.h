@@ -23,7 +23,8 @@ protected:
     static bool prepareServer(const QStringList& examinees) {
         if (!PgFixture::available() || PgFixture::conninfo().isEmpty()) return false;
         QString sql = QStringLiteral(
-            "DELETE FROM zv_exam_session; DELETE FROM zv_login_attempt; DELETE FROM zv_session; DELETE FROM 考题库; "
+            "DELETE FROM zv_exam_session; DELETE FROM zv_login_attempt; DELETE FROM zv_device_token; DELETE FROM zv_session; "
+            "DELETE FROM 考题库; "
             "DELETE FROM zv_exam_question; DELETE FROM zv_exam_rank; "
             "DELETE FROM 考生表; DELETE FROM 考类表; DELETE FROM 总题库; DELETE FROM 用户表 WHERE 用户号 = 'zvadmin'; "
             "DELETE FROM zv_admin;"

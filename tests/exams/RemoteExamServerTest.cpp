@@ -2,11 +2,13 @@
 // exam token, the keys only after the hand-in, answers refused after it or past the time,
 // the server's points against the shared table of cases, refused sign-ins, filters that try
 // to run other SQL, and the report and ranking of a small category by hand.
+#include "ProgramFolderFixture.h"
 #include "RemoteExamFixture.h"
 #include "ScoreCases.h"
 #include "core/JobProgress.h"
 #include "core/Prompts.h"
 #include "core/KvoAnswerRules.h"
+#include "core/KvoDeviceTokens.h"
 #include "core/db/RemotePool.h"
 #include "exams/KvoRemoteExamSheet.h"
 
@@ -606,6 +608,60 @@ TEST_F(RemoteExamServerTest, APasswordRunInBatchesIsOneTransactionOverTheWholeCa
     EXPECT_EQ(owner(audits).toInt(), auditsBefore + 1);
 }
 
+// An administrator's call bounds its texts before anything else: an over-long category, id,
+// column, value or filter is refused (22001) before the caller's token is looked at and before
+// any row is read or locked (a row another session holds would answer busy), and nothing changes.
+TEST_F(RemoteExamServerTest, AdministratorsCallsRefuseAnOverLongTextBeforeAnyWork) {
+    const QString big(2 * 1024 * 1024, QLatin1Char('x'));  // past every bound: 1,000,000 characters at most
+    const QString key = owner("SELECT 主键 FROM 考生表 WHERE 考试人 = 'S1'").toString();
+    const QString counts = "SELECT (SELECT count(*) FROM 考类表) || '/' || (SELECT count(*) FROM 考生表) || '/' || "
+                           "(SELECT count(*) FROM 考题库) || '/' || (SELECT count(*) FROM zv_audit)";
+    const QString before = owner(counts).toString();
+    struct Case {
+        const char* what;
+        QString sql;
+        db::Params params;  // after the token
+    } cases[] = {
+        {"category add", "SELECT zv_exam_category_add(?, ?)", {big}},
+        {"category read", "SELECT zv_exam_category_read(?, ?)", {big}},
+        {"category update, its value", "SELECT zv_exam_category_update(?, '考试A', '说明', ?)", {big}},
+        {"category update, the column", "SELECT zv_exam_category_update(?, '考试A', ?, '1')", {big}},
+        {"category delete", "SELECT zv_exam_category_delete(?, ?)", {big}},
+        {"examinee add", "SELECT zv_exam_examinee_add(?, '考试A', ?)", {big}},
+        {"examinee read", "SELECT zv_exam_examinee_read(?, ?, '考试A')", {big}},
+        {"examinee update", "SELECT zv_exam_examinee_update(?, ?::integer, '姓名', ?)", {key, big}},
+        {"examinee delete", "SELECT zv_exam_examinee_delete(?, 'S1', ?)", {big}},
+        {"examinee grid", "SELECT count(*) FROM zv_exam_examinee_rows(?, ?, false)", {big}},
+        {"examinee page",
+         "SELECT count(*) FROM zv_exam_examinee_page(?, '考试A', false, false, '考试A', ?, NULL, NULL, 0, 10)",
+         {big}},
+        {"examinee count", "SELECT zv_exam_examinee_count(?, '考试A', false, ?, 'S1')", {big}},
+        {"question count", "SELECT zv_exam_count_questions(?, ?)", {big}},
+    };
+    // The rows the calls would read or change are held meanwhile.
+    db::RemoteDb holder(PgFixture::adminConninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考类表 FOR UPDATE").size(), 1u);
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考生表 FOR UPDATE").size(), 3u);
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (const Case& c : cases) {
+        for (const QString& token : {admin, QString(64, QLatin1Char('0'))}) {
+            db::Params params{token};
+            params.insert(params.end(), c.params.begin(), c.params.end());
+            EXPECT_FALSE(pvn.query(c.sql, params).ok()) << c.what;
+            EXPECT_EQ(pvn.lastSqlState(), "22001") << c.what << ": " << pvn.lastError().left(200).toStdString();
+            EXPECT_LT(pvn.lastError().size(), 2000) << c.what;  // the text is not repeated
+        }
+    }
+    holder.rollback();
+    EXPECT_EQ(owner(counts).toString(), before);
+    // The same calls with texts of a real size do their work.
+    EXPECT_EQ(pvn.query("SELECT zv_exam_examinee_add(?, '考试A', 'S4')", {admin}).scalar().toInt(), 1);
+    EXPECT_TRUE(pvn.query("SELECT zv_exam_category_update(?, '考试A', '说明', '期末')", {admin}).ok())
+        << pvn.lastError().toStdString();
+    EXPECT_EQ(owner("SELECT 说明 FROM 考类表 WHERE 考类 = '考试A'").toString(), "期末");
+}
+
 }  // namespace
 
 namespace {
@@ -722,6 +778,84 @@ TEST_F(RemoteExamRecordsTest, LoadersKeepDefaultsForNullAndMinusOneAndTakeZero) 
     EXPECT_EQ(KvoSqlKaoShi::CountRemoteQuestions(" Where (1=1) "), -1);
     EXPECT_EQ(m_prompts->count(), 1);  // RemoteErrorText with the server's reason
     EXPECT_TRUE(m_prompts->last().text.contains("条件串")) << m_prompts->last().text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// An examinee's program that signed in before presents the device token the server handed it
+// then: a client looping failures on the examinee (ids are listed without a login) from the
+// same address cannot keep it out, while every check without that token waits as before.
+class RemoteExamDeviceTokenTest : public ProgramFolderFixture, protected exams::RemoteExamFixture {
+protected:
+    void SetUp() override {
+        ZV_REQUIRE_PG();
+        ProgramFolderFixture::SetUp();
+        ASSERT_TRUE(prepareServer({"S1", "S2"}));
+        KvoSqlKu::ResetRemoteState();
+        ASSERT_TRUE(buildSets(adminToken(), {"S1", "S2"}));
+    }
+    void TearDown() override {
+        KvoSqlKu::ResetRemoteState();
+        ProgramFolderFixture::TearDown();
+    }
+    // A client without a token failing on S1 until the server makes it wait: the failures it
+    // recorded, each one compared.
+    static int attack(db::RemoteDb& attacker) {
+        int recorded = 0;
+        for (int i = 0; i < 20; ++i) {
+            const db::Rows r = attacker.query("SELECT 结果, 票据 FROM zv_exam_check('考试A', 'S1', '000000')");
+            if (!r.ok() || r.scalar().toInt() != 0) break;
+            ++recorded;
+            EXPECT_EQ(attacker.query("SELECT 结果 FROM zv_exam_identity(?)", {r[0].at(1)}).scalar().toInt(), 0);
+        }
+        return recorded;
+    }
+    static int check(db::RemoteDb& db, const db::Value& device) {
+        return db.query("SELECT 结果 FROM zv_exam_check('考试A', 'S1', ?, ?)", {kExamPassword, device})
+            .scalar()
+            .toInt(-1);
+    }
+};
+
+TEST_F(RemoteExamDeviceTokenTest, TheExamineesProgramSignsInAtOnceWhileAnotherClientLoopsFailuresOnIt) {
+    const QString route = KvoBiaoZhun::RemoteConnectionString;
+    // S1's program checks its identity once: the server hands it a token, kept enciphered.
+    ASSERT_EQ(KvoSqlKaoShi::CheckExamIdentity("考试A", "S1", kExamPassword).code, KvoSqlKaoShi::kSignInDone);
+    const QString token = KvoDeviceTokens::Find(route, KvoDeviceTokens::ExamKey("考试A", "S1"));
+    ASSERT_EQ(token.size(), 64);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 设备令牌表 WHERE 令牌 = ?", {token}).toInt(), 0);
+    ASSERT_TRUE(KvoSqlKaoShi::CheckExamIdentity("考试A", "S2", kExamPassword).code == KvoSqlKaoShi::kSignInDone);
+    const QString s2 = KvoDeviceTokens::Find(route, KvoDeviceTokens::ExamKey("考试A", "S2"));
+    ASSERT_EQ(s2.size(), 64);
+
+    db::RemoteDb attacker(route);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(attack(attacker), round == 0 ? 5 : 1);
+        // Without the token the right password waits; a forged one, another examinee's or a
+        // token in another form counts as none.
+        for (const db::Value& none : {db::Value(), db::Value(QString(64, QLatin1Char('0'))), db::Value(s2),
+                                      db::Value(token.toUpper())})
+            EXPECT_EQ(check(attacker, none), 3);
+        // S1's program signs in at once.
+        const KvoSqlKaoShi::SignInAnswer a =
+            KvoSqlKaoShi::SignInExaminee("考试A", "S1", kExamPassword, "张三", "财务部", "12345678");
+        EXPECT_EQ(a.code, KvoSqlKaoShi::kSignInDone);
+        EXPECT_EQ(a.wait, 0);
+        EXPECT_EQ(KvoSqlKaoShi::ExamToken.size(), 64);
+        EXPECT_EQ(check(attacker, db::Value()), 3);  // which frees nothing for the others
+        ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_login_attempt SET 时间 = 时间 - interval '301 seconds'"));
+    }
+    EXPECT_EQ(KvoDeviceTokens::Find(route, KvoDeviceTokens::ExamKey("考试A", "S1")), token);
+
+    // Another program of S1's, holding no token, waits as before.
+    EXPECT_EQ(attack(attacker), 1);
+    run(QStringLiteral("DELETE FROM 设备令牌表"));
+    const KvoSqlKaoShi::SignInAnswer other = KvoSqlKaoShi::CheckExamIdentity("考试A", "S1", kExamPassword);
+    EXPECT_EQ(other.code, KvoSqlKaoShi::kSignInLocked);
+    EXPECT_GT(other.wait, 0);
 }
 
 }  // namespace

@@ -132,16 +132,18 @@ TEST_F(RemoteExamWindowsTest, SignInStepsWithTheirMessagesThenTheExamineesRowIsS
     EXPECT_EQ(KvoSqlKaoShi::CurrentExamCategory.多选半分, 0.5f);
 }
 
-// Failed checks of the examinee from the same address recorded between a check and its claim
-// (another client guessing at the same moment, made here by a trigger on the claim) make the
-// extraction and the sign-in wait: each says how many seconds.
+// Failed checks of the examinee counted with the check's own (from the same address, or with the
+// same device token) recorded between a check and its claim (another client guessing at the same
+// moment, made here by a trigger on the claim) make the extraction and the sign-in wait: each
+// says how many seconds.
 TEST_F(RemoteExamWindowsTest, ChecksFailedMeanwhileMakeTheExtractionAndTheSignInWaitTheSecondsTheServerGives) {
     const auto failuresAtTheClaim = [](bool on) {
         return PgFixture::adminExec(
             on ? QStringLiteral(
                      "CREATE FUNCTION zv_test_failures_meanwhile() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                     "INSERT INTO zv_login_attempt (用户号, 种类, 成功, 已取, 地址) "
-                     "SELECT NEW.用户号, NEW.种类, false, true, NEW.地址 FROM generate_series(1, 6); RETURN NEW; END $$;"
+                     "INSERT INTO zv_login_attempt (用户号, 种类, 成功, 已取, 地址, 设备) "
+                     "SELECT NEW.用户号, NEW.种类, false, true, NEW.地址, NEW.设备 FROM generate_series(1, 6); "
+                     "RETURN NEW; END $$;"
                      "CREATE TRIGGER zv_test_failures_meanwhile AFTER UPDATE OF 已取 ON zv_login_attempt FOR EACH ROW "
                      "WHEN (NEW.已取 AND NOT OLD.已取) EXECUTE FUNCTION zv_test_failures_meanwhile();")
                : QStringLiteral("DROP TRIGGER IF EXISTS zv_test_failures_meanwhile ON zv_login_attempt;"

@@ -138,8 +138,8 @@ QString loginToken(const QString& id, const QString& password) {
 
 bool recordFailuresBeside(const QString& ticket, int count) {
     return adminExec(
-        QStringLiteral("INSERT INTO zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址) "
-                       "SELECT a.用户号, a.种类, false, a.事务号, digest(g::text || a.序号, 'sha256'), a.地址 "
+        QStringLiteral("INSERT INTO zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 设备) "
+                       "SELECT a.用户号, a.种类, false, a.事务号, digest(g::text || a.序号, 'sha256'), a.地址, a.设备 "
                        "FROM zv_login_attempt a, generate_series(1, %1) g "
                        "WHERE a.票据哈希 = digest('%2', 'sha256')")
             .arg(count)

@@ -36,7 +36,7 @@ QString demoServerScript();
 // Logs in as the program does (the check's ticket, then its outcome) and answers the session
 // token; empty when refused.
 QString loginToken(const QString& id, const QString& password);
-// Records count failed checks of the same key, kind and address as the check of ticket, as if
+// Records count failed checks of the same key, kind, address and device token as the check of ticket, as if
 // other checks had come meanwhile (so that the claim of ticket waits once count reaches the
 // free failures); false on error.
 bool recordFailuresBeside(const QString& ticket, int count);

@@ -198,6 +198,29 @@ void addClientCertificate(std::vector<QByteArray>& keys, std::vector<QByteArray>
     keys.emplace_back("sslkey"), values.push_back((folder + QLatin1Char('/') + QLatin1String(RemoteDb::kClientKeyFile)).toUtf8());
 }
 
+}  // namespace
+
+QString RemoteDb::serverOf(const QString& conninfo) {
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
+    if (!options) {
+        PQfreemem(parseError);
+        return {};
+    }
+    QString host, port, dbname;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const QString value = QString::fromUtf8(o->val ? o->val : o->compiled ? o->compiled : "");
+        if (qstrcmp(o->keyword, "host") == 0) host = value.toLower();
+        else if (qstrcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()) host = value;
+        else if (qstrcmp(o->keyword, "port") == 0) port = value;
+        else if (qstrcmp(o->keyword, "dbname") == 0) dbname = value;
+    }
+    PQconninfoFree(options);
+    return host + QLatin1Char(':') + (port.isEmpty() ? QStringLiteral("5432") : port) + QLatin1Char('/') + dbname;
+}
+
+namespace {
+
 // Whether the sessions of a pool key took the settings of the connection's options (a server
 // reached directly) or not (a pooler drops them): learnt on the first connection of the key.
 std::mutex g_pinnedMutex;

@@ -132,6 +132,10 @@ public:
 
     // Turns ? placeholders outside quotes, identifiers and comments into $1, $2, ...
     static QString numberPlaceholders(const QString& sql);
+    // The server a connection text reaches, as "host:port/dbname" (host in lower case, libpq's
+    // defaults where the text names none); empty when libpq cannot read the text. Nothing else
+    // of the text (a password, the options) is in it.
+    static QString serverOf(const QString& conninfo);
     // Marks the session to be reset when the connection goes back to the pool, whatever ran on
     // it: for statements a user typed, whose effect on the session no reading of the text can tell.
     void resetSessionOnClose() { m_changedSession = true; }

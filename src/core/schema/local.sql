@@ -205,6 +205,15 @@ CREATE TABLE 版本表 (
   格式串 TEXT
 );
 
+-- Device tokens the servers handed this program after a right password (see KvoDeviceTokens):
+-- one per server and key, enciphered as the connection texts of 版本表 are.
+CREATE TABLE 设备令牌表 (
+  服务器 TEXT NOT NULL,
+  键 TEXT NOT NULL,
+  令牌 TEXT NOT NULL,
+  UNIQUE (服务器, 键)
+);
+
 CREATE TABLE 导出库 (
   用户号 VARCHAR(8) COLLATE NOCASE,
   位置 TEXT,

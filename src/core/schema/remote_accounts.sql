@@ -150,40 +150,102 @@ LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, public, pg_temp AS $$
                ELSE 'sha256:' || encode(sha256(convert_to(lower(p_key), 'UTF8')), 'hex') END)::citext
 $$;
 
--- Seconds a check of the key from the address must still wait; 0 when it may run now. p_except
--- is a check left out of the count (the one being claimed). A recorded check counts as a failure
--- until its claim records a success. From one address, the failures since the key's last success
--- there count: past 'lockout_free_failures' each check waits 'lockout_base_seconds', doubled for
--- each further failure up to 'lockout_max_seconds', from the address's last failure. Past
--- 'lockout_id_failures' failures of the key from all addresses since its last success anywhere,
--- the same wait applies to every address that has failed on it, again from its own last failure:
--- a delay, never a refusal, so that the right password after the wait always passes. Counting
--- stops a little past the bounds, so a flood of rows costs no more to count.
-CREATE FUNCTION public.zv_login_wait(p_key citext, p_address inet, p_except bigint) RETURNS integer
+-- The live device token of a key that p_token is: its 序号, or NULL when p_token is none, is
+-- not a token's form, is unknown, expired or another key's (a forged or stale token counts as
+-- none). Only a text of a token's form is hashed.
+CREATE FUNCTION public.zv_device_find(p_key citext, p_token text) RETURNS bigint
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF p_token IS NULL OR octet_length(p_token) <> 64 OR p_token !~ '^[0-9a-f]{64}$' THEN
+    RETURN NULL;
+  END IF;
+  RETURN (SELECT d.序号 FROM public.zv_device_token d
+          WHERE d.令牌哈希 = public.zv_token_hash(p_token) AND d.用户号 = public.zv_attempt_key(p_key)
+            AND d.过期 > clock_timestamp());
+END
+$$;
+
+-- After a successful check of a key: the device token the check presented lives on
+-- ('device_token_days' from now; renewed only when no other session holds its row) and NULL is
+-- answered, as the program keeps the one it has; a check without a live token gets a new one,
+-- answered here once (the server keeps its SHA-256). Past 'device_tokens_per_key' tokens of the
+-- key, the ones used longest ago go; expired tokens of any key go a few at a time.
+CREATE FUNCTION public.zv_device_after_success(p_key citext, p_device bigint) RETURNS text
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  days integer := least(greatest(public.zv_setting_value('device_token_days', 90), 1), 3650);
+  most integer := greatest(public.zv_setting_value('device_tokens_per_key', 10), 1);
+  token text;
+BEGIN
+  IF p_device IS NOT NULL AND EXISTS (SELECT 1 FROM public.zv_device_token d
+                                      WHERE d.序号 = p_device AND d.用户号 = p_key AND d.过期 > clock_timestamp()) THEN
+    UPDATE public.zv_device_token d SET 过期 = clock_timestamp() + make_interval(days => days)
+    WHERE d.ctid IN (SELECT x.ctid FROM public.zv_device_token x WHERE x.序号 = p_device FOR UPDATE SKIP LOCKED);
+    RETURN NULL;
+  END IF;
+  token := encode(public.gen_random_bytes(32), 'hex');
+  INSERT INTO public.zv_device_token (用户号, 令牌哈希, 过期)
+  VALUES (p_key, public.zv_token_hash(token), clock_timestamp() + make_interval(days => days));
+  -- Chosen without a lock, then locked: a row skipped by OFFSET under FOR UPDATE would stay locked.
+  WITH doomed AS MATERIALIZED (
+    SELECT x.ctid FROM public.zv_device_token x
+    WHERE x.序号 IN (SELECT y.序号 FROM public.zv_device_token y WHERE y.用户号 = p_key
+                     ORDER BY y.过期 DESC OFFSET most LIMIT 20)
+    FOR UPDATE SKIP LOCKED)
+  DELETE FROM public.zv_device_token o USING doomed d WHERE o.ctid = d.ctid;
+  WITH doomed AS MATERIALIZED (
+    SELECT x.ctid FROM public.zv_device_token x WHERE x.过期 < clock_timestamp() LIMIT 20 FOR UPDATE SKIP LOCKED)
+  DELETE FROM public.zv_device_token o USING doomed d WHERE o.ctid = d.ctid;
+  RETURN token;
+END
+$$;
+
+-- Seconds a check of the key must still wait; 0 when it may run now. p_except is a check left
+-- out of the count (the one being claimed). A recorded check counts as a failure until its claim
+-- records a success. A check that presented a live device token (p_device) is counted with the
+-- other checks of that token alone, from any address: past 'lockout_free_failures' failures
+-- since the token's last success, each check waits 'lockout_base_seconds', doubled for each
+-- further failure up to 'lockout_max_seconds', from the token's last failure. Checks without
+-- one are counted per address, the same way, from the failures without a token since the key's
+-- last success without one there; past 'lockout_id_failures' such failures of the key from all
+-- addresses since its last success anywhere, the same wait applies to every address that has
+-- failed on it, again from its own last failure. So failures of clients without the token (or
+-- with another) never delay a program that presents its own. A wait only delays, never
+-- refuses: the right password after the wait always passes. Counting stops a little past the
+-- bounds, so a flood of rows costs no more to count.
+CREATE FUNCTION public.zv_login_wait(p_key citext, p_address inet, p_except bigint, p_device bigint DEFAULT NULL)
+RETURNS integer
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   free integer := public.zv_setting_value('lockout_free_failures', 5);
   id_free integer := public.zv_setting_value('lockout_id_failures', 100);
   here integer;
   here_last timestamptz;
-  everywhere integer;
+  everywhere integer := 0;
   level integer;
   wait double precision;
 BEGIN
+  -- The check's own bucket: its device token, or no token and its address.
   SELECT count(*), max(x.时间) INTO here, here_last FROM (
     SELECT a.时间 FROM public.zv_login_attempt a
-    WHERE a.用户号 = p_key AND a.地址 IS NOT DISTINCT FROM p_address AND NOT a.成功 AND a.序号 <> coalesce(p_except, 0)
+    WHERE a.用户号 = p_key AND a.设备 IS NOT DISTINCT FROM p_device
+      AND (p_device IS NOT NULL OR a.地址 IS NOT DISTINCT FROM p_address)
+      AND NOT a.成功 AND a.序号 <> coalesce(p_except, 0)
       AND a.序号 > coalesce((SELECT max(b.序号) FROM public.zv_login_attempt b
-                             WHERE b.用户号 = p_key AND b.地址 IS NOT DISTINCT FROM p_address AND b.成功), 0)
+                             WHERE b.用户号 = p_key AND b.设备 IS NOT DISTINCT FROM p_device
+                               AND (p_device IS NOT NULL OR b.地址 IS NOT DISTINCT FROM p_address) AND b.成功), 0)
     ORDER BY a.序号 DESC LIMIT free + 32) x;
   IF here = 0 THEN
     RETURN 0;
   END IF;
-  SELECT count(*) INTO everywhere FROM (
-    SELECT 1 FROM public.zv_login_attempt a
-    WHERE a.用户号 = p_key AND NOT a.成功 AND a.序号 <> coalesce(p_except, 0)
-      AND a.序号 > coalesce((SELECT max(b.序号) FROM public.zv_login_attempt b WHERE b.用户号 = p_key AND b.成功), 0)
-    LIMIT id_free + 32) x;
+  IF p_device IS NULL THEN
+    SELECT count(*) INTO everywhere FROM (
+      SELECT 1 FROM public.zv_login_attempt a
+      WHERE a.用户号 = p_key AND a.设备 IS NULL AND NOT a.成功 AND a.序号 <> coalesce(p_except, 0)
+        AND a.序号 > coalesce((SELECT max(b.序号) FROM public.zv_login_attempt b
+                               WHERE b.用户号 = p_key AND b.设备 IS NULL AND b.成功), 0)
+      LIMIT id_free + 32) x;
+  END IF;
   level := greatest(here - free, CASE WHEN everywhere >= id_free THEN everywhere - id_free ELSE -1 END);
   IF level < 0 THEN
     RETURN 0;
@@ -194,11 +256,12 @@ BEGIN
 END
 $$;
 
--- Starts a password check on a key: 0 when it may be recorded now, else the seconds still to
--- wait (nothing is recorded then, and nothing hashed). Refused in a transaction that is not read
--- committed (its snapshot would not see the checks committed meanwhile) and in one that has
--- already recorded a check. Rows a day old go, a few at a time, skipping rows others hold.
-CREATE FUNCTION public.zv_attempt_open(p_key citext) RETURNS integer
+-- Starts a password check on a key (with the live device token it presented, if any): 0 when
+-- it may be recorded now, else the seconds still to wait (nothing is recorded then, and nothing
+-- hashed). Refused in a transaction that is not read committed (its snapshot would not see the
+-- checks committed meanwhile) and in one that has already recorded a check. Rows a day old go,
+-- a few at a time, skipping rows others hold.
+CREATE FUNCTION public.zv_attempt_open(p_key citext, p_device bigint DEFAULT NULL) RETURNS integer
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   IF current_setting('transaction_isolation') <> 'read committed' THEN
@@ -213,22 +276,47 @@ BEGIN
     SELECT x.ctid FROM public.zv_login_attempt x WHERE x.时间 < clock_timestamp() - interval '1 day'
     LIMIT 20 FOR UPDATE SKIP LOCKED)
   DELETE FROM public.zv_login_attempt o USING doomed d WHERE o.ctid = d.ctid;
-  RETURN public.zv_login_wait(p_key, public.zv_client_address(), NULL);
+  RETURN public.zv_login_wait(p_key, public.zv_client_address(), NULL, p_device);
 END
 $$;
 
--- Records a check of a kind ('login', 'password', 'exam') from the caller's address, counted
--- as a failure until its claim says otherwise, and answers its ticket. p_secret (what the claim
--- compares) is kept only encrypted with the ticket; the ticket itself only as its SHA-256.
-CREATE FUNCTION public.zv_attempt_record(p_kind text, p_key citext, p_secret text) RETURNS text
+-- Records a check of a kind ('login', 'password', 'exam') from the caller's address (with the
+-- live device token it presented, if any), counted as a failure until its claim says otherwise,
+-- and answers its ticket. p_secret (what the claim compares) is kept only encrypted with the
+-- ticket; the ticket itself only as its SHA-256. One key keeps at most as many rows from one
+-- address (or of one device token) as the counts read, 'lockout_id_failures' and
+-- 'lockout_free_failures' with their margin: older ones go (a few at a time, skipping rows others
+-- hold), so no client grows the table past that by failing on one key; what is kept counts the
+-- same as before.
+CREATE FUNCTION public.zv_attempt_record(p_kind text, p_key citext, p_secret text, p_device bigint DEFAULT NULL)
+RETURNS text
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   key bytea := public.gen_random_bytes(32);
   ticket text := encode(key, 'hex');
+  k citext := public.zv_attempt_key(p_key);
+  address inet := public.zv_client_address();
+  keep integer := greatest(public.zv_setting_value('lockout_free_failures', 5),
+                           public.zv_setting_value('lockout_id_failures', 100), 0) + 32;
+  newest_gone bigint;
 BEGIN
-  INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 密文)
-  VALUES (public.zv_attempt_key(p_key), p_kind, false, txid_current(), public.zv_token_hash(ticket),
-          public.zv_client_address(), public.encrypt(convert_to(p_secret, 'UTF8'), key, 'aes'));
+  INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 密文, 设备)
+  VALUES (k, p_kind, false, txid_current(), public.zv_token_hash(ticket),
+          address, public.encrypt(convert_to(p_secret, 'UTF8'), key, 'aes'), p_device);
+  -- The newest row past the bound is found without a lock (a row skipped by OFFSET under FOR
+  -- UPDATE would stay locked, holding up the claims of the checks it skipped); only the rows that
+  -- go are locked.
+  SELECT x.序号 INTO newest_gone FROM public.zv_login_attempt x
+  WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND (p_device IS NOT NULL OR x.地址 IS NOT DISTINCT FROM address)
+  ORDER BY x.序号 DESC OFFSET keep LIMIT 1;
+  IF newest_gone IS NOT NULL THEN
+    WITH doomed AS MATERIALIZED (
+      SELECT x.ctid FROM public.zv_login_attempt x
+      WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND (p_device IS NOT NULL OR x.地址 IS NOT DISTINCT FROM address)
+        AND x.序号 <= newest_gone
+      ORDER BY x.序号 DESC LIMIT 20 FOR UPDATE SKIP LOCKED)
+    DELETE FROM public.zv_login_attempt o USING doomed d WHERE o.ctid = d.ctid;
+  END IF;
   RETURN ticket;
 END
 $$;
@@ -236,9 +324,9 @@ $$;
 -- Takes a ticket of the kind (and of the key, when p_key is given): the attempt once its
 -- transaction has committed, the ticket unused and at most two minutes old; 序号 NULL otherwise
 -- (also while the check's own transaction is still open). A ticket serves once. When checks of
--- the key from the same address recorded meanwhile put it past the free failures, 等待秒 says
--- how long to wait and the password is not handed over (nothing to compare, no hash to pay);
--- else 秘密 is what the check recorded.
+-- the same bucket (the same device token, or without one from the same address) recorded
+-- meanwhile put it past the free failures, 等待秒 says how long to wait and the password is not
+-- handed over (nothing to compare, no hash to pay); else 秘密 is what the check recorded.
 CREATE FUNCTION public.zv_attempt_claim(p_kind text, p_ticket text, p_key citext DEFAULT NULL, OUT 序号 bigint,
                                         OUT 用户号 citext, OUT 秘密 text, OUT 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
@@ -262,27 +350,32 @@ BEGIN
   UPDATE public.zv_login_attempt x SET 已取 = true, 密文 = NULL WHERE x.序号 = a.序号;
   序号 := a.序号;
   用户号 := a.用户号;
-  等待秒 := public.zv_login_wait(a.用户号, a.地址, a.序号);
+  等待秒 := public.zv_login_wait(a.用户号, a.地址, a.序号, a.设备);
   IF 等待秒 = 0 THEN
     秘密 := convert_from(public.decrypt(a.密文, decode(p_ticket, 'hex'), 'aes'), 'UTF8');
   END IF;
 END
 $$;
 
--- Records a claimed check's outcome. A success clears the key's earlier failures from the same
--- address (a few at a time, skipping rows others hold).
-CREATE FUNCTION public.zv_attempt_outcome(p_serial bigint, p_ok boolean) RETURNS void
+-- Records a claimed check's outcome. A success clears the earlier checks of its bucket (the
+-- same device token, or without one from the same address; a few at a time, skipping rows
+-- others hold) and answers the device token to hand the program (zv_device_after_success):
+-- a new one, or NULL when it presented a live one. A failure answers NULL.
+CREATE FUNCTION public.zv_attempt_outcome(p_serial bigint, p_ok boolean) RETURNS text
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   a public.zv_login_attempt;
 BEGIN
   UPDATE public.zv_login_attempt x SET 成功 = p_ok WHERE x.序号 = p_serial RETURNING * INTO a;
-  IF p_ok THEN
-    DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
-      SELECT x.ctid FROM public.zv_login_attempt x
-      WHERE x.用户号 = a.用户号 AND x.地址 IS NOT DISTINCT FROM a.地址 AND x.序号 < a.序号
-      LIMIT 200 FOR UPDATE SKIP LOCKED);
+  IF NOT p_ok OR a.序号 IS NULL THEN
+    RETURN NULL;
   END IF;
+  DELETE FROM public.zv_login_attempt o WHERE o.ctid IN (
+    SELECT x.ctid FROM public.zv_login_attempt x
+    WHERE x.用户号 = a.用户号 AND x.设备 IS NOT DISTINCT FROM a.设备
+      AND (a.设备 IS NOT NULL OR x.地址 IS NOT DISTINCT FROM a.地址) AND x.序号 < a.序号
+    LIMIT 200 FOR UPDATE SKIP LOCKED);
+  RETURN public.zv_device_after_success(a.用户号, a.设备);
 END
 $$;
 
@@ -344,9 +437,14 @@ GRANT EXECUTE ON FUNCTION public."ReadRq7SqlVersion"() TO pvn;
 -- and answers only a ticket; zv_login_result, once that check is committed and so counted,
 -- compares the password with the bcrypt hash and answers the outcome. A caller who rolls back
 -- either call learns nothing the count does not hold.
+-- p_device is the device token a program was handed at an earlier success of this id
+-- (zv_login_result's 设备令牌): a check that presents a live one is counted on that token alone,
+-- so that failures of others behind the same address delay it not at all; one that is forged,
+-- expired or another id's counts as none.
 -- zv_login's 结果: 0 recorded (票据 is the ticket), 3 not recorded: the id waits 等待秒 more
--- seconds after failures from the caller's address (or from everywhere, past their bound).
-CREATE FUNCTION public.zv_login(p_id text, p_password text)
+-- seconds after failures from the caller's address (or from everywhere, past their bound), or
+-- after failures with the device token it presented.
+CREATE FUNCTION public.zv_login(p_id text, p_password text, p_device text DEFAULT NULL)
 RETURNS TABLE (结果 integer, 票据 text, 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
@@ -354,7 +452,8 @@ DECLARE
   -- An id that cannot exist is checked like an unknown one, under its first nine characters;
   -- a long text is cut before anything else reads it.
   id citext := left(btrim(left(coalesce(p_id, ''), 64)), 9)::citext;
-  wait integer := public.zv_attempt_open(id);
+  device bigint := public.zv_device_find(id, p_device);
+  wait integer := public.zv_attempt_open(id, device);
 BEGIN
   IF wait > 0 THEN
     RETURN QUERY SELECT 3, NULL::text, wait;
@@ -362,15 +461,18 @@ BEGIN
   END IF;
   -- A password over 72 bytes is recorded as nothing to compare: it fails, never cut.
   RETURN QUERY SELECT 0, public.zv_attempt_record('login', id,
-                                                  CASE WHEN octet_length(p_password) <= 72 THEN p_password END), 0;
+                                                  CASE WHEN octet_length(p_password) <= 72 THEN p_password END,
+                                                  device), 0;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_login(text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_login(text, text) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_login(text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_login(text, text, text) TO pvn;
 
 -- The outcome of a zv_login ticket, once: the password is compared here (one bcrypt whatever
 -- the answer); a success counts the login with the server's clock and answers a new session
--- token with the row without its password. A new login ends the user's older token.
+-- token with the row without its password, and 设备令牌, a new device token for this id when the
+-- check presented no live one (NULL otherwise: the program keeps the one it has). A new login
+-- ends the user's older token.
 -- 结果: 0 no such user or a wrong password, 1 first login, 2 later login, 3 other checks of the
 -- id from the same address recorded meanwhile make this one wait 等待秒 (nothing compared),
 -- 5 the ticket is unknown, used, too old, or its check is not committed yet.
@@ -380,7 +482,7 @@ GRANT EXECUTE ON FUNCTION public.zv_login(text, text) TO pvn;
 CREATE FUNCTION public.zv_login_result(p_ticket text)
 RETURNS TABLE (结果 integer, 令牌 text, 等待秒 integer, 用户号 citext, 信誉度 smallint, 位关联 varchar(20),
                位置 varchar(20), 阶段 varchar(4), 类别 varchar(8), 性质 text, 难度 text, 虚拟金 double precision,
-               积分数 double precision, 加入日期 timestamp(0), 登录日期 timestamp(0))
+               积分数 double precision, 加入日期 timestamp(0), 登录日期 timestamp(0), 设备令牌 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
@@ -389,6 +491,7 @@ DECLARE
   stamp timestamp(0) := clock_timestamp()::timestamp(0);
   code integer := 0;
   token text;
+  device text;
 BEGIN
   SELECT * INTO c FROM public.zv_attempt_claim('login', p_ticket);
   IF c.序号 IS NULL THEN
@@ -402,13 +505,14 @@ BEGIN
     IF NOT public.zv_password_matches(u.密码, c.秘密) THEN
       u := NULL;
     END IF;
-    PERFORM public.zv_attempt_outcome(c.序号, u.用户号 IS NOT NULL);
+    device := public.zv_attempt_outcome(c.序号, u.用户号 IS NOT NULL);
   END IF;
   IF u.用户号 IS NULL THEN
     -- Nothing of the row goes back with a refusal.
     RETURN QUERY SELECT code, NULL::text, coalesce(c.等待秒, 0), NULL::citext, NULL::smallint,
                         NULL::varchar(20), NULL::varchar(20), NULL::varchar(4), NULL::varchar(8), NULL::text, NULL::text,
-                        NULL::double precision, NULL::double precision, NULL::timestamp(0), NULL::timestamp(0);
+                        NULL::double precision, NULL::double precision, NULL::timestamp(0), NULL::timestamp(0),
+                        NULL::text;
     RETURN;
   END IF;
   -- Count the login when the row is free; a concurrent login of the same user is not waited for.
@@ -438,7 +542,7 @@ BEGIN
     WHERE (o.用户号 = u.用户号 AND o.令牌哈希 <> public.zv_token_hash(token)) OR o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
   RETURN QUERY SELECT code, token, 0, u.用户号, u.信誉度, u.位关联, u.位置, u.阶段, u.类别, u.性质, u.难度, u.虚拟金,
-                      u.积分数, u.加入日期, u.登录日期;
+                      u.积分数, u.加入日期, u.登录日期, device;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_login_result(text) FROM PUBLIC;
@@ -664,10 +768,11 @@ GRANT EXECUTE ON FUNCTION public.zv_account_save(text, text, text, integer, text
 -- like a login: this call records the check (counted toward the same wait as the login's) and
 -- answers a ticket; zv_change_password_result compares the old password once the check is
 -- committed. An administrator the server holds may change any account's without it, at once.
--- A changed account's other sessions end.
+-- A changed account's other sessions end. p_device is the program's device token of the id, as
+-- zv_login takes it.
 -- 结果: 0 no such account, 2 changed, 3 the check waits 等待秒 more seconds, 4 busy: the row
 -- is being changed, 5 recorded: 票据 is the ticket.
-CREATE FUNCTION public.zv_change_password(p_token text, p_id text, p_old text, p_new text)
+CREATE FUNCTION public.zv_change_password(p_token text, p_id text, p_old text, p_new text, p_device text DEFAULT NULL)
 RETURNS TABLE (结果 integer, 票据 text, 等待秒 integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
@@ -676,6 +781,7 @@ DECLARE
   admin boolean := public.zv_is_admin(u);
   id citext;
   t public.用户表;
+  device bigint;
   wait integer;
 BEGIN
   IF octet_length(p_id) > 64 THEN
@@ -703,27 +809,29 @@ BEGIN
     RETURN QUERY SELECT 2, NULL::text, 0;
     RETURN;
   END IF;
-  wait := public.zv_attempt_open(u.用户号);
+  device := public.zv_device_find(u.用户号, p_device);
+  wait := public.zv_attempt_open(u.用户号, device);
   IF wait > 0 THEN
     RETURN QUERY SELECT 3, NULL::text, wait;
     RETURN;
   END IF;
   -- The old password (none when over 72 bytes: it fails) and the new one, for the claim.
   RETURN QUERY SELECT 5, public.zv_attempt_record('password', u.用户号, jsonb_build_array(
-                           CASE WHEN octet_length(p_old) <= 72 THEN p_old END, p_new)::text), 0;
+                           CASE WHEN octet_length(p_old) <= 72 THEN p_old END, p_new)::text, device), 0;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_change_password(text, text, text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_change_password(text, text, text, text) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_change_password(text, text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_change_password(text, text, text, text, text) TO pvn;
 
 -- The outcome of a zv_change_password ticket of the session's own user. The old password is
 -- compared here, and a hash is made on either answer (the new password's, or a throwaway one),
 -- so a right and a wrong old password cost the same. 结果: 1 the old password is wrong,
 -- 2 changed, 3 other checks of the id from the same address recorded meanwhile make this one
 -- wait 等待秒 (nothing compared), 4 the row is being changed (the ticket stays good for a
--- retry), 5 the ticket is unknown, used, too old, or its check is not committed yet.
+-- retry), 5 the ticket is unknown, used, too old, or its check is not committed yet. With a
+-- right old password, 设备令牌 as zv_login_result's.
 CREATE FUNCTION public.zv_change_password_result(p_token text, p_ticket text)
-RETURNS TABLE (结果 integer, 等待秒 integer)
+RETURNS TABLE (结果 integer, 等待秒 integer, 设备令牌 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
@@ -733,32 +841,33 @@ DECLARE
   stored text;
   ok boolean;
   hash text;
+  device text;
 BEGIN
   BEGIN
     SELECT x.密码 INTO stored FROM public.用户表 x WHERE x.用户号 = u.用户号 FOR UPDATE NOWAIT;
   EXCEPTION WHEN lock_not_available THEN
-    RETURN QUERY SELECT 4, 0;
+    RETURN QUERY SELECT 4, 0, NULL::text;
     RETURN;
   END;
   SELECT * INTO c FROM public.zv_attempt_claim('password', p_ticket, u.用户号);
   IF c.序号 IS NULL THEN
-    RETURN QUERY SELECT 5, 0;
+    RETURN QUERY SELECT 5, 0, NULL::text;
     RETURN;
   END IF;
   IF c.等待秒 > 0 THEN
-    RETURN QUERY SELECT 3, c.等待秒;
+    RETURN QUERY SELECT 3, c.等待秒, NULL::text;
     RETURN;
   END IF;
   typed := c.秘密::jsonb;
   ok := public.zv_password_matches(stored, typed ->> 0);
   hash := public.zv_hash_password(CASE WHEN ok THEN typed ->> 1 ELSE encode(public.gen_random_bytes(9), 'base64') END);
-  PERFORM public.zv_attempt_outcome(c.序号, ok);
+  device := public.zv_attempt_outcome(c.序号, ok);
   IF NOT ok THEN
-    RETURN QUERY SELECT 1, 0;
+    RETURN QUERY SELECT 1, 0, NULL::text;
     RETURN;
   END IF;
   PERFORM public.zv_password_set(u.用户号, u.用户号, hash, p_token);
-  RETURN QUERY SELECT 2, 0;
+  RETURN QUERY SELECT 2, 0, device;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_change_password_result(text, text) FROM PUBLIC;

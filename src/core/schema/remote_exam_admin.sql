@@ -3,7 +3,9 @@
 -- remote_exam_examinee.sql, whose helpers it uses. pvn only executes these functions; each is
 -- SECURITY DEFINER with the pinned search path, runs as one transaction and checks from the
 -- token (a user token of zv_login_result) that its caller is an administrator the server holds
--- (categories: the top one).
+-- (categories: the top one). Every text argument is bounded before any other work (22001): a
+-- category or an examinee id to the width the tables hold, a filter or a cell's value to
+-- 'text_max_chars', a column name to 400 bytes.
 
 -- ---------------------------------------------------------------------------------------------
 -- Helpers. Not callable by pvn.
@@ -118,6 +120,7 @@ $$;
 CREATE FUNCTION public.zv_exam_category_read(p_token text, p_category text) RETURNS jsonb
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
   PERFORM public.zv_exam_admin(p_token);
   RETURN (SELECT to_jsonb(c) FROM public.考类表 c WHERE c.考类 = p_category::citext);
 END
@@ -129,6 +132,7 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_read(text, text) TO pvn;
 CREATE FUNCTION public.zv_exam_examinee_read(p_token text, p_examinee text, p_category text) RETURNS jsonb
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_examinee, p_category);
   PERFORM public.zv_exam_admin(p_token);
   RETURN (SELECT to_jsonb(k) - '密码' - '计时起点' - '交卷事务' || jsonb_build_object('考类排名', public.zv_exam_rank_of(k))
           FROM public.考生表 k WHERE k.考类 = p_category::citext AND k.考试人 = p_examinee::citext);
@@ -143,6 +147,7 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, p
 DECLARE
   n integer;
 BEGIN
+  PERFORM public.zv_check_texts('条件串', p_filter);
   PERFORM public.zv_exam_admin(p_token);
   EXECUTE 'SELECT count(*) FROM public.总题库 q WHERE ' || public.zv_exam_filter_sql(p_filter) INTO n;
   RETURN n;
@@ -647,8 +652,10 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_rows(text) TO pvn;
 CREATE FUNCTION public.zv_exam_category_add(p_token text, p_category text) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
-  u public.用户表 := public.zv_exam_top_admin(p_token);
+  u public.用户表;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
+  u := public.zv_exam_top_admin(p_token);
   IF coalesce(btrim(p_category), '') = '' THEN
     RAISE EXCEPTION '考类不能为空！' USING ERRCODE = '22023';
   END IF;
@@ -666,10 +673,14 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_add(text, text) TO pvn;
 CREATE FUNCTION public.zv_exam_category_update(p_token text, p_category text, p_column text, p_value text)
 RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
-  u public.用户表 := public.zv_exam_top_admin(p_token);
+  u public.用户表;
   c public.考类表;
   old text;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
+  PERFORM public.zv_check_short('列名', p_column);
+  PERFORM public.zv_check_texts(coalesce(p_column, '值'), p_value);
+  u := public.zv_exam_top_admin(p_token);
   SELECT * INTO c FROM public.考类表 x WHERE x.考类 = p_category::citext FOR UPDATE NOWAIT;
   IF NOT FOUND THEN
     RAISE EXCEPTION '远程数据库中，无对应记录！' USING ERRCODE = '22023';
@@ -699,9 +710,11 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_category_update(text, text, text, text)
 CREATE FUNCTION public.zv_exam_category_delete(p_token text, p_category text) RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
-  u public.用户表 := public.zv_exam_top_admin(p_token);
+  u public.用户表;
   n integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
+  u := public.zv_exam_top_admin(p_token);
   DELETE FROM public.考类表 c WHERE c.考类 = p_category::citext;
   GET DIAGNOSTICS n = ROW_COUNT;
   IF n > 0 THEN
@@ -743,6 +756,7 @@ RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
 SET enable_sort = off AS $$
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category);
   PERFORM public.zv_exam_admin(p_token);
   IF p_category IS NULL THEN
     RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g ORDER BY g.考类, g.考试人;
@@ -782,30 +796,71 @@ REVOKE ALL ON FUNCTION public.zv_exam_examinee_order(text, boolean) FROM PUBLIC;
 -- follow the given row (p_backward: that precede it, the nearest first), after skipping p_skip
 -- of them; without a row (p_after_examinee null) from the first (last) row. The given row is
 -- the grid's values of its category, id, rank and minutes used, so a page goes on where the
--- page before ended even when that row changed or went meanwhile. The order by category and id
--- is read through the unique index, a page at a time; only the order by rank is sorted, within
--- the category, keeping the page's rows alone.
+-- page before ended even when that row changed or went meanwhile. The orders by category and
+-- id are read through the unique index, a page at a time, each by a statement of its own whose
+-- plan the connection keeps (a page is read in a fraction of the time it takes to plan it);
+-- only the order by rank is sorted, within the category, keeping the page's rows alone.
 CREATE FUNCTION public.zv_exam_examinee_page(p_token text, p_category text, p_by_rank boolean, p_backward boolean,
                                              p_after_category text, p_after_examinee text, p_after_rank integer,
                                              p_after_minutes integer, p_skip integer, p_limit integer)
 RETURNS TABLE (主键 integer, 考类 citext, 考试人 citext, 密码 text, 姓名 text, 部门 text, 电话 text,
                设置日 timestamp(0), 考试日 timestamp(0), 有效日 timestamp(0), 考毕否 boolean, 百分分 real, 总题分 real,
                考试分钟 integer, 已用分钟 integer, 考类排名 integer, 总题数 integer, 总对数 integer)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
-  o record := public.zv_exam_examinee_order(p_category, p_by_rank);
-  dir text := CASE WHEN coalesce(p_backward, false) THEN ' DESC' ELSE '' END;
+  o record;
+  back boolean := coalesce(p_backward, false);
+  after_category citext := p_after_category;
+  after_examinee citext := p_after_examinee;
+  view_category citext := p_category;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category, p_after_category, p_after_examinee);
   PERFORM public.zv_exam_admin(p_token);
   IF p_skip IS NULL OR p_skip < 0 OR p_limit IS NULL OR p_limit < 1 OR p_limit > 1000 THEN
     RAISE EXCEPTION '分页参数无效。' USING ERRCODE = '22023';
   END IF;
+  IF view_category IS NULL THEN
+    IF after_examinee IS NULL AND NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g
+        ORDER BY g.考类, g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSIF after_examinee IS NULL THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g
+        ORDER BY g.考类 DESC, g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    ELSIF NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE (g.考类, g.考试人) > (after_category, after_examinee)
+        ORDER BY g.考类, g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSE
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE (g.考类, g.考试人) < (after_category, after_examinee)
+        ORDER BY g.考类 DESC, g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    END IF;
+    RETURN;
+  END IF;
+  IF NOT coalesce(p_by_rank, false) THEN
+    IF after_examinee IS NULL AND NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category
+        ORDER BY g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSIF after_examinee IS NULL THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category
+        ORDER BY g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    ELSIF NOT back THEN
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category AND g.考试人 > after_examinee
+        ORDER BY g.考试人 OFFSET p_skip LIMIT p_limit;
+    ELSE
+      RETURN QUERY SELECT * FROM public.zv_exam_examinee_grid() g WHERE g.考类 = view_category AND g.考试人 < after_examinee
+        ORDER BY g.考试人 DESC OFFSET p_skip LIMIT p_limit;
+    END IF;
+    RETURN;
+  END IF;
+  -- By rank: the order's texts are fixed; the values travel as parameters.
+  o := public.zv_exam_examinee_order(p_category, p_by_rank);
   RETURN QUERY EXECUTE
     'SELECT * FROM public.zv_exam_examinee_grid() g WHERE ' || o.cond ||
     CASE WHEN p_after_examinee IS NULL THEN ''
-         ELSE ' AND (' || array_to_string(o.key, ', ') || ')' || CASE WHEN dir = '' THEN ' > ' ELSE ' < ' END ||
+         ELSE ' AND (' || array_to_string(o.key, ', ') || ')' || CASE WHEN back THEN ' < ' ELSE ' > ' END ||
               '(' || array_to_string(o.after, ', ') || ')' END ||
-    ' ORDER BY ' || (SELECT string_agg(k || dir, ', ') FROM unnest(o.key) k) || ' OFFSET $6 LIMIT $7'
+    ' ORDER BY ' || (SELECT string_agg(k || CASE WHEN back THEN ' DESC' ELSE '' END, ', ') FROM unnest(o.key) k) ||
+    ' OFFSET $6 LIMIT $7'
     USING p_after_category, p_after_examinee, p_after_rank, p_after_minutes, p_category, p_skip, p_limit;
 END
 $$;
@@ -826,6 +881,7 @@ DECLARE
   r record;
   n bigint;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category, p_before_category, p_before_examinee);
   PERFORM public.zv_exam_admin(p_token);
   IF p_before_examinee IS NULL THEN
     IF p_category IS NULL THEN
@@ -858,6 +914,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public,
 DECLARE
   n integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_category, p_examinee);
   PERFORM public.zv_exam_admin(p_token);
   IF coalesce(btrim(p_category), '') = '' THEN
     RAISE EXCEPTION '考类不能为空！' USING ERRCODE = '22023';
@@ -882,10 +939,13 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_add(text, text, text) TO pvn;
 CREATE FUNCTION public.zv_exam_examinee_update(p_token text, p_key integer, p_column text, p_value text)
 RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 DECLARE
-  u public.用户表 := public.zv_exam_admin(p_token);
+  u public.用户表;
   k public.考生表;
   old text;
 BEGIN
+  PERFORM public.zv_check_short('列名', p_column);
+  PERFORM public.zv_check_texts(coalesce(p_column, '值'), p_value);
+  u := public.zv_exam_admin(p_token);
   -- The examinee's turn, as a hand-in takes it: no answer held open outlives the edit.
   IF NOT pg_try_advisory_xact_lock(public.zv_exam_turn_class(), p_key) THEN
     RAISE EXCEPTION '考生的另一项操作尚未结束，请稍后再试。' USING ERRCODE = '55P03';
@@ -927,9 +987,11 @@ CREATE FUNCTION public.zv_exam_examinee_delete(p_token text, p_examinee text, p_
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
 SET lock_timeout = '5s' AS $$
 DECLARE
-  u public.用户表 := public.zv_exam_admin(p_token);
+  u public.用户表;
   n integer;
 BEGIN
+  PERFORM public.zv_exam_check_ids(p_examinee, p_category);
+  u := public.zv_exam_admin(p_token);
   n := public.zv_exam_delete_rows(p_category::citext, ARRAY[p_examinee::citext]);
   DELETE FROM public.zv_exam_rank r USING public.考生表 k
   WHERE r.考生主键 = k.主键 AND k.考试人 = p_examinee::citext AND k.考类 = p_category::citext;

@@ -181,37 +181,45 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinees(text) TO pvn;
 -- anything is compared and answers only a ticket; zv_exam_identity or zv_exam_signin compare the
 -- password once the check is committed. No row is read here, so every check costs the same.
 -- 结果: 0 recorded (票据 is the ticket); 3 not recorded: wait 等待秒数 more seconds after failed
--- checks. A category or examinee id over 400 bytes is refused before any work.
-CREATE FUNCTION public.zv_exam_check(p_category text, p_examinee text, p_password text)
+-- checks. A category or examinee id over 400 bytes is refused before any work. p_device is the
+-- device token a program was handed at an earlier right password of this examinee (the claim's
+-- 设备令牌), counted apart as zv_login counts it.
+CREATE FUNCTION public.zv_exam_check(p_category text, p_examinee text, p_password text, p_device text DEFAULT NULL)
 RETURNS TABLE (结果 integer, 等待秒数 integer, 票据 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
+  key citext;
+  device bigint;
   wait integer;
 BEGIN
   PERFORM public.zv_check_short('考类', p_category);
   PERFORM public.zv_check_short('考生', p_examinee);
-  wait := public.zv_attempt_open(public.zv_exam_login_key(p_category, p_examinee));
+  key := public.zv_exam_login_key(p_category, p_examinee);
+  device := public.zv_device_find(key, p_device);
+  wait := public.zv_attempt_open(key, device);
   IF wait > 0 THEN
     RETURN QUERY SELECT 3, wait, NULL::text;
     RETURN;
   END IF;
   -- The examinee and the password (none when over 72 bytes: it fails), for the claim.
-  RETURN QUERY SELECT 0, 0, public.zv_attempt_record('exam', public.zv_exam_login_key(p_category, p_examinee),
+  RETURN QUERY SELECT 0, 0, public.zv_attempt_record('exam', key,
     jsonb_build_array(btrim(coalesce(p_category, '')), btrim(coalesce(p_examinee, '')),
-                      CASE WHEN octet_length(p_password) <= 72 THEN coalesce(p_password, '') END)::text);
+                      CASE WHEN octet_length(p_password) <= 72 THEN coalesce(p_password, '') END)::text, device);
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_exam_check(text, text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_exam_check(text, text, text) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_exam_check(text, text, text, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_check(text, text, text, text) TO pvn;
 
 -- The outcome of a zv_exam_check ticket, once: the password is compared here, at one hash's
 -- work whatever the answer. An examinee whose stored password is empty (none given out yet)
 -- passes with an empty password. 结果: 1 right (考生主键 set); 0 wrong or no such examinee;
 -- 7 other checks of the examinee from the same address recorded meanwhile make this one wait
 -- 等待秒数 seconds (nothing compared); 8 the ticket is unknown, used, too old or its check is not
--- committed yet.
-CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer, OUT 等待秒数 integer)
+-- committed yet. With 1, 设备令牌 is the device token to hand the program (a new one when the
+-- check presented no live one, else NULL).
+CREATE FUNCTION public.zv_exam_claim(p_ticket text, OUT 结果 integer, OUT 考生主键 integer, OUT 等待秒数 integer,
+                                     OUT 设备令牌 text)
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   -- The exam passwords' cost (zv_exam_hash) for every path that has no hash to compare.
@@ -242,16 +250,18 @@ BEGIN
     ok := public.zv_password_matches(e.密码, typed ->> 2, dummy);
     ok := ok AND e.主键 IS NOT NULL;
   END IF;
-  PERFORM public.zv_attempt_outcome(c.序号, ok);
+  设备令牌 := public.zv_attempt_outcome(c.序号, ok);
   结果 := CASE WHEN ok THEN 1 ELSE 0 END;
   考生主键 := CASE WHEN ok THEN e.主键 END;
 END
 $$;
 
 -- The identity step: for a ticket of the right password, the stored name, department and
--- telephone and the stage of the exam. 结果 and 等待秒数 as zv_exam_claim; the identity only with 1.
+-- telephone and the stage of the exam. 结果, 等待秒数 and 设备令牌 as zv_exam_claim; the identity
+-- only with 1.
 CREATE FUNCTION public.zv_exam_identity(p_ticket text)
-RETURNS TABLE (结果 integer, 等待秒数 integer, 姓名 text, 部门 text, 电话 text, 考毕否 boolean, 登录次数 integer)
+RETURNS TABLE (结果 integer, 等待秒数 integer, 姓名 text, 部门 text, 电话 text, 考毕否 boolean, 登录次数 integer,
+               设备令牌 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
@@ -259,10 +269,11 @@ DECLARE
 BEGIN
   SELECT * INTO chk FROM public.zv_exam_claim(left(p_ticket, 200));
   IF chk.结果 <> 1 THEN
-    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer;
+    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text, NULL::text, NULL::text, NULL::boolean, NULL::integer,
+                        NULL::text;
     RETURN;
   END IF;
-  RETURN QUERY SELECT 1, 0, k.姓名, k.部门, k.电话, coalesce(k.考毕否, false), coalesce(k.登录次数, 0)
+  RETURN QUERY SELECT 1, 0, k.姓名, k.部门, k.电话, coalesce(k.考毕否, false), coalesce(k.登录次数, 0), chk.设备令牌
                FROM public.考生表 k WHERE k.主键 = chk.考生主键;
 END
 $$;
@@ -276,9 +287,10 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_identity(text) TO pvn;
 -- exam clock of an open exam and answers an exam token. The checks go in this order, the first
 -- that fails answering (nothing is written then): the password (结果 as zv_exam_claim), the
 -- identity (6 when it would stay incomplete), the category (9 when its row is gone), the
--- validity (4 when the category or the examinee has expired).
+-- validity (4 when the category or the examinee has expired). 设备令牌 as zv_exam_claim's, with
+-- every answer after a right password.
 CREATE FUNCTION public.zv_exam_signin(p_ticket text, p_姓名 text, p_部门 text, p_电话 text)
-RETURNS TABLE (结果 integer, 等待秒数 integer, 令牌 text)
+RETURNS TABLE (结果 integer, 等待秒数 integer, 令牌 text, 设备令牌 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT AS $$
 #variable_conflict use_column
 DECLARE
@@ -294,7 +306,7 @@ BEGIN
   PERFORM public.zv_check_texts('姓名', p_姓名, p_部门, p_电话);
   SELECT * INTO chk FROM public.zv_exam_claim(left(p_ticket, 200));
   IF chk.结果 <> 1 THEN
-    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text;
+    RETURN QUERY SELECT chk.结果, chk.等待秒数, NULL::text, NULL::text;
     RETURN;
   END IF;
   SELECT * INTO e FROM public.考生表 WHERE 主键 = chk.考生主键;
@@ -302,16 +314,16 @@ BEGIN
   dept := CASE WHEN length(coalesce(e.部门, '')) < 2 THEN left(btrim(coalesce(p_部门, '')), 20) ELSE e.部门 END;
   phone := CASE WHEN length(coalesce(e.电话, '')) < 6 THEN left(btrim(coalesce(p_电话, '')), 20) ELSE e.电话 END;
   IF length(name) < 2 OR length(dept) < 2 OR length(phone) < 6 THEN
-    RETURN QUERY SELECT 6, 0, NULL::text;
+    RETURN QUERY SELECT 6, 0, NULL::text, chk.设备令牌;
     RETURN;
   END IF;
   SELECT * INTO c FROM public.考类表 x WHERE x.考类 = e.考类;
   IF NOT FOUND THEN
-    RETURN QUERY SELECT 9, 0, NULL::text;
+    RETURN QUERY SELECT 9, 0, NULL::text, chk.设备令牌;
     RETURN;
   END IF;
   IF NOT coalesce(e.有效日::date > clock_timestamp()::date, false) OR NOT coalesce(c.有效日::date > clock_timestamp()::date, false) THEN
-    RETURN QUERY SELECT 4, 0, NULL::text;
+    RETURN QUERY SELECT 4, 0, NULL::text, chk.设备令牌;
     RETURN;
   END IF;
   PERFORM 1 FROM public.考生表 k WHERE k.主键 = e.主键 FOR UPDATE NOWAIT;
@@ -330,7 +342,7 @@ BEGIN
   DELETE FROM public.zv_exam_session s WHERE s.ctid IN (
     SELECT o.ctid FROM public.zv_exam_session o WHERE o.过期 < clock_timestamp() - interval '1 day'
     LIMIT 100 FOR UPDATE SKIP LOCKED);
-  RETURN QUERY SELECT 1, 0, token;
+  RETURN QUERY SELECT 1, 0, token, chk.设备令牌;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_signin(text, text, text, text) FROM PUBLIC;

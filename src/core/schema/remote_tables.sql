@@ -39,7 +39,9 @@
 --   * A password check goes through zv_attempt_open / zv_attempt_record / zv_attempt_claim /
 --     zv_attempt_outcome: the first call records the attempt and answers a ticket; the password
 --     is compared only when the ticket is claimed in a later call, once the attempt is
---     committed and counted, and every path of the comparison pays one hash.
+--     committed and counted, and every path of the comparison pays one hash. The check takes
+--     the program's device token of the key (zv_device_find) and the outcome of a success
+--     answers the one to hand back (zv_attempt_outcome's text).
 --   * A function never waits for a row lock that another session may hold while it waits
 --     for its client: read without locking, and lock with NOWAIT or SKIP LOCKED.
 --   * Nothing a function answers contains a password hash; personal columns go only to their
@@ -424,8 +426,9 @@ CREATE TABLE public.zv_admin (
 -- wait, then each further check of the id from that address waits 'lockout_base_seconds',
 -- doubled for each further failure up to 'lockout_max_seconds'; past 'lockout_id_failures'
 -- failures of the id from all addresses together every address waits before each check of it.
--- A wait only delays: the right password after it always passes. 'session_minutes': how long a
--- token lives.
+-- A wait only delays: the right password after it always passes. A check that presents a device
+-- token of its id (zv_device_token) is counted apart, on the token alone. 'session_minutes': how
+-- long a token lives.
 CREATE TABLE public.zv_setting (
   名称 text PRIMARY KEY,
   值 integer NOT NULL
@@ -439,6 +442,9 @@ INSERT INTO public.zv_setting VALUES ('lockout_base_seconds', 60), ('lockout_max
 -- 'transaction_max_seconds': the age at which the owner's watchdog ends a transaction of pvn
 -- (zv_watch_login): a program's transactions take milliseconds, a held one bars others' calls.
 INSERT INTO public.zv_setting VALUES ('transaction_max_seconds', 30);
+-- Device tokens: 'device_tokens_per_key' live tokens at most for one id (a user's few programs;
+-- the ones used longest ago go first), each living 'device_token_days' after its last use.
+INSERT INTO public.zv_setting VALUES ('device_tokens_per_key', 10), ('device_token_days', 90);
 
 -- Sessions: only the SHA-256 of a token is kept. A newer session of the same user ends the
 -- older ones (a new login replaces the old token).
@@ -458,7 +464,9 @@ CREATE INDEX zv_session_用户号 ON public.zv_session (用户号, 序号 DESC);
 -- So a caller who rolls back a check or its claim undoes nothing of the count. Only the
 -- ticket's SHA-256 is kept (票据哈希); 密文 holds what the claim needs (the typed password, for a
 -- change also the new one), encrypted with the ticket itself, which only the caller holds, and
--- cleared when claimed. Rows a day old are purged as checks run.
+-- cleared when claimed. 设备 is the device token the check presented (zv_device_token.序号), NULL
+-- for a check without one: the two are counted apart. Rows a day old are purged as checks run,
+-- and one key, address and device keep only as many rows as the count reads (zv_attempt_record).
 CREATE TABLE public.zv_login_attempt (
   序号 bigserial PRIMARY KEY,
   用户号 citext NOT NULL CHECK (length(用户号) <= 100),
@@ -469,11 +477,26 @@ CREATE TABLE public.zv_login_attempt (
   票据哈希 bytea UNIQUE,
   已取 boolean NOT NULL DEFAULT false,
   地址 inet,
-  密文 bytea
+  密文 bytea,
+  设备 bigint
 );
 CREATE INDEX zv_login_attempt_用户号 ON public.zv_login_attempt (用户号, 序号 DESC);
 CREATE INDEX zv_login_attempt_事务号 ON public.zv_login_attempt (事务号);
 CREATE INDEX zv_login_attempt_时间 ON public.zv_login_attempt (时间);
+
+-- Device tokens, as OWASP's device cookies: after a successful check of a key (a user id, an
+-- examinee of a category) the server hands the program a random token for that key, keeps only
+-- its SHA-256, and counts the later checks that present it apart from all others, so that
+-- failures of other clients behind the same address (a NAT, a pooler) cannot keep out a program
+-- that has passed before. A token grants nothing else: the password is checked all the same.
+CREATE TABLE public.zv_device_token (
+  序号 bigserial PRIMARY KEY,
+  用户号 citext NOT NULL CHECK (length(用户号) <= 100),
+  令牌哈希 bytea NOT NULL UNIQUE,
+  过期 timestamptz NOT NULL
+);
+CREATE INDEX zv_device_token_用户号 ON public.zv_device_token (用户号, 过期 DESC);
+CREATE INDEX zv_device_token_过期 ON public.zv_device_token (过期);
 
 -- Changes of levels, balances and prices: who, when, what, old and new value.
 CREATE TABLE public.zv_audit (

@@ -1,0 +1,31 @@
+#include "core/BackgroundConnection.h"
+
+#include "core/KvoMainRecords.h"
+
+namespace Background {
+
+LocalConnection::LocalConnection() : m_file(KvoMain::DatabaseFile), m_key(KvoMain::DatabasePassword) {}
+
+db::LocalDb* LocalConnection::open() {
+    auto db = std::make_unique<db::LocalDb>(m_file, m_key);
+    const std::lock_guard lock(m_mutex);
+    if (m_stopped || !db->isOpen()) return nullptr;
+    m_db = std::move(db);
+    return m_db.get();
+}
+
+void LocalConnection::close() {
+    std::unique_ptr<db::LocalDb> db;
+    {
+        const std::lock_guard lock(m_mutex);
+        db = std::move(m_db);
+    }
+}
+
+void LocalConnection::stop() {
+    const std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    if (m_db) m_db->interrupt();
+}
+
+}  // namespace Background

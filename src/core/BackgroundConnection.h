@@ -1,0 +1,38 @@
+// The local connection of a work on the program's pool (core/Background), which the thread that
+// started the work may stop. The work opens it on its own thread: opening reads the file and
+// waits while a long work holds it, which a window's thread never does. A stop before the
+// opening keeps it closed; one after it ends the statement running (a transaction of the work
+// rolls back).
+#pragma once
+
+#include "core/db/LocalDb.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace Background {
+
+class LocalConnection {
+public:
+    // The program's database (KvoMain::DatabaseFile with its password), as it is named now.
+    LocalConnection();
+    LocalConnection(const LocalConnection&) = delete;
+    LocalConnection& operator=(const LocalConnection&) = delete;
+
+    // On the work's thread: the open connection, or nothing when it failed or was stopped.
+    db::LocalDb* open();
+    // On the work's thread, once it is done with the connection.
+    void close();
+    // On any other thread.
+    void stop();
+
+private:
+    const QString m_file, m_key;
+    std::mutex m_mutex;
+    std::unique_ptr<db::LocalDb> m_db;
+    bool m_stopped = false;
+};
+
+}  // namespace Background
