@@ -1,5 +1,6 @@
 #include "authoring/FrmShiJuanEdit.h"
 
+#include "core/Background.h"
 #include "core/BackgroundConnection.h"
 #include "core/Clock.h"
 #include "core/FailureText.h"
@@ -260,14 +261,33 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral(" 管 理 试 卷"));
     setFont(QFont(kFontName, 10));
     setFixedSize(TwipsToPixels(kWidth), TwipsToPixels(kHeight));
+    // The papers' numbers (as many as the bank has papers) are read on the pool while the
+    // window builds its controls; the window takes them once it is built.
+    struct Numbers {
+        QStringList numbers;
+        QString error;
+        bool ok = false;
+    };
+    auto connection = std::make_shared<Background::LocalConnection>();
+    QFuture<Numbers> reading = Background::InBackground([connection] {
+        Numbers n;
+        if (db::LocalDb* db = connection->open())
+            n.ok = KvoPaperStore::ListNumbers(*db, n.numbers, &n.error);
+        else
+            n.error = connection->error().isEmpty() ? QStringLiteral("无法打开本地数据库") : connection->error();
+        connection->close();
+        return n;
+    });
     buildControls();
 
     WindowServices::HourglassGuard hourglass;
     m_position = 1;
     CountStandaloneItems();
     FillPaperClassLists();
-    QString error;
-    if (!KvoPaperStore::ListNumbers(m_numbers, &error)) {
+    Numbers read = reading.result();
+    m_numbers = std::move(read.numbers);
+    const QString error = read.error;
+    if (!read.ok) {
         hourglass.restore();
         Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(error));
         KvoMain::EditPaperId.clear();

@@ -9,9 +9,18 @@ LocalConnection::LocalConnection() : m_file(KvoMain::DatabaseFile), m_key(KvoMai
 db::LocalDb* LocalConnection::open() {
     auto db = std::make_unique<db::LocalDb>(m_file, m_key);
     const std::lock_guard lock(m_mutex);
-    if (m_stopped || !db->isOpen()) return nullptr;
+    if (m_stopped) return nullptr;
+    if (!db->isOpen()) {
+        m_error = db->lastError();
+        return nullptr;
+    }
     m_db = std::move(db);
     return m_db.get();
+}
+
+QString LocalConnection::error() const {
+    const std::lock_guard lock(m_mutex);
+    return m_error;
 }
 
 void LocalConnection::close() {

@@ -21,8 +21,11 @@ public:
     LocalConnection(const LocalConnection&) = delete;
     LocalConnection& operator=(const LocalConnection&) = delete;
 
-    // On the work's thread: the open connection, or nothing when it failed or was stopped.
+    // On the work's thread: the open connection, or nothing when it failed (error() says why)
+    // or was stopped.
     db::LocalDb* open();
+    // Why the opening failed (empty when it did not, or was stopped).
+    QString error() const;
     // On the work's thread, once it is done with the connection.
     void close();
     // On any other thread.
@@ -30,8 +33,9 @@ public:
 
 private:
     const QString m_file, m_key;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::unique_ptr<db::LocalDb> m_db;
+    QString m_error;
     bool m_stopped = false;
 };
 

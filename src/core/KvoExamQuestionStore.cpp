@@ -1,6 +1,5 @@
 #include "core/KvoExamQuestionStore.h"
 
-#include "core/KvoBiaoZhun.h"
 #include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
 #include "core/db/Clause.h"
@@ -15,7 +14,6 @@ namespace {
 constexpr StoreLog::Reporter fail("KvoExamQuestionStore");
 
 const QString kRowGone = QStringLiteral("考题库中已没有这道试题，或它不属于当前用户。");
-const QString kCannotOpen = QStringLiteral("无法打开本地数据库：");
 
 QString dateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
@@ -51,12 +49,6 @@ bool rowUpdated(const db::Db& db, qint64 changed, QString* error) {
     if (changed > 0) return true;
     fail(error, changed < 0 ? db.lastError() : kRowGone);
     return false;
-}
-
-db::LocalDb open(QString* error) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) fail(error, kCannotOpen + db.lastError());
-    return db;
 }
 
 }  // namespace

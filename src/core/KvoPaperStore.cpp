@@ -126,10 +126,8 @@ bool openLocal(db::LocalDb& db, QString* error) {
 
 }  // namespace
 
-bool ListNumbers(QStringList& out, QString* error) {
+bool ListNumbers(db::LocalDb& db, QStringList& out, QString* error) {
     out.clear();
-    db::LocalDb db;
-    if (!openLocal(db, error)) return false;
     // Stepped into the list as read: a bank of many papers builds no rows to copy them from.
     const bool ok = db.queryEach(QStringLiteral("SELECT 编号 FROM 试卷库 ORDER BY 排序, 编号"), {},
                                  [&out](std::vector<db::Value>& values) {

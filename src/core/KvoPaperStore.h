@@ -22,8 +22,9 @@ namespace KvoPaperStore {
 
 using KvoMain::PaperRecord;
 
-// The 编号 of every paper in the editor's order: 排序, then 编号.
-bool ListNumbers(QStringList& out, QString* error = nullptr);
+// The 编号 of every paper in the editor's order: 排序, then 编号, on a connection the caller
+// holds (the editor's worker).
+bool ListNumbers(db::LocalDb& db, QStringList& out, QString* error = nullptr);
 
 // A 试卷库 row (any of its columns) as a record; columns without a value keep the defaults.
 PaperRecord FromRow(const db::Row& row);

@@ -77,8 +77,9 @@ TEST(FailureText, KnownSystemTextsAreReadAsTheirKindAndSaidInChinese) {
         for (const QChar ch : reason) EXPECT_FALSE(ch.isLetter() && ch.unicode() < 0x80) << reason.toStdString();
         // The server's call says the same, unless the server gave its own reason in Chinese.
         if (!state.startsWith(QLatin1String("22")) && !state.startsWith(QLatin1String("23")) &&
-            text.contains(QRegularExpression(QStringLiteral("^[\\x00-\\x7f]*$"))))
+            text.contains(QRegularExpression(QStringLiteral("^[\\x00-\\x7f]*$")))) {
             EXPECT_EQ(KvoSqlKu::ServerErrorText(state, text), reason) << c.text;
+        }
     }
     const bool connection[] = {false, true, true, true, true, false, false, false, false, false, false, false};
     for (int k = 0; k <= static_cast<int>(Kind::DiskIo); ++k)

@@ -86,7 +86,8 @@ TEST_F(PaperStoreTest, ListsNumbersByOrderThenNumber) {
     addPaper("p9", "卷", "u", -1);
     addPaper("p2", "卷", "u", 10);
     QStringList numbers;
-    ASSERT_TRUE(KvoPaperStore::ListNumbers(numbers));
+    db::LocalDb db(KvoMain::DatabaseFile, KvoMain::DatabasePassword);
+    ASSERT_TRUE(KvoPaperStore::ListNumbers(db, numbers));
     EXPECT_EQ(numbers, QStringList({"p9", "p1", "p3", "p2"}));
 }
 

@@ -757,7 +757,7 @@ TEST_F(RemoteSecurityTest, TheLoginsOwnRoleSettingsMoveNeitherFormatsNorTheServe
     EXPECT_EQ(r[0].at(3).toString(), "postgres");
     // Even a session's own zone does not move the server's clock.
     ASSERT_GE(pvn.exec("SET TimeZone = 'Pacific/Kiritimati'"), 0);
-    const auto drift = [&pvn](const QString& stamp) {
+    const auto drift = [](const QString& stamp) {
         return std::abs(stamp.toInt() - ownerValue("SELECT extract(epoch FROM localtimestamp(0))::bigint").toInt());
     };
     EXPECT_LE(drift(pvn.query("SELECT extract(epoch FROM \"SqlNow\")::bigint FROM \"ReadRq7SqlVersion\"()")
