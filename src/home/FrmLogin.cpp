@@ -129,13 +129,10 @@ struct RangeAnswer {
     KvoStudyRange::Counts counts;
 };
 
-// The connection of a read on the thread pool, which the window may stop from its own thread.
-using PoolConnection = Background::LocalConnection;
-
 // A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
 struct RangeCount {
     db::Clause filter;
-    std::shared_ptr<PoolConnection> db;
+    std::shared_ptr<Background::LocalConnection> db;
     QFuture<RangeAnswer> answer;
 };
 
@@ -143,7 +140,7 @@ bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.te
 
 // Starts counting the range on the thread pool, with a connection of the work's own.
 RangeCount startCount(const db::Clause& filter) {
-    auto connection = std::make_shared<PoolConnection>();
+    auto connection = std::make_shared<Background::LocalConnection>();
     return {filter, connection, Background::InBackground([connection, filter] {
                 RangeAnswer a;
                 if (db::LocalDb* db = connection->open()) a.ok = KvoStudyRange::CountRange(*db, filter, a.counts);
@@ -693,7 +690,7 @@ void FrmLogin::TimerGYTick() {
 void FrmLogin::readMotto() {
     m_mottoPending = true;
     const int number = m_mottoWanted;
-    auto connection = std::make_shared<PoolConnection>();
+    auto connection = std::make_shared<Background::LocalConnection>();
     m_stopMotto = [connection] { connection->stop(); };
     Background::InBackground(
         this,
