@@ -9,6 +9,7 @@
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/StoreLog.h"
@@ -283,7 +284,11 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
 
     WindowServices::HourglassGuard hourglass;
     m_position = 1;
-    CountStandaloneItems();
+    // The stand-alone user's items are counted once the window is painted.
+    m_dcBut单机试题->setEnabled(false);
+    m_standalonePending = CurrentUser.用户号 != KvoMain::StandaloneUserId;
+    m_standaloneWanted = m_standalonePending;
+    if (!m_standalonePending) showStandaloneCounts(0, 0);
     FillPaperClassLists();
     const Opening opening = reading.result();
     if (opening.found < 0) {
@@ -323,6 +328,10 @@ void FrmShiJuanEdit::paintEvent(QPaintEvent* event) {
     if (m_listWanted) {
         m_listWanted = false;
         QMetaObject::invokeMethod(this, &FrmShiJuanEdit::ListInBackground, Qt::QueuedConnection);
+    }
+    if (m_standaloneWanted) {
+        m_standaloneWanted = false;
+        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::CountStandaloneItems, Qt::QueuedConnection);
     }
     if (m_recountWanted) {
         m_recountWanted = false;
@@ -409,8 +418,10 @@ FrmShiJuanEdit::~FrmShiJuanEdit() {
     // the next opening counts again. So is a read of the order.
     if (m_recountConnection) m_recountConnection->stop();
     if (m_listConnection) m_listConnection->stop();
+    if (m_standaloneConnection) m_standaloneConnection->stop();
     m_recount.waitForFinished();
     m_listing.waitForFinished();
+    m_standaloneCount.waitForFinished();
 }
 
 void FrmShiJuanEdit::ShowStoredCounts() {
@@ -744,14 +755,32 @@ void FrmShiJuanEdit::enableMoves() {
 
 void FrmShiJuanEdit::CountStandaloneItems() {
     if (CurrentUser.用户号 == KvoMain::StandaloneUserId) {
-        m_standalonePapers = 0;
-        m_standaloneQuestions = 0;
-        m_dcBut单机试题->setEnabled(false);
+        showStandaloneCounts(0, 0);
         return;
     }
-    m_standalonePapers = KvoLocal::CountUserPapers(KvoMain::StandaloneUserId);
-    m_standaloneQuestions = KvoLocal::CountUserQuestions(KvoMain::StandaloneUserId);
-    m_dcBut单机试题->setEnabled(m_standalonePapers > 0 || m_standaloneQuestions > 0);
+    auto connection = std::make_shared<Background::LocalConnection>();
+    m_standaloneConnection = connection;
+    m_standalonePending = true;
+    m_standaloneCount = Background::InBackground([connection] {
+        std::pair<int, int> counts{-1, -1};
+        if (db::LocalDb* db = connection->open())
+            counts = {KvoPaperStore::CountOwnedBy(*db, KvoMain::StandaloneUserId),
+                      KvoQuestionStore::CountOwnedBy(*db, KvoMain::StandaloneUserId)};
+        connection->close();
+        return counts;
+    });
+    Background::WhenDone(this, m_standaloneCount, [this](const std::pair<int, int>& counts) {
+        m_standaloneConnection.reset();
+        showStandaloneCounts(counts.first, counts.second);
+    });
+}
+
+void FrmShiJuanEdit::showStandaloneCounts(int papers, int questions) {
+    // A count of -1 (a failed query) counts as none.
+    m_standalonePending = false;
+    m_standalonePapers = papers;
+    m_standaloneQuestions = questions;
+    m_dcBut单机试题->setEnabled(CurrentUser.用户号 != KvoMain::StandaloneUserId && (papers > 0 || questions > 0));
 }
 
 void FrmShiJuanEdit::FillPaperClassLists() {

@@ -48,6 +48,9 @@ public:
     // True until the order of the papers, read on the thread pool once the window is painted, is
     // in; the moves wait for it (a click that needs it meanwhile reads it first).
     bool NumbersPending() const { return !m_numbersKnown; }
+    // True until the stand-alone user's papers and questions, counted on the thread pool once the
+    // window is painted, are in (the hand-over's button waits for them).
+    bool StandaloneCountsPending() const { return m_standalonePending; }
     bool Adding() const { return m_adding; }
     int StandalonePaperCount() const { return m_standalonePapers; }
     int StandaloneQuestionCount() const { return m_standaloneQuestions; }
@@ -81,7 +84,10 @@ private:
     bool StorePaperRecord();
     void SetNewPaperDefaults();
     void SetPaperEditorButtons(bool adding);
+    // Counts on the thread pool (a bank of a million questions may all be the stand-alone
+    // user's); the button follows when the counts come.
     void CountStandaloneItems();
+    void showStandaloneCounts(int papers, int questions);
     // Recounts every paper's questions off the window's thread; the shown paper's counts follow.
     void RecountInBackground();
     // Reads the order of the papers off the window's thread.
@@ -136,6 +142,10 @@ private:
     bool m_recountWanted = false;  // until the first paint
     std::shared_ptr<Background::LocalConnection> m_recountConnection;
     QFuture<bool> m_recount;
+    bool m_standalonePending = false;
+    bool m_standaloneWanted = false;  // until the first paint
+    std::shared_ptr<Background::LocalConnection> m_standaloneConnection;
+    QFuture<std::pair<int, int>> m_standaloneCount;
     int m_standalonePapers = 0;
     int m_standaloneQuestions = 0;
     // The shown paper: what was loaded, or the new paper's defaults. Its five codes follow

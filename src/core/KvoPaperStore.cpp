@@ -355,9 +355,7 @@ bool RecountAll(db::Db& db, QString* error) {
     return tx.commit() || fail(error, db.lastError());
 }
 
-int CountOwnedBy(const QString& userId, QString* error) {
-    db::LocalDb db;
-    if (!openLocal(db, error)) return -1;
+int CountOwnedBy(db::Db& db, const QString& userId, QString* error) {
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 试卷库 WHERE 用户号 = ?"), {userId});
     if (!r.ok()) {
         fail(error, r.error());

@@ -86,8 +86,9 @@ bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
 // (a thread pool's work, which the caller may stop, or KvoBiaoZhun::LocalCall); false (and
 // nothing changed) on failure.
 bool RecountAll(db::Db& db, QString* error = nullptr);
-// Papers owned by the user; -1 on failure.
-int CountOwnedBy(const QString& userId, QString* error = nullptr);
+// Papers owned by the user, on the connection given (a thread pool's work, or
+// KvoBiaoZhun::LocalCall); -1 on failure.
+int CountOwnedBy(db::Db& db, const QString& userId, QString* error = nullptr);
 
 // The hand-over of one user's papers to another, on the caller's connection and inside its
 // transaction; rows changed, -1 on failure (the reason in db.lastError()).

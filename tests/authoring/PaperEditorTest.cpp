@@ -138,11 +138,13 @@ TEST_F(PaperEditorTest, NavigationWalksTheOrderAndEnablesItsButtons) {
 }
 
 // The window shows the paper asked for as it is built; the order of all the papers is read once
-// the window is painted, and the count, the position and the moves follow it.
+// the window is painted, and the count, the position and the moves follow it; so do the
+// stand-alone user's counts and the hand-over's button.
 TEST_F(PaperEditorTest, ShowsThePaperAtOnceAndItsPlaceOnceTheOrderIsIn) {
     addPaper("P3", "卷三名称啊", "abc", 5);
     addPaper("P1", "卷一名称啊", "abc", 5);
     addPaper("P2", "卷二名称啊", "abc", 2);
+    addQuestion("单机用户Q1", "P1", 0, "单机用户");  // counted for the hand-over once painted
     const struct {
         QString wanted;
         int position;
@@ -161,6 +163,8 @@ TEST_F(PaperEditorTest, ShowsThePaperAtOnceAndItsPlaceOnceTheOrderIsIn) {
             return editor.findChild<QPushButton*>(QString::fromUtf8(name))->isEnabled();
         };
         EXPECT_TRUE(editor.NumbersPending());
+        EXPECT_TRUE(editor.StandaloneCountsPending());
+        EXPECT_FALSE(enabledIn("dcBut单机试题"));
         EXPECT_EQ(shown("txtFields(1)"), c.number);
         EXPECT_EQ(editor.findChild<RichTextBox*>("RtxtBox(2)")->Text(), cell("试卷库", "编号 = ?", {c.number}, "名称"));
         EXPECT_EQ(shown("LabJiLu"), "");
@@ -170,8 +174,11 @@ TEST_F(PaperEditorTest, ShowsThePaperAtOnceAndItsPlaceOnceTheOrderIsIn) {
         EXPECT_TRUE(KvoMain::EditPaperId.isEmpty());
 
         editor.show();
-        ASSERT_TRUE(QTest::qWaitFor([&editor] { return !editor.NumbersPending(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&editor] { return !editor.NumbersPending() && !editor.StandaloneCountsPending(); }, 10000));
         EXPECT_EQ(editor.PaperPosition(), c.position);
+        EXPECT_EQ(editor.StandaloneQuestionCount(), 1);
+        EXPECT_TRUE(enabledIn("dcBut单机试题"));
         EXPECT_EQ(editor.PaperCount(), 3);
         EXPECT_EQ(shown("TextJiLu"), QString::number(c.position));
         EXPECT_EQ(shown("LabJiLu"), "3 套");
