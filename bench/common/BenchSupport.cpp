@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "PgFixture.h"
+#include "StallTrace.h"
 #include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 #include "core/db/LocalDb.h"
@@ -528,6 +529,7 @@ int runServerBenchmarks(int& argc, char** argv) {
 
 Stall measureStall(const std::function<bool()>& click) {
     Stall out;
+    const StallTrace trace;
     WindowThreadTicks ticks(1);
     int works = 0;
     const QMetaObject::Connection started =

@@ -9,6 +9,7 @@
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
+#include "core/KvoQuestionStore.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/StoreLog.h"
@@ -261,51 +262,56 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral(" 管 理 试 卷"));
     setFont(QFont(kFontName, 10));
     setFixedSize(TwipsToPixels(kWidth), TwipsToPixels(kHeight));
-    // The papers' numbers (as many as the bank has papers) are read on the pool while the
-    // window builds its controls; the window takes them once it is built.
-    struct Numbers {
-        QStringList numbers;
+    // The paper to show first is read on the pool while the window builds its controls: one row,
+    // whatever the number of papers. Their order is read once the window is painted.
+    struct Opening {
+        PaperRecord paper;
+        int found = -1;
         QString error;
-        bool ok = false;
     };
+    const QString wanted = KvoJiaMiStr::IsBlank(KvoMain::EditPaperId) ? QString() : KvoMain::EditPaperId;
     auto connection = std::make_shared<Background::LocalConnection>();
-    QFuture<Numbers> reading = Background::InBackground([connection] {
-        Numbers n;
+    QFuture<Opening> reading = Background::InBackground([connection, wanted] {
+        Opening o;
         if (db::LocalDb* db = connection->open())
-            n.ok = KvoPaperStore::ListNumbers(*db, n.numbers, &n.error);
+            o.found = KvoPaperStore::LoadOpening(*db, wanted, o.paper, &o.error);
         else
-            n.error = connection->error().isEmpty() ? QStringLiteral("无法打开本地数据库") : connection->error();
+            o.error = connection->error().isEmpty() ? QStringLiteral("无法打开本地数据库") : connection->error();
         connection->close();
-        return n;
+        return o;
     });
     buildControls();
 
     WindowServices::HourglassGuard hourglass;
     m_position = 1;
-    CountStandaloneItems();
+    // The stand-alone user's items are counted once the window is painted.
+    m_dcBut单机试题->setEnabled(false);
+    m_standalonePending = CurrentUser.用户号 != KvoMain::StandaloneUserId;
+    m_standaloneWanted = m_standalonePending;
+    if (!m_standalonePending) showStandaloneCounts(0, 0);
     FillPaperClassLists();
-    Numbers read = reading.result();
-    m_numbers = std::move(read.numbers);
-    const QString error = read.error;
-    if (!read.ok) {
+    const Opening opening = reading.result();
+    if (opening.found < 0) {
         hourglass.restore();
-        Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(error));
+        Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(opening.error));
         KvoMain::EditPaperId.clear();
         KvoMain::OpenMode.clear();
         return;
     }
     m_open = true;
-    if (m_numbers.isEmpty()) {
+    if (opening.found == 0) {
+        // No paper at all: the order is known to be empty.
+        takeNumbers({});
         cmdAdd_Click();
     } else {
-        // The paper asked for; one that is not there leaves the last one shown.
-        const QString wanted = KvoMain::EditPaperId;
-        if (!KvoJiaMiStr::IsBlank(wanted)) {
-            const int i = static_cast<int>(m_numbers.indexOf(wanted));
-            m_position = i >= 0 ? i + 1 : PaperCount();
-        }
-        ShowPaperRecord();
+        // The paper asked for (the first without one, the last when it is not there); its
+        // position and the count come with the order.
+        showRecord(opening.paper);
+        m_labJiLu->clear();
+        m_textJiLu->clear();
+        ShowPaperClassNames();
         SetPaperEditorButtons(false);
+        m_listWanted = true;
     }
     KvoMain::EditPaperId.clear();
     KvoMain::OpenMode.clear();
@@ -317,10 +323,73 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
 
 void FrmShiJuanEdit::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (!m_recountWanted) return;
-    m_recountWanted = false;
-    // Queued: the paint ends (and the window shows) before the work is started.
-    QMetaObject::invokeMethod(this, &FrmShiJuanEdit::RecountInBackground, Qt::QueuedConnection);
+    // Queued: the paint ends (and the window shows) before the works are started; the order
+    // first, which the moves wait for.
+    if (m_listWanted) {
+        m_listWanted = false;
+        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::ListInBackground, Qt::QueuedConnection);
+    }
+    if (m_standaloneWanted) {
+        m_standaloneWanted = false;
+        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::CountStandaloneItems, Qt::QueuedConnection);
+    }
+    if (m_recountWanted) {
+        m_recountWanted = false;
+        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::RecountInBackground, Qt::QueuedConnection);
+    }
+}
+
+void FrmShiJuanEdit::ListInBackground() {
+    if (m_numbersKnown) return;
+    auto connection = std::make_shared<Background::LocalConnection>();
+    m_listConnection = connection;
+    m_listing = Background::InBackground([connection] {
+        NumberList n;
+        if (db::LocalDb* db = connection->open())
+            n.ok = KvoPaperStore::ListNumbers(*db, n.numbers, &n.error);
+        else
+            n.error = connection->error().isEmpty() ? QStringLiteral("无法打开本地数据库") : connection->error();
+        connection->close();
+        return n;
+    });
+    Background::WhenDone(this, m_listing, [this](const NumberList& n) {
+        m_listConnection.reset();
+        if (m_numbersKnown) return;  // a click took it first
+        if (n.ok)
+            takeNumbers(n.numbers);
+        else
+            m_listing = {};  // the next click that needs the order reads it again, and says why it fails
+    });
+}
+
+bool FrmShiJuanEdit::haveNumbers() {
+    if (m_numbersKnown) return true;
+    NumberList n;
+    if (m_listing.isValid()) {
+        // Started at the first paint: a moment's read.
+        n = m_listing.result();
+        m_listing = {};
+    } else {
+        KvoBiaoZhun::LocalCall connection;
+        n.ok = KvoPaperStore::ListNumbers(connection, n.numbers, &n.error);
+    }
+    if (!n.ok) {
+        Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(n.error));
+        return false;
+    }
+    takeNumbers(n.numbers);
+    return true;
+}
+
+void FrmShiJuanEdit::takeNumbers(const QStringList& numbers) {
+    m_numbers = numbers;
+    m_numbersKnown = true;
+    if (m_adding || m_numbers.isEmpty()) return;
+    const int i = static_cast<int>(m_numbers.indexOf(m_paper.编号));
+    m_position = i >= 0 ? i + 1 : std::clamp(m_position, 1, PaperCount());
+    m_labJiLu->setText(QString::number(PaperCount()) + QStringLiteral(" 套"));
+    m_textJiLu->setText(QString::number(m_position));
+    enableMoves();
 }
 
 void FrmShiJuanEdit::RecountInBackground() {
@@ -346,13 +415,17 @@ void FrmShiJuanEdit::RecountInBackground() {
 
 FrmShiJuanEdit::~FrmShiJuanEdit() {
     // A recount still on its way is stopped (its transaction rolls back): nothing of it is lost,
-    // the next opening counts again.
+    // the next opening counts again. So is a read of the order.
     if (m_recountConnection) m_recountConnection->stop();
+    if (m_listConnection) m_listConnection->stop();
+    if (m_standaloneConnection) m_standaloneConnection->stop();
     m_recount.waitForFinished();
+    m_listing.waitForFinished();
+    m_standaloneCount.waitForFinished();
 }
 
 void FrmShiJuanEdit::ShowStoredCounts() {
-    if (m_adding || m_numbers.isEmpty() || m_paper.编号 != m_numbers.value(m_position - 1)) return;
+    if (m_adding || m_paper.编号.isEmpty()) return;
     PaperRecord p;
     if (!KvoPaperStore::Load(m_paper.编号, p)) return;
     // Only the counts (总题数 to 解答题数, 未审题数, 图片题数): what the user is typing in the
@@ -609,7 +682,7 @@ bool FrmShiJuanEdit::readRecord(PaperRecord& p, QString* error) const {
 // ---- the window's operations -----------------------------------------------------------------
 
 bool FrmShiJuanEdit::ShowPaperRecord() {
-    if (m_numbers.isEmpty()) return false;
+    if (!haveNumbers() || m_numbers.isEmpty()) return false;
     m_position = std::clamp(m_position, 1, PaperCount());
     PaperRecord p;
     QString error;
@@ -667,22 +740,47 @@ void FrmShiJuanEdit::SetPaperEditorButtons(bool adding) {
                            m_cmdLast,    m_cmdAdd,    m_cmdDelete,  m_cmdCancel, m_dcBut单机试题};
     for (QWidget* w : browsing) w->setVisible(!adding);
     for (int i = 1; i <= 5; ++i) m_guiYiHua[static_cast<std::size_t>(i)]->setVisible(!adding);
-    m_cmdFirst->setEnabled(m_position > 1);
-    m_cmdPrevious->setEnabled(m_position > 1);
-    m_cmdNext->setEnabled(m_position < PaperCount());
-    m_cmdLast->setEnabled(m_position < PaperCount());
+    enableMoves();
+}
+
+void FrmShiJuanEdit::enableMoves() {
+    // Until the order is in, the position is not known: no move yet.
+    const bool known = m_numbersKnown;
+    m_cmdFirst->setEnabled(known && m_position > 1);
+    m_cmdPrevious->setEnabled(known && m_position > 1);
+    m_cmdNext->setEnabled(known && m_position < PaperCount());
+    m_cmdLast->setEnabled(known && m_position < PaperCount());
+    m_cmdRefresh->setEnabled(known);
 }
 
 void FrmShiJuanEdit::CountStandaloneItems() {
     if (CurrentUser.用户号 == KvoMain::StandaloneUserId) {
-        m_standalonePapers = 0;
-        m_standaloneQuestions = 0;
-        m_dcBut单机试题->setEnabled(false);
+        showStandaloneCounts(0, 0);
         return;
     }
-    m_standalonePapers = KvoLocal::CountUserPapers(KvoMain::StandaloneUserId);
-    m_standaloneQuestions = KvoLocal::CountUserQuestions(KvoMain::StandaloneUserId);
-    m_dcBut单机试题->setEnabled(m_standalonePapers > 0 || m_standaloneQuestions > 0);
+    auto connection = std::make_shared<Background::LocalConnection>();
+    m_standaloneConnection = connection;
+    m_standalonePending = true;
+    m_standaloneCount = Background::InBackground([connection] {
+        std::pair<int, int> counts{-1, -1};
+        if (db::LocalDb* db = connection->open())
+            counts = {KvoPaperStore::CountOwnedBy(*db, KvoMain::StandaloneUserId),
+                      KvoQuestionStore::CountOwnedBy(*db, KvoMain::StandaloneUserId)};
+        connection->close();
+        return counts;
+    });
+    Background::WhenDone(this, m_standaloneCount, [this](const std::pair<int, int>& counts) {
+        m_standaloneConnection.reset();
+        showStandaloneCounts(counts.first, counts.second);
+    });
+}
+
+void FrmShiJuanEdit::showStandaloneCounts(int papers, int questions) {
+    // A count of -1 (a failed query) counts as none.
+    m_standalonePending = false;
+    m_standalonePapers = papers;
+    m_standaloneQuestions = questions;
+    m_dcBut单机试题->setEnabled(CurrentUser.用户号 != KvoMain::StandaloneUserId && (papers > 0 || questions > 0));
 }
 
 void FrmShiJuanEdit::FillPaperClassLists() {
@@ -716,6 +814,7 @@ void FrmShiJuanEdit::StorePaperClass(int index, const QString& name) {
 // ---- buttons ---------------------------------------------------------------------------------
 
 void FrmShiJuanEdit::cmdAdd_Click() {
+    if (!haveNumbers()) return;
     m_position = PaperCount() + 1;
     m_adding = true;
     SetNewPaperDefaults();
@@ -752,7 +851,7 @@ void FrmShiJuanEdit::cmdCancel_Click() {
 }
 
 void FrmShiJuanEdit::moveTo(int position) {
-    if (m_numbers.isEmpty()) return;
+    if (!haveNumbers() || m_numbers.isEmpty()) return;
     m_position = position;
     ShowPaperRecord();
     SetPaperEditorButtons(false);
@@ -760,9 +859,12 @@ void FrmShiJuanEdit::moveTo(int position) {
 
 void FrmShiJuanEdit::cmdFirst_Click() { moveTo(1); }
 
-void FrmShiJuanEdit::cmdLast_Click() { moveTo(PaperCount()); }
+void FrmShiJuanEdit::cmdLast_Click() {
+    if (haveNumbers()) moveTo(PaperCount());
+}
 
 void FrmShiJuanEdit::cmdNext_Click() {
+    if (!haveNumbers()) return;
     if (m_position >= PaperCount()) {
         WindowServices::Beep();
         moveTo(PaperCount());
@@ -772,6 +874,7 @@ void FrmShiJuanEdit::cmdNext_Click() {
 }
 
 void FrmShiJuanEdit::cmdPrevious_Click() {
+    if (!haveNumbers()) return;
     if (m_position <= 1) {
         WindowServices::Beep();
         moveTo(1);
@@ -781,6 +884,7 @@ void FrmShiJuanEdit::cmdPrevious_Click() {
 }
 
 void FrmShiJuanEdit::cmdRefresh_Click() {
+    if (!haveNumbers()) return;
     const QString typed = KvoJiaMiStr::NormalizeAnswerText(m_textJiLu->text());
     int n = 1;
     if (!isBlank(typed)) n = static_cast<int>(wholeNumber(typed, INT_MIN, INT_MAX).value_or(1));
@@ -898,6 +1002,8 @@ void FrmShiJuanEdit::dcBut单机试题_Click() {
     const QString question = QStringLiteral("要把本地[单机用户]的所有试题，都划归给注册用户[%1]吗？").arg(user);
     if (!Prompts::askYesNo(question, QStringLiteral("单机试题归属?"), Prompts::Icon::None)) return;
     if (!Prompts::askYesNo(question, QStringLiteral("再次确定："), Prompts::Icon::None)) return;
+    // The order read before the numbers change: the shown paper is found in it afterwards.
+    if (!haveNumbers()) return;
     m_standalonePapers = KvoLocal::CountUserPapers(KvoMain::StandaloneUserId);
     m_standaloneQuestions = KvoLocal::CountUserQuestions(KvoMain::StandaloneUserId);
     // All five steps in one transaction: the papers and their questions change hands together.

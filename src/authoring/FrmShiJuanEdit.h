@@ -4,7 +4,9 @@
 // copy a classification code to all of them, hand the stand-alone user's items over).
 //
 // The order of the papers is read once when the window opens; a paper added here is shown at
-// the end until the window is opened again. The opener sets EditPaperId (the paper to show
+// the end until the window is opened again. The window shows the paper asked for at once and
+// reads the order (as many numbers as the bank has papers) on the thread pool once it is
+// painted; the count and the position, and the moves, follow when it is in. The opener sets EditPaperId (the paper to show
 // first; empty: the first one) and empties OpenMode; the window empties both when it has
 // loaded and again when it closes.
 #pragma once
@@ -43,6 +45,12 @@ public:
     // 1 to the number of papers; the number of papers + 1 while a new paper is being added.
     int PaperPosition() const { return m_position; }
     int PaperCount() const { return static_cast<int>(m_numbers.size()); }
+    // True until the order of the papers, read on the thread pool once the window is painted, is
+    // in; the moves wait for it (a click that needs it meanwhile reads it first).
+    bool NumbersPending() const { return !m_numbersKnown; }
+    // True until the stand-alone user's papers and questions, counted on the thread pool once the
+    // window is painted, are in (the hand-over's button waits for them).
+    bool StandaloneCountsPending() const { return m_standalonePending; }
     bool Adding() const { return m_adding; }
     int StandalonePaperCount() const { return m_standalonePapers; }
     int StandaloneQuestionCount() const { return m_standaloneQuestions; }
@@ -57,6 +65,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct NumberList {
+        QStringList numbers;
+        QString error;
+        bool ok = false;
+    };
     struct Rows;  // the window's tables of buttons
     void buildControls();
     QLineEdit* makeField(int index, const QString& caption, int left, int top, int width, const QString& tip = {},
@@ -71,9 +84,19 @@ private:
     bool StorePaperRecord();
     void SetNewPaperDefaults();
     void SetPaperEditorButtons(bool adding);
+    // Counts on the thread pool (a bank of a million questions may all be the stand-alone
+    // user's); the button follows when the counts come.
     void CountStandaloneItems();
+    void showStandaloneCounts(int papers, int questions);
     // Recounts every paper's questions off the window's thread; the shown paper's counts follow.
     void RecountInBackground();
+    // Reads the order of the papers off the window's thread.
+    void ListInBackground();
+    // The order of the papers is in: the shown paper's position, the count and the moves follow.
+    void takeNumbers(const QStringList& numbers);
+    // Makes sure the order is in, reading it now when it is not; false after a failure message.
+    bool haveNumbers();
+    void enableMoves();
     void ShowStoredCounts();
     void FillPaperClassLists();
     void ShowPaperClassNames();
@@ -107,7 +130,11 @@ private:
     void dcBut单机试题_Click();
     void moveTo(int position);
 
-    QStringList m_numbers;  // the papers' 编号 in order
+    QStringList m_numbers;  // the papers' 编号 in order, once m_numbersKnown
+    bool m_numbersKnown = false;
+    bool m_listWanted = false;  // until the first paint
+    std::shared_ptr<Background::LocalConnection> m_listConnection;
+    QFuture<NumberList> m_listing;
     int m_position = 1;
     bool m_adding = false;
     bool m_open = false;
@@ -115,6 +142,10 @@ private:
     bool m_recountWanted = false;  // until the first paint
     std::shared_ptr<Background::LocalConnection> m_recountConnection;
     QFuture<bool> m_recount;
+    bool m_standalonePending = false;
+    bool m_standaloneWanted = false;  // until the first paint
+    std::shared_ptr<Background::LocalConnection> m_standaloneConnection;
+    QFuture<std::pair<int, int>> m_standaloneCount;
     int m_standalonePapers = 0;
     int m_standaloneQuestions = 0;
     // The shown paper: what was loaded, or the new paper's defaults. Its five codes follow

@@ -386,9 +386,15 @@ bool RecountPaper(const QString& paperNumber, QString* error) {
 
 bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall(), error); }
 
-int CountUserPapers(const QString& userId, QString* error) { return KvoPaperStore::CountOwnedBy(userId, error); }
+int CountUserPapers(const QString& userId, QString* error) {
+    KvoBiaoZhun::LocalCall connection;
+    return KvoPaperStore::CountOwnedBy(connection, userId, error);
+}
 
-int CountUserQuestions(const QString& userId, QString* error) { return KvoQuestionStore::CountOwnedBy(userId, error); }
+int CountUserQuestions(const QString& userId, QString* error) {
+    KvoBiaoZhun::LocalCall connection;
+    return KvoQuestionStore::CountOwnedBy(connection, userId, error);
+}
 
 bool AssignStandalonePapers(const QString& userId) {
     return runStep([&](db::Db& db) { return assignPapers(db, userId); }, [&] { adoptPaperOwner(userId); }) >= 0;

@@ -141,6 +141,26 @@ bool ListNumbers(db::LocalDb& db, QStringList& out, QString* error) {
     return true;
 }
 
+int LoadOpening(db::LocalDb& db, const QString& 编号, PaperRecord& out, QString* error) {
+    // One row by the key or by the order's index: the editor shows it before it has read the
+    // order of all the papers.
+    const auto take = [&](const db::Rows& r) {
+        if (!r.ok()) {
+            fail(error, r.error());
+            return -1;
+        }
+        if (r.empty()) return 0;
+        out = FromRow(r[0]);
+        return 1;
+    };
+    if (!编号.isEmpty()) {
+        const int found = take(db.query(QStringLiteral("SELECT * FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {编号}));
+        if (found != 0) return found;
+    }
+    return take(db.query(编号.isEmpty() ? QStringLiteral("SELECT * FROM 试卷库 ORDER BY 排序, 编号 LIMIT 1")
+                                       : QStringLiteral("SELECT * FROM 试卷库 ORDER BY 排序 DESC, 编号 DESC LIMIT 1")));
+}
+
 // A text without a value keeps the record's default, as does a number or a date that does not
 // read as one; a flag without a value is false.
 PaperRecord FromRow(const db::Row& row) {
@@ -335,9 +355,7 @@ bool RecountAll(db::Db& db, QString* error) {
     return tx.commit() || fail(error, db.lastError());
 }
 
-int CountOwnedBy(const QString& userId, QString* error) {
-    db::LocalDb db;
-    if (!openLocal(db, error)) return -1;
+int CountOwnedBy(db::Db& db, const QString& userId, QString* error) {
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 试卷库 WHERE 用户号 = ?"), {userId});
     if (!r.ok()) {
         fail(error, r.error());

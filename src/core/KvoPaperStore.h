@@ -25,6 +25,10 @@ using KvoMain::PaperRecord;
 // The 编号 of every paper in the editor's order: 排序, then 编号, on a connection the caller
 // holds (the editor's worker).
 bool ListNumbers(db::LocalDb& db, QStringList& out, QString* error = nullptr);
+// The paper the editor opens on, on the caller's connection: the paper of that 编号; when 编号 is
+// empty the first paper of the order, and when no paper has it the last. 1 loaded, 0 there is no
+// paper at all, -1 failure (with the reason).
+int LoadOpening(db::LocalDb& db, const QString& 编号, PaperRecord& out, QString* error = nullptr);
 
 // A 试卷库 row (any of its columns) as a record; columns without a value keep the defaults.
 PaperRecord FromRow(const db::Row& row);
@@ -82,8 +86,9 @@ bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
 // (a thread pool's work, which the caller may stop, or KvoBiaoZhun::LocalCall); false (and
 // nothing changed) on failure.
 bool RecountAll(db::Db& db, QString* error = nullptr);
-// Papers owned by the user; -1 on failure.
-int CountOwnedBy(const QString& userId, QString* error = nullptr);
+// Papers owned by the user, on the connection given (a thread pool's work, or
+// KvoBiaoZhun::LocalCall); -1 on failure.
+int CountOwnedBy(db::Db& db, const QString& userId, QString* error = nullptr);
 
 // The hand-over of one user's papers to another, on the caller's connection and inside its
 // transaction; rows changed, -1 on failure (the reason in db.lastError()).

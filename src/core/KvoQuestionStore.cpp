@@ -437,12 +437,7 @@ int RefillRandomNumbers(const db::Clause& where, QString* error) {
     return static_cast<int>(n);
 }
 
-int CountOwnedBy(const QString& userId, QString* error) {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) {
-        fail(error, openFailure(db));
-        return -1;
-    }
+int CountOwnedBy(db::Db& db, const QString& userId, QString* error) {
     const db::Rows r = db.query(QStringLiteral("SELECT count(*) FROM 总题库 WHERE 用户号 = ?"), {userId});
     if (!r.ok()) fail(error, r.error());
     return r.ok() ? r.scalar().toInt(-1) : -1;

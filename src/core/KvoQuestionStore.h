@@ -96,8 +96,9 @@ bool ClearPictureBytes(db::Db& db, const QString& 发表号, bool question, bool
 // Gives every question that where (a whole where part, "" for all) selects a fresh random
 // 随机数 in [0, 1), in one statement and one transaction. Rows refilled; -1 on failure.
 int RefillRandomNumbers(const db::Clause& where, QString* error = nullptr);
-// Questions owned by the user; -1 on failure.
-int CountOwnedBy(const QString& userId, QString* error = nullptr);
+// Questions owned by the user, on the connection given (a thread pool's work, or
+// KvoBiaoZhun::LocalCall); -1 on failure.
+int CountOwnedBy(db::Db& db, const QString& userId, QString* error = nullptr);
 // 排序 of the paper's questions := 10, 20, 30 ... in the order of 排序 and 发表号, in one
 // transaction. The number of questions; -1 on failure.
 int RenumberInPaper(const QString& paperNumber, QString* error = nullptr);

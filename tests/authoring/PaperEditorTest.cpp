@@ -137,6 +137,119 @@ TEST_F(PaperEditorTest, NavigationWalksTheOrderAndEnablesItsButtons) {
     EXPECT_TRUE(promptTexts().isEmpty());
 }
 
+// The window shows the paper asked for as it is built; the order of all the papers is read once
+// the window is painted, and the count, the position and the moves follow it; so do the
+// stand-alone user's counts and the hand-over's button.
+TEST_F(PaperEditorTest, ShowsThePaperAtOnceAndItsPlaceOnceTheOrderIsIn) {
+    addPaper("P3", "卷三名称啊", "abc", 5);
+    addPaper("P1", "卷一名称啊", "abc", 5);
+    addPaper("P2", "卷二名称啊", "abc", 2);
+    addQuestion("单机用户Q1", "P1", 0, "单机用户");  // counted for the hand-over once painted
+    const struct {
+        QString wanted;
+        int position;
+        QString number;
+    } cases[] = {{"", 1, "P2"}, {"P1", 2, "P1"}, {"P3", 3, "P3"}, {"none", 3, "P3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted.toStdString());
+        KvoMain::EditPaperId = c.wanted;
+        FrmShiJuanEdit editor;  // built, not painted yet
+        ASSERT_TRUE(editor.IsOpen());
+        const auto shown = [&editor](const char* name) {
+            if (auto* l = editor.findChild<QLabel*>(QString::fromUtf8(name))) return l->text();
+            return editor.findChild<QLineEdit*>(QString::fromUtf8(name))->text();
+        };
+        const auto enabledIn = [&editor](const char* name) {
+            return editor.findChild<QPushButton*>(QString::fromUtf8(name))->isEnabled();
+        };
+        EXPECT_TRUE(editor.NumbersPending());
+        EXPECT_TRUE(editor.StandaloneCountsPending());
+        EXPECT_FALSE(enabledIn("dcBut单机试题"));
+        EXPECT_EQ(shown("txtFields(1)"), c.number);
+        EXPECT_EQ(editor.findChild<RichTextBox*>("RtxtBox(2)")->Text(), cell("试卷库", "编号 = ?", {c.number}, "名称"));
+        EXPECT_EQ(shown("LabJiLu"), "");
+        EXPECT_EQ(shown("TextJiLu"), "");
+        for (const char* move : {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast", "cmdRefresh"})
+            EXPECT_FALSE(enabledIn(move)) << move;
+        EXPECT_TRUE(KvoMain::EditPaperId.isEmpty());
+
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&editor] { return !editor.NumbersPending() && !editor.StandaloneCountsPending(); }, 10000));
+        EXPECT_EQ(editor.PaperPosition(), c.position);
+        EXPECT_EQ(editor.StandaloneQuestionCount(), 1);
+        EXPECT_TRUE(enabledIn("dcBut单机试题"));
+        EXPECT_EQ(editor.PaperCount(), 3);
+        EXPECT_EQ(shown("TextJiLu"), QString::number(c.position));
+        EXPECT_EQ(shown("LabJiLu"), "3 套");
+        EXPECT_EQ(enabledIn("cmdFirst"), c.position > 1);
+        EXPECT_EQ(enabledIn("cmdPrevious"), c.position > 1);
+        EXPECT_EQ(enabledIn("cmdNext"), c.position < 3);
+        EXPECT_EQ(enabledIn("cmdLast"), c.position < 3);
+        EXPECT_TRUE(enabledIn("cmdRefresh"));
+    }
+    EXPECT_TRUE(promptTexts().isEmpty());
+}
+
+// A click that needs the order before the window has read it (here: never painted) reads it
+// first: a new paper goes after the last one.
+TEST_F(PaperEditorTest, AnAddBeforeTheOrderIsInReadsItFirst) {
+    addPaper("P1", "一套试卷名称", "abc", 1);
+    addPaper("P2", "一套试卷名称", "abc", 2);
+    KvoMain::EditPaperId = "P2";
+    FrmShiJuanEdit editor;
+    ASSERT_TRUE(editor.NumbersPending());
+    editor.findChild<QPushButton*>("cmdAdd")->click();
+    EXPECT_FALSE(editor.NumbersPending());
+    EXPECT_TRUE(editor.Adding());
+    EXPECT_EQ(editor.PaperPosition(), 3);
+    EXPECT_EQ(editor.findChild<QLineEdit*>("txtFields(0)")->text(), "3");
+    EXPECT_EQ(editor.findChild<QLineEdit*>("TextJiLu")->text(), "-1");
+    EXPECT_TRUE(promptTexts().isEmpty());
+}
+
+// First, last, next and previous over the encrypted file's papers, after a paper was added in
+// the window and after one was deleted (the window closes; the next opening reads the order
+// as it is then).
+TEST_F(PaperEditorTest, MovesWalkTheOrderAfterAnAddAndAfterADelete) {
+    for (int i = 1; i <= 3; ++i) addPaper(QStringLiteral("P%1").arg(i), "一套试卷名称", "abc", i * 10);
+    window();
+    click("cmdAdd");
+    typeName("新加的一套试卷");
+    setField(0, "15");  // sorts between P1 and P2, shown at the end until the window opens again
+    click("cmdUpdate");
+    const QString added = field(1);
+    EXPECT_EQ(window().PaperPosition(), 4);
+    const auto walk = [this](std::initializer_list<const char*> moves) {
+        QStringList seen;
+        for (const char* move : moves) {
+            click(QString::fromUtf8(move));
+            seen << field(1) + "@" + text("TextJiLu");
+        }
+        return seen;
+    };
+    EXPECT_EQ(walk({"cmdFirst", "cmdNext", "cmdNext", "cmdNext", "cmdPrevious", "cmdLast"}),
+              QStringList({"P1@1", "P2@2", "P3@3", added + "@4", "P3@3", added + "@4"}));
+    EXPECT_FALSE(enabled("cmdNext"));
+    EXPECT_EQ(text("LabJiLu"), "4 套");
+
+    // Deleting P2: the window closes; opened again on P2, which is gone, it shows the last paper.
+    click("cmdFirst");
+    click("cmdNext");
+    ASSERT_EQ(field(1), "P2");
+    m_prompts->clear();
+    click("cmdDelete");
+    EXPECT_FALSE(window().isVisible());
+    m_window.reset();
+    KvoMain::EditPaperId = "P2";
+    window();
+    EXPECT_EQ(field(1), "P3");
+    EXPECT_EQ(window().PaperPosition(), 3);
+    EXPECT_EQ(text("LabJiLu"), "3 套");
+    EXPECT_EQ(walk({"cmdFirst", "cmdNext", "cmdNext", "cmdPrevious", "cmdLast"}),
+              QStringList({"P1@1", added + "@2", "P3@3", added + "@2", "P3@3"}));
+}
+
 // The editor opens on the counts stored, recounts every paper off the window's thread and fills
 // the shown paper's counts in, leaving what the user has typed meanwhile.
 TEST_F(PaperEditorTest, OpensOnTheStoredCountsAndFillsTheRecountIn) {

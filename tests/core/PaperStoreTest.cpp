@@ -91,6 +91,34 @@ TEST_F(PaperStoreTest, ListsNumbersByOrderThenNumber) {
     EXPECT_EQ(numbers, QStringList({"p9", "p1", "p3", "p2"}));
 }
 
+// The paper the editor opens on agrees with the ends of that order, a paper without an order
+// number (first in it) and equal order numbers included.
+TEST_F(PaperStoreTest, OpeningPaperIsTheOneAskedForOrAnEndOfTheOrder) {
+    db::LocalDb db(KvoMain::DatabaseFile, KvoMain::DatabasePassword);
+    run("DELETE FROM 试卷库");
+    PaperRecord p;
+    EXPECT_EQ(KvoPaperStore::LoadOpening(db, "", p), 0);
+    EXPECT_EQ(KvoPaperStore::LoadOpening(db, "p1", p), 0);
+    addPaper("p3", "卷", "u", 5);
+    addPaper("p1", "卷", "u", 5);
+    addPaper("p0", "卷", "u", 0);
+    addPaper("p8", "卷", "u", 7);
+    run("UPDATE 试卷库 SET 排序 = NULL WHERE 编号 = 'p8'");
+    QStringList numbers;
+    ASSERT_TRUE(KvoPaperStore::ListNumbers(db, numbers));
+    ASSERT_EQ(numbers, QStringList({"p8", "p0", "p1", "p3"}));
+    const std::pair<QString, QString> cases[] = {{"", "p8"}, {"p1", "p1"}, {"p8", "p8"}, {"P1", "p3"}, {"none", "p3"}};
+    for (const auto& [wanted, opened] : cases) {
+        EXPECT_EQ(KvoPaperStore::LoadOpening(db, wanted, p), 1) << wanted.toStdString();
+        EXPECT_EQ(p.编号, opened) << wanted.toStdString();
+    }
+    run("UPDATE 试卷库 SET 排序 = NULL");
+    EXPECT_EQ(KvoPaperStore::LoadOpening(db, "none", p), 1);
+    EXPECT_EQ(p.编号, "p8");
+    EXPECT_EQ(KvoPaperStore::LoadOpening(db, "", p), 1);
+    EXPECT_EQ(p.编号, "p0");
+}
+
 TEST_F(PaperStoreTest, SaveNewThenUpdateKeepsEveryColumn) {
     PaperRecord p = fullPaper();
     QString error;
