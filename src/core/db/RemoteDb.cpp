@@ -604,9 +604,10 @@ bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<
         m_error = QStringLiteral("not connected to the server");
         return false;
     }
-    const Statement& statement = statementOf(sql);
+    // A copy (shared texts, no deep copy): the kept entry may move on the next statement.
+    const Statement statement = statementOf(sql);
     if (statement.changesSession) m_changedSession = true;
-    const QByteArray text = statement.text;
+    const QByteArray& text = statement.text;
     const int n = static_cast<int>(params.size());
     std::vector<QByteArray> store(static_cast<std::size_t>(n));
     std::vector<const char*> values(static_cast<std::size_t>(n), nullptr);
