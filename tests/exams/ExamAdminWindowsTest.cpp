@@ -718,9 +718,13 @@ TEST_F(ExamAdminWindowsTest, TheSignInAndGridWindowsOpenTheirConnectionAheadAndT
         EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
         // (Counted before the owner's look at the server adds its own connection to the pool.)
         EXPECT_EQ(db::RemotePool::shared().idleCount(), 1);
-        const QString ahead = newestBackend();
+        ASSERT_FALSE(newestBackend().isEmpty());  // the server sees the program's connection
+        // The program's own connections, not the server's newest (other test programs connect as
+        // the same login meanwhile): a click that opened one of its own would give it back beside
+        // the one opened ahead.
+        const int idle = db::RemotePool::shared().idleCount();
         c.click();
-        EXPECT_EQ(newestBackend(), ahead);
+        EXPECT_EQ(db::RemotePool::shared().idleCount(), idle);
     }
 }
 

@@ -68,11 +68,14 @@ TEST_F(FrmYcZhuCeServerTest, TheLibraryAfterALoginTakesTheLoginsConnection) {
     type(&w, "Text密码", "Secret1");
     click(&w, "dcBut注册");
     ASSERT_TRUE(KvoSqlKu::RemoteLoggedIn) << said().join('|').toStdString();
-    const QString loginBackend = newestBackend();
-    ASSERT_FALSE(loginBackend.isEmpty());
+    ASSERT_FALSE(newestBackend().isEmpty());
+    // The program's own connections, not the server's newest (other test programs connect as the
+    // same login meanwhile): a list that opened one of its own would give it back beside the
+    // login's.
+    const int idle = db::RemotePool::shared().idleCount();
     const db::Rows library = KvoMyShangXia::RemotePaperList(QString(), false);
     ASSERT_TRUE(library.ok()) << library.error().toStdString();
-    EXPECT_EQ(newestBackend(), loginBackend);
+    EXPECT_EQ(db::RemotePool::shared().idleCount(), idle);
 }
 
 // The login window opens the login's connection while the id and password are typed, through
@@ -82,15 +85,16 @@ TEST_F(FrmYcZhuCeServerTest, TheLoginWindowOpensItsConnectionWhileThePasswordIsT
     FrmYcZhuCe w;
     ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
     EXPECT_EQ(db::RemotePool::shared().idleCount(), 1);
-    const QString ahead =
-        serverValue("SELECT max(backend_start)::text FROM pg_stat_activity WHERE usename = 'pvn'").toString();
-    ASSERT_FALSE(ahead.isEmpty());
+    ASSERT_FALSE(
+        serverValue("SELECT max(backend_start)::text FROM pg_stat_activity WHERE usename = 'pvn'").toString().isEmpty());
+    // Counted in the program (other test programs connect as the same login meanwhile): a click
+    // that opened a connection of its own would give it back beside the one opened ahead.
+    const int idle = db::RemotePool::shared().idleCount();
     type(&w, "Text用户", "alice");
     type(&w, "Text密码", "Secret1");
     click(&w, "dcBut注册");
     ASSERT_TRUE(KvoSqlKu::RemoteLoggedIn) << said().join('|').toStdString();
-    EXPECT_EQ(serverValue("SELECT max(backend_start)::text FROM pg_stat_activity WHERE usename = 'pvn'").toString(),
-              ahead);
+    EXPECT_EQ(db::RemotePool::shared().idleCount(), idle);
 }
 
 // Another user logging in ends the session of the one before on the server; the same user
