@@ -1,7 +1,14 @@
 #include "core/Background.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace Background {
 
@@ -16,6 +23,20 @@ QThreadPool& Pool() {
     }();
     Q_UNUSED(drainedAtExit);
     return pool;
+}
+
+void YieldToTheWindow() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+#ifdef Q_OS_LINUX
+    // Linux keeps a nice value per thread (Qt's thread priorities do not reach it there): 10 gives
+    // the window's thread the processor at once when it wakes, while the work still has all the
+    // time the window does not use.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#else
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
 }
 
 }  // namespace Background
