@@ -1,9 +1,11 @@
 // The examinee administration on the real server of scripts/pg (over TLS):
 //   BM_ExamineeGridOpen/n      opening FrmKsKaoSheng on n = 1,000, 10,000 and 100,000 examinees
-//                              (the category list, the count, the page it shows), shown until
-//                              painted, vs a bare Qt dialog of the same size and font with Qt's
-//                              own table over the rows the grid shows, read by one direct query
-//                              (query_ms: that query alone); the open should not grow with n
+//                              (the category list, the page it shows), shown until painted, vs a
+//                              bare Qt dialog of the same size and font with Qt's own table over
+//                              the rows the grid shows, read by one direct query (query_ms: that
+//                              query alone); the open should not grow with n. The count comes in
+//                              the background: checked after the time (n rows), count_ms from
+//                              the start of the opening until the grid took it in
 //   BM_ExamineePage/n          the next page of 200 rows from the middle of the roster through the
 //                              program's layer (pooled, TLS as pvn) vs the same rows read by one
 //                              direct keyset query
@@ -39,6 +41,8 @@
 #include <QTableWidget>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <optional>
 
 namespace {
 
@@ -133,16 +137,26 @@ void BM_ExamineeGridOpen(benchmark::State& state) {
                                .arg(QString::fromUtf8(kGridColumns))
                                .arg(shown)
                                .toUtf8();
-    std::vector<double> query;
+    std::vector<double> query, counted;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
-            return bench::timed([&] {
-                FrmKsKaoSheng w;
-                w.resize(size);
-                w.show();
-                return !w.grab().isNull() && w.findChild<DataGrid*>(QStringLiteral("grdDataGrid"))->rowCount() == n;
+            std::optional<FrmKsKaoSheng> w;
+            const auto t0 = bench::Clock::now();
+            const double open = bench::timed([&] {
+                w.emplace();
+                w->resize(size);
+                w->show();
+                return !w->grab().isNull();
             });
+            // The first rows were painted; the count lands once the window's thread turns its
+            // events (the grid's rows grow to it).
+            auto* grid = w ? w->findChild<DataGrid*>(QStringLiteral("grdDataGrid")) : nullptr;
+            if (open < 0 || !grid || grid->cellText(0, 2).isEmpty() ||
+                !bench::processEventsUntil([&] { return !grid->gridModel()->isCounting(); }))
+                return -1.0;
+            counted.push_back(bench::secondsSince(t0));
+            return grid->rowCount() == n ? open : -1.0;
         },
         [&] {
             return bench::timed([&] {
@@ -159,6 +173,7 @@ void BM_ExamineeGridOpen(benchmark::State& state) {
     pair.report(state, benchmark::kMillisecond, "bare");
     pair.reportMedians(state, benchmark::kMillisecond, "bare");
     state.counters["query_ms"] = bench::median(query) * 1e3;
+    state.counters["count_ms"] = bench::median(counted) * 1e3;
     state.counters["rows_shown"] = shown;
 }
 BENCHMARK(BM_ExamineeGridOpen)

@@ -12,6 +12,11 @@
 //   BM_CreateMockTestScan  the same click at 100,000 beside the plan that reads the range whole
 //                          (four INSERT ... SELECT ... ORDER BY random() LIMIT n): what sampling
 //                          by row id saves.
+//   BM_CreateMockTestBesideTenThousand/questions  the click of BM_CreateMockTest on the bank of
+//                          that many questions beside the same click on the bank of 10,000, the two
+//                          alternating in one run (before each click its bank becomes the
+//                          program's, untimed): p50_ms the large bank's click, ten_thousand_p50_ms
+//                          the other's, ratio_p50 the one over the other
 //   BM_RefillWholeBank     what a refill of 随机数 over the whole bank costs (one UPDATE through
 //                          sqlite3, rolled back): the step the draw does without.
 // Run: bench_setks (the banks from bench_make_banks, kept in ZORVIK_BENCH_BANKS)
@@ -244,6 +249,46 @@ BENCHMARK(BM_CreateMockTest)
 
 void BM_CreateMockTestScan(benchmark::State& state) { createMockTest(state, 100000, false); }
 BENCHMARK(BM_CreateMockTestScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
+    const bench::Bank& large = bench::bankOf(static_cast<int>(state.range(0)));
+    const bench::Bank& small = bench::bankOf(10000);
+    if (bench::skipOnError(state, large.error()) || bench::skipOnError(state, small.error())) return;
+    bench::RawDb rawLarge = bench::openRaw(large.databaseFile());
+    bench::RawDb rawSmall = bench::openRaw(small.databaseFile());
+    if (!rawLarge || !rawSmall || !bench::rawExec(rawLarge.get(), kSettingsSql) ||
+        !bench::rawExec(rawSmall.get(), kSettingsSql)) {
+        state.SkipWithError("cannot prepare the stand-alone user");
+        return;
+    }
+    WindowRegistry::Register(QStringLiteral("FrmKaoShi"), [](QWidget*) {});
+    // The click on a bank made the program's, with a fresh window (both untimed); seconds, or -1.
+    const auto click = [](const bench::Bank& bank, sqlite3* raw) {
+        if (!startProgram(bank)) return -1.0;
+        KvoMain::OpenMode = QStringLiteral("模拟测试");
+        auto window = std::make_unique<FrmSetKS>();
+        auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
+        if (!create) return -1.0;
+        const auto t0 = bench::Clock::now();
+        create->click();
+        const double seconds = bench::secondsSince(t0);
+        const bool drawn = window->handOver() == FrmSetKS::HandOver::MockTest && drawnRows(raw) == kDrawn;
+        return drawn ? seconds : -1.0;
+    };
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return click(large, rawLarge.get()); }, [&] { return click(small, rawSmall.get()); },
+        "the mock test was not drawn");
+    bench::rawExec(rawLarge.get(), kRestoreSql);
+    bench::rawExec(rawSmall.get(), kRestoreSql);
+    WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
+    pair.report(state, benchmark::kMillisecond, "ten_thousand");
+    pair.reportMedians(state, benchmark::kMillisecond, "ten_thousand");
+}
+BENCHMARK(BM_CreateMockTestBesideTenThousand)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 void BM_RefillWholeBank(benchmark::State& state) {
     const bench::Bank& bank = bench::bankOf(100000);

@@ -9,7 +9,7 @@
 //                     committed on its own, through one prepared statement on an open connection;
 //                     stall_*_ms: the longest the window's thread went without turning its loop
 //                     during an iteration's clicks (the least, the median and the most of the
-//                     iterations)
+//                     iterations); each click comes through the window's loop, as the user's does
 //   BM_Import20000    the same for 20,000 questions in files of at most 1,200, one click a file
 //   BM_Import20000Home  the same with the home window alive and its motto timer ticking every
 //                     second (home_ticks: its ticks during an iteration's clicks)
@@ -216,6 +216,9 @@ void importFiles(benchmark::State& state, int n, bool withHome = false) {
         WindowThreadTicks ticks(1);
         const double s = bench::timed([&] {
             for (const QString& path : paths) {
+                // The user's next click reaches the window through its loop, once it has painted
+                // what the last run showed: the two are not one turn of the loop.
+                QCoreApplication::processEvents();
                 fileBox->setText(path);
                 execute->click();
             }

@@ -200,19 +200,17 @@ private:
 void FrmKsKaoSheng::showView(View view, const QString& category) {
     m_view = view;
     m_viewCategory = category;
-    QString error;
-    // The count now; the rows a page at a time as the grid shows them.
+    // The rows a page at a time as the grid shows them: the first page now, shown at once, their
+    // number read in the background meanwhile (a large roster takes longer to count than to show).
     std::shared_ptr<db::PagedRows> rows =
         KvoExamRoster::ExamineePages(view == View::All ? QString() : category, view == View::ByRank);
     // Most openings know no new password.
     if (!m_newPasswords.isEmpty()) rows = std::make_shared<WithNewPasswords>(std::move(rows), m_newPasswords);
-    const qint64 total = rows->count(&error);
-    if (total < 0) {
+    QString error;
+    if (!m_grid->setPages(std::move(rows), &error)) {
         // The grid empties; the window stays usable.
         showFailure(error);
         m_grid->clear();
-    } else {
-        m_grid->setPages(std::move(rows), total);
     }
     showPosition(m_grid->currentRow());
 }
@@ -223,7 +221,10 @@ void FrmKsKaoSheng::ShowExamineesByRank(const QString& category) { showView(View
 void FrmKsKaoSheng::Reread() {
     const int row = m_grid->currentRow();
     showView(m_view, m_viewCategory);
-    if (row >= 0) m_grid->setCurrentRow(qMin(row, m_grid->rowCount() - 1));
+    // The same row, or the last one when there are fewer now.
+    if (row < 0) return;
+    m_grid->setCurrentRow(row);
+    if (m_grid->currentRow() != row) m_grid->setCurrentRow(m_grid->rowCount() - 1);
 }
 
 bool FrmKsKaoSheng::writeCell(int row, const QString& field, const QString& text, QString* error) {

@@ -51,8 +51,8 @@ private:
     struct Rows;
     void refuseAdding();
     enum class View { All, ByName, ByRank };
-    // Counts the view's rows and gives the grid the view, read a page at a time as it scrolls,
-    // the known new passwords filled in.
+    // Gives the grid the view, read a page at a time as it scrolls (the first page at once, the
+    // count in the background), the known new passwords filled in.
     void showView(View view, const QString& category);
     bool writeCell(int row, const QString& field, const QString& text, QString* error);
     QString currentCategory() const;

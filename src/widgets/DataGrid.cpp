@@ -40,6 +40,10 @@ void DataGridModel::dropSource() {
     m_onItsWay = QFuture<db::Rows>();
     m_pageOnItsWay = false;
     ++m_run;
+    // Nor is a count on its way.
+    m_count = QFuture<CountAnswer>();
+    m_countOnItsWay = false;
+    ++m_countRun;
     m_edited.clear();
 }
 
@@ -85,6 +89,73 @@ namespace {
 constexpr int kPageRows = 200;   // rows read in one call
 constexpr int kKeptRows = 2000;  // rows kept at most: the far end of the run goes first
 }  // namespace
+
+bool DataGridModel::setPages(std::shared_ptr<db::PagedRows> pages, QString* error) {
+    // The first page is read before the rows shown so far go (nothing is painted meanwhile).
+    db::Rows first = pages ? pages->page(nullptr, false, 0, kPageRows) : db::Rows();
+    beginResetModel();
+    dropSource();
+    if (first.ok() && pages) {
+        m_pages = std::move(pages);
+        for (db::Row& r : first.rows()) m_read.push_back(std::move(r));
+        m_pagedTotal = static_cast<qint64>(m_read.size());
+        // A full page: more rows may follow, counted while the grid shows these.
+        if (m_read.size() == static_cast<std::size_t>(kPageRows)) startCount();
+    } else if (!first.ok() && error) {
+        *error = first.error();
+    }
+    endResetModel();
+    return first.ok();
+}
+
+void DataGridModel::startCount() {
+    std::shared_ptr<db::PagedRows> pages = m_pages;
+    m_count = Background::InBackground([pages] {
+        CountAnswer answer;
+        answer.total = pages->count(&answer.error);
+        return answer;
+    });
+    m_countOnItsWay = true;
+    const quint64 run = ++m_countRun;
+    Background::WhenDone(this, m_count, [this, run](const CountAnswer&) {
+        // Taken in here unless a read of the window's own has taken it meanwhile.
+        if (run == m_countRun && m_countOnItsWay) awaitCount();
+    });
+}
+
+void DataGridModel::awaitCount() const {
+    if (!m_countOnItsWay) return;
+    m_countOnItsWay = false;
+    const CountAnswer got = m_count.result();
+    m_count = QFuture<CountAnswer>();
+    if (got.total < 0) {
+        // The rows at hand stay; nothing past them is shown.
+        sayReadFailed(got.error);
+        emit const_cast<DataGridModel*>(this)->counted(-1);
+        return;
+    }
+    settleTotal(got.total);
+}
+
+void DataGridModel::settleTotal(qint64 total) const {
+    auto* self = const_cast<DataGridModel*>(this);
+    const qint64 now = std::clamp<qint64>(total, 0, std::numeric_limits<int>::max());
+    if (now > m_pagedTotal) {
+        self->beginInsertRows({}, static_cast<int>(m_pagedTotal), static_cast<int>(now - 1));
+        m_pagedTotal = now;
+        self->endInsertRows();
+    } else if (now < m_pagedTotal) {
+        // Rows went since the first page was read: those past the count go.
+        awaitPageOnItsWay();
+        self->beginRemoveRows({}, static_cast<int>(now), static_cast<int>(m_pagedTotal - 1));
+        ++m_run;
+        while (!m_read.empty() && m_readFirst + static_cast<qint64>(m_read.size()) > now) m_read.pop_back();
+        if (m_read.empty()) m_readFirst = 0;
+        m_pagedTotal = now;
+        self->endRemoveRows();
+    }
+    emit self->counted(now);
+}
 
 db::Row* DataGridModel::pagedRow(int row) const {
     if (row < 0 || row >= m_pagedTotal) return nullptr;
@@ -186,11 +257,7 @@ void DataGridModel::placePage(const PageAsk& ask, db::Rows got) const {
     ++m_run;
     if (!got.ok()) {
         m_readStopped = true;
-        // Said after the painting that asked for the row, not in the middle of it.
-        const QString reason = got.error();
-        QMetaObject::invokeMethod(
-            const_cast<DataGridModel*>(this), [this, reason] { emit const_cast<DataGridModel*>(this)->readFailed(reason); },
-            Qt::QueuedConnection);
+        sayReadFailed(got.error());
         return;
     }
     switch (ask.kind) {
@@ -219,6 +286,13 @@ void DataGridModel::placePage(const PageAsk& ask, db::Rows got) const {
         }
         break;
     }
+}
+
+void DataGridModel::sayReadFailed(const QString& reason) const {
+    // Said after the painting that asked for the row, not in the middle of it.
+    QMetaObject::invokeMethod(
+        const_cast<DataGridModel*>(this), [this, reason] { emit const_cast<DataGridModel*>(this)->readFailed(reason); },
+        Qt::QueuedConnection);
 }
 
 void DataGridModel::readPageOf(int row) const {
@@ -259,6 +333,8 @@ void DataGridModel::removeRow(int row) {
         else if (row < m_readFirst)
             --m_readFirst;
         --m_pagedTotal;
+        // A count on its way may have been read before the row went: the rows are counted again.
+        if (m_countOnItsWay) startCount();
     } else if (m_tableSource) {
         if (!m_tableRowsRemoved) {
             m_tableRows.resize(static_cast<std::size_t>(m_table.rowCount()));
@@ -318,6 +394,8 @@ db::Value DataGridModel::value(int row, int position) const {
 }
 
 QString DataGridModel::text(int row, int position) const {
+    // A row past those at hand so far is there once the count on its way says so.
+    if (row >= rowCount()) awaitCount();
     if (position < 0 || position >= m_columns.size() || row < 0 || row >= rowCount()) return {};
     const auto e = m_edited.find({row, position});
     if (e != m_edited.end()) return *e;
@@ -516,7 +594,14 @@ void DataGrid::setRecordset(db::Recordset* recordset) {
 void DataGrid::setPages(std::shared_ptr<db::PagedRows> pages, qint64 total) {
     m_model->setPages(std::move(pages), total);
     applyColumns();
-    setCurrentRow(rowCount() > 0 ? 0 : -1);
+    setCurrentRow(m_model->rowCount() > 0 ? 0 : -1);
+}
+
+bool DataGrid::setPages(std::shared_ptr<db::PagedRows> pages, QString* error) {
+    const bool ok = m_model->setPages(std::move(pages), error);
+    applyColumns();
+    setCurrentRow(m_model->rowCount() > 0 ? 0 : -1);
+    return ok;
 }
 
 void DataGrid::clear() {
@@ -524,13 +609,19 @@ void DataGrid::clear() {
     emit currentRowChanged(-1);
 }
 
+int DataGrid::rowCount() const {
+    m_model->awaitCount();
+    return m_model->rowCount();
+}
+
 int DataGrid::currentRow() const {
     const QModelIndex i = currentIndex();
-    return i.isValid() && i.row() < rowCount() ? i.row() : -1;
+    return i.isValid() && i.row() < m_model->rowCount() ? i.row() : -1;
 }
 
 void DataGrid::setCurrentRow(int row) {
-    if (row < 0 || row >= rowCount()) {
+    if (row >= m_model->rowCount()) m_model->awaitCount();
+    if (row < 0 || row >= m_model->rowCount()) {
         setCurrentIndex(QModelIndex());
         return;
     }
@@ -557,7 +648,7 @@ int DataGrid::appendEmptyRow() {
 
 void DataGrid::removeRow(int row) {
     m_model->removeRow(row);
-    setCurrentRow(qMin(row, rowCount() - 1));
+    setCurrentRow(qMin(row, m_model->rowCount() - 1));
     emit currentRowChanged(currentRow());
 }
 

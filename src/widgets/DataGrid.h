@@ -49,6 +49,16 @@ public:
     void setRecordset(db::Recordset* recordset);
     // Rows read a page at a time as they are shown, total of them; an edit is kept in the row read.
     void setPages(std::shared_ptr<db::PagedRows> pages, qint64 total);
+    // The same, their number not known yet: the first page is read now and its rows are the
+    // model's at once; when it is full the rows are counted in the background, and the model
+    // grows (or shrinks) to the count when it comes. False when the first page cannot be read
+    // (the reason in error; no rows).
+    bool setPages(std::shared_ptr<db::PagedRows> pages, QString* error);
+    // Whether the count of the paged source is still on its way.
+    bool isCounting() const { return m_countOnItsWay; }
+    // Waits for the count on its way, if any, and takes it in: what a read of the window's own
+    // past the rows at hand so far needs.
+    void awaitCount() const;
     void clear();
     void setLocked(int position, bool locked);
     // Shows text in a cell in place of its value, as an edit written back would (a value the
@@ -71,8 +81,10 @@ public:
 
 signals:
     void writeFailed(const QString& error);
-    // A page that could not be read (said once, after the painting that asked for it).
+    // A page or the count that could not be read (said once, after the painting that asked for it).
     void readFailed(const QString& error);
+    // The count of the paged source came and was taken in: the rows there are now (-1: it failed).
+    void counted(qint64 total);
 
 private:
     db::Value value(int row, int position) const;
@@ -94,6 +106,12 @@ private:
     // Takes a page in among the rows at hand as its ask says; a failure stops the reading.
     void placePage(const PageAsk& ask, db::Rows got) const;
     void readPageOf(int row) const;
+    // Says a failed read once the painting that asked for it is over.
+    void sayReadFailed(const QString& reason) const;
+    // Counts the paged source in the background; a count on its way before is dropped.
+    void startCount();
+    // Makes the rows of the paged source total: rows past it go, new ones paint empty until read.
+    void settleTotal(qint64 total) const;
     // The page on its way is waited for and placed (reads never run two at once on a source).
     void awaitPageOnItsWay() const;
     // A paged source keeps a written text in its row read; false for the other sources.
@@ -115,7 +133,7 @@ private:
     // The paged source: the rows read, a run of the grid's rows from m_readFirst, and whether
     // reading stopped (a failure, or fewer rows than counted) until the next source.
     std::shared_ptr<db::PagedRows> m_pages;
-    qint64 m_pagedTotal = 0;
+    mutable qint64 m_pagedTotal = 0;
     mutable std::deque<db::Row> m_read;
     mutable qint64 m_readFirst = 0;
     mutable bool m_readStopped = false;
@@ -126,6 +144,15 @@ private:
     mutable PageAsk m_onItsWayAsk;
     mutable quint64 m_onItsWayRun = 0;
     mutable quint64 m_run = 0;  // counts each change of the rows at hand and of the source
+    // The count of a paged source read in the background, and which count it is (one dropped for
+    // a later one, or for a new source, is not taken in).
+    struct CountAnswer {
+        qint64 total = -1;
+        QString error;
+    };
+    mutable QFuture<CountAnswer> m_count;
+    mutable bool m_countOnItsWay = false;
+    quint64 m_countRun = 0;
     QHash<QPair<int, int>, QString> m_edited;  // cells written back since the rows were set
     Writer m_writer;
     QString m_writeError;
@@ -145,12 +172,19 @@ public:
     void setTable(db::RemoteTable table);
     void setRecordset(db::Recordset* recordset);
     void setPages(std::shared_ptr<db::PagedRows> pages, qint64 total);
+    // Rows read a page at a time whose number comes in the background (DataGridModel::setPages):
+    // the first page shows at once. False when it cannot be read (the reason in error).
+    bool setPages(std::shared_ptr<db::PagedRows> pages, QString* error);
     // Clears the data source: the grid is empty.
     void clear();
 
-    int rowCount() const { return m_model->rowCount(); }
+    // The rows of the data source; a count on its way is waited for (the rows shown meanwhile:
+    // gridModel()->rowCount()).
+    int rowCount() const;
     // The current row, -1 when there is none.
     int currentRow() const;
+    // Makes the row current (a row past those shown so far waits for the count on its way);
+    // nothing is current when there is no such row.
     void setCurrentRow(int row);
     // The text of the column at position in the current row; empty without a current row.
     QString cellText(int position) const;

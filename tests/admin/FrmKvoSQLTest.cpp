@@ -306,10 +306,12 @@ TEST_F(FrmKvoSQLRemoteTest, FunctionCallsAreAnswered) {
 
 // A typed statement may change its session in a way no reading of its text sees (an escaped
 // name): the tool's connection is reset after every command, so the next operation that takes it
-// from the pool runs with the program's settings.
+// from the pool runs with the program's settings. The timeout set is long: a very short one could
+// cancel the reset itself on a loaded machine, and the pool would then (soundly) drop the
+// connection instead of handing it on, which this test would not see.
 TEST_F(FrmKvoSQLRemoteTest, ASessionChangeHiddenInTheTypedTextDoesNotOutliveTheCommand) {
     db::RemotePool::shared().clear();
-    type(QStringLiteral("TextKvo"), QStringLiteral("SELECT U&\"set\\005fconfig\"('statement_timeout', '1', false)"));
+    type(QStringLiteral("TextKvo"), QStringLiteral("SELECT U&\"set\\005fconfig\"('statement_timeout', '2min', false)"));
     click(QStringLiteral("CommandKvo"));
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成该操作命令。影响了 1 行数据！"));
     db::RemoteDb next(PgFixture::conninfo());

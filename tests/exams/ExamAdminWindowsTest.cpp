@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -924,6 +925,192 @@ TEST_F(ExamAdminWindowsTest, TheGridPaintsRowsNotAtHandEmptyAndReadsTheirPageInT
     QCoreApplication::processEvents();
     EXPECT_EQ(counted->pages, 3);
     EXPECT_EQ(g.gridModel()->data(first, Qt::DisplayRole).toString(), all[0].section('/', 1));
+}
+
+// The window shows its first page without waiting for the count: the grid's rows are that
+// page's until the count, read in the background, is taken in by the window's thread (so before
+// any event is handled they are the page's, however fast the server counts); then they are the
+// roster's. A view of fewer rows than a page is never counted.
+TEST_F(ExamAdminWindowsTest, TheExamineeWindowShowsItsFirstPageBeforeTheCountAndTakesTheTotalWhenItComes) {
+    openWindow<FrmKsKaoSheng>();
+    EXPECT_FALSE(grid()->gridModel()->isCounting());
+    EXPECT_EQ(grid()->gridModel()->rowCount(), 4);
+
+    FillLongRoster();
+    const QStringList all = ServerOrder(QString(), false);
+    ASSERT_EQ(all.size(), 1004);
+    openWindow<FrmKsKaoSheng>();
+    DataGridModel* model = grid()->gridModel();
+    QSignalSpy counted(model, &DataGridModel::counted);
+    ASSERT_TRUE(model->isCounting());
+    ASSERT_EQ(model->rowCount(), 200);
+    QStringList shown;
+    for (int r = 0; r < 200; ++r)
+        shown << model->data(model->index(r, 1), Qt::DisplayRole).toString() + "/" +
+                     model->data(model->index(r, 2), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, all.mid(0, 200));
+    EXPECT_EQ(position(), "第 1 条记录");
+    ASSERT_FALSE(window()->grab().isNull());
+    EXPECT_TRUE(counted.isEmpty());
+
+    ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_EQ(counted.at(0).at(0).toLongLong(), 1004);
+    EXPECT_FALSE(model->isCounting());
+    EXPECT_EQ(model->rowCount(), 1004);
+    EXPECT_EQ(ShownOrder(grid(), {1003, 600}), QStringList({all[1003], all[600]}));
+    EXPECT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+
+    // The window's own read past the first page (here the count of the grid) takes the count
+    // on its way rather than a provisional number.
+    click("cmdRefresh");
+    ASSERT_TRUE(model->isCounting());
+    EXPECT_EQ(grid()->rowCount(), 1004);
+    EXPECT_FALSE(model->isCounting());
+}
+
+// A count the grid waits for in the background, held back until the test lets it go; calls
+// counted. The server is asked once the count is let go (it sees what changed meanwhile), or,
+// readFirst, at once, the answer then held (a count from before a change); the count may be
+// made to fail.
+class HeldCount final : public db::PagedRows {
+public:
+    explicit HeldCount(std::shared_ptr<db::PagedRows> rows) : m_rows(std::move(rows)) {}
+    qint64 count(QString* error) override {
+        ++counts;
+        qint64 n = -1;
+        if (readFirst) {
+            n = m_rows->count(error);
+            m_asked.release();
+        }
+        m_gate.acquire();
+        if (fails) {
+            if (error) *error = "计数失败";
+            return -1;
+        }
+        return readFirst ? n : m_rows->count(error);
+    }
+    db::Rows page(const db::Row* from, bool backward, qint64 skip, int limit) override {
+        return m_rows->page(from, backward, skip, limit);
+    }
+    // Lets every count held, and every count to come, through.
+    void release() { m_gate.release(1000); }
+    // Waits until a count (readFirst) has asked the server.
+    void awaitAsked() { m_asked.acquire(); }
+    std::atomic<int> counts{0};
+    std::atomic<bool> fails{false};
+    std::atomic<bool> readFirst{false};
+
+private:
+    std::shared_ptr<db::PagedRows> m_rows;
+    QSemaphore m_gate, m_asked;
+};
+
+// Lets the held count go when it goes (a count held keeps its source alive: the source cannot
+// let it go itself).
+struct Releasing {
+    std::shared_ptr<HeldCount> held;
+    ~Releasing() { held->release(); }
+};
+
+// Rows of category and id over a held count, shown.
+std::shared_ptr<HeldCount> ShowHeldRoster(DataGrid& g, const QString& category = QString(), bool readFirst = false) {
+    auto held = std::make_shared<HeldCount>(KvoExamRoster::ExamineePages(category, false));
+    held->readFirst = readFirst;
+    g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}});
+    g.resize(600, 400);
+    QString error;
+    EXPECT_TRUE(g.setPages(held, &error)) << error.toStdString();
+    g.show();
+    return held;
+}
+
+void TakeCountIn() {
+    ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+    QCoreApplication::processEvents();
+}
+
+// While the count is held back the grid paints the first page; the count that comes grows the
+// grid, shrinks it when rows went meanwhile, is read again when the window removed a row while
+// it was on its way, and a count that fails is said once and leaves the rows read.
+TEST_F(ExamAdminWindowsTest, TheGridPaintsItsFirstPageWhileTheCountIsHeldBackAndSettlesOnTheCount) {
+    FillLongRoster();
+    const QStringList all = ServerOrder(QString(), false);
+    {
+        SCOPED_TRACE("grows");
+        DataGrid g;
+        const std::shared_ptr<HeldCount> held = ShowHeldRoster(g);
+        const Releasing releasing{held};
+        ASSERT_FALSE(g.viewport()->grab().isNull());
+        const QModelIndex first = g.gridModel()->index(0, 2), last = g.gridModel()->index(199, 2);
+        EXPECT_EQ(g.gridModel()->data(first, Qt::DisplayRole).toString(), all[0].section('/', 1));
+        EXPECT_EQ(g.gridModel()->data(last, Qt::DisplayRole).toString(), all[199].section('/', 1));
+        EXPECT_EQ(g.gridModel()->rowCount(), 200);
+        EXPECT_EQ(g.currentRow(), 0);
+        QSignalSpy inserted(g.gridModel(), &QAbstractItemModel::rowsInserted);
+        held->release();
+        TakeCountIn();
+        EXPECT_EQ(held->counts, 1);
+        ASSERT_EQ(inserted.size(), 1);
+        EXPECT_EQ(inserted.at(0).at(1).toInt(), 200);
+        EXPECT_EQ(inserted.at(0).at(2).toInt(), 1003);
+        EXPECT_EQ(g.gridModel()->rowCount(), 1004);
+        // The scroll bar reaches the rows counted.
+        g.scrollToBottom();
+        ASSERT_FALSE(g.viewport()->grab().isNull());
+        TakeCountIn();
+        EXPECT_EQ(g.gridModel()->data(g.gridModel()->index(1003, 2), Qt::DisplayRole).toString(),
+                  all[1003].section('/', 1));
+    }
+    {
+        SCOPED_TRACE("shrinks");
+        DataGrid g;
+        const std::shared_ptr<HeldCount> held = ShowHeldRoster(g, "考试A");
+        const Releasing releasing{held};
+        ASSERT_EQ(g.gridModel()->rowCount(), 200);
+        ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 考生表 WHERE 考类 = '考试A' AND 考试人 > 'P0100'"));
+        held->release();
+        TakeCountIn();
+        ASSERT_EQ(g.rowCount(), 103);  // E01..E03 and P0001..P0100
+        EXPECT_EQ(g.cellText(102, 2), "P0100");
+        EXPECT_EQ(g.cellText(200, 2), "");
+    }
+    {
+        SCOPED_TRACE("a row removed while counting");
+        const QStringList all = ServerOrder(QString(), false);
+        DataGrid g;
+        // The count on its way was read before the row went.
+        const std::shared_ptr<HeldCount> held = ShowHeldRoster(g, QString(), true);
+        const Releasing releasing{held};
+        held->awaitAsked();
+        ASSERT_TRUE(PgFixture::adminExec("DELETE FROM 考生表 WHERE 考类 = '考试A' AND 考试人 = 'P0001'"));
+        const int row = all.indexOf("考试A/P0001");
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, 200);
+        g.removeRow(row);
+        held->release();
+        TakeCountIn();
+        EXPECT_EQ(held->counts, 2);
+        EXPECT_EQ(g.rowCount(), server("SELECT count(*) FROM 考生表").toInt());
+        EXPECT_EQ(g.cellText(row, 2), all[row + 1].section('/', 1));
+    }
+    {
+        SCOPED_TRACE("fails");
+        DataGrid g;
+        const std::shared_ptr<HeldCount> held = ShowHeldRoster(g);
+        const Releasing releasing{held};
+        const QStringList all = ServerOrder(QString(), false);
+        QSignalSpy failed(&g, &DataGrid::readFailed);
+        held->fails = true;
+        held->release();
+        TakeCountIn();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed.value(0).value(0).toString(), "计数失败");
+        EXPECT_EQ(g.rowCount(), 200);
+        EXPECT_EQ(g.cellText(199, 2), all[199].section('/', 1));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Rows that a grid reads a page at a time as it scrolls, in an order their source keeps: a page
 // starts after (or before) a row already read, or counted from the first (or last) row, so the
-// source reads a page's rows and not the ones before it. A page may be read on a worker thread
-// (one call at a time): a source keeps what it reads with (the server, the token) from its making.
+// source reads a page's rows and not the ones before it. A page and the count may be read on
+// worker threads, the count beside a page: a source keeps what it reads with (the server, the
+// token) from its making and changes nothing a call reads.
 #pragma once
 
 #include "core/db/Value.h"

@@ -161,6 +161,69 @@ bool changesSession(const QString& sql) {
     return !plain.contains(word) || sql.contains(QLatin1String("set_config"), Qt::CaseInsensitive) ||
            sql.contains(QLatin1String("advisory"), Qt::CaseInsensitive);
 }
+
+// What send() needs of a statement's text: the text with $n placeholders in UTF-8, and whether
+// it may change the session or controls the transaction itself. Worked out once for the texts a
+// thread sends over and over (an answer, a page of a list), the one sent last first.
+struct Statement {
+    QString sql;
+    QByteArray text;
+    bool changesSession = false;
+    bool controlsTransaction = false;
+};
+const Statement& statementOf(const QString& sql) {
+    thread_local std::vector<Statement> t_kept;
+    constexpr std::size_t kKept = 32;
+    constexpr qsizetype kLongest = 4096;  // a longer text (a script, a batch) is worked out each time
+    const auto found = std::find_if(t_kept.begin(), t_kept.end(), [&sql](const Statement& s) { return s.sql == sql; });
+    if (found != t_kept.end()) {
+        std::rotate(t_kept.begin(), found, found + 1);
+        return t_kept.front();
+    }
+    Statement made{sql, RemoteDb::numberPlaceholders(sql).toUtf8(), changesSession(sql),
+                   controlsTransaction(firstWord(sql))};
+    if (sql.size() > kLongest) {
+        thread_local Statement t_long;
+        t_long = std::move(made);
+        return t_long;
+    }
+    if (t_kept.size() == kKept) t_kept.pop_back();
+    t_kept.insert(t_kept.begin(), std::move(made));
+    return t_kept.front();
+}
+
+// The columns of a result: the same object for the results of the same columns, so that the
+// rows of a call made over and over do not build their name index each time.
+std::shared_ptr<const Columns> columnsOf(const PGresult* res) {
+    struct Kept {
+        std::vector<QByteArray> names;
+        std::shared_ptr<const Columns> columns;
+    };
+    thread_local std::vector<Kept> t_kept;
+    constexpr std::size_t kKept = 32;
+    const int n = PQnfields(res);
+    const auto same = [&](const Kept& k) {
+        if (static_cast<int>(k.names.size()) != n) return false;
+        for (int c = 0; c < n; ++c)
+            if (qstrcmp(k.names[static_cast<std::size_t>(c)].constData(), PQfname(res, c)) != 0) return false;
+        return true;
+    };
+    const auto found = std::find_if(t_kept.begin(), t_kept.end(), same);
+    if (found != t_kept.end()) {
+        std::rotate(t_kept.begin(), found, found + 1);
+        return t_kept.front().columns;
+    }
+    Kept made;
+    QStringList names;
+    for (int c = 0; c < n; ++c) {
+        made.names.emplace_back(PQfname(res, c));
+        names << QString::fromUtf8(made.names.back());
+    }
+    made.columns = std::make_shared<const Columns>(std::move(names));
+    if (t_kept.size() == kKept) t_kept.pop_back();
+    t_kept.insert(t_kept.begin(), std::move(made));
+    return t_kept.front().columns;
+}
 }  // namespace
 
 struct RemoteDb::Result {
@@ -169,6 +232,11 @@ struct RemoteDb::Result {
 };
 
 RemoteDb::~RemoteDb() { close(); }
+
+// The libpq keywords and values a connection is opened with.
+struct ConnectionParameters {
+    std::vector<QByteArray> keys, values;
+};
 
 namespace {
 QString g_certificateFolder;
@@ -179,7 +247,7 @@ struct ParsedConnection {
     int timeoutSec = 0;
     QString folder;
     QByteArray host, hostaddr, sslmode;  // PGHOST, PGHOSTADDR, PGSSLMODE
-    std::vector<QByteArray> keys, values;
+    std::shared_ptr<const ConnectionParameters> parameters;
     QByteArray poolKey;
     QByteArray pinTimeout, pinZone;  // what each call pins where the session could not be pinned
     // The statement timeout the call sets when it differs from the connection's (the text
@@ -307,8 +375,7 @@ bool parseConnection(ParsedConnection& out, QString& error) {
     out.poolKey.clear();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] != "connect_timeout") out.poolKey += keys[i] + '=' + values[i] + '\0';
-    out.keys = std::move(keys);
-    out.values = std::move(values);
+    out.parameters = std::make_shared<const ConnectionParameters>(ConnectionParameters{std::move(keys), std::move(values)});
     return true;
 }
 }  // namespace
@@ -363,8 +430,7 @@ std::function<bool()> RemoteDb::openAhead(const QString& conninfo) {
 bool RemoteDb::prepare(const QString& conninfo, int timeoutSec, int& callTimeoutMs) {
     close();
     m_error.clear();
-    m_keys.clear();
-    m_values.clear();
+    m_parameters.reset();
     // Operations open the same few texts on a thread over and over (one text with the call
     // timeout and the picture timeout): each is read once (with the settings from outside it that
     // the reading depends on) and kept, the one used last first.
@@ -377,7 +443,7 @@ bool RemoteDb::prepare(const QString& conninfo, int timeoutSec, int& callTimeout
     };
     auto found = std::find_if(t_parsed.begin(), t_parsed.end(), same);
     if (found == t_parsed.end()) {
-        ParsedConnection parsed{conninfo, timeoutSec, g_certificateFolder, host, hostaddr, sslmode, {}, {}, {}};
+        ParsedConnection parsed{conninfo, timeoutSec, g_certificateFolder, host, hostaddr, sslmode, {}, {}, {}, {}};
         if (!parseConnection(parsed, m_error)) return false;
         if (t_parsed.size() == kKept) t_parsed.pop_back();
         t_parsed.insert(t_parsed.begin(), std::move(parsed));
@@ -385,8 +451,7 @@ bool RemoteDb::prepare(const QString& conninfo, int timeoutSec, int& callTimeout
         std::rotate(t_parsed.begin(), found, found + 1);
     }
     const ParsedConnection& parsed = t_parsed.front();
-    m_keys = parsed.keys;
-    m_values = parsed.values;
+    m_parameters = parsed.parameters;
     m_poolKey = parsed.poolKey;
     m_pinTimeout = parsed.pinTimeout;
     m_pinZone = parsed.pinZone;
@@ -401,12 +466,13 @@ bool RemoteDb::connectNew() {
     for (const bool withOptions : {true, false}) {
         std::vector<const char*> k, v;
         bool hadOptions = false;
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (m_keys[i] == "options" && !withOptions) {
+        const std::vector<QByteArray>&keys = m_parameters->keys, &values = m_parameters->values;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == "options" && !withOptions) {
                 hadOptions = true;
                 continue;
             }
-            k.push_back(m_keys[i].constData()), v.push_back(m_values[i].constData());
+            k.push_back(keys[i].constData()), v.push_back(values[i].constData());
         }
         if (!withOptions && !hadOptions) break;
         k.push_back(nullptr);
@@ -538,8 +604,10 @@ bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<
         m_error = QStringLiteral("not connected to the server");
         return false;
     }
-    if (!m_changedSession && changesSession(sql)) m_changedSession = true;
-    const QByteArray text = numberPlaceholders(sql).toUtf8();
+    // A copy (shared texts, no deep copy): the kept entry may move on the next statement.
+    const Statement statement = statementOf(sql);
+    if (statement.changesSession) m_changedSession = true;
+    const QByteArray& text = statement.text;
     const int n = static_cast<int>(params.size());
     std::vector<QByteArray> store(static_cast<std::size_t>(n));
     std::vector<const char*> values(static_cast<std::size_t>(n), nullptr);
@@ -570,7 +638,7 @@ bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<
     // call's own round trip: its transaction pinned read-write and read committed, the settings
     // pinned for it alone, then the statement and the commit. A role default that the shared
     // login set for itself then changes none of the program's calls.
-    const bool wrap = m_pinCalls && PQtransactionStatus(m_conn) == PQTRANS_IDLE && !controlsTransaction(firstWord(sql));
+    const bool wrap = m_pinCalls && PQtransactionStatus(m_conn) == PQTRANS_IDLE && !statement.controlsTransaction;
     if (wrap && !(PQenterPipelineMode(m_conn) && sendPins())) {
         m_error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
         if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF) PQexitPipelineMode(m_conn);
@@ -717,16 +785,12 @@ RemoteTable RemoteDb::queryTable(const QString& sql, const Params& params) {
     Result r;
     if (!run(sql, params, r)) return RemoteTable::failure(m_error);
     auto answer = std::make_shared<RemoteTable::Answer>();
-    QStringList names;
-    for (int c = 0; c < PQnfields(r.res); ++c) {
-        names << QString::fromUtf8(PQfname(r.res, c));
-        answer->types.push_back(PQftype(r.res, c));
-    }
+    for (int c = 0; c < PQnfields(r.res); ++c) answer->types.push_back(PQftype(r.res, c));
     readDateStyle(m_conn, answer->isoDates, answer->dayFirst);
+    RemoteTable t;
+    t.m_columns = columnsOf(r.res);
     answer->res = r.res;
     r.res = nullptr;
-    RemoteTable t;
-    t.m_columns = std::make_shared<const Columns>(std::move(names));
     t.m_answer = std::move(answer);
     return t;
 }
@@ -745,9 +809,7 @@ Rows RemoteDb::receive() {
 Rows RemoteDb::rowsOf(const Result& r) {
     const int ncol = PQnfields(r.res);
     const int nrow = PQntuples(r.res);
-    QStringList names;
-    for (int c = 0; c < ncol; ++c) names << QString::fromUtf8(PQfname(r.res, c));
-    auto cols = std::make_shared<const Columns>(std::move(names));
+    const std::shared_ptr<const Columns> cols = columnsOf(r.res);
     // One pass over the result: the column types read once; a text column's value that repeats
     // the row before's (a category, a day) shares that row's value instead of a new copy.
     struct Column {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 typedef struct pg_conn PGconn;
@@ -15,6 +16,7 @@ typedef struct pg_conn PGconn;
 namespace db {
 
 class RemotePool;
+struct ConnectionParameters;
 
 // The rows of one query as the server answered them, read only: a value is converted when it
 // is read, so a grid over many rows converts the rows it shows rather than all of them. Copies
@@ -170,7 +172,7 @@ private:
     PGconn* m_conn = nullptr;
     RemotePool* m_pool = nullptr;
     QByteArray m_poolKey;                      // the connection's parameters, as the pool knows them
-    std::vector<QByteArray> m_keys, m_values;  // libpq's keywords and values
+    std::shared_ptr<const ConnectionParameters> m_parameters;  // libpq's keywords and values
     bool m_reused = false;                     // taken from the pool
     bool m_sent = false;                       // a statement went out since open()
     bool m_sendFailed = false;                 // the last statement never left the program

@@ -1,6 +1,5 @@
 #include "core/db/Value.h"
 
-#include <QRegularExpression>
 
 namespace db {
 
@@ -96,15 +95,35 @@ Value Rows::scalar() const {
 
 std::optional<QDateTime> ParseStoredDate(const Value& v) {
     if (v.isNull()) return std::nullopt;
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?"));
-    const QRegularExpressionMatch m = re.match(v.toString());
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    // "yyyy-m-d" with an optional " h:m" or " h:m:s" ('T' for the blank), after blanks and
+    // before anything else: read character by character (it is read for every stored date a
+    // window or an answer shows).
+    const QString text = v.toString();
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    // Up to `most` ASCII digits as a number; false when fewer than `least`.
+    const auto number = [&p, end](int least, int most, int& out) {
+        out = 0;
+        int n = 0;
+        for (; n < most && p < end && p->unicode() >= '0' && p->unicode() <= '9'; ++n, ++p)
+            out = out * 10 + (p->unicode() - '0');
+        return n >= least;
+    };
+    const auto is = [&p, end](char c) { return p < end && p->unicode() == c; };
+    while (p < end && (p->unicode() == ' ' || (p->unicode() >= '\t' && p->unicode() <= '\r'))) ++p;
+    int year = 0, month = 0, day = 0;
+    if (!number(4, 4, year) || !is('-') || (++p, !number(1, 2, month)) || !is('-') || (++p, !number(1, 2, day)))
+        return std::nullopt;
+    const QDate d(year, month, day);
     if (!d.isValid()) return std::nullopt;
     QTime t(0, 0);
-    if (m.capturedLength(4) > 0) {
-        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    int hour = 0, minute = 0, second = 0;
+    if ((is(' ') || is('T')) && (++p, number(1, 2, hour)) && is(':') && (++p, number(1, 2, minute))) {
+        if (is(':')) {
+            ++p;
+            number(1, 2, second);
+        }
+        t = QTime(hour, minute, second);
         if (!t.isValid()) return std::nullopt;
     }
     return QDateTime(d, t);

@@ -71,6 +71,14 @@ TEST(Value, ParseStoredDateReadsIsoDatesAndRefusesTheRest) {
         {db::Value("2023-02-29"), {}},
         {db::Value("2024-03-05 25:00"), {}},
         {db::Value("05/03/2024"), {}},
+        // What follows a full date or time is not read; a time cut short leaves the day at midnight.
+        {db::Value("\t2024-1-2 07:08:09.123456"), QDateTime(QDate(2024, 1, 2), QTime(7, 8, 9))},
+        {db::Value("2024-03-05 12:30:"), QDateTime(QDate(2024, 3, 5), QTime(12, 30))},
+        {db::Value("2024-03-05 12"), QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {db::Value("2024-03-051"), QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {db::Value("20240-03-05"), {}},
+        {db::Value("2024-03"), {}},
+        {db::Value(""), {}},
     };
     for (const Case& c : cases) {
         const auto got = db::ParseStoredDate(c.v);
