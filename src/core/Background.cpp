@@ -1,7 +1,17 @@
 #include "core/Background.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace Background {
 
@@ -16,6 +26,28 @@ QThreadPool& Pool() {
     }();
     Q_UNUSED(drainedAtExit);
     return pool;
+}
+
+void YieldToTheWindow() {
+    // A thread that waits for a work not started yet runs it itself: the window's thread keeps
+    // its priority.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) return;
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+#ifdef Q_OS_LINUX
+    // Linux keeps a nice value per thread (Qt's thread priorities do not reach it there), which a
+    // new thread takes from the one that made it: 10 more than that gives the window's thread the
+    // processor at once when it wakes, while the work still has all the time the window does not
+    // use.
+    const auto self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
+#else
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
 }
 
 }  // namespace Background

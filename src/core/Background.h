@@ -23,11 +23,21 @@ namespace Background {
 // fills that one: a window paints while every thread here is busy.
 QThreadPool& Pool();
 
+// Lowers the calling thread's scheduling priority, once: every thread that runs background or
+// long work calls it before its work. The scheduler shares a program's processor time out among
+// its threads by how busy each is, so a busy worker at the window's priority left the window's
+// thread, which wakes only now and then, so small a share that it waited for a processor
+// for a tenth of a second and more on a loaded machine while the worker ran.
+void YieldToTheWindow();
+
 // Starts the work on the program's pool and gives its future: whoever needs the result takes it
 // from there, waiting only when it is not ready yet.
 template <typename Work>
 auto InBackground(Work&& work) -> QFuture<std::invoke_result_t<std::decay_t<Work>>> {
-    return QtConcurrent::run(&Pool(), std::forward<Work>(work));
+    return QtConcurrent::run(&Pool(), [work = std::forward<Work>(work)]() mutable {
+        YieldToTheWindow();
+        return work();
+    });
 }
 
 // Calls onDone with the future's result on the thread of context (called from there) once the

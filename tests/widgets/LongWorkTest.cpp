@@ -27,6 +27,14 @@
 #include <memory>
 #include <thread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace {
 
 class LongWorkTest : public ::testing::Test {
@@ -503,3 +511,40 @@ TEST_F(LongWorkTest, PicturesAreDrawnWhileEveryThreadOfTheProgramsPoolIsBusy) {
 }
 
 }  // namespace
+
+#ifdef Q_OS_LINUX
+// Both doors run their works below the window's thread's priority (Linux keeps a nice value per
+// thread), so that a busy worker leaves the window's thread the processor when it wakes.
+TEST_F(LongWorkTest, WorksRunBelowTheWindowsPriority) {
+    const auto niceOfThisThread = [] {
+        errno = 0;
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    };
+    const int window = niceOfThisThread();
+    int worker = window, pool = window;
+    LongWork::OnWorker(&m_window, {QStringLiteral("工作"), QStringLiteral("正在工作")},
+                       [&](JobProgress&) { worker = niceOfThisThread(); });
+    // Waited for without taking the work over (a future's result() runs a work not started yet).
+    QSemaphore ran;
+    QFuture<void> work = LongWork::InBackground([&] {
+        pool = niceOfThisThread();
+        ran.release();
+    });
+    ASSERT_TRUE(ran.tryAcquire(1, 60000));
+    work.waitForFinished();
+    // A work that the window's thread takes over while it waits for it (every thread of the pool
+    // busy) runs there at the window's priority, which stays.
+    QSemaphore held;
+    const int threads = Background::Pool().maxThreadCount();
+    std::vector<QFuture<void>> busy;
+    for (int i = 0; i < threads; ++i) busy.push_back(LongWork::InBackground([&held] { held.acquire(); }));
+    EXPECT_EQ(LongWork::InBackground(niceOfThisThread).result(), window);
+    held.release(threads);
+    for (QFuture<void>& f : busy) f.waitForFinished();
+    // At least 10 below it, as far as the lowest priority (19) allows (a thread made by a worker
+    // starts from the worker's).
+    EXPECT_GE(worker, std::min(window + 10, 19));
+    EXPECT_GE(pool, std::min(window + 10, 19));
+    EXPECT_EQ(niceOfThisThread(), window) << "the window's thread keeps its own";
+}
+#endif
