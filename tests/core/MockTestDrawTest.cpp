@@ -195,10 +195,11 @@ TEST_F(MockTestDrawTest, ADrawReadsByIndexNotByTheSizeOfTheBank) {
                             << sql.left(200).toStdString() << " -> " << plan.join(" | ").toStdString();
                 }
             }
-            if (size == 900)
+            if (size == 900) {
                 smallSteps.insert(name, fewest);
-            else if (c.sizeFree)
+            } else if (c.sizeFree) {
                 EXPECT_LT(fewest, 3 * smallSteps.value(name));
+            }
         }
     }
 }
