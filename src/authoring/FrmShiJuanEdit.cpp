@@ -42,6 +42,11 @@ namespace {
 
 const QString kFontName = QStringLiteral("宋体");
 const QString kReadFailed = QStringLiteral("读取当前试卷数据时，出现未知错误！");
+
+// Why a work's connection did not open, as the read's failure message says it.
+QString openFailure(const Background::LocalConnection& connection) {
+    return connection.error().isEmpty() ? QStringLiteral("无法打开本地数据库") : connection.error();
+}
 const QString kStoreFailed = QStringLiteral("存储当前试卷数据时，出现未知错误！");
 const QString kPickerTip = QStringLiteral("点击下拉列表，输入相关信息。");
 
@@ -272,13 +277,13 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     const QString wanted = KvoJiaMiStr::IsBlank(KvoMain::EditPaperId) ? QString() : KvoMain::EditPaperId;
     auto connection = std::make_shared<Background::LocalConnection>();
     QFuture<Opening> reading = Background::InBackground([connection, wanted] {
-        Opening o;
-        if (db::LocalDb* db = connection->open())
-            o.found = KvoPaperStore::LoadOpening(*db, wanted, o.paper, &o.error);
-        else
-            o.error = connection->error().isEmpty() ? QStringLiteral("无法打开本地数据库") : connection->error();
-        connection->close();
-        return o;
+        return connection->with(
+            [&wanted](db::LocalDb& db) {
+                Opening o;
+                o.found = KvoPaperStore::LoadOpening(db, wanted, o.paper, &o.error);
+                return o;
+            },
+            [&connection] { return Opening{{}, -1, openFailure(*connection)}; });
     });
     buildControls();
 
@@ -287,7 +292,6 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     // The stand-alone user's items are counted once the window is painted.
     m_dcBut单机试题->setEnabled(false);
     m_standalonePending = CurrentUser.用户号 != KvoMain::StandaloneUserId;
-    m_standaloneWanted = m_standalonePending;
     if (!m_standalonePending) showStandaloneCounts(0, 0);
     FillPaperClassLists();
     const Opening opening = reading.result();
@@ -311,32 +315,25 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
         m_textJiLu->clear();
         ShowPaperClassNames();
         SetPaperEditorButtons(false);
-        m_listWanted = true;
     }
     KvoMain::EditPaperId.clear();
     KvoMain::OpenMode.clear();
     // The counts stored are shown until the recount, which starts once the window is painted:
     // on a large bank it would otherwise take the machine from the window's first paint.
     m_countsPending = true;
-    m_recountWanted = true;
+    m_startWhenPainted = true;
 }
 
 void FrmShiJuanEdit::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
+    if (!m_startWhenPainted) return;
+    m_startWhenPainted = false;
     // Queued: the paint ends (and the window shows) before the works are started; the order
-    // first, which the moves wait for.
-    if (m_listWanted) {
-        m_listWanted = false;
-        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::ListInBackground, Qt::QueuedConnection);
-    }
-    if (m_standaloneWanted) {
-        m_standaloneWanted = false;
+    // first (unless it is known already: no paper at all), which the moves wait for.
+    if (!m_numbersKnown) QMetaObject::invokeMethod(this, &FrmShiJuanEdit::ListInBackground, Qt::QueuedConnection);
+    if (m_standalonePending)
         QMetaObject::invokeMethod(this, &FrmShiJuanEdit::CountStandaloneItems, Qt::QueuedConnection);
-    }
-    if (m_recountWanted) {
-        m_recountWanted = false;
-        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::RecountInBackground, Qt::QueuedConnection);
-    }
+    QMetaObject::invokeMethod(this, &FrmShiJuanEdit::RecountInBackground, Qt::QueuedConnection);
 }
 
 void FrmShiJuanEdit::ListInBackground() {
@@ -344,13 +341,13 @@ void FrmShiJuanEdit::ListInBackground() {
     auto connection = std::make_shared<Background::LocalConnection>();
     m_listConnection = connection;
     m_listing = Background::InBackground([connection] {
-        NumberList n;
-        if (db::LocalDb* db = connection->open())
-            n.ok = KvoPaperStore::ListNumbers(*db, n.numbers, &n.error);
-        else
-            n.error = connection->error().isEmpty() ? QStringLiteral("无法打开本地数据库") : connection->error();
-        connection->close();
-        return n;
+        return connection->with(
+            [](db::LocalDb& db) {
+                NumberList n;
+                n.ok = KvoPaperStore::ListNumbers(db, n.numbers, &n.error);
+                return n;
+            },
+            [&connection] { return NumberList{{}, openFailure(*connection), false}; });
     });
     Background::WhenDone(this, m_listing, [this](const NumberList& n) {
         m_listConnection.reset();
@@ -401,10 +398,7 @@ void FrmShiJuanEdit::RecountInBackground() {
     m_recountConnection = connection;
     m_countsPending = true;
     m_recount = LongWork::InBackground([connection] {
-        db::LocalDb* db = connection->open();
-        const bool ok = db && KvoPaperStore::RecountAll(*db);
-        connection->close();
-        return ok;
+        return connection->with([](db::LocalDb& db) { return KvoPaperStore::RecountAll(db); }, [] { return false; });
     });
     LongWork::WhenDone(this, m_recount, [this](bool ok) {
         m_countsPending = false;
@@ -762,12 +756,12 @@ void FrmShiJuanEdit::CountStandaloneItems() {
     m_standaloneConnection = connection;
     m_standalonePending = true;
     m_standaloneCount = Background::InBackground([connection] {
-        std::pair<int, int> counts{-1, -1};
-        if (db::LocalDb* db = connection->open())
-            counts = {KvoPaperStore::CountOwnedBy(*db, KvoMain::StandaloneUserId),
-                      KvoQuestionStore::CountOwnedBy(*db, KvoMain::StandaloneUserId)};
-        connection->close();
-        return counts;
+        return connection->with(
+            [](db::LocalDb& db) {
+                return std::pair{KvoPaperStore::CountOwnedBy(db, KvoMain::StandaloneUserId),
+                                 KvoQuestionStore::CountOwnedBy(db, KvoMain::StandaloneUserId)};
+            },
+            [] { return std::pair{-1, -1}; });
     });
     Background::WhenDone(this, m_standaloneCount, [this](const std::pair<int, int>& counts) {
         m_standaloneConnection.reset();

@@ -132,18 +132,18 @@ private:
 
     QStringList m_numbers;  // the papers' 编号 in order, once m_numbersKnown
     bool m_numbersKnown = false;
-    bool m_listWanted = false;  // until the first paint
     std::shared_ptr<Background::LocalConnection> m_listConnection;
     QFuture<NumberList> m_listing;
     int m_position = 1;
     bool m_adding = false;
     bool m_open = false;
     bool m_countsPending = false;
-    bool m_recountWanted = false;  // until the first paint
+    // Set once the window has opened: its first paint starts the order's read, the stand-alone
+    // counts and the recount.
+    bool m_startWhenPainted = false;
     std::shared_ptr<Background::LocalConnection> m_recountConnection;
     QFuture<bool> m_recount;
     bool m_standalonePending = false;
-    bool m_standaloneWanted = false;  // until the first paint
     std::shared_ptr<Background::LocalConnection> m_standaloneConnection;
     QFuture<std::pair<int, int>> m_standaloneCount;
     int m_standalonePapers = 0;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace Background {
 
@@ -30,6 +31,16 @@ public:
     void close();
     // On any other thread.
     void stop();
+
+    // On the work's thread: opens the connection, gives it to work and closes it again; what
+    // work gives, or what failed gives when the connection could not be opened or was stopped.
+    template <typename Work, typename Failed>
+    auto with(Work&& work, Failed&& failed) -> std::invoke_result_t<Work, db::LocalDb&> {
+        db::LocalDb* db = open();
+        auto result = db ? std::forward<Work>(work)(*db) : std::forward<Failed>(failed)();
+        close();
+        return result;
+    }
 
 private:
     const QString m_file, m_key;

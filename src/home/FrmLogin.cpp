@@ -142,10 +142,13 @@ bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.te
 RangeCount startCount(const db::Clause& filter) {
     auto connection = std::make_shared<Background::LocalConnection>();
     return {filter, connection, Background::InBackground([connection, filter] {
-                RangeAnswer a;
-                if (db::LocalDb* db = connection->open()) a.ok = KvoStudyRange::CountRange(*db, filter, a.counts);
-                connection->close();
-                return a;
+                return connection->with(
+                    [&filter](db::LocalDb& db) {
+                        RangeAnswer a;
+                        a.ok = KvoStudyRange::CountRange(db, filter, a.counts);
+                        return a;
+                    },
+                    [] { return RangeAnswer(); });
             })};
 }
 
@@ -695,10 +698,8 @@ void FrmLogin::readMotto() {
     Background::InBackground(
         this,
         [connection, number] {
-            QString motto;
-            if (db::LocalDb* db = connection->open()) motto = KvoLocal::ReadMotto(*db, number);
-            connection->close();
-            return motto;
+            return connection->with([number](db::LocalDb& db) { return KvoLocal::ReadMotto(db, number); },
+                                    [] { return QString(); });
         },
         [this, number](const QString& motto) {
             m_mottoPending = false;
