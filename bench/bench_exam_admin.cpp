@@ -7,8 +7,12 @@
 //                              the background: checked after the time (n rows), count_ms from
 //                              the start of the opening until the grid took it in
 //   BM_ExamineePage/n          the next page of 200 rows from the middle of the roster through the
-//                              program's layer (pooled, TLS as pvn) vs the same rows read by one
-//                              direct keyset query
+//                              program's layer (pooled, TLS as pvn) vs the same rows (the rank
+//                              joined) read by one direct keyset query over a kept connection of
+//                              the same login (query_p50_us); owner_p50_us: that page's rows
+//                              without the rank as the owner reads them on the local socket
+//                              (ratio_owner_p50: the program over it); function_p50_us: the
+//                              server's page function alone on the kept connection
 //   BM_ScrollExamineeGrid10k   scrolling that grid from the first row to the last, page by
 //                              page, each page painted, vs one direct query of all rows
 //   BM_PasswordRunStall500     the longest stall of the window's thread while the window's
@@ -190,6 +194,13 @@ void BM_ExamineePage(benchmark::State& state) {
     if (!bench::needServer(state) || !bench::require(state, prepare(n), "cannot prepare the examinees") ||
         !bench::require(state, owner.open(PgFixture::adminConninfo()), "cannot connect"))
         return;
+    // The raw side reads over a kept connection of the program's login (TLS as pvn): in this
+    // throwaway database only, pvn may read the two tables.
+    db::RemoteDb kept;
+    if (!bench::require(state, PgFixture::adminExec(QStringLiteral("GRANT SELECT ON 考生表, zv_exam_rank TO pvn")),
+                        "cannot grant the raw read") ||
+        !bench::require(state, kept.open(PgFixture::conninfo()), "cannot connect as the login"))
+        return;
     // The row the page goes on from: the middle of the roster.
     const db::Rows middle = owner.query(QStringLiteral("SELECT 考类, 考试人, 考类排名, 已用分钟 FROM 考生表 "
                                                        "ORDER BY 考类, 考试人 OFFSET %1 LIMIT 1")
@@ -197,25 +208,51 @@ void BM_ExamineePage(benchmark::State& state) {
     if (!bench::require(state, middle.ok() && middle.size() == 1, "no middle row")) return;
     const db::Row from = middle[0];
     const auto pages = KvoExamRoster::ExamineePages(QString(), false);
-    const QByteArray raw = QStringLiteral("SELECT %1 FROM 考生表 WHERE (考类, 考试人) > ($1::citext, $2::citext) "
-                                          "ORDER BY 考类,考试人 LIMIT 200")
-                               .arg(QString::fromUtf8(kGridColumns))
-                               .toUtf8();
+    // The rows the page shows: the grid's columns with the rank of the ranking's own row where
+    // there is one.
+    const QByteArray raw =
+        QStringLiteral("SELECT k.主键,k.考类,k.考试人,''::text,k.姓名,k.部门,k.电话,k.设置日,k.考试日,k.有效日,k.考毕否,"
+                       "k.百分分,k.总题分,k.考试分钟,k.已用分钟,coalesce(r.考类排名, k.考类排名),k.总题数,k.总对数 "
+                       "FROM 考生表 k LEFT JOIN zv_exam_rank r ON r.考生主键 = k.主键 "
+                       "WHERE (k.考类, k.考试人) > ($1::citext, $2::citext) ORDER BY k.考类,k.考试人 LIMIT 200")
+            .toUtf8();
+    // The same page's rows without the rank, as the database's owner reads them on the local socket.
+    const QByteArray ownerRaw = QStringLiteral("SELECT %1 FROM 考生表 WHERE (考类, 考试人) > ($1::citext, $2::citext) "
+                                               "ORDER BY 考类,考试人 LIMIT 200")
+                                    .arg(QString::fromUtf8(kGridColumns))
+                                    .toUtf8();
+    // The server's page function alone on the kept connection (no pool, no conversion of values).
+    const QByteArray function = QStringLiteral("SELECT %1 FROM zv_exam_examinee_page($1, NULL, false, false, $2, $3, "
+                                               "NULL, NULL, 0, 200)")
+                                    .arg(KvoExamRoster::ExamineeColumns().join(QLatin1Char(',')))
+                                    .toUtf8();
+    const QByteArray token = KvoSqlKu::SessionToken().toUtf8();
     const QByteArray category = from.at(0).toString().toUtf8(), examinee = from.at(1).toString().toUtf8();
     const char* values[] = {category.constData(), examinee.constData()};
+    const char* functionValues[] = {token.constData(), category.constData(), examinee.constData()};
+    const auto readPage = [](PGconn* conn, const QByteArray& sql, int count, const char* const* params) {
+        return bench::timed([&] {
+            PGresult* res = PQexecParams(conn, sql.constData(), count, nullptr, params, nullptr, nullptr, 0);
+            const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 200;
+            PQclear(res);
+            return ok;
+        });
+    };
+    std::vector<double> ownerTimes, functionTimes;
     const bench::Pair pair = bench::runPaired(
         state, [&] { return bench::timed([&] { return pages->page(&from, false, 0, 200).size() == 200; }); },
         [&] {
-            return bench::timed([&] {
-                PGresult* res = PQexecParams(owner.handle(), raw.constData(), 2, nullptr, values, nullptr, nullptr, 0);
-                const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 200;
-                PQclear(res);
-                return ok;
-            });
+            const double s = readPage(kept.handle(), raw, 2, values);
+            ownerTimes.push_back(readPage(owner.handle(), ownerRaw, 2, values));
+            functionTimes.push_back(readPage(kept.handle(), function, 3, functionValues));
+            return ownerTimes.back() < 0 || functionTimes.back() < 0 ? -1.0 : s;
         },
         "the page was not read");
     pair.report(state, benchmark::kMicrosecond, "query");
     pair.reportMedians(state, benchmark::kMicrosecond, "query");
+    state.counters["owner_p50_us"] = bench::median(ownerTimes) * 1e6;
+    state.counters["ratio_owner_p50"] = bench::ratio(pair.programMedian(), bench::median(ownerTimes));
+    state.counters["function_p50_us"] = bench::median(functionTimes) * 1e6;
 }
 BENCHMARK(BM_ExamineePage)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -338,6 +338,70 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
     for (const db::Row& r : rows) EXPECT_EQ(r.value("密码").toString(), "");
 }
 
+// The bounds of the two rights on the grid's page and count and on the categories: an
+// administrator is held in zv_admin and at level 8 or more in the user's own row, the top one is
+// held as 顶级 at level 9; a token past its time is refused before any right is looked at.
+TEST_F(ExamAdminWindowsTest, TheRightsHoldTheirBoundsOnTheGridsPagesAndTheCategories) {
+    const struct Case {
+        const char* id;
+        int level;
+        const char* held;  // the zv_admin row: "" none, "top" as 顶级, "admin" not
+        const char* gridState;  // the page's and the count's SQLSTATE, "" when answered
+        const char* categoryState;
+    } cases[] = {
+        {"AdmLow", 7, "top", "42501", "42501"},
+        {"NotHeld", 9, "", "42501", "42501"},
+        {"AdmEight", 8, "admin", "", "42501"},
+        {"TopEight", 8, "top", "", "42501"},
+        {"AdmNine", 9, "admin", "", "42501"},
+        {"TopNine", 9, "top", "", ""},
+    };
+    QString setup;
+    for (const Case& c : cases) {
+        setup += QStringLiteral("DELETE FROM 用户表 WHERE 用户号 = '%1';"
+                                "INSERT INTO 用户表 (用户号, 密码, 信誉度) VALUES ('%1', zv_hash_password('Right123'), %2);")
+                     .arg(QString::fromUtf8(c.id))
+                     .arg(c.level);
+        if (*c.held)
+            setup += QStringLiteral("INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', %2);")
+                         .arg(QString::fromUtf8(c.id), qstrcmp(c.held, "top") == 0 ? "true" : "false");
+    }
+    ASSERT_TRUE(PgFixture::adminExec(setup));
+    const char* grid[] = {
+        "SELECT count(*) FROM zv_exam_examinee_page(?, NULL, false, false, NULL, NULL, NULL, NULL, 0, 10)",
+        "SELECT count(*) FROM zv_exam_examinee_page(?, '考试A', true, false, '考试A', 'E01', NULL, NULL, 0, 10)",
+        "SELECT zv_exam_examinee_count(?, NULL, false, NULL, NULL)",
+    };
+    // Deletes a category no one holds: the call answers 0 where it is allowed, and changes nothing.
+    const char* category = "SELECT zv_exam_category_delete(?, '考试无')";
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const auto check = [&](const char* sql, const QString& token, const char* state) {
+        SCOPED_TRACE(sql);
+        const db::Rows r = pvn.query(QString::fromUtf8(sql), {token});
+        EXPECT_EQ(r.ok(), !*state) << r.error().toStdString();
+        if (*state) {
+            EXPECT_EQ(pvn.lastSqlState(), state);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString token = PgFixture::loginToken(QString::fromUtf8(c.id), QStringLiteral("Right123"));
+        ASSERT_EQ(token.size(), 64);
+        // Twice on the same connection: a right decided once is decided the same way again.
+        for (int round = 0; round < 2; ++round) {
+            for (const char* sql : grid) check(sql, token, c.gridState);
+            check(category, token, c.categoryState);
+        }
+        // The same token past its time: refused as a lapsed login, whatever the right.
+        ASSERT_TRUE(PgFixture::adminExec(
+            QStringLiteral("UPDATE zv_session SET 过期 = clock_timestamp() - interval '1 second' WHERE 用户号 = '%1'")
+                .arg(QString::fromUtf8(c.id))));
+        for (const char* sql : grid) check(sql, token, "28000");
+        check(category, token, "28000");
+    }
+    EXPECT_EQ(server("SELECT count(*) FROM 考类表"), "2");
+}
+
 // The sign-in window stays beneath the category window and does not read its lists again
 // when it closes: a category added there is offered from the next opening, and the category
 // and examinees chosen before stay as they were.

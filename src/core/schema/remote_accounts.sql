@@ -15,9 +15,17 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT pg_catalog.sha256(pg_catalog.convert_to(p_token, 'UTF8'))
 $$;
 
+-- The helpers that every call runs (the setting below, the rights further on) are PL/pgSQL, not
+-- SQL: a SQL function with its own SET clause is never inlined, and one called from a PL/pgSQL
+-- expression is parsed and planned again in every transaction, while a PL/pgSQL function keeps
+-- its statements' plans for the whole session.
+
+-- A server setting of zv_setting, else the default given.
 CREATE FUNCTION public.zv_setting_value(p_name text, p_default integer) RETURNS integer
-LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default)
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN coalesce((SELECT 值 FROM public.zv_setting WHERE 名称 = p_name), p_default);
+END
 $$;
 
 -- Refuses (54000) a call whose values take more bytes than 'call_max_bytes'.
@@ -103,14 +111,18 @@ $$;
 
 -- An administrator: held in zv_admin and at level 8 or more in the user's own row.
 CREATE FUNCTION public.zv_is_admin(u public.用户表) RETURNS boolean
-LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT coalesce(u.信誉度, 0) >= 8 AND EXISTS (SELECT 1 FROM public.zv_admin a WHERE a.用户号 = u.用户号)
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN coalesce(u.信誉度, 0) >= 8 AND EXISTS (SELECT 1 FROM public.zv_admin a WHERE a.用户号 = u.用户号);
+END
 $$;
 
 -- The top administrator: held in zv_admin as 顶级 and at level 9.
 CREATE FUNCTION public.zv_is_top_admin(u public.用户表) RETURNS boolean
-LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT coalesce(u.信誉度, 0) = 9 AND EXISTS (SELECT 1 FROM public.zv_admin a WHERE a.用户号 = u.用户号 AND a.顶级)
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RETURN coalesce(u.信誉度, 0) = 9 AND EXISTS (SELECT 1 FROM public.zv_admin a WHERE a.用户号 = u.用户号 AND a.顶级);
+END
 $$;
 
 -- One audit row when a value changes.
