@@ -310,12 +310,13 @@ bool AddAnswerCount(const QString& databaseFile, const QString& password, const 
 
 QString ReadMotto(int number) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    return db.isOpen() ? ReadMotto(db, number) : QString();
+    return db.isOpen() ? ReadMotto(db, number).value_or(QString()) : QString();
 }
 
-QString ReadMotto(db::Db& db, int number) {
+std::optional<QString> ReadMotto(db::Db& db, int number) {
     const db::Rows r = db.query(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = ? LIMIT 1"), {number});
-    if (!r.ok() || r.empty()) return {};
+    if (!r.ok()) return std::nullopt;
+    if (r.empty()) return QString();
     return r.scalar().toString();
 }
 

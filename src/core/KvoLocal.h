@@ -109,7 +109,9 @@ bool AddAnswerCount(const QString& databaseFile, const QString& password, const 
 // The motto numbered number; "" when there is none or on failure. The second form reads on a
 // connection the caller opened (a work on the thread pool).
 QString ReadMotto(int number);
-QString ReadMotto(db::Db& db, int number);
+// Nothing when the read failed (a file held too long by a long work): not the same as a
+// row that is not there, which reads as an empty text.
+std::optional<QString> ReadMotto(db::Db& db, int number);
 
 // ---- Papers -----------------------------------------------------------------------------
 

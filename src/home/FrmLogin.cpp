@@ -699,15 +699,17 @@ void FrmLogin::readMotto() {
         this,
         [connection, number] {
             return connection->with([number](db::LocalDb& db) { return KvoLocal::ReadMotto(db, number); },
-                                    [] { return QString(); });
+                                    [] { return std::optional<QString>(); });
         },
-        [this, number](const QString& motto) {
+        [this, number](const std::optional<QString>& motto) {
             m_mottoPending = false;
             m_stopMotto = nullptr;
+            // A read that failed (the file held past the wait) leaves the line as it was; the
+            // next tick reads again.
             if (number != m_mottoWanted)
                 readMotto();
-            else
-                m_labMotto->setText(motto);
+            else if (motto)
+                m_labMotto->setText(*motto);
         });
 }
 

@@ -437,6 +437,11 @@ TEST_F(CompactionTest, TheHomeWindowsTimerTicksOnWhileTheFileIsCompacted) {
     }
     EXPECT_TRUE(readWaited) << "the tick waited for the file on the window's thread";
     EXPECT_EQ(prompts().last().text, QStringLiteral("方法一：Ok Ok Ok ！"));
+    // The next tick, as the timer's: on a loaded machine the compaction may hold the file past the
+    // read's wait, and a read that failed leaves the line for the next tick to fill.
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home.MottoPending(); }, 60000));
+    EXPECT_NE(motto->text(), QString());
+    home.TimerGYTick();
     ASSERT_TRUE(QTest::qWaitFor([&home] { return !home.MottoPending(); }, 60000));
     EXPECT_EQ(motto->text(), row60);
 }

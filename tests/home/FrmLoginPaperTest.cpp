@@ -379,6 +379,26 @@ TEST_F(FrmLoginPaper, TicksWhileTheMottoIsReadShowTheLastTicksRow) {
     EXPECT_EQ(text(QStringLiteral("LabGeYan")), row60);
 }
 
+// A read that fails (here the file cannot be opened; in use, a long work holding it past the
+// wait) leaves the motto shown, unlike a row that is not there; the next tick reads again.
+TEST_F(FrmLoginPaper, AMottoReadThatFailsLeavesTheLineAsItWas) {
+    const QString row16 = scalar(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = 16")).toString();
+    const QString row60 = scalar(QStringLiteral("SELECT 格言 FROM 格言表 WHERE 编号 = 60")).toString();
+    ASSERT_NE(row16, row60);
+    EXPECT_EQ(text(QStringLiteral("LabGeYan")), row16);  // 10:15 at load
+    const QString file = KvoMain::DatabaseFile;
+    Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(11, 59)));
+    KvoMain::DatabaseFile = file + QStringLiteral(".gone");
+    home().TimerGYTick();
+    const bool readEnded = QTest::qWaitFor([this] { return !home().MottoPending(); }, 60000);
+    KvoMain::DatabaseFile = file;
+    ASSERT_TRUE(readEnded);
+    EXPECT_EQ(text(QStringLiteral("LabGeYan")), row16);
+    home().TimerGYTick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !home().MottoPending(); }, 60000));
+    EXPECT_EQ(text(QStringLiteral("LabGeYan")), row60);
+}
+
 TEST_F(FrmLoginPaper, ActivationShowsWhatAWindowChangedInTheSharedState) {
     arrangeBank();
     fakeAllWindows();
