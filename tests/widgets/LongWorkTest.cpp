@@ -419,6 +419,44 @@ TEST_F(LongWorkTest, AWorkersMessagesShowOnTheWindowsThreadInOrderAndAStopMeanwh
 
 // Work the window does not wait on: the call returns at once, the work runs on another thread,
 // and its answer comes on the window's thread, with no dialog, hourglass or report.
+// What the window shows of a work's reports is painted once a frame: the first report at once,
+// the rest of the frame's reports as the last of them, before each message of the work (the box
+// stands over what was reported before it) and when the work ends. The frame here outlasts the
+// test, so the counts of paints do not depend on the machine's speed. Without a work, at once.
+TEST_F(LongWorkTest, ReportsArePaintedOnceAFrameBeforeEachMessageAndAtTheEnd) {
+    LongWork::SetFrameInterval(24 * 3600 * 1000);
+    Prompts::ScopedScript prompts;
+    QList<qint64> painted;
+    int barAtMessage = -1;
+    qint64 paintedAtMessage = -1;
+    prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record&) {
+        const QProgressDialog* d = dialog();
+        const auto* bar = d ? d->findChild<QProgressBar*>() : nullptr;
+        barAtMessage = bar ? bar->value() : -2;
+        paintedAtMessage = painted.isEmpty() ? -1 : painted.last();
+    });
+    LongWork::OnWorker(&m_window, {u"工作"_qs, u"正在工作"_qs, true}, [&](JobProgress& progress) {
+        QObject::connect(&progress, &JobProgress::counted, &m_window, [&painted](qint64 count) {
+            LongWork::PaintInFrames(&painted, [&painted, count] { painted << count; });
+        });
+        progress.setTotal(200);
+        for (int i = 1; i <= 200; ++i) {
+            progress.setDone(i);
+            progress.setCount(i);
+            if (i == 100) progress.tell(u"中途"_qs);
+        }
+    });
+    LongWork::SetFrameInterval(40);
+    EXPECT_EQ(painted, QList<qint64>({1, 100, 200}));
+    EXPECT_EQ(paintedAtMessage, 100);
+    EXPECT_EQ(barAtMessage, 500);
+    EXPECT_EQ(m_progressed.count(), 200) << "every report still reaches the watchers";
+
+    painted.clear();
+    LongWork::PaintInFrames(&painted, [&painted] { painted << 7; });
+    EXPECT_EQ(painted, QList<qint64>({7}));
+}
+
 TEST_F(LongWorkTest, ABackgroundWorkAnswersOnTheWindowsThreadWhileTheWindowGoesOn) {
     QSemaphore release;
     Qt::HANDLE workThread = nullptr, answerThread = nullptr;
