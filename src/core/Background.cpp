@@ -28,6 +28,16 @@ QThreadPool& Pool() {
     return pool;
 }
 
+QThreadPool& SpreadPool() {
+    static QThreadPool pool;
+    static const bool drainedAtExit = [] {
+        qAddPostRoutine([] { pool.waitForDone(); });
+        return true;
+    }();
+    Q_UNUSED(drainedAtExit);
+    return pool;
+}
+
 void YieldToTheWindow() {
     // A thread that waits for a work not started yet runs it itself: the window's thread keeps
     // its priority.

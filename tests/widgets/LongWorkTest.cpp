@@ -15,7 +15,9 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QMutex>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -498,6 +500,38 @@ TEST_F(LongWorkTest, ABackgroundWorkAnswersOnTheWindowsThreadWhileTheWindowGoesO
 
 // A window closed before its background work ends hears nothing of it, whatever the work gives;
 // the work still runs to its end.
+// A long work spreads its parts over a pool of its own: while every thread of that pool is
+// busy, a background work the window's thread starts runs at once on another thread (the window
+// never takes the lock of the pool that a long work's lowered threads keep taking).
+TEST_F(LongWorkTest, TheWindowsBackgroundWorksRunApartFromTheThreadsALongWorkSpreadsOver) {
+    QThreadPool& spread = Background::SpreadPool();
+    const int threads = spread.maxThreadCount();
+    auto running = std::make_shared<QSemaphore>(), release = std::make_shared<QSemaphore>();
+    auto spreadThreads = std::make_shared<QSet<Qt::HANDLE>>();
+    auto mutex = std::make_shared<QMutex>();
+    for (int i = 0; i < threads; ++i)
+        spread.start([=] {
+            {
+                const QMutexLocker locker(mutex.get());
+                spreadThreads->insert(QThread::currentThreadId());
+            }
+            running->release();
+            release->acquire();
+        });
+    // The bounds only guard a hang.
+    ASSERT_TRUE(running->tryAcquire(threads, 60000));
+    Qt::HANDLE workThread = nullptr;
+    bool answered = false;
+    LongWork::InBackground(
+        &m_window, [&] { workThread = QThread::currentThreadId(); }, [&] { answered = true; });
+    const bool whileHeld = QTest::qWaitFor([&] { return answered; }, 60000);
+    release->release(threads);
+    spread.waitForDone();
+    EXPECT_TRUE(whileHeld);
+    EXPECT_FALSE(spreadThreads->contains(workThread));
+    EXPECT_EQ(spreadThreads->size(), threads);
+}
+
 TEST_F(LongWorkTest, AWindowClosedBeforeItsBackgroundWorkEndsHearsNothing) {
     QSemaphore release;
     int ended = 0, heard = 0;
