@@ -22,10 +22,13 @@
 //                     refill_ms: a raw UPDATE of the paper's 随机数 alone, ratio_refill_p50: the
 //                     export's p50 over the raw read and write plus that UPDATE
 //   BM_ExportTxt/RtfHome  the paper-order exports with the home window alive, as above
-// Each iteration undoes its work outside the measured time.
+// Each iteration undoes its work outside the measured time. With ZORVIK_BENCH_STALL_TRACE=ms the
+// stall counters come with where the window's thread was in every stall longer than that
+// (bench/common/StallTrace.h).
 // Run: bench_transfer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
 #include "HomeAlive.h"
+#include "StallTrace.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoGeShi.h"
 #include "core/KvoLieBiao5ID.h"
@@ -213,6 +216,7 @@ void importFiles(benchmark::State& state, int n, bool withHome = false) {
     std::vector<double> stalls;
     const auto importAll = [&] {
         prompts->clear();
+        const bench::StallTrace trace;
         WindowThreadTicks ticks(1);
         const double s = bench::timed([&] {
             for (const QString& path : paths) {
@@ -320,6 +324,7 @@ void exportBench(benchmark::State& state, const QString& fileName, bool randomOr
     std::vector<double> stalls;
     const auto exportOnce = [&] {
         QFile::remove(path);
+        const bench::StallTrace trace;
         WindowThreadTicks ticks(1);
         const double s = bench::timed([&] {
             run->click();

@@ -6,9 +6,11 @@
 #include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -47,12 +49,16 @@ void onSample(int) {
     s.frames = backtrace(s.pc, kFrames);
 }
 
-// The thread's time spent waiting for a processor so far (ns), from the kernel's schedstat.
-qint64 runDelayNs(pid_t tid) {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+// The thread's time on a processor and spent waiting for one so far (ns), from the kernel's
+// schedstat.
+struct SchedTimes {
     qint64 onCpu = 0, waited = 0;
-    in >> onCpu >> waited;
-    return waited;
+};
+SchedTimes schedTimes(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    SchedTimes t;
+    in >> t.onCpu >> t.waited;
+    return t;
 }
 
 char threadState(pid_t tid) {
@@ -71,30 +77,34 @@ struct StallTrace::State {
     pthread_t thread{};
     QTimer turn;
     std::atomic<qint64> lastTurnNs{0};
+    qint64 longestNs = 0;  // the longest gap between two turns (window's thread only)
     std::atomic<bool> stopping{false};
     std::thread watcher;
 
     struct Stall {
         qint64 fromNs = 0, toNs = 0;
-        qint64 delayFrom = 0, delayTo = 0;
+        SchedTimes from, to;
         std::string states;
     };
     std::vector<Stall> stalls;
 
     void watch() {
-        std::vector<std::pair<qint64, qint64>> delays;  // (time, run delay), the last few
+        // The watch itself is raised where the system allows it (it only reads), so that a loaded
+        // machine does not blur when it looks.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
+        std::vector<std::pair<qint64, SchedTimes>> delays;  // (time, scheduler times), the last few
         qint64 current = -1;
         qint64 lastSignal = 0;
         while (!stopping.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const qint64 now = nowNs(), last = lastTurnNs.load();
-            const qint64 delay = runDelayNs(tid);
+            const SchedTimes delay = schedTimes(tid);
             delays.emplace_back(now, delay);
             if (delays.size() > 200) delays.erase(delays.begin());
             if (now - last < qint64(thresholdMs) * 1000000) {
                 if (current >= 0 && stalls.back().toNs == 0) {
                     stalls.back().toNs = last;
-                    stalls.back().delayTo = delay;
+                    stalls.back().to = delay;
                 }
                 current = -1;
                 continue;
@@ -103,9 +113,9 @@ struct StallTrace::State {
                 current = last;
                 Stall s;
                 s.fromNs = last;
-                s.delayFrom = delays.front().second;
+                s.from = delays.front().second;
                 for (const auto& [t, d] : delays)
-                    if (t <= last) s.delayFrom = d;
+                    if (t <= last) s.from = d;
                 stalls.push_back(s);
             }
             stalls.back().states += threadState(tid);
@@ -117,11 +127,15 @@ struct StallTrace::State {
     }
 
     void print() {
+        // Each watch's longest stall as it ends, so that a run cut short still shows its figures.
+        std::fprintf(stderr, "watch ended: longest stall %.1f ms, %zu over %d ms\n",
+                     std::max(longestNs, nowNs() - lastTurnNs.load()) / 1e6, stalls.size(), thresholdMs);
         const int n = std::min(g_next.load(), kSlots);
         for (const Stall& s : stalls) {
             const qint64 to = s.toNs ? s.toNs : nowNs();
-            std::fprintf(stderr, "stall %.1f ms, waited for a processor %.1f ms, states %s\n", (to - s.fromNs) / 1e6,
-                         (s.delayTo - s.delayFrom) / 1e6, s.states.c_str());
+            std::fprintf(stderr, "stall %.1f ms, waited for a processor %.1f ms, on a processor %.1f ms, states %s\n",
+                         (to - s.fromNs) / 1e6, (s.to.waited - s.from.waited) / 1e6,
+                         (s.to.onCpu - s.from.onCpu) / 1e6, s.states.c_str());
             std::map<std::vector<void*>, int> stacks;
             for (int i = 0; i < n; ++i)
                 if (g_samples[i].atNs >= s.fromNs && g_samples[i].atNs <= to)
@@ -156,7 +170,11 @@ StallTrace::StallTrace() {
     s.lastTurnNs = nowNs();
     s.turn.setTimerType(Qt::PreciseTimer);
     s.turn.setInterval(1);
-    QObject::connect(&s.turn, &QTimer::timeout, [&s] { s.lastTurnNs = nowNs(); });
+    QObject::connect(&s.turn, &QTimer::timeout, [&s] {
+        const qint64 now = nowNs();
+        s.longestNs = std::max(s.longestNs, now - s.lastTurnNs.load());
+        s.lastTurnNs = now;
+    });
     s.turn.start();
     s.watcher = std::thread([&s] { s.watch(); });
 }

@@ -15,18 +15,29 @@
 
 namespace Background {
 
-QThreadPool& Pool() {
-    static QThreadPool pool;
+namespace {
+
+// The program's pools: [0] for background works, [1] for the parts a long work spreads over.
+QThreadPool* pools() {
+    static QThreadPool pool[2];
     // The works still running when the program ends finish while the application is taken down,
-    // before the program's static values go: a work must never use one after its end (the pool
+    // before the program's static values go: a work must never use one after its end (a pool
     // itself would wait for them only once it goes, after values made later than it).
     static const bool drainedAtExit = [] {
-        qAddPostRoutine([] { pool.waitForDone(); });
+        qAddPostRoutine([] {
+            for (QThreadPool& p : pool) p.waitForDone();
+        });
         return true;
     }();
     Q_UNUSED(drainedAtExit);
     return pool;
 }
+
+}  // namespace
+
+QThreadPool& Pool() { return pools()[0]; }
+
+QThreadPool& SpreadPool() { return pools()[1]; }
 
 void YieldToTheWindow() {
     // A thread that waits for a work not started yet runs it itself: the window's thread keeps

@@ -1,6 +1,6 @@
 // The thread half of the long-work door: work the window does not wait on (the home window's
-// counts, pictures decoded ahead, the export's layout fanned out) runs on the program's thread
-// pool, and its answer comes back to the thread of whoever asked, once it is ready. Qt Core and
+// counts, pictures decoded ahead) runs on the program's thread pool, and its answer comes back to
+// the thread of whoever asked, once it is ready; a long work spreads its parts on a pool of its own. Qt Core and
 // Concurrent only: modules use it without any window; widgets/LongWork adds the dialog.
 // A work run here uses only what it was given (its own connection, copies of the values it
 // needs) and touches no shared record.
@@ -22,6 +22,11 @@ namespace Background {
 // shared pool (QThreadPool::globalInstance) and waits for them, so the program's work never
 // fills that one: a window paints while every thread here is busy.
 QThreadPool& Pool();
+// The threads a long work spreads its own parts over (the export's reads and layout). Kept apart
+// from Pool(), where the window's thread starts its background works: starting one takes the
+// pool's lock, which the lowered threads of a long work take all the time on their own pool,
+// and a loaded machine may keep such a thread off the processor for a second while it holds it.
+QThreadPool& SpreadPool();
 
 // Lowers the calling thread's scheduling priority, once: every thread that runs background or
 // long work calls it before its work. The scheduler shares a program's processor time out among

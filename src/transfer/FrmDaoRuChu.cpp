@@ -535,8 +535,12 @@ void FrmDaoRuChu::RunTransfer() {
     o.阶段 = m_txtFields[2]->text();
     o.类别 = m_txtFields[3]->text();
     o.难度 = m_txtFields[5]->text();
-    // The count label follows each saved question, so the final message stands over the new count.
-    const auto saved = [this](int total) { m_labShiJuan->setText(QString::number(total) + QStringLiteral("道")); };
+    // The count label follows the saved questions (painted at most once a frame of the long work,
+    // and before its messages), so the final message stands over the new count.
+    const auto saved = [this](int total) {
+        LongWork::PaintInFrames(m_labShiJuan,
+                                [this, total] { m_labShiJuan->setText(QString::number(total) + QStringLiteral("道")); });
+    };
     // The file is read and its questions saved on a worker while the window paints and shows
     // how far the run is, with the hourglass (never over a message) and a stop.
     const auto door = [this](const QString& doing, const std::function<void(JobProgress&)>& work) {

@@ -208,7 +208,7 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
         for (int k = 0; k < n; k += kLayoutChunk) b->chunks << k;
         b->pieces.resize(size_t(b->chunks.size()));
         ExportBatch* batch = b.get();
-        b->layout = QtConcurrent::map(&Background::Pool(), b->chunks, [batch, &ids, &readers, &with](int first) {
+        b->layout = QtConcurrent::map(&Background::SpreadPool(), b->chunks, [batch, &ids, &readers, &with](int first) {
             readAndLayOut(*batch, first, ids, readers, with);
         });
         writer.push(std::move(b));

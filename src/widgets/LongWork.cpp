@@ -14,14 +14,17 @@
 #include <QTimer>
 
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace LongWork {
 
 namespace {
 
 int g_showDelay = 400;
+int g_frameInterval = 40;
 
 // The progress dialog: no close box, Escape or close event ends a work that may not stop; for
 // one that may, they ask for the stop as the button does.
@@ -65,11 +68,17 @@ public:
         // The work's messages show here, with the ordinary pointer; the hourglass comes back once
         // the box is answered.
         m_progress.showMessagesHere([this](const JobProgress::Show& showBox) {
+            paintWaiting();
             const bool hourglass = m_hourglass.has_value();
             m_hourglass.reset();
             const Prompts::Answer answer = showBox();
             if (hourglass) m_hourglass.emplace();
             return answer;
+        });
+        m_frame.setSingleShot(true);
+        m_frame.setInterval(g_frameInterval);
+        QObject::connect(&m_frame, &QTimer::timeout, [this] {
+            if (paintWaiting()) m_frame.start();
         });
         m_previous = g_current;
         g_current = this;
@@ -114,10 +123,37 @@ public:
 
     void ended() {
         m_ended = true;
+        paintWaiting();
+        m_frame.stop();
         m_loop.quit();
     }
 
+    // At once when nothing was painted under the key in this frame (a frame starts when none
+    // runs), else at the frame's end.
+    void paint(const void* key, std::function<void()> paint) {
+        if (m_painted.count(key)) {
+            m_waiting[key] = std::move(paint);
+            return;
+        }
+        paint();
+        m_painted.insert(key);
+        if (!m_frame.isActive()) m_frame.start();
+    }
+
 private:
+    // Paints what waits; the keys painted make the next frame's. False when nothing waited.
+    bool paintWaiting() {
+        m_painted.clear();
+        if (m_waiting.empty()) return false;
+        std::map<const void*, std::function<void()>> waiting;
+        waiting.swap(m_waiting);
+        for (auto& [key, paint] : waiting) {
+            paint();
+            m_painted.insert(key);
+        }
+        return true;
+    }
+
     // A loop returns at once, and at every later start, once the program has been told to end (a
     // damaged database found during the work ends it). The work goes on all the same and may ask
     // the window's thread for an answer: events are processed here as the loop would until the
@@ -174,7 +210,7 @@ private:
     void show(qint64 done, qint64 total) {
         m_done = done;
         m_total = total;
-        if (m_bar) setBar();
+        if (m_bar) paint(m_bar, [this] { setBar(); });
         emit reports().progressed(m_options.title, done, total);
     }
 
@@ -198,6 +234,9 @@ private:
     QString m_unstoppable;  // why the step that runs cannot stop; empty when it can
     QEventLoop m_loop;
     bool m_ended = false;
+    QTimer m_frame;  // runs while a frame is open: what is painted meanwhile waits for its end
+    std::map<const void*, std::function<void()>> m_waiting;
+    std::set<const void*> m_painted;  // painted in this frame
     Run* m_previous = nullptr;
 };
 
@@ -229,6 +268,15 @@ void StopCurrent() {
 }
 
 void SetShowDelay(int milliseconds) { g_showDelay = qMax(0, milliseconds); }
+
+void PaintInFrames(const void* key, std::function<void()> paint) {
+    if (g_current)
+        g_current->paint(key, std::move(paint));
+    else
+        paint();
+}
+
+void SetFrameInterval(int milliseconds) { g_frameInterval = qMax(1, milliseconds); }
 
 void OnWorker(QWidget* parent, const Options& options, const std::function<void(JobProgress&)>& work) {
     Run run(parent, options);

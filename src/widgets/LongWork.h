@@ -75,4 +75,14 @@ void StopCurrent();
 // How long a work runs before its dialog shows (a short work shows none); tests set 0.
 void SetShowDelay(int milliseconds);
 
+// What a window shows of a running work's reports (its bar, a count beside it) is painted at
+// most once a frame: a work reports hundreds of times a second, and painting each one would
+// take the window's thread more time than the work itself. `paint` runs at once when nothing
+// was painted under `key` within the frame, else it waits for the frame's end, replacing the
+// one that waited under the same key. What waits is painted before each message of the work
+// and when the work ends. Without a running work, at once.
+void PaintInFrames(const void* key, std::function<void()> paint);
+// The length of a frame; tests make it longer than any test runs.
+void SetFrameInterval(int milliseconds);
+
 }  // namespace LongWork

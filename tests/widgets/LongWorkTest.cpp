@@ -15,7 +15,9 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QMutex>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -419,6 +421,44 @@ TEST_F(LongWorkTest, AWorkersMessagesShowOnTheWindowsThreadInOrderAndAStopMeanwh
 
 // Work the window does not wait on: the call returns at once, the work runs on another thread,
 // and its answer comes on the window's thread, with no dialog, hourglass or report.
+// What the window shows of a work's reports is painted once a frame: the first report at once,
+// the rest of the frame's reports as the last of them, before each message of the work (the box
+// stands over what was reported before it) and when the work ends. The frame here outlasts the
+// test, so the counts of paints do not depend on the machine's speed. Without a work, at once.
+TEST_F(LongWorkTest, ReportsArePaintedOnceAFrameBeforeEachMessageAndAtTheEnd) {
+    LongWork::SetFrameInterval(24 * 3600 * 1000);
+    Prompts::ScopedScript prompts;
+    QList<qint64> painted;
+    int barAtMessage = -1;
+    qint64 paintedAtMessage = -1;
+    prompts->whileOpen([&](const Prompts::ScriptedPrompts::Record&) {
+        const QProgressDialog* d = dialog();
+        const auto* bar = d ? d->findChild<QProgressBar*>() : nullptr;
+        barAtMessage = bar ? bar->value() : -2;
+        paintedAtMessage = painted.isEmpty() ? -1 : painted.last();
+    });
+    LongWork::OnWorker(&m_window, {u"工作"_qs, u"正在工作"_qs, true}, [&](JobProgress& progress) {
+        QObject::connect(&progress, &JobProgress::counted, &m_window, [&painted](qint64 count) {
+            LongWork::PaintInFrames(&painted, [&painted, count] { painted << count; });
+        });
+        progress.setTotal(200);
+        for (int i = 1; i <= 200; ++i) {
+            progress.setDone(i);
+            progress.setCount(i);
+            if (i == 100) progress.tell(u"中途"_qs);
+        }
+    });
+    LongWork::SetFrameInterval(40);
+    EXPECT_EQ(painted, QList<qint64>({1, 100, 200}));
+    EXPECT_EQ(paintedAtMessage, 100);
+    EXPECT_EQ(barAtMessage, 500);
+    EXPECT_EQ(m_progressed.count(), 200) << "every report still reaches the watchers";
+
+    painted.clear();
+    LongWork::PaintInFrames(&painted, [&painted] { painted << 7; });
+    EXPECT_EQ(painted, QList<qint64>({7}));
+}
+
 TEST_F(LongWorkTest, ABackgroundWorkAnswersOnTheWindowsThreadWhileTheWindowGoesOn) {
     QSemaphore release;
     Qt::HANDLE workThread = nullptr, answerThread = nullptr;
@@ -460,6 +500,38 @@ TEST_F(LongWorkTest, ABackgroundWorkAnswersOnTheWindowsThreadWhileTheWindowGoesO
 
 // A window closed before its background work ends hears nothing of it, whatever the work gives;
 // the work still runs to its end.
+// A long work spreads its parts over a pool of its own: while every thread of that pool is
+// busy, a background work the window's thread starts runs at once on another thread (the window
+// never takes the lock of the pool that a long work's lowered threads keep taking).
+TEST_F(LongWorkTest, TheWindowsBackgroundWorksRunApartFromTheThreadsALongWorkSpreadsOver) {
+    QThreadPool& spread = Background::SpreadPool();
+    const int threads = spread.maxThreadCount();
+    auto running = std::make_shared<QSemaphore>(), release = std::make_shared<QSemaphore>();
+    auto spreadThreads = std::make_shared<QSet<Qt::HANDLE>>();
+    auto mutex = std::make_shared<QMutex>();
+    for (int i = 0; i < threads; ++i)
+        spread.start([=] {
+            {
+                const QMutexLocker locker(mutex.get());
+                spreadThreads->insert(QThread::currentThreadId());
+            }
+            running->release();
+            release->acquire();
+        });
+    // The bounds only guard a hang.
+    ASSERT_TRUE(running->tryAcquire(threads, 60000));
+    Qt::HANDLE workThread = nullptr;
+    bool answered = false;
+    LongWork::InBackground(
+        &m_window, [&] { workThread = QThread::currentThreadId(); }, [&] { answered = true; });
+    const bool whileHeld = QTest::qWaitFor([&] { return answered; }, 60000);
+    release->release(threads);
+    spread.waitForDone();
+    EXPECT_TRUE(whileHeld);
+    EXPECT_FALSE(spreadThreads->contains(workThread));
+    EXPECT_EQ(spreadThreads->size(), threads);
+}
+
 TEST_F(LongWorkTest, AWindowClosedBeforeItsBackgroundWorkEndsHearsNothing) {
     QSemaphore release;
     int ended = 0, heard = 0;
