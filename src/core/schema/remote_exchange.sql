@@ -606,12 +606,15 @@ BEGIN
   -- after it cost a copy, a hash and a sort of the page). The page's numbers go to the ledger as
   -- one array: its rows are read block by block once, whatever size the plan guesses for the
   -- page. Both statements see the same rows: a STABLE function reads one snapshot.
+  -- The papers kept for the server's own use are left out by one hashed set, read once a
+  -- statement: a look-up in their key for every paper cost as much as the rest of the page.
+  -- (Both numbers are never null, so NOT IN leaves out exactly the papers held there.)
   SELECT coalesce(jsonb_object_agg(x.编号, x.n), '{}') INTO bought FROM (
     SELECT b.编号, sum(b.次数) AS n FROM public.zv_purchase b
     WHERE b.编号 = ANY (ARRAY(
       SELECT p.编号 FROM public.试卷库 p
       WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
-        AND NOT EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p.编号)
+        AND p.编号 NOT IN (SELECT x.编号 FROM public.zv_unlisted_paper x)
       ORDER BY p.排序, p.编号
       LIMIT size))
     GROUP BY b.编号) x;
@@ -624,7 +627,7 @@ BEGIN
     LEFT JOIN public.列类别 k ON p.类别 = k.编号
     LEFT JOIN public.列阶段 s ON p.阶段 = s.编号
     WHERE public.zv_paper_listed(p.用户号, p.信誉度, p.类别, p_own, u.用户号, level, c)
-      AND NOT EXISTS (SELECT 1 FROM public.zv_unlisted_paper x WHERE x.编号 = p.编号)
+      AND p.编号 NOT IN (SELECT x.编号 FROM public.zv_unlisted_paper x)
     ORDER BY p.排序, p.编号
     LIMIT size;
 END
