@@ -419,8 +419,6 @@ TEST_F(LongWorkTest, AWorkersMessagesShowOnTheWindowsThreadInOrderAndAStopMeanwh
     EXPECT_EQ(shown, QStringList({u"直接 | 其它"_qs}));
 }
 
-// Work the window does not wait on: the call returns at once, the work runs on another thread,
-// and its answer comes on the window's thread, with no dialog, hourglass or report.
 // What the window shows of a work's reports is painted once a frame: the first report at once,
 // the rest of the frame's reports as the last of them, before each message of the work (the box
 // stands over what was reported before it) and when the work ends. The frame here outlasts the
@@ -459,6 +457,8 @@ TEST_F(LongWorkTest, ReportsArePaintedOnceAFrameBeforeEachMessageAndAtTheEnd) {
     EXPECT_EQ(painted, QList<qint64>({7}));
 }
 
+// Work the window does not wait on: the call returns at once, the work runs on another thread,
+// and its answer comes on the window's thread, with no dialog, hourglass or report.
 TEST_F(LongWorkTest, ABackgroundWorkAnswersOnTheWindowsThreadWhileTheWindowGoesOn) {
     QSemaphore release;
     Qt::HANDLE workThread = nullptr, answerThread = nullptr;
@@ -498,8 +498,6 @@ TEST_F(LongWorkTest, ABackgroundWorkAnswersOnTheWindowsThreadWhileTheWindowGoesO
     EXPECT_NE(thread.result(), QThread::currentThreadId());
 }
 
-// A window closed before its background work ends hears nothing of it, whatever the work gives;
-// the work still runs to its end.
 // A long work spreads its parts over a pool of its own: while every thread of that pool is
 // busy, a background work the window's thread starts runs at once on another thread (the window
 // never takes the lock of the pool that a long work's lowered threads keep taking).
@@ -532,6 +530,8 @@ TEST_F(LongWorkTest, TheWindowsBackgroundWorksRunApartFromTheThreadsALongWorkSpr
     EXPECT_EQ(spreadThreads->size(), threads);
 }
 
+// A window closed before its background work ends hears nothing of it, whatever the work gives;
+// the work still runs to its end.
 TEST_F(LongWorkTest, AWindowClosedBeforeItsBackgroundWorkEndsHearsNothing) {
     QSemaphore release;
     int ended = 0, heard = 0;
