@@ -22,9 +22,7 @@
 //                      call as the window's worker makes it (pooled, rows kept as sent), user_ms
 //                      the other worker's user reload, local save and count, and eleven opens
 //                      split: build_ms (the window with its list), show_ms, paint_ms, close_ms
-//                      (destroyed), and within build_ms how long the window's thread waited for
-//                      the user's standing (wait_user_ms) and then for the list (wait_list_ms)
-//                      once its controls were built (medians)
+//                      (destroyed; medians)
 //   BM_LibraryList/k   the library's list call on a library of 100,000 papers (7 categories, 500
 //                      owners), as the window's worker makes it (pooled, rows kept as sent), for
 //                      a user at level 9: k = 0 all papers, 1 one category, 2 the user's own; beside
@@ -453,14 +451,12 @@ void BM_OpenLibrary(benchmark::State& state) {
     state.counters["user_ms"] = bench::median(userTimes) * 1e3;
     // Where an open's time goes, untimed: the window built (with its list), shown, painted and
     // closed (destroyed).
-    std::vector<double> build, show, paint, close, waitUser, waitList;
+    std::vector<double> build, show, paint, close;
     for (int i = 0; i < 11; ++i) {
         QElapsedTimer clock;
         clock.start();
         auto window = std::make_unique<FrmXiaZaiSJ>();
         const qint64 built = clock.nsecsElapsed();
-        waitUser.push_back(window->openingWaits().standing);
-        waitList.push_back(window->openingWaits().list);
         window->show();
         const qint64 shown = clock.nsecsElapsed();
         const QPixmap painted = window->grab();
@@ -475,8 +471,6 @@ void BM_OpenLibrary(benchmark::State& state) {
     state.counters["show_ms"] = bench::median(show);
     state.counters["paint_ms"] = bench::median(paint);
     state.counters["close_ms"] = bench::median(close);
-    state.counters["wait_user_ms"] = bench::median(waitUser);
-    state.counters["wait_list_ms"] = bench::median(waitList);
 }
 BENCHMARK(BM_OpenLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

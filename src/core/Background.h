@@ -1,7 +1,8 @@
 // The thread half of the long-work door: work the window does not wait on (the home window's
 // counts, pictures decoded ahead) runs on the program's thread pool, and its answer comes back to
-// the thread of whoever asked, once it is ready; a long work spreads its parts on a pool of its own. Qt Core and
-// Concurrent only: modules use it without any window; widgets/LongWork adds the dialog.
+// the thread of whoever asked, once it is ready; a long work spreads its parts on a pool of its
+// own. Qt Core and Concurrent only: modules use it without any window; widgets/LongWork adds the
+// dialog.
 // A work run here uses only what it was given (its own connection, copies of the values it
 // needs) and touches no shared record.
 #pragma once

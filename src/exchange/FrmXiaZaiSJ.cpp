@@ -20,7 +20,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QEvent>
 #include <QPushButton>
@@ -190,17 +189,11 @@ FrmXiaZaiSJ::FrmXiaZaiSJ(QWidget* parent) : QDialog(parent) {
     m_category->addItems(categories);
     m_category->setCurrentIndex(-1);
     // Waiting runs the reload here when no worker has taken it yet.
-    QElapsedTimer waited;
-    waited.start();
     const Standing now = standing.result();
-    m_waits.standing = waited.nsecsElapsed() / 1e6;
     user->take();
     showQuota(now.held);
     // Waiting runs the list here when no worker has taken it yet.
-    waited.start();
-    db::RemoteTable list = opening.result();
-    m_waits.list = waited.nsecsElapsed() / 1e6;
-    showList(std::move(list));
+    showList(opening.result());
     links->endRefusedSession();
     hourglass.restore();
     applyRights(now.online);

@@ -38,14 +38,6 @@ public:
 
     int coolDownSeconds() const { return m_coolDown; }
 
-    // How long the opening waited for its two reads once the window was built (milliseconds):
-    // the user's standing, then the list. What the reads took beyond the building.
-    struct OpeningWaits {
-        double standing = 0;
-        double list = 0;
-    };
-    const OpeningWaits& openingWaits() const { return m_waits; }
-
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -95,5 +87,4 @@ private:
     QString m_listCategory;
     bool m_listOwn = false;
     int m_coolDown = 0;
-    OpeningWaits m_waits;
 };
