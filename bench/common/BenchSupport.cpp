@@ -4,6 +4,7 @@
 #include "StallTrace.h"
 #include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
+#include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
 
 #include <QCoreApplication>
@@ -307,7 +308,19 @@ bool Bank::useCache() {
     // The mark is written last: a bank whose making was cut short is made again.
     const QString mark = dir + QStringLiteral("complete");
     m_cached = dir;
-    if (QFileInfo::exists(mark)) return true;
+    if (QFileInfo::exists(mark)) {
+        // A bank kept from before the kind index gets it as a compaction gives it to a user's
+        // file.
+        db::LocalDb db(databaseFile(), TempProgramFolder::key());
+        const std::optional<bool> has = KvoQuestionStore::HasKindIndex(db, &m_error);
+        if (has && !*has) {
+            std::fprintf(stderr, "adding the kind index to %s\n", qPrintable(dir));
+            db::Transaction tx(db);
+            if (!tx.active() || !KvoQuestionStore::AddKindIndex(db, &m_error) || !tx.commit())
+                m_error = QStringLiteral("cannot add the kind index: ") + (m_error.isEmpty() ? db.lastError() : m_error);
+        }
+        return true;
+    }
     QDir(dir).removeRecursively();
     if (!QDir().mkpath(dir + QStringLiteral("TkPicS")) || !QFile::copy(m_folder.databaseFile(), databaseFile())) {
         m_cached.clear();

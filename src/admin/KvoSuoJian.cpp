@@ -1,6 +1,7 @@
 #include "admin/KvoSuoJian.h"
 
 #include "core/JobProgress.h"
+#include "core/KvoQuestionStore.h"
 #include "core/db/LocalDb.h"
 
 #include <QDir>
@@ -110,6 +111,25 @@ bool readContents(db::LocalDb& db, Contents& out, QString& error) {
 // swap of the files may stop, and leaves the original file as it was.
 void stopOnRequest(db::LocalDb& db, JobProgress* progress) {
     if (progress) db.setProgressHandler(kProgressSteps, [progress] { return progress->stopRequested(); });
+}
+
+// A file made before the bank's kind index gets it here, before it is compacted: the index is
+// filled from the questions in one transaction, which a stop asked before it commits rolls
+// back. The empty text on success.
+QString addKindIndex(db::LocalDb& db, JobProgress* progress) {
+    if (JobProgress::stopped(progress)) return StoppedText;
+    stopOnRequest(db, progress);
+    QString why;
+    bool added = false;
+    {
+        db::Transaction tx(db);
+        added = tx.active() && KvoQuestionStore::AddKindIndex(db, &why) && !JobProgress::stopped(progress) &&
+                tx.commit();
+        if (!added && why.isEmpty()) why = db.lastError();
+    }
+    db.setProgressHandler(0, {});
+    if (added) return {};
+    return JobProgress::stopped(progress) ? StoppedText : QStringLiteral("压缩失败：") + why;
 }
 
 // Opens the copy with the key and checks it against the original's contents.
@@ -239,6 +259,7 @@ QString Compact(Method method, const QString& dataFile, const QString& password,
         {
             db::LocalDb source;
             error = openExclusive(source, dataFile, password, busyTimeoutMs);
+            if (error.isEmpty()) error = addKindIndex(source, progress);
             if (error.isEmpty()) error = compactByCopy(source, dataFile, copy, password, progress);
             // Closing the source gives the lock back; after a success it is the replaced file's.
         }
@@ -248,6 +269,7 @@ QString Compact(Method method, const QString& dataFile, const QString& password,
     }
     db::LocalDb db;
     if (QString error = openExclusive(db, dataFile, password, busyTimeoutMs); !error.isEmpty()) return error;
+    if (QString error = addKindIndex(db, progress); !error.isEmpty()) return error;
     // The engine's steps against an estimate from the file's used pages; the estimate stops
     // short of the end, which the finished statement reports.
     if (progress) {

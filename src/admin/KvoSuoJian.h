@@ -39,6 +39,7 @@ QString CompactInPlace(const QString& dataFile, const QString& password, int bus
 // record, so a window may run it on a worker thread. A stop asked through progress ends it with
 // StoppedText and the file as it was, up to the swap of method one, which cannot stop (progress
 // says so while it runs); a stop during VACUUM's last write comes too late and it completes.
+// A file made without the bank's kind index gets it first (KvoQuestionStore::AddKindIndex).
 enum class Method { ByCopy, InPlace };
 QString Compact(Method method, const QString& dataFile, const QString& password, JobProgress* progress,
                 int busyTimeoutMs = 15000);

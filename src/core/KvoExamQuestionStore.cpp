@@ -134,14 +134,18 @@ qint64 DeleteTestOf(db::Db& db, const QString& userId) {
 }
 
 qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& where, int count) {
+    return CopyDrawnFrom(db, userId, drawnAt, {QStringLiteral("总题库") + db::WhereText(where), where.params}, count);
+}
+
+qint64 CopyDrawnFrom(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& source, int count) {
     db::Params params{userId, drawnAt};
-    params.insert(params.end(), where.params.begin(), where.params.end());
+    params.insert(params.end(), source.params.begin(), source.params.end());
     params.push_back(count);
     return db.exec(
         QStringLiteral("INSERT INTO 考题库 (发表号, 考类, 考试人, 性质, 正确答案, 考试回答, 答题秒数, 得分数,"
                        " 考试得分, 考试时间, 标记人, 附加) SELECT 发表号, '无', ?, 性质, 答案, '', 答题秒数,"
-                       " 得分数, 0, ?, '', '' FROM 总题库") +
-            db::WhereText(where) + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
+                       " 得分数, 0, ?, '', '' FROM ") +
+            source.text + QStringLiteral(" ORDER BY 随机数, 发表号 LIMIT ?"),
         params);
 }
 

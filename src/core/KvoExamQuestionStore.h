@@ -50,6 +50,9 @@ qint64 DeleteTestOf(db::Db& db, const QString& userId);
 // order of 发表号), stamped with drawnAt: 考类 "无", the answer key from 答案, 答题秒数 and
 // 得分数 copied, the answer, mark and 附加 empty, 考试得分 0.
 qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& where, int count);
+// The same from any source: what follows FROM (a table or join, with its WHERE) in a statement
+// that reads the columns 发表号, 性质, 答案, 答题秒数, 得分数 and 随机数.
+qint64 CopyDrawnFrom(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& source, int count);
 // Sets 得分数 of the rows where selects.
 qint64 SetPoints(db::Db& db, const db::Clause& where, double points);
 // The user's drawn questions; -1, with the reason, on failure.

@@ -466,9 +466,13 @@ bool ClearMockTest(QString* error) {
 }
 
 bool DrawMockTestQuestions(db::LocalDb& db, const db::Clause& filter, int count) {
+    return DrawMockTestQuestionsFrom(db, {QStringLiteral("总题库") + db::WhereText(filter), filter.params}, count);
+}
+
+bool DrawMockTestQuestionsFrom(db::LocalDb& db, const db::Clause& source, int count) {
     const QString user = CurrentUser.用户号;
     const QString drawn = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return KvoExamQuestionStore::CopyDrawn(db, user, drawn, filter, std::clamp(count, 0, 120)) >= 0 &&
+    return KvoExamQuestionStore::CopyDrawnFrom(db, user, drawn, source, std::clamp(count, 0, 120)) >= 0 &&
            KvoUserStore::MarkTest(db, user.trimmed(), MockTestId) >= 0;
 }
 

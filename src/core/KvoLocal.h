@@ -202,6 +202,8 @@ bool SetCurrentTestId(const QString& testId, QString* error = nullptr);
 // transaction has committed.
 bool ClearMockTest(db::LocalDb& db);
 bool DrawMockTestQuestions(db::LocalDb& db, const db::Clause& filter, int count);
+// The same from a source of the drawn questions (KvoExamQuestionStore::CopyDrawnFrom).
+bool DrawMockTestQuestionsFrom(db::LocalDb& db, const db::Clause& source, int count);
 bool SetMockTestScores(db::LocalDb& db, const db::Clause& condition, float score);
 
 }  // namespace KvoLocal

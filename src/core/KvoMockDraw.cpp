@@ -88,8 +88,8 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
                        int* failedGroup) {
     if (failedGroup) *failedGroup = -1;
     const db::Clause range = db::BareCondition(filter);
-    // Every group's questions chosen at random in one pass through the index; each group's
-    // draw then copies exactly those.
+    // Every group's questions chosen at random first; each group's draw then copies exactly
+    // those.
     QVector<KvoQuestionStore::SampleGroup> asked;
     QStringList taken;  // a type named by two groups goes to the first
     for (const MockTestGroup& g : groups) {
@@ -101,18 +101,16 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
         if (s.types.isEmpty()) s.count = 0;  // a group without types draws nothing
         asked.push_back(s);
     }
-    QVector<QVector<qint64>> chosen;
-    if (!KvoQuestionStore::Sample(db, range, asked, chosen)) return -1;
+    QVector<KvoQuestionStore::SampledRows> chosen;
+    if (!KvoQuestionStore::SampleGroups(db, range, asked, chosen)) return -1;
     int total = 0;
     for (int g = 0; g < groups.size(); ++g) {
-        if (chosen[g].isEmpty()) continue;
-        const db::Clause group = db::AndCondition(range, db::In(QStringLiteral("性质"), asked[g].types));
-        if (!KvoLocal::DrawMockTestQuestions(db, db::AndCondition(group, KvoQuestionStore::WithRowIds(chosen[g])),
-                                             static_cast<int>(chosen[g].size()))) {
+        if (chosen[g].count == 0) continue;
+        if (!KvoLocal::DrawMockTestQuestionsFrom(db, chosen[g].from, chosen[g].count)) {
             if (failedGroup) *failedGroup = g;
             return -1;
         }
-        total += static_cast<int>(chosen[g].size());
+        total += chosen[g].count;
     }
     if (KvoUserStore::MarkTest(db, CurrentUser.用户号.trimmed(), KvoLocal::MockTestId) < 0) return -1;
     return total;

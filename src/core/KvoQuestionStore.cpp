@@ -816,6 +816,184 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
     return sampleByScan(db, groups.condition(bare, scan), groups, scan, error);
 }
 
+namespace {
+
+// The kind index: 序号 numbers each kind's questions 1 to n (a missing 性质 is the kind ''),
+// beside the columns a mock test copies. A question that leaves a kind (deleted, or its kind or
+// number changed) gives its place to the kind's last question, so the numbers keep without a
+// gap. The index on the numbers holds every column a draw reads: a draw never reads the bank's
+// long rows. Made and filled in one script; the fill numbers the questions of each kind in the
+// order of a temporary table's own keys.
+const char kKindIndexSchema[] = R"(
+CREATE TABLE 抽题表 (发表号 VARCHAR(20) PRIMARY KEY, 性质 TEXT NOT NULL, 序号 INTEGER NOT NULL,
+  答案 VARCHAR(20), 答题秒数 TINYINT, 得分数 DOUBLE, 随机数 REAL) WITHOUT ROWID;
+CREATE INDEX 抽题表_序号 ON 抽题表 (性质, 序号, 答案, 答题秒数, 得分数, 随机数);
+CREATE TEMP TABLE 抽题表_填 (n INTEGER PRIMARY KEY, 发表号 VARCHAR(20), 性质 TEXT, 答案 VARCHAR(20),
+  答题秒数 TINYINT, 得分数 DOUBLE, 随机数 REAL);
+INSERT INTO 抽题表_填 (发表号, 性质, 答案, 答题秒数, 得分数, 随机数)
+  SELECT 发表号, coalesce(性质, ''), 答案, 答题秒数, 得分数, 随机数 FROM 总题库 ORDER BY coalesce(性质, ''), rowid;
+INSERT INTO 抽题表 (发表号, 性质, 序号, 答案, 答题秒数, 得分数, 随机数)
+  SELECT t.发表号, t.性质, t.n - f.first + 1, t.答案, t.答题秒数, t.得分数, t.随机数 FROM 抽题表_填 AS t
+    JOIN (SELECT 性质, min(n) AS first FROM 抽题表_填 GROUP BY 性质) AS f ON f.性质 = t.性质;
+DROP TABLE 抽题表_填;
+CREATE TRIGGER 抽题表_加 AFTER INSERT ON 总题库 BEGIN
+  INSERT INTO 抽题表 (发表号, 性质, 序号, 答案, 答题秒数, 得分数, 随机数) VALUES (NEW.发表号, coalesce(NEW.性质, ''),
+    coalesce((SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(NEW.性质, '')), 0) + 1,
+    NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数);
+END;
+CREATE TRIGGER 抽题表_减 AFTER DELETE ON 总题库 BEGIN
+  UPDATE 抽题表 SET 序号 = (SELECT 序号 FROM 抽题表 WHERE 发表号 = OLD.发表号)
+    WHERE 性质 = coalesce(OLD.性质, '') AND 发表号 <> OLD.发表号
+      AND 序号 = (SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(OLD.性质, ''))
+      AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
+  DELETE FROM 抽题表 WHERE 发表号 = OLD.发表号;
+END;
+CREATE TRIGGER 抽题表_改 AFTER UPDATE OF 发表号, 性质 ON 总题库
+  WHEN OLD.发表号 IS NOT NEW.发表号 OR OLD.性质 IS NOT NEW.性质 BEGIN
+  UPDATE 抽题表 SET 序号 = (SELECT 序号 FROM 抽题表 WHERE 发表号 = OLD.发表号)
+    WHERE 性质 = coalesce(OLD.性质, '') AND 发表号 <> OLD.发表号
+      AND 序号 = (SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(OLD.性质, ''))
+      AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
+  DELETE FROM 抽题表 WHERE 发表号 = OLD.发表号;
+  INSERT INTO 抽题表 (发表号, 性质, 序号, 答案, 答题秒数, 得分数, 随机数) VALUES (NEW.发表号, coalesce(NEW.性质, ''),
+    coalesce((SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(NEW.性质, '')), 0) + 1,
+    NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数);
+END;
+CREATE TRIGGER 抽题表_值 AFTER UPDATE OF 答案, 答题秒数, 得分数, 随机数 ON 总题库
+  WHEN OLD.答案 IS NOT NEW.答案 OR OLD.答题秒数 IS NOT NEW.答题秒数 OR OLD.得分数 IS NOT NEW.得分数
+    OR OLD.随机数 IS NOT NEW.随机数 BEGIN
+  UPDATE 抽题表 SET 答案 = NEW.答案, 答题秒数 = NEW.答题秒数, 得分数 = NEW.得分数, 随机数 = NEW.随机数
+    WHERE 发表号 = NEW.发表号;
+END;
+)";
+
+QString placeholders(int n, const QString& one) { return QStringList(n, one).join(QStringLiteral(", ")); }
+
+// Each group's choice from the whole bank through the kind index: the group's questions are
+// the places 1 to n of each of its kinds, one after the other; count of those places are
+// chosen at random, none twice.
+bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<SampledRows>& out, QString* error) {
+    QStringList kinds;
+    QVector<int> groupOf;
+    for (int g = 0; g < asked.size(); ++g) {
+        if (asked[g].count <= 0) continue;
+        for (const QString& t : asked[g].types)
+            if (!kinds.contains(t)) {
+                kinds << t;
+                groupOf << g;
+            }
+    }
+    if (kinds.isEmpty()) return true;
+    db::Params params(kinds.begin(), kinds.end());
+    const db::Rows sizes = db.query(QStringLiteral("WITH v(k) AS (VALUES ") +
+                                        placeholders(kinds.size(), QStringLiteral("(?)")) +
+                                        QStringLiteral(") SELECT k, (SELECT max(序号) FROM 抽题表 WHERE 性质 = v.k) FROM v"),
+                                    params);
+    if (!sizes.ok() || sizes.size() != static_cast<std::size_t>(kinds.size())) {
+        fail(error, sizes.ok() ? QStringLiteral("抽题表无法读取。") : sizes.error());
+        return false;
+    }
+    QHash<QString, qint64> sizeOf;
+    for (const db::Row& r : sizes) sizeOf.insert(r.at(0).toString(), r.at(1).isNull() ? 0 : r.at(1).toLongLong());
+
+    QRandomGenerator& random = *QRandomGenerator::global();
+    QVector<db::Params> places(asked.size());  // each group's chosen (kind, number)
+    for (int g = 0; g < asked.size(); ++g) {
+        qint64 total = 0;
+        QVector<QPair<QString, qint64>> parts;  // the group's kinds with their sizes
+        for (int k = 0; k < kinds.size(); ++k)
+            if (groupOf[k] == g && sizeOf.value(kinds[k]) > 0) {
+                parts.push_back({kinds[k], sizeOf.value(kinds[k])});
+                total += parts.back().second;
+            }
+        const qint64 wanted = std::min<qint64>(asked[g].count, total);
+        if (wanted <= 0) continue;
+        // Distinct places of 0 .. total - 1: the first of a shuffle of all of them when the
+        // group has few more than wanted, else random ones until enough are distinct.
+        QVector<qint64> chosen;
+        if (total <= 2 * wanted) {
+            for (qint64 i = 0; i < total; ++i) chosen << i;
+            for (qint64 i = 0; i < wanted; ++i)
+                std::swap(chosen[i], chosen[i + static_cast<qint64>(random.bounded(static_cast<quint64>(total - i)))]);
+            chosen.resize(wanted);
+        } else {
+            QSet<qint64> taken;
+            while (chosen.size() < wanted) {
+                const qint64 place = static_cast<qint64>(random.bounded(static_cast<quint64>(total)));
+                if (!taken.contains(place)) {
+                    taken.insert(place);
+                    chosen << place;
+                }
+            }
+        }
+        for (qint64 place : std::as_const(chosen)) {
+            int k = 0;
+            while (place >= parts[k].second) place -= parts[k++].second;
+            places[g].push_back(parts[k].first);
+            places[g].push_back(place + 1);
+        }
+    }
+    if (places.empty()) return true;
+    // Each group's places, looked up in the index's order (the cross join keeps the places
+    // first): the copy reads every column it takes from the index.
+    for (int g = 0; g < asked.size(); ++g) {
+        if (places[g].empty()) continue;
+        const int n = static_cast<int>(places[g].size() / 2);
+        out[g].from = {QStringLiteral("(SELECT ? AS k, ? AS n") +
+                           QStringLiteral(" UNION ALL SELECT ?, ?").repeated(n - 1) +
+                           QStringLiteral(") AS v CROSS JOIN 抽题表 AS t ON t.性质 = v.k AND t.序号 = v.n"),
+                       places[g]};
+        out[g].count = n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<bool> HasKindIndex(db::Db& db, QString* error) {
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '抽题表'"));
+    if (!r.ok()) {
+        fail(error, r.error());
+        return std::nullopt;
+    }
+    return r.scalar().toInt() > 0;
+}
+
+bool AddKindIndex(db::LocalDb& db, QString* error) {
+    const std::optional<bool> has = HasKindIndex(db, error);
+    if (!has) return false;
+    if (*has) return true;
+    if (!db.execScript(QString::fromUtf8(kKindIndexSchema))) {
+        fail(error, db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
+                  QVector<SampledRows>& out, QString* error) {
+    out = QVector<SampledRows>(groups.size());
+    const bool typed = std::all_of(groups.begin(), groups.end(),
+                                   [](const SampleGroup& g) { return g.count <= 0 || !g.types.isEmpty(); });
+    if (typed && db::BareCondition(condition).text.trimmed().isEmpty()) {
+        const std::optional<bool> indexed = HasKindIndex(db, error);
+        if (!indexed) return false;
+        if (*indexed) return sampleByKind(db, groups, out, error);
+    }
+    QVector<QVector<qint64>> chosen;
+    if (!Sample(db, condition, groups, chosen, error)) return false;
+    const db::Clause range = db::BareCondition(condition);
+    for (int g = 0; g < groups.size(); ++g) {
+        if (chosen[g].isEmpty()) continue;
+        db::Clause rows = db::AndCondition(range, WithRowIds(chosen[g]));
+        if (!groups[g].types.isEmpty()) rows = db::AndCondition(rows, db::In(QStringLiteral("性质"), groups[g].types));
+        out[g].from = {QStringLiteral("总题库") + db::WhereText(rows), rows.params};
+        out[g].count = static_cast<int>(chosen[g].size());
+    }
+    return true;
+}
+
 }  // namespace KvoQuestionStore
 
 namespace KvoQuestionStore {

@@ -170,6 +170,25 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
             QString* error = nullptr);
 // "rowid IN (?, ...)" of the ids, for a statement on 总题库 after Sample.
 db::Clause WithRowIds(const QVector<qint64>& ids);
+// A group's choice as SampleGroups gives it: what follows FROM in a statement that reads the
+// chosen questions (a table or join and its WHERE, with the columns 发表号, 性质, 答案, 答题秒数,
+// 得分数 and 随机数), and how many they are.
+struct SampledRows {
+    db::Clause from;
+    int count = 0;
+};
+// Sample's choice for several groups, each group's rows of the range and of its types: from the
+// whole bank, when every group has its types, it is drawn through the kind index (below), a
+// lookup of count random places whatever the size of the bank; else it is Sample's.
+bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
+                  QVector<SampledRows>& out, QString* error = nullptr);
+// The kind index of the bank (抽题表): each kind's questions numbered 1 to n without a gap,
+// kept so by triggers on every write of 总题库, whoever writes. A file made now has it; one
+// made without it gets it here, filled from 总题库 on the caller's transaction. False, with
+// the reason, on failure.
+bool AddKindIndex(db::LocalDb& db, QString* error = nullptr);
+// Whether the file has the kind index; nothing on failure.
+std::optional<bool> HasKindIndex(db::Db& db, QString* error = nullptr);
 // Sets 答题数 and 答对数 to 0 in the questions that condition selects (empty for all), in one
 // statement. Questions reset; -1, with the reason, on failure.
 int ResetAnswerCounts(const db::Clause& condition = {}, QString* error = nullptr);

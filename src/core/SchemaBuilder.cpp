@@ -2,6 +2,7 @@
 
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhunRemote.h"
+#include "core/KvoQuestionStore.h"
 #include "core/Settings.h"
 #include "core/db/LocalDb.h"
 
@@ -67,7 +68,7 @@ bool CreateLocalDatabase(const QString& path, const QString& key, const QString&
     }
     db::Transaction tx(db);
     QString why;
-    bool ok = db.execScript(schema) && (!withSeed || db.execScript(seed)) &&
+    bool ok = db.execScript(schema) && KvoQuestionStore::AddKindIndex(db, &why) && (!withSeed || db.execScript(seed)) &&
               (!withDemoPaper || (db.execScript(demo) && loadDemoPictures(db, schemaDir, &why)));
     if (ok && withSeed) {
         // The server settings are stored only enciphered.

@@ -2,6 +2,7 @@
 // failure at any step after the copy leaves the original file whole and opening; the file is
 // held exclusively while it runs; and the window's messages.
 #include "AdminFixture.h"
+#include "KindIndexCheck.h"
 #include "ReadOnlyFolder.h"
 #include "TestFiles.h"
 
@@ -10,6 +11,8 @@
 #include "UnstoppableStep.h"
 #include "WindowThreadTicks.h"
 #include "core/Clock.h"
+#include "core/JobProgress.h"
+#include "core/KvoQuestionStore.h"
 #include "home/FrmLogin.h"
 #include "widgets/LongWork.h"
 
@@ -132,6 +135,40 @@ TEST_F(CompactionTest, BothMethodsKeepEveryRowAndShrinkTheFile) {
         // Still the key's file: the copy kept the encryption.
         db::LocalDb wrongKey;
         EXPECT_FALSE(wrongKey.open(m_file, QStringLiteral("not the key")));
+    }
+}
+
+// A file made before the bank's kind index gets it, filled, when it is compacted; a stop asked
+// before leaves the file as it was, without it.
+TEST_F(CompactionTest, AFileWithoutTheKindIndexGetsItWhenCompacted) {
+    const KvoSuoJian::Method methods[] = {KvoSuoJian::Method::ByCopy, KvoSuoJian::Method::InPlace};
+    for (const KvoSuoJian::Method method : methods) {
+        SCOPED_TRACE(method == KvoSuoJian::Method::ByCopy ? "copy" : "in place");
+        ASSERT_TRUE(m_db.isOpen() || m_db.open(m_file, TempProgramFolder::key()));
+        run(QStringLiteral("DROP TABLE 抽题表"));
+        for (const char* trigger : {"抽题表_加", "抽题表_减", "抽题表_改", "抽题表_值"})
+            run(QStringLiteral("DROP TRIGGER %1").arg(QString::fromUtf8(trigger)));
+        for (int i = 0; i < 30; ++i)
+            run(QStringLiteral("INSERT INTO 总题库 (发表号, 性质, 答案, 随机数) VALUES (?, ?, 'A', ?)"),
+                {QStringLiteral("K%1").arg(i), QString::number(i % 3), i / 30.0});
+        run(QStringLiteral("DELETE FROM 总题库 WHERE 发表号 IN ('K4', 'K5')"));
+        m_db.close();
+
+        const QByteArray bytes = fileBytes(m_file);
+        JobProgress stopped;
+        stopped.requestStop();
+        EXPECT_EQ(KvoSuoJian::Compact(method, m_file, TempProgramFolder::key(), &stopped), KvoSuoJian::StoppedText);
+        EXPECT_EQ(fileBytes(m_file), bytes);
+
+        EXPECT_EQ(KvoSuoJian::Compact(method, m_file, TempProgramFolder::key(), nullptr), QString());
+        db::LocalDb db(m_file, TempProgramFolder::key());
+        EXPECT_EQ(KvoQuestionStore::HasKindIndex(db), std::optional<bool>(true));
+        EXPECT_EQ(KindIndexFault(db).toStdString(), "");
+        EXPECT_EQ(db.query(QStringLiteral("SELECT count(*) FROM 抽题表")).scalar().toInt(),
+                  db.query(QStringLiteral("SELECT count(*) FROM 总题库")).scalar().toInt());
+        db.close();
+        ASSERT_TRUE(m_db.open(m_file, TempProgramFolder::key()));
+        run(QStringLiteral("DELETE FROM 总题库 WHERE 发表号 LIKE 'K%'"));
     }
 }
 
