@@ -58,6 +58,8 @@ CREATE INDEX 总题库_范围 ON 总题库 (位置, 阶段, 类别, 性质, 图�
 -- The questions with a picture, a few in a large bank: their count (KvoLocal::PictureCondition)
 -- reads this small index for the whole bank, a paper or a range.
 CREATE INDEX 总题库_图片 ON 总题库 (试卷号, 位置, 阶段, 类别, 图片, 图片2) WHERE 图片 > ' ' OR 图片2 > ' ';
+-- The mock draw's kind index of the bank (抽题表 and the triggers that keep it) is made after
+-- this script by KvoQuestionStore::AddKindIndex, which also gives it to a file made before it.
 
 CREATE TABLE 试卷库 (
   排序 INTEGER,
