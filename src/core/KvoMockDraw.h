@@ -84,10 +84,11 @@ struct MockTestGroup {
 // Draws a new mock test for the current user on a connection the caller holds, inside the
 // caller's transaction: for each group in turn, up to its count (clamped to 0..120) of the
 // questions that filter selects and whose 性质 is one of the group's, chosen uniformly at
-// random at the moment of the draw (KvoQuestionStore::Sample: through the index, without
-// reading a large range whole), and copied by KvoLocal::DrawMockTestQuestions; then the test
-// is marked open (已用分钟 0, 考题号 "模拟考试"). No 随机数 is rewritten: a refill would rewrite
-// every question of the range. A type named by two groups goes to the first. Leaves
+// random at the moment of the draw (KvoQuestionStore::SampleGroups: from the whole bank through
+// its kind index, else through the row ids, never reading a large range whole), and copied by
+// KvoLocal::DrawMockTestQuestionsFrom; then the test is marked open (已用分钟 0, 考题号
+// "模拟考试"). No 随机数 is rewritten: a refill would rewrite every question of the range. A
+// type named by two groups goes to the first. Leaves
 // CurrentUser alone. The number of questions drawn; -1 on failure, with failedGroup (when
 // given) set to the index of the group whose copy failed, or -1 when choosing or marking
 // failed.

@@ -818,46 +818,59 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
 
 namespace {
 
-// The kind index: 序号 numbers each kind's questions 1 to n (a missing 性质 is the kind ''),
-// beside the columns a mock test copies. A question that leaves a kind (deleted, or its kind or
-// number changed) gives its place to the kind's last question, so the numbers keep without a
-// gap. The index on the numbers holds every column a draw reads: a draw never reads the bank's
-// long rows. Made and filled in one script; the fill numbers the questions of each kind in the
-// order of a temporary table's own keys.
+// The kind index: each kind of question (性质; a missing one is the kind '') has its number 号
+// and its count 数 in 抽题类, and its questions hold the places 1 to 数 of it in 抽题表, whose
+// key 位 is 号 * 2^32 + the place, beside the columns a mock test copies. A question that
+// leaves a kind (deleted, or its kind or number changed) gives its place to the kind's last
+// question (its own place first moved out of the way, to its negative), so the places keep
+// without a gap. A draw looks up random places by the table's integer key, whose pages hold
+// only keys above their rows: a few steps down whatever the size of the bank, and never the
+// bank's long rows. Made and filled in one script; the fill numbers the questions of each kind
+// in the order of a temporary table's own keys.
 const char kKindIndexSchema[] = R"(
-CREATE TABLE 抽题表 (发表号 VARCHAR(20) PRIMARY KEY, 性质 TEXT NOT NULL, 序号 INTEGER NOT NULL,
-  答案 VARCHAR(20), 答题秒数 TINYINT, 得分数 DOUBLE, 随机数 REAL) WITHOUT ROWID;
-CREATE INDEX 抽题表_序号 ON 抽题表 (性质, 序号, 答案, 答题秒数, 得分数, 随机数);
-CREATE TEMP TABLE 抽题表_填 (n INTEGER PRIMARY KEY, 发表号 VARCHAR(20), 性质 TEXT, 答案 VARCHAR(20),
-  答题秒数 TINYINT, 得分数 DOUBLE, 随机数 REAL);
+CREATE TABLE 抽题类 (号 INTEGER PRIMARY KEY, 性质 TEXT NOT NULL UNIQUE, 数 INTEGER NOT NULL);
+CREATE TABLE 抽题表 (位 INTEGER PRIMARY KEY, 发表号 VARCHAR(20) NOT NULL UNIQUE, 答案 VARCHAR(20), 答题秒数 TINYINT,
+  得分数 DOUBLE, 随机数 REAL);
+INSERT INTO 抽题类 (性质, 数) SELECT coalesce(性质, ''), count(*) FROM 总题库 GROUP BY coalesce(性质, '');
+CREATE TEMP TABLE 抽题表_填 (n INTEGER PRIMARY KEY, 发表号 VARCHAR(20), 性质 TEXT, 答案 VARCHAR(20), 答题秒数 TINYINT,
+  得分数 DOUBLE, 随机数 REAL);
 INSERT INTO 抽题表_填 (发表号, 性质, 答案, 答题秒数, 得分数, 随机数)
   SELECT 发表号, coalesce(性质, ''), 答案, 答题秒数, 得分数, 随机数 FROM 总题库 ORDER BY coalesce(性质, ''), rowid;
-INSERT INTO 抽题表 (发表号, 性质, 序号, 答案, 答题秒数, 得分数, 随机数)
-  SELECT t.发表号, t.性质, t.n - f.first + 1, t.答案, t.答题秒数, t.得分数, t.随机数 FROM 抽题表_填 AS t
-    JOIN (SELECT 性质, min(n) AS first FROM 抽题表_填 GROUP BY 性质) AS f ON f.性质 = t.性质;
+INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机数)
+  SELECT c.号 * 4294967296 + t.n - f.first + 1, t.发表号, t.答案, t.答题秒数, t.得分数, t.随机数 FROM 抽题表_填 AS t
+    JOIN (SELECT 性质, min(n) AS first FROM 抽题表_填 GROUP BY 性质) AS f ON f.性质 = t.性质
+    JOIN 抽题类 AS c ON c.性质 = t.性质;
 DROP TABLE 抽题表_填;
 CREATE TRIGGER 抽题表_加 AFTER INSERT ON 总题库 BEGIN
-  INSERT INTO 抽题表 (发表号, 性质, 序号, 答案, 答题秒数, 得分数, 随机数) VALUES (NEW.发表号, coalesce(NEW.性质, ''),
-    coalesce((SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(NEW.性质, '')), 0) + 1,
-    NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数);
+  INSERT OR IGNORE INTO 抽题类 (性质, 数) VALUES (coalesce(NEW.性质, ''), 0);
+  UPDATE 抽题类 SET 数 = 数 + 1 WHERE 性质 = coalesce(NEW.性质, '');
+  INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机数)
+    SELECT 号 * 4294967296 + 数, NEW.发表号, NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数
+    FROM 抽题类 WHERE 性质 = coalesce(NEW.性质, '');
 END;
 CREATE TRIGGER 抽题表_减 AFTER DELETE ON 总题库 BEGIN
-  UPDATE 抽题表 SET 序号 = (SELECT 序号 FROM 抽题表 WHERE 发表号 = OLD.发表号)
-    WHERE 性质 = coalesce(OLD.性质, '') AND 发表号 <> OLD.发表号
-      AND 序号 = (SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(OLD.性质, ''))
-      AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
+  UPDATE 抽题表 SET 位 = -位 WHERE 发表号 = OLD.发表号;
+  UPDATE 抽题表 SET 位 = -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号)
+    WHERE 位 = (SELECT 号 * 4294967296 + 数 FROM 抽题类 WHERE 性质 = coalesce(OLD.性质, ''))
+      AND 位 > -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号);
+  UPDATE 抽题类 SET 数 = 数 - 1
+    WHERE 性质 = coalesce(OLD.性质, '') AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
   DELETE FROM 抽题表 WHERE 发表号 = OLD.发表号;
 END;
 CREATE TRIGGER 抽题表_改 AFTER UPDATE OF 发表号, 性质 ON 总题库
   WHEN OLD.发表号 IS NOT NEW.发表号 OR OLD.性质 IS NOT NEW.性质 BEGIN
-  UPDATE 抽题表 SET 序号 = (SELECT 序号 FROM 抽题表 WHERE 发表号 = OLD.发表号)
-    WHERE 性质 = coalesce(OLD.性质, '') AND 发表号 <> OLD.发表号
-      AND 序号 = (SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(OLD.性质, ''))
-      AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
+  UPDATE 抽题表 SET 位 = -位 WHERE 发表号 = OLD.发表号;
+  UPDATE 抽题表 SET 位 = -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号)
+    WHERE 位 = (SELECT 号 * 4294967296 + 数 FROM 抽题类 WHERE 性质 = coalesce(OLD.性质, ''))
+      AND 位 > -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号);
+  UPDATE 抽题类 SET 数 = 数 - 1
+    WHERE 性质 = coalesce(OLD.性质, '') AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
   DELETE FROM 抽题表 WHERE 发表号 = OLD.发表号;
-  INSERT INTO 抽题表 (发表号, 性质, 序号, 答案, 答题秒数, 得分数, 随机数) VALUES (NEW.发表号, coalesce(NEW.性质, ''),
-    coalesce((SELECT max(序号) FROM 抽题表 WHERE 性质 = coalesce(NEW.性质, '')), 0) + 1,
-    NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数);
+  INSERT OR IGNORE INTO 抽题类 (性质, 数) VALUES (coalesce(NEW.性质, ''), 0);
+  UPDATE 抽题类 SET 数 = 数 + 1 WHERE 性质 = coalesce(NEW.性质, '');
+  INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机数)
+    SELECT 号 * 4294967296 + 数, NEW.发表号, NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数
+    FROM 抽题类 WHERE 性质 = coalesce(NEW.性质, '');
 END;
 CREATE TRIGGER 抽题表_值 AFTER UPDATE OF 答案, 答题秒数, 得分数, 随机数 ON 总题库
   WHEN OLD.答案 IS NOT NEW.答案 OR OLD.答题秒数 IS NOT NEW.答题秒数 OR OLD.得分数 IS NOT NEW.得分数
@@ -867,45 +880,43 @@ CREATE TRIGGER 抽题表_值 AFTER UPDATE OF 答案, 答题秒数, 得分数, �
 END;
 )";
 
-QString placeholders(int n, const QString& one) { return QStringList(n, one).join(QStringLiteral(", ")); }
+// The places of a kind: its key 位 is 号 * kKindSpan + the place.
+constexpr qint64 kKindSpan = qint64(1) << 32;
 
 // Each group's choice from the whole bank through the kind index: the group's questions are
-// the places 1 to n of each of its kinds, one after the other; count of those places are
+// the places 1 to 数 of each of its kinds, one after the other; count of those places are
 // chosen at random, none twice.
 bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<SampledRows>& out, QString* error) {
-    QStringList kinds;
-    QVector<int> groupOf;
-    for (int g = 0; g < asked.size(); ++g) {
-        if (asked[g].count <= 0) continue;
-        for (const QString& t : asked[g].types)
-            if (!kinds.contains(t)) {
-                kinds << t;
-                groupOf << g;
-            }
-    }
-    if (kinds.isEmpty()) return true;
-    db::Params params(kinds.begin(), kinds.end());
-    const db::Rows sizes = db.query(QStringLiteral("WITH v(k) AS (VALUES ") +
-                                        placeholders(kinds.size(), QStringLiteral("(?)")) +
-                                        QStringLiteral(") SELECT k, (SELECT max(序号) FROM 抽题表 WHERE 性质 = v.k) FROM v"),
-                                    params);
-    if (!sizes.ok() || sizes.size() != static_cast<std::size_t>(kinds.size())) {
-        fail(error, sizes.ok() ? QStringLiteral("抽题表无法读取。") : sizes.error());
+    QHash<QString, int> groupOf;  // a kind named by two groups goes to the first
+    for (int g = 0; g < asked.size(); ++g)
+        if (asked[g].count > 0)
+            for (const QString& t : asked[g].types)
+                if (!groupOf.contains(t)) groupOf.insert(t, g);
+    if (groupOf.isEmpty()) return true;
+    const QStringList kinds = groupOf.keys();
+    const db::Clause these = db::In(QStringLiteral("性质"), kinds);
+    const db::Rows sizes =
+        db.query(QStringLiteral("SELECT 性质, 号, 数 FROM 抽题类 WHERE ") + these.text + QStringLiteral(" ORDER BY 号"),
+                 these.params);
+    if (!sizes.ok()) {
+        fail(error, sizes.error());
         return false;
     }
-    QHash<QString, qint64> sizeOf;
-    for (const db::Row& r : sizes) sizeOf.insert(r.at(0).toString(), r.at(1).isNull() ? 0 : r.at(1).toLongLong());
+    struct Kind {
+        QString name;
+        qint64 first = 0;  // the key of its place 1
+        qint64 size = 0;
+    };
+    QVector<QVector<Kind>> parts(asked.size());
+    for (const db::Row& r : sizes)
+        if (r.at(2).toLongLong() > 0)
+            parts[groupOf.value(r.at(0).toString())].push_back(
+                {r.at(0).toString(), r.at(1).toLongLong() * kKindSpan + 1, r.at(2).toLongLong()});
 
     QRandomGenerator& random = *QRandomGenerator::global();
-    QVector<db::Params> places(asked.size());  // each group's chosen (kind, number)
     for (int g = 0; g < asked.size(); ++g) {
         qint64 total = 0;
-        QVector<QPair<QString, qint64>> parts;  // the group's kinds with their sizes
-        for (int k = 0; k < kinds.size(); ++k)
-            if (groupOf[k] == g && sizeOf.value(kinds[k]) > 0) {
-                parts.push_back({kinds[k], sizeOf.value(kinds[k])});
-                total += parts.back().second;
-            }
+        for (const Kind& k : std::as_const(parts[g])) total += k.size;
         const qint64 wanted = std::min<qint64>(asked[g].count, total);
         if (wanted <= 0) continue;
         // Distinct places of 0 .. total - 1: the first of a shuffle of all of them when the
@@ -926,24 +937,25 @@ bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<Sampled
                 }
             }
         }
+        // Each place as (kind, key), in the order of the keys; the cross join reads them first
+        // and looks each key up in the table.
+        QVector<QPair<qint64, int>> keys;
         for (qint64 place : std::as_const(chosen)) {
             int k = 0;
-            while (place >= parts[k].second) place -= parts[k++].second;
-            places[g].push_back(parts[k].first);
-            places[g].push_back(place + 1);
+            while (place >= parts[g][k].size) place -= parts[g][k++].size;
+            keys.push_back({parts[g][k].first + place, k});
         }
-    }
-    if (places.empty()) return true;
-    // Each group's places, looked up in the index's order (the cross join keeps the places
-    // first): the copy reads every column it takes from the index.
-    for (int g = 0; g < asked.size(); ++g) {
-        if (places[g].empty()) continue;
-        const int n = static_cast<int>(places[g].size() / 2);
-        out[g].from = {QStringLiteral("(SELECT ? AS k, ? AS n") +
-                           QStringLiteral(" UNION ALL SELECT ?, ?").repeated(n - 1) +
-                           QStringLiteral(") AS v CROSS JOIN 抽题表 AS t ON t.性质 = v.k AND t.序号 = v.n"),
-                       places[g]};
-        out[g].count = n;
+        std::sort(keys.begin(), keys.end());
+        db::Params params;
+        for (const auto& [key, k] : std::as_const(keys)) {
+            params.push_back(parts[g][k].name);
+            params.push_back(key);
+        }
+        out[g].from = {QStringLiteral("(SELECT ? AS 性质, ? AS 位") +
+                           QStringLiteral(" UNION ALL SELECT ?, ?").repeated(keys.size() - 1) +
+                           QStringLiteral(") AS v CROSS JOIN 抽题表 AS t ON t.位 = v.位"),
+                       params};
+        out[g].count = static_cast<int>(keys.size());
     }
     return true;
 }
@@ -952,7 +964,7 @@ bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<Sampled
 
 std::optional<bool> HasKindIndex(db::Db& db, QString* error) {
     const db::Rows r =
-        db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '抽题表'"));
+        db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '抽题类'"));
     if (!r.ok()) {
         fail(error, r.error());
         return std::nullopt;

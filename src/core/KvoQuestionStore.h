@@ -182,8 +182,9 @@ struct SampledRows {
 // lookup of count random places whatever the size of the bank; else it is Sample's.
 bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
                   QVector<SampledRows>& out, QString* error = nullptr);
-// The kind index of the bank (抽题表): each kind's questions numbered 1 to n without a gap,
-// kept so by triggers on every write of 总题库, whoever writes. A file made now has it; one
+// The kind index of the bank (抽题类, 抽题表): each kind's questions hold its places 1 to n
+// without a gap, beside the columns a draw copies, kept so by triggers on every write of
+// 总题库, whoever writes. A file made now has it; one
 // made without it gets it here, filled from 总题库 on the caller's transaction. False, with
 // the reason, on failure.
 bool AddKindIndex(db::LocalDb& db, QString* error = nullptr);

@@ -146,6 +146,7 @@ TEST_F(CompactionTest, AFileWithoutTheKindIndexGetsItWhenCompacted) {
         SCOPED_TRACE(method == KvoSuoJian::Method::ByCopy ? "copy" : "in place");
         ASSERT_TRUE(m_db.isOpen() || m_db.open(m_file, TempProgramFolder::key()));
         run(QStringLiteral("DROP TABLE 抽题表"));
+        run(QStringLiteral("DROP TABLE 抽题类"));
         for (const char* trigger : {"抽题表_加", "抽题表_减", "抽题表_改", "抽题表_值"})
             run(QStringLiteral("DROP TRIGGER %1").arg(QString::fromUtf8(trigger)));
         for (int i = 0; i < 30; ++i)

@@ -33,9 +33,11 @@ protected:
                          .答案 = QStringLiteral("A%1").arg(i)});
         run("COMMIT");
     }
-    // The numbers of a kind's questions, as the index holds them.
+    // The numbers of a kind's questions, in the order of their places in the index.
     QStringList numbered(const QString& kind) {
-        return column("SELECT 发表号 FROM 抽题表 WHERE 性质 = ? ORDER BY 序号", {kind});
+        return column("SELECT t.发表号 FROM 抽题表 AS t JOIN 抽题类 AS c ON c.号 = t.位 >> 32 WHERE c.性质 = ?"
+                      " ORDER BY t.位",
+                      {kind});
     }
 };
 
@@ -105,6 +107,7 @@ TEST_F(KindIndexTest, EveryWriteOfTheBankKeepsItWhole) {
 
 TEST_F(KindIndexTest, AFileMadeWithoutItGetsItFilledAndDrawsWithoutItMeanwhile) {
     run("DROP TABLE 抽题表");
+    run("DROP TABLE 抽题类");
     for (const char* trigger : {"抽题表_加", "抽题表_减", "抽题表_改", "抽题表_值"})
         run(QStringLiteral("DROP TRIGGER %1").arg(QString::fromUtf8(trigger)));
     run("DELETE FROM 总题库 WHERE 发表号 IN ('q010', 'q011', 'q020')");
