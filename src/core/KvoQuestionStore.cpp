@@ -687,9 +687,33 @@ struct Groups {
     }
 };
 
+// count distinct places of 0 .. total - 1 (at most total), a uniform choice in a random order:
+// the first of a Fisher-Yates shuffle of all of them when there are few more than wanted, else
+// random ones until enough are distinct.
+QVector<qint64> distinctPlaces(qint64 total, qint64 count) {
+    QRandomGenerator& random = *QRandomGenerator::global();
+    count = std::clamp<qint64>(count, 0, total);
+    QVector<qint64> chosen;
+    if (total <= 2 * count) {
+        for (qint64 i = 0; i < total; ++i) chosen << i;
+        for (qint64 i = 0; i < count; ++i)
+            std::swap(chosen[i], chosen[i + static_cast<qint64>(random.bounded(static_cast<quint64>(total - i)))]);
+        chosen.resize(count);
+        return chosen;
+    }
+    QSet<qint64> taken;
+    while (chosen.size() < count) {
+        const qint64 place = static_cast<qint64>(random.bounded(static_cast<quint64>(total)));
+        if (!taken.contains(place)) {
+            taken.insert(place);
+            chosen << place;
+        }
+    }
+    return chosen;
+}
+
 // The whole range of the open groups: every (id, type) the condition selects, then for each
-// group the first count places of a Fisher-Yates shuffle of its ids, which is a uniform choice
-// in a random order.
+// group a uniform choice of its ids in a random order.
 bool sampleByScan(db::Db& db, const db::Clause& condition, const Groups& groups, const QVector<bool>& open,
                   QString* error) {
     const db::Rows r =
@@ -703,14 +727,11 @@ bool sampleByScan(db::Db& db, const db::Clause& condition, const Groups& groups,
         const int g = groups.groupOf(row.at(1).toString());
         if (g >= 0 && open[g]) ids[g] << row.at(0).toLongLong();
     }
-    QRandomGenerator& random = *QRandomGenerator::global();
     for (int g = 0; g < ids.size(); ++g) {
         if (!open[g]) continue;
-        QVector<qint64>& v = ids[g];
-        const qsizetype n = std::min<qsizetype>(groups.asked[g].count, v.size());
-        for (qsizetype i = 0; i < n; ++i) std::swap(v[i], v[i + static_cast<qsizetype>(random.bounded(v.size() - i))]);
-        v.resize(n);
-        groups.chosen[g] = std::move(v);
+        QVector<qint64> picked;
+        for (const qint64 place : distinctPlaces(ids[g].size(), groups.asked[g].count)) picked << ids[g][place];
+        groups.chosen[g] = std::move(picked);
     }
     return true;
 }
@@ -820,14 +841,12 @@ namespace {
 
 // The kind index: each kind of question (性质; a missing one is the kind '') has its number 号
 // and its count 数 in 抽题类, and its questions hold the places 1 to 数 of it in 抽题表, whose
-// key 位 is 号 * 2^32 + the place, beside the columns a mock test copies. A question that
-// leaves a kind (deleted, or its kind or number changed) gives its place to the kind's last
-// question (its own place first moved out of the way, to its negative), so the places keep
-// without a gap. A draw looks up random places by the table's integer key, whose pages hold
-// only keys above their rows: a few steps down whatever the size of the bank, and never the
-// bank's long rows. Made and filled in one script; the fill numbers the questions of each kind
-// in the order of a temporary table's own keys.
-const char kKindIndexSchema[] = R"(
+// key 位 is 号 * 2^32 + the place, beside the columns a mock test copies. A draw looks up
+// random places by the table's integer key, whose upper pages hold only keys: a few steps down
+// whatever the size of the bank, and never the bank's long rows. Made and filled in one
+// script; the fill numbers the questions of each kind in the order of a temporary table's own
+// keys. Triggers keep it on every write of 总题库.
+const char kKindTables[] = R"(
 CREATE TABLE 抽题类 (号 INTEGER PRIMARY KEY, 性质 TEXT NOT NULL UNIQUE, 数 INTEGER NOT NULL);
 CREATE TABLE 抽题表 (位 INTEGER PRIMARY KEY, 发表号 VARCHAR(20) NOT NULL UNIQUE, 答案 VARCHAR(20), 答题秒数 TINYINT,
   得分数 DOUBLE, 随机数 REAL);
@@ -841,14 +860,11 @@ INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机�
     JOIN (SELECT 性质, min(n) AS first FROM 抽题表_填 GROUP BY 性质) AS f ON f.性质 = t.性质
     JOIN 抽题类 AS c ON c.性质 = t.性质;
 DROP TABLE 抽题表_填;
-CREATE TRIGGER 抽题表_加 AFTER INSERT ON 总题库 BEGIN
-  INSERT OR IGNORE INTO 抽题类 (性质, 数) VALUES (coalesce(NEW.性质, ''), 0);
-  UPDATE 抽题类 SET 数 = 数 + 1 WHERE 性质 = coalesce(NEW.性质, '');
-  INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机数)
-    SELECT 号 * 4294967296 + 数, NEW.发表号, NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数
-    FROM 抽题类 WHERE 性质 = coalesce(NEW.性质, '');
-END;
-CREATE TRIGGER 抽题表_减 AFTER DELETE ON 总题库 BEGIN
+)";
+// A question (OLD) leaves its kind: its place is first moved out of the way (to its negative),
+// the kind's last question takes it, and the kind counts one less. The places keep without a
+// gap.
+const char kLeaveKind[] = R"(
   UPDATE 抽题表 SET 位 = -位 WHERE 发表号 = OLD.发表号;
   UPDATE 抽题表 SET 位 = -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号)
     WHERE 位 = (SELECT 号 * 4294967296 + 数 FROM 抽题类 WHERE 性质 = coalesce(OLD.性质, ''))
@@ -856,22 +872,17 @@ CREATE TRIGGER 抽题表_减 AFTER DELETE ON 总题库 BEGIN
   UPDATE 抽题类 SET 数 = 数 - 1
     WHERE 性质 = coalesce(OLD.性质, '') AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
   DELETE FROM 抽题表 WHERE 发表号 = OLD.发表号;
-END;
-CREATE TRIGGER 抽题表_改 AFTER UPDATE OF 发表号, 性质 ON 总题库
-  WHEN OLD.发表号 IS NOT NEW.发表号 OR OLD.性质 IS NOT NEW.性质 BEGIN
-  UPDATE 抽题表 SET 位 = -位 WHERE 发表号 = OLD.发表号;
-  UPDATE 抽题表 SET 位 = -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号)
-    WHERE 位 = (SELECT 号 * 4294967296 + 数 FROM 抽题类 WHERE 性质 = coalesce(OLD.性质, ''))
-      AND 位 > -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号);
-  UPDATE 抽题类 SET 数 = 数 - 1
-    WHERE 性质 = coalesce(OLD.性质, '') AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
-  DELETE FROM 抽题表 WHERE 发表号 = OLD.发表号;
+)";
+// A question (NEW) joins its kind at the place after the kind's last.
+const char kEnterKind[] = R"(
   INSERT OR IGNORE INTO 抽题类 (性质, 数) VALUES (coalesce(NEW.性质, ''), 0);
   UPDATE 抽题类 SET 数 = 数 + 1 WHERE 性质 = coalesce(NEW.性质, '');
   INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机数)
     SELECT 号 * 4294967296 + 数, NEW.发表号, NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数
     FROM 抽题类 WHERE 性质 = coalesce(NEW.性质, '');
-END;
+)";
+// The columns a draw copies follow their question.
+const char kKindValues[] = R"(
 CREATE TRIGGER 抽题表_值 AFTER UPDATE OF 答案, 答题秒数, 得分数, 随机数 ON 总题库
   WHEN OLD.答案 IS NOT NEW.答案 OR OLD.答题秒数 IS NOT NEW.答题秒数 OR OLD.得分数 IS NOT NEW.得分数
     OR OLD.随机数 IS NOT NEW.随机数 BEGIN
@@ -879,6 +890,16 @@ CREATE TRIGGER 抽题表_值 AFTER UPDATE OF 答案, 答题秒数, 得分数, �
     WHERE 发表号 = NEW.发表号;
 END;
 )";
+
+QString kindIndexSchema() {
+    const QString leave = QString::fromUtf8(kLeaveKind), enter = QString::fromUtf8(kEnterKind);
+    return QString::fromUtf8(kKindTables) +
+           QStringLiteral("CREATE TRIGGER 抽题表_加 AFTER INSERT ON 总题库 BEGIN") + enter + QStringLiteral("END;\n") +
+           QStringLiteral("CREATE TRIGGER 抽题表_减 AFTER DELETE ON 总题库 BEGIN") + leave + QStringLiteral("END;\n") +
+           QStringLiteral("CREATE TRIGGER 抽题表_改 AFTER UPDATE OF 发表号, 性质 ON 总题库"
+                          " WHEN OLD.发表号 IS NOT NEW.发表号 OR OLD.性质 IS NOT NEW.性质 BEGIN") +
+           leave + enter + QStringLiteral("END;\n") + QString::fromUtf8(kKindValues);
+}
 
 // The places of a kind: its key 位 is 号 * kKindSpan + the place.
 constexpr qint64 kKindSpan = qint64(1) << 32;
@@ -913,30 +934,12 @@ bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<Sampled
             parts[groupOf.value(r.at(0).toString())].push_back(
                 {r.at(0).toString(), r.at(1).toLongLong() * kKindSpan + 1, r.at(2).toLongLong()});
 
-    QRandomGenerator& random = *QRandomGenerator::global();
     for (int g = 0; g < asked.size(); ++g) {
         qint64 total = 0;
         for (const Kind& k : std::as_const(parts[g])) total += k.size;
         const qint64 wanted = std::min<qint64>(asked[g].count, total);
         if (wanted <= 0) continue;
-        // Distinct places of 0 .. total - 1: the first of a shuffle of all of them when the
-        // group has few more than wanted, else random ones until enough are distinct.
-        QVector<qint64> chosen;
-        if (total <= 2 * wanted) {
-            for (qint64 i = 0; i < total; ++i) chosen << i;
-            for (qint64 i = 0; i < wanted; ++i)
-                std::swap(chosen[i], chosen[i + static_cast<qint64>(random.bounded(static_cast<quint64>(total - i)))]);
-            chosen.resize(wanted);
-        } else {
-            QSet<qint64> taken;
-            while (chosen.size() < wanted) {
-                const qint64 place = static_cast<qint64>(random.bounded(static_cast<quint64>(total)));
-                if (!taken.contains(place)) {
-                    taken.insert(place);
-                    chosen << place;
-                }
-            }
-        }
+        const QVector<qint64> chosen = distinctPlaces(total, wanted);
         // Each place as (kind, key), in the order of the keys; the cross join reads them first
         // and looks each key up in the table.
         QVector<QPair<qint64, int>> keys;
@@ -976,7 +979,7 @@ bool AddKindIndex(db::LocalDb& db, QString* error) {
     const std::optional<bool> has = HasKindIndex(db, error);
     if (!has) return false;
     if (*has) return true;
-    if (!db.execScript(QString::fromUtf8(kKindIndexSchema))) {
+    if (!db.execScript(kindIndexSchema())) {
         fail(error, db.lastError());
         return false;
     }

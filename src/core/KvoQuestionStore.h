@@ -184,9 +184,8 @@ bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleG
                   QVector<SampledRows>& out, QString* error = nullptr);
 // The kind index of the bank (抽题类, 抽题表): each kind's questions hold its places 1 to n
 // without a gap, beside the columns a draw copies, kept so by triggers on every write of
-// 总题库, whoever writes. A file made now has it; one
-// made without it gets it here, filled from 总题库 on the caller's transaction. False, with
-// the reason, on failure.
+// 总题库, whoever writes. A file made now has it; one made without it gets it here, filled
+// from 总题库 on the caller's transaction. False, with the reason, on failure.
 bool AddKindIndex(db::LocalDb& db, QString* error = nullptr);
 // Whether the file has the kind index; nothing on failure.
 std::optional<bool> HasKindIndex(db::Db& db, QString* error = nullptr);
