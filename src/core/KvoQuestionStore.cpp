@@ -840,17 +840,18 @@ bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>&
 namespace {
 
 // The kind index: each kind of question (性质; a missing one is the kind '') has its number 号
-// and its count 数 in 抽题类, and its questions hold the places 1 to 数 of it in 抽题表, whose
-// key 位 is 号 * 2^32 + the place, beside the columns a mock test copies. A draw looks up
-// random places by the table's integer key, whose upper pages hold only keys: a few steps down
-// whatever the size of the bank, and never the bank's long rows. Made and filled in one
-// script; the fill numbers the questions of each kind in the order of a temporary table's own
-// keys. Triggers keep it on every write of 总题库.
+// in 抽题类, and its questions hold the places 1 to n of it in 抽题表, whose key 位 is
+// 号 * 2^32 + the place, beside the columns a mock test copies. A kind's size is its last key,
+// one step down the table. A draw looks up random places by the table's integer key, whose
+// upper pages hold only keys: a few steps down whatever the size of the bank, and never the
+// bank's long rows. Made and filled in one script; the fill numbers the questions of each kind
+// in the order of a temporary table's own keys. Triggers keep it on every write of 总题库,
+// each writing no more rows than the question's own in the index.
 const char kKindTables[] = R"(
-CREATE TABLE 抽题类 (号 INTEGER PRIMARY KEY, 性质 TEXT NOT NULL UNIQUE, 数 INTEGER NOT NULL);
+CREATE TABLE 抽题类 (号 INTEGER PRIMARY KEY, 性质 TEXT NOT NULL UNIQUE);
 CREATE TABLE 抽题表 (位 INTEGER PRIMARY KEY, 发表号 VARCHAR(20) NOT NULL UNIQUE, 答案 VARCHAR(20), 答题秒数 TINYINT,
   得分数 DOUBLE, 随机数 REAL);
-INSERT INTO 抽题类 (性质, 数) SELECT coalesce(性质, ''), count(*) FROM 总题库 GROUP BY coalesce(性质, '');
+INSERT INTO 抽题类 (性质) SELECT DISTINCT coalesce(性质, '') FROM 总题库;
 CREATE TEMP TABLE 抽题表_填 (n INTEGER PRIMARY KEY, 发表号 VARCHAR(20), 性质 TEXT, 答案 VARCHAR(20), 答题秒数 TINYINT,
   得分数 DOUBLE, 随机数 REAL);
 INSERT INTO 抽题表_填 (发表号, 性质, 答案, 答题秒数, 得分数, 随机数)
@@ -862,24 +863,23 @@ INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机�
 DROP TABLE 抽题表_填;
 )";
 // A question (OLD) leaves its kind: its place is first moved out of the way (to its negative),
-// the kind's last question takes it, and the kind counts one less. The places keep without a
-// gap.
+// and the kind's last question takes it. The places keep without a gap.
 const char kLeaveKind[] = R"(
   UPDATE 抽题表 SET 位 = -位 WHERE 发表号 = OLD.发表号;
   UPDATE 抽题表 SET 位 = -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号)
-    WHERE 位 = (SELECT 号 * 4294967296 + 数 FROM 抽题类 WHERE 性质 = coalesce(OLD.性质, ''))
+    WHERE 位 = (SELECT max(位) FROM 抽题表 WHERE 位
+                BETWEEN (SELECT 号 * 4294967296 + 1 FROM 抽题类 WHERE 性质 = coalesce(OLD.性质, ''))
+                    AND (SELECT 号 * 4294967296 + 4294967295 FROM 抽题类 WHERE 性质 = coalesce(OLD.性质, '')))
       AND 位 > -(SELECT 位 FROM 抽题表 WHERE 发表号 = OLD.发表号);
-  UPDATE 抽题类 SET 数 = 数 - 1
-    WHERE 性质 = coalesce(OLD.性质, '') AND EXISTS (SELECT 1 FROM 抽题表 WHERE 发表号 = OLD.发表号);
   DELETE FROM 抽题表 WHERE 发表号 = OLD.发表号;
 )";
 // A question (NEW) joins its kind at the place after the kind's last.
 const char kEnterKind[] = R"(
-  INSERT OR IGNORE INTO 抽题类 (性质, 数) VALUES (coalesce(NEW.性质, ''), 0);
-  UPDATE 抽题类 SET 数 = 数 + 1 WHERE 性质 = coalesce(NEW.性质, '');
+  INSERT OR IGNORE INTO 抽题类 (性质) VALUES (coalesce(NEW.性质, ''));
   INSERT INTO 抽题表 (位, 发表号, 答案, 答题秒数, 得分数, 随机数)
-    SELECT 号 * 4294967296 + 数, NEW.发表号, NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数
-    FROM 抽题类 WHERE 性质 = coalesce(NEW.性质, '');
+    SELECT coalesce((SELECT max(位) FROM 抽题表 WHERE 位 BETWEEN c.号 * 4294967296 + 1 AND c.号 * 4294967296 + 4294967295),
+                    c.号 * 4294967296) + 1, NEW.发表号, NEW.答案, NEW.答题秒数, NEW.得分数, NEW.随机数
+    FROM 抽题类 AS c WHERE c.性质 = coalesce(NEW.性质, '');
 )";
 // The columns a draw copies follow their question.
 const char kKindValues[] = R"(
@@ -905,7 +905,7 @@ QString kindIndexSchema() {
 constexpr qint64 kKindSpan = qint64(1) << 32;
 
 // Each group's choice from the whole bank through the kind index: the group's questions are
-// the places 1 to 数 of each of its kinds, one after the other; count of those places are
+// the places 1 to n of each of its kinds, one after the other; count of those places are
 // chosen at random, none twice.
 bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<SampledRows>& out, QString* error) {
     QHash<QString, int> groupOf;  // a kind named by two groups goes to the first
@@ -916,9 +916,11 @@ bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<Sampled
     if (groupOf.isEmpty()) return true;
     const QStringList kinds = groupOf.keys();
     const db::Clause these = db::In(QStringLiteral("性质"), kinds);
-    const db::Rows sizes =
-        db.query(QStringLiteral("SELECT 性质, 号, 数 FROM 抽题类 WHERE ") + these.text + QStringLiteral(" ORDER BY 号"),
-                 these.params);
+    const db::Rows sizes = db.query(
+        QStringLiteral("SELECT c.性质, c.号, (SELECT max(位) FROM 抽题表 WHERE 位 BETWEEN c.号 * 4294967296 + 1"
+                       " AND c.号 * 4294967296 + 4294967295) - c.号 * 4294967296 FROM 抽题类 AS c WHERE ") +
+            these.text + QStringLiteral(" ORDER BY c.号"),
+        these.params);
     if (!sizes.ok()) {
         fail(error, sizes.error());
         return false;

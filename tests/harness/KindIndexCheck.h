@@ -20,9 +20,9 @@ inline QString KindIndexFault(db::LocalDb& db) {
          " OR coalesce(q.性质, '') <> c.性质 OR q.答案 IS NOT t.答案 OR q.答题秒数 IS NOT t.答题秒数"
          " OR q.得分数 IS NOT t.得分数 OR q.随机数 IS NOT t.随机数"},
         {"kinds whose places are not 1 to their count",
-         "SELECT count(*) FROM 抽题类 AS c WHERE c.数 <> (SELECT count(*) FROM 抽题表 WHERE 位 >> 32 = c.号)"
-         " OR (c.数 > 0 AND ((SELECT min(位) FROM 抽题表 WHERE 位 >> 32 = c.号) <> c.号 * 4294967296 + 1"
-         " OR (SELECT max(位) FROM 抽题表 WHERE 位 >> 32 = c.号) <> c.号 * 4294967296 + c.数))"},
+         "SELECT count(*) FROM 抽题类 AS c WHERE (SELECT count(*) FROM 抽题表 WHERE 位 >> 32 = c.号) NOT IN"
+         " (0, (SELECT max(位) FROM 抽题表 WHERE 位 >> 32 = c.号) - c.号 * 4294967296)"
+         " OR (SELECT min(位) FROM 抽题表 WHERE 位 >> 32 = c.号) <> c.号 * 4294967296 + 1"},
     };
     QString faults;
     for (const auto& c : checks) {
