@@ -253,7 +253,11 @@ void LoadAllClassificationLists() {
 QString LookupListName(const QString& table, const QString& code) {
     if (!isListTable(table)) return {};
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) return {};
+    return LookupListName(db, table, code);
+}
+
+QString LookupListName(db::LocalDb& db, const QString& table, const QString& code) {
+    if (!isListTable(table) || !db.isOpen()) return {};
     const db::Rows r = db.query(
         QStringLiteral("SELECT 名称 FROM ") + table.trimmed() + QStringLiteral(" WHERE 编号 = ? LIMIT 1"), {code});
     if (!r.ok() || r.empty()) return {};

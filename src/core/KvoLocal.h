@@ -88,6 +88,8 @@ void LoadAllClassificationLists();
 // The 名称 of a code in one of the five list tables: "" when no row has the code or on
 // failure, " " when the row's name is Null, empty or a single blank.
 QString LookupListName(const QString& table, const QString& code);
+// The same on a connection the caller holds.
+QString LookupListName(db::LocalDb& db, const QString& table, const QString& code);
 
 // ---- Counts, lookups, counters ----------------------------------------------------------
 

@@ -99,11 +99,12 @@ bool LoadUserSettings(const QString& userId, QString* error) {
         takeAboveBlank(row["考题号"], u.考题号, QString());
         u.背景色 = intOr(row["背景色"], 1);
         u.得分选项 = static_cast<float>(row["得分选项"].toDouble(0.5));
-        u.位置名称 = KvoLocal::LookupListName(QStringLiteral("列位置"), u.位置);
-        u.阶段名称 = KvoLocal::LookupListName(QStringLiteral("列阶段"), u.阶段);
-        u.类别名称 = KvoLocal::LookupListName(QStringLiteral("列类别"), u.类别);
-        u.性质名称 = KvoLocal::LookupListName(QStringLiteral("列性质"), u.性质);
-        u.难度名称 = KvoLocal::LookupListName(QStringLiteral("列难度"), u.难度);
+        // The codes' names on the same connection: one open for the whole user.
+        u.位置名称 = KvoLocal::LookupListName(db, QStringLiteral("列位置"), u.位置);
+        u.阶段名称 = KvoLocal::LookupListName(db, QStringLiteral("列阶段"), u.阶段);
+        u.类别名称 = KvoLocal::LookupListName(db, QStringLiteral("列类别"), u.类别);
+        u.性质名称 = KvoLocal::LookupListName(db, QStringLiteral("列性质"), u.性质);
+        u.难度名称 = KvoLocal::LookupListName(db, QStringLiteral("列难度"), u.难度);
         CurrentUser = u;
     }
     if (!KvoJiaMiStr::IsBlank(CurrentUser.试卷号))
