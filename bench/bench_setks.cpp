@@ -15,8 +15,9 @@
 //   BM_CreateMockTestBesideTenThousand/questions  the click of BM_CreateMockTest on the bank of
 //                          that many questions beside the same click on the bank of 10,000, the two
 //                          alternating in one run (before each click its bank becomes the
-//                          program's, untimed): p50_ms the large bank's click, ten_thousand_p50_ms
-//                          the other's, ratio_p50 the one over the other
+//                          program's and a fresh window has ended its recount of the papers,
+//                          untimed): p50_ms the large bank's click, ten_thousand_p50_ms the
+//                          other's, ratio_p50 the one over the other
 //   BM_RefillWholeBank     what a refill of 随机数 over the whole bank costs (one UPDATE through
 //                          sqlite3, rolled back): the step the draw does without.
 // Run: bench_setks (the banks from bench_make_banks, kept in ZORVIK_BENCH_BANKS)
@@ -210,10 +211,15 @@ void createMockTest(benchmark::State& state, int questions, bool sampledRaw) {
 
     bench::Pair pair;
     for (auto _ : state) {
-        // A fresh window, loaded outside the measured time (it recounts every paper).
+        // A fresh window, loaded outside the measured time.
         KvoMain::OpenMode = QStringLiteral("模拟测试");
         auto window = std::make_unique<FrmSetKS>();
         auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
+        // As below: the window's recount of every paper has ended before the click.
+        if (!bench::processEventsUntil([&] { return !window->RecountPending(); })) {
+            state.SkipWithError("the window's recount did not end");
+            break;
+        }
         double mine = -1, rawTime = -1;
         const bool ok = pair.runBoth(
             [&] {
@@ -269,6 +275,9 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         auto window = std::make_unique<FrmSetKS>();
         auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
         if (!create) return -1.0;
+        // The window's own recount of every paper, which it starts on opening, has ended: the
+        // user reads the window before the click (a click during the recount stops it first).
+        if (!bench::processEventsUntil([&] { return !window->RecountPending(); })) return -1.0;
         const auto t0 = bench::Clock::now();
         create->click();
         const double seconds = bench::secondsSince(t0);

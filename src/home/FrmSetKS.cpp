@@ -1,5 +1,6 @@
 #include "home/FrmSetKS.h"
 
+#include "core/BackgroundConnection.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
@@ -8,11 +9,13 @@
 #include "core/KvoQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoMockDraw.h"
+#include "core/KvoPaperStore.h"
 #include "core/KvoStudyRange.h"
 #include "home/HomeWindows.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 #include "widgets/WindowNames.h"
@@ -133,10 +136,10 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
     WindowServices::HourglassGuard hourglass;
     showTitleControls();
     FillRangeDropDowns();
-    KvoLocal::RecountAllPapers();
     LoadStudySettings();
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
     ShowRangeStatistics();
+    RecountInBackground();
 
     // The mode. The heights are the documented window heights less the caption and the
     // borders: in the mock-test mode the bottom row (title and reset) lies below the window.
@@ -160,7 +163,28 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-FrmSetKS::~FrmSetKS() { KvoMain::OpenMode.clear(); }
+FrmSetKS::~FrmSetKS() {
+    EndRecount();
+    KvoMain::OpenMode.clear();
+}
+
+void FrmSetKS::RecountInBackground() {
+    auto connection = std::make_shared<Background::LocalConnection>();
+    m_recountConnection = connection;
+    m_recountPending = true;
+    m_recount = LongWork::InBackground([connection] {
+        return connection->with([](db::LocalDb& db) { return KvoPaperStore::RecountAll(db); }, [] { return false; });
+    });
+    LongWork::WhenDone(this, m_recount, [this](bool) { m_recountPending = false; });
+}
+
+void FrmSetKS::EndRecount() {
+    if (!m_recountConnection) return;
+    m_recountConnection->stop();
+    m_recount.waitForFinished();
+    m_recountConnection.reset();
+    m_recountPending = false;
+}
 
 void FrmSetKS::done(int result) {
     KvoMain::OpenMode.clear();
@@ -536,6 +560,7 @@ KvoMockDraw::Settings FrmSetKS::readSettings() const {
 }
 
 bool FrmSetKS::SaveStudySettings() {
+    EndRecount();
     const Settings row = readSettings();
     if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
     m_saved = shownCounts();
@@ -559,6 +584,8 @@ void FrmSetKS::saveAndClose() {
 
 bool FrmSetKS::ShowRangeStatistics() {
     const QString paper = CurrentUser.试卷号.trimmed();
+    // The current paper is recounted here, a write: a recount of every paper gives way first.
+    if (!IsBlank(CurrentUser.试卷号)) EndRecount();
     if (!IsBlank(CurrentUser.试卷号) && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
         m_labTop[3]->setText(CurrentPaper.名称);
         m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
@@ -653,6 +680,7 @@ void FrmSetKS::showTitleControls() {
 }
 
 void FrmSetKS::renameTitle() {
+    EndRecount();
     bool saved = false;
     if (KvoBanBen::VersionRecord.软件显示 != kDefaultTitle) {
         if (!Prompts::askYesNo(QStringLiteral("要将软件的标题名称改回《Zorvik综合培训系统》吗？") +
@@ -681,6 +709,7 @@ void FrmSetKS::renameTitle() {
 }
 
 void FrmSetKS::resetAnswerCounters() {
+    EndRecount();
     if (!Prompts::askYesNo(QStringLiteral("要{初始化答题信息}吗？---即清空[难点学习]记录。") +
                            TextConstants::TwoLineBreaks +
                            QStringLiteral("点击【是】将本机所有试题的答题数、答对数重置为零！")))

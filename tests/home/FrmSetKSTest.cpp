@@ -236,6 +236,24 @@ TEST_F(FrmSetKSTest, PicksKeepCountsAndScoresConsistent) {
     EXPECT_EQ(shown("TextFen(1)"), "1 分");  // the page shows the fixed scores until others are picked
 }
 
+// The window opens without recounting the papers on its thread: the recount of every paper
+// runs on the pool once the window has loaded, here held by another connection's write lock
+// until the window is open, and its counts land afterwards.
+TEST_F(FrmSetKSTest, OpensWithoutWaitingForThePapersRecountWhichLandsAfterwards) {
+    addPaper("P1", "北京数学", "0101", "02", "0102");
+    addQuestion({.发表号 = "a1", .试卷号 = "P1", .位置 = "0101", .阶段 = "02", .类别 = "0102"});
+    addQuestion({.发表号 = "a2", .试卷号 = "P1", .位置 = "0101", .阶段 = "02", .类别 = "0102"});
+    run("UPDATE 试卷库 SET 总题数 = 99 WHERE 编号 = 'P1'");
+    run("BEGIN IMMEDIATE");
+    open(kSettings);
+    EXPECT_TRUE(window().RecountPending());
+    EXPECT_EQ(shown("LabelLx04"), "2 道试题");  // what the window shows counts the questions
+    run("COMMIT");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().RecountPending(); }, 30000));
+    EXPECT_EQ(scalar("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'P1'").toInt(), 2) << "every paper recounted";
+    EXPECT_EQ(prompts().count(), 0);
+}
+
 TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     addPaper("P1", "北京数学", "0101", "02", "0102");
     addPaper("P2", "天津语文", "0102", "02", "0101");
