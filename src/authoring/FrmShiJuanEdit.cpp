@@ -394,12 +394,8 @@ void FrmShiJuanEdit::RecountInBackground() {
     // a while, and the shown paper's counts are filled in when it is done. The work opens its
     // own connection on the pool (opening waits while a long work holds the file); closing the
     // window stops it.
-    auto connection = std::make_shared<Background::LocalConnection>();
-    m_recountConnection = connection;
     m_countsPending = true;
-    m_recount = LongWork::InBackground([connection] {
-        return connection->with([](db::LocalDb& db) { return KvoPaperStore::RecountAll(db); }, [] { return false; });
-    });
+    m_recount = KvoLocal::RecountAllPapersInBackground(m_recountConnection);
     LongWork::WhenDone(this, m_recount, [this](bool ok) {
         m_countsPending = false;
         m_recountConnection.reset();

@@ -1,5 +1,7 @@
 #include "core/KvoLocal.h"
 
+#include "core/Background.h"
+#include "core/BackgroundConnection.h"
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoExamQuestionStore.h"
@@ -390,6 +392,14 @@ bool RecountPaper(const QString& paperNumber, QString* error) {
 }
 
 bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall(), error); }
+
+QFuture<bool> RecountAllPapersInBackground(std::shared_ptr<Background::LocalConnection>& connection) {
+    auto own = std::make_shared<Background::LocalConnection>();
+    connection = own;
+    return Background::InBackground([own] {
+        return own->with([](db::LocalDb& db) { return KvoPaperStore::RecountAll(db); }, [] { return false; });
+    });
+}
 
 int CountUserPapers(const QString& userId, QString* error) {
     KvoBiaoZhun::LocalCall connection;

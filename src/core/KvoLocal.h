@@ -19,14 +19,20 @@
 #include "core/db/Db.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 namespace db {
 class LocalDb;
+}
+
+namespace Background {
+class LocalConnection;
 }
 
 namespace KvoLocal {
@@ -148,6 +154,10 @@ bool RecountPaper(const QString& paperNumber, QString* error = nullptr);
 // Recounts every paper with a number in one pass and one transaction; false (and nothing
 // changed) on failure.
 bool RecountAllPapers(QString* error = nullptr);
+// The same on the program's pool (core/Background), on a connection of its own that the caller
+// may stop (connection is set to it; a stop rolls the recount back): a window opens without
+// waiting for it. What the recount gives, false also when it was stopped.
+QFuture<bool> RecountAllPapersInBackground(std::shared_ptr<Background::LocalConnection>& connection);
 // 试卷库 and 总题库 rows owned by the user; -1 on failure.
 int CountUserPapers(const QString& userId, QString* error = nullptr);
 int CountUserQuestions(const QString& userId, QString* error = nullptr);

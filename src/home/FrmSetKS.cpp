@@ -9,7 +9,6 @@
 #include "core/KvoQuestionStore.h"
 #include "core/KvoMain.h"
 #include "core/KvoMockDraw.h"
-#include "core/KvoPaperStore.h"
 #include "core/KvoStudyRange.h"
 #include "home/HomeWindows.h"
 #include "core/KvoYongHu.h"
@@ -169,12 +168,8 @@ FrmSetKS::~FrmSetKS() {
 }
 
 void FrmSetKS::RecountInBackground() {
-    auto connection = std::make_shared<Background::LocalConnection>();
-    m_recountConnection = connection;
     m_recountPending = true;
-    m_recount = LongWork::InBackground([connection] {
-        return connection->with([](db::LocalDb& db) { return KvoPaperStore::RecountAll(db); }, [] { return false; });
-    });
+    m_recount = KvoLocal::RecountAllPapersInBackground(m_recountConnection);
     LongWork::WhenDone(this, m_recount, [this](bool) { m_recountPending = false; });
 }
 
