@@ -133,10 +133,6 @@ qint64 DeleteTestOf(db::Db& db, const QString& userId) {
     return db.exec(QStringLiteral("DELETE FROM 考题库 WHERE 考试人 = ?"), {userId});
 }
 
-qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& where, int count) {
-    return CopyDrawnFrom(db, userId, drawnAt, {QStringLiteral("总题库") + db::WhereText(where), where.params}, count);
-}
-
 qint64 CopyDrawnFrom(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& source, int count) {
     db::Params params{userId, drawnAt};
     params.insert(params.end(), source.params.begin(), source.params.end());

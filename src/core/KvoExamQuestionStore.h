@@ -45,13 +45,11 @@ bool SetMark(db::Db& db, qint64 key, const QString& userId, QString* error = nul
 
 // Deletes the user's drawn test (user ids compare without regard to letter case).
 qint64 DeleteTestOf(db::Db& db, const QString& userId);
-// Copies up to count questions that where (with or without its WHERE; empty for all) selects
-// from 总题库 into the user's test, those with the lowest 随机数 first (equal numbers in the
-// order of 发表号), stamped with drawnAt: 考类 "无", the answer key from 答案, 答题秒数 and
-// 得分数 copied, the answer, mark and 附加 empty, 考试得分 0.
-qint64 CopyDrawn(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& where, int count);
-// The same from any source: what follows FROM (a table or join, with its WHERE) in a statement
-// that reads the columns 发表号, 性质, 答案, 答题秒数, 得分数 and 随机数.
+// Copies up to count questions of source into the user's test: source is what follows FROM (总题库
+// or a join, with its WHERE) in a statement that reads the columns 发表号, 性质, 答案, 答题秒数,
+// 得分数 and 随机数. Those with the lowest 随机数 come first (equal numbers in the order of
+// 发表号), stamped with drawnAt: 考类 "无", the answer key from 答案, 答题秒数 and 得分数 copied,
+// the answer, mark and 附加 empty, 考试得分 0.
 qint64 CopyDrawnFrom(db::Db& db, const QString& userId, const QString& drawnAt, const db::Clause& source, int count);
 // Sets 得分数 of the rows where selects.
 qint64 SetPoints(db::Db& db, const db::Clause& where, double points);

@@ -991,16 +991,16 @@ bool AddKindIndex(db::LocalDb& db, QString* error) {
 bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
                   QVector<SampledRows>& out, QString* error) {
     out = QVector<SampledRows>(groups.size());
+    const db::Clause range = db::BareCondition(condition);
     const bool typed = std::all_of(groups.begin(), groups.end(),
                                    [](const SampleGroup& g) { return g.count <= 0 || !g.types.isEmpty(); });
-    if (typed && db::BareCondition(condition).text.trimmed().isEmpty()) {
+    if (typed && range.text.trimmed().isEmpty()) {
         const std::optional<bool> indexed = HasKindIndex(db, error);
         if (!indexed) return false;
         if (*indexed) return sampleByKind(db, groups, out, error);
     }
     QVector<QVector<qint64>> chosen;
     if (!Sample(db, condition, groups, chosen, error)) return false;
-    const db::Clause range = db::BareCondition(condition);
     for (int g = 0; g < groups.size(); ++g) {
         if (chosen[g].isEmpty()) continue;
         db::Clause rows = db::AndCondition(range, WithRowIds(chosen[g]));

@@ -14,7 +14,6 @@
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
-#include "widgets/LongWork.h"
 #include "widgets/WindowRegistry.h"
 #include "widgets/WindowServices.h"
 #include "widgets/WindowNames.h"
@@ -167,18 +166,13 @@ FrmSetKS::~FrmSetKS() {
     KvoMain::OpenMode.clear();
 }
 
-void FrmSetKS::RecountInBackground() {
-    m_recountPending = true;
-    m_recount = KvoLocal::RecountAllPapersInBackground(m_recountConnection);
-    LongWork::WhenDone(this, m_recount, [this](bool) { m_recountPending = false; });
-}
+void FrmSetKS::RecountInBackground() { m_recount = KvoLocal::RecountAllPapersInBackground(m_recountConnection); }
 
 void FrmSetKS::EndRecount() {
     if (!m_recountConnection) return;
     m_recountConnection->stop();
     m_recount.waitForFinished();
     m_recountConnection.reset();
-    m_recountPending = false;
 }
 
 void FrmSetKS::done(int result) {
@@ -579,9 +573,10 @@ void FrmSetKS::saveAndClose() {
 
 bool FrmSetKS::ShowRangeStatistics() {
     const QString paper = CurrentUser.试卷号.trimmed();
+    const bool hasPaper = !IsBlank(CurrentUser.试卷号);
     // The current paper is recounted here, a write: a recount of every paper gives way first.
-    if (!IsBlank(CurrentUser.试卷号)) EndRecount();
-    if (!IsBlank(CurrentUser.试卷号) && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
+    if (hasPaper) EndRecount();
+    if (hasPaper && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
         m_labTop[3]->setText(CurrentPaper.名称);
         m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
         m_labelLx[4]->setText(QString::number(CurrentPaper.总题数) + QStringLiteral(" 道"));

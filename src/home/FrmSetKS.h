@@ -53,7 +53,7 @@ public:
     // The settings as the window would save them now.
     KvoMockDraw::Settings ShownSettings() const { return readSettings(); }
     // Whether the recount of every paper that the opening started is still on its way.
-    bool RecountPending() const { return m_recountPending; }
+    bool RecountPending() const { return m_recount.isRunning(); }
 
     // Unloading: OpenMode is cleared however the window closes.
     void done(int result) override;
@@ -119,7 +119,6 @@ private:
     HandOver m_handOver = HandOver::None;
     std::shared_ptr<Background::LocalConnection> m_recountConnection;
     QFuture<bool> m_recount;
-    bool m_recountPending = false;
     // The counts as last saved from this window; the draw uses these.
     TypeCounts m_saved;
     // The user's settings as read, with the range codes picked since; the other settings are
