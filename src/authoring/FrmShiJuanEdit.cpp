@@ -395,10 +395,9 @@ void FrmShiJuanEdit::RecountInBackground() {
     // own connection on the pool (opening waits while a long work holds the file); closing the
     // window stops it.
     m_countsPending = true;
-    m_recount = KvoLocal::RecountAllPapersInBackground(m_recountConnection);
-    LongWork::WhenDone(this, m_recount, [this](bool ok) {
+    m_recount.start();
+    LongWork::WhenDone(this, m_recount.future(), [this](bool ok) {
         m_countsPending = false;
-        m_recountConnection.reset();
         if (ok) ShowStoredCounts();
     });
 }
@@ -406,10 +405,9 @@ void FrmShiJuanEdit::RecountInBackground() {
 FrmShiJuanEdit::~FrmShiJuanEdit() {
     // A recount still on its way is stopped (its transaction rolls back): nothing of it is lost,
     // the next opening counts again. So is a read of the order.
-    if (m_recountConnection) m_recountConnection->stop();
+    m_recount.stop();
     if (m_listConnection) m_listConnection->stop();
     if (m_standaloneConnection) m_standaloneConnection->stop();
-    m_recount.waitForFinished();
     m_listing.waitForFinished();
     m_standaloneCount.waitForFinished();
 }

@@ -11,6 +11,7 @@
 // loaded and again when it closes.
 #pragma once
 
+#include "core/KvoLocal.h"
 #include "core/KvoMain.h"
 
 #include <QDialog>
@@ -141,8 +142,7 @@ private:
     // Set once the window has opened: its first paint starts the order's read, the stand-alone
     // counts and the recount.
     bool m_startWhenPainted = false;
-    std::shared_ptr<Background::LocalConnection> m_recountConnection;
-    QFuture<bool> m_recount;
+    KvoLocal::PapersRecount m_recount;
     bool m_standalonePending = false;
     std::shared_ptr<Background::LocalConnection> m_standaloneConnection;
     QFuture<std::pair<int, int>> m_standaloneCount;

@@ -393,12 +393,20 @@ bool RecountPaper(const QString& paperNumber, QString* error) {
 
 bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall(), error); }
 
-QFuture<bool> RecountAllPapersInBackground(std::shared_ptr<Background::LocalConnection>& connection) {
+void PapersRecount::start() {
+    stop();
     auto own = std::make_shared<Background::LocalConnection>();
-    connection = own;
-    return Background::InBackground([own] {
+    m_connection = own;
+    m_future = Background::InBackground([own] {
         return own->with([](db::LocalDb& db) { return KvoPaperStore::RecountAll(db); }, [] { return false; });
     });
+}
+
+void PapersRecount::stop() {
+    if (!m_connection) return;
+    m_connection->stop();
+    m_future.waitForFinished();
+    m_connection.reset();
 }
 
 int CountUserPapers(const QString& userId, QString* error) {

@@ -154,10 +154,29 @@ bool RecountPaper(const QString& paperNumber, QString* error = nullptr);
 // Recounts every paper with a number in one pass and one transaction; false (and nothing
 // changed) on failure.
 bool RecountAllPapers(QString* error = nullptr);
-// The same on the program's pool (core/Background), on a connection of its own that the caller
-// may stop (connection is set to it; a stop rolls the recount back): a window opens without
-// waiting for it. What the recount gives, false also when it was stopped.
-QFuture<bool> RecountAllPapersInBackground(std::shared_ptr<Background::LocalConnection>& connection);
+// The same on the program's pool (core/Background), on a connection of its own: a window starts
+// it as it opens and waits for nothing of it. stop() ends one still on its way (its transaction
+// rolls back: nothing is lost, the next recount counts again), before a write of the window that
+// would wait for its lock; the destructor stops it too.
+class PapersRecount {
+public:
+    PapersRecount() = default;
+    PapersRecount(const PapersRecount&) = delete;
+    PapersRecount& operator=(const PapersRecount&) = delete;
+    ~PapersRecount() { stop(); }
+
+    // Starts a recount; one still on its way is stopped first.
+    void start();
+    bool pending() const { return m_future.isRunning(); }
+    // Stops a recount still on its way and lets it end.
+    void stop();
+    // What the recount gives: true once every paper is counted, false when it failed or stopped.
+    const QFuture<bool>& future() const { return m_future; }
+
+private:
+    std::shared_ptr<Background::LocalConnection> m_connection;
+    QFuture<bool> m_future;
+};
 // 试卷库 and 总题库 rows owned by the user; -1 on failure.
 int CountUserPapers(const QString& userId, QString* error = nullptr);
 int CountUserQuestions(const QString& userId, QString* error = nullptr);

@@ -106,9 +106,13 @@ const QString& countColumns() {
     return columns;
 }
 
+// Writes a paper's counts only where one differs from what the row holds: a recount that finds
+// nothing changed writes no page, so it neither grows the journal nor holds the write lock long.
 const QString kUpdateCounts = QStringLiteral(
-    "UPDATE 试卷库 SET 知识题数 = ?, 判断题数 = ?, 单选题数 = ?, 多选题数 = ?, 填空题数 = ?, 解答题数 = ?,"
-    " 总题数 = ?, 未审题数 = ?, 图片题数 = ? WHERE 编号 = ?");
+    "UPDATE 试卷库 SET 知识题数 = ?1, 判断题数 = ?2, 单选题数 = ?3, 多选题数 = ?4, 填空题数 = ?5, 解答题数 = ?6,"
+    " 总题数 = ?7, 未审题数 = ?8, 图片题数 = ?9 WHERE 编号 = ?10 AND (知识题数 IS NOT ?1 OR 判断题数 IS NOT ?2"
+    " OR 单选题数 IS NOT ?3 OR 多选题数 IS NOT ?4 OR 填空题数 IS NOT ?5 OR 解答题数 IS NOT ?6 OR 总题数 IS NOT ?7"
+    " OR 未审题数 IS NOT ?8 OR 图片题数 IS NOT ?9)");
 
 db::Params countParams(const db::Row& r, const QString& number) {
     return {r["知识题数"].toLongLong(), r["判断题数"].toLongLong(),

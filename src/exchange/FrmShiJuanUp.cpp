@@ -8,6 +8,7 @@
 #include "core/StoreLog.h"
 #include "core/TextConstants.h"
 #include "core/KvoJiaMiStr.h"
+#include "core/KvoLocal.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
@@ -123,12 +124,29 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
         hourglass.restore();
         Prompts::message(QStringLiteral(" 网络出现问题，退出后，请检查网络连接情况！"));
     }
-    const db::Rows rows = KvoMyShangXia::LocalUploadList(CurrentUser.信誉度 >= 8, CurrentUser.用户号);
-    if (!rows.ok()) {
+    if (QString error; !ListPapers(QString(), &error)) {
         hourglass.restore();
-        Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(rows.error()));
+        Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(error));
     }
-    m_grid->setRows(rows);
+    m_recount.start();
+    LongWork::WhenDone(this, m_recount.future(), [this](bool ok) {
+        m_recounted = ok && ListPapers(m_grid->cellText(1));
+    });
+}
+
+bool FrmShiJuanUp::ListPapers(const QString& current, QString* error) {
+    db::Rows rows = KvoMyShangXia::LocalUploadList(CurrentUser.信誉度 >= 8, CurrentUser.用户号);
+    if (!rows.ok()) {
+        if (error) *error = rows.error();
+        return false;
+    }
+    m_grid->setRows(std::move(rows));
+    for (int r = 0; r < m_grid->rowCount() && !current.isEmpty(); ++r)
+        if (m_grid->cellText(r, 1) == current) {
+            m_grid->setCurrentRow(r);
+            break;
+        }
+    return true;
 }
 
 void FrmShiJuanUp::ShowUploadQuota() {
@@ -142,6 +160,13 @@ void FrmShiJuanUp::ShowUploadQuota() {
 
 void FrmShiJuanUp::UploadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
+    if (!m_recounted) {
+        // The gates and the run read the chosen paper's counts: until the grid shows the
+        // recount's, the chosen paper is counted now, alone, and a recount on its way gives way.
+        m_recount.stop();
+        const QString chosen = m_grid->cellText(1);
+        if (!KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen)) ListPapers(chosen);
+    }
     const QString user = CurrentUser.用户号;
     const int level = CurrentUser.信誉度;
     if (level < 8 && (!m_quotaKnown || m_left->text().toInt() <= 0)) {

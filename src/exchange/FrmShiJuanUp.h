@@ -2,6 +2,8 @@
 // button that sends the current paper with all its questions to the server.
 #pragma once
 
+#include "core/KvoLocal.h"
+
 #include <QDialog>
 
 class DataGrid;
@@ -23,6 +25,8 @@ public:
     void ShowUploadQuota();
     // The click of Com上传数据: the gates, then the upload of the current paper.
     void UploadSelectedPaper();
+    // Whether the grid shows the counts of the recount of every paper that the opening started.
+    bool Recounted() const { return m_recounted; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -31,6 +35,9 @@ protected:
 
 private:
     int gridHeight() const;
+    // Fills the grid with the papers the user may send, staying on the paper numbered current;
+    // false with the reason when they cannot be read (the grid then stays as it was).
+    bool ListPapers(const QString& current, QString* error = nullptr);
     struct UploadCounters {
         int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
     };
@@ -53,4 +60,9 @@ private:
     QPushButton* m_upload;
     PaperInfoFrame* m_frame;
     bool m_quotaKnown = false;
+    // The recount of every paper's counts, started as the window opens: on a large bank it takes
+    // a while, so the grid shows the counts stored until it lands (m_recounted). A click of
+    // Com上传数据 before then stops it and recounts the chosen paper alone.
+    KvoLocal::PapersRecount m_recount;
+    bool m_recounted = false;
 };

@@ -1023,7 +1023,7 @@ void FrmLogin::OnUpload() {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     const int n = KvoPaperStore::Count(db, papers);
     if (n > 0) {
-        KvoLocal::RecountAllPapers();
+        // The upload window recounts the papers itself, in the background.
         openDoor(WindowName::FrmShiJuanUp);
         ShowBusyIndicator(false);
         return;

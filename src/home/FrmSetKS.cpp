@@ -137,7 +137,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
     LoadStudySettings();
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
     ShowRangeStatistics();
-    RecountInBackground();
+    m_recount.start();
 
     // The mode. The heights are the documented window heights less the caption and the
     // borders: in the mock-test mode the bottom row (title and reset) lies below the window.
@@ -162,17 +162,8 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
 }
 
 FrmSetKS::~FrmSetKS() {
-    EndRecount();
+    m_recount.stop();
     KvoMain::OpenMode.clear();
-}
-
-void FrmSetKS::RecountInBackground() { m_recount = KvoLocal::RecountAllPapersInBackground(m_recountConnection); }
-
-void FrmSetKS::EndRecount() {
-    if (!m_recountConnection) return;
-    m_recountConnection->stop();
-    m_recount.waitForFinished();
-    m_recountConnection.reset();
 }
 
 void FrmSetKS::done(int result) {
@@ -549,7 +540,7 @@ KvoMockDraw::Settings FrmSetKS::readSettings() const {
 }
 
 bool FrmSetKS::SaveStudySettings() {
-    EndRecount();
+    m_recount.stop();
     const Settings row = readSettings();
     if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
     m_saved = shownCounts();
@@ -575,7 +566,7 @@ bool FrmSetKS::ShowRangeStatistics() {
     const QString paper = CurrentUser.试卷号.trimmed();
     const bool hasPaper = !IsBlank(CurrentUser.试卷号);
     // The current paper is recounted here, a write: a recount of every paper gives way first.
-    if (hasPaper) EndRecount();
+    if (hasPaper) m_recount.stop();
     if (hasPaper && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
         m_labTop[3]->setText(CurrentPaper.名称);
         m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
@@ -670,7 +661,7 @@ void FrmSetKS::showTitleControls() {
 }
 
 void FrmSetKS::renameTitle() {
-    EndRecount();
+    m_recount.stop();
     bool saved = false;
     if (KvoBanBen::VersionRecord.软件显示 != kDefaultTitle) {
         if (!Prompts::askYesNo(QStringLiteral("要将软件的标题名称改回《Zorvik综合培训系统》吗？") +
@@ -699,7 +690,7 @@ void FrmSetKS::renameTitle() {
 }
 
 void FrmSetKS::resetAnswerCounters() {
-    EndRecount();
+    m_recount.stop();
     if (!Prompts::askYesNo(QStringLiteral("要{初始化答题信息}吗？---即清空[难点学习]记录。") +
                            TextConstants::TwoLineBreaks +
                            QStringLiteral("点击【是】将本机所有试题的答题数、答对数重置为零！")))

@@ -7,16 +7,15 @@
 // name; the save writes the record with the values of the other boxes (readSettings).
 #pragma once
 
+#include "core/KvoLocal.h"
 #include "core/KvoMockDraw.h"
 
 #include "widgets/WindowServices.h"
 
 #include <QDialog>
-#include <QFuture>
 #include <QVector>
 
 #include <functional>
-#include <memory>
 
 class QButtonGroup;
 class QComboBox;
@@ -25,9 +24,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-namespace Background {
-class LocalConnection;
-}
 
 class FrmSetKS : public QDialog {
     Q_OBJECT
@@ -53,7 +49,7 @@ public:
     // The settings as the window would save them now.
     KvoMockDraw::Settings ShownSettings() const { return readSettings(); }
     // Whether the recount of every paper that the opening started is still on its way.
-    bool RecountPending() const { return m_recount.isRunning(); }
+    bool RecountPending() const { return m_recount.pending(); }
 
     // Unloading: OpenMode is cleared however the window closes.
     void done(int result) override;
@@ -99,14 +95,6 @@ private:
     void continueMockTest();
     void showTitleControls();
 
-    // The recount of every paper's counts, on the program's pool once the window has loaded:
-    // on a large bank it takes a while, and nothing the window shows waits for it (the current
-    // paper is recounted on its own).
-    void RecountInBackground();
-    // Stops a recount still on its way (its transaction rolls back: nothing is lost, the next
-    // opening counts again) and lets it end, before the window writes, so that no write of the
-    // window waits for its lock.
-    void EndRecount();
 
     // The window's values.
     TypeCounts shownCounts() const;
@@ -117,8 +105,10 @@ private:
 
     bool m_settingsMode = false;
     HandOver m_handOver = HandOver::None;
-    std::shared_ptr<Background::LocalConnection> m_recountConnection;
-    QFuture<bool> m_recount;
+    // The recount of every paper's counts, started once the window has loaded: on a large bank
+    // it takes a while, and nothing the window shows waits for it (the current paper is recounted
+    // on its own). Each write of the window stops it first, so that none waits for its lock.
+    KvoLocal::PapersRecount m_recount;
     // The counts as last saved from this window; the draw uses these.
     TypeCounts m_saved;
     // The user's settings as read, with the range codes picked since; the other settings are

@@ -174,7 +174,9 @@ TEST_F(KindIndexTest, ADrawFromTheWholeBankReadsTheIndexAloneAndCopiesWhatTheQue
         else
             EXPECT_TRUE(r.at(0).toString() == "8" || r.at(0).toString() == "15") << "row " << i;
         EXPECT_EQ(r.at(1).toInt() + r.at(2).toInt() + r.at(3).toInt(), 3) << "row " << i;
-        if (i != 0 && i != 3) EXPECT_LE(drawn[i - 1].at(4).toDouble(), r.at(4).toDouble()) << "row " << i;
+        if (i != 0 && i != 3) {
+            EXPECT_LE(drawn[i - 1].at(4).toDouble(), r.at(4).toDouble()) << "row " << i;
+        }
     }
     tx.rollback();
 }

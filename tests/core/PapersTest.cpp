@@ -194,6 +194,25 @@ TEST_F(PapersTest, RecountAllPapersAgreesWithOneByOneAndSkipsUnnumbered) {
     EXPECT_EQ(counts("P'1") + counts("P_1") + counts("E"), bulk);
 }
 
+// A recount that finds every count as stored writes no page (another connection sees no change),
+// so that the recount each window starts does not rewrite every paper; a changed count is written.
+TEST_F(PapersTest, ARecountWritesOnlyTheCountsThatChanged) {
+    addMixedPaper();
+    addPaper("E");
+    ASSERT_TRUE(KvoLocal::RecountAllPapers());
+    const auto version = [this] { return scalar("PRAGMA data_version").toLongLong(); };
+    const qint64 counted = version();
+    EXPECT_TRUE(KvoLocal::RecountAllPapers());
+    EXPECT_TRUE(KvoLocal::RecountPaper("P'1"));
+    EXPECT_EQ(version(), counted) << "nothing written";
+
+    setCounts("E", 4);
+    EXPECT_TRUE(KvoLocal::RecountAllPapers());
+    EXPECT_EQ(counts("E"), all(0));
+    EXPECT_EQ(counts("P'1"), mixedCounts);
+    EXPECT_NE(version(), counted);
+}
+
 TEST_F(PapersTest, RecountAllPapersChangesNothingWhenOnePaperFails) {
     addMixedPaper();
     addPaper("P_1");

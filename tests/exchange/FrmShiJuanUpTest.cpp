@@ -217,9 +217,11 @@ TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine)
         SCOPED_TRACE(c.paper);
         const QString paper = QString::fromUtf8(c.paper);
         addLocalPaper(paper, "Bob", c.questions);
-        if (c.dropQuestions) run("DELETE FROM 总题库 WHERE 试卷号 = ?", {paper});
         ASSERT_TRUE(c.broken ? breakInserts(c.broken) : PgFixture::adminExec(kMendInserts));
         FrmShiJuanUp w;
+        // Gone after the window's recount counted them, so that the gates let the run start.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Recounted(); }, 30000));
+        if (c.dropQuestions) run("DELETE FROM 总题库 WHERE 试卷号 = ?", {paper});
         select(w, paper);
         EXPECT_EQ(text(&w, "LabelS1"), QString::number(held));
         const QString left = text(&w, "LabelS2");
@@ -239,6 +241,39 @@ TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine)
     }
     ASSERT_TRUE(PgFixture::adminExec(kMendInserts));
     EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 用户号 = 'Bob'"), "3");
+}
+
+// The window opens on the counts stored while its recount of every paper waits for the file,
+// and the recount's counts fill the grid once it lands, on the same paper. A click before then
+// stops the recount and counts the chosen paper alone: the gates and the run see its questions
+// as they are, not the stored count (which the gate would refuse).
+TEST_F(FrmShiJuanUpTest, OpensOnTheStoredCountsAndAClickBeforeTheRecountCountsTheChosenPaper) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    addLocalPaper("BobPaper02", "Bob", 30);
+    run("UPDATE 试卷库 SET 总题数 = 12");
+    run("BEGIN IMMEDIATE");
+    {
+        FrmShiJuanUp w;
+        auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        EXPECT_FALSE(w.Recounted());
+        select(w, "BobPaper02");
+        EXPECT_EQ(grid->cellText(14), "12");
+        run("COMMIT");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Recounted(); }, 30000));
+        EXPECT_EQ(grid->cellText(1), "BobPaper02");
+        EXPECT_EQ(grid->cellText(14), "30");
+        EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
+    }
+    run("UPDATE 试卷库 SET 总题数 = 12");
+    run("BEGIN IMMEDIATE");
+    FrmShiJuanUp w;
+    select(w, "BobPaper01");
+    run("COMMIT");
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said(), QStringList{"请确认：是否上传【试卷BobPaper01】试卷？"});
+    EXPECT_EQ(find<DataGrid>(&w, "grdDataGrid")->cellText(14), "30");
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "30");
 }
 
 // The grid reaches down to the inner height less 900 twips and the button bar.
