@@ -18,10 +18,17 @@
 //                          program's and a fresh window has ended its recount of the papers,
 //                          untimed): p50_ms the large bank's click, ten_thousand_p50_ms the
 //                          other's, ratio_p50 the one over the other
+//   BM_OpenSettingsBesideTenThousand/questions  the opening of the settings window in "设置参数"
+//                          (what the click waits for: the window built and loaded) on the bank of
+//                          that many questions beside the same on the bank of 10,000, alternating;
+//                          each window is closed (untimed) once its background works have ended.
+//                          Counters as above.
+//   Both "beside" benchmarks run with the home window alive, its motto timer ticking each second.
 //   BM_RefillWholeBank     what a refill of 随机数 over the whole bank costs (one UPDATE through
 //                          sqlite3, rolled back): the step the draw does without.
 // Run: bench_setks (the banks from bench_make_banks, kept in ZORVIK_BENCH_BANKS)
 #include "BenchSupport.h"
+#include "HomeAlive.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
@@ -267,6 +274,12 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         state.SkipWithError("cannot prepare the stand-alone user");
         return;
     }
+    if (!startProgram(large)) {
+        state.SkipWithError("cannot load the stand-alone user");
+        return;
+    }
+    bench::HomeAlive home;
+    if (!bench::require(state, home.ok(), "the home window did not load")) return;
     WindowRegistry::Register(QStringLiteral("FrmKaoShi"), [](QWidget*) {});
     // The click on a bank made the program's, with a fresh window (both untimed); seconds, or -1.
     const auto click = [](const bench::Bank& bank, sqlite3* raw) {
@@ -294,6 +307,38 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
     pair.reportMedians(state, benchmark::kMillisecond, "ten_thousand");
 }
 BENCHMARK(BM_CreateMockTestBesideTenThousand)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+void BM_OpenSettingsBesideTenThousand(benchmark::State& state) {
+    const bench::Bank& large = bench::bankOf(static_cast<int>(state.range(0)));
+    const bench::Bank& small = bench::bankOf(10000);
+    if (bench::skipOnError(state, large.error()) || bench::skipOnError(state, small.error())) return;
+    if (!startProgram(large)) {
+        state.SkipWithError("cannot load the stand-alone user");
+        return;
+    }
+    bench::HomeAlive home;
+    if (!bench::require(state, home.ok(), "the home window did not load")) return;
+    // The opening on a bank made the program's (untimed); seconds, or -1.
+    const auto open = [](const bench::Bank& bank) {
+        if (!startProgram(bank)) return -1.0;
+        KvoMain::OpenMode = QStringLiteral("设置参数");
+        const auto t0 = bench::Clock::now();
+        auto window = std::make_unique<FrmSetKS>();
+        const double seconds = bench::secondsSince(t0);
+        const bool ended =
+            bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); });
+        return ended && window->settingsMode() ? seconds : -1.0;
+    };
+    const bench::Pair pair = bench::runPaired(
+        state, [&] { return open(large); }, [&] { return open(small); }, "the settings window did not load");
+    pair.report(state, benchmark::kMillisecond, "ten_thousand");
+    pair.reportMedians(state, benchmark::kMillisecond, "ten_thousand");
+}
+BENCHMARK(BM_OpenSettingsBesideTenThousand)
     ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

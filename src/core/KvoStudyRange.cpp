@@ -1,5 +1,7 @@
 #include "core/KvoStudyRange.h"
 
+#include "core/Background.h"
+#include "core/BackgroundConnection.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
@@ -26,6 +28,19 @@ bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPape
     if (c.papers < 0 || c.questions < 0 || c.pictures < 0) return false;
     out = c;
     return true;
+}
+
+BackgroundCount CountRangeInBackground(const db::Clause& filter, bool withPapers) {
+    auto connection = std::make_shared<Background::LocalConnection>();
+    return {filter, connection, Background::InBackground([connection, filter, withPapers] {
+                return connection->with(
+                    [&filter, withPapers](db::LocalDb& db) {
+                        RangeAnswer a;
+                        a.ok = CountRange(db, filter, a.counts, withPapers);
+                        return a;
+                    },
+                    [] { return RangeAnswer(); });
+            })};
 }
 
 QStringList PaperChoices() {

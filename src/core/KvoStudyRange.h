@@ -6,14 +6,20 @@
 #include "core/db/Db.h"
 #include "core/db/LocalDb.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QStringList>
 
 #include <array>
 #include <deque>
 #include <list>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace Background {
+class LocalConnection;
+}
 
 namespace KvoStudyRange {
 
@@ -28,6 +34,23 @@ struct Counts {
 // alone, which the narrow indexes of the questions answer without reading their texts.
 // False on failure (out is then left as it was).
 bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPapers = false);
+
+// The counts of a range as read on the thread pool.
+struct RangeAnswer {
+    bool ok = false;
+    Counts counts;
+};
+
+// A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
+struct BackgroundCount {
+    db::Clause filter;
+    std::shared_ptr<Background::LocalConnection> db;
+    QFuture<RangeAnswer> answer;
+};
+
+// Starts CountRange on the thread pool (core/Background), with a connection of the work's own:
+// a window shows the counts when they come, and on a large bank never waits for them.
+BackgroundCount CountRangeInBackground(const db::Clause& filter, bool withPapers = false);
 
 // Reloads KvoLocal::PaperList and gives the rows its choosers show: a row of dashes for no
 // paper, then "NNN道 - name" for each paper in the list's order.

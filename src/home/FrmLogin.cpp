@@ -123,34 +123,10 @@ const QString kErrorTitle = QStringLiteral("出错了：");
 // Without a current paper the window shows the counts of the user's range.
 bool paperShown() { return !IsBlank(CurrentPaper.编号) && !IsBlank(CurrentPaper.名称); }
 
-// The counts of a range as read on the thread pool.
-struct RangeAnswer {
-    bool ok = false;
-    KvoStudyRange::Counts counts;
-};
-
-// A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
-struct RangeCount {
-    db::Clause filter;
-    std::shared_ptr<Background::LocalConnection> db;
-    QFuture<RangeAnswer> answer;
-};
+using KvoStudyRange::RangeAnswer;
+using RangeCount = KvoStudyRange::BackgroundCount;
 
 bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.text && a.params == b.params; }
-
-// Starts counting the range on the thread pool, with a connection of the work's own.
-RangeCount startCount(const db::Clause& filter) {
-    auto connection = std::make_shared<Background::LocalConnection>();
-    return {filter, connection, Background::InBackground([connection, filter] {
-                return connection->with(
-                    [&filter](db::LocalDb& db) {
-                        RangeAnswer a;
-                        a.ok = KvoStudyRange::CountRange(db, filter, a.counts);
-                        return a;
-                    },
-                    [] { return RangeAnswer(); });
-            })};
-}
 
 // The count start-up began before the home window was made, until a window takes it.
 std::optional<RangeCount>& countAhead() {
@@ -170,7 +146,7 @@ void dropCountAhead() {
 
 void FrmLogin::StartRangeCounts() {
     dropCountAhead();
-    if (!paperShown()) countAhead() = startCount(KvoLocal::BuildStudyFilter());
+    if (!paperShown()) countAhead() = KvoStudyRange::CountRangeInBackground(KvoLocal::BuildStudyFilter());
 }
 
 FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
@@ -650,7 +626,7 @@ void FrmLogin::countRangeInBackground(const db::Clause& filter) {
         ahead->db->stop();
         ahead.reset();
     }
-    RangeCount count = ahead ? std::move(*ahead) : startCount(filter);
+    RangeCount count = ahead ? std::move(*ahead) : KvoStudyRange::CountRangeInBackground(filter);
     m_countFilter = filter;
     // The window keeps the connection until the answer comes, so that closing it stops the count.
     m_stopCount = [connection = count.db] { connection->stop(); };

@@ -1,5 +1,6 @@
 #include "home/FrmSetKS.h"
 
+#include "core/Background.h"
 #include "core/BackgroundConnection.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoJiaMiStr.h"
@@ -162,6 +163,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
 }
 
 FrmSetKS::~FrmSetKS() {
+    dropRangeCount();
     m_recount.stop();
     KvoMain::OpenMode.clear();
 }
@@ -562,7 +564,8 @@ void FrmSetKS::saveAndClose() {
 
 // ---- range and paper -----------------------------------------------------------------------
 
-bool FrmSetKS::ShowRangeStatistics() {
+void FrmSetKS::ShowRangeStatistics() {
+    dropRangeCount();
     const QString paper = CurrentUser.试卷号.trimmed();
     const bool hasPaper = !IsBlank(CurrentUser.试卷号);
     // The current paper is recounted here, a write: a recount of every paper gives way first.
@@ -572,21 +575,35 @@ bool FrmSetKS::ShowRangeStatistics() {
         m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
         m_labelLx[4]->setText(QString::number(CurrentPaper.总题数) + QStringLiteral(" 道"));
         m_labelLx[6]->setText(QString::number(CurrentPaper.图片题数) + QStringLiteral(" 个"));
-        return true;
+        return;
     }
     CurrentUser.试卷号.clear();
     m_labTop[3]->setText(kNoPaperTitle);
 
-    // The range: the record's codes, each as a prefix.
-    KvoStudyRange::Counts counts;
-    if (!KvoStudyRange::CountRange(KvoBiaoZhun::LocalCall(), KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), counts, true)) {
-        Prompts::message(kRangeError, kErrorTitle);
-        return false;
-    }
-    m_labelLx[2]->setText(QString::number(counts.papers) + QStringLiteral(" 个试卷"));
-    m_labelLx[4]->setText(QString::number(counts.questions) + QStringLiteral(" 道试题"));
-    m_labelLx[6]->setText(QString::number(counts.pictures) + QStringLiteral(" 个图片"));
-    return true;
+    // The range: the record's codes, each as a prefix. It is counted on the thread pool and
+    // filled in when the counts come: on a large bank a count of the whole range takes a while.
+    for (const int i : {2, 4, 6}) m_labelLx[i]->clear();
+    KvoStudyRange::BackgroundCount count = KvoStudyRange::CountRangeInBackground(
+        KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), true);
+    m_rangeCount = count.db;
+    const int number = ++m_rangeCountsStarted;
+    Background::WhenDone(this, count.answer, [this, number](const KvoStudyRange::RangeAnswer& a) {
+        if (number != m_rangeCountsStarted) return;
+        m_rangeCount.reset();
+        if (!a.ok) {
+            Prompts::message(kRangeError, kErrorTitle);
+            return;
+        }
+        m_labelLx[2]->setText(QString::number(a.counts.papers) + QStringLiteral(" 个试卷"));
+        m_labelLx[4]->setText(QString::number(a.counts.questions) + QStringLiteral(" 道试题"));
+        m_labelLx[6]->setText(QString::number(a.counts.pictures) + QStringLiteral(" 个图片"));
+    });
+}
+
+void FrmSetKS::dropRangeCount() {
+    if (m_rangeCount) m_rangeCount->stop();
+    m_rangeCount.reset();
+    ++m_rangeCountsStarted;
 }
 
 void FrmSetKS::FillRangeDropDowns() {

@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QComboBox;
@@ -50,6 +51,8 @@ public:
     KvoMockDraw::Settings ShownSettings() const { return readSettings(); }
     // Whether the recount of every paper that the opening started is still on its way.
     bool RecountPending() const { return m_recount.pending(); }
+    // Whether the range's counts are still on their way.
+    bool RangeCountPending() const { return m_rangeCount != nullptr; }
 
     // Unloading: OpenMode is cleared however the window closes.
     void done(int result) override;
@@ -78,7 +81,9 @@ private:
     bool LoadStudySettings();
     bool SaveStudySettings();
     void BalanceTypeCounts(int changed);
-    bool ShowRangeStatistics();
+    void ShowRangeStatistics();
+    // Stops a count of the range on its way; its answer, if it still comes, is not shown.
+    void dropRangeCount();
     void FillRangeDropDowns();
     void ShowRangeNames();
     void StoreRangeCode(int list, const QString& pickedName);
@@ -109,6 +114,10 @@ private:
     // it takes a while, and nothing the window shows waits for it (the current paper is recounted
     // on its own). Each write of the window stops it first, so that none waits for its lock.
     KvoLocal::PapersRecount m_recount;
+    // The range's count on the thread pool (its connection, to stop it) and the number of counts
+    // started, so that only the last one's answer is shown.
+    std::shared_ptr<Background::LocalConnection> m_rangeCount;
+    int m_rangeCountsStarted = 0;
     // The counts as last saved from this window; the draw uses these.
     TypeCounts m_saved;
     // The user's settings as read, with the range codes picked since; the other settings are

@@ -269,6 +269,7 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     for (const Question& q : qs) addQuestion(q);
 
     open(kSettings);
+    EXPECT_TRUE(window().RangeCountPending()) << "the window opens before the range is counted";
     // No paper and no codes: everything.
     EXPECT_EQ(shown("LabTop3"), kNoPaperTitle);
     auto stats = [this] { return QStringList({shown("LabelLx02"), shown("LabelLx04"), shown("LabelLx06")}); };
@@ -325,6 +326,17 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     QTest::mouseClick(&window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, window().height() / 2));
     EXPECT_FALSE(list->isVisible());
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+}
+
+// The range is counted on the thread pool: a count that fails is told when its answer comes,
+// and the figures stay empty.
+TEST_F(FrmSetKSTest, ARangeThatCannotBeCountedIsToldWhenItsCountComesBack) {
+    addPaper("P1", "北京数学");
+    run("ALTER TABLE 试卷库 RENAME TO 旧试卷库");
+    open(kSettings);
+    EXPECT_EQ(QStringList({shown("LabelLx02"), shown("LabelLx04"), shown("LabelLx06")}), QStringList({"", "", ""}));
+    EXPECT_EQ(messages(), QStringList{"读取试卷的名称、题数、图片数等信息时，出现异常！"});
+    run("ALTER TABLE 旧试卷库 RENAME TO 试卷库");
 }
 
 TEST_F(FrmSetKSTest, EachPaperHeadingShowsAndHidesTheListInTurn) {
