@@ -204,6 +204,17 @@ bool startProgram(const bench::Bank& bank) {
     return KvoYongHu::LoadUserSettings(KvoMain::StandaloneUserId);
 }
 
+// The home window alive on the bank, made the program's; nothing (the benchmark skipped) when
+// either fails.
+std::unique_ptr<bench::HomeAlive> homeOn(benchmark::State& state, const bench::Bank& bank) {
+    if (!startProgram(bank)) {
+        state.SkipWithError("cannot load the stand-alone user");
+        return nullptr;
+    }
+    auto home = std::make_unique<bench::HomeAlive>();
+    return bench::require(state, home->ok(), "the home window did not load") ? std::move(home) : nullptr;
+}
+
 // The click beside a raw plan (sampled: the best one; else the plan that reads the range).
 void createMockTest(benchmark::State& state, int questions, bool sampledRaw) {
     const bench::Bank& bank = bench::bankOf(questions);
@@ -274,12 +285,8 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         state.SkipWithError("cannot prepare the stand-alone user");
         return;
     }
-    if (!startProgram(large)) {
-        state.SkipWithError("cannot load the stand-alone user");
-        return;
-    }
-    bench::HomeAlive home;
-    if (!bench::require(state, home.ok(), "the home window did not load")) return;
+    const std::unique_ptr<bench::HomeAlive> home = homeOn(state, large);
+    if (!home) return;
     WindowRegistry::Register(QStringLiteral("FrmKaoShi"), [](QWidget*) {});
     // The click on a bank made the program's, with a fresh window (both untimed); seconds, or -1.
     const auto click = [](const bench::Bank& bank, sqlite3* raw) {
@@ -316,12 +323,8 @@ void BM_OpenSettingsBesideTenThousand(benchmark::State& state) {
     const bench::Bank& large = bench::bankOf(static_cast<int>(state.range(0)));
     const bench::Bank& small = bench::bankOf(10000);
     if (bench::skipOnError(state, large.error()) || bench::skipOnError(state, small.error())) return;
-    if (!startProgram(large)) {
-        state.SkipWithError("cannot load the stand-alone user");
-        return;
-    }
-    bench::HomeAlive home;
-    if (!bench::require(state, home.ok(), "the home window did not load")) return;
+    const std::unique_ptr<bench::HomeAlive> home = homeOn(state, large);
+    if (!home) return;
     // The opening on a bank made the program's (untimed); seconds, or -1.
     const auto open = [](const bench::Bank& bank) {
         if (!startProgram(bank)) return -1.0;
