@@ -11,7 +11,9 @@
 // the drawn rows are removed outside the measured time.
 // Run: bench_core --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
+#include "core/KvoPaperStore.h"
 #include "core/KvoMain.h"
 #include "core/db/LocalDb.h"
 
@@ -103,12 +105,12 @@ void recountAll(benchmark::State& state, bool withIndex) {
         return counted ? seconds : -1;
     };
     const bench::Pair pair = bench::runPaired(
-        state, [&] { return checked(bench::timed([] { return KvoLocal::RecountAllPapers(); })); },
+        state, [&] { return checked(bench::timed([] { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()); })); },
         [&] { return rawGroupedRead(b); }, "the recount failed");
     // The bank as it was made: the index back, the totals counted.
     if (!withIndex)
         check.exec(QStringLiteral("CREATE INDEX 总题库_计数 ON 总题库 (试卷号, 性质, 信誉度, 图片, 图片2)"));
-    KvoLocal::RecountAllPapers();
+    KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall());
     pair.report(state, benchmark::kMillisecond, "raw_read");
 }
 

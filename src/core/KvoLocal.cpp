@@ -391,8 +391,6 @@ bool RecountPaper(const QString& paperNumber, QString* error) {
     return KvoPaperStore::Recount(db, paperNumber, error);
 }
 
-bool RecountAllPapers(QString* error) { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall(), error); }
-
 void PapersRecount::start() {
     stop();
     auto own = std::make_shared<Background::LocalConnection>();

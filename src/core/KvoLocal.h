@@ -151,13 +151,11 @@ QDateTime GetPaperReviewDate(const QString& paperNumber, QString* error = nullpt
 // Writes the paper's nine question counts into its 试卷库 row. True also when there is no
 // such paper (nothing changes).
 bool RecountPaper(const QString& paperNumber, QString* error = nullptr);
-// Recounts every paper with a number in one pass and one transaction; false (and nothing
-// changed) on failure.
-bool RecountAllPapers(QString* error = nullptr);
-// The same on the program's pool (core/Background), on a connection of its own: a window starts
-// it as it opens and waits for nothing of it. stop() ends one still on its way (its transaction
-// rolls back: nothing is lost, the next recount counts again), before a write of the window that
-// would wait for its lock; the destructor stops it too.
+// The recount of every paper with a number (KvoPaperStore::RecountAll: one pass, one
+// transaction, nothing changed on failure) on the program's pool (core/Background), on a
+// connection of its own: a window starts it as it opens and waits for nothing of it. stop() ends
+// one still on its way (its transaction rolls back: nothing is lost, the next recount counts
+// again), before a write of the window that would wait for its lock; the destructor stops it too.
 class PapersRecount {
 public:
     PapersRecount() = default;

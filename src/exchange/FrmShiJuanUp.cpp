@@ -141,7 +141,8 @@ bool FrmShiJuanUp::ListPapers(const QString& current, QString* error) {
         return false;
     }
     m_grid->setRows(std::move(rows));
-    for (int r = 0; r < m_grid->rowCount() && !current.isEmpty(); ++r)
+    if (current.isEmpty()) return true;
+    for (int r = 0; r < m_grid->rowCount(); ++r)
         if (m_grid->cellText(r, 1) == current) {
             m_grid->setCurrentRow(r);
             break;

@@ -1,6 +1,8 @@
 // The paper operations: the paper list, the current paper, owner and review date, the
 // question counts, the stand-alone user's hand-over and the renumbering of questions.
 #include "LocalFixture.h"
+#include "core/KvoBiaoZhun.h"
+#include "core/KvoPaperStore.h"
 
 #include <functional>
 
@@ -179,7 +181,7 @@ TEST_F(PapersTest, RecountAllPapersAgreesWithOneByOneAndSkipsUnnumbered) {
     for (const QString p : {"P'1", "P_1", "E", ""}) setCounts(p, 9);
     addQuestion({.发表号 = "orphan", .试卷号 = "", .性质 = "1"});
 
-    EXPECT_TRUE(KvoLocal::RecountAllPapers());
+    EXPECT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
     EXPECT_EQ(counts("P'1"), mixedCounts);
     EXPECT_EQ(counts("P_1"), QStringList({"0", "0", "0", "0", "0", "1", "1", "0", "1"}));
     EXPECT_EQ(counts("E"), all(0));
@@ -199,15 +201,15 @@ TEST_F(PapersTest, RecountAllPapersAgreesWithOneByOneAndSkipsUnnumbered) {
 TEST_F(PapersTest, ARecountWritesOnlyTheCountsThatChanged) {
     addMixedPaper();
     addPaper("E");
-    ASSERT_TRUE(KvoLocal::RecountAllPapers());
+    ASSERT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
     const auto version = [this] { return scalar("PRAGMA data_version").toLongLong(); };
     const qint64 counted = version();
-    EXPECT_TRUE(KvoLocal::RecountAllPapers());
+    EXPECT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
     EXPECT_TRUE(KvoLocal::RecountPaper("P'1"));
     EXPECT_EQ(version(), counted) << "nothing written";
 
     setCounts("E", 4);
-    EXPECT_TRUE(KvoLocal::RecountAllPapers());
+    EXPECT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
     EXPECT_EQ(counts("E"), all(0));
     EXPECT_EQ(counts("P'1"), mixedCounts);
     EXPECT_NE(version(), counted);
@@ -220,7 +222,7 @@ TEST_F(PapersTest, RecountAllPapersChangesNothingWhenOnePaperFails) {
     for (const QString p : {"P'1", "P_1", "Z"}) setCounts(p, 9);
     failOn("UPDATE", "试卷库", {.when = "NEW.编号 = 'Z'"});
 
-    EXPECT_FALSE(KvoLocal::RecountAllPapers());
+    EXPECT_FALSE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
     for (const QString p : {"P'1", "P_1", "Z"}) EXPECT_EQ(counts(p), all(9)) << p.toStdString();
 }
 

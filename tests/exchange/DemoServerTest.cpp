@@ -4,7 +4,9 @@
 // own calls. The demo data is loaded into the test database as scripts/pg loads it.
 #include "PaperExchangeFixture.h"
 #include "TempProgramFolder.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
+#include "core/KvoPaperStore.h"
 #include "core/KvoSqlKaoShi.h"
 #include "core/SchemaBuilder.h"
 #include "exchange/KvoMyShangXia.h"
@@ -146,7 +148,7 @@ TEST_F(DemoServerTest, TheReadmesFirstUploadHandsTheDemoPaperToTheDemoUser) {
     loginAs(QStringLiteral("demo"), accounts.value(QStringLiteral("demo")));
     KvoLocal::HandOverCounts counts;
     ASSERT_TRUE(KvoLocal::HandOverStandaloneRecords(QStringLiteral("demo"), &counts, &error)) << error.toStdString();
-    KvoLocal::RecountAllPapers();
+    KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall());
     EXPECT_EQ(scalar("SELECT 用户号 FROM 试卷库 WHERE 编号 = 'ZVDEMO2612'").toString(), "demo");
     const int local = scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'ZVDEMO2612' AND 用户号 = 'demo'").toInt();
     EXPECT_GE(local, 30);
