@@ -15,8 +15,8 @@
 //   BM_CreateMockTestBesideTenThousand/questions  the click of BM_CreateMockTest on the bank of
 //                          that many questions beside the same click on the bank of 10,000, the two
 //                          alternating in one run (before each click its bank becomes the
-//                          program's and a fresh window has ended its recount of the papers,
-//                          untimed): p50_ms the large bank's click, ten_thousand_p50_ms the
+//                          program's and a fresh window has ended its recount of the papers and
+//                          its count of the range, untimed): p50_ms the large bank's click, ten_thousand_p50_ms the
 //                          other's, ratio_p50 the one over the other
 //   BM_OpenSettingsBesideTenThousand/questions  the opening of the settings window in "设置参数"
 //                          (what the click waits for: the window built and loaded) on the bank of
@@ -233,9 +233,9 @@ void createMockTest(benchmark::State& state, int questions, bool sampledRaw) {
         KvoMain::OpenMode = QStringLiteral("模拟测试");
         auto window = std::make_unique<FrmSetKS>();
         auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
-        // As below: the window's recount of every paper has ended before the click.
-        if (!bench::processEventsUntil([&] { return !window->RecountPending(); })) {
-            state.SkipWithError("the window's recount did not end");
+        // As below: the window's works on the file have ended before the click.
+        if (!bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); })) {
+            state.SkipWithError("the window's recount or count did not end");
             break;
         }
         double mine = -1, rawTime = -1;
@@ -295,9 +295,11 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         auto window = std::make_unique<FrmSetKS>();
         auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
         if (!create) return -1.0;
-        // The window's own recount of every paper, which it starts on opening, has ended: the
-        // user reads the window before the click (a click during the recount stops it first).
-        if (!bench::processEventsUntil([&] { return !window->RecountPending(); })) return -1.0;
+        // The window's own works on the file, which it starts on opening (the recount of every
+        // paper, the range's count), have ended: the user reads the window before the click (a
+        // click before then stops them first).
+        if (!bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); }))
+            return -1.0;
         const auto t0 = bench::Clock::now();
         create->click();
         const double seconds = bench::secondsSince(t0);
