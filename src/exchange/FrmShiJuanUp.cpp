@@ -1,6 +1,9 @@
 #include "exchange/FrmShiJuanUp.h"
 
+#include "core/Background.h"
+#include "core/BackgroundConnection.h"
 #include "core/FailureText.h"
+#include "core/KvoBiaoZhun.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoYongHu.h"
@@ -12,6 +15,7 @@
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
+#include "core/db/LocalDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
@@ -124,30 +128,72 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
         hourglass.restore();
         Prompts::message(QStringLiteral(" 网络出现问题，退出后，请检查网络连接情况！"));
     }
-    if (QString error; !ListPapers(QString(), &error)) {
-        hourglass.restore();
-        Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(error));
-    }
+    // On a large bank the papers take a while to read and longer to recount: the window opens
+    // without waiting for either.
+    ListInBackground(false);
     m_recount.start();
     LongWork::WhenDone(this, m_recount.future(), [this](bool ok) {
-        m_recounted = ok && ListPapers(m_grid->cellText(1));
+        if (ok) ListInBackground(true);
     });
 }
 
-bool FrmShiJuanUp::ListPapers(const QString& current, QString* error) {
-    db::Rows rows = KvoMyShangXia::LocalUploadList(CurrentUser.信誉度 >= 8, CurrentUser.用户号);
+FrmShiJuanUp::~FrmShiJuanUp() { dropList(); }
+
+void FrmShiJuanUp::ListInBackground(bool afterRecount) {
+    dropList();
+    auto connection = std::make_shared<Background::LocalConnection>();
+    m_listConnection = connection;
+    const int number = ++m_listsAsked;
+    const bool all = CurrentUser.信誉度 >= 8;
+    const QString user = CurrentUser.用户号;
+    Background::InBackground(
+        this,
+        [connection, all, user] {
+            return connection->with(
+                [&](db::LocalDb& db) { return KvoMyShangXia::LocalUploadList(db, all, user); },
+                [&] { return db::Rows::failure(connection->error()); });
+        },
+        [this, number, afterRecount](const db::Rows& rows) {
+            if (number != m_listsAsked) return;
+            m_listConnection.reset();
+            if (rows.ok()) {
+                showList(rows, m_grid->cellText(1));
+                m_recounted = m_recounted || afterRecount;
+            } else if (!m_listed && !m_listFailureTold) {
+                m_listFailureTold = true;
+                Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(rows.error()));
+            }
+        });
+}
+
+bool FrmShiJuanUp::ListPapers(QString* error) {
+    dropList();
+    db::LocalDb local = KvoBiaoZhun::OpenLocal();
+    db::Rows rows = local.isOpen() ? KvoMyShangXia::LocalUploadList(local, CurrentUser.信誉度 >= 8, CurrentUser.用户号)
+                                   : db::Rows::failure(local.lastError());
     if (!rows.ok()) {
         if (error) *error = rows.error();
         return false;
     }
+    showList(std::move(rows), m_grid->cellText(1));
+    return true;
+}
+
+void FrmShiJuanUp::dropList() {
+    if (m_listConnection) m_listConnection->stop();
+    m_listConnection.reset();
+    ++m_listsAsked;
+}
+
+void FrmShiJuanUp::showList(db::Rows rows, const QString& current) {
     m_grid->setRows(std::move(rows));
-    if (current.isEmpty()) return true;
+    m_listed = true;
+    if (current.isEmpty()) return;
     for (int r = 0; r < m_grid->rowCount(); ++r)
         if (m_grid->cellText(r, 1) == current) {
             m_grid->setCurrentRow(r);
             break;
         }
-    return true;
 }
 
 void FrmShiJuanUp::ShowUploadQuota() {
@@ -161,12 +207,17 @@ void FrmShiJuanUp::ShowUploadQuota() {
 
 void FrmShiJuanUp::UploadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
+    // The gates and the run read the chosen paper's row: a click before the list came reads it
+    // now; until the grid shows the recount's counts, the chosen paper is counted now, alone,
+    // and a recount on its way gives way.
+    if (!m_listed) {
+        if (QString error; !ListPapers(&error))
+            return Tell(hourglass, QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(error));
+    }
     if (!m_recounted) {
-        // The gates and the run read the chosen paper's counts: until the grid shows the
-        // recount's, the chosen paper is counted now, alone, and a recount on its way gives way.
         m_recount.stop();
         const QString chosen = m_grid->cellText(1);
-        if (!KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen)) ListPapers(chosen);
+        if (!KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen)) ListPapers(nullptr);
     }
     const QString user = CurrentUser.用户号;
     const int level = CurrentUser.信誉度;

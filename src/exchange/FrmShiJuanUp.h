@@ -3,8 +3,11 @@
 #pragma once
 
 #include "core/KvoLocal.h"
+#include "core/db/Db.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class DataGrid;
 class JobProgress;
@@ -20,12 +23,15 @@ class FrmShiJuanUp final : public QDialog {
     Q_OBJECT
 public:
     explicit FrmShiJuanUp(QWidget* parent = nullptr);
+    ~FrmShiJuanUp() override;
 
     // Redraws the quota line and the user line from the server.
     void ShowUploadQuota();
     // The click of Com上传数据: the gates, then the upload of the current paper.
     void UploadSelectedPaper();
-    // Whether the grid shows the counts of the recount of every paper that the opening started.
+    // Whether the grid shows the papers (read on the thread pool as the window opens), and
+    // whether it shows the counts of the recount of every paper that the opening started.
+    bool Listed() const { return m_listed; }
     bool Recounted() const { return m_recounted; }
 
 protected:
@@ -35,9 +41,15 @@ protected:
 
 private:
     int gridHeight() const;
-    // Fills the grid with the papers the user may send, staying on the paper numbered current;
-    // false with the reason when they cannot be read (the grid then stays as it was).
-    bool ListPapers(const QString& current, QString* error = nullptr);
+    // Reads the papers the user may send on the thread pool and fills the grid with them when
+    // they come (staying on the paper then current); a list asked for later replaces one on its
+    // way. A failure is told once, while the grid has shown no list.
+    void ListInBackground(bool afterRecount);
+    // The same read on the window's thread, for a click that needs the list now.
+    bool ListPapers(QString* error);
+    // Ends a list on its way; its rows, if they still come, are not shown.
+    void dropList();
+    void showList(db::Rows rows, const QString& current);
     struct UploadCounters {
         int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
     };
@@ -65,4 +77,8 @@ private:
     // Com上传数据 before then stops it and recounts the chosen paper alone.
     KvoLocal::PapersRecount m_recount;
     bool m_recounted = false;
+    std::shared_ptr<Background::LocalConnection> m_listConnection;
+    int m_listsAsked = 0;
+    bool m_listed = false;
+    bool m_listFailureTold = false;
 };

@@ -801,13 +801,7 @@ bool RenumberLocalQuestion(const QString& from, const QString& to, QString* erro
     return local && KvoQuestionStore::Renumber(*local, from, to, error);
 }
 
-db::Rows LocalUploadList(bool allPapers, const QString& userId) {
-    db::LocalDb local = KvoBiaoZhun::OpenLocal();
-    QString error;
-    if (!local.isOpen()) {
-        fail(&error, StoreLog::OpenFailure(local));
-        return db::Rows::failure(error);
-    }
+db::Rows LocalUploadList(db::LocalDb& local, bool allPapers, const QString& userId) {
     db::Rows list = KvoPaperStore::UploadList(local, allPapers, userId);
     if (!list.ok()) fail(nullptr, list.error());
     return list;

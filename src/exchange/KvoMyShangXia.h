@@ -182,8 +182,8 @@ QString ProposeQuestionNumber(const QString& paper, const QSet<QString>& refused
 bool RenumberLocalQuestion(const QString& from, const QString& to, QString* error = nullptr,
                            Connections* via = nullptr);
 // The local papers the upload window lists (all of them, or the user's own), with the names
-// of their region, stage and category, in 排序 order.
-db::Rows LocalUploadList(bool allPapers, const QString& userId);
+// of their region, stage and category, in 排序 order, read on the caller's connection.
+db::Rows LocalUploadList(db::LocalDb& local, bool allPapers, const QString& userId);
 
 // ---- Library ----
 

@@ -34,6 +34,7 @@ protected:
                 .arg(QString::fromUtf8(condition)));
     }
     static void select(FrmShiJuanUp& w, const QString& paper) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Listed(); }, 30000));
         auto* grid = find<DataGrid>(&w, "grdDataGrid");
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->cellText(r, 1) == paper) return grid->setCurrentRow(r);
@@ -49,6 +50,7 @@ TEST_F(FrmShiJuanUpTest, UploadsANewPaperAndShowsItsCounters) {
     EXPECT_EQ(w.windowTitle(), "上传本机试卷   ---  服务器内有本人同名试卷时，先删除旧试卷再上传新试卷。");
     EXPECT_TRUE(said().isEmpty()) << said().join('|').toStdString();
     auto* grid = find<DataGrid>(&w, "grdDataGrid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Listed(); }, 30000));
     ASSERT_EQ(grid->rowCount(), 1);  // level 3: his own papers only
     EXPECT_EQ(grid->cellText(14), "30");
     EXPECT_EQ(text(&w, "LabelS1"), "0");
@@ -243,7 +245,8 @@ TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine)
     EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 用户号 = 'Bob'"), "3");
 }
 
-// The window opens on the counts stored while its recount of every paper waits for the file,
+// The window opens before its papers are read, then shows them with the counts stored while its
+// recount of every paper waits for the file,
 // and the recount's counts fill the grid once it lands, on the same paper. A click before then
 // stops the recount and counts the chosen paper alone: the gates and the run see its questions
 // as they are, not the stored count (which the gate would refuse).
@@ -256,6 +259,7 @@ TEST_F(FrmShiJuanUpTest, OpensOnTheStoredCountsAndAClickBeforeTheRecountCountsTh
     {
         FrmShiJuanUp w;
         auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        EXPECT_FALSE(w.Listed()) << "the papers are read on the thread pool";
         EXPECT_FALSE(w.Recounted());
         select(w, "BobPaper02");
         EXPECT_EQ(grid->cellText(14), "12");
@@ -274,6 +278,24 @@ TEST_F(FrmShiJuanUpTest, OpensOnTheStoredCountsAndAClickBeforeTheRecountCountsTh
     EXPECT_EQ(said(), QStringList{"请确认：是否上传【试卷BobPaper01】试卷？"});
     EXPECT_EQ(find<DataGrid>(&w, "grdDataGrid")->cellText(14), "30");
     EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "30");
+}
+
+// A list that cannot be read is told when its read comes back, and again by a click, which
+// reads the list before its gates; nothing is sent.
+TEST_F(FrmShiJuanUpTest, AListThatCannotBeReadIsToldAndStopsTheClick) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    run("ALTER TABLE 列类别 RENAME TO 旧列类别");
+    {
+        FrmShiJuanUp w;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !said().isEmpty(); }, 30000));
+        click(&w, "Com上传数据");
+        ASSERT_EQ(said().size(), 2) << said().join('|').toStdString();
+        for (const QString& s : said()) EXPECT_TRUE(s.startsWith("读取本地[试卷库]时出错：")) << s.toStdString();
+        EXPECT_FALSE(w.Listed());
+    }
+    run("ALTER TABLE 旧列类别 RENAME TO 列类别");
+    EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "0");
 }
 
 // The grid reaches down to the inner height less 900 twips and the button bar.
