@@ -12,10 +12,10 @@
 #include "core/TextConstants.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLocal.h"
+#include "core/db/LocalDb.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
 #include "exchange/PaperInfoFrame.h"
-#include "core/db/LocalDb.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
@@ -170,7 +170,7 @@ bool FrmShiJuanUp::ListPapers(QString* error) {
     dropList();
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     db::Rows rows = local.isOpen() ? KvoMyShangXia::LocalUploadList(local, CurrentUser.信誉度 >= 8, CurrentUser.用户号)
-                                   : db::Rows::failure(local.lastError());
+                                   : db::Rows::failure(StoreLog::OpenFailure(local));
     if (!rows.ok()) {
         if (error) *error = rows.error();
         return false;
