@@ -330,12 +330,11 @@ std::optional<QString> ReadMotto(db::Db& db, int number) {
 
 QString NoPaperName() { return QStringLiteral("\u3000 ").repeated(6); }
 
-int LoadPaperList() {
+PaperListTable PaperListOf(const db::Rows& r) {
     PaperListTable list;
     list.编号 << QString();
     list.名称 << NoPaperName();
     list.总题数 << 0;
-    const db::Rows r = KvoPaperStore::ChoiceRows();
     if (r.ok()) {
         const QString none = QStringLiteral("------");
         for (const db::Row& row : r) {
@@ -347,7 +346,11 @@ int LoadPaperList() {
         }
         list.count = static_cast<int>(r.size());
     }
-    PaperList = std::move(list);
+    return list;
+}
+
+int LoadPaperList() {
+    PaperList = PaperListOf(KvoPaperStore::ChoiceRows(KvoBiaoZhun::LocalCall()));
     return PaperList.count;
 }
 

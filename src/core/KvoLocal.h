@@ -136,6 +136,9 @@ extern PaperListTable PaperList;
 // The name of the no-paper row.
 QString NoPaperName();
 
+// The choosing lists' table of KvoPaperStore::ChoiceRows: the no-paper row, then every paper;
+// the no-paper row alone (count 0) when the rows carry a failure.
+PaperListTable PaperListOf(const db::Rows& rows);
 // Refills PaperList; returns the number of papers, 0 (and the no-paper row alone) on failure.
 int LoadPaperList();
 // A 试卷库 row (any of its columns) as a record; columns without a value keep the defaults.

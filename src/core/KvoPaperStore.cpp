@@ -299,10 +299,8 @@ int CopyCodeToQuestions(db::LocalDb& db, const QString& 编号, int index, const
 
 // ---- What the shared operations ask of the papers ----
 
-db::Rows ChoiceRows() {
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    return db.isOpen() ? db.query(QStringLiteral("SELECT 编号, 名称, 总题数 FROM 试卷库 ORDER BY 排序, 编号"))
-                       : db::Rows::failure(db.lastError());
+db::Rows ChoiceRows(db::Db& db) {
+    return db.query(QStringLiteral("SELECT 编号, 名称, 总题数 FROM 试卷库 ORDER BY 排序, 编号"));
 }
 
 namespace {

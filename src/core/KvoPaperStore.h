@@ -72,7 +72,7 @@ int CopyCodeToQuestions(db::LocalDb& db, const QString& 编号, int index, const
 
 // 编号, 名称 and 总题数 of every paper in 排序, 编号 order, for the choosing lists; the result
 // carries the reason of a failure.
-db::Rows ChoiceRows();
+db::Rows ChoiceRows(db::Db& db);
 // The paper's 用户号 and 审核日期 as stored (Null when the column is); false, with the reason,
 // when there is no such paper or on failure.
 bool LoadOwner(const QString& 编号, db::Value& out, QString* error = nullptr);

@@ -43,9 +43,7 @@ BackgroundCount CountRangeInBackground(const db::Clause& filter, bool withPapers
             })};
 }
 
-QStringList PaperChoices() {
-    KvoLocal::LoadPaperList();
-    const KvoLocal::PaperListTable& list = KvoLocal::PaperList;
+QStringList PaperChoices(const KvoLocal::PaperListTable& list) {
     QStringList rows{QStringLiteral(" -").repeated(20)};
     for (int i = 1; i <= list.count; ++i)
         rows << QStringLiteral("%1道 - ").arg(list.总题数.value(i), 3, 10, QLatin1Char('0')) + list.名称.value(i);

@@ -3,6 +3,7 @@
 // here, written once.
 #pragma once
 
+#include "core/KvoLocal.h"
 #include "core/db/Db.h"
 #include "core/db/LocalDb.h"
 
@@ -52,9 +53,9 @@ struct BackgroundCount {
 // a window shows the counts when they come, and on a large bank never waits for them.
 BackgroundCount CountRangeInBackground(const db::Clause& filter, bool withPapers = false);
 
-// Reloads KvoLocal::PaperList and gives the rows its choosers show: a row of dashes for no
-// paper, then "NNN道 - name" for each paper in the list's order.
-QStringList PaperChoices();
+// The rows the paper choosers show for the list: a row of dashes for no paper, then
+// "NNN道 - name" for each paper in the list's order.
+QStringList PaperChoices(const KvoLocal::PaperListTable& list);
 
 }  // namespace KvoStudyRange
 

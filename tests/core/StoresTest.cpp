@@ -54,7 +54,8 @@ TEST_F(StoresTest, PaperChoicesListThePapersInTheirOrder) {
     addPaper("P2", "第二卷", "单机用户", 2);
     addPaper("P1", "100%_卷", "单机用户", 1);
     run("UPDATE 试卷库 SET 总题数 = 7 WHERE 编号 = 'P1'");
-    const QStringList rows = KvoStudyRange::PaperChoices();
+    KvoLocal::LoadPaperList();
+    const QStringList rows = KvoStudyRange::PaperChoices(KvoLocal::PaperList);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], QStringLiteral(" -").repeated(20));
     EXPECT_EQ(rows[1], "007道 - 100%_卷");  // a name is shown as it is, signs and all

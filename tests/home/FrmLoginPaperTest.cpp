@@ -61,6 +61,8 @@ protected:
         click(QStringLiteral("Lab标题"));
         auto* list = control<QListWidget>(QStringLiteral("ListTop"));
         EXPECT_TRUE(list && list->isVisible());
+        // The list opens at once; its rows come from the thread pool.
+        EXPECT_TRUE(list && QTest::qWaitFor([list] { return list->count() > 0; }, 30000));
         return list;
     }
     void chooseItem(QListWidget* list, int row) {

@@ -2,6 +2,10 @@
 // written back, the range statistics and the paper list, the modes, the displayed title and
 // the reset of the answer counters.
 #include "SetKSFixture.h"
+#include "core/Background.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 using KvoMain::CurrentPaper;
 using KvoMain::CurrentUser;
@@ -298,6 +302,8 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     click("LabTop3");
     auto* list = control<QListWidget>("ListTop");
     ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->count(), 0) << "the list opens before its papers are read";
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->count() > 0; }, 30000));
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
     EXPECT_EQ(items, QStringList({QString(" -").repeated(20), "003道 - 北京数学", "002道 - 天津语文", "001道 - 学前"}));
@@ -314,6 +320,7 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     // The first line removes the current paper and brings the range back.
     click("LabTop1");
     ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->count() > 0; }, 30000));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(user("试卷号"), "");
     EXPECT_TRUE(CurrentUser.试卷号.isEmpty());
@@ -352,6 +359,12 @@ TEST_F(FrmSetKSTest, EachPaperHeadingShowsAndHidesTheListInTurn) {
         click(heading);
         EXPECT_FALSE(list->isVisible());
     }
+    // The papers of every opening above come back after it: only the last opening's are shown.
+    click("LabTop3");
+    Background::Pool().waitForDone();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->count() > 0; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->count(), 2);
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }
 
