@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMovie>
 #include <QScreen>
 #include <QTextStream>
@@ -93,6 +94,8 @@ TEST_F(FrmLoginScreenshot, TheWindowInItsStates) {
 
     // The paper list open.
     click(QStringLiteral("Lab标题"));
+    auto* list = control<QListWidget>(QStringLiteral("ListTop"));
+    ASSERT_TRUE(list && QTest::qWaitFor([list] { return list->count() > 0; }, 30000));
     shoot(QStringLiteral("list"));
 
     // A current paper.
