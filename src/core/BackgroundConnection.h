@@ -5,6 +5,7 @@
 // rolls back).
 #pragma once
 
+#include "core/Background.h"
 #include "core/db/LocalDb.h"
 
 #include <QString>
@@ -48,6 +49,52 @@ private:
     std::unique_ptr<db::LocalDb> m_db;
     QString m_error;
     bool m_stopped = false;
+};
+
+// A read a window starts on the pool, on a connection of its own, of which only the last one
+// started is wanted (a count of the range just picked, a list as it is now): starting another,
+// or drop(), stops the one on its way, and its answer, if it still comes, is not given. Its
+// owner is the context the answers come to (a member of that window), so it outlives them.
+class LatestRead {
+public:
+    LatestRead() = default;
+    LatestRead(const LatestRead&) = delete;
+    LatestRead& operator=(const LatestRead&) = delete;
+    ~LatestRead() { drop(); }
+
+    // Gives done the answer of a work already started on connection, on context's thread.
+    template <typename Result, typename Done>
+    void take(QObject* context, std::shared_ptr<LocalConnection> connection, const QFuture<Result>& answer,
+              Done done) {
+        drop();
+        m_connection = std::move(connection);
+        const int number = ++m_started;
+        WhenDone(context, answer, [this, number, done = std::move(done)](const Result& result) mutable {
+            if (number != m_started) return;
+            m_connection.reset();
+            done(result);
+        });
+    }
+    // Starts work (given the open connection) on the pool; failed gives its answer, from the
+    // reason, when the connection could not be opened.
+    template <typename Work, typename Failed, typename Done>
+    void start(QObject* context, Work work, Failed failed, Done done) {
+        auto connection = std::make_shared<LocalConnection>();
+        auto answer = InBackground([connection, work = std::move(work), failed = std::move(failed)]() mutable {
+            return connection->with(work, [&] { return failed(connection->error()); });
+        });
+        take(context, std::move(connection), answer, std::move(done));
+    }
+    bool pending() const { return m_connection != nullptr; }
+    void drop() {
+        if (m_connection) m_connection->stop();
+        m_connection.reset();
+        ++m_started;
+    }
+
+private:
+    std::shared_ptr<LocalConnection> m_connection;
+    int m_started = 0;
 };
 
 }  // namespace Background

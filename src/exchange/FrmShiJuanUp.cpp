@@ -137,25 +137,13 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
     });
 }
 
-FrmShiJuanUp::~FrmShiJuanUp() { dropList(); }
-
 void FrmShiJuanUp::ListInBackground(bool afterRecount) {
-    dropList();
-    auto connection = std::make_shared<Background::LocalConnection>();
-    m_listConnection = connection;
-    const int number = ++m_listsAsked;
     const bool all = CurrentUser.信誉度 >= 8;
     const QString user = CurrentUser.用户号;
-    Background::InBackground(
-        this,
-        [connection, all, user] {
-            return connection->with(
-                [&](db::LocalDb& db) { return KvoMyShangXia::LocalUploadList(db, all, user); },
-                [&] { return db::Rows::failure(connection->error()); });
-        },
-        [this, number, afterRecount](const db::Rows& rows) {
-            if (number != m_listsAsked) return;
-            m_listConnection.reset();
+    m_list.start(
+        this, [all, user](db::LocalDb& db) { return KvoMyShangXia::LocalUploadList(db, all, user); },
+        [](const QString& why) { return db::Rows::failure(why); },
+        [this, afterRecount](const db::Rows& rows) {
             if (rows.ok()) {
                 showList(rows, m_grid->cellText(1));
                 m_recounted = m_recounted || afterRecount;
@@ -167,7 +155,7 @@ void FrmShiJuanUp::ListInBackground(bool afterRecount) {
 }
 
 bool FrmShiJuanUp::ListPapers(QString* error) {
-    dropList();
+    m_list.drop();
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     db::Rows rows = local.isOpen() ? KvoMyShangXia::LocalUploadList(local, CurrentUser.信誉度 >= 8, CurrentUser.用户号)
                                    : db::Rows::failure(StoreLog::OpenFailure(local));
@@ -177,12 +165,6 @@ bool FrmShiJuanUp::ListPapers(QString* error) {
     }
     showList(std::move(rows), m_grid->cellText(1));
     return true;
-}
-
-void FrmShiJuanUp::dropList() {
-    if (m_listConnection) m_listConnection->stop();
-    m_listConnection.reset();
-    ++m_listsAsked;
 }
 
 void FrmShiJuanUp::showList(db::Rows rows, const QString& current) {

@@ -2,12 +2,11 @@
 // button that sends the current paper with all its questions to the server.
 #pragma once
 
+#include "core/BackgroundConnection.h"
 #include "core/KvoLocal.h"
 #include "core/db/Db.h"
 
 #include <QDialog>
-
-#include <memory>
 
 class DataGrid;
 class JobProgress;
@@ -23,7 +22,6 @@ class FrmShiJuanUp final : public QDialog {
     Q_OBJECT
 public:
     explicit FrmShiJuanUp(QWidget* parent = nullptr);
-    ~FrmShiJuanUp() override;
 
     // Redraws the quota line and the user line from the server.
     void ShowUploadQuota();
@@ -47,8 +45,6 @@ private:
     void ListInBackground(bool afterRecount);
     // The same read on the window's thread, for a click that needs the list now.
     bool ListPapers(QString* error);
-    // Ends a list on its way; its rows, if they still come, are not shown.
-    void dropList();
     void showList(db::Rows rows, const QString& current);
     struct UploadCounters {
         int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
@@ -77,8 +73,7 @@ private:
     // Com上传数据 before then stops it and recounts the chosen paper alone.
     KvoLocal::PapersRecount m_recount;
     bool m_recounted = false;
-    std::shared_ptr<Background::LocalConnection> m_listConnection;
-    int m_listsAsked = 0;
+    Background::LatestRead m_list;
     bool m_listed = false;
     bool m_listFailureTold = false;
 };

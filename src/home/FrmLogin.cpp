@@ -746,7 +746,7 @@ void FrmLogin::hidePaperList() { m_listTop->hide(); }
 
 bool FrmLogin::currentPaperMissing() const { return CurrentUser.试卷号 < QStringLiteral("  "); }
 
-void FrmLogin::TogglePaperList() { TogglePaperChoices(m_listTop); }
+void FrmLogin::TogglePaperList() { TogglePaperChoices(m_listTop, m_paperChoices); }
 
 void FrmLogin::ChoosePaper(int row) {
     const auto& list = KvoLocal::PaperList;

@@ -7,6 +7,7 @@
 // display from that state whenever it becomes active again (a window it opened has closed).
 #pragma once
 
+#include "core/BackgroundConnection.h"
 #include "core/KvoLocal.h"
 #include "core/db/Db.h"
 #include "widgets/WindowServices.h"
@@ -156,6 +157,7 @@ private:
     QLabel* m_labTop02 = nullptr;
     QLabel* m_labTitle = nullptr;
     QListWidget* m_listTop = nullptr;
+    Background::LatestRead m_paperChoices;  // the paper list's rows on their way
     QLabel* m_labelLx[7] = {};  // 1 to 6
     QLabel* m_labMotto = nullptr;
     QLabel* m_labelTiShi = nullptr;

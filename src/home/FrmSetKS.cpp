@@ -163,7 +163,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
 }
 
 FrmSetKS::~FrmSetKS() {
-    dropRangeCount();
+    m_rangeCount.drop();
     m_recount.stop();
     KvoMain::OpenMode.clear();
 }
@@ -565,7 +565,7 @@ void FrmSetKS::saveAndClose() {
 // ---- range and paper -----------------------------------------------------------------------
 
 void FrmSetKS::ShowRangeStatistics() {
-    dropRangeCount();
+    m_rangeCount.drop();
     const QString paper = CurrentUser.试卷号.trimmed();
     const bool hasPaper = !IsBlank(CurrentUser.试卷号);
     // The current paper is recounted here, a write: a recount of every paper gives way first.
@@ -583,13 +583,9 @@ void FrmSetKS::ShowRangeStatistics() {
     // The range: the record's codes, each as a prefix. It is counted on the thread pool and
     // filled in when the counts come: on a large bank a count of the whole range takes a while.
     for (const int i : {2, 4, 6}) m_labelLx[i]->clear();
-    KvoStudyRange::BackgroundCount count = KvoStudyRange::CountRangeInBackground(
+    const KvoStudyRange::BackgroundCount count = KvoStudyRange::CountRangeInBackground(
         KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), true);
-    m_rangeCount = count.db;
-    const int number = ++m_rangeCountsStarted;
-    Background::WhenDone(this, count.answer, [this, number](const KvoStudyRange::RangeAnswer& a) {
-        if (number != m_rangeCountsStarted) return;
-        m_rangeCount.reset();
+    m_rangeCount.take(this, count.db, count.answer, [this](const KvoStudyRange::RangeAnswer& a) {
         if (!a.ok) {
             Prompts::message(kRangeError, kErrorTitle);
             return;
@@ -598,12 +594,6 @@ void FrmSetKS::ShowRangeStatistics() {
         m_labelLx[4]->setText(QString::number(a.counts.questions) + QStringLiteral(" 道试题"));
         m_labelLx[6]->setText(QString::number(a.counts.pictures) + QStringLiteral(" 个图片"));
     });
-}
-
-void FrmSetKS::dropRangeCount() {
-    if (m_rangeCount) m_rangeCount->stop();
-    m_rangeCount.reset();
-    ++m_rangeCountsStarted;
 }
 
 void FrmSetKS::FillRangeDropDowns() {
@@ -631,7 +621,7 @@ void FrmSetKS::StoreRangeCode(int i, const QString& pickedName) {
     m_settings.*kRangeCodes[i] = k >= 0 ? list.编号.value(k) : QString();
 }
 
-void FrmSetKS::togglePaperList() { TogglePaperChoices(m_listTop); }
+void FrmSetKS::togglePaperList() { TogglePaperChoices(m_listTop, m_paperChoices); }
 
 void FrmSetKS::choosePaper(int row) {
     m_listTop->hide();

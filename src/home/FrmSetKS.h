@@ -7,6 +7,7 @@
 // name; the save writes the record with the values of the other boxes (readSettings).
 #pragma once
 
+#include "core/BackgroundConnection.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMockDraw.h"
 
@@ -16,7 +17,6 @@
 #include <QVector>
 
 #include <functional>
-#include <memory>
 
 class QButtonGroup;
 class QComboBox;
@@ -52,7 +52,7 @@ public:
     // Whether the recount of every paper that the opening started is still on its way.
     bool RecountPending() const { return m_recount.pending(); }
     // Whether the range's counts are still on their way.
-    bool RangeCountPending() const { return m_rangeCount != nullptr; }
+    bool RangeCountPending() const { return m_rangeCount.pending(); }
 
     // Unloading: OpenMode is cleared however the window closes.
     void done(int result) override;
@@ -82,8 +82,6 @@ private:
     bool SaveStudySettings();
     void BalanceTypeCounts(int changed);
     void ShowRangeStatistics();
-    // Stops a count of the range on its way; its answer, if it still comes, is not shown.
-    void dropRangeCount();
     void FillRangeDropDowns();
     void ShowRangeNames();
     void StoreRangeCode(int list, const QString& pickedName);
@@ -114,10 +112,8 @@ private:
     // it takes a while, and nothing the window shows waits for it (the current paper is recounted
     // on its own). Each write of the window stops it first, so that none waits for its lock.
     KvoLocal::PapersRecount m_recount;
-    // The range's count on the thread pool (its connection, to stop it) and the number of counts
-    // started, so that only the last one's answer is shown.
-    std::shared_ptr<Background::LocalConnection> m_rangeCount;
-    int m_rangeCountsStarted = 0;
+    // The range's count on the thread pool: only the last one's answer is shown.
+    Background::LatestRead m_rangeCount;
     // The counts as last saved from this window; the draw uses these.
     TypeCounts m_saved;
     // The user's settings as read, with the range codes picked since; the other settings are
@@ -127,6 +123,7 @@ private:
     QLabel* m_labBiaoTi = nullptr;
     QLabel* m_labTop[4] = {};  // 1 to 3
     QListWidget* m_listTop = nullptr;
+    Background::LatestRead m_paperChoices;  // the paper list's rows on their way
     QLineEdit* m_textDrop[4] = {};   // 1 to 3: the names of the range codes
     QComboBox* m_comboDrop[4] = {};  // 1 to 3
     QLabel* m_labelLx[7] = {};       // 1 to 6

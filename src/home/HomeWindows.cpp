@@ -24,32 +24,22 @@ void RegisterHomeWindows() {
     WindowRegistry::Register(WindowName::FrmSetKS, FrmSetKS::ShowModal);
 }
 
-namespace {
-// The list's property that numbers its openings.
-constexpr char kChoicesAsked[] = "zvChoicesAsked";
-}  // namespace
-
-void TogglePaperChoices(QListWidget* list) {
+void TogglePaperChoices(QListWidget* list, Background::LatestRead& read) {
     if (list->isVisible()) {
         list->hide();
+        read.drop();
         return;
     }
     list->clear();
     list->raise();
     list->show();
     // On a large bank the papers take a while to read: the list opens at once and fills (with
-    // PaperList, which a pick reads) when they come; only for its last opening, while it is open.
-    const int number = list->property(kChoicesAsked).toInt() + 1;
-    list->setProperty(kChoicesAsked, number);
-    auto connection = std::make_shared<Background::LocalConnection>();
-    Background::InBackground(
-        list,
-        [connection] {
-            return connection->with([](db::LocalDb& db) { return KvoPaperStore::ChoiceRows(db); },
-                                    [&] { return db::Rows::failure(connection->error()); });
-        },
-        [list, number](const db::Rows& rows) {
-            if (list->property(kChoicesAsked).toInt() != number || !list->isVisible()) return;
+    // PaperList, which a pick reads) when they come, if it is still open.
+    read.start(
+        list, [](db::LocalDb& db) { return KvoPaperStore::ChoiceRows(db); },
+        [](const QString& why) { return db::Rows::failure(why); },
+        [list](const db::Rows& rows) {
+            if (!list->isVisible()) return;  // closed meanwhile
             KvoLocal::PaperList = KvoLocal::PaperListOf(rows);
             list->addItems(KvoStudyRange::PaperChoices(KvoLocal::PaperList));
         });
