@@ -15,9 +15,10 @@
 //   BM_CreateMockTestBesideTenThousand/questions  the click of BM_CreateMockTest on the bank of
 //                          that many questions beside the same click on the bank of 10,000, the two
 //                          alternating in one run (before each click its bank becomes the
-//                          program's and a fresh window has ended its recount of the papers and
-//                          its count of the range, untimed): p50_ms the large bank's click, ten_thousand_p50_ms the
-//                          other's, ratio_p50 the one over the other
+//                          program's and a fresh window has ended its recount of the papers, its
+//                          count of the range and its choice of the new test, untimed): p50_ms
+//                          the large bank's click, ten_thousand_p50_ms the other's, ratio_p50 the
+//                          one over the other
 //   BM_OpenSettingsBesideTenThousand/questions  the opening of the settings window in "设置参数"
 //                          (what the click waits for: the window built and loaded) on the bank of
 //                          that many questions beside the same on the bank of 10,000, alternating;
@@ -296,9 +297,11 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
         if (!create) return -1.0;
         // The window's own works on the file, which it starts on opening (the recount of every
-        // paper, the range's count), have ended: the user reads the window before the click (a
-        // click before then stops them first).
-        if (!bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); }))
+        // paper, the range's count, the new test's choice), have ended: the user reads the window
+        // before the click (a click before then stops them first, or draws without the choice).
+        if (!bench::processEventsUntil([&] {
+                return !window->RecountPending() && !window->RangeCountPending() && !window->DrawAheadPending();
+            }))
             return -1.0;
         const auto t0 = bench::Clock::now();
         create->click();

@@ -32,6 +32,9 @@ public:
     void close();
     // On any other thread.
     void stop();
+    // Once the work has ended and left the connection open: the connection, the caller's from
+    // now on (nothing when the work closed it, or it failed or was stopped).
+    std::unique_ptr<db::LocalDb> take();
 
     // On the work's thread: opens the connection, gives it to work and closes it again; what
     // work gives, or what failed gives when the connection could not be opened or was stopped.

@@ -1,5 +1,6 @@
 #include "core/KvoMockDraw.h"
 
+#include "core/BackgroundConnection.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoExamQuestionStore.h"
 #include "core/KvoGeShi.h"
@@ -82,27 +83,41 @@ namespace {
 
 QString openFailure(const db::LocalDb& db) { return StoreLog::OpenFailure(db); }
 
-}  // namespace
+// The four type groups with the counts wanted of each.
+QVector<MockTestGroup> groupsOf(const TypeCounts& counts) {
+    const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
+    QVector<MockTestGroup> groups;
+    for (int g = 0; g < GroupCount; ++g) groups.push_back({GroupTypes(g), wanted[g]});
+    return groups;
+}
 
-int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
-                       int* failedGroup) {
-    if (failedGroup) *failedGroup = -1;
-    const db::Clause range = db::BareCondition(filter);
-    // Every group's questions chosen at random first; each group's draw then copies exactly
-    // those.
+// The groups as the choice asks for them: each count clamped to 0..120, a type named by two
+// groups given to the first, a group without types drawing nothing.
+QVector<KvoQuestionStore::SampleGroup> askedOf(const QVector<MockTestGroup>& groups) {
     QVector<KvoQuestionStore::SampleGroup> asked;
-    QStringList taken;  // a type named by two groups goes to the first
+    QStringList taken;
     for (const MockTestGroup& g : groups) {
         const int wanted = std::clamp(g.count, 0, 120);
         KvoQuestionStore::SampleGroup s{{}, wanted};
         for (const QString& t : g.types)
             if (wanted > 0 && !taken.contains(t)) s.types << t;
         if (wanted > 0) taken += g.types;
-        if (s.types.isEmpty()) s.count = 0;  // a group without types draws nothing
+        if (s.types.isEmpty()) s.count = 0;
         asked.push_back(s);
     }
+    return asked;
+}
+
+}  // namespace
+
+int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
+                       int* failedGroup, const KvoQuestionStore::KindChoice* ahead) {
+    if (failedGroup) *failedGroup = -1;
+    const db::Clause range = db::BareCondition(filter);
+    // Every group's questions chosen at random first; each group's draw then copies exactly
+    // those.
     QVector<KvoQuestionStore::SampledRows> chosen;
-    if (!KvoQuestionStore::SampleGroups(db, range, asked, chosen)) return -1;
+    if (!KvoQuestionStore::SampleGroups(db, range, askedOf(groups), chosen, nullptr, ahead)) return -1;
     int total = 0;
     for (int g = 0; g < groups.size(); ++g) {
         if (chosen[g].count == 0) continue;
@@ -117,10 +132,20 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
 }
 
 DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
-                       int* failedGroup, QString* error) {
+                       int* failedGroup, QString* error, DrawAhead* ahead) {
     int failed = -1;
     if (failedGroup) *failedGroup = -1;
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    // The choice made ahead and its connection, or a connection of the draw's own.
+    std::unique_ptr<db::LocalDb> made;
+    std::shared_ptr<const KvoQuestionStore::KindChoice> choice;
+    if (ahead && ahead->connection()) {
+        made = std::move(ahead->m_db);
+        choice = ahead->m_choice;
+    }
+    if (ahead) ahead->stop();
+    db::LocalDb own;
+    if (!made) own = KvoBiaoZhun::OpenLocal();
+    db::LocalDb& db = made ? *made : own;
     auto ended = [&](DrawResult result, const QString& why) {
         fail(error, why);
         return result;
@@ -138,9 +163,7 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (!KvoLocal::ClearMockTest(db)) return ended(DrawResult::ClearFailed, db.lastError());
 
     const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
-    QVector<MockTestGroup> groups;
-    for (int g = 0; g < GroupCount; ++g) groups.push_back({GroupTypes(g), wanted[g]});
-    if (DrawMockTestGroups(db, filter, groups, &failed) < 0) {
+    if (DrawMockTestGroups(db, filter, groupsOf(counts), &failed, choice.get()) < 0) {
         // A failed choice is told as the first group that wanted questions.
         for (int g = 0; failed < 0 && g < GroupCount; ++g)
             if (wanted[g] > 0) failed = g;
@@ -200,7 +223,7 @@ int LoadSettings(const QString& userId, Settings& out, QString* error) {
     return 1;
 }
 
-bool SaveSettings(const QString& userId, const Settings& settings, QString* error) {
+bool SaveSettings(const QString& userId, const Settings& settings, QString* error, DrawAhead* ahead) {
     // True/false questions are drawn and scored with single choice.
     QStringList columns;
     db::Params values;
@@ -211,14 +234,52 @@ bool SaveSettings(const QString& userId, const Settings& settings, QString* erro
     columns << QStringLiteral("判断题数") << QStringLiteral("判断得分");
     values.push_back(0);
     values.push_back(1);
-    db::LocalDb db = KvoBiaoZhun::OpenLocal();
-    if (!db.isOpen()) {
-        fail(error, openFailure(db));
-        return false;
+    db::LocalDb own;
+    db::LocalDb* db = ahead ? ahead->connection() : nullptr;
+    if (!db) {
+        own = KvoBiaoZhun::OpenLocal();
+        if (!own.isOpen()) {
+            fail(error, openFailure(own));
+            return false;
+        }
+        db = &own;
     }
-    const qint64 n = KvoUserStore::SetColumns(db, userId, columns, values);
-    if (n != 1) fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
+    const qint64 n = KvoUserStore::SetColumns(*db, userId, columns, values);
+    if (n != 1) fail(error, n < 0 ? db->lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
     return n == 1;
+}
+
+DrawAhead::DrawAhead() = default;
+
+DrawAhead::~DrawAhead() { stop(); }
+
+void DrawAhead::start(const db::Clause& filter, const TypeCounts& counts) {
+    stop();
+    if (!db::BareCondition(filter).text.trimmed().isEmpty()) return;
+    auto connection = std::make_shared<Background::LocalConnection>();
+    auto choice = std::make_shared<KvoQuestionStore::KindChoice>();
+    m_connection = connection;
+    m_choice = choice;
+    m_future = Background::InBackground([connection, choice, asked = askedOf(groupsOf(counts))] {
+        db::LocalDb* db = connection->open();
+        // The connection stays open for the click only when it holds a choice.
+        if (db && KvoQuestionStore::ChooseAhead(*db, asked, *choice) && !choice->asked.isEmpty()) return true;
+        connection->close();
+        return false;
+    });
+}
+
+db::LocalDb* DrawAhead::connection() {
+    if (!m_db && m_connection && m_future.isFinished() && m_future.result()) m_db = m_connection->take();
+    return m_db.get();
+}
+
+void DrawAhead::stop() {
+    if (m_connection) m_connection->stop();
+    m_connection.reset();
+    m_choice.reset();
+    m_future = {};
+    m_db.reset();
 }
 
 bool HasDrawnTest(QString* error) {

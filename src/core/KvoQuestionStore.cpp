@@ -904,17 +904,22 @@ QString kindIndexSchema() {
 // The places of a kind: its key 位 is 号 * kKindSpan + the place.
 constexpr qint64 kKindSpan = qint64(1) << 32;
 
-// Each group's choice from the whole bank through the kind index: the group's questions are
-// the places 1 to n of each of its kinds, one after the other; count of those places are
-// chosen at random, none twice.
-bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<SampledRows>& out, QString* error) {
-    QHash<QString, int> groupOf;  // a kind named by two groups goes to the first
+// The kind each kind of the groups is drawn for: a kind named by two groups goes to the first.
+QHash<QString, int> groupOfKinds(const QVector<SampleGroup>& asked) {
+    QHash<QString, int> groupOf;
     for (int g = 0; g < asked.size(); ++g)
         if (asked[g].count > 0)
             for (const QString& t : asked[g].types)
                 if (!groupOf.contains(t)) groupOf.insert(t, g);
-    if (groupOf.isEmpty()) return true;
-    const QStringList kinds = groupOf.keys();
+    return groupOf;
+}
+
+// The size of every kind the groups draw from, in the order of the kinds' numbers: one step
+// down the table each.
+bool readKindSizes(db::Db& db, const QVector<SampleGroup>& asked, QVector<KindSize>& out, QString* error) {
+    out.clear();
+    const QStringList kinds = groupOfKinds(asked).keys();
+    if (kinds.isEmpty()) return true;
     const db::Clause these = db::In(QStringLiteral("性质"), kinds);
     const db::Rows sizes = db.query(
         QStringLiteral("SELECT c.性质, c.号, (SELECT max(位) FROM 抽题表 WHERE 位 BETWEEN c.号 * 4294967296 + 1"
@@ -925,20 +930,23 @@ bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<Sampled
         fail(error, sizes.error());
         return false;
     }
-    struct Kind {
-        QString name;
-        qint64 first = 0;  // the key of its place 1
-        qint64 size = 0;
-    };
-    QVector<QVector<Kind>> parts(asked.size());
     for (const db::Row& r : sizes)
-        if (r.at(2).toLongLong() > 0)
-            parts[groupOf.value(r.at(0).toString())].push_back(
-                {r.at(0).toString(), r.at(1).toLongLong() * kKindSpan + 1, r.at(2).toLongLong()});
+        if (r.at(2).toLongLong() > 0) out.push_back({r.at(0).toString(), r.at(1).toLongLong(), r.at(2).toLongLong()});
+    return true;
+}
+
+// Each group's choice through the kind index: the group's questions are the places 1 to n of
+// each of its kinds, one after the other; count of those places are chosen at random, none
+// twice.
+QVector<SampledRows> choosePlaces(const QVector<SampleGroup>& asked, const QVector<KindSize>& sizes) {
+    QVector<SampledRows> out(asked.size());
+    const QHash<QString, int> groupOf = groupOfKinds(asked);
+    QVector<QVector<KindSize>> parts(asked.size());
+    for (const KindSize& k : sizes) parts[groupOf.value(k.kind)].push_back(k);
 
     for (int g = 0; g < asked.size(); ++g) {
         qint64 total = 0;
-        for (const Kind& k : std::as_const(parts[g])) total += k.size;
+        for (const KindSize& k : std::as_const(parts[g])) total += k.size;
         const qint64 wanted = std::min<qint64>(asked[g].count, total);
         if (wanted <= 0) continue;
         const QVector<qint64> chosen = distinctPlaces(total, wanted);
@@ -948,12 +956,12 @@ bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<Sampled
         for (qint64 place : std::as_const(chosen)) {
             int k = 0;
             while (place >= parts[g][k].size) place -= parts[g][k++].size;
-            keys.push_back({parts[g][k].first + place, k});
+            keys.push_back({parts[g][k].number * kKindSpan + 1 + place, k});
         }
         std::sort(keys.begin(), keys.end());
         db::Params params;
         for (const auto& [key, k] : std::as_const(keys)) {
-            params.push_back(parts[g][k].name);
+            params.push_back(parts[g][k].kind);
             params.push_back(key);
         }
         out[g].from = {QStringLiteral("(SELECT ? AS 性质, ? AS 位") +
@@ -962,7 +970,25 @@ bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<Sampled
                        params};
         out[g].count = static_cast<int>(keys.size());
     }
+    return out;
+}
+
+// The whole bank's choice through the kind index; the one made ahead when it answers the same
+// groups and the kinds' sizes are still those it was made from.
+bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<SampledRows>& out, QString* error,
+                  const KindChoice* ahead) {
+    QVector<KindSize> sizes;
+    if (!readKindSizes(db, asked, sizes, error)) return false;
+    out = ahead && ahead->asked == asked && ahead->sizes == sizes ? ahead->rows : choosePlaces(asked, sizes);
     return true;
+}
+
+// Whether the groups are drawn through the kind index, which holds every question by its kind:
+// from the whole bank, every group with its types.
+bool drawnByKind(const db::Clause& range, const QVector<SampleGroup>& groups) {
+    return range.text.trimmed().isEmpty() &&
+           std::all_of(groups.begin(), groups.end(),
+                       [](const SampleGroup& g) { return g.count <= 0 || !g.types.isEmpty(); });
 }
 
 }  // namespace
@@ -988,16 +1014,36 @@ bool AddKindIndex(db::LocalDb& db, QString* error) {
     return true;
 }
 
+bool ChooseAhead(db::Db& db, const QVector<SampleGroup>& groups, KindChoice& out, QString* error) {
+    out = {};
+    if (!drawnByKind({}, groups)) return true;
+    const std::optional<bool> indexed = HasKindIndex(db, error);
+    if (!indexed) return false;
+    if (!*indexed) return true;
+    KindChoice made{groups, {}, {}};
+    if (!readKindSizes(db, groups, made.sizes, error)) return false;
+    made.rows = choosePlaces(groups, made.sizes);
+    // Each chosen row read once: its page is now in this connection's cache.
+    for (const SampledRows& rows : std::as_const(made.rows)) {
+        if (rows.count == 0) continue;
+        const db::Rows read = db.query(QStringLiteral("SELECT count(*) FROM ") + rows.from.text, rows.from.params);
+        if (!read.ok()) {
+            fail(error, read.error());
+            return false;
+        }
+    }
+    out = std::move(made);
+    return true;
+}
+
 bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
-                  QVector<SampledRows>& out, QString* error) {
+                  QVector<SampledRows>& out, QString* error, const KindChoice* ahead) {
     out = QVector<SampledRows>(groups.size());
     const db::Clause range = db::BareCondition(condition);
-    const bool typed = std::all_of(groups.begin(), groups.end(),
-                                   [](const SampleGroup& g) { return g.count <= 0 || !g.types.isEmpty(); });
-    if (typed && range.text.trimmed().isEmpty()) {
+    if (drawnByKind(range, groups)) {
         const std::optional<bool> indexed = HasKindIndex(db, error);
         if (!indexed) return false;
-        if (*indexed) return sampleByKind(db, groups, out, error);
+        if (*indexed) return sampleByKind(db, groups, out, error, ahead);
     }
     QVector<QVector<qint64>> chosen;
     if (!Sample(db, condition, groups, chosen, error)) return false;

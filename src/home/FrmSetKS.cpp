@@ -139,6 +139,9 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
     ShowRangeStatistics();
     m_recount.start();
+    // The new test's choice, made while the user reads the window (only a click draws it).
+    if (!m_settingsMode)
+        m_drawAhead.start(KvoLocal::BuildStudyFilter(), KvoMockDraw::BalanceTypeCounts(shownCounts(), 0));
 
     // The mode. The heights are the documented window heights less the caption and the
     // borders: in the mock-test mode the bottom row (title and reset) lies below the window.
@@ -163,6 +166,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
 }
 
 FrmSetKS::~FrmSetKS() {
+    m_drawAhead.stop();
     m_rangeCount.drop();
     m_recount.stop();
     KvoMain::OpenMode.clear();
@@ -544,7 +548,7 @@ KvoMockDraw::Settings FrmSetKS::readSettings() const {
 bool FrmSetKS::SaveStudySettings() {
     m_recount.stop();
     const Settings row = readSettings();
-    if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
+    if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row, nullptr, &m_drawAhead)) return false;
     m_saved = shownCounts();
     return true;
 }
@@ -738,7 +742,8 @@ void FrmSetKS::CreateMockTest() {
     int failedGroup = -1;
     {
         WindowServices::HourglassGuard hourglass;
-        result = KvoMockDraw::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores(), &failedGroup);
+        result = KvoMockDraw::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores(), &failedGroup, nullptr,
+                                          &m_drawAhead);
     }
     switch (result) {
     case DrawResult::Drawn: break;

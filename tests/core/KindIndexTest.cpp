@@ -181,4 +181,67 @@ TEST_F(KindIndexTest, ADrawFromTheWholeBankReadsTheIndexAloneAndCopiesWhatTheQue
     tx.rollback();
 }
 
+TEST_F(KindIndexTest, AChoiceMadeAheadIsTakenOnlyForTheSameGroupsAndTheSameSizes) {
+    using KvoQuestionStore::SampleGroup;
+    using KvoQuestionStore::SampledRows;
+    const QVector<SampleGroup> asked = {{{"1"}, 3}, {{"8", "15"}, 5}};
+    db::LocalDb db(KvoMain::DatabaseFile, KvoMain::DatabasePassword);
+    KvoQuestionStore::KindChoice ahead;
+    ASSERT_TRUE(KvoQuestionStore::ChooseAhead(db, asked, ahead));
+    ASSERT_EQ(ahead.rows.size(), 2);
+    // The numbers of each group's rows.
+    auto numbers = [&](const QVector<SampledRows>& rows) {
+        QStringList out;
+        for (const SampledRows& r : rows) {
+            QStringList group;
+            for (const db::Row& row : db.query("SELECT t.发表号 FROM " + r.from.text, r.from.params))
+                group << row.at(0).toString();
+            group.sort();
+            out << group.join(",");
+        }
+        return out;
+    };
+    const QStringList chosen = numbers(ahead.rows);
+    EXPECT_EQ(chosen[0].split(",").size(), 3);
+    EXPECT_EQ(chosen[1].split(",").size(), 5);
+
+    struct Case {
+        const char* name;
+        const char* change;
+        QVector<SampleGroup> groups;
+        bool taken;
+        int firstCount;
+    };
+    const Case cases[] = {
+        {"nothing changed", "", asked, true, 3},
+        // The rows are read at the draw: what they hold may change.
+        {"every answer changed", "UPDATE 总题库 SET 答案 = 'X'", asked, true, 3},
+        {"another count asked", "", {{{"1"}, 4}, {{"8", "15"}, 5}}, false, 4},
+        {"a kind of a group grew", "INSERT INTO 总题库 (发表号, 性质) VALUES ('n1', '15')", asked, false, 3},
+        // The places chosen among 1..n may no longer be there.
+        {"a kind shrank below its count",
+         "DELETE FROM 总题库 WHERE 性质 = '1' AND 发表号 NOT IN ('q004', 'q008')", asked, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Transaction tx(db);
+        if (*c.change) ASSERT_GT(db.exec(QString::fromUtf8(c.change)), 0) << db.lastError().toStdString();
+        QVector<SampledRows> out;
+        ASSERT_TRUE(KvoQuestionStore::SampleGroups(db, {}, c.groups, out, nullptr, &ahead));
+        EXPECT_EQ(out[0].count, c.firstCount);
+        const QStringList drawn = numbers(out);
+        EXPECT_EQ(drawn[0].split(",").size(), c.firstCount);
+        if (c.taken)
+            EXPECT_EQ(drawn, chosen);
+        else
+            EXPECT_NE(drawn, chosen);  // a fresh choice (another of 3 of 13 and 5 of 28 about never)
+        tx.rollback();
+    }
+
+    // A group without types (any question) is not drawn through the index, nor chosen ahead.
+    KvoQuestionStore::KindChoice none;
+    ASSERT_TRUE(KvoQuestionStore::ChooseAhead(db, {{{}, 3}}, none));
+    EXPECT_TRUE(none.rows.isEmpty());
+}
+
 }  // namespace

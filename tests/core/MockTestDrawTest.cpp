@@ -5,13 +5,17 @@
 #include "LocalFixture.h"
 #include "core/KvoMockDraw.h"
 
+#include "core/Background.h"
 #include "core/KvoQuestionStore.h"
 #include "core/db/Clause.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFuture>
 #include <QHash>
+#include <QSemaphore>
 #include <QSet>
+#include <QThread>
 
 #include <cmath>
 
@@ -233,6 +237,44 @@ TEST_F(MockTestDrawTest, SampleTakesAllOfASmallRangeAndNothingOfAnEmptyOne) {
     run("DELETE FROM 总题库");
     EXPECT_TRUE(KvoQuestionStore::Sample(db, {}, 10, ids));
     EXPECT_TRUE(ids.isEmpty());
+}
+
+TEST_F(MockTestDrawTest, AChoiceMadeAheadIsDrawnOnceAndNeverWaitedFor) {
+    using KvoMockDraw::DrawResult;
+    const KvoMockDraw::TypeCounts counts{20, 8, 6, 4, 2};
+    auto drawn = [&] { return column("SELECT 发表号 FROM 考题库 WHERE 考试人 = 'abc' ORDER BY 发表号"); };
+    auto draw = [&](KvoMockDraw::DrawAhead& ahead) {
+        return KvoMockDraw::DrawNewTest({}, counts, {}, nullptr, nullptr, &ahead);
+    };
+    KvoMockDraw::DrawAhead ahead;
+    ahead.start({}, counts);
+    for (int i = 0; i < 30000 && ahead.pending(); ++i) QThread::msleep(1);
+    ASSERT_FALSE(ahead.pending());
+    ASSERT_EQ(draw(ahead), DrawResult::Drawn);
+    const QStringList first = drawn();
+    EXPECT_EQ(first.size(), 20);
+    // The choice is used up: the next draw chooses anew (the same 20 again about never).
+    ASSERT_EQ(draw(ahead), DrawResult::Drawn);
+    EXPECT_EQ(drawn().size(), 20);
+    EXPECT_NE(drawn(), first);
+
+    // A draw while the choice waits for a thread of the pool (every one busy) goes on without it.
+    QSemaphore held;
+    const int threads = Background::Pool().maxThreadCount();
+    std::vector<QFuture<void>> busy;
+    for (int i = 0; i < threads; ++i) busy.push_back(Background::InBackground([&held] { held.acquire(); }));
+    ahead.start({}, counts);
+    EXPECT_TRUE(ahead.pending());
+    const QStringList before = drawn();
+    EXPECT_EQ(draw(ahead), DrawResult::Drawn);
+    EXPECT_EQ(drawn().size(), 20);
+    EXPECT_NE(drawn(), before);
+    held.release(threads);
+    for (QFuture<void>& f : busy) f.waitForFinished();
+
+    // A narrower range is drawn at the click: nothing is chosen ahead for it.
+    ahead.start({"试卷号 = ?", {"P1"}}, counts);
+    EXPECT_FALSE(ahead.pending());
 }
 
 }  // namespace

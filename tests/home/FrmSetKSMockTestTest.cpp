@@ -3,7 +3,13 @@
 // was on any failure, and the hand-over to the mock-test window.
 #include "SetKSFixture.h"
 
+#include "core/Background.h"
+
+#include <QFuture>
+#include <QSemaphore>
 #include <QTimer>
+
+#include <vector>
 
 using KvoMain::CurrentUser;
 
@@ -270,6 +276,33 @@ TEST_F(FrmSetKSMockTestTest, TheMockTestWindowOpensOnceTheSettingsWindowIsGone) 
     FrmSetKS::ShowModal(nullptr);
     EXPECT_EQ(seen.size(), 2);
     EXPECT_TRUE(KvoMain::OpenMode.isEmpty());
+}
+
+TEST_F(FrmSetKSMockTestTest, AClickDrawsTheBankAsItIsWhetherOrNotTheChoiceMadeAheadIsReady) {
+    // The choice is made while the bank has no worked problems; three come before the click.
+    run("DELETE FROM 总题库 WHERE 性质 = '15'");
+    open(kMockTest);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().DrawAheadPending(); }, 30000));
+    for (int i = 1; i <= 3; ++i)
+        addQuestion({.发表号 = QStringLiteral("w%1").arg(i), .试卷号 = "P1", .性质 = "15", .得分数 = 25.0});
+    click("dcBut新模拟");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_EQ(groupCounts(), QStringList({"8/6/4/2/0"}));
+    EXPECT_EQ(window().handOver(), FrmSetKS::HandOver::MockTest);
+
+    // A click while the choice waits for a thread of the pool (every one busy) draws without it.
+    QSemaphore held;
+    const int threads = Background::Pool().maxThreadCount();
+    std::vector<QFuture<void>> busy;
+    for (int i = 0; i < threads; ++i) busy.push_back(Background::InBackground([&held] { held.acquire(); }));
+    open(kMockTest);
+    EXPECT_TRUE(window().DrawAheadPending());
+    click("dcBut新模拟");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_EQ(groupCounts(), QStringList({"8/6/4/2/0"}));
+    EXPECT_EQ(window().handOver(), FrmSetKS::HandOver::MockTest);
+    held.release(threads);
+    for (QFuture<void>& f : busy) f.waitForFinished();
 }
 
 }  // namespace
