@@ -254,8 +254,11 @@ DrawAhead::DrawAhead() = default;
 DrawAhead::~DrawAhead() { stop(); }
 
 void DrawAhead::start(const db::Clause& filter, const TypeCounts& counts) {
+    const bool wholeBank = db::BareCondition(filter).text.trimmed().isEmpty();
+    if (wholeBank && m_connection && m_counts == counts) return;
     stop();
-    if (!db::BareCondition(filter).text.trimmed().isEmpty()) return;
+    if (!wholeBank) return;
+    m_counts = counts;
     auto connection = std::make_shared<Background::LocalConnection>();
     auto choice = std::make_shared<KvoQuestionStore::KindChoice>();
     m_connection = connection;

@@ -105,8 +105,9 @@ public:
     DrawAhead& operator=(const DrawAhead&) = delete;
     ~DrawAhead();
 
-    // Starts the choice of counts from filter's range when that is the whole bank; one on its
-    // way, or ready, is dropped first.
+    // Starts the choice of counts from filter's range when that is the whole bank; one of other
+    // counts, or of a narrower range, is dropped first. One of the same counts, on its way or
+    // ready, is kept.
     void start(const db::Clause& filter, const TypeCounts& counts);
     bool pending() const { return m_future.isRunning(); }
     // Drops the choice: one on its way is stopped and ends on its own, without being waited for.
@@ -122,6 +123,7 @@ private:
     std::shared_ptr<Background::LocalConnection> m_connection;
     std::shared_ptr<KvoQuestionStore::KindChoice> m_choice;
     QFuture<bool> m_future;
+    TypeCounts m_counts;                // of the choice on its way or ready
     std::unique_ptr<db::LocalDb> m_db;  // taken from m_connection once the choice is ready
 };
 

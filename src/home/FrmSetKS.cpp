@@ -139,9 +139,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
     ShowRangeStatistics();
     m_recount.start();
-    // The new test's choice, made while the user reads the window (only a click draws it).
-    if (!m_settingsMode)
-        m_drawAhead.start(KvoLocal::BuildStudyFilter(), KvoMockDraw::BalanceTypeCounts(shownCounts(), 0));
+    chooseAhead();
 
     // The mode. The heights are the documented window heights less the caption and the
     // borders: in the mock-test mode the bottom row (title and reset) lies below the window.
@@ -349,6 +347,7 @@ void FrmSetKS::buildControls() {
                                      2040, 2280, [this, i] {
                                          StoreRangeCode(i, m_textDrop[i]->text());
                                          if (IsBlank(CurrentUser.试卷号)) ShowRangeStatistics();
+                                         chooseAhead();
                                      });
         const QString tip = QString::fromUtf8(row.tip);
         m_textDrop[i]->setToolTip(tip);
@@ -481,7 +480,20 @@ QVector<float> FrmSetKS::groupScores() const {
     return {};
 }
 
-void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(KvoMockDraw::BalanceTypeCounts(shownCounts(), changed)); }
+void FrmSetKS::BalanceTypeCounts(int changed) {
+    showCounts(KvoMockDraw::BalanceTypeCounts(shownCounts(), changed));
+    chooseAhead();
+}
+
+void FrmSetKS::chooseAhead() {
+    if (m_settingsMode) return;
+    // The range and counts as a click would save and draw them: the current paper, else the
+    // codes picked.
+    const db::Clause range = IsBlank(CurrentUser.试卷号)
+                                 ? KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3))
+                                 : KvoLocal::BuildStudyFilter();
+    m_drawAhead.start(range, KvoMockDraw::BalanceTypeCounts(shownCounts(), 0));
+}
 
 // ---- settings ------------------------------------------------------------------------------
 
@@ -641,6 +653,7 @@ void FrmSetKS::choosePaper(int row) {
     }
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
     ShowRangeStatistics();
+    chooseAhead();
 }
 
 // ---- scores --------------------------------------------------------------------------------

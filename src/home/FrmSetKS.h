@@ -89,6 +89,8 @@ private:
     void StoreRangeCode(int list, const QString& pickedName);
     void ApplyScoreSource();
     void CreateMockTest();
+    // Starts the new test's choice for the range and counts shown (the mock-test mode only).
+    void chooseAhead();
 
     // The handlers.
     void togglePaperList();

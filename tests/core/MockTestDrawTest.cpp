@@ -2,20 +2,20 @@
 // and type group the draw takes the right number of questions, only of the filter and the
 // group, none twice, and over many draws every question of the group equally often, whether
 // the range is sampled by row id (the whole bank, a code range) or read whole (a paper).
+#include "HeldPool.h"
 #include "LocalFixture.h"
 #include "core/KvoMockDraw.h"
 
-#include "core/Background.h"
 #include "core/KvoQuestionStore.h"
 #include "core/db/Clause.h"
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QFuture>
 #include <QHash>
-#include <QSemaphore>
 #include <QSet>
 #include <QThread>
+
+#include <optional>
 
 #include <cmath>
 
@@ -258,19 +258,22 @@ TEST_F(MockTestDrawTest, AChoiceMadeAheadIsDrawnOnceAndNeverWaitedFor) {
     EXPECT_EQ(drawn().size(), 20);
     EXPECT_NE(drawn(), first);
 
-    // A draw while the choice waits for a thread of the pool (every one busy) goes on without it.
-    QSemaphore held;
-    const int threads = Background::Pool().maxThreadCount();
-    std::vector<QFuture<void>> busy;
-    for (int i = 0; i < threads; ++i) busy.push_back(Background::InBackground([&held] { held.acquire(); }));
+    // Started again with the same counts, a choice ready is kept; other counts start another.
     ahead.start({}, counts);
+    for (int i = 0; i < 30000 && ahead.pending(); ++i) QThread::msleep(1);
+    std::optional<HeldPool> pool(std::in_place);
+    ahead.start({}, counts);
+    EXPECT_FALSE(ahead.pending());
+    ahead.start({}, {20, 10, 6, 4, 0});
+    EXPECT_TRUE(ahead.pending());
+    ahead.start({}, counts);
+    // A draw while the choice waits for a thread of the pool (every one busy) goes on without it.
     EXPECT_TRUE(ahead.pending());
     const QStringList before = drawn();
     EXPECT_EQ(draw(ahead), DrawResult::Drawn);
     EXPECT_EQ(drawn().size(), 20);
     EXPECT_NE(drawn(), before);
-    held.release(threads);
-    for (QFuture<void>& f : busy) f.waitForFinished();
+    pool.reset();
 
     // A narrower range is drawn at the click: nothing is chosen ahead for it.
     ahead.start({"试卷号 = ?", {"P1"}}, counts);

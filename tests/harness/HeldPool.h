@@ -1,10 +1,10 @@
-// Every thread of the program's thread pool (LongWork::Pool) kept busy until the holder lets go: work started in
+// Every thread of the program's thread pool (Background::Pool) kept busy until the holder lets go: work started in
 // the background meanwhile waits for a thread, so a test sees what goes on before it has run
 // (without it the work may run at any moment). Whoever waits for such work through its future
 // runs it on its own thread instead: tests read only whether it has ended.
 #pragma once
 
-#include "widgets/LongWork.h"
+#include "core/Background.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -15,10 +15,10 @@
 
 class HeldPool {
 public:
-    HeldPool() : m_threads(LongWork::Pool().maxThreadCount()) {
+    HeldPool() : m_threads(Background::Pool().maxThreadCount()) {
         // The semaphores outlive the holder: a thread let go may still be inside acquire().
         for (int i = 0; i < m_threads; ++i)
-            LongWork::Pool().start([gates = m_gates] {
+            Background::Pool().start([gates = m_gates] {
                 gates->running.release();
                 gates->release.acquire();
             });

@@ -5,6 +5,7 @@
 #include "HomeFixture.h"
 
 #include "core/KvoYongHu.h"
+#include "widgets/LongWork.h"
 
 #include <QListWidget>
 #include <QScopeGuard>

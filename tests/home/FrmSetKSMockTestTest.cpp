@@ -1,15 +1,12 @@
 // Creating and continuing a mock test from the settings window: the counts per type group, the
 // points by score source, the study range, one transaction that leaves the previous test as it
 // was on any failure, and the hand-over to the mock-test window.
+#include "HeldPool.h"
 #include "SetKSFixture.h"
 
-#include "core/Background.h"
-
-#include <QFuture>
-#include <QSemaphore>
 #include <QTimer>
 
-#include <vector>
+#include <optional>
 
 using KvoMain::CurrentUser;
 
@@ -290,19 +287,18 @@ TEST_F(FrmSetKSMockTestTest, AClickDrawsTheBankAsItIsWhetherOrNotTheChoiceMadeAh
     EXPECT_EQ(groupCounts(), QStringList({"8/6/4/2/0"}));
     EXPECT_EQ(window().handOver(), FrmSetKS::HandOver::MockTest);
 
-    // A click while the choice waits for a thread of the pool (every one busy) draws without it.
-    QSemaphore held;
-    const int threads = Background::Pool().maxThreadCount();
-    std::vector<QFuture<void>> busy;
-    for (int i = 0; i < threads; ++i) busy.push_back(Background::InBackground([&held] { held.acquire(); }));
+    // Counts picked start the choice again; a click while it waits for a thread of the pool (every
+    // one busy) draws without it.
     open(kMockTest);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().DrawAheadPending(); }, 30000));
+    std::optional<HeldPool> pool(std::in_place);
+    pick("DropTiShu(3)", "3 道");  // fill-in 3, worked 3
     EXPECT_TRUE(window().DrawAheadPending());
     click("dcBut新模拟");
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
-    EXPECT_EQ(groupCounts(), QStringList({"8/6/4/2/0"}));
+    EXPECT_EQ(groupCounts(), QStringList({"8/6/3/3/0"}));
     EXPECT_EQ(window().handOver(), FrmSetKS::HandOver::MockTest);
-    held.release(threads);
-    for (QFuture<void>& f : busy) f.waitForFinished();
+    pool.reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings window: the balance of the counts, the settings read with their limits and
 // written back, the range statistics and the paper list, the modes, the displayed title and
 // the reset of the answer counters.
+#include "HeldPool.h"
 #include "SetKSFixture.h"
 #include "core/Background.h"
 
@@ -272,8 +273,11 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     };
     for (const Question& q : qs) addQuestion(q);
 
-    open(kSettings);
-    EXPECT_TRUE(window().RangeCountPending()) << "the window opens before the range is counted";
+    {
+        HeldPool pool;  // the count waits for a thread until the window is open
+        open(kSettings);
+        EXPECT_TRUE(window().RangeCountPending()) << "the window opens before the range is counted";
+    }
     // No paper and no codes: everything.
     EXPECT_EQ(shown("LabTop3"), kNoPaperTitle);
     auto stats = [this] { return QStringList({shown("LabelLx02"), shown("LabelLx04"), shown("LabelLx06")}); };

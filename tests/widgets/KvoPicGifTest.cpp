@@ -4,6 +4,7 @@
 #include "TestPictures.h"
 #include "TestFiles.h"
 #include "widgets/KvoPicGif.h"
+#include "widgets/LongWork.h"
 
 #include <QApplication>
 #include <QAudioOutput>
