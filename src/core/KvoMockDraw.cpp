@@ -255,7 +255,8 @@ DrawAhead::~DrawAhead() { stop(); }
 
 void DrawAhead::start(const db::Clause& filter, const TypeCounts& counts) {
     const bool wholeBank = db::BareCondition(filter).text.trimmed().isEmpty();
-    if (wholeBank && m_connection && m_counts == counts) return;
+    const bool failed = m_connection && m_future.isFinished() && !m_future.result();
+    if (wholeBank && m_connection && m_counts == counts && !failed) return;
     stop();
     if (!wholeBank) return;
     m_counts = counts;

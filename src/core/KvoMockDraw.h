@@ -107,7 +107,7 @@ public:
 
     // Starts the choice of counts from filter's range when that is the whole bank; one of other
     // counts, or of a narrower range, is dropped first. One of the same counts, on its way or
-    // ready, is kept.
+    // ready, is kept; one that failed is made again.
     void start(const db::Clause& filter, const TypeCounts& counts);
     bool pending() const { return m_future.isRunning(); }
     // Drops the choice: one on its way is stopped and ends on its own, without being waited for.

@@ -275,6 +275,18 @@ TEST_F(MockTestDrawTest, AChoiceMadeAheadIsDrawnOnceAndNeverWaitedFor) {
     EXPECT_NE(drawn(), before);
     pool.reset();
 
+    // A choice that failed (here the file did not open) is made again by the next start.
+    const QString key = KvoMain::DatabasePassword;
+    KvoMain::DatabasePassword = "not the key";
+    ahead.start({}, counts);
+    for (int i = 0; i < 30000 && ahead.pending(); ++i) QThread::msleep(1);
+    KvoMain::DatabasePassword = key;
+    pool.emplace();
+    ahead.start({}, counts);
+    EXPECT_TRUE(ahead.pending());
+    pool.reset();
+    EXPECT_EQ(draw(ahead), DrawResult::Drawn);
+
     // A narrower range is drawn at the click: nothing is chosen ahead for it.
     ahead.start({"试卷号 = ?", {"P1"}}, counts);
     EXPECT_FALSE(ahead.pending());
