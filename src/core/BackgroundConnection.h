@@ -32,8 +32,8 @@ public:
     void close();
     // On any other thread.
     void stop();
-    // Once the work has ended and left the connection open: the connection, the caller's from
-    // now on (nothing when the work closed it, or it failed or was stopped).
+    // On the work's thread, for a work that hands its open connection on: the connection, which
+    // a stop no longer reaches (nothing when it was not opened or was stopped).
     std::unique_ptr<db::LocalDb> take();
 
     // On the work's thread: opens the connection, gives it to work and closes it again; what

@@ -132,9 +132,12 @@ db::Clause PrefixCondition(const QString& column, const QString& prefix) {
 // ---- The study range and order ----
 
 db::Clause BuildStudyFilter() {
-    if (!KvoJiaMiStr::IsBlank(CurrentUser.试卷号))
-        return {QStringLiteral("试卷号 = ?"), {CurrentUser.试卷号.trimmed()}};
-    return CodeRangeFilter(CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别);
+    return StudyFilterOf(CurrentUser.试卷号, CurrentUser.位置, CurrentUser.阶段, CurrentUser.类别);
+}
+
+db::Clause StudyFilterOf(const QString& paper, const QString& 位置, const QString& 阶段, const QString& 类别) {
+    if (!KvoJiaMiStr::IsBlank(paper)) return {QStringLiteral("试卷号 = ?"), {paper.trimmed()}};
+    return CodeRangeFilter(位置, 阶段, 类别);
 }
 
 db::Clause CodeRangeFilter(const QString& 位置, const QString& 阶段, const QString& 类别) {

@@ -52,6 +52,8 @@ db::Clause PrefixCondition(const QString& column, const QString& prefix);
 // The condition of the study range without "WHERE": the current paper when one is set,
 // otherwise the user's 位置, 阶段 and 类别 codes as prefixes; empty for the whole bank.
 db::Clause BuildStudyFilter();
+// The same for a paper and codes held elsewhere (a window's, before they are saved).
+db::Clause StudyFilterOf(const QString& paper, const QString& 位置, const QString& 阶段, const QString& 类别);
 // The range of the codes: each code that is not blank as a prefix of its column (位置, 阶段,
 // 类别), joined with AND; empty when every code is blank.
 db::Clause CodeRangeFilter(const QString& 位置, const QString& 阶段, const QString& 类别);

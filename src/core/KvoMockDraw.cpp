@@ -110,6 +110,11 @@ QVector<KvoQuestionStore::SampleGroup> askedOf(const QVector<MockTestGroup>& gro
 
 }  // namespace
 
+struct DrawAhead::Made {
+    std::unique_ptr<db::LocalDb> db;
+    KvoQuestionStore::KindChoice choice;
+};
+
 int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
                        int* failedGroup, const KvoQuestionStore::KindChoice* ahead) {
     if (failedGroup) *failedGroup = -1;
@@ -136,16 +141,11 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     int failed = -1;
     if (failedGroup) *failedGroup = -1;
     // The choice made ahead and its connection, or a connection of the draw's own.
-    std::unique_ptr<db::LocalDb> made;
-    std::shared_ptr<const KvoQuestionStore::KindChoice> choice;
-    if (ahead && ahead->connection()) {
-        made = std::move(ahead->m_db);
-        choice = ahead->m_choice;
-    }
+    const std::shared_ptr<DrawAhead::Made> made = ahead ? ahead->ready() : nullptr;
     if (ahead) ahead->stop();
     db::LocalDb own;
     if (!made) own = KvoBiaoZhun::OpenLocal();
-    db::LocalDb& db = made ? *made : own;
+    db::LocalDb& db = made ? *made->db : own;
     auto ended = [&](DrawResult result, const QString& why) {
         fail(error, why);
         return result;
@@ -163,7 +163,7 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (!KvoLocal::ClearMockTest(db)) return ended(DrawResult::ClearFailed, db.lastError());
 
     const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
-    if (DrawMockTestGroups(db, filter, groupsOf(counts), &failed, choice.get()) < 0) {
+    if (DrawMockTestGroups(db, filter, groupsOf(counts), &failed, made ? &made->choice : nullptr) < 0) {
         // A failed choice is told as the first group that wanted questions.
         for (int g = 0; failed < 0 && g < GroupCount; ++g)
             if (wanted[g] > 0) failed = g;
@@ -234,8 +234,9 @@ bool SaveSettings(const QString& userId, const Settings& settings, QString* erro
     columns << QStringLiteral("判断题数") << QStringLiteral("判断得分");
     values.push_back(0);
     values.push_back(1);
+    const std::shared_ptr<DrawAhead::Made> made = ahead ? ahead->ready() : nullptr;
     db::LocalDb own;
-    db::LocalDb* db = ahead ? ahead->connection() : nullptr;
+    db::LocalDb* db = made ? made->db.get() : nullptr;
     if (!db) {
         own = KvoBiaoZhun::OpenLocal();
         if (!own.isOpen()) {
@@ -261,29 +262,28 @@ void DrawAhead::start(const db::Clause& filter, const TypeCounts& counts) {
     if (!wholeBank) return;
     m_counts = counts;
     auto connection = std::make_shared<Background::LocalConnection>();
-    auto choice = std::make_shared<KvoQuestionStore::KindChoice>();
     m_connection = connection;
-    m_choice = choice;
-    m_future = Background::InBackground([connection, choice, asked = askedOf(groupsOf(counts))] {
+    m_future = Background::InBackground([connection, asked = askedOf(groupsOf(counts))]() -> std::shared_ptr<Made> {
+        auto made = std::make_shared<Made>();
         db::LocalDb* db = connection->open();
-        // The connection stays open for the click only when it holds a choice.
-        if (db && KvoQuestionStore::ChooseAhead(*db, asked, *choice) && !choice->asked.isEmpty()) return true;
+        // The connection goes with the choice to the click; without a choice it is closed.
+        if (db && KvoQuestionStore::ChooseAhead(*db, asked, made->choice) && !made->choice.asked.isEmpty()) {
+            made->db = connection->take();
+            if (made->db) return made;
+        }
         connection->close();
-        return false;
+        return nullptr;
     });
 }
 
-db::LocalDb* DrawAhead::connection() {
-    if (!m_db && m_connection && m_future.isFinished() && m_future.result()) m_db = m_connection->take();
-    return m_db.get();
+std::shared_ptr<DrawAhead::Made> DrawAhead::ready() const {
+    return m_connection && m_future.isFinished() ? m_future.result() : nullptr;
 }
 
 void DrawAhead::stop() {
     if (m_connection) m_connection->stop();
     m_connection.reset();
-    m_choice.reset();
     m_future = {};
-    m_db.reset();
 }
 
 bool HasDrawnTest(QString* error) {

@@ -117,14 +117,13 @@ private:
     friend bool SaveSettings(const QString&, const Settings&, QString*, DrawAhead*);
     friend DrawResult DrawNewTest(const db::Clause&, const TypeCounts&, const QVector<float>&, int*, QString*,
                                   DrawAhead*);
-    // The connection that made the choice, once it is ready; null before, and after a failure.
-    db::LocalDb* connection();
+    struct Made;  // the choice and the connection that made it
+    // The choice once it is ready; null before, after a failure and after stop().
+    std::shared_ptr<Made> ready() const;
 
-    std::shared_ptr<Background::LocalConnection> m_connection;
-    std::shared_ptr<KvoQuestionStore::KindChoice> m_choice;
-    QFuture<bool> m_future;
-    TypeCounts m_counts;                // of the choice on its way or ready
-    std::unique_ptr<db::LocalDb> m_db;  // taken from m_connection once the choice is ready
+    std::shared_ptr<Background::LocalConnection> m_connection;  // set while a choice is started
+    QFuture<std::shared_ptr<Made>> m_future;
+    TypeCounts m_counts;  // of the choice started
 };
 
 // One type group of a mock test: the 性质 values it takes and how many questions it wants.

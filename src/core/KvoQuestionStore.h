@@ -178,9 +178,6 @@ struct SampledRows {
     db::Clause from;
     int count = 0;
 };
-// Sample's choice for several groups, each group's rows of the range and of its types: from the
-// whole bank, when every group has its types, it is drawn through the kind index (below), a
-// lookup of count random places whatever the size of the bank; else it is Sample's.
 // A choice through the kind index made before its draw (ChooseAhead): the groups it answers,
 // the sizes of their kinds when it was made, and each group's rows.
 struct KindSize {
@@ -194,6 +191,10 @@ struct KindChoice {
     QVector<KindSize> sizes;
     QVector<SampledRows> rows;
 };
+// Sample's choice for several groups, each group's rows of the range and of its types: from the
+// whole bank, when every group has its types, it is drawn through the kind index (below), a
+// lookup of count random places whatever the size of the bank, or taken from ahead (see
+// ChooseAhead); else it is Sample's.
 bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
                   QVector<SampledRows>& out, QString* error = nullptr, const KindChoice* ahead = nullptr);
 // The whole bank's choice of the groups, as SampleGroups makes it, made ahead of the draw on the

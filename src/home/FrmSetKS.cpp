@@ -487,12 +487,9 @@ void FrmSetKS::BalanceTypeCounts(int changed) {
 
 void FrmSetKS::chooseAhead() {
     if (m_settingsMode) return;
-    // The range and counts as a click would save and draw them: the current paper, else the
-    // codes picked.
-    const db::Clause range = IsBlank(CurrentUser.试卷号)
-                                 ? KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3))
-                                 : KvoLocal::BuildStudyFilter();
-    m_drawAhead.start(range, KvoMockDraw::BalanceTypeCounts(shownCounts(), 0));
+    // The range and counts as a click would save and draw them.
+    m_drawAhead.start(KvoLocal::StudyFilterOf(CurrentUser.试卷号, rangeCode(1), rangeCode(2), rangeCode(3)),
+                      KvoMockDraw::BalanceTypeCounts(shownCounts(), 0));
 }
 
 // ---- settings ------------------------------------------------------------------------------
