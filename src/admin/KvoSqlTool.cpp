@@ -64,8 +64,8 @@ bool resolveNames(db::Db& db, const QString& table, const QString& field, QStrin
 std::unique_ptr<db::Db> open(const QString& conn, int timeoutSec, QString* error) {
     auto db = KvoBiaoZhun::OpenConnection(conn, timeoutSec);
     // What the user types may change the session (a setting, under any spelling of its name): the
-    // remote connection is reset before the program uses it again.
-    if (auto* remote = dynamic_cast<db::RemoteDb*>(db.get())) remote->resetSessionOnClose();
+    // remote connection is closed afterwards, never handed to another operation.
+    if (auto* remote = dynamic_cast<db::RemoteDb*>(db.get())) remote->discardOnClose();
     if (!db->isOpen())
         fail.on(*db, error, db->lastError().isEmpty() ? QStringLiteral("无法连接数据库") : db->lastError());
     return db;

@@ -304,21 +304,44 @@ TEST_F(FrmKvoSQLRemoteTest, FunctionCallsAreAnswered) {
     EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成该操作命令。影响了 1 行数据！"));
 }
 
-// A typed statement may change its session in a way no reading of its text sees (an escaped
-// name): the tool's connection is reset after every command, so the next operation that takes it
-// from the pool runs with the program's settings. The timeout set is long: a very short one could
-// cancel the reset itself on a loaded machine, and the pool would then (soundly) drop the
-// connection instead of handing it on, which this test would not see.
-TEST_F(FrmKvoSQLRemoteTest, ASessionChangeHiddenInTheTypedTextDoesNotOutliveTheCommand) {
-    db::RemotePool::shared().clear();
-    type(QStringLiteral("TextKvo"), QStringLiteral("SELECT U&\"set\\005fconfig\"('statement_timeout', '2min', false)"));
-    click(QStringLiteral("CommandKvo"));
-    EXPECT_EQ(text("TextJieLun"), QStringLiteral("顺利完成该操作命令。影响了 1 行数据！"));
-    db::RemoteDb next(PgFixture::conninfo());
-    EXPECT_TRUE(next.reused());
-    EXPECT_EQ(next.query(QStringLiteral("SELECT current_setting('statement_timeout')")).scalar().toString(),
-              QStringLiteral("15s"))
-        << next.lastError().toStdString();
+// A typed statement may change its session in a way no reading of its text sees (an escaped name
+// or value): the tool's connection is closed after every command, never handed to the next
+// operation, which runs on a connection of its own with the program's settings. Directly and
+// through the pooler.
+TEST_F(FrmKvoSQLRemoteTest, ASessionChangeInTheTypedTextNeverReachesTheNextOperation) {
+    const QString typed[] = {
+        QStringLiteral("SELECT U&\"set\\005fconfig\"('statement_timeout', '2min', false)"),
+        QStringLiteral("SELECT set_config(U&'statement\\005ftimeout', U&'\\0032min', false)"),
+        QStringLiteral("SELECT U&\"set\\005fconfig\"(U&'work\\005fmem', '64kB', false)"),
+        QStringLiteral("SET statement_timeout = '2min'"),
+        QStringLiteral("SET U&\"work\\005fmem\" = '64kB'"),
+    };
+    QStringList texts{PgFixture::conninfo()};
+    if (!PgFixture::poolerConninfo().isEmpty()) texts << PgFixture::poolerConninfo();
+    for (const QString& conn : texts) {
+        SCOPED_TRACE(conn.toStdString());
+        KvoBiaoZhun::RemoteConnectionString = conn;
+        open<FrmKvoSQL>();
+        pick(QStringLiteral("ComboCnn"), 1);
+        typeCode(Settings::adminAccessCode());
+        for (const QString& command : typed) {
+            SCOPED_TRACE(command.toStdString());
+            db::RemotePool::shared().clear();
+            type(QStringLiteral("TextKvo"), command);
+            click(QStringLiteral("CommandKvo"));
+            EXPECT_TRUE(text("TextJieLun").startsWith(QStringLiteral("顺利完成该操作命令。")))
+                << text("TextJieLun").toStdString();
+            EXPECT_EQ(db::RemotePool::shared().idleCount(), 0);
+            db::RemoteDb next(conn);
+            EXPECT_FALSE(next.reused());
+            EXPECT_EQ(next.query(QStringLiteral("SELECT current_setting('statement_timeout') || ' '"
+                                                " || current_setting('work_mem')"))
+                          .scalar()
+                          .toString(),
+                      QStringLiteral("15s 8MB"))
+                << next.lastError().toStdString();
+        }
+    }
 }
 
 }  // namespace

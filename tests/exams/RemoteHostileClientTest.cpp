@@ -4,6 +4,7 @@
 // works. One table of cases per hole.
 #include "RemoteExamFixture.h"
 
+#include "core/KvoExamSignIn.h"
 #include "core/KvoYongHu.h"
 #include "core/db/RemotePool.h"
 
@@ -338,6 +339,204 @@ TEST_F(RemoteHostileClientTest, RoleDefaultsOfTheSharedLoginCannotStopTheProgram
     EXPECT_TRUE(report.startsWith("[考生]：S1")) << report.toStdString();
 }
 
+// Every setting that decides how a call commits, what it stores or how long it takes is pinned for
+// each call of the program, whatever defaults the shared login gives itself: read back inside the
+// program's own calls (directly, or through the pooler where each call pins them in its round
+// trip), and a login, an answer and a hand-in go through under them.
+TEST_F(RemoteHostileClientTest, EveryCallRunsWithThePinnedSettingsWhateverTheLoginsDefaults) {
+    const QString db = databaseName();
+    struct Case {
+        const char* setting;
+        const char* hostile;
+        const char* pinned;
+    } cases[] = {{"synchronous_commit", "off", "on"},
+                 {"default_transaction_deferrable", "on", "off"},
+                 {"jit", "on", "off"},
+                 {"jit_above_cost", "0", "100000"},
+                 {"enable_indexscan", "off", "on"},
+                 {"enable_seqscan", "off", "on"},
+                 {"enable_nestloop", "off", "on"},
+                 {"random_page_cost", "1000", "4"},
+                 {"cpu_operator_cost", "100", "0.0025"},
+                 {"effective_cache_size", "8kB", "4GB"},
+                 {"work_mem", "64kB", "8MB"},
+                 {"plan_cache_mode", "force_custom_plan", "auto"},
+                 {"max_parallel_workers_per_gather", "0", "2"},
+                 {"bytea_output", "escape", "hex"},
+                 {"transform_null_equals", "on", "off"},
+                 {"exit_on_error", "on", "off"},
+                 {"client_min_messages", "error", "notice"}};
+    {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        for (const Case& c : cases)
+            ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET %2 = '%3'")
+                                   .arg(db, QString::fromUtf8(c.setting), QString::fromUtf8(c.hostile))),
+                      0)
+                << c.setting << ": " << pvn.lastError().toStdString();
+    }
+    // New connections from here on, as a program started now makes them.
+    db::RemotePool::shared().clear();
+    {
+        db::RemoteDb call(PgFixture::conninfo());
+        ASSERT_TRUE(call.isOpen()) << call.lastError().toStdString();
+        EXPECT_FALSE(call.reused());
+        for (const Case& c : cases)
+            EXPECT_EQ(call.query(QStringLiteral("SELECT current_setting('%1')").arg(QString::fromUtf8(c.setting)))
+                          .scalar()
+                          .toString(),
+                      QString::fromUtf8(c.pinned))
+                << c.setting;
+        // The same inside a transaction the program opens itself.
+        ASSERT_TRUE(call.begin()) << call.lastError().toStdString();
+        EXPECT_EQ(call.query("SELECT current_setting('synchronous_commit')").scalar().toString(), "on");
+        EXPECT_TRUE(call.commit());
+    }
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+    const KvoSqlKaoShi::SignInAnswer a =
+        KvoSqlKaoShi::SignInExaminee("考试A", "S1", kExamPassword, "张三", "财务部", "12345678");
+    ASSERT_EQ(a.code, KvoSqlKaoShi::kSignInDone);
+    {
+        db::RemoteDb pvn(PgFixture::conninfo());
+        const qint64 row = pvn.query("SELECT min(主键) FROM zv_exam_sheet(?)", {KvoExamSignIn::ExamToken}).scalar().toLongLong();
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_answer(?, ?, 'A')", {KvoExamSignIn::ExamToken, row}).scalar().toInt(), 1)
+            << pvn.lastError().toStdString();
+    }
+    QString report;
+    EXPECT_TRUE(KvoSqlKaoShi::HandInExam(&report));
+    EXPECT_TRUE(report.startsWith("[考生]：S1")) << report.toStdString();
+}
+
+// The owner's watchdog cannot be stalled by a change of the login's role settings that a session
+// of the login holds uncommitted (after committing one, so that the watchdog has something to put
+// back): a pass waits on it at most a second a try, ends the holder, puts the settings back, ends
+// the sessions that started while they differed (an idle transaction beside the holder among them)
+// and leaves its heartbeat. Without the bound on its lock the pass would wait for as long as the
+// holder likes (here the owner's statement timeout ends it first).
+TEST_F(RemoteHostileClientTest, AChangeOfTheRoleHeldOpenStallsNoWatchdogPass) {
+    const QString kept = owner("SELECT 设置::text FROM zv_login_settings").toString();
+    const auto roleSettings = [] {
+        return owner("SELECT coalesce(setconfig::text, '') FROM pg_db_role_setting"
+                     " WHERE setrole = 'pvn'::regrole AND setdatabase = 0")
+            .toString();
+    };
+    // (The owner's connection ends a statement after 15 s.)
+    const auto pass = [](int bound) {
+        const bool ok = PgFixture::adminExec(QStringLiteral("CALL zv_watch_login_pass(%1)").arg(bound));
+        EXPECT_TRUE(ok);
+        return ok;
+    };
+    using Conn = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+    const QByteArray text = PgFixture::conninfo().toUtf8();
+    const auto connect = [&text] { return Conn(PQconnectdb(text.constData()), &PQfinish); };
+    const auto run = [](PGconn* c, const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+        return ok;
+    };
+    QLockFile turn(QDir::temp().filePath(QStringLiteral("zorvik-pg-schema.lock")));
+    turn.lock();
+    ASSERT_TRUE(pass(3600));  // the settings found as given: the last good check
+    const QString before = owner("SELECT 上次::text FROM zv_watch_beat").toString();
+
+    const Conn holder = connect(), idle = connect();
+    ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK) << PQerrorMessage(holder.get());
+    ASSERT_EQ(PQstatus(idle.get()), CONNECTION_OK) << PQerrorMessage(idle.get());
+    ASSERT_TRUE(run(holder.get(), "ALTER ROLE pvn SET synchronous_commit = off")) << PQerrorMessage(holder.get());
+    ASSERT_TRUE(run(holder.get(), "BEGIN")) << PQerrorMessage(holder.get());
+    ASSERT_TRUE(run(holder.get(), "ALTER ROLE pvn SET work_mem = '64kB'")) << PQerrorMessage(holder.get());
+    ASSERT_TRUE(run(idle.get(), "BEGIN; SET LOCAL statement_timeout = 0; SET LOCAL idle_in_transaction_session_timeout = 0;"
+                                " SELECT 1"))
+        << PQerrorMessage(idle.get());
+    ASSERT_NE(roleSettings(), kept);
+
+    const bool passed = pass(3600);
+    EXPECT_EQ(roleSettings(), kept);
+    EXPECT_FALSE(run(holder.get(), "SELECT 1")) << "the holder of the role's row is still there";
+    EXPECT_NE(owner("SELECT 上次::text FROM zv_watch_beat").toString(), before);
+    int ended = owner("SELECT 结束数 FROM zv_watch_beat").toInt();
+    if (!passed) {
+        // Nothing left behind for the next tests: the holder is ended and the settings put back.
+        PgFixture::adminExec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = 'pvn'");
+        pass(3600);
+    }
+    // The next pass, its bound passed (0 here, so that no test waits for it): the transaction beside
+    // the holder is gone by now, ended as one that started while the settings differed or as one
+    // past the bound.
+    ASSERT_TRUE(pass(0));
+    ended += owner("SELECT 结束数 FROM zv_watch_beat").toInt();
+    EXPECT_FALSE(run(idle.get(), "SELECT 1")) << "the transaction beside the holder is still there";
+    EXPECT_GE(ended, 1);
+    // The program's pooled connections were ended with the others: the next calls open new ones.
+    db::RemotePool::shared().clear();
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+}
+
+// A pvn connection that started while the login's role defaults were changed keeps them for its
+// life, and a pooler's server connection lives long: once the watchdog has put the defaults back,
+// it ends every such connection, directly and behind the pooler, so that none keeps them.
+TEST_F(RemoteHostileClientTest, NoServerConnectionKeepsAChangedDefaultOnceTheWatchdogHasRun) {
+    const QString db = databaseName();
+    using Conn = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+    const auto connect = [](const QString& text) { return Conn(PQconnectdb(text.toUtf8().constData()), &PQfinish); };
+    // The work memory each of n connections sees in a transaction held open, so that each has a
+    // server connection of its own; "failed" for one whose statement failed.
+    const auto held = [](std::vector<Conn>& conns) {
+        QStringList seen;
+        for (Conn& c : conns) {
+            PGresult* r = PQexec(c.get(), "BEGIN; SELECT current_setting('work_mem')");
+            seen << (PQresultStatus(r) == PGRES_TUPLES_OK ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QStringLiteral("failed"));
+            PQclear(r);
+        }
+        for (Conn& c : conns) PQclear(PQexec(c.get(), "COMMIT"));
+        return seen;
+    };
+    const auto pass = [] { ASSERT_TRUE(PgFixture::adminExec("CALL zv_watch_login_pass(3600)")); };
+    QStringList texts{PgFixture::conninfo()};
+    if (!PgFixture::poolerConninfo().isEmpty() && PgFixture::poolerConninfo() != PgFixture::conninfo())
+        texts << PgFixture::poolerConninfo();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const bool pooled = text == PgFixture::poolerConninfo();
+        pass();
+        {
+            const Conn pvn = connect(text);
+            PGresult* r = PQexec(pvn.get(), QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET work_mem = '64kB'")
+                                                .arg(db)
+                                                .toUtf8()
+                                                .constData());
+            ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        // Behind the pooler: more clients at once than it keeps idle server connections, so that
+        // some server connections start under the changed default.
+        std::vector<Conn> during;
+        for (int i = 0; i < (pooled ? 12 : 3); ++i) {
+            during.push_back(connect(text));
+            ASSERT_EQ(PQstatus(during.back().get()), CONNECTION_OK) << PQerrorMessage(during.back().get());
+        }
+        ASSERT_TRUE(held(during).contains("64kB")) << "no connection took the changed default";
+        pass();
+        EXPECT_EQ(owner("SELECT count(*) FROM pg_db_role_setting WHERE setrole = 'pvn'::regrole AND setdatabase <> 0")
+                      .toInt(),
+                  0);
+        if (pooled) {
+            // The same clients again (a pooler's clients are not ended, its server connections are).
+            const QStringList after = held(during);
+            EXPECT_FALSE(after.contains("64kB")) << after.join(' ').toStdString();
+        } else {
+            for (Conn& c : during) {
+                PGresult* r = PQexec(c.get(), "SELECT current_setting('work_mem')");
+                EXPECT_NE(PQresultStatus(r), PGRES_TUPLES_OK) << "still open with " << PQgetvalue(r, 0, 0);
+                PQclear(r);
+            }
+        }
+    }
+    db::RemotePool::shared().clear();
+    EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
+}
+
 // A password the shared login sets for itself locks no program out: the server (and the pooler)
 // take pvn by the program's client certificate, whatever password a text carries; without the
 // certificate no password lets it in.
@@ -388,10 +587,11 @@ TEST_F(RemoteHostileClientTest, TheOwnersWatchdogPutsTheLoginsRoleSettingsBack) 
         ASSERT_GE(pvn.exec(QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET search_path = 'pg_catalog'").arg(db)), 0)
             << pvn.lastError().toStdString();
         ASSERT_GE(pvn.exec("ALTER ROLE pvn SET work_mem = '64kB'"), 0) << pvn.lastError().toStdString();
-        EXPECT_EQ(owner("SELECT zv_watch_login(3600)").toInt(), 0);
+        EXPECT_TRUE(PgFixture::adminExec("CALL zv_watch_login_pass(3600)"));
         EXPECT_EQ(settings(), "f:" + kept);
     }
-    // The program's calls work as before.
+    // The program's calls work as before, on new connections (those opened meanwhile were ended).
+    db::RemotePool::shared().clear();
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
 }
 

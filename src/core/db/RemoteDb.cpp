@@ -241,6 +241,43 @@ struct ConnectionParameters {
 namespace {
 QString g_certificateFolder;
 
+// The settings every call of the program runs with, whatever the login's role or database
+// defaults say: the shared login may change its own defaults, and a pooler's server connection
+// keeps them for its lifetime. They decide how a call commits (synchronous_commit: an answer
+// acknowledged is on disk), what it stores and reads (bytea_output, array_nulls,
+// transform_null_equals), whether an error ends the session, which progress notices it hears and
+// how long it takes (jit, the planner's methods and costs, work memory, parallel query, plans
+// written to the server's log). PostgreSQL's own defaults, but for jit (off: the calls are short,
+// compiling a plan never pays) and work_mem (the server's sizing in scripts/pg). Each is pinned in
+// the connection's options where they reach the session, else for each call in its own round trip
+// (sendPins). Every name exists from PostgreSQL 15 on.
+struct PinnedSetting {
+    const char* name;
+    const char* value;
+};
+constexpr PinnedSetting kPinnedSettings[] = {
+    {"synchronous_commit", "on"}, {"default_transaction_deferrable", "off"}, {"bytea_output", "hex"},
+    {"array_nulls", "on"}, {"transform_null_equals", "off"}, {"exit_on_error", "off"},
+    {"client_min_messages", "notice"}, {"work_mem", "8MB"}, {"hash_mem_multiplier", "2"},
+    {"jit", "off"}, {"jit_above_cost", "100000"}, {"jit_inline_above_cost", "500000"},
+    {"jit_optimize_above_cost", "500000"}, {"enable_async_append", "on"}, {"enable_bitmapscan", "on"},
+    {"enable_gathermerge", "on"}, {"enable_hashagg", "on"}, {"enable_hashjoin", "on"},
+    {"enable_incremental_sort", "on"}, {"enable_indexonlyscan", "on"}, {"enable_indexscan", "on"},
+    {"enable_material", "on"}, {"enable_memoize", "on"}, {"enable_mergejoin", "on"}, {"enable_nestloop", "on"},
+    {"enable_parallel_append", "on"}, {"enable_parallel_hash", "on"}, {"enable_partition_pruning", "on"},
+    {"enable_partitionwise_aggregate", "off"}, {"enable_partitionwise_join", "off"}, {"enable_seqscan", "on"},
+    {"enable_sort", "on"}, {"enable_tidscan", "on"}, {"seq_page_cost", "1"}, {"random_page_cost", "4"},
+    {"cpu_tuple_cost", "0.01"}, {"cpu_index_tuple_cost", "0.005"}, {"cpu_operator_cost", "0.0025"},
+    {"parallel_setup_cost", "1000"}, {"parallel_tuple_cost", "0.1"}, {"min_parallel_table_scan_size", "8MB"},
+    {"min_parallel_index_scan_size", "512kB"}, {"effective_cache_size", "4GB"}, {"effective_io_concurrency", "1"},
+    {"max_parallel_workers_per_gather", "2"}, {"parallel_leader_participation", "on"},
+    {"constraint_exclusion", "partition"}, {"cursor_tuple_fraction", "0.1"}, {"from_collapse_limit", "8"},
+    {"join_collapse_limit", "8"}, {"plan_cache_mode", "auto"}, {"recursive_worktable_factor", "10"},
+    {"geqo", "on"}, {"geqo_threshold", "12"}, {"geqo_effort", "5"}, {"geqo_pool_size", "0"},
+    {"geqo_generations", "0"}, {"geqo_selection_bias", "2"}, {"geqo_seed", "0"}, {"gin_fuzzy_search_limit", "0"},
+    {"debug_print_parse", "off"}, {"debug_print_rewritten", "off"}, {"debug_print_plan", "off"},
+    {"trace_sort", "off"}, {"trace_notify", "off"}};
+
 // A connection text as open() reads it, and what it was read with.
 struct ParsedConnection {
     QString conninfo;
@@ -368,6 +405,7 @@ bool parseConnection(ParsedConnection& out, QString& error) {
         if (!hasTimeout) o += " -c statement_timeout=" + QByteArray::number(RemoteDb::kDefaultTimeoutSec * 1000);
         if (!hasTimeout && timeoutSec != RemoteDb::kDefaultTimeoutSec) out.callTimeoutMs = timeoutSec * 1000;
         if (!hasZone) o += " -c TimeZone=UTC";
+        for (const PinnedSetting& pin : kPinnedSettings) o += QByteArray(" -c ") + pin.name + '=' + pin.value;
     }
     if (!has("client_encoding")) keys.emplace_back("client_encoding"), values.emplace_back("UTF8");
     // The pool knows a connection by what it is connected to and with, not by how long its
@@ -528,13 +566,13 @@ void RemoteDb::setNoticeHandler(std::function<void(const QString&)> handler) { m
 
 void RemoteDb::close() {
     if (m_conn) {
-        if (m_pool)
+        if (m_pool && !m_discard)
             m_pool->give(m_poolKey, m_conn, m_changedSession);
         else
             PQfinish(m_conn);
         m_conn = nullptr;
     }
-    m_reused = m_sent = m_sendFailed = m_changedSession = m_wrapped = false;
+    m_reused = m_sent = m_sendFailed = m_changedSession = m_wrapped = m_discard = false;
 }
 
 bool RemoteDb::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
@@ -665,17 +703,23 @@ bool RemoteDb::send(const QString& sql, const Params& params, const std::vector<
 
 bool RemoteDb::sendPins() {
     static const char* const kBegin = "BEGIN READ WRITE ISOLATION LEVEL READ COMMITTED";
-    static const char* const kPins =
-        "SELECT pg_catalog.set_config('statement_timeout', $1, true), pg_catalog.set_config('TimeZone', $2, true),"
-        " pg_catalog.set_config('lock_timeout', '0', true),"
-        " pg_catalog.set_config('idle_in_transaction_session_timeout', '0', true),"
-        " pg_catalog.set_config('DateStyle', 'ISO, YMD', true), pg_catalog.set_config('IntervalStyle', 'postgres', true),"
-        " pg_catalog.set_config('extra_float_digits', '1', true),"
-        " pg_catalog.set_config('standard_conforming_strings', 'on', true),"
-        " pg_catalog.set_config('search_path', 'public', true)";
+    static const QByteArray kPins = [] {
+        QByteArray pins =
+            "SELECT pg_catalog.set_config('statement_timeout', $1, true), pg_catalog.set_config('TimeZone', $2, true),"
+            " pg_catalog.set_config('lock_timeout', '0', true),"
+            " pg_catalog.set_config('idle_in_transaction_session_timeout', '0', true),"
+            " pg_catalog.set_config('DateStyle', 'ISO, YMD', true), pg_catalog.set_config('IntervalStyle', 'postgres', true),"
+            " pg_catalog.set_config('extra_float_digits', '1', true),"
+            " pg_catalog.set_config('standard_conforming_strings', 'on', true),"
+            " pg_catalog.set_config('search_path', 'public', true),"
+            " (SELECT pg_catalog.count(pg_catalog.set_config(p.n, p.v, true)) FROM (VALUES ";
+        for (const PinnedSetting& pin : kPinnedSettings)
+            pins += QByteArray(&pin == kPinnedSettings ? "('" : ", ('") + pin.name + "', '" + pin.value + "')";
+        return pins + ") p(n, v))";
+    }();
     const char* pins[2] = {m_pinTimeout.constData(), m_pinZone.constData()};
     return PQsendQueryParams(m_conn, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-           PQsendQueryParams(m_conn, kPins, 2, nullptr, pins, nullptr, nullptr, 0);
+           PQsendQueryParams(m_conn, kPins.constData(), 2, nullptr, pins, nullptr, nullptr, 0);
 }
 
 bool RemoteDb::collect(Result& out) {

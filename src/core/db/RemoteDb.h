@@ -138,9 +138,10 @@ public:
     // defaults where the text names none); empty when libpq cannot read the text. Nothing else
     // of the text (a password, the options) is in it.
     static QString serverOf(const QString& conninfo);
-    // Marks the session to be reset when the connection goes back to the pool, whatever ran on
-    // it: for statements a user typed, whose effect on the session no reading of the text can tell.
-    void resetSessionOnClose() { m_changedSession = true; }
+    // Closes the connection when this RemoteDb closes instead of giving it back to the pool: for
+    // statements a user typed, whose effect on the session no reading of the text can tell (an
+    // escaped name), so that nothing they did reaches another operation.
+    void discardOnClose() { m_discard = true; }
     // The libpq connection itself. What is run on it bypasses this class, so the session is
     // reset when the connection goes back to the pool.
     PGconn* handle() const {
@@ -181,6 +182,7 @@ private:
     bool m_wrapped = false;                    // the statement sent is wrapped in its pinned transaction
     QByteArray m_pinTimeout, m_pinZone;
     mutable bool m_changedSession = false;
+    bool m_discard = false;                    // closed, never given back to the pool
     std::function<void(const QString&)> m_notice;
     QString m_error;
     QString m_sqlState;
