@@ -1016,7 +1016,10 @@ private:
         RtfCodec::decodeAppend(m_bytesCodePage, m_bytes, m_decoded);
         m_bytes.clear();
         if (m_st.dest == Dest::FontTable) {
-            m_fontName.append(m_decoded.constData(), m_decoded.size());  // a copy: m_decoded is reused
+            // A control character is no part of a font name, however it is written (as the
+            // text's own characters and the escapes of emitChar are not): the writer writes none.
+            for (QChar ch : std::as_const(m_decoded))
+                if (ch.unicode() >= 0x20) m_fontName.append(ch);
             return;
         }
         putText(m_decoded);

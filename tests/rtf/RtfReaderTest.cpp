@@ -2,6 +2,7 @@
 #include "DoublingTimes.h"
 #include "RtfTestUtil.h"
 #include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,22 @@ TEST(RtfReader, ReadsFontTablesWithEscapedNamesAndCharsets) {
               u"[A 12]\"x\"[B 12]\"y\""_qs);
     // An unknown font number leaves the document's font.
     EXPECT_EQ(readDescribed(u"{\\rtf1\\f9 x}"_qs), u"[Liberation Serif 12]\"x\""_qs);
+}
+
+// A control character is no part of a font name, whether the name holds it as an escaped
+// byte, as a Unicode escape or as the source's own character: the writer writes none, so a name read
+// with one and a name read without it are one font, written as one entry and read back the same.
+TEST(RtfReader, FontNamesLeaveOutControlCharactersHoweverTheyAreWritten) {
+    const QString rtf = u"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 AB;}{\\f1 A\\'0bB;}{\\f2 A\\u11?B;}{\\f3 A\vB;}"
+                        "{\\f4 \\'0bC\\'1f;}}\\f0 w\\f1 x\\f2 y\\f3 z\\f4 c}"_qs;
+    EXPECT_EQ(readDescribed(rtf), u"[AB 12]\"wxyz\"[C 12]\"c\""_qs);
+    QTextDocument doc;
+    RtfReader::read(rtf, doc);
+    const QString written = RtfWriter::write(doc);
+    EXPECT_EQ(written.count(u"AB;"_qs), 1) << written.toStdString();
+    QTextDocument copy;
+    RtfReader::read(written, copy);
+    EXPECT_EQ(RtfWriter::write(copy), written);
 }
 
 TEST(RtfReader, ReadsCharacterFormatting) {
