@@ -397,12 +397,14 @@ bool RecountPaper(const QString& paperNumber, QString* error) {
     return KvoPaperStore::Recount(db, paperNumber, error);
 }
 
+bool RecountAllPapers(db::Db& db, QString* error) { return KvoPaperStore::RecountAll(db, error); }
+
 void PapersRecount::start() {
     stop();
     auto own = std::make_shared<Background::LocalConnection>();
     m_connection = own;
     m_future = Background::InBackground([own] {
-        return own->with([](db::LocalDb& db) { return KvoPaperStore::RecountAll(db); }, [] { return false; });
+        return own->with([](db::LocalDb& db) { return RecountAllPapers(db); }, [] { return false; });
     });
 }
 

@@ -156,11 +156,13 @@ QDateTime GetPaperReviewDate(const QString& paperNumber, QString* error = nullpt
 // Writes the paper's nine question counts into its 试卷库 row. True also when there is no
 // such paper (nothing changes).
 bool RecountPaper(const QString& paperNumber, QString* error = nullptr);
-// The recount of every paper with a number (KvoPaperStore::RecountAll: one pass, one
-// transaction, nothing changed on failure) on the program's pool (core/Background), on a
-// connection of its own: a window starts it as it opens and waits for nothing of it. stop() ends
-// one still on its way (its transaction rolls back: nothing is lost, the next recount counts
-// again), before a write of the window that would wait for its lock; the destructor stops it too.
+// RecountPaper for every paper with a number, on the connection given: one pass and one
+// transaction (KvoPaperStore::RecountAll), nothing changed on failure.
+bool RecountAllPapers(db::Db& db, QString* error = nullptr);
+// RecountAllPapers on the program's pool (core/Background), on a connection of its own: a
+// window starts it as it opens and waits for nothing of it. stop() ends one still on its way
+// (its transaction rolls back: nothing is lost, the next recount counts again), before a write
+// of the window that would wait for its lock; the destructor stops it too.
 class PapersRecount {
 public:
     PapersRecount() = default;

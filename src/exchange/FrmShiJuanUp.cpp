@@ -33,6 +33,7 @@ namespace {
 const QString kCancelTitle = QStringLiteral("取消上传操作");
 const QString kBreakTitle = QStringLiteral("中断上传操作");
 const QString kNetworkError = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！");
+const QString kLocalReadFailed = QStringLiteral("读取本地试题时出错，中断上传操作！");
 
 // A failed run's message with the reason under it in the user's words, as the server's
 // refusals are told; the log notes the failure without it, as it may repeat the server's words.
@@ -190,8 +191,10 @@ void FrmShiJuanUp::ShowUploadQuota() {
 void FrmShiJuanUp::UploadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
     // The gates and the run read the chosen paper's row: a click before the list came reads it
-    // now; until the grid shows the recount's counts, the chosen paper is counted now, alone,
-    // and a recount on its way gives way.
+    // now. Until the grid shows the recount's counts a recount on its way gives way, and a paper
+    // whose stored count the size gate would refuse is counted now, alone, in case its questions
+    // came after its count. A stored count the gate lets through stands, as the grid shows it:
+    // the run then finds what the paper holds (none: "没有试题可以上传！").
     if (!m_listed) {
         if (QString error; !ListPapers(&error))
             return Tell(hourglass, QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(error));
@@ -199,7 +202,8 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     if (!m_recounted) {
         m_recount.stop();
         const QString chosen = m_grid->cellText(1);
-        if (!KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen)) ListPapers(nullptr);
+        if (m_grid->cellText(14).toDouble() <= 29 && !KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen))
+            ListPapers(nullptr);
     }
     const QString user = CurrentUser.用户号;
     const int level = CurrentUser.信誉度;
@@ -309,117 +313,127 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     // window paints and shows how far it is. The worker queues what the window shows (the paper
     // labels, the counters and the progress line); the messages of single questions go through
     // its progress (tell), shown on the window's thread while the worker waits, so they come in
-    // the run's order. The run's end is told here, once the worker is back. The questions go in batches,
-    // each one server transaction: an interrupted or stopped run keeps the batches the server
-    // finished, and the counters count only what it kept.
-    enum class End { Paper, NoNumbers, NoQuestions, Broken, Refused, Stopped, NotFinished, Completed };
-    End end = End::Paper;
-    int code = KvoMyShangXia::PaperRemoteFailed, n = 0;
-    bool busy = false, localFailed = false;
-    QString why, refusedNumber;
-    UploadCounters counts;
+    // the run's order. The run's end is told here, once the worker is back. The questions go in
+    // batches, each one server transaction: an interrupted or stopped run keeps the batches the
+    // server finished, and the counters count only what it kept.
+    UploadRun run;
     KvoMyShangXia::Connections links;
     LongWork::OnWorker(
         this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true}, [&](JobProgress& progress) {
-            // What the frame shows: the counters and the progress line, queued to the window.
-            const auto queueCounters = [this](const UploadCounters& shown, int i, int total, int step) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, shown, i, total, step] {
-                        showCounters(shown);
-                        m_frame->showProgress(i, total, step);
-                    },
-                    Qt::QueuedConnection);
-            };
-            const auto work = [&] {
-                code = KvoMyShangXia::UploadPaperRecord(paper, &why, &links);
-                QMetaObject::invokeMethod(
-                    this, [this, code] { showPaperCode(code); }, Qt::QueuedConnection);
-                if (code != KvoMyShangXia::PaperUpdated && code != KvoMyShangXia::PaperInserted) return End::Paper;
-                // From here a run that ends early keeps what the server took and leaves the recount,
-                // the user and the quota line as they were; only a completed run renews them.
-                QStringList numbers;
-                if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &why, &links)) return End::NoNumbers;
-                n = static_cast<int>(numbers.size());
-                if (n == 0) return End::NoQuestions;
-                progress.setTotal(n);
-                const int step = ProgressStep(n);
-                KvoMyShangXia::QuestionUploader uploader(paper, numbers, &links);
-                int i = 0;
-                while (i < n) {
-                    // A stop is seen between two batches; one during the last batch completes the run.
-                    if (progress.stopRequested()) return End::Stopped;
-                    QVector<KvoMyShangXia::QuestionResult> batch;
-                    bool refused = false;
-                    if (!uploader.next(batch, &why)) {
-                        busy = uploader.busy();
-                        localFailed = uploader.localFailed();
-                        // A batch refused for what one of its questions holds: its questions go one
-                        // at a time, so that those before the refused one are kept and it is named.
-                        refused = uploader.refused() && uploader.isolateRefused(batch, &why);
-                        if (!refused) return End::Broken;
-                    }
-                    for (const KvoMyShangXia::QuestionResult& sent : batch) {
-                        ++i;
-                        queueCounters(counts, i, n, step);
-                        progress.setDone(i);
-                        int pics = sent.pictures;
-                        const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                                               ? renumberAndSend(progress, links, paper, sent.number, pics)
-                                               : sent.code;
-                        if (refused && result == KvoMyShangXia::QuestionFailed) {
-                            refusedNumber = sent.number;
-                            ++counts.failed;
-                            queueCounters(counts, i, n, step);
-                            return End::Refused;
-                        }
-                        switch (result) {
-                        case KvoMyShangXia::QuestionUpdated: ++(found ? counts.modified : counts.added); break;
-                        case KvoMyShangXia::QuestionNew: ++counts.added; break;
-                        case KvoMyShangXia::QuestionMissing:
-                            progress.tell(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") +
-                                           sent.number);
-                            ++counts.failed;
-                            continue;
-                        case KvoMyShangXia::QuestionRefused:
-                            progress.tell(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") +
-                                           sent.number);
-                            ++counts.failed;
-                            continue;
-                        case KvoMyShangXia::QuestionStoreFull:
-                            progress.tell(
-                                QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") +
-                                sent.number);
-                            ++counts.failed;
-                            continue;
-                        default: return End::Broken;
-                        }
-                        if (pics > 0) {
-                            ++counts.withPictures;
-                            counts.pictures += pics;
-                        }
-                    }
-                }
-                queueCounters(counts, i, n, step);
-                // The server drops the paper's older questions this run did not send and recounts
-                // it; a finish it did not do (busy, or the connection lost) ends the run as an
-                // interrupted one: the old questions stay and the paper is not recounted.
-                if (KvoMyShangXia::FinishUpload(paper, &why, &links, &busy) < 0) return End::NotFinished;
-                return End::Completed;
-            };
-            end = work();
+            run.end = sendPaper(progress, links, paper, found, run);
             links.close();
         });
     // What the worker queued is shown before the run's end.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     links.endRefusedSession();
-    const auto kept = [&](const QString& message) {
-        return keptPaperNote(message, code, counts.added + counts.modified);
-    };
+    tellEnd(hourglass, run);
+}
 
-    switch (end) {
+FrmShiJuanUp::UploadRun::End FrmShiJuanUp::sendPaper(JobProgress& progress, KvoMyShangXia::Connections& links,
+                                                     const QString& paper, bool found, UploadRun& run) {
+    using End = UploadRun::End;
+    run.code = KvoMyShangXia::UploadPaperRecord(paper, &run.why, &links);
+    QMetaObject::invokeMethod(
+        this, [this, code = run.code] { showPaperCode(code); }, Qt::QueuedConnection);
+    if (run.code != KvoMyShangXia::PaperUpdated && run.code != KvoMyShangXia::PaperInserted) return End::Paper;
+    // From here a run that ends early keeps what the server took and leaves the recount, the user
+    // and the quota line as they were; only a completed run renews them.
+    QStringList numbers;
+    if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &run.why, &links)) return End::NoNumbers;
+    run.n = static_cast<int>(numbers.size());
+    if (run.n == 0) return End::NoQuestions;
+    progress.setTotal(run.n);
+    KvoMyShangXia::QuestionUploader uploader(paper, numbers, &links);
+    int i = 0;
+    while (i < run.n) {
+        // A stop is seen between two batches; one during the last batch completes the run.
+        if (progress.stopRequested()) return End::Stopped;
+        QVector<KvoMyShangXia::QuestionResult> batch;
+        bool failed = false, isolated = false;
+        if (!uploader.next(batch, &run.why)) {
+            // A batch the server refused for what it holds: its questions go one at a time, so
+            // that a question it does not take is named and those before it are kept. When each
+            // goes through alone, the batch was refused as a whole (its bytes): it counts as any
+            // other and the run goes on with the next batch.
+            isolated = uploader.refused();
+            failed = !isolated || !uploader.isolateRefused(batch, &run.why);
+            run.busy = uploader.busy();
+            run.localFailed = uploader.localFailed();
+        }
+        if (!countBatch(progress, links, paper, found, batch, isolated, i, run)) return run.end;
+        if (failed) return End::Broken;
+    }
+    // The server drops the paper's older questions this run did not send and recounts it; a
+    // finish it did not do (busy, or the connection lost) ends the run as an interrupted one: the
+    // old questions stay and the paper is not recounted.
+    if (KvoMyShangXia::FinishUpload(paper, &run.why, &links, &run.busy) < 0) return End::NotFinished;
+    return End::Completed;
+}
+
+bool FrmShiJuanUp::countBatch(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
+                              bool found, const QVector<KvoMyShangXia::QuestionResult>& batch, bool isolated, int& i,
+                              UploadRun& run) {
+    UploadCounters& counts = run.counts;
+    // What the frame shows: the counters and the progress line, queued to the window.
+    const auto queueCounters = [this, &run, &i] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown = run.counts, i, total = run.n] {
+                showCounters(shown);
+                m_frame->showProgress(i, total, ProgressStep(total));
+            },
+            Qt::QueuedConnection);
+    };
+    for (const KvoMyShangXia::QuestionResult& sent : batch) {
+        ++i;
+        queueCounters();
+        progress.setDone(i);
+        int pics = sent.pictures;
+        const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
+                               ? renumberAndSend(progress, links, paper, sent.number, pics)
+                               : sent.code;
+        if (isolated && result == KvoMyShangXia::QuestionFailed) {
+            run.refusedNumber = sent.number;
+            ++counts.failed;
+            queueCounters();
+            run.end = UploadRun::End::Refused;
+            return false;
+        }
+        switch (result) {
+        case KvoMyShangXia::QuestionUpdated: ++(found ? counts.modified : counts.added); break;
+        case KvoMyShangXia::QuestionNew: ++counts.added; break;
+        case KvoMyShangXia::QuestionMissing:
+            progress.tell(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") + sent.number);
+            ++counts.failed;
+            continue;
+        case KvoMyShangXia::QuestionRefused:
+            progress.tell(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
+            ++counts.failed;
+            continue;
+        case KvoMyShangXia::QuestionStoreFull:
+            progress.tell(QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") + sent.number);
+            ++counts.failed;
+            continue;
+        default: run.end = UploadRun::End::Broken; return false;
+        }
+        if (pics > 0) {
+            ++counts.withPictures;
+            counts.pictures += pics;
+        }
+    }
+    queueCounters();
+    return true;
+}
+
+void FrmShiJuanUp::tellEnd(WindowServices::HourglassGuard& hourglass, const UploadRun& run) {
+    using End = UploadRun::End;
+    // A run that made the paper on the server and stored none of its questions says so.
+    const auto kept = [&](const QString& message) { return keptPaperNote(message, run.code, run.counts.stored()); };
+    const QString& why = run.why;
+    if (run.end != End::Paper) showCounters(run.counts);
+    switch (run.end) {
     case End::Paper:
-        switch (code) {
+        switch (run.code) {
         case KvoMyShangXia::PaperTooSmall:
             return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷集！--请录入多道试题后再来！"),
                         kCancelTitle);
@@ -438,50 +452,39 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
         default: return Tell(hourglass, withReason(kNetworkError, why), kBreakTitle);
         }
     case End::NoNumbers:
-        return Tell(hourglass,
-                    QStringLiteral("读取本地试题时出错，中断上传操作！") + TextConstants::TwoLineBreaks + why,
-                    kBreakTitle);
+        return Tell(hourglass, kept(kLocalReadFailed + TextConstants::TwoLineBreaks + why), kBreakTitle);
     case End::NoQuestions:
-        showCounters(counts);
         m_frame->label(8)->setText(QStringLiteral("没有试题可以上传！"));
-        if (code == KvoMyShangXia::PaperInserted) Tell(hourglass, kept(QString()), kBreakTitle);
+        if (run.code == KvoMyShangXia::PaperInserted) Tell(hourglass, kept(QString()), kBreakTitle);
         return;
     case End::Broken:
-        showCounters(counts);
-        if (localFailed)
-            return Tell(hourglass,
-                        kept(QStringLiteral("读取本地试题时出错，中断上传操作！") + TextConstants::TwoLineBreaks + why),
-                        kBreakTitle);
-        return Tell(hourglass, kept(busy ? why : withReason(kNetworkError, why)), kBreakTitle);
+        if (run.localFailed)
+            return Tell(hourglass, kept(kLocalReadFailed + TextConstants::TwoLineBreaks + why), kBreakTitle);
+        return Tell(hourglass, kept(run.busy ? why : withReason(kNetworkError, why)), kBreakTitle);
     case End::Refused:
         // The question the server would not take is named; those before it are kept.
-        showCounters(counts);
         return Tell(hourglass,
                     kept(withReason(kNetworkError + TextConstants::TwoLineBreaks + QStringLiteral("服务器不接收试题【") +
-                                        refusedNumber + QStringLiteral("】，上传在此试题处中断。"),
+                                        run.refusedNumber + QStringLiteral("】，上传在此试题处中断。"),
                                     why)),
                     kBreakTitle);
     case End::NotFinished:
         // Every question went up, but the server did not end the run: the paper's older questions
         // stay and it is not recounted, as after an interrupted run.
-        showCounters(counts);
         return Tell(hourglass,
-                    (busy ? why : withReason(kNetworkError, why)) + TextConstants::TwoLineBreaks +
+                    (run.busy ? why : withReason(kNetworkError, why)) + TextConstants::TwoLineBreaks +
                         QStringLiteral("试题已经上传，但服务器没有完成本次上传的收尾（删除旧试题、统计试题数），"
                                        "请稍后重新上传此试卷。"),
                     kBreakTitle);
     case End::Stopped:
         // A stopped run ends as an interrupted one, its counters showing what the server kept,
         // and then says so.
-        showCounters(counts);
         return Tell(hourglass,
-                    kept(QStringLiteral("上传已停止：服务器保存了此试卷的 ") +
-                         QString::number(counts.added + counts.modified) + QStringLiteral(" 道试题（共 ") +
-                         QString::number(n) + QStringLiteral(" 道）。")),
+                    kept(QStringLiteral("上传已停止：服务器保存了此试卷的 ") + QString::number(run.counts.stored()) +
+                         QStringLiteral(" 道试题（共 ") + QString::number(run.n) + QStringLiteral(" 道）。")),
                     kBreakTitle);
     case End::Completed:
-        showCounters(counts);
-        m_frame->showTotal(n);
+        m_frame->showTotal(run.n);
         KvoYongHu::ReloadRemoteUser(CurrentUser.用户号);
         ShowUploadQuota();
         return;

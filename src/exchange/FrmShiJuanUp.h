@@ -5,6 +5,7 @@
 #include "core/BackgroundConnection.h"
 #include "core/KvoLocal.h"
 #include "core/db/Db.h"
+#include "exchange/KvoMyShangXia.h"
 
 #include <QDialog>
 
@@ -14,8 +15,8 @@ class PaperInfoFrame;
 class QLabel;
 class QPushButton;
 
-namespace KvoMyShangXia {
-class Connections;
+namespace WindowServices {
+class HourglassGuard;
 }
 
 class FrmShiJuanUp final : public QDialog {
@@ -48,8 +49,31 @@ private:
     void showList(db::Rows rows, const QString& current);
     struct UploadCounters {
         int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
+        int stored() const { return added + modified; }
     };
+    // How a run ended, and what it leaves for the window's thread to tell.
+    struct UploadRun {
+        enum class End { Paper, NoNumbers, NoQuestions, Broken, Refused, Stopped, NotFinished, Completed };
+        End end = End::Paper;
+        int code = KvoMyShangXia::PaperRemoteFailed;  // UploadPaperRecord's
+        int n = 0;            // the paper's local questions
+        bool busy = false;    // the server answered busy
+        bool localFailed = false;
+        QString why, refusedNumber;
+        UploadCounters counts;
+    };
+    // After the gates: the run on a worker, then its end told.
     void runUpload(const QString& paper, bool found);
+    // On the run's worker: the paper row, then its questions batch after batch, each batch's
+    // results counted (countBatch); how the run ended.
+    UploadRun::End sendPaper(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper, bool found,
+                             UploadRun& run);
+    // Counts one batch's results (isolated: the batch's questions went one at a time after the
+    // server refused it); false when a result ends the run (run.end then set).
+    bool countBatch(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper, bool found,
+                    const QVector<KvoMyShangXia::QuestionResult>& batch, bool isolated, int& i, UploadRun& run);
+    // On the window's thread: the frame's last figures and the run's closing message.
+    void tellEnd(WindowServices::HourglassGuard& hourglass, const UploadRun& run);
     // On the run's worker (its messages through progress): sends a question whose number the
     // server holds for another question under new numbers until the server takes one, and only
     // then gives the local question that number. The QuestionUploadCode of the last try; pictures as UploadQuestion gives it.

@@ -304,9 +304,10 @@ void FrmXiaZaiSJ::RefreshPaperList() {
 void FrmXiaZaiSJ::ShowDownloadQuota() { showQuota(KvoMyShangXia::CountDownloadedPapers(CurrentUser.用户号)); }
 
 void FrmXiaZaiSJ::showQuota(int held) {
-    m_held->setText(QString::number(held));
-    // A failed count leaves no download quota.
-    m_left->setText(held < 0 ? QStringLiteral("0") : QString::number(CurrentUser.信誉度 * 20 - held));
+    m_quotaKnown = held >= 0;
+    // A failed count shows no figure and no remaining quota: the download gate then refuses.
+    m_held->setText(m_quotaKnown ? QString::number(held) : QStringLiteral("?"));
+    m_left->setText(m_quotaKnown ? QString::number(CurrentUser.信誉度 * 20 - held) : QStringLiteral("?"));
     m_user->setText(UserStanding());
 }
 
@@ -430,6 +431,8 @@ void FrmXiaZaiSJ::DownloadSelectedPaper() {
         return Tell(hourglass, QStringLiteral("当前用户不能进行下载试卷集的操作，请更换其他用户身份登录后再操作！"));
     if (!KvoSqlKu::IsOnline()) return Tell(hourglass, QStringLiteral("当前无任何网络连接，请检查后再执行此操作！"));
     ShowDownloadQuota();
+    if (!m_quotaKnown)
+        return Tell(hourglass, QStringLiteral("无法统计本机已下载的试卷数，请检查本机数据库后再执行此操作！"));
     if (m_left->text().toInt() <= 0)
         return Tell(hourglass, QStringLiteral("你的下载数已满，不能再下载试卷了。请删除部分试卷，再来下载！"));
     if (!KvoSqlKu::CheckRemoteServer()) {

@@ -87,4 +87,5 @@ private:
     QString m_listCategory;
     bool m_listOwn = false;
     int m_coolDown = 0;
+    bool m_quotaKnown = false;  // the last count of the quota line succeeded
 };

@@ -412,11 +412,25 @@ QString questionRowSql() {
     return QStringLiteral("ROW(") + marks.join(QLatin1Char(',')) + QStringLiteral(")::zv_question_in");
 }
 
-// Reads one local question into the batch: its parameters appended to params, or a code
-// answered here (QuestionMissing, QuestionRefused). False on a failed read. sendAs: the number
-// under which it is sent, when not its own.
-bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params,
-                  qint64& pictureBytes, QString* error, const QString& sendAs = QString()) {
+// The bytes a value takes in a call, near enough to cut batches by: a text as UTF-8.
+qint64 callBytes(const db::Value& v) {
+    switch (v.type()) {
+    case db::Value::Type::Null: return 0;
+    case db::Value::Type::Bytes: return v.toBytes().size();
+    case db::Value::Type::Text: {
+        qint64 n = 0;
+        for (const QChar c : v.toString()) n += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+        return n;
+    }
+    default: return 8;
+    }
+}
+
+// Reads one local question into the batch: its parameters appended to params and their bytes
+// added to bytes, or a code answered here (QuestionMissing, QuestionRefused). False on a failed
+// read. sendAs: the number under which it is sent, when not its own.
+bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& out, db::Params& params, qint64& bytes,
+                  QString* error, const QString& sendAs = QString()) {
     const db::Rows r = KvoQuestionStore::LoadForUpload(local, 发表号);
     if (!r.ok()) return fail(error, r.error());
     out.number = 发表号;
@@ -435,8 +449,7 @@ bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& 
     }
     if (!blankFormat(q["图片"])) ++out.pictures;
     if (!blankFormat(q["图片2"])) ++out.pictures;
-    pictureBytes += size1 + size2;
-    auto bytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
+    auto asBytes = [](const db::Value& v) { return v.isNull() ? db::Value() : db::Value(v.toBytes()); };
     const db::Params values = {sendAs.isEmpty() ? 发表号 : sendAs,
                                q["用户号"],
                                q["表情号"],
@@ -453,7 +466,7 @@ bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& 
                                q["问题"],
                                q["问TXT"],
                                q["图片"],
-                               bytes(q["位图"]),
+                               asBytes(q["位图"]),
                                q["选A"],
                                q["选B"],
                                q["选C"],
@@ -461,11 +474,13 @@ bool readQuestion(db::LocalDb& local, const QString& 发表号, QuestionResult& 
                                q["选E"],
                                q["答案"],
                                q["图片2"],
-                               bytes(q["位图2"]),
+                               asBytes(q["位图2"]),
                                q["解答"],
                                q["答题秒数"],
                                q["修改数"],
                                q["得分数"]};
+    // Each value travels with a length and a type beside its bytes.
+    for (const db::Value& v : values) bytes += 8 + callBytes(v);
     params.insert(params.end(), values.begin(), values.end());
     out.code = QuestionFailed;  // sent: the server's answer replaces it
     return true;
@@ -495,6 +510,7 @@ struct Batch {
     QStringList rows;  // one row constructor per question sent
     bool binary = true;
     QByteArray wire;  // the array: its header (element type set when sent), then the rows
+    qint64 bytes = 0;  // of the questions sent, texts and pictures
 };
 
 constexpr qsizetype kWireHeader = 20;
@@ -523,18 +539,18 @@ void appendWire(Batch& batch) {
     setInt32(batch.wire, start, quint32(batch.wire.size() - start - 4));
 }
 
+// Reads the questions numbers[from], ... into a batch until it holds kBatchQuestions or its
+// bytes pass maxBytes (a question larger than that travels alone).
 bool readBatch(Connections& c, const QString& paper, const QStringList& numbers, int from, Batch& batch, QString* error,
-               const QString& sendAs = QString()) {
+               const QString& sendAs = QString(), qint64 maxBytes = kUploadBatchBytes) {
     batch = {};
     batch.params = {c.token(), paper};
     db::LocalDb* local = c.local(error);
     if (!local) return false;
-    qint64 pictureBytes = 0;
-    for (int i = from;
-         i < numbers.size() && batch.rows.size() < kBatchQuestions && pictureBytes < kUploadBatchPictureBytes; ++i) {
+    for (int i = from; i < numbers.size() && batch.rows.size() < kBatchQuestions && batch.bytes < maxBytes; ++i) {
         QuestionResult result;
         const std::size_t before = batch.params.size();
-        if (!readQuestion(*local, numbers[i], result, batch.params, pictureBytes, error, sendAs)) return false;
+        if (!readQuestion(*local, numbers[i], result, batch.params, batch.bytes, error, sendAs)) return false;
         if (batch.params.size() > before) {
             batch.rows << questionRowSql();
             appendWire(batch);
@@ -618,6 +634,8 @@ struct QuestionUploader::State {
     bool localFailed = false;  // the last failure was the local read
     QString failedState;       // the server's SQLSTATE of the last failed batch
     int failedCount = 0;       // the questions of the last failed batch
+    qint64 failedBytes = 0;    // and their bytes
+    qint64 maxBytes = kUploadBatchBytes;  // where a batch stops taking questions
     std::optional<QString> aheadFailure;  // reading the batch after the last one failed
     Use c;
     db::RemoteDb* remote = nullptr;  // once a batch was sent
@@ -655,23 +673,34 @@ bool QuestionUploader::isolateRefused(QVector<QuestionResult>& results, QString*
     results.clear();
     if (!d->failed || !refused()) return false;
     d->endGeneric();
+    Connections& c = *d->c;
     const int end = std::min(static_cast<int>(d->numbers.size()), d->from + std::max(d->failedCount, 1));
     for (int i = d->from; i < end; ++i) {
-        QVector<QuestionResult> one;
-        QString why;
-        if (sendQuestions(&(*d->c), d->paper, {d->numbers[i]}, 0, one, &why, QString()) == 1) {
-            results << one[0];
-            continue;
+        Batch one;
+        if (!readBatch(c, d->paper, {d->numbers[i]}, 0, one, error)) {
+            d->localFailed = true;
+            return false;
         }
-        QuestionResult refusedOne;
-        refusedOne.number = d->numbers[i];
-        refusedOne.code = QuestionFailed;
-        results << refusedOne;
-        if (error) *error = why;
-        return true;
+        if (!sendBatch(c, *d->remote, one, error) || !receiveBatch(c, *d->remote, one, error, &d->busy)) {
+            d->failedState = d->remote->lastSqlState();
+            if (!refused()) return false;
+            // The server does not take this question for what it holds: it is named here.
+            QuestionResult refusedOne;
+            refusedOne.number = d->numbers[i];
+            refusedOne.code = QuestionFailed;
+            results << refusedOne;
+            return true;
+        }
+        results << one.results;
     }
-    // Each went through alone: the batch was refused as a whole (its size, say).
-    return false;
+    // Each went through alone: the batch was refused as a whole, for its bytes. The run goes on
+    // after it, its next batches cut at half of those bytes.
+    d->maxBytes = std::max<qint64>(1, std::min(d->maxBytes, d->failedBytes) / 2);
+    d->from = end;
+    d->nextRead = false;
+    d->failed = false;
+    d->failedState.clear();
+    return true;
 }
 
 bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
@@ -682,6 +711,7 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     d->localFailed = false;
     d->failedState.clear();
     d->failedCount = 0;
+    d->failedBytes = 0;
     Connections& c = *d->c;
     if (d->aheadFailure) {
         d->localFailed = true;
@@ -692,19 +722,21 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     if (d->nextRead) {
         current = std::move(d->next);
         d->nextRead = false;
-    } else if (!readBatch(c, d->paper, d->numbers, d->from, current, error)) {
+    } else if (!readBatch(c, d->paper, d->numbers, d->from, current, error, QString(), d->maxBytes)) {
         d->localFailed = true;
         return false;
     }
     d->failedCount = static_cast<int>(current.results.size());
+    d->failedBytes = current.bytes;
     if (!current.rows.isEmpty()) {
         if (!d->remote) {
             d->remote = c.remote(error);
             if (!d->remote) return false;
-            // A batch call planned for its values would copy the whole batch, pictures and
-            // all, into its plan first; a generic plan reads it where it arrived.
-            d->generic = d->remote->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
         }
+        // A batch call planned for its values would copy the whole batch, pictures and all,
+        // into its plan first; a generic plan reads it where it arrived.
+        if (!d->generic)
+            d->generic = d->remote->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
         if (!sendBatch(c, *d->remote, current, error)) {
             d->failedState = d->remote->lastSqlState();
             return false;
@@ -713,7 +745,8 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     // While the server writes this batch, the next one is read from the local database.
     const int after = d->from + static_cast<int>(current.results.size());
     QString aheadError;
-    const bool aheadOk = after >= d->numbers.size() || readBatch(c, d->paper, d->numbers, after, d->next, &aheadError);
+    const bool aheadOk =
+        after >= d->numbers.size() || readBatch(c, d->paper, d->numbers, after, d->next, &aheadError, QString(), d->maxBytes);
     if (!current.rows.isEmpty() && !receiveBatch(c, *d->remote, current, error, &d->busy)) {
         d->failedState = d->remote->lastSqlState();
         return false;

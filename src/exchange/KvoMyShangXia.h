@@ -107,9 +107,10 @@ int UploadQuestionAs(const QString& paper, const QString& 发表号, const QStri
 // kBatchPictureBytes (a question with two large pictures travels alone).
 constexpr int kBatchQuestions = 50;
 constexpr qint64 kBatchPictureBytes = 32 * 1024 * 1024;
-// An upload batch stops sooner: the server decodes a batch into a few fresh copies of itself,
-// and copies of a few megabytes cost it more in new memory than the extra calls cost.
-constexpr qint64 kUploadBatchPictureBytes = 1024 * 1024;
+// An upload batch stops sooner, once its bytes (texts and pictures) pass this, far under the
+// bound the server sets on one call: the server decodes a batch into a few fresh copies of
+// itself, and copies of a few megabytes cost it more in new memory than the extra calls cost.
+constexpr qint64 kUploadBatchBytes = 1024 * 1024;
 struct QuestionResult {
     QString number;
     int code = QuestionFailed;  // a QuestionUploadCode
@@ -147,9 +148,12 @@ public:
     // take: SQLSTATE classes 22, 23, 54), not for the connection, a lock or a right.
     bool refused() const;
     // After a refused batch: sends its questions one at a time, each its own transaction, until
-    // one is refused again. results holds those stored, then the refused one (code
-    // QuestionFailed, its reason in error); false when the server failed otherwise meanwhile.
-    // The run ends there either way: the uploader is done.
+    // the server refuses one again. results holds those the server stored, in order, then the
+    // refused one when there is one (code QuestionFailed, its reason in error): the uploader is
+    // then done. When each went through alone, the batch was refused as a whole (its bytes over
+    // the server's bound): the next batches are cut smaller and next() goes on after it. False
+    // when the local read or the server failed otherwise meanwhile (results hold those stored
+    // before; busy() and localFailed() tell which).
     bool isolateRefused(QVector<QuestionResult>& results, QString* error = nullptr);
 
 private:

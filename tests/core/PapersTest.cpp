@@ -181,7 +181,7 @@ TEST_F(PapersTest, RecountAllPapersAgreesWithOneByOneAndSkipsUnnumbered) {
     for (const QString p : {"P'1", "P_1", "E", ""}) setCounts(p, 9);
     addQuestion({.发表号 = "orphan", .试卷号 = "", .性质 = "1"});
 
-    EXPECT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
+    EXPECT_TRUE(KvoLocal::RecountAllPapers(KvoBiaoZhun::LocalCall()));
     EXPECT_EQ(counts("P'1"), mixedCounts);
     EXPECT_EQ(counts("P_1"), QStringList({"0", "0", "0", "0", "0", "1", "1", "0", "1"}));
     EXPECT_EQ(counts("E"), all(0));
@@ -222,7 +222,7 @@ TEST_F(PapersTest, RecountAllPapersChangesNothingWhenOnePaperFails) {
     for (const QString p : {"P'1", "P_1", "Z"}) setCounts(p, 9);
     failOn("UPDATE", "试卷库", {.when = "NEW.编号 = 'Z'"});
 
-    EXPECT_FALSE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
+    EXPECT_FALSE(KvoLocal::RecountAllPapers(KvoBiaoZhun::LocalCall()));
     for (const QString p : {"P'1", "P_1", "Z"}) EXPECT_EQ(counts(p), all(9)) << p.toStdString();
 }
 

@@ -258,3 +258,36 @@ TEST(SourceTreeTest, NoStoreDeclaresAnOperationWithAndWithoutAConnection) {
 }
 
 }  // namespace
+
+// The program's operation names (tests/data/operation_names.txt) stay what a reader finds in
+// the code: each is declared or defined as a function of that name somewhere in src/ (a free
+// function, a member or a constructor), so a rename or a split that drops one is a visible
+// change here.
+TEST(SourceTreeTest, EveryOperationNameIsDefined) {
+    QFile list(QStringLiteral(ZORVIK_SOURCE_DIR "/tests/data/operation_names.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    QStringList names;
+    for (const QString& line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty() && !name.startsWith(QLatin1Char('#'))) names << name;
+    }
+    ASSERT_GT(names.size(), 200) << "the list of operation names is missing or short";
+
+    // A line that declares or defines a function: a type (with its qualifiers, templates, * or &;
+    // not a statement's keyword), then the name, with a class or namespace before it, and its
+    // opening parenthesis.
+    const QRegularExpression definition(QStringLiteral(
+        R"(^\s*(?:(?:static|inline|virtual|constexpr|explicit|friend|\[\[nodiscard\]\])\s+)*(?:const\s+)?)"
+        R"((?!(?:return|else|new|delete|throw|case|goto|co_return|co_await)\b)[A-Za-z_][\w:<>,]*(?:\s*[*&]+\s*|\s+)(?:[A-Za-z_]\w*::)*([A-Za-z_]\w*)\s*\()"));
+    QSet<QString> defined;
+    const QString src = QStringLiteral(ZORVIK_SOURCE_DIR "/src");
+    QDirIterator it(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            if (const QRegularExpressionMatch m = definition.match(line); m.hasMatch()) defined.insert(m.captured(1));
+    }
+    for (const QString& name : names)
+        EXPECT_TRUE(defined.contains(name)) << name.toStdString() << " is not defined in src/";
+}

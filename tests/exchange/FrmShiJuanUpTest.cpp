@@ -4,6 +4,7 @@
 // interrupted between batches.
 #include "PaperExchangeFixture.h"
 
+#include "HeldPool.h"
 #include "exchange/FrmShiJuanUp.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
@@ -572,6 +573,90 @@ TEST_F(FrmShiJuanUpTest, APaperHeldByAnotherCallStopsTheRunWithTheBusyMessage) {
     EXPECT_EQ(prompts().last().title, "中断上传操作");
     holder.rollback();
     EXPECT_EQ(server("SELECT concat_ws('|', 信誉度, 上传数) FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "6|1");
+}
+
+// The server's bound on one call (lowered here to 40,000 bytes) refuses each of the first batches
+// as a whole, while every question (about 6,000 bytes of text) fits alone: the batch's questions
+// go one at a time, are stored and counted as any others, and the run goes on to the last
+// question and completes.
+TEST_F(FrmShiJuanUpTest, ABatchRefusedForItsBytesGoesQuestionByQuestionAndTheRunCompletes) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 40000 WHERE 名称 = 'call_max_bytes'"));
+    const auto restore = qScopeGuard(
+        [] { PgFixture::adminExec("UPDATE zv_setting SET 值 = 100663296 WHERE 名称 = 'call_max_bytes'"); });
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 80, 2, 0, 2, 1000);
+    run("UPDATE 总题库 SET 问题 = ? WHERE 试卷号 = 'BobPaper01'", {QString(2000, QChar(u'长'))});
+    FrmShiJuanUp w;
+    const QString held = text(&w, "LabelS1");
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said(), QStringList{"请确认：是否上传【试卷BobPaper01】试卷？"});
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新上传试卷数为： 1");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 80");
+    EXPECT_EQ(text(&w, "LabXinXi5"), "更新带图片的试题数为： 2");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "完成处理的总题数为： 80");
+    EXPECT_EQ(text(&w, "LabelS1"), QString::number(held.toInt() + 1));
+    EXPECT_EQ(server("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01' AND length(问题) = 2000"), "80");
+    EXPECT_EQ(server("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "80");
+}
+
+// The local question numbers cannot be read after the server made the paper row (总题库 is gone
+// from the local database; the paper row alone is read before): the read's message says that the
+// paper stays on the server, empty, taking an upload place.
+TEST_F(FrmShiJuanUpTest, ALocalReadFailingAfterTheNewPaperRowSaysThePaperIsKeptEmpty) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    FrmShiJuanUp w;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Recounted(); }, 30000));
+    run("ALTER TABLE 总题库 RENAME TO 总题库外");
+    click(&w, "Com上传数据");
+    run("ALTER TABLE 总题库外 RENAME TO 总题库");
+    ASSERT_FALSE(said().isEmpty());
+    EXPECT_TRUE(said().last().startsWith("读取本地试题时出错，中断上传操作！\r\n\r\n")) << said().last().toStdString();
+    EXPECT_TRUE(said().last().endsWith(
+        "\r\n\r\n服务器上已建立了此试卷，但还没有保存它的任何试题；它占用你的一个上传名额，再次上传此试卷时会补上试题。"))
+        << said().last().toStdString();
+    EXPECT_EQ(prompts().last().title, "中断上传操作");
+    EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "1");
+}
+
+// A paper whose stored 总题数 counts 30 questions it no longer holds, chosen before the window's
+// recount has run (every thread of the pool busy): the size gate goes by the count the grid
+// shows, the paper row is sent, and the run ends with "没有试题可以上传！" and zero counters.
+TEST_F(FrmShiJuanUpTest, APaperWithoutTheQuestionsItsCountShowsEndsWithNoQuestionsToUpload) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    run("DELETE FROM 总题库 WHERE 试卷号 = 'BobPaper01'");
+    HeldPool pool;
+    FrmShiJuanUp w;
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said(), (QStringList{"请确认：是否上传【试卷BobPaper01】试卷？",
+                                   "服务器上已建立了此试卷，但还没有保存它的任何试题；它占用你的一个上传名额，"
+                                   "再次上传此试卷时会补上试题。"}));
+    EXPECT_EQ(text(&w, "LabXinXi1"), "成功新上传试卷数为： 1");
+    EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi7"), "上传试题出错数为： 0");
+    EXPECT_EQ(text(&w, "LabXinXi8"), "没有试题可以上传！");
+    EXPECT_EQ(server("SELECT count(*) FROM 试卷库 WHERE 编号 = 'BobPaper01'"), "1");
+}
+
+// The server does not answer: the quota line shows "?" for the papers held and the places left,
+// also once the window's background work (the list and the recount) has ended, and the quota gate
+// refuses the upload and disables the button.
+TEST_F(FrmShiJuanUpTest, AQuotaCountThatFailsShowsNoNumberAfterTheBackgroundWork) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    const QString reachable = KvoBiaoZhun::RemoteConnectionString;
+    const auto restore = qScopeGuard([&] { useServerText(reachable); });
+    useServerText(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2"));
+    FrmShiJuanUp w;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Listed() && w.Recounted(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text(&w, "LabelS1"), "?");
+    EXPECT_EQ(text(&w, "LabelS2"), "?");
+    click(&w, "Com上传数据");
+    EXPECT_EQ(said().last(), "无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！");
+    EXPECT_FALSE(find<QPushButton>(&w, "Com上传数据")->isEnabled());
 }
 
 }  // namespace

@@ -400,6 +400,26 @@ TEST_F(FrmXiaZaiSJServerTest, TheQuotaLineCountsTheDownloadedPapersOfOtherUsers)
     }
 }
 
+// The local count of the papers downloaded from other users fails (试卷库 cannot be read): once
+// the window's background work has ended, the quota line shows "?" for the papers held and the
+// places left, and the download is refused with its own message, nothing charged or stored.
+TEST_F(FrmXiaZaiSJServerTest, ADownloadQuotaCountThatFailsShowsNoNumberAndRefusesTheDownload) {
+    loginAs("Alice", "Secret1");
+    run("ALTER TABLE 试卷库 RENAME TO 旧试卷库");
+    {
+        FrmXiaZaiSJ w;
+        EXPECT_EQ(text(&w, "LabelS1"), "?");
+        EXPECT_EQ(text(&w, "LabelS2"), "?");
+        select(w, "BobPaper01");
+        click(&w, "Com下载数据");
+        EXPECT_EQ(said(), QStringList{"无法统计本机已下载的试卷数，请检查本机数据库后再执行此操作！"});
+        EXPECT_EQ(text(&w, "LabelS2"), "?");
+    }
+    run("ALTER TABLE 旧试卷库 RENAME TO 试卷库");
+    EXPECT_EQ(coins("Alice"), 5);
+    EXPECT_EQ(scalar("SELECT count(*) FROM 试卷库").toInt(), 0);
+}
+
 // A paper listed without a review date (none on the server) cannot be compared with the local
 // copy: the download takes the failure path, counts one error and charges nothing.
 TEST_F(FrmXiaZaiSJServerTest, ABlankRemoteReviewDateTakesTheFailurePath) {
