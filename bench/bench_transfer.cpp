@@ -1,12 +1,18 @@
 // Import and export of question files, each beside the raw cost of the same work.
 //   BM_ParseFile      a question file of 1,200 questions (about 1.5 MB of GB18030) decoded, split
 //                     and every block parsed, beside the decoding alone (iconv into UTF-16)
-//   BM_Import1200     the whole import run of that file into a paper as the user runs it: the
-//                     file named in the import window and its execute button clicked, the
-//                     prompts answered (file read and split, texts to RTF, numbers, each question
-//                     committed on its own, on the long-work door's worker while the window's
-//                     loop turns), beside raw sqlite3 inserts of the same 1,200 rows, each
-//                     committed on its own, through one prepared statement on an open connection;
+//   BM_Import1200     the whole import run of that file into a paper as the user runs it, with
+//                     the home window alive: the file named in the import window and its execute
+//                     button clicked, the prompts answered (file read and split, texts to RTF,
+//                     numbers, the questions committed in batches, on the long-work door's worker
+//                     while the window's loop turns), beside the floor of the same work: the
+//                     program's own parse of the file (decoded, split, every block parsed) and
+//                     the same 1,200 rows inserted through one prepared statement on the
+//                     program's encrypted connection, committed 200 at a time (raw_ms, ratio,
+//                     ratio_p50); raw_commit_each_ms: once, the same inserts each committed on
+//                     its own (the form the import had before it saved in batches); the clicks
+//                     come a second apart, as a person clicks, the window's loop turning between
+//                     them; load1: the load average at the end;
 //                     stall_*_ms: the longest the window's thread went without turning its loop
 //                     during an iteration's clicks (the least, the median and the most of the
 //                     iterations); each click comes through the window's loop, as the user's does
@@ -46,6 +52,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -148,9 +155,9 @@ void BM_ParseFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Raw sqlite3 inserts of the rows, each committed on its own as the import commits each question:
-// one prepared statement, BEGIN IMMEDIATE, the INSERT, COMMIT.
-bool rawInsertEach(sqlite3* h, const std::vector<QuestionRecord>& rows) {
+// Raw sqlite3 inserts of the rows through one prepared statement: BEGIN IMMEDIATE, batch INSERTs,
+// COMMIT, for every batch rows (1: each row committed on its own).
+bool rawInsert(sqlite3* h, const std::vector<QuestionRecord>& rows, int batch) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(
         h,
@@ -160,45 +167,71 @@ bool rawInsertEach(sqlite3* h, const std::vector<QuestionRecord>& rows) {
         "?,?,?,'',?,?,0,0,0,?,0,0,0,0)",
         -1, &st, nullptr);
     bool ok = st != nullptr;
-    for (const QuestionRecord& q : rows) {
-        if (!ok) break;
-        int k = 0;
-        const auto text = [&](const QString& s) {
-            const QByteArray u = s.toUtf8();
-            sqlite3_bind_text(st, ++k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        };
-        text(q.用户号);
-        text(q.发表日期.toString(Qt::ISODate));
-        text(q.修改日期.toString(Qt::ISODate));
-        for (const QString* s : {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度}) text(*s);
-        sqlite3_bind_int(st, ++k, q.排序);
-        for (const QString* s :
-             {&q.试卷号, &q.发表号, &q.问题, &q.问TXT, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E, &q.答案, &q.解答})
-            text(*s);
-        sqlite3_bind_int(st, ++k, q.答题秒数);
-        sqlite3_bind_double(st, ++k, q.得分数);
-        ok = bench::rawExec(h, "BEGIN IMMEDIATE") && sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
+    for (size_t from = 0; ok && from < rows.size(); from += size_t(batch)) {
+        ok = bench::rawExec(h, "BEGIN IMMEDIATE");
+        for (size_t r = from; ok && r < std::min(rows.size(), from + size_t(batch)); ++r) {
+            const QuestionRecord& q = rows[r];
+            int k = 0;
+            const auto text = [&](const QString& s) {
+                const QByteArray u = s.toUtf8();
+                sqlite3_bind_text(st, ++k, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            };
+            text(q.用户号);
+            text(q.发表日期.toString(Qt::ISODate));
+            text(q.修改日期.toString(Qt::ISODate));
+            for (const QString* s : {&q.位置, &q.阶段, &q.类别, &q.性质, &q.难度}) text(*s);
+            sqlite3_bind_int(st, ++k, q.排序);
+            for (const QString* s :
+                 {&q.试卷号, &q.发表号, &q.问题, &q.问TXT, &q.选A, &q.选B, &q.选C, &q.选D, &q.选E, &q.答案, &q.解答})
+                text(*s);
+            sqlite3_bind_int(st, ++k, q.答题秒数);
+            sqlite3_bind_double(st, ++k, q.得分数);
+            ok = sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_reset(st);
+        }
         ok = bench::rawExec(h, ok ? "COMMIT" : "ROLLBACK") && ok;
     }
     sqlite3_finalize(st);
     return ok;
 }
 
+// The program's own parse of a question file: decoded, split and every block parsed.
+bool parseFile(const QByteArray& bytes, int n) {
+    const QString text = KvoTextRTF::DecodeTextFile(bytes);
+    if (!KvoTextImport::SplitImportText(text) || KvoTextImport::ImportBlockCount != n) return false;
+    for (int i = 1; i <= KvoTextImport::ImportBlockCount; ++i)
+        KvoTextImport::ParseImportBlock(KvoTextImport::ImportBlocks[i], false);
+    return true;
+}
+
+// Turns the window's loop for a second, as the time between two clicks of a person.
+void pace() {
+    QElapsedTimer t;
+    t.start();
+    bench::processEventsUntil([&] { return t.elapsed() >= 1000; });
+}
+
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
 // The import of n questions in files of at most 1,200 (the most one file may hold), one click
-// of the import window's execute button a file, beside raw inserts of the same rows each
-// committed on its own.
+// of the import window's execute button a file, beside the parse of the files and raw inserts of
+// the same rows in batches of 200.
 void importFiles(benchmark::State& state, int n, bool withHome = false) {
     Folder f;
     if (bench::skipOnError(state, f.error)) return;
     if (withHome && !bench::require(state, f.keepHomeAlive(), "the home window did not come up")) return;
     QStringList paths;
+    std::vector<std::pair<QByteArray, int>> files;
     for (int left = n, i = 0; left > 0; left -= 1200, ++i) {
         const int size = std::min(left, 1200);
         const QString path = f.files.filePath(QStringLiteral("题库%1.txt").arg(i));
         QFile file(path);
         if (!bench::require(state, file.open(QIODevice::WriteOnly), "cannot write the file")) return;
-        file.write(questionFile(size));
+        files.emplace_back(questionFile(size), size);
+        file.write(files.back().first);
         paths << path;
     }
     // The window as the user has it; the prompts answer Yes and OK.
@@ -247,15 +280,24 @@ void importFiles(benchmark::State& state, int n, bool withHome = false) {
         state,
         [&] {
             if (!f.clearQuestions()) return -1.0;
+            pace();
             return importAll();
         },
         [&] {
             if (!f.clearQuestions()) return -1.0;
-            return bench::timed([&] { return rawInsertEach(raw.get(), rows); });
+            pace();
+            return bench::timed([&] {
+                for (const auto& [bytes, size] : files)
+                    if (!parseFile(bytes, size)) return false;
+                return rawInsert(raw.get(), rows, 200);
+            });
         },
         "the import failed");
-    pair.report(state, benchmark::kMillisecond, "raw_commit_each");
-    pair.reportMedians(state, benchmark::kMillisecond, "raw_commit_each");
+    pair.report(state, benchmark::kMillisecond, "raw");
+    pair.reportMedians(state, benchmark::kMillisecond, "raw");
+    if (f.clearQuestions())
+        state.counters["raw_commit_each_ms"] = 1e3 * bench::timed([&] { return rawInsert(raw.get(), rows, 1); });
+    state.counters["load1"] = loadAverage();
     f.reportHomeTicks(state, pair.runs() + 1);
     if (!stalls.empty()) {
         state.counters["stall_min_ms"] = *std::min_element(stalls.begin(), stalls.end());
@@ -264,7 +306,7 @@ void importFiles(benchmark::State& state, int n, bool withHome = false) {
     }
 }
 
-void BM_Import1200(benchmark::State& state) { importFiles(state, 1200); }
+void BM_Import1200(benchmark::State& state) { importFiles(state, 1200, true); }
 BENCHMARK(BM_Import1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_Import20000(benchmark::State& state) { importFiles(state, 20000); }

@@ -209,6 +209,7 @@ bool writeChosen(KvoTextRTF::TextFileWriter& file, JobProgress& progress, const 
         b->pieces.resize(size_t(b->chunks.size()));
         ExportBatch* batch = b.get();
         b->layout = QtConcurrent::map(&Background::SpreadPool(), b->chunks, [batch, &ids, &readers, &with](int first) {
+            Background::RunAt(Background::SpreadLevel);
             readAndLayOut(*batch, first, ids, readers, with);
         });
         writer.push(std::move(b));

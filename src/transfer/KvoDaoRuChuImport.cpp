@@ -26,6 +26,8 @@
 
 #include <array>
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace KvoDaoRuChu {
 
@@ -103,16 +105,119 @@ QString refusal(const QuestionRecord& q) {
     return {};
 }
 
-// One imported question in a transaction of its own: a prepared INSERT (the connection keeps
-// it) and the commit. False with the reason; nothing of the question stays then.
-bool saveQuestion(db::LocalDb& db, const QuestionRecord& q, QString* error) {
-    db::Transaction tx(db);
-    if (!tx.active() || !KvoQuestionStore::Insert(db, q, error) || !tx.commit()) {
-        if (error && error->isEmpty()) *error = db.lastError();
+// ---- The batches of a run ----------------------------------------------------------------------
+
+// A batch is committed once it holds this many questions or has been open this long, whichever
+// comes first: a commit of the encrypted file costs several flushes, so one a question made the
+// save many times slower than the inserts; a batch of 200 brings that cost under a tenth of the
+// run, and the time bound keeps the count and the bar moving at least four times a second (and
+// the file's write lock short) however slow the machine is.
+constexpr int kBatchQuestions = 200;
+constexpr qint64 kBatchMilliseconds = 250;
+int g_batchQuestions = kBatchQuestions;
+
+// The questions saved on the open transaction and not committed yet, each under a savepoint of
+// its own, so that one that fails costs that question only. Each commit writes the paper's
+// stored counts with its questions: a run cut off by the end of the program leaves the paper
+// counting exactly the questions committed.
+class Batch {
+public:
+    Batch(db::LocalDb& db, const QString& paper) : m_db(db), m_paper(paper) {}
+    ~Batch() {
+        if (m_db.inTransaction()) m_db.rollback();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    int size() const { return int(m_pending.size()); }
+    // The block numbers of the questions waiting for the commit.
+    std::vector<int> pending() const {
+        std::vector<int> out;
+        for (const auto& [i, q] : m_pending) out.push_back(i);
+        return out;
+    }
+    // Whether the batch is to be committed now, by its size or its age.
+    bool due() const {
+        return !m_pending.empty() &&
+               (size() >= g_batchQuestions || Clock::msecsSinceEpoch() - m_started >= kBatchMilliseconds);
+    }
+
+    // Saves question i in the batch (beginning one when none is open). False with the reason:
+    // nothing of the question stays and the batch's other questions do. A failure that ended the
+    // whole transaction (a trigger's ROLLBACK, a full disk) takes the batch's other questions
+    // with it: they are saved again on a new one, and those that fail again are put in lost.
+    bool add(int i, const QuestionRecord& q, std::vector<std::pair<int, QString>>& lost, QString* error) {
+        if (!m_db.inTransaction()) {
+            if (!m_db.begin()) return failed(error);
+            m_started = Clock::msecsSinceEpoch();
+        }
+        if (saveOne(q, error)) {
+            m_pending.emplace_back(i, q);
+            return true;
+        }
+        if (!m_db.inTransaction() && !m_pending.empty()) {
+            std::vector<std::pair<int, QuestionRecord>> again;
+            again.swap(m_pending);
+            if (!m_db.begin()) {
+                for (const auto& [k, earlier] : again) lost.emplace_back(k, m_db.lastError());
+            } else {
+                m_started = Clock::msecsSinceEpoch();
+                for (auto& [k, earlier] : again) {
+                    QString why;
+                    if (saveOne(earlier, &why))
+                        m_pending.emplace_back(k, std::move(earlier));
+                    else
+                        lost.emplace_back(k, why);
+                }
+            }
+        }
         return false;
     }
-    return true;
-}
+
+    // Commits the batch with the paper's counts. False with the reason: nothing of the batch
+    // stays.
+    bool commit(QString* error) {
+        if (!m_db.inTransaction()) {
+            m_pending.clear();
+            return true;
+        }
+        const bool ok = KvoPaperStore::Recount(m_db, m_paper, error) && m_db.commit();
+        if (!ok && error && error->isEmpty()) *error = m_db.lastError();
+        if (m_db.inTransaction()) m_db.rollback();
+        if (ok) m_pending.clear();
+        return ok;
+    }
+    // After a failed commit: the questions it lost; the batch is empty again.
+    std::vector<int> drop() {
+        std::vector<int> out = pending();
+        m_pending.clear();
+        return out;
+    }
+
+private:
+    bool failed(QString* error) {
+        if (error && error->isEmpty()) *error = m_db.lastError();
+        return false;
+    }
+    // One question under a savepoint: all of it or nothing of it.
+    bool saveOne(const QuestionRecord& q, QString* error) {
+        static const QString savepoint = QStringLiteral("SAVEPOINT 导入题"), release = QStringLiteral("RELEASE 导入题"),
+                             undo = QStringLiteral("ROLLBACK TO 导入题");
+        if (m_db.exec(savepoint) < 0) return failed(error);
+        if (KvoQuestionStore::Insert(m_db, q, error) && m_db.exec(release) >= 0) return true;
+        failed(error);
+        if (m_db.inTransaction()) {
+            m_db.exec(undo);
+            m_db.exec(release);
+        }
+        return false;
+    }
+
+    db::LocalDb& m_db;
+    QString m_paper;
+    std::vector<std::pair<int, QuestionRecord>> m_pending;  // block number and question
+    qint64 m_started = 0;
+};
 
 // ---- The question numbers of a run ------------------------------------------------------------
 
@@ -157,8 +262,8 @@ public:
     }
 
     // Save phase: the next question's number, "" when none turns up or a read fails. A question
-    // that finds no free number in the paper hears so first, as NewQuestionNumber says it.
-    QString next(db::LocalDb& db, JobProgress& progress) {
+    // that finds no free number in the paper hears so first (full), as NewQuestionNumber says it.
+    QString next(db::LocalDb& db, const std::function<void()>& full) {
         if (m_failed) return {};
         if (m_fourDigits) {
             if (!m_free.empty()) {
@@ -166,8 +271,7 @@ public:
                 m_free.pop_front();
                 return id;
             }
-            progress.tell(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"),
-                          QStringLiteral("试题数超标："), Prompts::Icon::Warning);
+            full();
         } else if (!m_shortForm.isEmpty()) {
             const QString id = std::exchange(m_shortForm, QString());
             if (isFree(db, id)) return id;
@@ -255,59 +359,99 @@ QString unwritableText() {
            QStringLiteral("》文件和程序目录是否可以写入。");
 }
 
-// The save phase, off the window's thread: each question built, numbered and committed on its
-// own. A question that fails is said through progress; the questions saved so far are its
-// count, the questions done its progress. A stop ends the run before the next question.
+// The save phase, off the window's thread: each question built, numbered and saved in a batch
+// (see Batch), the batch committed when it is due, before each message of the run (no box waits
+// on the file's write lock) and at the end. A question that fails is said through progress;
+// the questions committed so far are its count and the questions done by the last commit its
+// progress. A stop ends the run before the next question and commits the batch.
 void saveImport(ImportRead& read, const ImportSource& source, const ImportContext& context,
                 const ImportOptions& options, const QString& unwritable, ImportResult& result, JobProgress& progress) {
     const int n = read.count;
     progress.setTotal(n);
+    Batch batch(read.db, context.paper);
+    int done = 0;  // the blocks dealt with
     const auto failQuestion = [&](int i, const QString& why) {
         ++result.failed;
         progress.tell(FailureText::Explain(QStringLiteral("第 ") + QString::number(i) + QStringLiteral(" 题，保存数据异常！"),
                                            why),
                       QStringLiteral("存储异常？"));
     };
-    int count = source.storedCount;
-    for (int i = 1; i <= n; ++i) {
+    // The database cannot be written any more (its folder or file turned read-only, the disk is
+    // full): no further question could be saved, so the run ends at question i, said once.
+    const auto endUnwritable = [&](int i) {
+        failQuestion(i, unwritable);
+        result.failed += n - i;
+    };
+    // Commits the batch; false when the run is to end: its questions are lost then, the first of
+    // them is said with the reason, and every question of the file not committed counts as failed.
+    const auto commit = [&]() -> bool {
+        const int k = batch.size();
+        QString error;
+        if (batch.commit(&error)) {
+            result.saved += k;
+            progress.setCount(result.saved);
+            progress.setDone(done);
+            return true;
+        }
+        const std::vector<int> lost = batch.drop();
+        failQuestion(lost.empty() ? done : lost.front(),
+                     KvoMain::ProgramFolderWritable(source.folder, source.databaseFile) ? error : unwritable);
+        result.failed = n - result.saved;
+        return false;
+    };
+    const auto tell = [&](const auto& say) {
+        if (!commit()) return false;
+        say();
+        return true;
+    };
+    int count = source.storedCount;  // the paper's questions, with those of the batch
+    bool ended = false;
+    for (int i = 1; i <= n && !ended; ++i) {
         if (progress.stopRequested()) {
             result.stopped = true;
             break;
         }
         QuestionRecord q = buildQuestion(context, KvoTextImport::ParseBlock(read.blocks.at(i), options.prefer2x2),
                                          options, (count + 1) * 10);
-        q.发表号 = read.numbers.next(read.db, progress);
+        bool full = false;
+        q.发表号 = read.numbers.next(read.db, [&] { full = true; });
         result.last = q;
-        progress.setDone(i);
-        if (const QString why = refusal(q); !why.isEmpty()) {
-            failQuestion(i, why);
-            continue;
-        }
-        if (q.发表号.isEmpty()) {
-            failQuestion(i, QStringLiteral("找不到可用的发表号。"));
-            continue;
-        }
-        // Each question is committed on its own: a question that fails costs that question only,
-        // and a run that ends early keeps every question it saved.
-        QString error;
-        if (!saveQuestion(read.db, q, &error)) {
-            // The database cannot be written any more (its folder or file turned read-only, the
-            // disk is full): no further question could be saved, so the run ends here, said once.
-            if (!KvoMain::ProgramFolderWritable(source.folder, source.databaseFile)) {
-                failQuestion(i, unwritable);
-                result.failed += n - i;
+        done = i;
+        if (full && !tell([&] {
+                progress.tell(QStringLiteral("每套试卷中最多可发布9999道试题，请更换试卷后再发布！"),
+                              QStringLiteral("试题数超标："), Prompts::Icon::Warning);
+            }))
+            break;
+        const QString refused = refusal(q);
+        if (!refused.isEmpty() || q.发表号.isEmpty()) {
+            if (!tell([&] { failQuestion(i, refused.isEmpty() ? QStringLiteral("找不到可用的发表号。") : refused); }))
                 break;
-            }
-            failQuestion(i, error);
+            continue;
+        }
+        QString error;
+        std::vector<std::pair<int, QString>> lost;
+        if (!batch.add(i, q, lost, &error)) {
+            // Earlier questions of the batch that a failure took with it and that could not be
+            // saved again: said as failures of their own, before this one.
+            if (!lost.empty() && !tell([&] {
+                    for (const auto& [k, why] : lost) failQuestion(k, why);
+                }))
+                break;
+            ended = !KvoMain::ProgramFolderWritable(source.folder, source.databaseFile);
+            if (!tell([&] {
+                    if (ended)
+                        endUnwritable(i);
+                    else
+                        failQuestion(i, error);
+                }))
+                break;
+            count = source.storedCount + result.saved + batch.size();
             continue;
         }
         ++count;
-        ++result.saved;
-        progress.setCount(result.saved);
+        if (batch.due() && !commit()) break;
     }
-    // The paper's stored counts, so that what shows the paper next (the export's confirmation,
-    // the paper lists) counts the new questions.
-    if (result.saved > 0) KvoPaperStore::Recount(read.db, context.paper);
+    commit();
     // Closed here too, not on the window's thread.
     read.db = db::LocalDb();
 }
@@ -318,6 +462,8 @@ QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& 
                                      int order) {
     return buildQuestion(ImportContext{}, parsed, options, order);
 }
+
+void SetImportBatchQuestions(int questions) { g_batchQuestions = questions > 0 ? questions : kBatchQuestions; }
 
 ImportResult RunImport(const QString& rawPath, const ImportOptions& options, const BusyPointer& busy,
                        const QuestionSaved& saved, const LongDoor& door) {
@@ -416,7 +562,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     const QString unwritable = unwritableText();
 
     // The save phase. Its count of saved questions comes back here as it grows: the paper's count
-    // in memory and the window's label follow each saved question.
+    // in memory and the window's label follow each committed batch.
     QObject here;
     const int countBefore = CurrentPaper.总题数;
     RunPhase(door, pointer, QStringLiteral("正在导入《") + info.fileName() + QStringLiteral("》中的试题……"),

@@ -2,11 +2,12 @@
 // them: on the window's thread the checks of the paper, the right and the file; through the
 // door the read (the database's probe, the file read and split, the run's connection opened, the
 // paper's numbers read); on the window's thread the status and confirmation messages and the
-// parser's shared values; through the door the save, each question committed on its own (a
-// failure said through the door, the running count through its progress report); on the window's
-// thread the final message. A question that fails is reported and skipped, the others are kept,
-// and a run that ends early (a stop, a database that cannot be written any more) keeps what it
-// saved.
+// parser's shared values; through the door the save, the questions committed in batches, each
+// question under a savepoint of its own (a failure said through the door, the running count
+// through its progress report, a batch at a time); on the window's thread the final message. A
+// question that fails is reported and skipped, the others are kept, and a run that ends early (a
+// stop, a database that cannot be written any more, the end of the program) keeps every batch it
+// committed, with the paper's stored counts over them.
 #pragma once
 
 #include "core/QuestionRecord.h"
@@ -50,10 +51,14 @@ struct ImportResult {
 // counts. The read and the save go through the door (their progress: the file's bytes, then the
 // file's questions). A paper that holds more questions than its stored count (an import cut
 // short by the end of the program) is recounted before its questions are numbered.
-// CurrentPaper.总题数 grows by one with each question saved, and saved (when given) hears the new
-// count then, on the caller's thread.
+// CurrentPaper.总题数 grows with each committed batch of questions, and saved (when given) hears the
+// new count then, on the caller's thread.
 using QuestionSaved = std::function<void(int total)>;
 ImportResult RunImport(const QString& path, const ImportOptions& options, const BusyPointer& busy = {},
                        const QuestionSaved& saved = {}, const LongDoor& door = {});
+
+// Tests: the most questions a batch of the save holds (200 by default; 0 or less: the default).
+// A batch is committed sooner once it has been open a quarter of a second by the program's clock.
+void SetImportBatchQuestions(int questions);
 
 }  // namespace KvoDaoRuChu

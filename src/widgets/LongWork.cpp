@@ -283,7 +283,7 @@ void OnWorker(QWidget* parent, const Options& options, const std::function<void(
     // The work's end is queued after its last report, and after it the worker touches nothing
     // of this call's: once it is delivered the call may return.
     workers().start([&work, &run] {
-        Background::YieldToTheWindow();
+        Background::RunAt(Background::Level::Work);
         work(run.progress());
         QMetaObject::invokeMethod(
             &run.progress(), [&run] { run.ended(); }, Qt::QueuedConnection);

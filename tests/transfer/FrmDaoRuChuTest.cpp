@@ -233,12 +233,13 @@ QStringList importProgress(const QSignalSpy& spy) {
     return out;
 }
 
-// The progress of an import of the file at path that saves n questions: the file's bytes read,
-// then the questions saved one by one.
-QStringList readAndSaveProgress(const QString& path, int n) {
+// The progress of an import of the file at path of n questions: the file's bytes read, then the
+// questions done at each commit of a batch (committed: the last question of each batch; a batch
+// ends at the file's end and before each message of the run).
+QStringList readAndSaveProgress(const QString& path, int n, const QList<int>& committed = {}) {
     const qint64 bytes = QFileInfo(path).size();
     QStringList out = {u"0/%1"_qs.arg(bytes), u"%1/%1"_qs.arg(bytes)};
-    for (int i = 1; i <= n; ++i) out << u"%1/%2"_qs.arg(i).arg(n);
+    for (const int i : committed.isEmpty() ? QList<int>{n} : committed) out << u"%1/%2"_qs.arg(i).arg(n);
     return out;
 }
 
@@ -264,7 +265,7 @@ TEST_F(FrmDaoRuChuTest, TheQuestionsAreSavedOnAWorkerWhileTheWindowTurnsAndShows
     click(u"dcBut执行"_qs);
     EXPECT_TRUE(ticks.windowTurnedDuringWork());
     EXPECT_EQ(ticks.windowThreadReports(), 0);
-    EXPECT_EQ(importProgress(progressed), readAndSaveProgress(path, 5));
+    EXPECT_EQ(importProgress(progressed), readAndSaveProgress(path, 5, {3, 5}));
     EXPECT_EQ(shown, QStringList({u"初步查明，源文件中共有 5 道试题。 | 35道"_qs, u"第 3 题，保存数据异常！ | 37道"_qs,
                                   u"成功导入 4 道试题！ | 39道"_qs}));
     EXPECT_TRUE(onWindowThread);

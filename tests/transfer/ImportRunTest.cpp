@@ -2,6 +2,7 @@
 // their messages, a question that fails among others, the limits and the options.
 #include "ReadOnlyFolder.h"
 #include "SampleFiles.h"
+#include "SqlHook.h"
 #include "StoredTextFont.h"
 #include "TransferFixture.h"
 #include "widgets/LongWork.h"
@@ -10,8 +11,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 
 using namespace KvoDaoRuChu;
@@ -212,21 +215,70 @@ TEST_F(ImportRunTest, AFailureThatEndsItsTransactionCostsThatQuestionOnly) {
               QStringList({paper() + u"0001"_qs, paper() + u"0003"_qs}));
 }
 
-TEST_F(ImportRunTest, EachSavedQuestionIsCommittedAndCountedAsItIsSaved) {
-    // Another connection reads the file while the run is under way: each question it is told
-    // of is already committed, and the counts come one by one.
-    std::vector<int> totals, committed;
-    const auto saved = [&](int total) {
-        totals.push_back(total);
-        db::LocalDb other(m_folder.databaseFile(), TempProgramFolder::key());
-        const db::Rows rows = other.query(u"SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"_qs, {paper()});
-        committed.push_back(rows.ok() && !rows.empty() ? rows.front()[0].toInt() : -1);
-    };
+namespace {
+
+// The most questions a batch of the import holds, for one test.
+struct BatchOf {
+    explicit BatchOf(int questions) { SetImportBatchQuestions(questions); }
+    ~BatchOf() { SetImportBatchQuestions(0); }
+};
+
+// The save phase's progress reports (blocks done), and the counts of the paper's questions another
+// connection finds committed as each new count is heard.
+struct SaveWatch {
+    SaveWatch(const QString& database, const QString& paper, int blocks) {
+        JobProgress::SetReportHook([this, blocks](const JobProgress& p) {
+            if (p.total() == blocks) done.push_back(int(p.done()));
+        });
+        saved = [this, database, paper](int total) {
+            totals.push_back(total);
+            db::LocalDb other(database, TempProgramFolder::key());
+            const db::Rows rows = other.query(u"SELECT count(*) FROM 总题库 WHERE 试卷号 = ?"_qs, {paper});
+            committed.push_back(rows.ok() && !rows.empty() ? rows.front()[0].toInt() : -1);
+        };
+    }
+    ~SaveWatch() { JobProgress::SetReportHook(nullptr); }
+    std::vector<int> totals, committed, done;
+    QuestionSaved saved;
+};
+
+}  // namespace
+
+TEST_F(ImportRunTest, QuestionsAreCommittedAndCountedABatchAtATime) {
+    // Batches of 4; question 3 fails alone, question 6 ends the whole transaction (the batch's
+    // questions 4 and 5 with it, which are saved again). The batch under way is committed before
+    // each failure is said, so the counts and the progress move at the failures and at the end.
+    failOn(u"INSERT"_qs, u"总题库"_qs, {.when = u"NEW.答案 = '3'"_qs, .timing = u"AFTER"_qs});
+    failOn(u"INSERT"_qs, u"总题库"_qs, {.when = u"NEW.答案 = '6'"_qs, .timing = u"AFTER"_qs, .raise = u"ROLLBACK"_qs});
     run(u"UPDATE 试卷库 SET 总题数 = 7"_qs);  // the count the run reloads
-    const ImportResult r = RunImport(writeFile(u"c.txt"_qs, blocks(4)), codes(), {}, saved);
-    EXPECT_EQ(r.saved, 4);
-    EXPECT_EQ(totals, std::vector<int>({8, 9, 10, 11}));
-    EXPECT_EQ(committed, std::vector<int>({1, 2, 3, 4}));
+    const BatchOf four(4);
+    SaveWatch watch(m_folder.databaseFile(), paper(), 10);
+    const ImportResult r = RunImport(writeFile(u"c.txt"_qs, blocks(10)), codes(), {}, watch.saved);
+    EXPECT_EQ(r.saved, 8);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(watch.totals, std::vector<int>({9, 11, 15}));
+    EXPECT_EQ(watch.committed, std::vector<int>({2, 4, 8}));
+    EXPECT_EQ(watch.done, std::vector<int>({3, 6, 10}));
+    const QStringList t = m_prompts->texts();
+    ASSERT_EQ(t.size(), 4) << t.join(u" | "_qs).toStdString();
+    EXPECT_TRUE(t[1].startsWith(u"第 3 题，保存数据异常！"_qs)) << t[1].toStdString();
+    EXPECT_TRUE(t[2].startsWith(u"第 6 题，保存数据异常！"_qs)) << t[2].toStdString();
+    // Each question kept is whole, with the order of its place among those kept.
+    EXPECT_EQ(column(u"SELECT 答案 || ' ' || 排序 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1 80"_qs, u"2 90"_qs, u"4 100"_qs, u"5 110"_qs, u"7 120"_qs, u"8 130"_qs, u"9 140"_qs,
+                           u"10 150"_qs}));
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 15);
+    EXPECT_EQ(scalar(u"SELECT 总题数 FROM 试卷库 WHERE 编号 = ?"_qs, {paper()}).toInt(), 8);
+
+    // By default a batch holds 200 questions.
+    dropFailures();
+    run(u"DELETE FROM 总题库"_qs);
+    m_prompts->clear();
+    SetImportBatchQuestions(0);
+    SaveWatch many(m_folder.databaseFile(), paper(), 450);
+    EXPECT_EQ(RunImport(writeFile(u"m.txt"_qs, blocks(450)), codes(), {}, many.saved).saved, 450);
+    EXPECT_EQ(many.committed, std::vector<int>({200, 400, 450}));
+    EXPECT_EQ(many.done, std::vector<int>({200, 400, 450}));
 }
 
 TEST_F(ImportRunTest, OptionsShapeWhatIsSaved) {
@@ -412,7 +464,8 @@ TEST_F(ImportRunTest, ADatabaseThatCannotBeWrittenIsSaidOnceNotForEveryQuestion)
 TEST_F(ImportRunTest, ARunEndedByAnUnwritableDatabaseKeepsTheQuestionsItSaved) {
     const QString source = writeFile(u"many.txt"_qs, blocks(40));
     const QString folder = QDir(m_folder.path()).absolutePath();
-    // The folder turns read-only once the second question is saved.
+    // The folder turns read-only once the first batch of two questions is committed.
+    const BatchOf two(2);
     std::unique_ptr<ReadOnlyFolder> readOnly;
     const auto saved = [&](int total) {
         if (total == 2) readOnly = std::make_unique<ReadOnlyFolder>(folder);
@@ -541,6 +594,83 @@ TEST_F(ImportRunTest, AStopEndsTheRunBeforeTheNextQuestionAndKeepsTheQuestionsSa
     EXPECT_EQ(KvoMain::CurrentPaper.总题数, 2);
     EXPECT_EQ(scalar(u"SELECT 总题数 FROM 试卷库 WHERE 编号 = ?"_qs, {paper()}).toInt(), 2);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ImportRunTest, AStopInTheMiddleOfABatchCommitsTheQuestionsFinishedAndEnds) {
+    // The stop comes while question 5 is being saved, the four before it waiting in the batch,
+    // uncommitted: the run ends before question 6 and commits all five.
+    JobProgress* running = nullptr;
+    int committedAtStop = -1;
+    const SqlHook hook([&](const QString&) {
+        db::LocalDb other(m_folder.databaseFile(), TempProgramFolder::key());
+        committedAtStop = other.query(u"SELECT count(*) FROM 总题库"_qs).scalar().toInt(-1);
+        running->requestStop();
+    });
+    run(u"CREATE TRIGGER 停五 AFTER INSERT ON 总题库 WHEN NEW.答案 = '5' BEGIN SELECT zv_test_hook(NEW.答案); END"_qs);
+    const LongDoor door = [&](const QString&, const std::function<void(JobProgress&)>& work) {
+        JobProgress progress;
+        running = &progress;
+        work(progress);
+        running = nullptr;
+    };
+    const ImportResult r = RunImport(writeFile(u"s.txt"_qs, blocks(10)), codes(), {}, {}, door);
+    EXPECT_EQ(committedAtStop, 0);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.saved, 5);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(m_prompts->last().text, u"导入已停止：当前试卷保存了此文件的 5 道试题（共 10 道）。"_qs);
+    EXPECT_EQ(column(u"SELECT 答案 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 5);
+    EXPECT_EQ(scalar(u"SELECT 总题数 FROM 试卷库 WHERE 编号 = ?"_qs, {paper()}).toInt(), 5);
+}
+
+namespace {
+
+// The child process of the test below: imports the parent's file into the parent's program folder
+// in batches of 3, and is killed by the trigger the parent put there while question 8 is saved.
+constexpr char kKillFolder[] = "ZORVIK_TEST_IMPORT_KILL_FOLDER";
+constexpr char kKillFile[] = "ZORVIK_TEST_IMPORT_KILL_FILE";
+
+}  // namespace
+
+TEST_F(ImportRunTest, DISABLED_KilledChild) {
+    const QString folder = qEnvironmentVariable(kKillFolder), source = qEnvironmentVariable(kKillFile);
+    if (folder.isEmpty() || source.isEmpty()) GTEST_SKIP() << "run by the test below";
+    KvoMain::SetProgramFolder(folder);
+    ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+    const BatchOf three(3);
+    const SqlHook hook([](const QString&) { ::raise(SIGKILL); });
+    RunImport(source, codes());
+    ADD_FAILURE() << "the import ended without being killed";
+}
+
+TEST_F(ImportRunTest, AnImportKilledInTheMiddleOfABatchLeavesAWholeFileCountingEveryCommittedBatch) {
+    const QString source = writeFile(u"k.txt"_qs, blocks(10));
+    run(u"CREATE TRIGGER 杀八 AFTER INSERT ON 总题库 WHEN NEW.答案 = '8' BEGIN SELECT zv_test_hook(NEW.答案); END"_qs);
+    m_db.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kKillFolder), m_folder.path());
+    env.insert(QString::fromLatin1(kKillFile), source);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_also_run_disabled_tests"_qs, u"--gtest_filter=ImportRunTest.DISABLED_KilledChild"_qs});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    // The next start finds the file whole, with the two batches committed before the kill, and
+    // the paper counting them.
+    ASSERT_TRUE(m_db.open(m_folder.databaseFile(), TempProgramFolder::key()));
+    EXPECT_EQ(scalar(u"PRAGMA integrity_check"_qs).toString(), u"ok"_qs);
+    run(u"DROP TRIGGER 杀八"_qs);
+    m_db.close();
+    ASSERT_EQ(KvoMain::Main(m_folder.path(), nullptr), KvoMain::StartResult::Started);
+    KvoMain::ReleaseInstanceLock();
+    ASSERT_TRUE(m_db.open(m_folder.databaseFile(), TempProgramFolder::key()));
+    EXPECT_EQ(column(u"SELECT 答案 FROM 总题库 ORDER BY 排序"_qs),
+              QStringList({u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs}));
+    ASSERT_TRUE(KvoLocal::LoadCurrentPaper(paper()));
+    EXPECT_EQ(KvoMain::CurrentPaper.总题数, 6);
 }
 
 TEST_F(ImportRunTest, APaperLeftWithMoreQuestionsThanItsCountIsRecountedBeforeItsQuestionsAreNumbered) {

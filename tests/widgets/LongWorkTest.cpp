@@ -30,6 +30,7 @@
 #include <thread>
 
 #ifdef Q_OS_LINUX
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -585,38 +586,55 @@ TEST_F(LongWorkTest, PicturesAreDrawnWhileEveryThreadOfTheProgramsPoolIsBusy) {
 }  // namespace
 
 #ifdef Q_OS_LINUX
-// Both doors run their works below the window's thread's priority (Linux keeps a nice value per
-// thread), so that a busy worker leaves the window's thread the processor when it wakes.
-TEST_F(LongWorkTest, WorksRunBelowTheWindowsPriority) {
-    const auto niceOfThisThread = [] {
-        errno = 0;
-        return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+// Both doors, and the parts a long work spreads over its pool, run their works a little below the
+// window's thread (Linux keeps the scheduling per thread): as batch threads, which never take the
+// processor from the window's thread when it wakes, one nice level lower. The level is measured
+// from the window's thread, never from the thread that made the pool's thread: a part a worker
+// spreads stands where the worker does.
+TEST_F(LongWorkTest, WorksRunALittleBelowTheWindowsThreadWhoeverMadeTheirThreads) {
+    struct Scheduling {
+        int nice = 0;
+        int policy = -1;
+        bool operator==(const Scheduling&) const = default;
     };
-    const int window = niceOfThisThread();
-    int worker = window, pool = window;
-    LongWork::OnWorker(&m_window, {QStringLiteral("工作"), QStringLiteral("正在工作")},
-                       [&](JobProgress&) { worker = niceOfThisThread(); });
+    const auto ofThisThread = [] {
+        const auto self = static_cast<pid_t>(syscall(SYS_gettid));
+        errno = 0;
+        return Scheduling{getpriority(PRIO_PROCESS, static_cast<id_t>(self)), sched_getscheduler(self)};
+    };
+    const Scheduling window = ofThisThread();
+    const Scheduling work{std::min(window.nice + 1, 19), SCHED_BATCH};
+    Scheduling worker, spread, pool;
+    // The spread pool's threads made by a worker, at the work's level already.
+    Background::SpreadPool().setMaxThreadCount(1);
+    LongWork::OnWorker(&m_window, {QStringLiteral("工作"), QStringLiteral("正在工作")}, [&](JobProgress&) {
+        worker = ofThisThread();
+        QtConcurrent::run(&Background::SpreadPool(), [&] {
+            Background::RunAt(Background::SpreadLevel);
+            spread = ofThisThread();
+        }).waitForFinished();
+    });
+    Background::SpreadPool().setMaxThreadCount(QThread::idealThreadCount());
     // Waited for without taking the work over (a future's result() runs a work not started yet).
     QSemaphore ran;
-    QFuture<void> work = LongWork::InBackground([&] {
-        pool = niceOfThisThread();
+    QFuture<void> started = LongWork::InBackground([&] {
+        pool = ofThisThread();
         ran.release();
     });
     ASSERT_TRUE(ran.tryAcquire(1, 60000));
-    work.waitForFinished();
+    started.waitForFinished();
     // A work that the window's thread takes over while it waits for it (every thread of the pool
-    // busy) runs there at the window's priority, which stays.
+    // busy) runs there at the window's level, which stays.
     QSemaphore held;
     const int threads = Background::Pool().maxThreadCount();
     std::vector<QFuture<void>> busy;
     for (int i = 0; i < threads; ++i) busy.push_back(LongWork::InBackground([&held] { held.acquire(); }));
-    EXPECT_EQ(LongWork::InBackground(niceOfThisThread).result(), window);
+    EXPECT_EQ(LongWork::InBackground(ofThisThread).result(), window);
     held.release(threads);
     for (QFuture<void>& f : busy) f.waitForFinished();
-    // At least 10 below it, as far as the lowest priority (19) allows (a thread made by a worker
-    // starts from the worker's).
-    EXPECT_GE(worker, std::min(window + 10, 19));
-    EXPECT_GE(pool, std::min(window + 10, 19));
-    EXPECT_EQ(niceOfThisThread(), window) << "the window's thread keeps its own";
+    EXPECT_EQ(worker, work);
+    EXPECT_EQ(spread, work);
+    EXPECT_EQ(pool, work);
+    EXPECT_EQ(ofThisThread(), window) << "the window's thread keeps its own";
 }
 #endif
