@@ -72,7 +72,7 @@ bool prepare(int n = 10000) {
                 "ANALYZE 考生表;")
                 .arg(n)))
         return false;
-    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     const QString token = PgFixture::loginToken(QStringLiteral("bnadmin"), QStringLiteral("Admin123"));
     if (token.isEmpty()) return false;
     KvoSqlKu::StartSession(token);

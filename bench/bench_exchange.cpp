@@ -124,7 +124,7 @@ void BM_SyncFiveLists(benchmark::State& state) {
     TempProgramFolder folder;
     if (!bench::require(state, folder.ok(), "cannot make the program folder")) return;
     KvoMain::SetProgramFolder(folder.path());
-    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     std::vector<double> times;
     for (auto _ : state) {
         const double s = bench::timed([] { return KvoTongBu::SyncClassificationLists(); });
@@ -156,7 +156,7 @@ void BM_LoginWhileAttacked(benchmark::State& state) {
     TempProgramFolder folder;
     if (!bench::require(state, folder.ok(), "cannot make the program folder")) return;
     KvoMain::SetProgramFolder(folder.path());
-    KvoBiaoZhun::RemoteConnectionString = route;
+    KvoBiaoZhun::SetChosenServer(route);
     const auto login = [](const char* id) { return KvoYongHu::LoginRemoteUser(id, QStringLiteral("Secret1")) > 0; };
     if (!bench::require(state, login("Victim") && login("Quiet"), "the first logins failed")) return;
 

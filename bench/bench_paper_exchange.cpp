@@ -83,8 +83,8 @@ struct World {
         KvoMain::SetProgramFolder(folder.path());
         KvoMain::ResetCurrentUser();
         KvoLocal::LoadAllClassificationLists();
-        KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
-            PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
+            PgFixture::conninfo());
         if (!PgFixture::adminExec(
                 "DELETE FROM 用户表; INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数) VALUES "
                 "('Bench', zv_hash_password('Secret1'), 5, 0, 0), ('Buyer', zv_hash_password('Secret2'), 9, 0, 0);"

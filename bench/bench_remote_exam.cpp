@@ -557,8 +557,8 @@ BENCHMARK(BM_ExamRoomOf200)->UseManualTime()->Unit(benchmark::kSecond)->Iteratio
 bool programSide(benchmark::State& state) {
     static const bool ok = [] {
         if (!prepare()) return false;
-        KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
-            PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
+            PgFixture::conninfo());
         const QString token = adminToken();
         if (token.isEmpty()) return false;
         KvoSqlKu::StartSession(token);
@@ -588,7 +588,7 @@ void BM_StoreAnswerBesideBareUpdate(benchmark::State& state) {
             a.主键 = rows[i % rows.size()].at(0).toLongLong();
             a.考试回答 = QStringLiteral("AD");
             return bench::timed([&] {
-                return KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, a) ==
+                return KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::ChosenServer(), token}, a) ==
                        KvoRemoteExamSheet::AnswerResult::Stored;
             });
         },
@@ -686,7 +686,7 @@ void BM_ColdCall(benchmark::State& state) {
             ExamAnswer a;
             a.主键 = key;
             a.考试回答 = QStringLiteral("AD");
-            return KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, a) == KvoRemoteExamSheet::AnswerResult::Stored;
+            return KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::ChosenServer(), token}, a) == KvoRemoteExamSheet::AnswerResult::Stored;
         }
         case 1: return KvoYongHu::LoginRemoteUser("bnlogin", "Login123") > 0;
         default: return KvoMyShangXia::RemotePaperList(QString(), false).ok();
@@ -820,7 +820,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     const auto signInProgram = [&](db::RemoteDb&, int e) {
         const db::RemotePool::Scope program(*programs[static_cast<std::size_t>(e)]);
         g_connecting.acquire();
-        db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+        db::RemoteDb db(KvoBiaoZhun::ChosenServer());
         g_connecting.release();
         if (!db.isOpen()) {
             qWarning("R%03d cannot connect: %s", e, qPrintable(db.lastError()));
@@ -859,7 +859,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
     // One room: the program's answers, an administrator ranking beside them.
     std::atomic<int> sentAgain{0};
     const auto room = [&](const QString& conninfo) {
-        KvoBiaoZhun::RemoteConnectionString = conninfo;
+        KvoBiaoZhun::SetChosenServer(conninfo);
         const Phase phase = besideRanking([&] {
             return runConnections(
                 kRoomExaminees, perExaminee, signInProgram,
@@ -872,7 +872,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
                     // is sent again, as the examinee would.
                     QString why;
                     for (int attempt = 0; attempt < 100; ++attempt) {
-                        if (KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, tokens[e]}, a,
+                        if (KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::ChosenServer(), tokens[e]}, a,
                                                             &why) == KvoRemoteExamSheet::AnswerResult::Stored)
                             return true;
                         // Why an answer is sent again, for the first few.
@@ -884,7 +884,7 @@ void BM_RoomOf200OnTheProgramsPath(benchmark::State& state) {
                 },
                 noStep, QString());
         });
-        KvoBiaoZhun::RemoteConnectionString = direct;
+        KvoBiaoZhun::SetChosenServer(direct);
         // The programs leave: their connections are not kept beside the next phase's.
         for (const auto& program : programs) program->clear();
         return phase;
@@ -979,7 +979,7 @@ int roomChild(const QStringList& args) {
     QString token;
     std::vector<qint64> keys;
     db::RemoteDb bare;
-    KvoBiaoZhun::RemoteConnectionString = conninfo;
+    KvoBiaoZhun::SetChosenServer(conninfo);
     const QByteArray callText = "SELECT 结果 FROM zv_exam_answer($1, $2::integer, 'A')";
     QByteArray tokenBytes;
     // The program's answer as one bare libpq call of the same function on a kept connection.
@@ -1032,7 +1032,7 @@ int roomChild(const QStringList& args) {
             a.主键 = keys[static_cast<std::size_t>(q)];
             a.考试回答 = QStringLiteral("A");
             for (int attempt = 0; attempt < 100 && !stored; ++attempt) {
-                stored = KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, a) == KvoRemoteExamSheet::AnswerResult::Stored;
+                stored = KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::ChosenServer(), token}, a) == KvoRemoteExamSheet::AnswerResult::Stored;
                 if (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         } else if (mode == QLatin1String("call")) {
@@ -1181,7 +1181,7 @@ int crashChild(const QStringList& args) {
     static Prompts::ScopedScript quiet;
     FILE* out = std::fopen(QFile::encodeName(args[2]).constData(), "w");
     if (!out) return 2;
-    KvoBiaoZhun::RemoteConnectionString = conninfo;
+    KvoBiaoZhun::SetChosenServer(conninfo);
     Sitting sitting;
     {
         db::RemoteDb db;
@@ -1249,8 +1249,8 @@ int crashRoom(const QStringList& args) {
     const QString pgScript = args[1], folder = args[2];
     const QString conninfo = pooled ? PgFixture::poolerConninfo() : PgFixture::conninfo();
     if (conninfo.isEmpty() || !prepare()) return 2;
-    KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
-        conninfo;
+    KvoBiaoZhun::SetChosenServer(KvoBiaoZhun::PrimaryRemoteString = KvoBiaoZhun::BackupRemoteString =
+        conninfo);
     if (!buildRoom(kRoomExaminees, kRoomQuestions)) {
         std::fprintf(stderr, "crash run: cannot build the room\n");
         return 2;

@@ -221,7 +221,7 @@ void FrmKvoSQL::keyPressEvent(QKeyEvent* event) {
 bool FrmKvoSQL::remoteChosen() const { return !KvoBiaoZhun::IsLocalConnection(m_chosen); }
 
 void FrmKvoSQL::chooseConnection() {
-    m_chosen = m_cnn->currentIndex() == 1 ? KvoBiaoZhun::RemoteConnectionString : KvoBiaoZhun::LocalConnectionString;
+    m_chosen = m_cnn->currentIndex() == 1 ? KvoBiaoZhun::ChosenServer() : KvoBiaoZhun::LocalConnectionString;
     // The longer view only for the top administrator with the code typed at this moment; a
     // password in the text is never shown.
     const bool longView =

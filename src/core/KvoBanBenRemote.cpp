@@ -8,7 +8,7 @@
 namespace KvoBanBen {
 
 bool DownloadVersionTable() {
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb remote(KvoBiaoZhun::ChosenServer());
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     if (!remote.isOpen() || !local.isOpen()) return false;
     SharedVersionColumns v;

@@ -6,17 +6,21 @@
 #include "core/TextConstants.h"
 
 #include <QHostAddress>
+#include <QMutex>
 #include <QRegularExpression>
 
 namespace KvoBiaoZhun {
 
 namespace {
 constexpr StoreLog::Reporter fail("KvoBiaoZhun");
+
+// The chosen server, read by remote operations on workers too.
+QMutex remoteLock;
+QString RemoteConnectionString;
 }  // namespace
 
 QString PrimaryRemoteString;
 QString BackupRemoteString;
-QString RemoteConnectionString;
 QString DefaultServerTemplate;
 int ServerPort = 3873;
 QString BackupServerTemplate;
@@ -31,7 +35,23 @@ void UseDefaultRemoteStrings() {
     using KvoBanBen::VersionRecord;
     PrimaryRemoteString = KvoBanBen::ApplyTextCipher(VersionRecord.SQL数据库, KvoBanBen::CipherSeed);
     BackupRemoteString = KvoBanBen::ApplyTextCipher(VersionRecord.Sql串地址, KvoBanBen::CipherSeed);
-    RemoteConnectionString = PrimaryRemoteString;
+    SetChosenServer(PrimaryRemoteString);
+}
+
+void UseDedicatedServer(const QString& conn) {
+    PrimaryRemoteString = conn;
+    BackupRemoteString = conn;
+    SetChosenServer(conn);
+}
+
+QString ChosenServer() {
+    const QMutexLocker lock(&remoteLock);
+    return RemoteConnectionString;
+}
+
+void SetChosenServer(const QString& conn) {
+    const QMutexLocker lock(&remoteLock);
+    RemoteConnectionString = conn;
 }
 
 bool IsServerAddress(const QString& address) {
@@ -76,7 +96,7 @@ int ExecuteLocal(const QString& sql, const db::Params& params) {
 }
 
 int ExecuteRemote(const QString& sql, const db::Params& params) {
-    db::RemoteDb db(RemoteConnectionString);
+    db::RemoteDb db(ChosenServer());
     const qint64 n = db.isOpen() ? db.exec(sql, params) : -1;
     if (n < 0) {
         Prompts::message(TextConstants::RemoteErrorText, QString(), Prompts::Icon::Critical);

@@ -11,9 +11,11 @@ namespace KvoBiaoZhun {
 
 extern QString PrimaryRemoteString;
 extern QString BackupRemoteString;
-// The server the remote operations of the session use: the primary text at start-up, the
-// backup after a failed probe, or the server the user chose.
-extern QString RemoteConnectionString;
+// The server the remote operations of the session use (RemoteConnectionString): the primary
+// text at start-up, the backup after a failed probe, or the server the user chose. Read and set
+// on any thread; a remote operation takes it when it starts.
+QString ChosenServer();
+void SetChosenServer(const QString& conn);
 // What the parameter window shows for the default and backup servers: no password in them.
 extern QString DefaultServerTemplate;
 extern QString BackupServerTemplate;
@@ -35,14 +37,16 @@ QString MaskConnectionPassword(const QString& conn);
 QString QuoteConnectionValue(QString value);
 
 // PrimaryRemoteString and BackupRemoteString deciphered from VersionRecord.SQL数据库 and
-// .Sql串地址, and RemoteConnectionString the primary one: the default server, as at start-up.
+// .Sql串地址, and the chosen server the primary one: the default server, as at start-up.
 void UseDefaultRemoteStrings();
+// The primary, backup and chosen server all the dedicated server's text conn.
+void UseDedicatedServer(const QString& conn);
 
 // Rows of a table on the connection, with an optional where clause; -1 on failure.
 int CountTableRows(const QString& conn, const QString& table, const db::Clause& condition = {});
 // Runs one statement on the local database; rows affected, -1 on failure (no message).
 int ExecuteLocal(const QString& sql, const db::Params& params = {});
-// The same on RemoteConnectionString; on failure it shows RemoteErrorText and returns -1.
+// The same on the chosen server; on failure it shows RemoteErrorText and returns -1.
 // The server's login may only call its functions: a statement on a table is refused there.
 int ExecuteRemote(const QString& sql, const db::Params& params = {});
 

@@ -112,6 +112,8 @@ public:
     bool pending() const { return m_future.isRunning(); }
     // Drops the choice: one on its way is stopped and ends on its own, without being waited for.
     void stop();
+    // Measurement only: no choice is started while set.
+    static inline bool off = false;
 
 private:
     friend bool SaveSettings(const QString&, const Settings&, QString*, DrawAhead*);

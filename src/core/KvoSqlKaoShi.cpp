@@ -50,7 +50,7 @@ db::Rows callOn(const QString& server, const QString& sql, const db::Params& par
 
 // Each call goes to the server its token comes from. Before a sign-in: the chosen server.
 db::Rows call(const QString& sql, const db::Params& params, bool show = true) {
-    return callOn(KvoBiaoZhun::RemoteConnectionString, sql, params, show, false);
+    return callOn(KvoBiaoZhun::ChosenServer(), sql, params, show, false);
 }
 // The running exam's calls: the server the examinee signed in on.
 db::Rows examCall(const QString& sql, const db::Params& params, bool show = true, bool repeatable = false) {
@@ -301,7 +301,7 @@ namespace {
 QString examTicket(const QString& category, const QString& examinee, const QString& password, SignInAnswer& a) {
     const db::Rows r = call(QStringLiteral("SELECT 结果, 等待秒数, 票据 FROM zv_exam_check(?, ?, ?, ?)"),
                             {category, examinee, password,
-                             KvoDeviceTokens::Find(KvoBiaoZhun::RemoteConnectionString,
+                             KvoDeviceTokens::Find(KvoBiaoZhun::ChosenServer(),
                                                    KvoDeviceTokens::ExamKey(category, examinee))});
     if (!r.ok() || r.size() != 1) return {};
     a.code = r[0].at(0).toInt();
@@ -315,7 +315,7 @@ QString examTicket(const QString& category, const QString& examinee, const QStri
 // stays good).
 void keepDeviceToken(const QString& category, const QString& examinee, const db::Value& token) {
     if (!token.isNull())
-        KvoDeviceTokens::Keep(KvoBiaoZhun::RemoteConnectionString, KvoDeviceTokens::ExamKey(category, examinee),
+        KvoDeviceTokens::Keep(KvoBiaoZhun::ChosenServer(), KvoDeviceTokens::ExamKey(category, examinee),
                               token.toString());
 }
 }  // namespace
@@ -353,7 +353,7 @@ SignInAnswer SignInExaminee(const QString& category, const QString& examinee, co
     a.wait = r[0].at(1).toInt();
     if (a.code != kSignInDone) return a;
     ExamToken = r[0].at(2).toString();
-    ExamServer = KvoBiaoZhun::RemoteConnectionString;
+    ExamServer = KvoBiaoZhun::ChosenServer();
     if (!ReloadSignedIn()) a.code = kSignInFailed;
     return a;
 }

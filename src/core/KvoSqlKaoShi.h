@@ -4,7 +4,7 @@
 // checked there and never read here, the answer keys come only after the hand-in, the points, the minutes and the score
 // are counted there by its own clock.
 //
-// Every call opens its own connection on RemoteConnectionString and releases it before it
+// Every call opens its own connection on the chosen server and releases it before it
 // returns. A failure shows RemoteErrorText (with the server's reason, when it gave one) once.
 #pragma once
 

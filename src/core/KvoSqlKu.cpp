@@ -34,11 +34,11 @@ RemoteSession& RemoteSession::operator=(bool loggedIn) {
     return *this;
 }
 
-const QString& SessionServer() { return RemoteLoggedIn ? RemoteLoggedIn.server() : KvoBiaoZhun::RemoteConnectionString; }
+QString SessionServer() { return RemoteLoggedIn ? RemoteLoggedIn.server() : KvoBiaoZhun::ChosenServer(); }
 
 void StartSession(const QString& token, const QString& server) {
     PendingToken = token;
-    PendingServer = server.isEmpty() ? KvoBiaoZhun::RemoteConnectionString : server;
+    PendingServer = server.isEmpty() ? KvoBiaoZhun::ChosenServer() : server;
     RemoteLoggedIn = true;
 }
 
@@ -169,7 +169,7 @@ void ResetRemoteState() {
     ServerTime = Clock::now();
 }
 
-bool IsOnline() { return IsOnline(KvoBiaoZhun::RemoteConnectionString); }
+bool IsOnline() { return IsOnline(KvoBiaoZhun::ChosenServer()); }
 
 bool IsOnline(const QString& remoteConnection) {
     for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
@@ -207,14 +207,13 @@ bool TestConnectionString(const QString& conn) { return ReadServerVersions(conn)
 
 bool CheckRemoteServer() {
     using KvoBiaoZhun::BackupRemoteString;
-    using KvoBiaoZhun::RemoteConnectionString;
-    if (ReadServerVersions(RemoteConnectionString)) return true;
+    if (ReadServerVersions(KvoBiaoZhun::ChosenServer())) return true;
     QString text;
-    if (BackupRemoteString == RemoteConnectionString) {
+    if (BackupRemoteString == KvoBiaoZhun::ChosenServer()) {
         text = QStringLiteral("备用【远程数据库连接串】也无法使用? 远程服务器无法应答！");
     } else {
-        RemoteConnectionString = BackupRemoteString;
-        if (ReadServerVersions(RemoteConnectionString)) return true;
+        KvoBiaoZhun::SetChosenServer(BackupRemoteString);
+        if (ReadServerVersions(BackupRemoteString)) return true;
         text = QStringLiteral("两个【远程数据库连接串】都无法使用? 远程服务器无法应答！ ");
     }
     Prompts::message(text + TextConstants::TwoLineBreaks +

@@ -35,8 +35,8 @@ extern QString PendingServer;
 inline const QString& SessionToken() { return RemoteLoggedIn.token(); }
 // The server every call made for the logged-in user goes to: the one the user logged in on,
 // whichever server is chosen since. Without a session, the chosen server
-// (KvoBiaoZhun::RemoteConnectionString), which then refuses what needs a login.
-const QString& SessionServer();
+// (KvoBiaoZhun::ChosenServer), which then refuses what needs a login.
+QString SessionServer();
 // Holds the given token as the running session, given by that server (the login window, tests:
 // by default the chosen server).
 void StartSession(const QString& token, const QString& server = QString());
@@ -78,10 +78,10 @@ bool IsOnline();
 // The same for a given connection text; reads no shared state, so a worker may ask it.
 bool IsOnline(const QString& remoteConnection);
 // The remote probe: runs the server's version function on that connection text and takes
-// its three answers. No message; never changes RemoteConnectionString.
+// its three answers. No message; never changes the chosen server.
 bool ReadServerVersions(const QString& conn);
 bool TestConnectionString(const QString& conn);
-// Probes RemoteConnectionString; on failure switches once to BackupRemoteString when that
+// Probes the chosen server; on failure switches once to BackupRemoteString when that
 // differs and probes again; shows one message when the server cannot be reached.
 bool CheckRemoteServer();
 // A question picture of the server's 总题库 written to a file, as ExtractPicture does locally;

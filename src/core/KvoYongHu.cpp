@@ -162,7 +162,7 @@ int LoginRemoteUser(const QString& userId, const QString& password, QString* err
     KvoSqlKu::ResetRemoteUser();
     KvoSqlKu::PendingToken.clear();
     LoginWaitSeconds = 0;
-    const QString server = KvoBiaoZhun::RemoteConnectionString;
+    const QString server = KvoBiaoZhun::ChosenServer();
     db::RemoteDb db(server);
     if (!db.isOpen()) {
         fail.remote(error, db.lastError(), QString());

@@ -65,7 +65,7 @@ FrmKsDengLu::FrmKsDengLu(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     // The category list is read as soon as the window is built, and every step after it goes to
     // the server: the connection opens while the controls are made.
-    LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
+    LongWork::OpenRemoteAhead(KvoBiaoZhun::ChosenServer());
     setObjectName(WindowName::FrmKsDengLu);
     setWindowTitle(QStringLiteral("Zorvik -- 远程考试登录"));
     setFont(QuestionSheet::SongFont(15.75));

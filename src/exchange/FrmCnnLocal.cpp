@@ -86,9 +86,7 @@ void FrmCnnLocal::ApplyServerChoice() {
                  QStringLiteral("专用网络连接正常，专用服务器运行正常，已存储该网址。") + TextConstants::TwoLineBreaks +
                      QStringLiteral("请进行其他网络操作......"),
                  QStringLiteral("OK.OK.OK"));
-            KvoBiaoZhun::PrimaryRemoteString = conn;
-            KvoBiaoZhun::BackupRemoteString = conn;
-            KvoBiaoZhun::RemoteConnectionString = conn;
+            KvoBiaoZhun::UseDedicatedServer(conn);
             VersionRecord.原版说明 = address;
             KvoBanBen::SaveServerAddress(address);
             accept();

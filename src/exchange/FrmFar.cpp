@@ -89,7 +89,7 @@ void FrmFar::buildControls() {
     connect(m_tests[2], &QPushButton::clicked, this, [this] { testConnection(KvoBiaoZhun::DefaultServerTemplate); });
     connect(m_tests[3], &QPushButton::clicked, this, [this] { testConnection(KvoBiaoZhun::BackupServerTemplate); });
     connect(m_tests[4], &QPushButton::clicked, this, [this] {
-        m_read3->setText(QStringLiteral("前导字串为：") + TestedTextHead(KvoBiaoZhun::RemoteConnectionString));
+        m_read3->setText(QStringLiteral("前导字串为：") + TestedTextHead(KvoBiaoZhun::ChosenServer()));
     });
     connect(m_tests[5], &QPushButton::clicked, this, &FrmFar::writeFourParameters);
     connect(m_tests[6], &QPushButton::clicked, this, &FrmFar::uploadFourParameters);

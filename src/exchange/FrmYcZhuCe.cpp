@@ -91,7 +91,7 @@ void FrmYcZhuCe::load() {
         m_user->clear();
         m_password->clear();
         // The login is coming: its connection opens while the id and the password are typed.
-        LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
+        LongWork::OpenRemoteAhead(KvoBiaoZhun::ChosenServer());
         return;
     }
     m_user->setEnabled(false);
@@ -101,7 +101,7 @@ void FrmYcZhuCe::load() {
     if (stored.isEmpty() || stored == KvoYongHu::RememberedPasswordMarker) {
         m_password->clear();
         m_password->setFocus();
-        LongWork::OpenRemoteAhead(KvoBiaoZhun::RemoteConnectionString);
+        LongWork::OpenRemoteAhead(KvoBiaoZhun::ChosenServer());
         return;
     }
     m_password->setText(stored);

@@ -79,7 +79,7 @@ bool ClearLocalListTable(const QString& table) {
 }
 
 int CopyRemoteListTable(const QString& table) {
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb remote(KvoBiaoZhun::ChosenServer());
     if (!remote.isOpen()) return -1;
     ListRows rows;
     if (ReadRemoteList(remote, table, rows) < 1) return -1;
@@ -91,7 +91,7 @@ int CopyRemoteListTable(const QString& table) {
 }
 
 bool SyncClassificationLists() {
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb remote(KvoBiaoZhun::ChosenServer());
     if (!remote.isOpen()) return false;
     std::vector<ListRows> lists;
     if (!readAllLists(remote, lists, nullptr)) return false;
@@ -102,7 +102,7 @@ bool SyncClassificationLists() {
 }
 
 SyncResult SyncCommonParameters(QString* error) {
-    db::RemoteDb remote(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb remote(KvoBiaoZhun::ChosenServer());
     if (!remote.isOpen()) {
         fail.remote(error, remote.lastError(), QString());
         return SyncResult::ListsFailed;

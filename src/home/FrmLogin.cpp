@@ -13,7 +13,7 @@
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
 #include "core/KvoStudyRange.h"
-#include "home/HomeWindows.h"
+#include "home/PaperChoices.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/TextConstants.h"

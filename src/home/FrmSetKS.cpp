@@ -11,7 +11,7 @@
 #include "core/KvoMain.h"
 #include "core/KvoMockDraw.h"
 #include "core/KvoStudyRange.h"
-#include "home/HomeWindows.h"
+#include "home/PaperChoices.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/TextConstants.h"
@@ -486,7 +486,7 @@ void FrmSetKS::BalanceTypeCounts(int changed) {
 }
 
 void FrmSetKS::chooseAhead() {
-    if (m_settingsMode) return;
+    if (m_settingsMode || KvoMockDraw::DrawAhead::off) return;
     // The range and counts as a click would save and draw them.
     m_drawAhead.start(KvoLocal::StudyFilterOf(CurrentUser.试卷号, rangeCode(1), rangeCode(2), rangeCode(3)),
                       KvoMockDraw::BalanceTypeCounts(shownCounts(), 0));

@@ -4,18 +4,8 @@
 
 #include <QObject>
 
-class QListWidget;
-namespace Background {
-class LatestRead;
-}
-
 // Registers the home area's windows with WindowRegistry (one line per window).
 void RegisterHomeWindows();
-
-// The paper list of the home and settings windows: hides it when shown, else shows it above
-// everything below the paper row and fills it with the papers to choose from once read (on the
-// pool, with the window's read, whose last opening alone is shown).
-void TogglePaperChoices(QListWidget* list, Background::LatestRead& read);
 
 // F1 anywhere in the program opens the help window over the active window. The program
 // installs one instance on the application.

@@ -8,14 +8,14 @@
 //   KvoDaoRuChuLayout.h/.cpp  a question laid out for an exported file
 //   KvoDaoRuChuTable.h/.cpp   the scratch table 导出库: every statement on it
 //   KvoDaoRuChuExport.h/.cpp  the export run, in phases
-//   KvoDaoRuChuRun.h          what the two runs share inside the module (their pointer, their
-//                             door), and the stored-text helpers of the layout
+//   KvoDaoRuChuRun.h/.cpp     what the two runs share, below the rest: their pointer, their
+//                             door, their messages, and the stored-text helpers
 // No widgets: the window's door comes in as a function, the messages go through Prompts on
 // the window's thread and through the door's JobProgress from a worker.
 #pragma once
 
-#include "core/JobProgress.h"
 #include "core/db/Db.h"
+#include "transfer/KvoDaoRuChuRun.h"
 
 #include <QHash>
 #include <QString>
@@ -48,16 +48,6 @@ inline constexpr int MaxDigestLength = 255;
 // The longest stored text (question, choice, explanation) the program's stores and the server
 // take, in characters (the server's text_max_chars).
 inline constexpr int MaxStoredTextLength = 1000000;
-
-// Shows (true) or hides (false) the busy pointer of a run called without a door. A run shows it
-// while it works and hides it whenever it asks or tells the user something.
-using BusyPointer = std::function<void(bool busy)>;
-
-// How a run does its long parts: the window's long-work door, which runs work on a worker
-// thread while the window keeps painting and shows how far it is (text says what is being
-// done), shows the work's messages (JobProgress::tell, ask) on the window's thread and returns
-// when the work has ended. Without a door the work runs on the caller's thread.
-using LongDoor = std::function<void(const QString& text, const std::function<void(JobProgress&)>& work)>;
 
 // ---- Export ---------------------------------------------------------------------------------
 

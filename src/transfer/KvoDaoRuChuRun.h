@@ -1,15 +1,28 @@
-// Inside the import and export module only: what its two runs share (the busy pointer of a run
-// called without a door, the way a phase goes through the door) and the stored-text helpers
-// that both the small operations and the export's layout use.
+// The lowest part of the import and export module: what its two runs share (the busy pointer
+// of a run called without a door, the way a phase goes through the door) and the stored-text
+// helpers that the small operations, the export's layout and the import use.
 #pragma once
 
-#include "transfer/KvoDaoRuChu.h"
+#include "core/JobProgress.h"
+#include "core/Prompts.h"
 
 #include <QString>
+
+#include <functional>
 
 class QTextDocument;
 
 namespace KvoDaoRuChu {
+
+// Shows (true) or hides (false) the busy pointer of a run called without a door. A run shows it
+// while it works and hides it whenever it asks or tells the user something.
+using BusyPointer = std::function<void(bool busy)>;
+
+// How a run does its long parts: the window's long-work door, which runs work on a worker
+// thread while the window keeps painting and shows how far it is (text says what is being
+// done), shows the work's messages (JobProgress::tell, ask) on the window's thread and returns
+// when the work has ended. Without a door the work runs on the caller's thread.
+using LongDoor = std::function<void(const QString& text, const std::function<void(JobProgress&)>& work)>;
 
 // ---- Stored texts ---------------------------------------------------------------------------
 

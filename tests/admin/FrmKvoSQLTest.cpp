@@ -225,9 +225,9 @@ TEST_F(FrmKvoSQLTest, TypedCommandRunsAndReportsTheRowsAffected) {
 }
 
 TEST_F(FrmKvoSQLTest, ConnectionTextIsShownLongerOnlyAfterTheCodeAndAPickAndNeverWithItsPassword) {
-    KvoBiaoZhun::RemoteConnectionString = QStringLiteral(
+    KvoBiaoZhun::SetChosenServer(QStringLiteral(
         "host=db.example.org port=3873 dbname=PvnRiRe100 user=pvn password='Geheim s3cret' "
-        "connect_timeout=15 sslmode=verify-full sslrootcert=/opt/zorvik/root.crt options='-c a=b'");
+        "connect_timeout=15 sslmode=verify-full sslrootcert=/opt/zorvik/root.crt options='-c a=b'"));
     open<FrmKvoSQL>();
     pick(QStringLiteral("ComboCnn"), 1);
     EXPECT_EQ(text("TextShowCnn"), QStringLiteral("host=db.example.org port=3873 dbname=Pvn"));
@@ -267,7 +267,7 @@ protected:
         ASSERT_TRUE(PgFixture::adminExec(
             QStringLiteral("DELETE FROM 试卷库 WHERE 编号 = 'R1';"
                            "INSERT INTO 试卷库 (编号, 名称, 用户号) VALUES ('R1', '远程卷', 'someone')")));
-        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
         open<FrmKvoSQL>();
         pick(QStringLiteral("ComboCnn"), 1);
         typeCode(Settings::adminAccessCode());

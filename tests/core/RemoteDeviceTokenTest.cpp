@@ -85,7 +85,7 @@ TEST_F(RemoteDeviceTokenTest, TheRealUserWithItsTokenGetsInAtOnceWhileAnotherCli
     for (const QString& route : routes()) {
         SCOPED_TRACE(route == PgFixture::conninfo() ? "directly" : "through the pooler");
         startAfresh();
-        KvoBiaoZhun::RemoteConnectionString = route;
+        KvoBiaoZhun::SetChosenServer(route);
         // Alice's program logs in once and keeps the token the server handed it, enciphered.
         ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
         const QString token = aliceToken(route);
@@ -129,7 +129,7 @@ TEST_F(RemoteDeviceTokenTest, TheRealUserWithItsTokenGetsInAtOnceWhileAnotherCli
 TEST_F(RemoteDeviceTokenTest, WithoutTheTokenOrWithAForgedAnotherIdsOrAnExpiredOneTheLockOutHolds) {
     const QString route = routes().last();
     startAfresh();
-    KvoBiaoZhun::RemoteConnectionString = route;
+    KvoBiaoZhun::SetChosenServer(route);
     ASSERT_EQ(KvoYongHu::LoginRemoteUser("Alice", "Secret1"), 1);
     ASSERT_EQ(KvoYongHu::LoginRemoteUser("Bob", "Secret2"), 1);
     const QString token = aliceToken(route);

@@ -44,7 +44,7 @@ protected:
             "('Boss', zv_hash_password('Secret3'), 9, 0, 0);"
             "INSERT INTO zv_admin (用户号, 顶级) VALUES ('Boss', true);"));
         KvoSqlKu::ResetRemoteState();
-        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     }
     void TearDown() override { KvoSqlKu::ResetRemoteState(); }
 

@@ -32,12 +32,12 @@ TEST_F(RemoteServerTest, ProbeAnswersAndFailureLeavesTheFailureValues) {
     EXPECT_GT(KvoSqlKu::RemoteParameterVersion, 0.0f);
     EXPECT_LT(std::abs(KvoSqlKu::ServerTime.secsTo(QDateTime::currentDateTime())), 300);
 
-    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     EXPECT_FALSE(KvoSqlKu::TestConnectionString(kClosed));
     EXPECT_EQ(KvoSqlKu::RemoteProgramVersion, 0.0f);
     EXPECT_EQ(KvoSqlKu::RemoteParameterVersion, 0.0f);
     EXPECT_EQ(KvoSqlKu::ServerTime, KvoMain::DateTimeNotSet());
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());  // a probe never switches
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), PgFixture::conninfo());  // a probe never switches
 }
 
 // A statement sent without waiting: its answer (a bytea parameter back), then a failing one
@@ -64,19 +64,19 @@ TEST_F(RemoteServerTest, CheckSwitchesToTheBackupWhenThePrimaryFails) {
     ZV_REQUIRE_PG();
     Prompts::ScopedScript prompts;
     KvoBiaoZhun::PrimaryRemoteString = kClosed;
-    KvoBiaoZhun::RemoteConnectionString = kClosed;
+    KvoBiaoZhun::SetChosenServer(kClosed);
     KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();
     EXPECT_TRUE(KvoSqlKu::CheckRemoteServer());
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), PgFixture::conninfo());
     EXPECT_EQ(prompts->count(), 0);
     EXPECT_TRUE(KvoSqlKu::CheckRemoteServer());  // stays on the backup
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), PgFixture::conninfo());
 }
 
 TEST_F(RemoteServerTest, CheckWithBothDownShowsOneMessageEachTime) {
     Prompts::ScopedScript prompts;
     const QString otherClosed = QStringLiteral("host=127.0.0.1 port=2 dbname=x user=pvn connect_timeout=2");
-    KvoBiaoZhun::RemoteConnectionString = kClosed;
+    KvoBiaoZhun::SetChosenServer(kClosed);
     KvoBiaoZhun::BackupRemoteString = otherClosed;
     EXPECT_FALSE(KvoSqlKu::CheckRemoteServer());
     ASSERT_EQ(prompts->count(), 1);
@@ -84,7 +84,7 @@ TEST_F(RemoteServerTest, CheckWithBothDownShowsOneMessageEachTime) {
         QStringLiteral("两个【远程数据库连接串】都无法使用? 远程服务器无法应答！ \r\n\r\n")));
     EXPECT_TRUE(prompts->last().text.endsWith(
         QStringLiteral("如在局域网内部，可安装【微软局域网及互联网数据补丁SQLNCLI.MSI】后再试！")));
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, otherClosed);
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), otherClosed);
 
     EXPECT_FALSE(KvoSqlKu::CheckRemoteServer());  // now the backup is the current text
     ASSERT_EQ(prompts->count(), 2);
@@ -93,9 +93,9 @@ TEST_F(RemoteServerTest, CheckWithBothDownShowsOneMessageEachTime) {
 }
 
 TEST_F(RemoteServerTest, OnlineWhenTheServerIsThisMachine) {
-    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=3873 dbname=PvnRiRe100");
+    KvoBiaoZhun::SetChosenServer(QStringLiteral("host=127.0.0.1 port=3873 dbname=PvnRiRe100"));
     EXPECT_TRUE(KvoSqlKu::IsOnline());
-    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=/tmp/sock port=3873 dbname=PvnRiRe100");
+    KvoBiaoZhun::SetChosenServer(QStringLiteral("host=/tmp/sock port=3873 dbname=PvnRiRe100"));
     EXPECT_TRUE(KvoSqlKu::IsOnline());
 }
 
@@ -110,7 +110,7 @@ protected:
                                  "('ZhangSan', zv_hash_password('Secret1'), 9, '单位', '01', 12.5, 10),"
                                  "('O''Neil', zv_hash_password('it''s'), 3, NULL, NULL, 0, 999999998),"
                                  "('NoPass', NULL, 3, NULL, NULL, 0, 0);"));
-        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     }
     db::Row row(const QString& id) {
         db::RemoteDb db(PgFixture::adminConninfo());
@@ -164,7 +164,7 @@ TEST_F(RemoteLoginTest, IdWithAnApostropheAndThePointsCeiling) {
 }
 
 TEST_F(RemoteLoginTest, ServerUnreachableIsAFailure) {
-    KvoBiaoZhun::RemoteConnectionString = kClosed;
+    KvoBiaoZhun::SetChosenServer(kClosed);
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("ZhangSan", "Secret1"), -1);
     EXPECT_FALSE(KvoYongHu::ReloadRemoteUser("ZhangSan"));
 }
@@ -207,7 +207,7 @@ TEST(RemotePicture, ExtractWritesTheServersPictureAndNeverLeavesAnOldOne) {
         "('R1', 'PicOwner', 'png', '\\x89504e470d0a1a0a0001'::bytea),"
         "('R2', 'PicOwner', NULL, NULL)"));
     KvoSqlKu::ResetRemoteState();
-    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     QTemporaryDir dir;
     const QString path = dir.filePath("MyTempTu.png");
     // Another user's session gets nothing, and an old file goes.

@@ -188,7 +188,7 @@ TEST_F(ResultCodesServerTest, ThePasswordChangeAnswersEachOfItsCodes) {
 // SQLSTATE, never the server's words (they may repeat what a user sent).
 TEST_F(ResultCodesServerTest, AFailedCallGivesItsReasonAndLogsOnlyTheServersState) {
     KvoSqlKu::ResetRemoteState();
-    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     ASSERT_EQ(KvoYongHu::LoginRemoteUser("Codes1", "Secret1"), 1);
     KvoSqlKu::RemoteLoggedIn = true;
     StoreLogCapture log;
@@ -199,8 +199,8 @@ TEST_F(ResultCodesServerTest, AFailedCallGivesItsReasonAndLogsOnlyTheServersStat
 
     log.clear();
     error.clear();
-    KvoBiaoZhun::RemoteConnectionString =
-        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+    KvoBiaoZhun::SetChosenServer(
+        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2"));
     EXPECT_EQ(KvoYongHu::LoginRemoteUser("Codes1", "Secret1", &error), -1);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(log.lines(), QStringList{"KvoYongHu: the server was not reached or gave no answer"});

@@ -94,20 +94,18 @@ TEST(SourceTreeTest, NoModuleIncludesAWidgetsHeader) {
     EXPECT_GT(modules, 30);
 }
 
-// The files of src/core, by module (a file's name without its extension; core/db is one module),
-// and the core headers each includes.
-QHash<QString, QSet<QString>> coreIncludes() {
-    const QString core = QStringLiteral(ZORVIK_SOURCE_DIR "/src/core");
-    const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*"core/([A-Za-z0-9_/]+)\.h")"));
-    auto moduleOf = [](const QString& name) {
-        return name.startsWith(QLatin1String("db/")) ? QStringLiteral("db") : name;
-    };
+// The files of a folder of src/, by module (a file's name without its extension; a folder
+// inside it, such as core/db, is one module), and the modules of the same folder each includes.
+QHash<QString, QSet<QString>> moduleIncludes(const QString& folder) {
+    const QString root = QStringLiteral(ZORVIK_SOURCE_DIR "/src/") + folder;
+    const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*")") + folder +
+                                     QStringLiteral(R"(/([A-Za-z0-9_/]+)\.h")"));
+    auto moduleOf = [](const QString& name) { return name.section(QLatin1Char('/'), 0, 0); };
     QHash<QString, QSet<QString>> out;
-    QDirIterator it(core, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QString relative = QDir(core).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("schema/"))) continue;
+        const QString relative = QDir(root).relativeFilePath(path);
         const QString module = moduleOf(relative.section(QLatin1Char('.'), 0, 0));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) continue;
@@ -118,6 +116,36 @@ QHash<QString, QSet<QString>> coreIncludes() {
         }
     }
     return out;
+}
+
+// The files of src/core, by module, and the core headers each includes (the schema tool aside).
+QHash<QString, QSet<QString>> coreIncludes() {
+    QHash<QString, QSet<QString>> out = moduleIncludes(QStringLiteral("core"));
+    out.remove(QStringLiteral("schema"));
+    return out;
+}
+
+// Each include cycle among the modules, as "a -> b -> a" (depth-first: a module met again while
+// it is still on the path closes one).
+QStringList includeCycles(const QHash<QString, QSet<QString>>& includes) {
+    QStringList cycles;
+    QHash<QString, int> state;  // 1 on the path, 2 done
+    QStringList path;
+    std::function<void(const QString&)> visit = [&](const QString& module) {
+        state[module] = 1;
+        path << module;
+        for (const QString& target : includes.value(module)) {
+            if (state.value(target) == 1)
+                cycles << (path.mid(path.indexOf(target)) << target).join(QStringLiteral(" -> "));
+            else if (state.value(target) == 0)
+                visit(target);
+        }
+        path.removeLast();
+        state[module] = 2;
+    };
+    for (auto it = includes.cbegin(); it != includes.cend(); ++it)
+        if (state.value(it.key()) == 0) visit(it.key());
+    return cycles;
 }
 
 // The layers of src/core, lowest first. A module may include its own layer and those below.
@@ -205,25 +233,24 @@ TEST(SourceTreeTest, CoreModulesIncludeOnlyTheirLayerAndBelow) {
 
 TEST(SourceTreeTest, CoreModulesIncludeOneAnotherInNoCycle) {
     const auto includes = coreIncludes();
-    // Depth-first search: a module met again while it is still on the path closes a cycle.
-    QHash<QString, int> state;  // 1 on the path, 2 done
-    QStringList path;
-    std::function<void(const QString&)> visit = [&](const QString& module) {
-        state[module] = 1;
-        path << module;
-        for (const QString& target : includes.value(module)) {
-            if (state.value(target) == 1)
-                ADD_FAILURE() << "an include cycle: "
-                              << (path.mid(path.indexOf(target)) << target).join(QStringLiteral(" -> ")).toStdString();
-            else if (state.value(target) == 0)
-                visit(target);
-        }
-        path.removeLast();
-        state[module] = 2;
-    };
-    for (auto it = includes.cbegin(); it != includes.cend(); ++it)
-        if (state.value(it.key()) == 0) visit(it.key());
-    EXPECT_EQ(state.size(), includes.size());
+    ASSERT_GT(includes.size(), 40);  // the walk saw the folder
+    for (const QString& cycle : includeCycles(includes)) ADD_FAILURE() << "an include cycle: " << cycle.toStdString();
+}
+
+// Inside every folder the files stand in layers too (modules below the windows that use them,
+// a folder's registration of its windows above them): no file includes a header of the folder
+// that, through its own includes, comes back to it. Such an upward include closes a cycle.
+TEST(SourceTreeTest, NoFolderIncludesUpwardsWithinItself) {
+    int folders = 0, modules = 0;
+    for (auto it = allowed().cbegin(); it != allowed().cend(); ++it) {
+        const auto includes = moduleIncludes(it.key());
+        ++folders;
+        modules += static_cast<int>(includes.size());
+        for (const QString& cycle : includeCycles(includes))
+            ADD_FAILURE() << "an upward include in src/" << it.key().toStdString() << ": " << cycle.toStdString();
+    }
+    EXPECT_EQ(folders, allowed().size());
+    EXPECT_GT(modules, 100);  // the walk saw the tree
 }
 
 // A store offers each operation in one form: a name is not declared both with a connection

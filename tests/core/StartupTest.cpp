@@ -70,7 +70,7 @@ TEST_F(StartupTest, NormalStartLoadsTheSharedStateAndShowsTheHomeWindow) {
     EXPECT_EQ(KvoBanBen::VersionRecord.软件显示, "Zorvik综合培训系统");
     EXPECT_EQ(KvoBiaoZhun::PrimaryRemoteString, SchemaBuilder::DemoPrimaryConnection());
     EXPECT_EQ(KvoBiaoZhun::BackupRemoteString, SchemaBuilder::DemoBackupConnection());
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, KvoBiaoZhun::PrimaryRemoteString);
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), KvoBiaoZhun::PrimaryRemoteString);
     EXPECT_FALSE(KvoBiaoZhun::DefaultServerTemplate.contains(SchemaBuilder::DemoPrimaryConnection()));
     EXPECT_EQ(KvoMain::QuestionTypeList.count, 16);
     EXPECT_EQ(KvoMain::QuestionTypeList.编号[15], "15");

@@ -107,7 +107,7 @@ TEST_F(VersionTableTest, SingleColumnWritersKeepTheRecordAsDocumented) {
 
 TEST_F(VersionTableTest, DownloadAndUploadCopyTheSharedColumns) {
     ZV_REQUIRE_PG();
-    KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+    KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
     ASSERT_TRUE(PgFixture::adminExec(
         "UPDATE 版本表 SET 软件名称='远程名', 英文名称='Remote', 版权人='R', 下载次数=42, 新版号=3.5, "
         "新版日期='2026-11-30', 新版说明='pw', SQL数据库='p', Sql串地址='b', 链接域名='https://r.example', "

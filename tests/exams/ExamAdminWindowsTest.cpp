@@ -263,8 +263,8 @@ TEST_F(ExamAdminWindowsTest, NonAdministratorsSeeEmptyWindowsWithOnlyCloseUsable
 
 TEST_F(ExamAdminWindowsTest, AnUnreachableServerLeavesBothWindowsWholeWithEmptyGrids) {
     // The administrator's session is on a server that nothing answers on.
-    KvoBiaoZhun::RemoteConnectionString = QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 connect_timeout=2");
-    KvoSqlKu::StartSession(KvoSqlKu::SessionToken(), KvoBiaoZhun::RemoteConnectionString);
+    KvoBiaoZhun::SetChosenServer(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 connect_timeout=2"));
+    KvoSqlKu::StartSession(KvoSqlKu::SessionToken(), KvoBiaoZhun::ChosenServer());
     for (int w = 0; w < 2; ++w) {
         SCOPED_TRACE(w);
         prompts().clear();
@@ -497,8 +497,8 @@ TEST_F(ExamAdminWindowsTest, AReadRunsAgainOnANewConnectionWhenTheServerEndedThe
     ASSERT_TRUE(port.hasMatch());
     LoopbackRelay relay("127.0.0.2", "127.0.0.2", port.captured(1).toInt());
     ASSERT_GT(relay.port(), 0);
-    KvoBiaoZhun::RemoteConnectionString = relay.conninfo(PgFixture::conninfo());
-    KvoSqlKu::StartSession(KvoSqlKu::SessionToken(), KvoBiaoZhun::RemoteConnectionString);
+    KvoBiaoZhun::SetChosenServer(relay.conninfo(PgFixture::conninfo()));
+    KvoSqlKu::StartSession(KvoSqlKu::SessionToken(), KvoBiaoZhun::ChosenServer());
     const auto endThePooledSessions = [&relay] {
         relay.loseCurrentQuietly();
         return owner(

@@ -43,7 +43,7 @@ protected:
                        "'10 days', zv_exam_hash('%2'));")
                        .arg(e, kExamPassword);
         if (!PgFixture::adminExec(sql)) return false;
-        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
         return true;
     }
 

@@ -435,7 +435,7 @@ TEST_F(RemoteExamServerTest, AnAnswerWhoseConnectionTheServerEndsIsStoredOnANewO
     {
         const db::RemotePool::Scope scope(program);
         QString refused;
-        ASSERT_EQ(KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, first, &refused),
+        ASSERT_EQ(KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::ChosenServer(), token}, first, &refused),
                   KvoRemoteExamSheet::AnswerResult::Stored)
             << refused.toStdString();
     }
@@ -451,7 +451,7 @@ TEST_F(RemoteExamServerTest, AnAnswerWhoseConnectionTheServerEndsIsStoredOnANewO
         const db::RemotePool::Scope scope(program);
         ExamAnswer again = first;
         again.考试回答 = QStringLiteral("A");
-        result = KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::RemoteConnectionString, token}, again, &why);
+        result = KvoRemoteExamSheet::StoreAnswer({KvoBiaoZhun::ChosenServer(), token}, again, &why);
     });
     // The answer's backend, found waiting for the row (a count of short looks, not a clock), ended.
     db::RemoteDb watcher(PgFixture::adminConninfo());
@@ -820,7 +820,7 @@ protected:
 };
 
 TEST_F(RemoteExamDeviceTokenTest, TheExamineesProgramSignsInAtOnceWhileAnotherClientLoopsFailuresOnIt) {
-    const QString route = KvoBiaoZhun::RemoteConnectionString;
+    const QString route = KvoBiaoZhun::ChosenServer();
     // S1's program checks its identity once: the server hands it a token, kept enciphered.
     ASSERT_EQ(KvoSqlKaoShi::CheckExamIdentity("考试A", "S1", kExamPassword).code, KvoSqlKaoShi::kSignInDone);
     const QString token = KvoDeviceTokens::Find(route, KvoDeviceTokens::ExamKey("考试A", "S1"));

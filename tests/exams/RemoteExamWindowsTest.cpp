@@ -712,8 +712,8 @@ TEST_F(RemoteExamWindowsTest, WithTheServerGoneMidExamEachStepSaysSoOnceAndNoAns
     ASSERT_TRUE(port.hasMatch());
     std::optional<LoopbackRelay> relay(std::in_place, "127.0.0.2", "127.0.0.2", port.captured(1).toInt());
     ASSERT_GT(relay->port(), 0);
-    const QString direct = KvoBiaoZhun::RemoteConnectionString;
-    KvoBiaoZhun::RemoteConnectionString = relay->conninfo(direct);
+    const QString direct = KvoBiaoZhun::ChosenServer();
+    KvoBiaoZhun::SetChosenServer(relay->conninfo(direct));
     signIn();
     FrmKsKaoShi& w = exam();
     ASSERT_EQ(w.Sheet().SheetRowCount(), 12);
@@ -796,7 +796,7 @@ TEST_F(RemoteExamWindowsTest, WithTheServerGoneMidExamEachStepSaysSoOnceAndNoAns
 
     // The network is back (the exam's calls go to the server it signed in on): the same tick
     // is stored.
-    KvoBiaoZhun::RemoteConnectionString = direct;
+    KvoBiaoZhun::SetChosenServer(direct);
     KvoExamSignIn::ExamServer = direct;
     prompts().clear();
     w.Sheet().MoveTo(1);

@@ -35,7 +35,7 @@ protected:
                 "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
                 .arg(KvoMain::SuperAdminId(), KvoMain::AdminId()) +
             demo));
-        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
         KvoBiaoZhun::PrimaryRemoteString = PgFixture::conninfo();
         KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();
     }

@@ -45,7 +45,7 @@ protected:
                 "('%2', zv_hash_password('Admin456'), 9, NULL, 0, 0, 0, 0, '2026-01-01', '2026-01-01', '管理员', NULL, 0, 0);"
                 "INSERT INTO zv_admin (用户号, 顶级) VALUES ('%1', true), ('%2', false);")
                 .arg(KvoMain::SuperAdminId(), KvoMain::AdminId())));
-        KvoBiaoZhun::RemoteConnectionString = PgFixture::conninfo();
+        KvoBiaoZhun::SetChosenServer(PgFixture::conninfo());
         KvoBiaoZhun::PrimaryRemoteString = PgFixture::conninfo();
         KvoBiaoZhun::BackupRemoteString = PgFixture::conninfo();
     }
@@ -53,7 +53,7 @@ protected:
     // The server the program's calls go to from now on: the chosen one and, when a user is logged
     // in, the session's (as if the user had logged in there): how a test moves or cuts the server.
     static void useServerText(const QString& conn) {
-        KvoBiaoZhun::RemoteConnectionString = conn;
+        KvoBiaoZhun::SetChosenServer(conn);
         if (KvoSqlKu::RemoteLoggedIn) KvoSqlKu::StartSession(KvoSqlKu::SessionToken(), conn);
     }
 

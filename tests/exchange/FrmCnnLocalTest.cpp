@@ -29,7 +29,7 @@ TEST_F(FrmCnnLocalTest, OpensOnTheStoredAddressAndTheOptionsSwitchTheBox) {
 }
 
 TEST_F(FrmCnnLocalTest, OnlyAnAddressOrAHostNameReachesTheConnectionText) {
-    const QString before = KvoBiaoZhun::RemoteConnectionString;
+    const QString before = KvoBiaoZhun::ChosenServer();
     struct Case {
         const char* typed;
         const char* message;
@@ -48,7 +48,7 @@ TEST_F(FrmCnnLocalTest, OnlyAnAddressOrAHostNameReachesTheConnectionText) {
         type(&w, "TextFwq", QString::fromUtf8(c.typed));
         click(&w, "dcButSave");
         EXPECT_EQ(said(), QStringList{QString::fromUtf8(c.message)}) << c.typed;
-        EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, before);
+        EXPECT_EQ(KvoBiaoZhun::ChosenServer(), before);
         EXPECT_EQ(w.result(), QDialog::Rejected);
     }
     for (const char* good : {"192.168.1.20", "::1", "exam-server.local", "localhost"})
@@ -66,7 +66,7 @@ TEST_F(FrmCnnLocalServerTest, ATestedDedicatedServerBecomesEveryStringAndItsAddr
     EXPECT_EQ(prompts().last().title, "OK.OK.OK");
     EXPECT_EQ(w.result(), QDialog::Accepted);
     const QString conn = FrmCnnLocal::DedicatedConnection("127.0.0.1");
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, conn);
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), conn);
     EXPECT_EQ(KvoBiaoZhun::PrimaryRemoteString, conn);
     EXPECT_EQ(KvoBiaoZhun::BackupRemoteString, conn);
     EXPECT_TRUE(conn.contains(" sslmode=verify-full sslrootcert=PvnRootCA.crt "));
@@ -76,7 +76,7 @@ TEST_F(FrmCnnLocalServerTest, ATestedDedicatedServerBecomesEveryStringAndItsAddr
 }
 
 TEST_F(FrmCnnLocalTest, AFailedDedicatedTestRestoresTheDefaultStrings) {
-    KvoBiaoZhun::RemoteConnectionString = "dedicated";
+    KvoBiaoZhun::SetChosenServer("dedicated");
     KvoBiaoZhun::PrimaryRemoteString = "dedicated";
     KvoBiaoZhun::BackupRemoteString = "dedicated";
     FrmCnnLocal w;
@@ -87,7 +87,7 @@ TEST_F(FrmCnnLocalTest, AFailedDedicatedTestRestoresTheDefaultStrings) {
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_EQ(KvoBiaoZhun::PrimaryRemoteString,
               KvoBanBen::ApplyTextCipher(KvoBanBen::VersionRecord.SQL数据库, KvoBanBen::CipherSeed));
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, KvoBiaoZhun::PrimaryRemoteString);
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), KvoBiaoZhun::PrimaryRemoteString);
     EXPECT_EQ(scalar("SELECT coalesce(原版说明, '') FROM 版本表").toString(), "");
     EXPECT_EQ(KvoSqlKu::ServerTime, KvoMain::DateTimeNotSet());
 }
@@ -96,13 +96,13 @@ TEST_F(FrmCnnLocalServerTest, TheDefaultOptionRestoresAndProbesTheDefaultServer)
     // The default server of this test is the test server.
     KvoBanBen::VersionRecord.SQL数据库 = KvoBanBen::EncipherForStorage(PgFixture::conninfo());
     KvoBanBen::VersionRecord.Sql串地址 = KvoBanBen::VersionRecord.SQL数据库;
-    KvoBiaoZhun::RemoteConnectionString = "dedicated";
+    KvoBiaoZhun::SetChosenServer("dedicated");
     FrmCnnLocal w;
     click(&w, "OptionFwq(1)");
     click(&w, "dcButSave");
     EXPECT_EQ(said(), QStringList{"默认网络连接正常，互联网默认服务器运行正常！\r\n\r\n请进行其他网络操作......"});
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), PgFixture::conninfo());
 
     KvoBanBen::VersionRecord.SQL数据库 =
         KvoBanBen::EncipherForStorage("host=127.0.0.1 port=1 dbname=x user=pvn connect_timeout=2");

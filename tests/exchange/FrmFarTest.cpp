@@ -95,7 +95,7 @@ TEST_F(FrmFarTest, TestButtonsShowTheTextWithThePasswordMasked) {
     KvoMain::CurrentUser.用户号 = KvoMain::SuperAdminId();
     KvoMain::CurrentUser.信誉度 = 9;
     KvoBiaoZhun::PrimaryRemoteString = "password='s3cr\\'et' host=127.0.0.1 port=1 connect_timeout=2";
-    KvoBiaoZhun::RemoteConnectionString = KvoBiaoZhun::PrimaryRemoteString;
+    KvoBiaoZhun::SetChosenServer(KvoBiaoZhun::PrimaryRemoteString);
     FrmFar w;
     click(&w, "dcButTest0");
     ASSERT_EQ(prompts().count(), 1);
@@ -123,7 +123,7 @@ TEST_F(FrmFarServerTest, SyncReplacesTheFiveListsAndTheParameterRowTogether) {
     EXPECT_EQ(text(&w, "LabSqlVer"), "1.500");
     EXPECT_EQ(text(&w, "LabelRead2"), "OK OK OK !");
     EXPECT_FALSE(find<QPushButton>(&w, "dcButUpdate")->isEnabled());
-    EXPECT_EQ(KvoBiaoZhun::RemoteConnectionString, PgFixture::conninfo());  // the new row's default server
+    EXPECT_EQ(KvoBiaoZhun::ChosenServer(), PgFixture::conninfo());  // the new row's default server
 }
 
 TEST_F(FrmFarServerTest, AnEmptyOrNullListOnTheServerChangesNothingLocally) {

@@ -125,7 +125,7 @@ TEST_F(FrmShiJuanUpTest, GatesRefuseWithTheirMessages) {
             said()[0].startsWith("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。\r\n\r\n"));
     }
     // A count the server did not answer shows no quota and lets nothing through.
-    const QString server = KvoBiaoZhun::RemoteConnectionString;
+    const QString server = KvoBiaoZhun::ChosenServer();
     useServerText(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2"));
     prompts().clear();
     {

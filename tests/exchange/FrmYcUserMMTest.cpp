@@ -108,7 +108,7 @@ TEST_F(FrmYcUserMMTest, TypedValuesAreCheckedBeforeAnythingIsSent) {
     fill(&w, "Alice", "Secret1", " Ab cd'e ", "Abcde");
     prompts().clear();
     useServerText(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2"));
-    KvoBiaoZhun::BackupRemoteString = KvoBiaoZhun::RemoteConnectionString;
+    KvoBiaoZhun::BackupRemoteString = KvoBiaoZhun::ChosenServer();
     click(&w, "CmdXiuGaiMM");
     EXPECT_EQ(text(&w, "TextNew1"), "Abcde");  // blanks and apostrophes go before the comparison
     ASSERT_EQ(prompts().count(), 2);           // the probe's own message, then the remote error

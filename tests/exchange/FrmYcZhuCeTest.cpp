@@ -134,11 +134,11 @@ TEST_F(FrmYcZhuCeServerTest, TheLoggedInUsersCallsGoToTheServerOfTheLoginWhichev
     type(&w, "Text密码", "Secret1");
     click(&w, "dcBut注册");
     ASSERT_EQ(w.result(), QDialog::Accepted) << said().join('|').toStdString();
-    const QString login = KvoBiaoZhun::RemoteConnectionString;
+    const QString login = KvoBiaoZhun::ChosenServer();
     QString nowhere = login;
     nowhere.replace(QRegularExpression(QStringLiteral("\\bport=\\d+")), QStringLiteral("port=1"));
     ASSERT_NE(nowhere, login);
-    KvoBiaoZhun::RemoteConnectionString = nowhere;
+    KvoBiaoZhun::SetChosenServer(nowhere);
     EXPECT_EQ(KvoSqlKu::SessionServer(), login);
     EXPECT_TRUE(KvoYongHu::ReloadRemoteUser("Alice"));
     EXPECT_TRUE(KvoMyShangXia::RemotePaperTable(QString(), true).ok());
@@ -249,8 +249,8 @@ TEST_F(FrmYcZhuCeServerTest, TheLookUpOfTheLoggedInAccountKeepsItsSessionAlive) 
 }
 
 TEST_F(FrmYcZhuCeTest, AnUnreachableServerShowsTheRemoteErrorText) {
-    KvoBiaoZhun::RemoteConnectionString =
-        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2");
+    KvoBiaoZhun::SetChosenServer(
+        QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn password=x connect_timeout=2"));
     FrmYcZhuCe w;
     type(&w, "Text用户", "Alice");
     type(&w, "Text密码", "Secret1");

@@ -378,7 +378,7 @@ TEST_F(PaperExchangeServerTest, TheListShowsNoAnswersAndHidesSentBackPapersFromO
     ASSERT_EQ(carolList.size(), 1u);
     EXPECT_EQ(carolList[0]["编号"].toString(), "BobPaper01");
     // Neither the questions nor a picture of a paper not bought.
-    db::RemoteDb db(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb db(KvoBiaoZhun::ChosenServer());
     EXPECT_FALSE(db.query("SELECT * FROM zv_download_questions(?, 'BobPaper01')", {KvoSqlKu::SessionToken()}).ok());
     EXPECT_FALSE(db.query("SELECT zv_download_picture(?, 'BobPaper01', ?, 1, 0, 100)",
                           {KvoSqlKu::SessionToken(), questionNumber("BobPaper01", 1)})
@@ -739,7 +739,7 @@ TEST_F(PaperExchangeServerTest, APaperAnOpenExamDrawsFromIsNotDownloaded) {
     // Alice's grant is fresh, but once the exam opens again neither the questions nor a picture
     // of a drawn question are read; the paper whole is refused, not only its drawn question.
     exam("current_date + 1, false");
-    db::RemoteDb pvn(KvoBiaoZhun::RemoteConnectionString);
+    db::RemoteDb pvn(KvoBiaoZhun::ChosenServer());
     const QString token = KvoSqlKu::SessionToken();
     EXPECT_FALSE(pvn.query("SELECT * FROM zv_download_questions(?, 'BobPaper01')", {token}).ok());
     EXPECT_EQ(pvn.lastSqlState(), "42501");

@@ -34,7 +34,7 @@ protected:
     static void useServer(const QString& conn) {
         KvoBiaoZhun::PrimaryRemoteString = conn;
         KvoBiaoZhun::BackupRemoteString = conn;
-        KvoBiaoZhun::RemoteConnectionString = conn;
+        KvoBiaoZhun::SetChosenServer(conn);
     }
 };
 
