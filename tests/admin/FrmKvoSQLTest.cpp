@@ -320,7 +320,7 @@ TEST_F(FrmKvoSQLRemoteTest, ASessionChangeInTheTypedTextNeverReachesTheNextOpera
     if (!PgFixture::poolerConninfo().isEmpty()) texts << PgFixture::poolerConninfo();
     for (const QString& conn : texts) {
         SCOPED_TRACE(conn.toStdString());
-        KvoBiaoZhun::RemoteConnectionString = conn;
+        KvoBiaoZhun::SetChosenServer(conn);
         open<FrmKvoSQL>();
         pick(QStringLiteral("ComboCnn"), 1);
         typeCode(Settings::adminAccessCode());

@@ -646,7 +646,7 @@ TEST_F(FrmShiJuanUpTest, APaperWithoutTheQuestionsItsCountShowsEndsWithNoQuestio
 TEST_F(FrmShiJuanUpTest, AQuotaCountThatFailsShowsNoNumberAfterTheBackgroundWork) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);
-    const QString reachable = KvoBiaoZhun::RemoteConnectionString;
+    const QString reachable = KvoBiaoZhun::ChosenServer();
     const auto restore = qScopeGuard([&] { useServerText(reachable); });
     useServerText(QStringLiteral("host=127.0.0.1 port=1 dbname=PvnRiRe100 user=pvn connect_timeout=2"));
     FrmShiJuanUp w;
