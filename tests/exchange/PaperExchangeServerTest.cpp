@@ -1021,9 +1021,9 @@ TEST_F(PaperExchangeServerTest, APaperNumberBelongsToTheOwnerOfWhatIsStoredUnder
     EXPECT_EQ(upload("BobPaper01"), PaperInserted);
     EXPECT_EQ(paperRow("BobPaper01"), "Bob|5|0|30|1|0");
     const QString top = PgFixture::loginToken(KvoMain::SuperAdminId(), "Admin123");
-    const db::Rows added = pvn.query(
-        "SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "]), ',')",
-        {top, "AdmQuestion01", "管理员的题"});
+    const db::Rows added =
+        pvn.query("SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "]), ',')",
+                  {top, "AdmQuestion01", "管理员的题"});
     ASSERT_TRUE(added.ok()) << pvn.lastError().toStdString();
     EXPECT_EQ(added.scalar().toString(), "1");
     loginAs("Bob", "Secret2");
