@@ -403,9 +403,8 @@ void PapersRecount::start() {
     stop();
     auto own = std::make_shared<Background::LocalConnection>();
     m_connection = own;
-    m_future = Background::InBackground([own] {
-        return own->with([](db::LocalDb& db) { return RecountAllPapers(db); }, [] { return false; });
-    });
+    m_future = Background::InBackground(
+        [own] { return own->with([](db::LocalDb& db) { return RecountAllPapers(db); }, [] { return false; }); });
 }
 
 void PapersRecount::stop() {

@@ -318,11 +318,11 @@ void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
     // server finished, and the counters count only what it kept.
     UploadRun run;
     KvoMyShangXia::Connections links;
-    LongWork::OnWorker(
-        this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true}, [&](JobProgress& progress) {
-            run.end = sendPaper(progress, links, paper, found, run);
-            links.close();
-        });
+    LongWork::OnWorker(this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true},
+                       [&](JobProgress& progress) {
+                           run.end = sendPaper(progress, links, paper, found, run);
+                           links.close();
+                       });
     // What the worker queued is shown before the run's end.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     links.endRefusedSession();
@@ -463,11 +463,12 @@ void FrmShiJuanUp::tellEnd(WindowServices::HourglassGuard& hourglass, const Uplo
         return Tell(hourglass, kept(run.busy ? why : withReason(kNetworkError, why)), kBreakTitle);
     case End::Refused:
         // The question the server would not take is named; those before it are kept.
-        return Tell(hourglass,
-                    kept(withReason(kNetworkError + TextConstants::TwoLineBreaks + QStringLiteral("服务器不接收试题【") +
-                                        run.refusedNumber + QStringLiteral("】，上传在此试题处中断。"),
-                                    why)),
-                    kBreakTitle);
+        return Tell(
+            hourglass,
+            kept(withReason(kNetworkError + TextConstants::TwoLineBreaks + QStringLiteral("服务器不接收试题【") +
+                                run.refusedNumber + QStringLiteral("】，上传在此试题处中断。"),
+                            why)),
+            kBreakTitle);
     case End::NotFinished:
         // Every question went up, but the server did not end the run: the paper's older questions
         // stay and it is not recounted, as after an interrupted run.

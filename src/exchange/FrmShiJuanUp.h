@@ -56,8 +56,8 @@ private:
         enum class End { Paper, NoNumbers, NoQuestions, Broken, Refused, Stopped, NotFinished, Completed };
         End end = End::Paper;
         int code = KvoMyShangXia::PaperRemoteFailed;  // UploadPaperRecord's
-        int n = 0;            // the paper's local questions
-        bool busy = false;    // the server answered busy
+        int n = 0;                                    // the paper's local questions
+        bool busy = false;                            // the server answered busy
         bool localFailed = false;
         QString why, refusedNumber;
         UploadCounters counts;
@@ -76,7 +76,8 @@ private:
     void tellEnd(WindowServices::HourglassGuard& hourglass, const UploadRun& run);
     // On the run's worker (its messages through progress): sends a question whose number the
     // server holds for another question under new numbers until the server takes one, and only
-    // then gives the local question that number. The QuestionUploadCode of the last try; pictures as UploadQuestion gives it.
+    // then gives the local question that number. The QuestionUploadCode of the last try;
+    // pictures as UploadQuestion gives it.
     int renumberAndSend(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
                         const QString& taken, int& pictures);
     // LabXinXi1 and LabXinXi2 after the paper row was sent (UploadPaperRecord's code).

@@ -509,7 +509,7 @@ struct Batch {
     db::Params params;
     QStringList rows;  // one row constructor per question sent
     bool binary = true;
-    QByteArray wire;  // the array: its header (element type set when sent), then the rows
+    QByteArray wire;   // the array: its header (element type set when sent), then the rows
     qint64 bytes = 0;  // of the questions sent, texts and pictures
 };
 
@@ -630,11 +630,11 @@ struct QuestionUploader::State {
     Batch next;    // read ahead, not sent yet
     bool nextRead = false;
     bool failed = false;
-    bool busy = false;         // the last failed batch was answered busy
-    bool localFailed = false;  // the last failure was the local read
-    QString failedState;       // the server's SQLSTATE of the last failed batch
-    int failedCount = 0;       // the questions of the last failed batch
-    qint64 failedBytes = 0;    // and their bytes
+    bool busy = false;                    // the last failed batch was answered busy
+    bool localFailed = false;             // the last failure was the local read
+    QString failedState;                  // the server's SQLSTATE of the last failed batch
+    int failedCount = 0;                  // the questions of the last failed batch
+    qint64 failedBytes = 0;               // and their bytes
     qint64 maxBytes = kUploadBatchBytes;  // where a batch stops taking questions
     std::optional<QString> aheadFailure;  // reading the batch after the last one failed
     Use c;
@@ -735,8 +735,7 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
         }
         // A batch call planned for its values would copy the whole batch, pictures and all,
         // into its plan first; a generic plan reads it where it arrived.
-        if (!d->generic)
-            d->generic = d->remote->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
+        if (!d->generic) d->generic = d->remote->exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")) >= 0;
         if (!sendBatch(c, *d->remote, current, error)) {
             d->failedState = d->remote->lastSqlState();
             return false;
@@ -745,8 +744,8 @@ bool QuestionUploader::next(QVector<QuestionResult>& results, QString* error) {
     // While the server writes this batch, the next one is read from the local database.
     const int after = d->from + static_cast<int>(current.results.size());
     QString aheadError;
-    const bool aheadOk =
-        after >= d->numbers.size() || readBatch(c, d->paper, d->numbers, after, d->next, &aheadError, QString(), d->maxBytes);
+    const bool aheadOk = after >= d->numbers.size() ||
+                         readBatch(c, d->paper, d->numbers, after, d->next, &aheadError, QString(), d->maxBytes);
     if (!current.rows.isEmpty() && !receiveBatch(c, *d->remote, current, error, &d->busy)) {
         d->failedState = d->remote->lastSqlState();
         return false;

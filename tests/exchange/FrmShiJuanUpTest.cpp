@@ -465,8 +465,8 @@ TEST_F(FrmShiJuanUpTest, AQuestionOverTheUsersStoreIsReportedAndCountedAsFailed)
 // ends as an interrupted one. A run that stored no question says that the empty paper stays.
 TEST_F(FrmShiJuanUpTest, AQuestionTheServerRefusesIsNamedCountedAndThoseBeforeItAreKept) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 200 WHERE 名称 = 'text_max_chars'"));
-    const auto restore = qScopeGuard(
-        [] { PgFixture::adminExec("UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'text_max_chars'"); });
+    const auto restore =
+        qScopeGuard([] { PgFixture::adminExec("UPDATE zv_setting SET 值 = 1000000 WHERE 名称 = 'text_max_chars'"); });
     loginAs("Bob", "Secret2");
     const QString refusedWhy = QStringLiteral("[试题]太长：服务器最多接受 200 个字符。");
     const QString emptyPaper = QStringLiteral(
@@ -489,9 +489,10 @@ TEST_F(FrmShiJuanUpTest, AQuestionTheServerRefusesIsNamedCountedAndThoseBeforeIt
         const QString held = text(&w, "LabelS1");
         prompts().clear();
         click(&w, "Com上传数据");
-        const QString expected = QStringLiteral("出现网络连接错误或未知错误！中断上传操作！\r\n\r\n服务器不接收试题【") +
-                                 longOne + QStringLiteral("】，上传在此试题处中断。\r\n\r\n") + refusedWhy +
-                                 (c.empty ? QStringLiteral("\r\n\r\n") + emptyPaper : QString());
+        const QString expected =
+            QStringLiteral("出现网络连接错误或未知错误！中断上传操作！\r\n\r\n服务器不接收试题【") + longOne +
+            QStringLiteral("】，上传在此试题处中断。\r\n\r\n") + refusedWhy +
+            (c.empty ? QStringLiteral("\r\n\r\n") + emptyPaper : QString());
         EXPECT_EQ(said().last(), expected) << said().join('|').toStdString();
         EXPECT_EQ(prompts().last().title, "中断上传操作");
         EXPECT_EQ(text(&w, "LabXinXi3"), QStringLiteral("新上传试题数为： %1").arg(c.kept));
@@ -512,15 +513,17 @@ TEST_F(FrmShiJuanUpTest, AFinishAnsweredBusyEndsTheRunAsAnInterruptedOne) {
         " RAISE EXCEPTION 'held' USING ERRCODE = '55P03'; END $$;"
         "CREATE TRIGGER test_held BEFORE DELETE ON zv_upload_sent FOR EACH ROW EXECUTE FUNCTION test_held();"));
     const auto release = qScopeGuard([] {
-        PgFixture::adminExec("DROP TRIGGER IF EXISTS test_held ON zv_upload_sent; DROP FUNCTION IF EXISTS test_held();");
+        PgFixture::adminExec(
+            "DROP TRIGGER IF EXISTS test_held ON zv_upload_sent; DROP FUNCTION IF EXISTS test_held();");
     });
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);
     FrmShiJuanUp w;
     const QString held = text(&w, "LabelS1");
     click(&w, "Com上传数据");
-    EXPECT_EQ(said().last(), "此试卷正在上传或修改，请稍后再试。\r\n\r\n试题已经上传，但服务器没有完成本次上传的收尾"
-                             "（删除旧试题、统计试题数），请稍后重新上传此试卷。")
+    EXPECT_EQ(said().last(),
+              "此试卷正在上传或修改，请稍后再试。\r\n\r\n试题已经上传，但服务器没有完成本次上传的收尾"
+              "（删除旧试题、统计试题数），请稍后重新上传此试卷。")
         << said().join('|').toStdString();
     EXPECT_EQ(prompts().last().title, "中断上传操作");
     EXPECT_EQ(text(&w, "LabXinXi3"), "新上传试题数为： 30");
@@ -581,8 +584,8 @@ TEST_F(FrmShiJuanUpTest, APaperHeldByAnotherCallStopsTheRunWithTheBusyMessage) {
 // question and completes.
 TEST_F(FrmShiJuanUpTest, ABatchRefusedForItsBytesGoesQuestionByQuestionAndTheRunCompletes) {
     ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 40000 WHERE 名称 = 'call_max_bytes'"));
-    const auto restore = qScopeGuard(
-        [] { PgFixture::adminExec("UPDATE zv_setting SET 值 = 100663296 WHERE 名称 = 'call_max_bytes'"); });
+    const auto restore =
+        qScopeGuard([] { PgFixture::adminExec("UPDATE zv_setting SET 值 = 100663296 WHERE 名称 = 'call_max_bytes'"); });
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 80, 2, 0, 2, 1000);
     run("UPDATE 总题库 SET 问题 = ? WHERE 试卷号 = 'BobPaper01'", {QString(2000, QChar(u'长'))});

@@ -173,12 +173,14 @@ TEST_F(FrmXiaZaiSJServerTest, ACategoryListsItsPapersAndSubCategoriesAfterACoolD
     EXPECT_EQ(grid->rowCount(), 2);
     for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
     // The server is gone: the refresh says in Chinese that the list is left empty and why.
-    useServerText(PgFixture::conninfo().replace(QRegularExpression(QStringLiteral("\\bport=\\d+")), QStringLiteral("port=1")));
+    useServerText(
+        PgFixture::conninfo().replace(QRegularExpression(QStringLiteral("\\bport=\\d+")), QStringLiteral("port=1")));
     prompts().clear();
     click(&w, "cmdRefresh");
     ASSERT_EQ(prompts().count(), 1);
-    EXPECT_EQ(prompts().last().text, "无法读取远程数据库中的试卷列表，列表暂时为空！请稍后再【刷新】。\r\n\r\n"
-                                     "服务器拒绝连接：服务器可能没有启动，或地址、端口不对。");
+    EXPECT_EQ(prompts().last().text,
+              "无法读取远程数据库中的试卷列表，列表暂时为空！请稍后再【刷新】。\r\n\r\n"
+              "服务器拒绝连接：服务器可能没有启动，或地址、端口不对。");
     EXPECT_EQ(grid->rowCount(), 0);
 }
 

@@ -167,6 +167,29 @@ TEST_F(PaperExchangeServerTest, BatchesStoreEveryValueAsTheLocalRowHoldsIt) {
     }
 }
 
+// Batches are cut by all the bytes they carry, texts as well as pictures: questions of 90,000
+// bytes of text each (and no picture) go about a megabyte a batch, every one stored.
+TEST_F(PaperExchangeServerTest, UploadBatchesAreCutByTheBytesOfTheirTexts) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 40);
+    run("UPDATE 总题库 SET 问题 = ? WHERE 试卷号 = 'BobPaper01'", {QString(30000, QChar(u'长'))});
+    Connections links;
+    ASSERT_EQ(UploadPaperRecord("BobPaper01", nullptr, &links), PaperInserted);
+    QStringList numbers;
+    ASSERT_TRUE(LocalQuestionNumbers("BobPaper01", numbers, nullptr, &links));
+    QuestionUploader uploader("BobPaper01", numbers, &links);
+    QList<int> sizes;
+    for (QVector<QuestionResult> batch; !uploader.done();) {
+        ASSERT_TRUE(uploader.next(batch));
+        sizes << batch.size();
+        for (const QuestionResult& q : batch) EXPECT_EQ(q.code, QuestionNew) << q.number.toStdString();
+    }
+    // A batch takes questions until its bytes pass the bound: one more than fit under it.
+    const int perBatch = static_cast<int>(kUploadBatchBytes / 90000) + 1;
+    EXPECT_EQ(sizes, (QList<int>{perBatch, perBatch, perBatch, 40 - 3 * perBatch}));
+    EXPECT_EQ(FinishUpload("BobPaper01", nullptr, &links), 40);
+}
+
 TEST_F(PaperExchangeServerTest, RefusedUploadsChangeNothing) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);
@@ -998,9 +1021,9 @@ TEST_F(PaperExchangeServerTest, APaperNumberBelongsToTheOwnerOfWhatIsStoredUnder
     EXPECT_EQ(upload("BobPaper01"), PaperInserted);
     EXPECT_EQ(paperRow("BobPaper01"), "Bob|5|0|30|1|0");
     const QString top = PgFixture::loginToken(KvoMain::SuperAdminId(), "Admin123");
-    const db::Rows added = pvn.query(
-        "SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "]), ',')",
-        {top, "AdmQuestion01", "管理员的题"});
+    const db::Rows added =
+        pvn.query("SELECT array_to_string(zv_upload_questions(?, 'BobPaper01', ARRAY[" + questionRow() + "]), ',')",
+                  {top, "AdmQuestion01", "管理员的题"});
     ASSERT_TRUE(added.ok()) << pvn.lastError().toStdString();
     EXPECT_EQ(added.scalar().toString(), "1");
     loginAs("Bob", "Secret2");
