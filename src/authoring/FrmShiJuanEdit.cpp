@@ -1013,8 +1013,8 @@ void FrmShiJuanEdit::dcBut单机试题_Click() {
                          .arg(m_standaloneQuestions) +
                      TextConstants::LineBreak + TextConstants::LineBreak +
                      QStringLiteral("改变试卷权属：%1 -- %2 ；　改变试题权属：%3 -- %4")
-                         .arg(counts.papersRekeyed)
+                         .arg(counts.papersChanged)
                          .arg(word(counts.papersAssigned))
-                         .arg(counts.questionsRekeyed)
+                         .arg(counts.questionsChanged)
                          .arg(word(counts.questionsAssigned)));
 }

@@ -60,6 +60,7 @@ constexpr std::array kPhrases{
     Phrase{Kind::Damaged, "database disk image is malformed"},
     Phrase{Kind::DiskIo, "disk i/o error"},
     Phrase{Kind::DiskIo, "input/output error"},
+    Phrase{Kind::CannotOpen, "unable to open database file"},
 };
 
 }  // namespace
@@ -94,6 +95,8 @@ QString KnownReason(Kind kind) {
     case Kind::NotFound: return QStringLiteral("找不到指定的文件或文件夹。");
     case Kind::Damaged: return QStringLiteral("数据库文件已损坏，或不是本程序的数据库文件。");
     case Kind::DiskIo: return QStringLiteral("磁盘读写出错。");
+    case Kind::CannotOpen:
+        return QStringLiteral("无法打开数据库文件：文件或其所在的文件夹不存在，或者文件夹不能写入（写入时须在其中建立临时文件）。");
     case Kind::Other: break;
     }
     return {};

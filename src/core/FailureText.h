@@ -23,6 +23,8 @@ enum class Kind {
     NotFound,          // the file or folder named does not exist
     Damaged,           // the database file is damaged, or not a database of this program
     DiskIo,            // the disk could not be read or written
+    CannotOpen,        // the database file, or the file SQLite keeps beside it while it writes,
+                       // cannot be opened (missing, or its folder may not be written)
 };
 
 Kind Classify(const QString& systemText, const QString& sqlState = QString());

@@ -147,6 +147,21 @@ public:
         return r.ok() ? r : db::Rows::failure(error);
     }
 
+    bool sameRow(const db::Row& a, const db::Row& b) const override {
+        const db::Value& key = a.value(QStringLiteral("主键"));
+        return !key.isNull() && key.toLongLong() == b.value(QStringLiteral("主键")).toLongLong(-1);
+    }
+
+    bool position(const db::Row& row, qint64& before, QString* error) override {
+        const db::Rows r = readAt(QStringLiteral("SELECT zv_exam_examinee_count(?, ?, ?, ?, ?)"),
+                                  {m_token, viewCategory(), m_byRank, row.value(QStringLiteral("考类")),
+                                   row.value(QStringLiteral("考试人"))},
+                                  error);
+        if (!r.ok()) return false;
+        before = r.scalar().isNull() ? -1 : r.scalar().toLongLong();
+        return true;
+    }
+
 private:
     db::Rows readAt(const QString& sql, const db::Params& params, QString* error) const {
         db::RemoteDb db;

@@ -452,12 +452,16 @@ bool HandOverStandaloneRecords(const QString& userId, HandOverCounts* counts, QS
         return fail(error, QStringLiteral("没有可接收记录的注册用户。"));
     const qint64 n = runStep(
         [&](db::Db& db) -> qint64 {
+            // What the steps will change, read in their transaction before them.
+            const qint64 papers = KvoPaperStore::CountHandedOver(db, StandaloneUserId);
+            const qint64 questions = papers < 0 ? -1 : KvoQuestionStore::CountHandedOver(db, StandaloneUserId);
+            if (questions < 0) return -1;
             const qint64 ap = assignPapers(db, userId);
             const qint64 rp = ap < 0 ? -1 : rekeyPaperNumbers(db, userId);
             const qint64 aq = rp < 0 ? -1 : assignQuestions(db, userId);
             const qint64 rq = aq < 0 ? -1 : rekeyQuestionPapers(db, userId);
             if (rq < 0 || rekeyQuestionNumbers(db, userId) < 0) return -1;
-            done = {toInt(rp), true, toInt(rq), true};
+            done = {toInt(papers), toInt(rp), true, toInt(questions), toInt(rq), true};
             return 0;
         },
         [&] {

@@ -199,11 +199,14 @@ bool AssignStandaloneQuestions(const QString& userId);
 int RekeyStandaloneQuestionPapers(const QString& userId);
 // Questions re-keyed, -1 on failure.
 int RekeyStandaloneQuestionNumbers(const QString& userId);
-// What the hand-over changed: papers and question papers re-keyed, and whether the owners
+// What the hand-over changed: the papers and questions it changed (a new owner, a new number or
+// both), those of them re-keyed (question papers for the questions), and whether the owners
 // were assigned; -1 and false when it did not run or failed.
 struct HandOverCounts {
+    int papersChanged = -1;
     int papersRekeyed = -1;
     bool papersAssigned = false;
+    int questionsChanged = -1;
     int questionsRekeyed = -1;
     bool questionsAssigned = false;
 };

@@ -370,6 +370,13 @@ qint64 AssignOwner(db::Db& db, const QString& from, const QString& to) {
     return db.exec(QStringLiteral("UPDATE 试卷库 SET 用户号 = ? WHERE 用户号 = ?"), {to, from});
 }
 
+qint64 CountHandedOver(db::Db& db, const QString& from) {
+    // The conditions of AssignOwner and RekeyNumbers (instr() compares exactly, no wildcard).
+    const db::Rows r =
+        db.query(QStringLiteral("SELECT count(*) FROM 试卷库 WHERE 用户号 = ? OR instr(编号, ?) = 1"), {from, from});
+    return r.ok() ? r.scalar().toLongLong(-1) : -1;
+}
+
 qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to) {
     const qint64 n = KvoBiaoZhun::RekeyLeading(db, QStringLiteral("试卷库"), QStringLiteral("编号"), from, to);
     if (n < 0) return -1;

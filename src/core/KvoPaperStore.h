@@ -93,6 +93,9 @@ int CountOwnedBy(db::Db& db, const QString& userId, QString* error = nullptr);
 // The hand-over of one user's papers to another, on the caller's connection and inside its
 // transaction; rows changed, -1 on failure (the reason in db.lastError()).
 qint64 AssignOwner(db::Db& db, const QString& from, const QString& to);
+// The papers a hand-over from the user changes (owned by from, or numbered with from at the
+// start), read before it; -1 on failure.
+qint64 CountHandedOver(db::Db& db, const QString& from);
 // Paper numbers that begin with from get every from in them replaced by to, and so does every
 // user's current paper (用户表.试卷号) that named one of them.
 qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to);

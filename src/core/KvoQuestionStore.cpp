@@ -470,6 +470,14 @@ qint64 AssignOwner(db::Db& db, const QString& from, const QString& to) {
     return db.exec(QStringLiteral("UPDATE 总题库 SET 用户号 = ? WHERE 用户号 = ?"), {to, from});
 }
 
+qint64 CountHandedOver(db::Db& db, const QString& from) {
+    // The conditions of AssignOwner, RekeyPaperNumbers and RekeyNumbers.
+    const db::Rows r = db.query(
+        QStringLiteral("SELECT count(*) FROM 总题库 WHERE 用户号 = ? OR instr(试卷号, ?) = 1 OR instr(发表号, ?) = 1"),
+        {from, from, from});
+    return r.ok() ? r.scalar().toLongLong(-1) : -1;
+}
+
 qint64 RekeyPaperNumbers(db::Db& db, const QString& from, const QString& to) {
     return KvoBiaoZhun::RekeyLeading(db, QStringLiteral("总题库"), QStringLiteral("试卷号"), from, to);
 }

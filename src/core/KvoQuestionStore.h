@@ -107,6 +107,9 @@ int RenumberInPaper(const QString& paperNumber, QString* error = nullptr);
 // transaction; rows changed, -1 on failure (the reason in db.lastError()). Numbers that begin
 // with from get every from in them replaced by to.
 qint64 AssignOwner(db::Db& db, const QString& from, const QString& to);
+// The questions a hand-over from the user changes (owned by from, or with from at the start of
+// their paper or question number), read before it; -1 on failure.
+qint64 CountHandedOver(db::Db& db, const QString& from);
 qint64 RekeyPaperNumbers(db::Db& db, const QString& from, const QString& to);
 // 发表号, and the drawn test questions (考题库) that name them.
 qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to);

@@ -190,6 +190,10 @@ public:
         }
         return got;
     }
+    bool sameRow(const db::Row& a, const db::Row& b) const override { return m_rows->sameRow(a, b); }
+    bool position(const db::Row& row, qint64& before, QString* error) override {
+        return m_rows->position(row, before, error);
+    }
 
 private:
     std::shared_ptr<db::PagedRows> m_rows;

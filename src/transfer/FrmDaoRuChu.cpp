@@ -72,7 +72,7 @@ FrmDaoRuChu::FrmDaoRuChu(QWidget* parent) : QDialog(parent) {
     buildControls();
     // The load.
     KvoGeShi::LoadDefaultScores();
-    showPaper(QStringLiteral("道"));
+    showPaper();
     FillTransferDropDowns();
     switchToImport();
     for (const auto& [item, level] : kCountItemsByLevel)
@@ -461,10 +461,11 @@ void FrmDaoRuChu::guardFileName() {
 
 void FrmDaoRuChu::ShowTransferHelp() { WindowRegistry::Open(WindowName::FrmHelp, this); }
 
-void FrmDaoRuChu::showPaper(const QString& countSuffix) {
+void FrmDaoRuChu::showPaper() {
     m_txtShiJuan->setText(CurrentPaper.名称);
     m_txtShiJuan->setToolTip(CurrentPaper.编号);
-    m_labShiJuan->setText(QString::number(CurrentPaper.总题数) + countSuffix);
+    // One form wherever the count is shown: the number and 道 without a blank (35道).
+    m_labShiJuan->setText(QString::number(CurrentPaper.总题数) + QStringLiteral("道"));
 }
 
 void FrmDaoRuChu::showQuestion(const QuestionRecord& q) {
@@ -502,7 +503,7 @@ void FrmDaoRuChu::RunTransfer() {
     const QString path = KvoJiaMiStr::TrimSpaces(m_txtWenJian->text());
     if (m_optionDaoChu->isChecked()) {
         if (!KvoDaoRuChu::ReloadCurrentPaper()) return;
-        showPaper(QStringLiteral(" 道"));
+        showPaper();
         KvoDaoRuChu::ExportOptions o;
         o.random = m_checkKongHang->isChecked();
         o.numbered = m_checkBianHao->isChecked();
@@ -547,6 +548,6 @@ void FrmDaoRuChu::RunTransfer() {
         LongWork::OnWorker(this, {QStringLiteral("智能导入试题"), doing, true}, work);
     };
     const KvoDaoRuChu::ImportResult r = KvoDaoRuChu::RunImport(path, o, {}, saved, door);
-    if (!CurrentPaper.编号.isEmpty()) showPaper(r.saved > 0 ? QStringLiteral("道") : QStringLiteral(" 道"));
+    if (!CurrentPaper.编号.isEmpty()) showPaper();
     if (r.ran) showQuestion(r.last);
 }

@@ -47,7 +47,7 @@ private:
     void ShowTransferHelp();
     // A question in the question boxes and field boxes.
     void showQuestion(const QuestionRecord& q);
-    void showPaper(const QString& countSuffix);
+    void showPaper();
 
     QPushButton* m_comWenJian = nullptr;
     QLineEdit* m_txtWenJian = nullptr;

@@ -36,6 +36,7 @@ void DataGridModel::dropSource() {
     m_read.clear();
     m_readFirst = 0;
     m_readStopped = false;
+    m_pinned.clear();
     // A page on its way for the source before is not placed (its work ends by itself).
     m_onItsWay = QFuture<db::Rows>();
     m_pageOnItsWay = false;
@@ -151,6 +152,7 @@ void DataGridModel::settleTotal(qint64 total) const {
         ++m_run;
         while (!m_read.empty() && m_readFirst + static_cast<qint64>(m_read.size()) > now) m_read.pop_back();
         if (m_read.empty()) m_readFirst = 0;
+        m_pinned.erase(m_pinned.lower_bound(now), m_pinned.end());
         m_pagedTotal = now;
         self->endRemoveRows();
     }
@@ -162,6 +164,8 @@ db::Row* DataGridModel::pagedRow(int row) const {
     const auto atHand = [&] { return row >= m_readFirst && row < m_readFirst + static_cast<qint64>(m_read.size()); };
     if (!atHand()) awaitPageOnItsWay();
     if (!atHand()) {
+        // An edited row stands as it was read, wherever the source orders it now.
+        if (const auto pin = m_pinned.find(row); pin != m_pinned.end()) return &pin->second;
         if (m_readStopped) return nullptr;
         readPageOf(row);
         if (!atHand()) {
@@ -177,6 +181,7 @@ const db::Row* DataGridModel::pagedRowAtHand(int row) const {
     if (row < 0 || row >= m_pagedTotal) return nullptr;
     if (row >= m_readFirst && row < m_readFirst + static_cast<qint64>(m_read.size()))
         return &m_read[static_cast<std::size_t>(row - m_readFirst)];
+    if (const auto pin = m_pinned.find(row); pin != m_pinned.end()) return &pin->second;
     // One page on its way at a time; the rows painted after it came ask again.
     if (m_readStopped || m_pageOnItsWay) return nullptr;
     const PageAsk ask = pageAskFor(row);
@@ -189,12 +194,8 @@ const db::Row* DataGridModel::pagedRowAtHand(int row) const {
     if (ask.kind == PageAsk::Before) from = m_read.front();
     const qint64 total = m_pagedTotal;
     m_pageOnItsWay = true;
-    m_onItsWay = Background::InBackground([pages, ask, from, total] {
-        if (ask.kind != PageAsk::Around) return pages->page(&*from, ask.kind == PageAsk::Before, 0, kPageRows);
-        const int limit = static_cast<int>(ask.last - ask.first);
-        return ask.fromEnd ? pages->page(nullptr, true, total - ask.last, limit)
-                           : pages->page(nullptr, false, ask.first, limit);
-    });
+    m_onItsWay = Background::InBackground(
+        [pages, ask, from, total] { return readPage(*pages, ask, from ? &*from : nullptr, total); });
     const quint64 run = m_run;
     Background::WhenDone(const_cast<DataGridModel*>(this), m_onItsWay, [this, run](const db::Rows&) {
         // Placed here unless a read of the window's own has taken it meanwhile.
@@ -238,19 +239,70 @@ DataGridModel::PageAsk DataGridModel::pageAskFor(int row) const {
         ask.last = std::min<qint64>(m_pagedTotal, ask.first + kPageRows);
         ask.first = std::max<qint64>(0, ask.last - kPageRows);
         ask.fromEnd = m_pagedTotal - ask.last < ask.first;
+        // The edited rows, each with its values as written: where the source orders them now.
+        for (const auto& [at, read] : m_pinned) {
+            Pin pin{at, read};
+            for (int c = 0; c < m_columns.size(); ++c) {
+                const auto e = m_edited.constFind({static_cast<int>(at), c});
+                const int i = pin.now.indexOf(m_columns[c].field);
+                if (e != m_edited.cend() && i >= 0) pin.now.values()[static_cast<std::size_t>(i)] = *e;
+            }
+            ask.pins.push_back(std::move(pin));
+        }
     }
     return ask;
 }
 
-db::Rows DataGridModel::readPage(const PageAsk& ask) const {
-    switch (ask.kind) {
-    case PageAsk::After: return m_pages->page(&m_read.back(), false, 0, kPageRows);
-    case PageAsk::Before: return m_pages->page(&m_read.front(), true, 0, kPageRows);
-    case PageAsk::Around: break;
+db::Rows DataGridModel::readPage(db::PagedRows& pages, const PageAsk& ask, const db::Row* from, qint64 total) {
+    if (ask.kind != PageAsk::Around) return pages.page(from, ask.kind == PageAsk::Before, 0, kPageRows);
+    // Places counted from the end the run is read from (the first, or the last row).
+    const auto near = [&](qint64 at) { return ask.fromEnd ? total - 1 - at : at; };
+    const qint64 start = ask.fromEnd ? total - ask.last : ask.first;
+    const qint64 places = ask.last - ask.first;
+    // The rows not edited stand in the source's order; the edited ones stand at their places
+    // here but where their values put them in the source. The run's first row not edited comes
+    // after the rows not edited before it and the edited rows that the source puts among them.
+    qint64 pinnedBefore = 0, pinnedIn = 0;
+    for (const Pin& p : ask.pins) {
+        const qint64 at = near(p.at);
+        if (at < start)
+            ++pinnedBefore;
+        else if (at < start + places)
+            ++pinnedIn;
     }
-    const int limit = static_cast<int>(ask.last - ask.first);
-    return ask.fromEnd ? m_pages->page(nullptr, true, m_pagedTotal - ask.last, limit)
-                       : m_pages->page(nullptr, false, ask.first, limit);
+    const qint64 wanted = places - pinnedIn;
+    if (wanted <= 0) return db::Rows();
+    std::vector<qint64> moved;  // where the source holds the edited rows now, from the same end
+    qint64 outside = 0;         // edited out of the source's order
+    for (const Pin& p : ask.pins) {
+        qint64 before = -1;
+        QString error;
+        if (!pages.position(p.now, before, &error)) return db::Rows::failure(error);
+        if (before < 0)
+            ++outside;
+        else
+            moved.push_back(before);
+    }
+    if (ask.fromEnd)
+        for (qint64& q : moved) q = total - outside - 1 - q;
+    std::sort(moved.begin(), moved.end());
+    qint64 skip = start - pinnedBefore;
+    qint64 among = 0;  // edited rows the page may hold: it reads as many more, which are left out
+    for (const qint64 q : moved) {
+        if (q <= skip)
+            ++skip;
+        else
+            ++among;
+    }
+    const int limit = static_cast<int>(wanted + std::min<qint64>(among, kPageRows));
+    return pages.page(nullptr, ask.fromEnd, skip, limit);
+}
+
+db::Rows DataGridModel::readPage(const PageAsk& ask) const {
+    const db::Row* from = ask.kind == PageAsk::After ? &m_read.back()
+                          : ask.kind == PageAsk::Before ? &m_read.front()
+                                                        : nullptr;
+    return readPage(*m_pages, ask, from, m_pagedTotal);
 }
 
 void DataGridModel::placePage(const PageAsk& ask, db::Rows got) const {
@@ -260,32 +312,57 @@ void DataGridModel::placePage(const PageAsk& ask, db::Rows got) const {
         sayReadFailed(got.error());
         return;
     }
+    // The source's rows of the edited ones are left out: those stand at their own places.
+    std::vector<db::Row>& rows = got.rows();
+    if (!m_pinned.empty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [this](const db::Row& r) { return isPinned(r); }),
+                   rows.end());
+    auto next = rows.begin();
+    // Fills the places from `at` one way up to `end`: an edited row at its own place, the
+    // source's next row at any other; until neither is left.
+    const auto fill = [&](qint64 at, qint64 step, qint64 end, const auto& put) {
+        for (; at != end; at += step) {
+            if (const auto pin = m_pinned.find(at); pin != m_pinned.end())
+                put(db::Row(pin->second));
+            else if (next != rows.end())
+                put(std::move(*next++));
+            else
+                break;
+        }
+    };
+    const auto atBack = [this](db::Row&& r) { m_read.push_back(std::move(r)); };
+    const auto atFront = [this](db::Row&& r) {
+        m_read.push_front(std::move(r));
+        --m_readFirst;
+    };
     switch (ask.kind) {
     case PageAsk::After:
-        for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
+        fill(m_readFirst + static_cast<qint64>(m_read.size()), 1, m_pagedTotal, atBack);
         while (m_read.size() > static_cast<std::size_t>(kKeptRows)) {
             m_read.pop_front();
             ++m_readFirst;
         }
         break;
     case PageAsk::Before:
-        for (db::Row& r : got.rows()) {
-            m_read.push_front(std::move(r));
-            --m_readFirst;
-        }
+        fill(m_readFirst - 1, -1, -1, atFront);
         while (m_read.size() > static_cast<std::size_t>(kKeptRows)) m_read.pop_back();
         break;
     case PageAsk::Around:
         m_read.clear();
         if (ask.fromEnd) {
-            for (db::Row& r : got.rows()) m_read.push_front(std::move(r));
-            m_readFirst = ask.last - static_cast<qint64>(m_read.size());
+            m_readFirst = ask.last;
+            fill(ask.last - 1, -1, ask.first - 1, atFront);
         } else {
-            for (db::Row& r : got.rows()) m_read.push_back(std::move(r));
             m_readFirst = ask.first;
+            fill(ask.first, 1, ask.last, atBack);
         }
         break;
     }
+}
+
+bool DataGridModel::isPinned(const db::Row& row) const {
+    return std::any_of(m_pinned.cbegin(), m_pinned.cend(),
+                       [&](const auto& pin) { return m_pages->sameRow(row, pin.second); });
 }
 
 void DataGridModel::sayReadFailed(const QString& reason) const {
@@ -309,7 +386,8 @@ void DataGridModel::setLocked(int position, bool locked) {
 
 void DataGridModel::setCellText(int row, int position, const QString& text) {
     if (row < 0 || row >= rowCount() || position < 0 || position >= m_columns.size()) return;
-    if (!keepInPagedRow(row, position, text)) m_edited.insert({row, position}, text);
+    pinPagedRow(row);
+    m_edited.insert({row, position}, text);
     emit dataChanged(index(row, position), index(row, position));
 }
 
@@ -333,6 +411,10 @@ void DataGridModel::removeRow(int row) {
         else if (row < m_readFirst)
             --m_readFirst;
         --m_pagedTotal;
+        std::map<qint64, db::Row> pinned;
+        for (auto& [at, r] : m_pinned)
+            if (at != row) pinned.emplace(at < row ? at : at - 1, std::move(r));
+        m_pinned = std::move(pinned);
         // A count on its way may have been read before the row went: the rows are counted again.
         if (m_countOnItsWay) startCount();
     } else if (m_tableSource) {
@@ -356,13 +438,14 @@ void DataGridModel::removeRow(int row) {
     endRemoveRows();
 }
 
-bool DataGridModel::keepInPagedRow(int row, int position, const QString& text) {
-    if (!m_pages) return false;
-    // The row read holds the text: a page read again brings the server's value in its place.
-    if (db::Row* r = pagedRow(row)) {
-        const int at = r->indexOf(m_columns[position].field);
-        if (at >= 0) r->values()[static_cast<std::size_t>(at)] = text;
-    }
+bool DataGridModel::pinPagedRow(int row) {
+    if (!m_pages || m_pinned.count(row)) return false;
+    // As it was read: the pages next to it are read on from these values, not the edited ones.
+    const db::Row* r = pagedRow(row);
+    if (!r) return false;
+    m_pinned.emplace(row, *r);
+    // A page on its way was asked without it.
+    ++m_run;
     return true;
 }
 
@@ -440,11 +523,14 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
     const QString typed = value.toString();
     if (typed == text(index.row(), index.column())) return true;
     m_writeError.clear();
+    // Kept as it was read before the source holds the edit.
+    const bool pinned = pinPagedRow(index.row());
     if (!m_writer(index.row(), m_columns[index.column()].field, typed, &m_writeError)) {
+        if (pinned) m_pinned.erase(index.row());
         emit writeFailed(m_writeError);
         return false;
     }
-    if (!keepInPagedRow(index.row(), index.column(), typed)) m_edited.insert({index.row(), index.column()}, typed);
+    m_edited.insert({index.row(), index.column()}, typed);
     emit dataChanged(index, index);
     return true;
 }

@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,9 @@ public:
     void setRows(db::Rows rows);
     void setTable(db::RemoteTable table);
     void setRecordset(db::Recordset* recordset);
-    // Rows read a page at a time as they are shown, total of them; an edit is kept in the row read.
+    // Rows read a page at a time as they are shown, total of them. They stand as they were read
+    // (a static recordset): an edit keeps its row, and every other row, in its place until the
+    // rows are set again, wherever the edit moves the row in the source's order.
     void setPages(std::shared_ptr<db::PagedRows> pages, qint64 total);
     // The same, their number not known yet: the first page is read now and its rows are the
     // model's at once; when it is full the rows are counted in the background, and the model
@@ -95,13 +98,22 @@ private:
     // The row of the paged source when it is at hand; else null, and its page is asked for in
     // the background (the view paints it when it comes): what painting reads.
     const db::Row* pagedRowAtHand(int row) const;
+    // A row edited in place: where it stands, and its values as the source holds them now.
+    struct Pin {
+        qint64 at = 0;
+        db::Row now;
+    };
     // Where a page for row is read from: after the rows at hand, before them, or around the row.
     struct PageAsk {
         enum Kind { After, Before, Around } kind = Around;
         qint64 first = 0, last = 0;  // Around: the rows [first, last) asked for
         bool fromEnd = false;        // Around: counted from the last row
+        std::vector<Pin> pins;       // Around: the rows edited (the source's order moved them)
     };
     PageAsk pageAskFor(int row) const;
+    // Reads the page an ask is for (on any thread): the source's rows after or before the row
+    // given, or those around, counted in the source's order now past the rows edited.
+    static db::Rows readPage(db::PagedRows& pages, const PageAsk& ask, const db::Row* from, qint64 total);
     db::Rows readPage(const PageAsk& ask) const;
     // Takes a page in among the rows at hand as its ask says; a failure stops the reading.
     void placePage(const PageAsk& ask, db::Rows got) const;
@@ -114,8 +126,10 @@ private:
     void settleTotal(qint64 total) const;
     // The page on its way is waited for and placed (reads never run two at once on a source).
     void awaitPageOnItsWay() const;
-    // A paged source keeps a written text in its row read; false for the other sources.
-    bool keepInPagedRow(int row, int position, const QString& text);
+    // Keeps a row of the paged source as it was read before its edit, so that it stays in its
+    // place; true when it was not kept before. Whether a row of the source is one kept so.
+    bool pinPagedRow(int row);
+    bool isPinned(const db::Row& row) const;
     // Forgets the data source, whichever it was, and the cells edited on it.
     void dropSource();
     // Where each column's field sits in the table's answer (-1: not there).
@@ -137,6 +151,9 @@ private:
     mutable std::deque<db::Row> m_read;
     mutable qint64 m_readFirst = 0;
     mutable bool m_readStopped = false;
+    // The rows edited in place, as they were read, by their place: the rows around them are read
+    // on from these values, and the source's own row of each is left out of the pages read.
+    mutable std::map<qint64, db::Row> m_pinned;
     // A page read in the background for painting: its answer, its ask, and the run of rows at
     // hand it was asked on (a page that comes after they changed is dropped).
     mutable QFuture<db::Rows> m_onItsWay;

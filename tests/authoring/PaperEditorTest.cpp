@@ -359,6 +359,7 @@ TEST_F(PaperEditorTest, AFailedSaveOrDeleteGivesAKnownReasonInChinese) {
         const char* refuse;  // the trigger's event on 试卷库, or nullptr for a file that cannot be written
         const char* message;
         QString said;
+        bool folder = false;  // nullptr: the program folder cannot be written, not the file
     };
     const Case cases[] = {
         {"cmdUpdate", "UPDATE", "database or disk is full", saveLead + FailureText::KnownReason(Kind::DiskFull)},
@@ -366,6 +367,9 @@ TEST_F(PaperEditorTest, AFailedSaveOrDeleteGivesAKnownReasonInChinese) {
         {"cmdUpdate", "UPDATE", "磁盘已满", saveLead + QStringLiteral("磁盘已满")},
         {"cmdDelete", "DELETE", "database is locked", deleteLead + FailureText::KnownReason(Kind::LockTimeout)},
         {"cmdDelete", nullptr, nullptr, deleteLead + FailureText::KnownReason(Kind::Permission)},
+        // SQLite cannot make the file it writes beside the database ("unable to open database file").
+        {"cmdUpdate", nullptr, nullptr, saveLead + FailureText::KnownReason(Kind::CannotOpen), true},
+        {"cmdDelete", nullptr, nullptr, deleteLead + FailureText::KnownReason(Kind::CannotOpen), true},
     };
     addPaper("PAPER001");
     addQuestion("Q1", "PAPER001");
@@ -375,7 +379,7 @@ TEST_F(PaperEditorTest, AFailedSaveOrDeleteGivesAKnownReasonInChinese) {
         if (c.refuse) {
             failOn(QString::fromUtf8(c.refuse), "试卷库", {.message = QString::fromUtf8(c.message)});
         } else {
-            readOnly = std::make_unique<ReadOnlyFolder>(m_folder.databaseFile());
+            readOnly = std::make_unique<ReadOnlyFolder>(c.folder ? m_folder.path() : m_folder.databaseFile());
             if (!readOnly->ok()) GTEST_SKIP() << "this machine cannot make a file read-only";
         }
         window();

@@ -309,6 +309,37 @@ TEST_F(PaperOperationsTest, CodeCopyNeedsLevelSixAndTwoYeses) {
     EXPECT_EQ(scalar("SELECT 类别 FROM 试卷库").toString(), "0102");  // the paper itself is not saved
 }
 
+// The box counts every paper and question that changed hands: those numbered with the
+// stand-alone user's word (new owner and number) and those numbered otherwise, such as the
+// shipped demo paper (a new owner only); a question of another user's paper is not counted.
+TEST_F(PaperOperationsTest, HandOverCountsEveryPaperAndQuestionThatChangedHands) {
+    addPaper(kPaper);
+    addPaper("ZVDEMO2612", "综合知识演示试卷", "单机用户", 1);
+    addQuestion("ZVDEMO26120001", "ZVDEMO2612", 0, "单机用户");
+    addQuestion("ZVDEMO26120002", "ZVDEMO2612", 0, "单机用户");
+    addQuestion("ZVDEMO26120003", "ZVDEMO2612", 0, "单机用户");
+    addPaper("单机用户K1PD01", "单机的试卷名称", "单机用户", 2);
+    addQuestion("单机用户K1PD010001", "单机用户K1PD01", 0, "单机用户");
+    addQuestion("abcK1PD2010001", kPaper, 0, "abc");
+    window();
+    m_prompts->answer(Answer::Yes);
+    m_prompts->answer(Answer::Yes);
+    click("dcBut单机试题");
+    EXPECT_EQ(
+        promptTexts().last(),
+        "单机用户的试卷数为：2 套；　　试题数为：4 道\r\n\r\n改变试卷权属：2 -- True ；　改变试题权属：4 -- True");
+    EXPECT_EQ(column("SELECT 编号 || ':' || 用户号 FROM 试卷库 ORDER BY 排序"),
+              QStringList({"abcK1PD201:abc", "ZVDEMO2612:abc", "abcK1PD01:abc"}));
+    EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 用户号 = 'abc'").toInt(), 5);
+    // Nothing of the stand-alone user's is left: the next hand-over changes nothing.
+    m_prompts->answer(Answer::Yes);
+    m_prompts->answer(Answer::Yes);
+    click("dcBut单机试题");
+    EXPECT_EQ(
+        promptTexts().last(),
+        "单机用户的试卷数为：0 套；　　试题数为：0 道\r\n\r\n改变试卷权属：0 -- True ；　改变试题权属：0 -- True");
+}
+
 TEST_F(PaperOperationsTest, HandOverAsksTwiceAndSumsUpTheFourResults) {
     addPaper(kPaper);
     addPaper("单机用户K1PD01", "单机的试卷名称", "单机用户", 1);

@@ -58,6 +58,7 @@ TEST(FailureText, KnownSystemTextsAreReadAsTheirKindAndSaidInChinese) {
         {"file is not a database", "", Kind::Damaged},
         {"database disk image is malformed", "", Kind::Damaged},
         {"disk I/O error", "", Kind::DiskIo},
+        {"unable to open database file", "", Kind::CannotOpen},
         {"ERROR:  function zv_x(text) does not exist", "42883", Kind::Other},
         {"no such table: 试卷库", "", Kind::Other},
         {"", "", Kind::Other},
@@ -81,8 +82,8 @@ TEST(FailureText, KnownSystemTextsAreReadAsTheirKindAndSaidInChinese) {
             EXPECT_EQ(KvoSqlKu::ServerErrorText(state, text), reason) << c.text;
         }
     }
-    const bool connection[] = {false, true, true, true, true, false, false, false, false, false, false, false};
-    for (int k = 0; k <= static_cast<int>(Kind::DiskIo); ++k)
+    const bool connection[] = {false, true, true, true, true, false, false, false, false, false, false, false, false};
+    for (int k = 0; k <= static_cast<int>(Kind::CannotOpen); ++k)
         EXPECT_EQ(FailureText::IsConnectionFailure(static_cast<Kind>(k)), connection[k]) << k;
 }
 
@@ -115,8 +116,11 @@ TEST(FailureText, RealFailuresOfTheServerAndTheFileSystemAreKnown) {
         ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
         EXPECT_EQ(FailureText::Classify(missing.errorString()), Kind::NotFound) << missing.errorString().toStdString();
     }
-    {
-        // A database file that may not be written: SQLite opens it for reading and refuses the write.
+    // A database file that may not be written: SQLite opens it for reading and refuses the write.
+    // One that may be written in a folder that may not: SQLite cannot make the file it writes
+    // beside it, and says that it cannot open the database file.
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("a.db"));
@@ -125,12 +129,14 @@ TEST(FailureText, RealFailuresOfTheServerAndTheFileSystemAreKnown) {
             ASSERT_TRUE(db.open(path, QStringLiteral("k"), 1000, true)) << db.lastError().toStdString();
             ASSERT_GE(db.exec(QStringLiteral("CREATE TABLE t (a)")), 0);
         }
-        ReadOnlyFolder readOnly(path);
+        ReadOnlyFolder readOnly(folder ? dir.path() : path);
         ASSERT_TRUE(readOnly.ok());
         db::LocalDb db(path, QStringLiteral("k"), 1000);
         ASSERT_TRUE(db.isOpen()) << db.lastError().toStdString();
         EXPECT_LT(db.exec(QStringLiteral("INSERT INTO t VALUES (1)")), 0);
-        EXPECT_EQ(FailureText::Classify(db.lastError()), Kind::Permission) << db.lastError().toStdString();
+        EXPECT_EQ(FailureText::Classify(db.lastError()), folder ? Kind::CannotOpen : Kind::Permission)
+            << db.lastError().toStdString();
+        EXPECT_EQ(FailureText::Reason(db.lastError()), FailureText::KnownReason(FailureText::Classify(db.lastError())));
     }
     if (!PgFixture::available() || PgFixture::conninfo().isEmpty()) GTEST_SKIP() << "no test server";
     db::RemoteDb db(PgFixture::conninfo());

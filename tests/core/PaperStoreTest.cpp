@@ -252,16 +252,21 @@ TEST_F(PaperStoreTest, HandOverReportsWhatItChangedOrNothing) {
     KvoLocal::HandOverCounts counts;
     ASSERT_TRUE(KvoLocal::HandOverStandaloneRecords("abc", &counts));
     EXPECT_EQ(counts.papersRekeyed, 1);
+    EXPECT_EQ(counts.papersChanged, 1);
     EXPECT_TRUE(counts.papersAssigned);
     EXPECT_EQ(counts.questionsRekeyed, 2);
+    EXPECT_EQ(counts.questionsChanged, 3);  // "other" changes its owner only
     EXPECT_TRUE(counts.questionsAssigned);
     // Nothing left to hand over: counts of 0; a failure: nothing changed and -1 / false.
     ASSERT_TRUE(KvoLocal::HandOverStandaloneRecords("abc", &counts));
     EXPECT_EQ(counts.papersRekeyed, 0);
+    EXPECT_EQ(counts.papersChanged, 0);
+    EXPECT_EQ(counts.questionsChanged, 0);
     addQuestion({"单机用户X", "单机用户P"});
     failOn("UPDATE", "总题库");
     EXPECT_FALSE(KvoLocal::HandOverStandaloneRecords("abc", &counts));
     EXPECT_EQ(counts.papersRekeyed, -1);
+    EXPECT_EQ(counts.papersChanged, -1);
     EXPECT_FALSE(counts.questionsAssigned);
     EXPECT_EQ(scalar("SELECT 用户号 FROM 总题库 WHERE 发表号 = '单机用户X'").toString(), "单机用户");
 }

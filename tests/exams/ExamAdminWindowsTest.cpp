@@ -826,6 +826,10 @@ public:
         ++pages;
         return m_rows->page(from, backward, skip, limit);
     }
+    bool sameRow(const db::Row& a, const db::Row& b) const override { return m_rows->sameRow(a, b); }
+    bool position(const db::Row& row, qint64& before, QString* error) override {
+        return m_rows->position(row, before, error);
+    }
     int pages = 0;
 
 private:
@@ -940,6 +944,90 @@ TEST_F(ExamAdminWindowsTest, AnInPlaceEditOnALaterPageIsWrittenToItsRow) {
     EXPECT_EQ(prompts().last().text, QStringLiteral("确定要生成单个考生[ ") + examinee + QStringLiteral(" ] 、考类[ ") +
                                          category + QStringLiteral(" ] 的试题集吗？") + TextConstants::TwoLineBreaks +
                                          QStringLiteral("注意：这将删除以前的远程考试数据，生成新的试题集。"));
+}
+
+QList<int> Span(int from, int to) {  // from..to, either way
+    QList<int> rows;
+    for (int r = from;; r += from <= to ? 1 : -1) {
+        rows << r;
+        if (r == to) break;
+    }
+    return rows;
+}
+
+// The grid stands as it was read, as a static recordset: an edit in place moves no row and loses
+// none, whatever column it changes, until the grid is read again. Each ordering column of the
+// views is edited on a page's last row (forwards: row 199, the last of the first page;
+// backwards: the first of the page read back from the end), and the rows are walked both ways
+// past the rows at hand: through jumps that drop them, and pages read again on each side of the
+// edited row, from its place and from where the server puts it now.
+TEST_F(ExamAdminWindowsTest, AnEditOfAnOrderingColumnMovesAndLosesNoRowUntilTheGridIsRead) {
+    FillLongRoster();
+    // Rows are counted from the end where negative (-1: the last); a walk is spans of them.
+    using Spans = QList<QPair<int, int>>;
+    struct Case {
+        const char* name;
+        QString category;  // empty: all examinees by category and id
+        bool byRank;
+        QList<int> first;  // rows read before the edit
+        int row;
+        QString field, typed;
+        Spans walk;
+    };
+    const Case cases[] = {
+        {"id to the end of its category, down", "", false, {}, 199, "考试人", "P9999", {{0, -1}}},
+        {"category, a jump to the end and up", "", false, {}, 199, "考类", "考试B", {{-1, 0}}},
+        {"id from the end to the start of its category, up and down", "", false, {-1}, -200, "考试人", "A0000",
+         {{-1, 0}, {0, -1}}},
+        {"id to the start, a jump into the middle, down and up", "", false, {}, 199, "考试人", "A0000",
+         {{600, -1}, {599, 0}}},
+        {"category out of the view, a jump to the end and up", "考试A", false, {}, 199, "考类", "考试B", {{-1, 0}}},
+        {"rank to the top, down", "考试A", true, {}, 199, "考类排名", "0", {{0, -1}}},
+        {"rank to the bottom, a jump into the middle, up and down", "考试A", true, {}, 199, "考类排名", "999999",
+         {{450, 0}, {451, -1}}},
+        {"minutes from the end, up", "考试A", true, {-1}, -200, "已用分钟", "0", {{-1, 0}}},
+        {"minutes to the end of the rank, a jump to the end and up", "考试A", true, {}, 199, "已用分钟", "9999",
+         {{-1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A roster as the server holds it now, the view shown afresh.
+        openWindow<FrmKsKaoSheng>();
+        if (!c.category.isEmpty()) {
+            auto* combo = child<QComboBox>("Combo考类");
+            const int at = combo->findText(c.category);
+            combo->setCurrentIndex(at);
+            emit combo->activated(at);
+            if (c.byRank) click("Command考类排名");
+        }
+        QStringList expected = ServerOrder(c.category, c.byRank);
+        const int n = expected.size();
+        ASSERT_EQ(grid()->rowCount(), n);
+        const auto at = [n](int r) { return r < 0 ? n + r : r; };
+        for (int r : c.first) grid()->cellText(at(r), 0);
+        const int row = at(c.row);
+        const QString key = text(row, "主键");
+        ASSERT_EQ(ShownOrder(grid(), {row}), QStringList({expected[row]}));
+        editCell(row, c.field, c.typed);
+        ASSERT_TRUE(prompts().texts().isEmpty()) << prompts().texts().join('|').toStdString();
+        ASSERT_EQ(server("SELECT " + c.field + " FROM 考生表 WHERE 主键 = ?", {key.toLongLong()}), c.typed);
+        if (c.field == "考类") expected[row] = c.typed + "/" + expected[row].section('/', 1);
+        if (c.field == "考试人") expected[row] = expected[row].section('/', 0, 0) + "/" + c.typed;
+        QList<int> walk;
+        for (const auto& [from, to] : c.walk) walk += Span(at(from), at(to));
+        QStringList want;
+        for (int r : walk) want << expected[r];
+        EXPECT_EQ(ShownOrder(grid(), walk), want);
+        EXPECT_EQ(grid()->rowCount(), n);
+        EXPECT_EQ(text(row, c.field), c.typed);
+        EXPECT_EQ(text(row, "主键"), key);
+        // Read again, the grid shows the server's order, the edited row where it now stands.
+        click("cmdRefresh");
+        const QStringList now = ServerOrder(c.category, c.byRank);
+        QStringList up;
+        for (int r = now.size() - 1; r >= 0; --r) up << now[r];
+        EXPECT_EQ(ShownOrder(grid(), Span(now.size() - 1, 0)), up);
+    }
 }
 
 // The grid reads a page for what it shows, never the roster: one page to open, one for a jump,
@@ -1061,6 +1149,10 @@ public:
     }
     db::Rows page(const db::Row* from, bool backward, qint64 skip, int limit) override {
         return m_rows->page(from, backward, skip, limit);
+    }
+    bool sameRow(const db::Row& a, const db::Row& b) const override { return m_rows->sameRow(a, b); }
+    bool position(const db::Row& row, qint64& before, QString* error) override {
+        return m_rows->position(row, before, error);
     }
     // Lets every count held, and every count to come, through.
     void release() { m_gate.release(1000); }

@@ -1,11 +1,15 @@
 // The remote account editor on the real server: what an ordinary user sees and may change,
 // what the server refuses and audits, and an administrator's work on another user's row.
 #include "ExchangeFixture.h"
+#include "PaperExchangeFixture.h"
+#include "exchange/FrmShiJuanUp.h"
 #include "exchange/FrmYcUser1.h"
+#include "widgets/DataGrid.h"
 #include "exchange/KvoRemoteAccount.h"
 #include "widgets/RichTextBox.h"
 
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -245,6 +249,40 @@ TEST_F(FrmYcUser1ServerTest, ADateThatIsNoDateOrANumberOutOfRangeStopsTheSave) {
         EXPECT_EQ(said(), QStringList{"日期型数据或数字出现异常！请修改！"}) << c.value;
     }
     EXPECT_EQ(audits(), 0);
+}
+
+// 上传数 is the user's upload count: a paper the server stores from the upload window counts
+// in it, new or sent again, and the account window shows it at its next opening; a paper that
+// is not uploaded does not count.
+using FrmYcUser1UploadTest = WithServer<PaperExchangeFixture>;
+TEST_F(FrmYcUser1UploadTest, TheAccountShowsThePapersTheUserUploaded) {
+    loginAs("Bob", "Secret2");
+    addLocalPaper("BobPaper01", "Bob", 30);
+    addLocalPaper("BobPaper02", "Bob", 29);  // too few questions to upload
+    const auto uploads = [] {
+        FrmYcUser1 account;
+        return text(&account, QStringLiteral("txtFields(29)"));
+    };
+    EXPECT_EQ(uploads(), "0");
+    const auto upload = [this](const QString& paper) {
+        FrmShiJuanUp w;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Listed(); }, 30000));
+        auto* grid = find<DataGrid>(&w, "grdDataGrid");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->cellText(r, 1) == paper) grid->setCurrentRow(r);
+        ASSERT_EQ(grid->cellText(1), paper);
+        click(&w, "Com上传数据");
+    };
+    upload("BobPaper01");
+    EXPECT_EQ(serverValue("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'BobPaper01'").toInt(), 30);
+    EXPECT_EQ(uploads(), "1");
+    upload("BobPaper01");
+    EXPECT_EQ(uploads(), "2");
+    prompts().clear();
+    upload("BobPaper02");
+    EXPECT_TRUE(said().join('|').contains("试题数超过30时")) << said().join('|').toStdString();
+    EXPECT_EQ(uploads(), "2");
+    EXPECT_EQ(serverValue("SELECT 上传数 FROM 用户表 WHERE 用户号 = 'Bob'").toInt(), 2);
 }
 
 TEST_F(FrmYcUser1Test, WithoutAConnectionTheSaveButtonSaysSo) {

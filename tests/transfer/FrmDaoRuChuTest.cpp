@@ -194,7 +194,7 @@ TEST_F(FrmDaoRuChuTest, ImportThroughTheButtonShowsTheLastQuestionAndTheNewCount
               QStringList({u"左上角指定的文件不存在，无法读取试卷文件！\r\n\r\n请重新设置 .txt 源文件。"_qs}));
     // The reload reads the paper's stored count, which the import recounted: the 5 questions it
     // holds (the 35 of the set-up were never stored questions).
-    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5道"_qs);
 }
 
 TEST_F(FrmDaoRuChuTest, TheCountLabelFollowsEachSavedQuestionWhileTheRunSpeaks) {
@@ -304,7 +304,7 @@ TEST_F(FrmDaoRuChuTest, ADatabaseThatCannotBeWrittenIsFoundOnTheWorkerAndSaidBef
     EXPECT_EQ(importProgress(progressed), QStringList({u"0/%1"_qs.arg(QFileInfo(path).size())}));
     EXPECT_EQ(shown, QStringList({u"本地数据库不能写入，无法导入试题！ | 窗口"_qs}));
     EXPECT_EQ(m_prompts->last().title, u"存储异常？"_qs);
-    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35道"_qs);
     EXPECT_EQ(paperQuestions(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
@@ -486,7 +486,7 @@ TEST_F(FrmDaoRuChuTest, TheExportRightAfterAnImportOffersTheImportedQuestions) {
               u"按你的设置，将导出 60 道单选题；40 道其它题。\r\n\r\n有 5 道试题可供选择。请确认：是否继续导出？ "_qs);
     // The knowledge item is not exported.
     EXPECT_EQ(m_prompts->last().text, u"成功导出了 4 道试题。 OK ！"_qs);
-    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5 道"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"5道"_qs);
 }
 
 TEST_F(FrmDaoRuChuTest, AfterAnExportTheFieldsShowTheDefaultsOfColumnsWithoutAValue) {
@@ -525,7 +525,7 @@ TEST_F(FrmDaoRuChuTest, ExportThroughTheButtonWritesTheFile) {
     EXPECT_EQ(KvoTextRTF::ReadTextFile(path),
               u"试卷名：样例试卷\r\n---  ( 顺序导出 100 道试题 )\r\n \r\n"
               "001、 问 [单选题]\r\nA、 甲\r\nB、 \r\n答案： A\r\n\r\n"_qs);
-    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35 道"_qs);
+    EXPECT_EQ(get<QLabel>(u"LabShiJuan"_qs)->text(), u"35道"_qs);
     EXPECT_EQ(text(u"txtFaBiaoID"_qs), q.发表号);
     EXPECT_EQ(get<RichTextBox>(u"RtxtBox2"_qs)->Text(), u"甲"_qs);
 }

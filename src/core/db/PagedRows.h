@@ -18,6 +18,11 @@ public:
     // nearest first), skipping the first `skip` of them; without a row, from the first row
     // (backward: from the last). A failed Rows on failure.
     virtual Rows page(const Row* from, bool backward, qint64 skip, int limit) = 0;
+    // Whether two rows read are one row of the source, whatever values an edit changed.
+    virtual bool sameRow(const Row& a, const Row& b) const = 0;
+    // How many rows precede the row in the order now, the row given with its values as they
+    // are now (before: -1 when the order no longer holds it). False on failure, with the reason.
+    virtual bool position(const Row& row, qint64& before, QString* error) = 0;
 };
 
 }  // namespace db

@@ -178,11 +178,20 @@ $$;
 -- ---------------------------------------------------------------------------------------------
 -- Upload.
 
+-- Counts a paper the user uploaded in the user's 上传数 (the user's upload count, which the account
+-- window shows), bounded to its column. The caller's own row: only the same user's calls wait.
+CREATE FUNCTION public.zv_count_upload(p_user citext) RETURNS void
+LANGUAGE sql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
+  UPDATE public.用户表 t SET 上传数 = least(coalesce(t.上传数, 0)::bigint + 1, 2147483647)::integer
+  WHERE t.用户号 = p_user;
+$$;
+REVOKE ALL ON FUNCTION public.zv_count_upload(citext) FROM PUBLIC;
+
 -- Sends the caller's paper row. Answers 0 too few questions (fewer than upload_min_questions),
 -- 1 no right (another user's paper, a fixed paper, a fixed level or a price the caller may not
 -- give, a new number under which another owner's questions are stored, a number kept for the
 -- server's own use in zv_unlisted_paper unless an administrator sends it), 2 the remote row was updated, 3 inserted, 4 the caller's upload quota is full (level
--- x 10 papers below level 8). The owner is the caller unless an administrator sends it; the
+-- x 10 papers below level 8). A paper stored (2, 3) counts in the caller's 上传数. The owner is the caller unless an administrator sends it; the
 -- level follows zv_stored_level within the caller's cap; 审核员, 审核日期 and the counters are
 -- the server's (the finish recounts). Nothing changes on a refusal.
 --
@@ -251,6 +260,7 @@ BEGIN
       PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '信誉度', old.信誉度::text, level::text);
       PERFORM public.zv_audit_write(u.用户号, '试卷库', p_编号, '虚拟金', coalesce(old.虚拟金, 0)::text, coalesce(p_虚拟金, 0)::text);
       DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
+      PERFORM public.zv_count_upload(u.用户号);
       RETURN 2;
     END IF;
   END IF;
@@ -280,6 +290,7 @@ BEGIN
     RETURN 1;
   END IF;
   DELETE FROM public.zv_upload_sent WHERE 编号 = p_编号;
+  PERFORM public.zv_count_upload(u.用户号);
   RETURN 3;
 EXCEPTION WHEN lock_not_available THEN
   RAISE EXCEPTION '此试卷或你的账户正在处理另一项操作，请稍后再试。' USING ERRCODE = '55P03';
