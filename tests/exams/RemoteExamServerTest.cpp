@@ -740,6 +740,13 @@ TEST_F(RemoteExamBuildTest, AWholeCategoryDrawsEachExamineeAtRandom) {
         "INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'R' || g, now() + interval '9 days' "
         "FROM generate_series(1, 30) g"));
     db::RemoteDb pvn(PgFixture::conninfo());
+    // A category past the bound of one call is refused with nothing built: its one transaction
+    // could outlast the bound on a transaction's age.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 31 WHERE 名称 = 'exam_build_category_max'"));
+    EXPECT_FALSE(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "22023");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 500 WHERE 名称 = 'exam_build_category_max'"));
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 0);
     EXPECT_EQ(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).scalar().toInt(), 32);
     EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 32 * 12);
     // Each set without repeats; the sets differ; every set numbered 1..12 by type.

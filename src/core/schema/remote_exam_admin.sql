@@ -346,8 +346,11 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_build_set(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_build_set(text, text, text) TO pvn;
 
--- Builds the question set of every examinee of a category at once; answers the examinees.
--- (The builds run without JIT: their estimates pass its threshold, while the work is short.)
+-- Builds the question set of every examinee of a category at once; answers the examinees. A
+-- category of more than 'exam_build_category_max' (default 500) examinees is refused (22023):
+-- its one transaction could outlast the bound on a transaction's age (3,000 examinees of 120
+-- questions take some 15 s on a loaded server); the administrators' window builds one examinee
+-- a call. (The builds run without JIT: their estimates pass its threshold, while the work is short.)
 CREATE FUNCTION public.zv_exam_build_category(p_token text, p_category text) RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off
 SET lock_timeout = '5s' AS $$
@@ -364,6 +367,10 @@ BEGIN
   END IF;
   SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]), array_agg(k.主键) INTO who, keys
   FROM public.考生表 k WHERE k.考类 = c.考类;
+  IF cardinality(who) > public.zv_setting_value('exam_build_category_max', 500) THEN
+    RAISE EXCEPTION '该考类的考生超过 % 个，请逐个生成考生的试题集。', public.zv_setting_value('exam_build_category_max', 500)
+      USING ERRCODE = '22023';
+  END IF;
   -- Every examinee's row at once, or busy (nothing changed) while an examinee's own call holds one.
   PERFORM public.zv_exam_lock_examinees(keys);
   PERFORM public.zv_exam_build_sets(c, who);

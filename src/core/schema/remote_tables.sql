@@ -449,6 +449,9 @@ INSERT INTO public.zv_setting VALUES ('device_tokens_per_key', 10), ('device_tok
 -- checks of ids that exist and 'attempt_rows_unknown' of made-up ones (a row is at most some
 -- 1.5 kB with its index entries, an unknown key's far less: some 30 MB and 10 MB at most).
 INSERT INTO public.zv_setting VALUES ('attempt_rows_known', 50000), ('attempt_rows_unknown', 20000);
+-- The most examinees whose sets one call builds at once (zv_exam_build_category), so that its
+-- transaction stays well within 'transaction_max_seconds'.
+INSERT INTO public.zv_setting VALUES ('exam_build_category_max', 500);
 
 -- Sessions: only the SHA-256 of a token is kept. A newer session of the same user ends the
 -- older ones (a new login replaces the old token).
