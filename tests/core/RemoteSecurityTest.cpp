@@ -686,7 +686,7 @@ TEST_F(RemoteSecurityTest, AFloodOfNewKeysStaysUnderTheCeilingAndARealIdStaysLoc
                       .toInt(),
                   0);
     }
-    EXPECT_LE(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 已知").toInt(), 50);
+    EXPECT_LE(ownerValue("SELECT count(*) FROM zv_login_attempt").toInt(), 50 + 5);  // with Alice's five
     EXPECT_GE(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 已知").toInt(), 40);
     EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 已知 AND 密文 IS NOT NULL").toInt(), 0);
     // Alice's failures are all there, and she still waits.

@@ -48,6 +48,19 @@ public:
         EXPECT_EQ(fileBytes(), before);
         EXPECT_FALSE(QFileInfo::exists(m_folder.databaseFile() + "-journal"));
     }
+    // The file with a damaged page that only a full check reads: the last pages, a filler
+    // table's that start-up does not read.
+    QByteArray damageAPageStartUpDoesNotRead() {
+        {
+            db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
+            EXPECT_EQ(db.exec("CREATE TABLE 填充 (x TEXT)"), 0);
+            for (int i = 0; i < 40; ++i) EXPECT_EQ(db.exec("INSERT INTO 填充 VALUES (?)", {QString(400, QChar(u'填'))}), 1);
+        }
+        QByteArray bytes = fileBytes();
+        bytes.replace(bytes.size() - 3072, 2048, QByteArray(2048, '\x5a'));
+        writeBytes(bytes);
+        return bytes;
+    }
     QString damagedMessage() const {
         return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?\r\n请检查《") +
                QDir::toNativeSeparators(m_folder.databaseFile()) + QStringLiteral("》文件，或重新安装此软件！");
@@ -220,15 +233,13 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
     EXPECT_EQ(prompts->count(), 0);
 }
 
-// A page damaged in the middle of the file shows only when every page is read, which start-up
+// A damaged page that start-up does not read shows only when every page is read, which start-up
 // does after an unclean end. The refusing run ends cleanly; every later start still reads every
 // page and refuses the file with the message, and nothing is written to it, until the file
 // passes the full check again.
 TEST_F(StartupTest, AFileRefusedAfterAnUncleanEndStaysRefusedAtEveryStart) {
     const QByteArray sound = fileBytes();
-    QByteArray damaged = sound;
-    damaged.replace(damaged.size() / 2, 1024, QByteArray(1024, '\x5a'));
-    writeBytes(damaged);
+    const QByteArray damaged = damageAPageStartUpDoesNotRead();
     leaveStaleLock();
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE(start);
@@ -256,9 +267,7 @@ TEST_F(StartupTest, AFileRefusedAfterAnUncleanEndStaysRefusedAtEveryStart) {
 
 // In a program folder that cannot be written the mark is kept in the user's runtime folder.
 TEST_F(StartupTest, TheRefusalIsRememberedWhenTheProgramFolderIsReadOnly) {
-    QByteArray damaged = fileBytes();
-    damaged.replace(damaged.size() / 2, 1024, QByteArray(1024, '\x5a'));
-    writeBytes(damaged);
+    const QByteArray damaged = damageAPageStartUpDoesNotRead();
     leaveStaleLock();
     ReadOnlyFolder readOnly(m_folder.path());
     if (!readOnly.ok()) GTEST_SKIP() << "the folder stays writable (running as root?)";
