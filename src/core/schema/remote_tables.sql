@@ -446,8 +446,8 @@ INSERT INTO public.zv_setting VALUES ('transaction_max_seconds', 30);
 -- the ones used longest ago go first), each living 'device_token_days' after its last use.
 INSERT INTO public.zv_setting VALUES ('device_tokens_per_key', 10), ('device_token_days', 90);
 -- The ceiling of the password checks kept (zv_login_attempt): the newest 'attempt_rows_known'
--- checks of ids that exist and 'attempt_rows_unknown' of made-up ones (a row is at most some
--- 1.5 kB with its index entries, an unknown key's far less: some 30 MB and 10 MB at most).
+-- checks of ids that exist and 'attempt_rows_unknown' of made-up ones (20,000 rows of made-up
+-- keys take some 27 MB with their index entries; a real id's row is at most some 1.5 kB).
 INSERT INTO public.zv_setting VALUES ('attempt_rows_known', 50000), ('attempt_rows_unknown', 20000);
 -- The most examinees whose sets one call builds at once (zv_exam_build_category), so that its
 -- transaction stays well within 'transaction_max_seconds'.
