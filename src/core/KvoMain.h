@@ -38,6 +38,9 @@ QString InstanceLockPath(const QString& programFolder);
 // Whether the run before this one left its lock behind (it did not end cleanly); start-up
 // then checks every page of the database file.
 bool LastRunEndedUncleanly();
+// Appended to the database file's path (and to the lock's) for the mark that the next start
+// reads every page of the file: left by a refusal, cleared when a start passes the full check.
+inline const QString FullCheckMarkSuffix = QStringLiteral(".check");
 // Gives up the lock that marks this copy as running (the program ends; tests start again).
 void ReleaseInstanceLock();
 

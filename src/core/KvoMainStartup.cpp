@@ -95,11 +95,35 @@ void removeStaleCompactionCopy() {
         if (QFileInfo::exists(copy + suffix)) QFile::remove(copy + suffix);
 }
 
+// The marks that the database file is to be read page by page at the next start: beside the
+// file, and in the user's runtime folder where the program folder cannot be written. A refused
+// file keeps its mark, so every later start reads it again and refuses it again until a full
+// check passes; a run that refuses it ends cleanly and leaves no lock behind to say so.
+QStringList fullCheckMarks() {
+    return {DatabaseFile + FullCheckMarkSuffix, InstanceLockPath(ProgramFolder) + FullCheckMarkSuffix};
+}
+bool fullCheckMarked() {
+    for (const QString& mark : fullCheckMarks())
+        if (QFileInfo::exists(mark)) return true;
+    return false;
+}
+void markForFullCheck() {
+    if (fullCheckMarked()) return;
+    for (const QString& mark : fullCheckMarks()) {
+        QFile f(mark);
+        if (f.open(QIODevice::WriteOnly) && f.write("check every page\n") > 0 && f.flush()) return;
+    }
+}
+void clearFullCheckMarks() {
+    for (const QString& mark : fullCheckMarks()) QFile::remove(mark);
+}
+
 // A damaged database file found while the program runs ends it the way start-up does:
 // the message, and nothing more is written (the connection layer refuses every write).
 void onDatabaseDamaged(const QString& path) {
     if (QFileInfo(path) != QFileInfo(DatabaseFile) || g_damageSaid) return;
     g_damageSaid = true;
+    markForFullCheck();
     Prompts::message(DamagedDatabaseMessage());
     QCoreApplication::exit(1);
 }
@@ -181,15 +205,20 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     g_writeProblemSaid = false;
     g_damageSaid = false;
     auto refuseDamaged = [] {
+        markForFullCheck();
         if (!g_damageSaid) Prompts::message(DamagedDatabaseMessage());
         g_damageSaid = true;
         ReleaseInstanceLock();
         return StartResult::DatabaseDamaged;
     };
     // A damaged file is refused before anything reads or writes it; every page is read when
-    // the last run may have been cut off in the middle of a write.
+    // the last run may have been cut off in the middle of a write, and after a refusal until
+    // a full check passes. The mark is set before the check, so a start cut off while it
+    // reads checks again.
+    const bool fullCheck = LastRunEndedUncleanly() || fullCheckMarked();
+    if (fullCheck) markForFullCheck();
     if (db::LocalDb::isDamaged(DatabaseFile) ||
-        !db::LocalDb::checkFile(DatabaseFile, DatabasePassword, LastRunEndedUncleanly()) || !hasEveryTable())
+        !db::LocalDb::checkFile(DatabaseFile, DatabasePassword, fullCheck) || !hasEveryTable())
         return refuseDamaged();
     removeStaleCompactionCopy();
     db::LocalDb::setDamageHandler(onDatabaseDamaged);
@@ -212,6 +241,7 @@ StartResult Main(const QString& programFolder, const std::function<void()>& show
     // 13. The five classification lists.
     KvoLocal::LoadAllClassificationLists();
     if (db::LocalDb::isDamaged(DatabaseFile)) return refuseDamaged();
+    if (fullCheck) clearFullCheckMarks();
     // What cannot be written is said now, not discovered later as lost answer counts.
     if (!ProgramFolderWritable()) {
         g_writeProblemSaid = true;

@@ -67,10 +67,6 @@ db::Rows adminRead(const QString& sql, const db::Params& params) { return adminC
 
 const QString& adminToken() { return KvoSqlKu::SessionToken(); }
 
-// Examinees hashed in one statement of a password run: some 50 bcrypt hashes take about a second
-// on a quiet server and stay well within the 15 s statement bound on a loaded one.
-constexpr int kPasswordBatch = 50;
-
 // Load rules: a text replaces the default when it is not empty; a number or date when it is
 // not Null and not a stored -1.
 void text(const QJsonObject& o, const char* name, QString& out) {
@@ -200,67 +196,64 @@ bool DeleteExamineeQuestions(const QString& examinee, const QString& category) {
 }
 
 int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords) {
-    db::RemoteDb db(KvoSqlKu::SessionServer());
-    QString error = db.lastError();
-    const int n = db.isOpen() ? RegenerateExamPasswords(db, adminToken(), category, passwords, nullptr, &error) : -1;
-    if (n < 0) showFailure(error);
-    return n;
-}
-
-int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QString& category,
-                            QVector<QPair<QString, QString>>* passwords, JobProgress* progress, QString* error) {
-    // The server's notices "zv_progress done/total" tell how many examinees are done.
-    if (progress)
-        db.setNoticeHandler([progress](const QString& notice) {
-            static const QRegularExpression pattern(QStringLiteral("^zv_progress (\\d+)/(\\d+)$"));
-            const QRegularExpressionMatch m = pattern.match(notice);
-            if (m.hasMatch()) JobProgress::set(progress, m.captured(1).toLongLong(), m.captured(2).toLongLong());
-        });
-    // One transaction: batches of hashes, each a statement well within the statement bound, then
-    // the finish writing them all at once; a failure anywhere leaves every password as it was.
-    QVector<QPair<QString, QString>> answered;
-    QStringList taken;  // the run's passwords so far: no two alike in one run
-    QString failure;
-    int written = -1;
-    if (db.begin()) {
-        for (QString after;;) {
-            const db::Rows r = db.query(
-                QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_password_batch(?, ?, ?, ?, ?::text[])"),
-                {token, category, after, kPasswordBatch, QStringLiteral("{") + taken.join(QLatin1Char(',')) + "}"});
-            if (!r.ok()) {
-                failure = r.error();
-                break;
-            }
-            for (const db::Row& row : r) {
-                answered.append({row.at(0).toString(), row.at(1).toString()});
-                taken.append(answered.last().second);
-            }
-            if (r.size() < static_cast<std::size_t>(kPasswordBatch)) {
-                const db::Rows finish =
-                    db.query(QStringLiteral("SELECT zv_exam_password_finish(?, ?)"), {token, category});
-                if (!finish.ok())
-                    failure = finish.error();
-                else
-                    written = finish.scalar().toInt();
-                break;
-            }
-            after = answered.last().first;
-        }
-        if (written >= 0 && !db.commit()) {
-            failure = db.lastError();
-            written = -1;
-        }
-        if (written < 0) db.rollback();
-    } else {
-        failure = db.lastError();
-    }
-    db.setNoticeHandler({});
-    if (written < 0) {
-        if (error) *error = failure;
+    const PasswordRun run = RegenerateExamPasswords(KvoSqlKu::SessionServer(), adminToken(), category, nullptr);
+    if (passwords) *passwords = run.passwords;
+    if (!run.complete) {
+        showFailure(run.error);
         return -1;
     }
-    if (passwords) *passwords = answered;
-    return static_cast<int>(answered.size());
+    return static_cast<int>(run.passwords.size());
+}
+
+namespace {
+// Whether a failed call may have been committed without its answer reaching the program: the
+// connection broke or the server ended the session, rather than the server refusing the call.
+bool outcomeUnknown(const QString& sqlState) {
+    return sqlState.isEmpty() || sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("57P"));
+}
+}  // namespace
+
+PasswordRun RegenerateExamPasswords(const QString& server, const QString& token, const QString& category,
+                                    JobProgress* progress, int batch) {
+    PasswordRun run;
+    QStringList taken;  // the run's passwords so far: no two alike in one run
+    QString after;
+    for (;;) {
+        // Each batch is a call, and a transaction, of its own: it writes all its examinees or
+        // none. A batch whose answer was lost with its connection may have been written; it is
+        // made once more on another connection, whose answer then holds for those examinees.
+        db::Rows r = db::Rows::failure(QString());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            db::RemoteDb db(server);
+            if (progress)
+                db.setNoticeHandler([progress](const QString& notice) {
+                    static const QRegularExpression pattern(QStringLiteral("^zv_progress (\\d+)/(\\d+)$"));
+                    const QRegularExpressionMatch m = pattern.match(notice);
+                    if (m.hasMatch())
+                        JobProgress::set(progress, m.captured(1).toLongLong(), m.captured(2).toLongLong());
+                });
+            const bool opened = db.isOpen();
+            r = opened ? db.query(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_password_batch(?, ?, ?, ?, ?::text[])"),
+                                       {token, category, after, batch,
+                                        QStringLiteral("{") + taken.join(QLatin1Char(',')) + "}"})
+                            : db::Rows::failure(db.lastError());
+            db.setNoticeHandler({});
+            run.lastUncertain = opened && !r.ok() && outcomeUnknown(db.lastSqlState());
+            if (!run.lastUncertain) break;
+        }
+        if (!r.ok()) {
+            run.error = r.error();
+            return run;
+        }
+        if (r.empty()) break;
+        for (const db::Row& row : r) {
+            run.passwords.append({row.at(0).toString(), row.at(1).toString()});
+            taken.append(run.passwords.last().second);
+        }
+        after = run.passwords.last().first;
+    }
+    run.complete = true;
+    return run;
 }
 
 QString ScoreExaminee(const QString& examinee, const QString& category) {

@@ -76,18 +76,30 @@ int DrawExamQuestions(const QString& examinee, const QString& category, const QS
 // The questions of the new set, -1 (nothing changed) on any failure.
 int BuildExamineeQuestionSet(const QString& examinee, const QString& category);
 bool DeleteExamineeQuestions(const QString& examinee, const QString& category);
-// New passwords for every examinee of the category, answered once in passwords (id, password)
-// for showing and printing; the number of examinees, -1 on failure.
 // RemoteErrorText once, with the server's own reason when the failure gave one.
 void ShowRemoteFailure(const QString& error, const QString& sqlState = QString());
+// New passwords for every examinee of the category, answered once in passwords (id, password)
+// for showing and printing; the number of examinees, -1 when the run broke off (its failure
+// shown; the examinees written before it are in passwords, the others keep their passwords).
 int RegenerateExamPasswords(const QString& category, QVector<QPair<QString, QString>>* passwords = nullptr);
-// The same on the caller's connection with the session's token, for a worker thread: it shows
-// nothing and touches no shared record (the failure's reason in error); progress hears how many
-// of the category's examinees are done. One transaction of several statements, each hashing a
-// batch: a failure leaves every password as it was.
-int RegenerateExamPasswords(db::RemoteDb& db, const QString& token, const QString& category,
-                            QVector<QPair<QString, QString>>* passwords, JobProgress* progress,
-                            QString* error = nullptr);
+// Examinees hashed in one call of a password run: some 50 bcrypt hashes take about a second on a
+// quiet server and stay well within the statement and transaction bounds on a loaded one.
+constexpr int kPasswordBatch = 50;
+// What a password run wrote: each examinee written with its new password, in the order of 考试人;
+// complete when every examinee of the category was reached, else the reason it broke off. Every
+// examinee not in passwords keeps its old password, except, when lastUncertain, those of the
+// batch whose answer was lost twice with its connection (they may have a password nobody knows).
+struct PasswordRun {
+    QVector<QPair<QString, QString>> passwords;
+    bool complete = false;
+    bool lastUncertain = false;
+    QString error;
+};
+// The same with the session's token, for a worker thread: it shows nothing and touches no shared
+// record; progress hears how many of the category's examinees are done. Each batch of up to
+// `batch` examinees is written and committed by a call of its own on a connection to server.
+PasswordRun RegenerateExamPasswords(const QString& server, const QString& token, const QString& category,
+                                    JobProgress* progress, int batch = kPasswordBatch);
 QString ScoreExaminee(const QString& examinee, const QString& category);
 bool RankExamCategory(const QString& category);
 

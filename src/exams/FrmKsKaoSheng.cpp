@@ -276,33 +276,37 @@ void FrmKsKaoSheng::RegeneratePasswords() {
     const QString category = currentCategory();
     if (category.isEmpty()) return;
     if (!Prompts::askYesNo(QStringLiteral("确定要重新生成此考类中全部考生的密码吗？"))) return;
-    QVector<QPair<QString, QString>> answered;
-    int n = -1;
-    QString error;
+    KvoSqlKaoShi::PasswordRun run;
     {
         Busy busy(this);
-        // The server hashes one password after another on a worker's own connection, telling
-        // how many are done, while the window paints.
+        // The server hashes one password after another on a worker's own connections, a batch
+        // of examinees at a time, telling how many are done, while the window paints.
         const QString server = KvoSqlKu::SessionServer(), token = KvoSqlKu::SessionToken();
         LongWork::OnWorker(this, {QStringLiteral("新生成该考类随机密码"), QStringLiteral("正在生成该考类考生的密码……")},
                            [&](JobProgress& progress) {
-                               db::RemoteDb db(server);
-                               if (db.isOpen())
-                                   n = KvoSqlKaoShi::RegenerateExamPasswords(db, token, category, &answered, &progress,
-                                                                             &error);
-                               else
-                                   error = db.lastError();
+                               run = KvoSqlKaoShi::RegenerateExamPasswords(server, token, category, &progress);
                            });
     }
-    if (n < 0) {
-        // No count of -1 is reported as done.
-        KvoSqlKaoShi::ShowRemoteFailure(error);
-        Prompts::message(QStringLiteral("未能生成该考类考生的密码，原有密码不变！"));
+    // The examinees written keep their new passwords, also when the run broke off after them.
+    for (const auto& p : run.passwords) m_newPasswords.insert(passwordKey(category, p.first), p.second);
+    const int n = static_cast<int>(run.passwords.size());
+    if (run.complete) {
+        Prompts::message(QStringLiteral("已生成该考类 %1 个考生的密码！").arg(n));
+        Reread();
         return;
     }
-    for (const auto& p : answered) m_newPasswords.insert(passwordKey(category, p.first), p.second);
-    Prompts::message(QStringLiteral("已生成该考类 %1 个考生的密码！").arg(n));
-    Reread();
+    KvoSqlKaoShi::ShowRemoteFailure(run.error);
+    const QString rest = run.lastUncertain
+                             ? QStringLiteral("最后一批考生的密码是否已更换无法确认，请重新生成该考类的密码。")
+                             : QStringLiteral("其余考生的原有密码不变。");
+    // No count of -1 is reported as done.
+    if (n > 0)
+        Prompts::message(QStringLiteral("已生成该考类 %1 个考生的密码！").arg(n) + TextConstants::TwoLineBreaks + rest);
+    else if (run.lastUncertain)
+        Prompts::message(rest);
+    else
+        Prompts::message(QStringLiteral("未能生成该考类考生的密码，原有密码不变！"));
+    if (n > 0) Reread();
 }
 
 void FrmKsKaoSheng::ShowRank() {

@@ -22,6 +22,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -37,6 +38,8 @@ protected:
             "DELETE FROM zv_admin;"
             "UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds';"
             "UPDATE zv_setting SET 值 = 100 WHERE 名称 = 'lockout_id_failures';"
+            "UPDATE zv_setting SET 值 = 50000 WHERE 名称 = 'attempt_rows_known';"
+            "UPDATE zv_setting SET 值 = 20000 WHERE 名称 = 'attempt_rows_unknown';"
             "DELETE FROM 用户表 WHERE 用户号 IN ('Alice', 'Bob', 'Boss', 'Long');"
             "INSERT INTO 用户表 (用户号, 密码, 信誉度, 虚拟金, 积分数) VALUES "
             "('Alice', zv_hash_password('Secret1'), 3, 5, 10),"
@@ -68,6 +71,13 @@ protected:
         return ownerValue(
                    QStringLiteral("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = '%1' AND NOT 成功").arg(id))
             .toInt();
+    }
+    // A relay through which the server sees this program at 127.0.0.2 (its own address being
+    // 127.0.0.1); port() is 0 when it cannot start.
+    static std::unique_ptr<LoopbackRelay> farRelay() {
+        const QRegularExpressionMatch port = QRegularExpression("\\bport=(\\d+)").match(PgFixture::conninfo());
+        if (!port.hasMatch()) return std::make_unique<LoopbackRelay>("127.0.0.2", "127.0.0.2", 0);
+        return std::make_unique<LoopbackRelay>("127.0.0.2", "127.0.0.2", port.captured(1).toInt());
     }
     static db::Value ownerValue(const QString& sql) {
         db::RemoteDb db(PgFixture::adminConninfo());
@@ -553,11 +563,9 @@ TEST_F(RemoteSecurityTest, AComparisonRolledBackStillCounts) {
 }
 
 TEST_F(RemoteSecurityTest, FailuresFromAnotherAddressDelayOnlyThatAddressUntilTheIdsBound) {
-    const QRegularExpressionMatch port = QRegularExpression("\\bport=(\\d+)").match(PgFixture::conninfo());
-    ASSERT_TRUE(port.hasMatch());
-    LoopbackRelay relay("127.0.0.2", "127.0.0.2", port.captured(1).toInt());
-    ASSERT_GT(relay.port(), 0);
-    db::RemoteDb far(relay.conninfo(PgFixture::conninfo()));
+    const std::unique_ptr<LoopbackRelay> relay = farRelay();
+    ASSERT_GT(relay->port(), 0);
+    db::RemoteDb far(relay->conninfo(PgFixture::conninfo()));
     ASSERT_TRUE(far.isOpen()) << far.lastError().toStdString();
     ASSERT_EQ(far.query("SELECT host(inet_client_addr())").scalar().toString(), "127.0.0.2");
     db::RemoteDb near(PgFixture::conninfo());
@@ -657,6 +665,64 @@ TEST_F(RemoteSecurityTest, AttemptRowsOfOneKeyAndAddressStayBoundedHoweverManyCh
     ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds'"));
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check('考试Z', 'E1', '000000')").scalar().toInt(), 3);
+}
+
+// The table of checks has a ceiling whatever keys a client sends: checks of ever new keys that
+// exist nowhere (ids, examinees) keep only the newest 'attempt_rows_unknown' of them, and no
+// secret; a real id's failures are not pushed out by them and still lock it. Checks of ids that
+// exist have a ceiling of their own ('attempt_rows_known').
+TEST_F(RemoteSecurityTest, AFloodOfNewKeysStaysUnderTheCeilingAndARealIdStaysLocked) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "UPDATE zv_setting SET 值 = 50 WHERE 名称 = 'attempt_rows_unknown';"
+        "UPDATE zv_setting SET 值 = 30 WHERE 名称 = 'attempt_rows_known';"));
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(outcome(pvn, ticket(pvn, "Alice", "nope")), 0) << i;
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
+    // The flood: 400 made-up ids and 400 made-up examinees, none of them twice.
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_login(?, 'x')", {QStringLiteral("n%1").arg(i)}).scalar().toInt(), 0);
+        ASSERT_EQ(pvn.query("SELECT 结果 FROM zv_exam_check('无此考类', ?, '1')", {QStringLiteral("E%1").arg(i)})
+                      .scalar()
+                      .toInt(),
+                  0);
+    }
+    EXPECT_LE(ownerValue("SELECT count(*) FROM zv_login_attempt").toInt(), 50 + 5);  // with Alice's five
+    EXPECT_GE(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 已知").toInt(), 40);
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE NOT 已知 AND 密文 IS NOT NULL").toInt(), 0);
+    // Alice's failures are all there, and she still waits.
+    EXPECT_EQ(failures("Alice"), 5);
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
+    // A made-up id's check still fails as before, at the claim (nothing kept to compare).
+    EXPECT_EQ(outcome(pvn, ticket(pvn, "Nobody", "Secret1")), 0);
+    // Checks of real ids have their ceiling too: Bob's failures without a wait (base 0 s) keep
+    // only the newest 30 of the known checks, Alice's 5 among the oldest to go.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 0 WHERE 名称 = 'lockout_base_seconds'"));
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(outcome(pvn, ticket(pvn, "Bob", "nope")), 0) << i;
+    EXPECT_LE(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 已知").toInt(), 30);
+    EXPECT_EQ(failures("Bob"), 30);
+}
+
+// One key keeps as many rows without a device token as the counts read, from all addresses
+// together (the id's bound, here 8, and its margin of 32): a client cycling addresses grows the
+// table no further, and the id's own bound still makes every address that failed on it wait.
+TEST_F(RemoteSecurityTest, AttemptRowsOfOneKeyStayBoundedAcrossAddresses) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 0 WHERE 名称 = 'lockout_base_seconds';"
+                                     "UPDATE zv_setting SET 值 = 8 WHERE 名称 = 'lockout_id_failures';"));
+    const std::unique_ptr<LoopbackRelay> relay = farRelay();
+    ASSERT_GT(relay->port(), 0);
+    db::RemoteDb far(relay->conninfo(PgFixture::conninfo()));
+    ASSERT_TRUE(far.isOpen()) << far.lastError().toStdString();
+    db::RemoteDb near(PgFixture::conninfo());
+    for (db::RemoteDb* db : {&far, &near})
+        for (int i = 0; i < 30; ++i) ASSERT_EQ(outcome(*db, ticket(*db, "Alice", "nope")), 0) << i;
+    // 60 failures from two addresses: the newest 40, 30 near and 10 far.
+    EXPECT_EQ(failures("Alice"), 8 + 32);
+    EXPECT_EQ(ownerValue("SELECT count(*) FROM zv_login_attempt WHERE 用户号 = 'Alice' AND 地址 = '127.0.0.2'").toInt(),
+              10);
+    // Both addresses wait again once there is a wait.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 60 WHERE 名称 = 'lockout_base_seconds'"));
+    EXPECT_EQ(far.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
+    EXPECT_EQ(near.query("SELECT 结果 FROM zv_login('Alice', 'Secret1')").scalar().toInt(), 3);
 }
 
 TEST_F(RemoteSecurityTest, AttemptsADayOldArePurgedAFewAtATimeAsChecksRun) {

@@ -37,6 +37,30 @@ public:
     }
     QByteArray fileBytes() { return FileBytes(m_folder.databaseFile()); }
     void writeBytes(const QByteArray& bytes) { ASSERT_TRUE(WriteFileBytes(m_folder.databaseFile(), bytes)); }
+    // A start that refuses the file with the message, shows nothing and writes nothing to it.
+    void expectRefusedUnchanged(const QByteArray& before) {
+        Prompts::ScopedScript prompts;
+        m_shown = 0;
+        EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::DatabaseDamaged);
+        EXPECT_EQ(m_shown, 0);
+        ASSERT_EQ(prompts->count(), 1);
+        EXPECT_EQ(prompts->last().text, damagedMessage());
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_FALSE(QFileInfo::exists(m_folder.databaseFile() + "-journal"));
+    }
+    // The file with a damaged page that only a full check reads: the last pages, a filler
+    // table's that start-up does not read.
+    QByteArray damageAPageStartUpDoesNotRead() {
+        {
+            db::LocalDb db(m_folder.databaseFile(), TempProgramFolder::key());
+            EXPECT_EQ(db.exec("CREATE TABLE 填充 (x TEXT)"), 0);
+            for (int i = 0; i < 40; ++i) EXPECT_EQ(db.exec("INSERT INTO 填充 VALUES (?)", {QString(400, QChar(u'填'))}), 1);
+        }
+        QByteArray bytes = fileBytes();
+        bytes.replace(bytes.size() - 3072, 2048, QByteArray(2048, '\x5a'));
+        writeBytes(bytes);
+        return bytes;
+    }
     QString damagedMessage() const {
         return QStringLiteral("程序目录下的数据库文件已损坏或缺少安装环境?\r\n请检查《") +
                QDir::toNativeSeparators(m_folder.databaseFile()) + QStringLiteral("》文件，或重新安装此软件！");
@@ -197,15 +221,7 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
             db::LocalDb::clearDamaged();
             c.damage(*this);
             if (unclean) leaveStaleLock();
-            const QByteArray before = fileBytes();
-            Prompts::ScopedScript prompts;
-            m_shown = 0;
-            EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::DatabaseDamaged);
-            EXPECT_EQ(m_shown, 0);
-            ASSERT_EQ(prompts->count(), 1);
-            EXPECT_EQ(prompts->last().text, damagedMessage());
-            EXPECT_EQ(fileBytes(), before);
-            EXPECT_FALSE(QFileInfo::exists(m_folder.databaseFile() + "-journal"));
+            expectRefusedUnchanged(fileBytes());
             KvoMain::ReleaseInstanceLock();
         }
     }
@@ -215,6 +231,58 @@ TEST_F(StartupTest, DamagedDatabaseFilesAreRefusedAndLeftUnchanged) {
     Prompts::ScopedScript prompts;
     EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
     EXPECT_EQ(prompts->count(), 0);
+}
+
+// A damaged page that start-up does not read shows only when every page is read, which start-up
+// does after an unclean end. The refusing run ends cleanly; every later start still reads every
+// page and refuses the file with the message, and nothing is written to it, until the file
+// passes the full check again.
+TEST_F(StartupTest, AFileRefusedAfterAnUncleanEndStaysRefusedAtEveryStart) {
+    const QByteArray sound = fileBytes();
+    const QByteArray damaged = damageAPageStartUpDoesNotRead();
+    leaveStaleLock();
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        db::LocalDb::clearDamaged();  // what the last process found is not known to the next
+        expectRefusedUnchanged(damaged);
+        // After the first, each start follows a clean end: the refusing run leaves no lock.
+        if (start > 1) {
+            EXPECT_FALSE(KvoMain::LastRunEndedUncleanly());
+        }
+        KvoMain::ReleaseInstanceLock();
+        EXPECT_FALSE(QFileInfo::exists(KvoMain::InstanceLockPath(m_folder.path())));
+    }
+    // Mended (a sound copy put back): the full check passes once and clears the mark.
+    writeBytes(sound);
+    db::LocalDb::clearDamaged();
+    {
+        Prompts::ScopedScript prompts;
+        EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::Started);
+        EXPECT_EQ(prompts->count(), 0);
+        KvoMain::ReleaseInstanceLock();
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_folder.databaseFile() + KvoMain::FullCheckMarkSuffix));
+    EXPECT_FALSE(QFileInfo::exists(KvoMain::InstanceLockPath(m_folder.path()) + KvoMain::FullCheckMarkSuffix));
+}
+
+// In a program folder that cannot be written the mark is kept in the user's runtime folder.
+TEST_F(StartupTest, TheRefusalIsRememberedWhenTheProgramFolderIsReadOnly) {
+    const QByteArray damaged = damageAPageStartUpDoesNotRead();
+    leaveStaleLock();
+    ReadOnlyFolder readOnly(m_folder.path());
+    if (!readOnly.ok()) GTEST_SKIP() << "the folder stays writable (running as root?)";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        db::LocalDb::clearDamaged();
+        Prompts::ScopedScript prompts;
+        EXPECT_EQ(KvoMain::Main(m_folder.path(), m_show), KvoMain::StartResult::DatabaseDamaged);
+        ASSERT_EQ(prompts->count(), 1);
+        EXPECT_EQ(prompts->last().text, damagedMessage());
+        KvoMain::ReleaseInstanceLock();
+    }
+    EXPECT_EQ(fileBytes(), damaged);
+    EXPECT_TRUE(QFileInfo::exists(KvoMain::InstanceLockPath(m_folder.path()) + KvoMain::FullCheckMarkSuffix));
+    QFile::remove(KvoMain::InstanceLockPath(m_folder.path()) + KvoMain::FullCheckMarkSuffix);
 }
 
 TEST_F(StartupTest, ATableOfItsOwnBesideTheProgramsIsNoObstacle) {

@@ -307,7 +307,6 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
         "SELECT zv_exam_delete_questions(?, 'E01', '考试A')",
         "SELECT count(*) FROM zv_exam_regenerate_passwords(?, '考试A')",
         "SELECT count(*) FROM zv_exam_password_batch(?, '考试A', '', 50, '{}')",
-        "SELECT zv_exam_password_finish(?, '考试A')",
         "SELECT zv_exam_score_examinee(?, 'E01', '考试A')",
         "SELECT zv_exam_rank_category(?, '考试A')",
     };
@@ -324,7 +323,6 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
     EXPECT_EQ(server("SELECT md5(string_agg(k::text, ',' ORDER BY 主键)) FROM 考生表 k") +
                   server("SELECT md5(string_agg(c::text, ',' ORDER BY 考类)) FROM 考类表 c"),
               before);
-    EXPECT_EQ(server("SELECT count(*) FROM zv_exam_password_run"), "0");  // no hash kept for a refused caller
     // Categories belong to the top administrator: an administrator below is refused there only.
     ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_admin SET 顶级 = false"));
     const QString admin = adminToken();
@@ -581,6 +579,37 @@ TEST_F(ExamAdminWindowsTest, NewPasswordsAreMadeOnAWorkerThatReportsEachExaminee
     EXPECT_EQ(done, QList<qint64>({1, 2, 3}));
     EXPECT_EQ(text(rowOf("考试A", "E03"), "密码").size(), 6);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A password run broken off by an examinee's row held elsewhere (in its second batch): the
+// failure, then how many examinees got their new password; the grid shows theirs, and every
+// other examinee keeps the password it had.
+TEST_F(ExamAdminWindowsTest, ABrokenPasswordRunSaysWhatItWroteAndTheRestKeepTheirs) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 有效日, 密码) SELECT '考试A', 'F' || lpad(g::text, 2, '0'), "
+        "now() + interval '10 days', zv_exam_hash('111111') FROM generate_series(1, 60) g"));
+    openWindow<FrmKsKaoSheng>();
+    grid()->setCurrentRow(rowOf("考试A", "E01"));
+    db::RemoteDb holder(PgFixture::adminConninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考生表 WHERE 考类 = '考试A' AND 考试人 = 'F60' FOR UPDATE").size(), 1u);
+    prompts().answer(Answer::Yes);
+    click("Command考类密码");
+    holder.rollback();
+    // E01 .. E03, F01 .. F60: the first batch of 50 (to F47) is written, the second is not.
+    const QStringList texts = prompts().texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts[1].contains("服务器忙")) << texts[1].toStdString();
+    EXPECT_EQ(texts[2], "已生成该考类 50 个考生的密码！\r\n\r\n其余考生的原有密码不变。");
+    EXPECT_EQ(text(rowOf("考试A", "F47"), "密码").size(), 6);
+    EXPECT_EQ(text(rowOf("考试A", "F48"), "密码"), "");
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表 WHERE 考类 = '考试A' AND 考试人 >= 'F48' AND 密码 = crypt('111111', 密码)"),
+              "13");
+    db::RemoteDb pvn(PgFixture::conninfo());
+    const QString password = text(rowOf("考试A", "F47"), "密码");
+    const db::Value ticket =
+        pvn.query("SELECT 票据 FROM zv_exam_check('考试A', 'F47', ?)", {password}).scalar();
+    EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_identity(?)", {ticket}).scalar().toInt(), 1);
 }
 
 TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {

@@ -534,18 +534,33 @@ TEST_F(RemoteExamServerTest, PasswordsAreNewSixDigitNumbersStoredOnlyAsHashes) {
     KvoSqlKu::ResetRemoteState();
 }
 
-// A category larger than one batch: the run hashes in statements of at most 100 examinees (the
-// server refuses a larger batch), in one transaction. Every examinee gets a password no other of
-// the run has, stored as its hash; progress counts every examinee in order up to the whole
-// category; an examinee's call holding a row at the end makes the run busy with every password
-// as it was and no hash kept; hashes a caller left committed without the finish are purged.
-TEST_F(RemoteExamServerTest, APasswordRunInBatchesIsOneTransactionOverTheWholeCategory) {
+// A category larger than one batch: the run hashes and writes at most 100 examinees a call (the
+// server refuses a larger batch), each call committing its batch on its own, so that no
+// transaction of the run grows with the category (the examinees' rows carry one writing
+// transaction per batch). Every examinee gets a password no other of the run has, stored as its
+// hash; progress counts every examinee in order up to the whole category. An examinee's call
+// holding a row of the third batch breaks the run off there: that batch writes none of its
+// examinees, the two before keep theirs, and what the run answers is exactly what is stored.
+TEST_F(RemoteExamServerTest, APasswordRunCommitsBatchByBatchAndABrokenRunKeepsWhatItAnswered) {
     ASSERT_TRUE(PgFixture::adminExec(
         "INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'B' || lpad(g::text, 3, '0'), now() + interval "
         "'10 days' FROM generate_series(1, 120) g"));
-    constexpr int kExaminees = 123;
-    const QString hashes = "SELECT string_agg(密码, ',' ORDER BY 考试人) FROM 考生表";
+    constexpr int kExaminees = 123;  // B001 .. B120, S1, S2, S3: batches of 50, 50 and 23
+    const QString hashes = "SELECT string_agg(coalesce(密码, ''), ',' ORDER BY 考试人) FROM 考生表 WHERE 考类 = '考试A'";
     const QString audits = "SELECT count(*) FROM zv_audit WHERE 表名 = '考生表' AND 列名 = '密码'";
+    const QString writers = "SELECT count(DISTINCT xmin::text) FROM 考生表 WHERE 考类 = '考试A'";
+    // The examinees whose stored hash is that of the password answered for them.
+    auto matching = [](const QVector<QPair<QString, QString>>& answered) {
+        QStringList ids, words;
+        for (const auto& p : answered) {
+            ids << p.first;
+            words << p.second;
+        }
+        return owner("SELECT count(*) FROM 考生表 k JOIN unnest(?::text[], ?::text[]) p(id, pw) ON k.考试人 = p.id "
+                     "WHERE k.考类 = '考试A' AND k.密码 = crypt(p.pw, k.密码)",
+                     {"{" + ids.join(',') + "}", "{" + words.join(',') + "}"})
+            .toInt();
+    };
     const int auditsBefore = owner(audits).toInt();
     db::RemoteDb pvn(PgFixture::conninfo());
     for (const auto& [count, ok] : {std::pair{101, false}, {0, false}, {100, true}}) {
@@ -555,12 +570,11 @@ TEST_F(RemoteExamServerTest, APasswordRunInBatchesIsOneTransactionOverTheWholeCa
             << count;
         pvn.rollback();
     }
-    // A batch committed without its finish (a caller outside a transaction) keeps hashes only.
-    EXPECT_EQ(
-        pvn.query("SELECT count(*) FROM zv_exam_password_batch(?, '考试A', '', 2, '{}')", {admin}).scalar().toInt(), 2);
-    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_password_run").toInt(), 2);
+    // The one-call run is for a category of one batch at most.
+    EXPECT_FALSE(pvn.query("SELECT count(*) FROM zv_exam_regenerate_passwords(?, '考试A')", {admin}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "22023");
 
-    // Busy at the finish: S1's tick held open by the examinee.
+    // Broken off in the third batch: S1's tick held open by the examinee.
     const QString before = owner(hashes).toString();
     ASSERT_TRUE(PgFixture::adminExec(
         "UPDATE 考生表 SET 计时起点 = clock_timestamp() - interval '61 seconds' WHERE 考试人 = 'S1'"));
@@ -569,14 +583,25 @@ TEST_F(RemoteExamServerTest, APasswordRunInBatchesIsOneTransactionOverTheWholeCa
         db::RemoteDb held(PgFixture::conninfo());
         ASSERT_TRUE(held.begin());
         ASSERT_TRUE(held.query("SELECT * FROM zv_exam_tick(?)", {s1}).ok()) << held.lastError().toStdString();
-        db::RemoteDb run(PgFixture::conninfo());
-        QString error;
-        EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords(run, admin, "考试A", nullptr, nullptr, &error), -1);
-        EXPECT_TRUE(error.contains("服务器忙")) << error.toStdString();
+        const KvoSqlKaoShi::PasswordRun broken =
+            KvoSqlKaoShi::RegenerateExamPasswords(PgFixture::conninfo(), admin, "考试A", nullptr);
+        EXPECT_FALSE(broken.complete);
+        EXPECT_FALSE(broken.lastUncertain);
+        EXPECT_TRUE(broken.error.contains("服务器忙")) << broken.error.toStdString();
+        ASSERT_EQ(broken.passwords.size(), 100);
+        EXPECT_EQ(broken.passwords.first().first, "B001");
+        EXPECT_EQ(broken.passwords.last().first, "B100");
+        EXPECT_EQ(matching(broken.passwords), 100);
         held.rollback();
     }
-    EXPECT_EQ(owner(hashes).toString(), before);
-    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_password_run").toInt(), 2);
+    // B101 .. S3 keep their old passwords; the two batches written were two transactions.
+    const QStringList was = before.split(','), now = owner(hashes).toString().split(',');
+    ASSERT_EQ(now.size(), was.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < now.size(); ++i) changed += now[i] != was[i];
+    EXPECT_EQ(changed, 100);
+    EXPECT_EQ(owner("SELECT count(DISTINCT xmin::text) FROM 考生表 WHERE 考类 = '考试A' AND 考试人 < 'B101'").toInt(), 2);
+    EXPECT_EQ(owner(audits).toInt(), auditsBefore + 2);
 
     JobProgress progress;
     QList<qint64> done;
@@ -584,28 +609,31 @@ TEST_F(RemoteExamServerTest, APasswordRunInBatchesIsOneTransactionOverTheWholeCa
         EXPECT_EQ(total, kExaminees);
         done << d;
     });
-    QVector<QPair<QString, QString>> passwords;
-    QString error;
-    EXPECT_EQ(KvoSqlKaoShi::RegenerateExamPasswords(pvn, admin, "考试A", &passwords, &progress, &error), kExaminees)
-        << error.toStdString();
+    const KvoSqlKaoShi::PasswordRun run =
+        KvoSqlKaoShi::RegenerateExamPasswords(PgFixture::conninfo(), admin, "考试A", &progress);
+    EXPECT_TRUE(run.complete) << run.error.toStdString();
+    ASSERT_EQ(run.passwords.size(), kExaminees);
     QList<qint64> expected;
     for (int i = 1; i <= kExaminees; ++i) expected << i;
     EXPECT_EQ(done, expected);
     QStringList ids, words;
-    for (const auto& p : passwords) {
+    for (const auto& p : run.passwords) {
         ids << p.first;
         words << p.second;
     }
     EXPECT_EQ(QSet<QString>(words.begin(), words.end()).size(), kExaminees);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), kExaminees);
-    // Each examinee's stored hash is that of the password answered for it.
-    EXPECT_EQ(owner("SELECT count(*) FROM 考生表 k JOIN unnest(?::text[], ?::text[]) p(id, pw) ON k.考试人 = p.id "
-                    "WHERE k.密码 = crypt(p.pw, k.密码)",
-                    {"{" + ids.join(',') + "}", "{" + words.join(',') + "}"})
-                  .toInt(),
-              kExaminees);
-    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_password_run").toInt(), 0);
-    EXPECT_EQ(owner(audits).toInt(), auditsBefore + 1);
+    EXPECT_EQ(matching(run.passwords), kExaminees);
+    // Three batches, three transactions, three audit rows.
+    EXPECT_EQ(owner(writers).toInt(), 3);
+    EXPECT_EQ(owner(audits).toInt(), auditsBefore + 2 + 3);
+    // Smaller batches, more transactions: each batch commits on its own.
+    const KvoSqlKaoShi::PasswordRun small =
+        KvoSqlKaoShi::RegenerateExamPasswords(PgFixture::conninfo(), admin, "考试A", nullptr, 10);
+    EXPECT_TRUE(small.complete) << small.error.toStdString();
+    EXPECT_EQ(small.passwords.size(), kExaminees);
+    EXPECT_EQ(owner(writers).toInt(), 13);
+    EXPECT_EQ(matching(small.passwords), kExaminees);
 }
 
 // An administrator's call bounds its texts before anything else: an over-long category, id,
@@ -712,6 +740,13 @@ TEST_F(RemoteExamBuildTest, AWholeCategoryDrawsEachExamineeAtRandom) {
         "INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'R' || g, now() + interval '9 days' "
         "FROM generate_series(1, 30) g"));
     db::RemoteDb pvn(PgFixture::conninfo());
+    // A category past the bound of one call is refused with nothing built: its one transaction
+    // could outlast the bound on a transaction's age.
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 31 WHERE 名称 = 'exam_build_category_max'"));
+    EXPECT_FALSE(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).ok());
+    EXPECT_EQ(pvn.lastSqlState(), "22023");
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE zv_setting SET 值 = 500 WHERE 名称 = 'exam_build_category_max'"));
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 0);
     EXPECT_EQ(pvn.query("SELECT zv_exam_build_category(?, '考试A')", {admin}).scalar().toInt(), 32);
     EXPECT_EQ(owner("SELECT count(*) FROM 考题库").toInt(), 32 * 12);
     // Each set without repeats; the sets differ; every set numbered 1..12 by type.

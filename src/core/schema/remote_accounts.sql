@@ -294,41 +294,56 @@ $$;
 
 -- Records a check of a kind ('login', 'password', 'exam') from the caller's address (with the
 -- live device token it presented, if any), counted as a failure until its claim says otherwise,
--- and answers its ticket. p_secret (what the claim compares) is kept only encrypted with the
--- ticket; the ticket itself only as its SHA-256. One key keeps at most as many rows from one
--- address (or of one device token) as the counts read, 'lockout_id_failures' and
--- 'lockout_free_failures' with their margin: older ones go (a few at a time, skipping rows others
--- hold), so no client grows the table past that by failing on one key; what is kept counts the
--- same as before.
-CREATE FUNCTION public.zv_attempt_record(p_kind text, p_key citext, p_secret text, p_device bigint DEFAULT NULL)
+-- and answers its ticket. p_known: the key is a user or an examinee that exists. p_secret (what
+-- the claim compares) is kept only encrypted with the ticket, and only for a known key (the claim
+-- of an unknown one fails at the same cost without it); the ticket itself only as its SHA-256.
+-- One key keeps at most as many rows without a device token (from all addresses together), and
+-- one device token as many, as the counts read, 'lockout_id_failures' and
+-- 'lockout_free_failures' with their margin: older ones go. So no client grows the table past
+-- that by failing on one key, from however many addresses, and what is kept counts the same as
+-- before: the key's newest failures, which the bound per id reads. Past the ceiling of the
+-- table (see zv_login_attempt) the oldest checks of the same kind, known or unknown, go. Rows go
+-- a few at a time, skipping rows others hold.
+CREATE FUNCTION public.zv_attempt_record(p_kind text, p_key citext, p_secret text, p_device bigint DEFAULT NULL,
+                                         p_known boolean DEFAULT false)
 RETURNS text
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   key bytea := public.gen_random_bytes(32);
   ticket text := encode(key, 'hex');
   k citext := public.zv_attempt_key(p_key);
+  known boolean := coalesce(p_known, false);
   address inet := public.zv_client_address();
   keep integer := greatest(public.zv_setting_value('lockout_free_failures', 5),
                            public.zv_setting_value('lockout_id_failures', 100), 0) + 32;
+  ceiling bigint := greatest(CASE WHEN known THEN public.zv_setting_value('attempt_rows_known', 50000)
+                                  ELSE public.zv_setting_value('attempt_rows_unknown', 20000) END, 1);
+  turn bigint := CASE WHEN known THEN nextval('public.zv_login_attempt_known_seq')
+                      ELSE nextval('public.zv_login_attempt_unknown_seq') END;
   newest_gone bigint;
 BEGIN
-  INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 密文, 设备)
-  VALUES (k, p_kind, false, txid_current(), public.zv_token_hash(ticket),
-          address, public.encrypt(convert_to(p_secret, 'UTF8'), key, 'aes'), p_device);
+  INSERT INTO public.zv_login_attempt (用户号, 种类, 成功, 事务号, 票据哈希, 地址, 密文, 设备, 已知, 轮次)
+  VALUES (k, p_kind, false, txid_current(), public.zv_token_hash(ticket), address,
+          CASE WHEN known THEN public.encrypt(convert_to(p_secret, 'UTF8'), key, 'aes') END, p_device, known, turn);
   -- The newest row past the bound is found without a lock (a row skipped by OFFSET under FOR
   -- UPDATE would stay locked, holding up the claims of the checks it skipped); only the rows that
   -- go are locked.
   SELECT x.序号 INTO newest_gone FROM public.zv_login_attempt x
-  WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND (p_device IS NOT NULL OR x.地址 IS NOT DISTINCT FROM address)
+  WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device
   ORDER BY x.序号 DESC OFFSET keep LIMIT 1;
   IF newest_gone IS NOT NULL THEN
     WITH doomed AS MATERIALIZED (
       SELECT x.ctid FROM public.zv_login_attempt x
-      WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND (p_device IS NOT NULL OR x.地址 IS NOT DISTINCT FROM address)
-        AND x.序号 <= newest_gone
+      WHERE x.用户号 = k AND x.设备 IS NOT DISTINCT FROM p_device AND x.序号 <= newest_gone
       ORDER BY x.序号 DESC LIMIT 20 FOR UPDATE SKIP LOCKED)
     DELETE FROM public.zv_login_attempt o USING doomed d WHERE o.ctid = d.ctid;
   END IF;
+  -- The ceiling: no more than that many of the newest checks of this kind stay.
+  WITH doomed AS MATERIALIZED (
+    SELECT x.ctid FROM public.zv_login_attempt x
+    WHERE x.已知 = known AND x.轮次 <= turn - ceiling
+    ORDER BY x.轮次 LIMIT 20 FOR UPDATE SKIP LOCKED)
+  DELETE FROM public.zv_login_attempt o USING doomed d WHERE o.ctid = d.ctid;
   RETURN ticket;
 END
 $$;
@@ -474,7 +489,8 @@ BEGIN
   -- A password over 72 bytes is recorded as nothing to compare: it fails, never cut.
   RETURN QUERY SELECT 0, public.zv_attempt_record('login', id,
                                                   CASE WHEN octet_length(p_password) <= 72 THEN p_password END,
-                                                  device), 0;
+                                                  device, length(id) <= 8 AND EXISTS (SELECT 1 FROM public.用户表 t
+                                                                                      WHERE t.用户号 = id)), 0;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_login(text, text, text) FROM PUBLIC;
@@ -829,7 +845,7 @@ BEGIN
   END IF;
   -- The old password (none when over 72 bytes: it fails) and the new one, for the claim.
   RETURN QUERY SELECT 5, public.zv_attempt_record('password', u.用户号, jsonb_build_array(
-                           CASE WHEN octet_length(p_old) <= 72 THEN p_old END, p_new)::text, device), 0;
+                           CASE WHEN octet_length(p_old) <= 72 THEN p_old END, p_new)::text, device, true), 0;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_change_password(text, text, text, text, text) FROM PUBLIC;

@@ -346,8 +346,11 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_build_set(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_build_set(text, text, text) TO pvn;
 
--- Builds the question set of every examinee of a category at once; answers the examinees.
--- (The builds run without JIT: their estimates pass its threshold, while the work is short.)
+-- Builds the question set of every examinee of a category at once; answers the examinees. A
+-- category of more than 'exam_build_category_max' (default 500) examinees is refused (22023):
+-- its one transaction could outlast the bound on a transaction's age (3,000 examinees of 120
+-- questions take some 15 s on a loaded server); the administrators' window builds one examinee
+-- a call. (The builds run without JIT: their estimates pass its threshold, while the work is short.)
 CREATE FUNCTION public.zv_exam_build_category(p_token text, p_category text) RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET jit = off
 SET lock_timeout = '5s' AS $$
@@ -364,6 +367,10 @@ BEGIN
   END IF;
   SELECT coalesce(array_agg(k.考试人), ARRAY[]::citext[]), array_agg(k.主键) INTO who, keys
   FROM public.考生表 k WHERE k.考类 = c.考类;
+  IF cardinality(who) > public.zv_setting_value('exam_build_category_max', 500) THEN
+    RAISE EXCEPTION '该考类的考生超过 % 个，请逐个生成考生的试题集。', public.zv_setting_value('exam_build_category_max', 500)
+      USING ERRCODE = '22023';
+  END IF;
   -- Every examinee's row at once, or busy (nothing changed) while an examinee's own call holds one.
   PERFORM public.zv_exam_lock_examinees(keys);
   PERFORM public.zv_exam_build_sets(c, who);
@@ -396,34 +403,35 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_delete_questions(text, text, text) TO p
 -- Password runs. Every examinee of a category gets a new random password from 100000 to 999999
 -- (a cryptographic generator, no two alike in one run); only the hashes are stored, and the
 -- passwords are answered this once, for showing and printing. Hashing takes a while for each
--- examinee, so a run of many is made in batches, each a statement well within the statement
--- bound, all in one transaction of the caller: the hashes wait in zv_exam_password_run, with no
--- examinee's row locked, and the last call takes every examinee's row at once and writes them
--- in one statement or, when an examinee's call holds one, answers busy, the transaction then
--- changing nothing. A notice "zv_progress done/total" after each examinee tells the caller how
--- far the run is.
+-- examinee, so a run of many is made in batches of at most 100 examinees in the order of 考试人,
+-- each batch a call and a transaction of its own, well within the bound on a transaction's age
+-- whatever the size of the category: the batch hashes its passwords with no row locked, then
+-- takes its examinees' rows at once and writes them all or, when an examinee's call holds one,
+-- answers busy (55P03) and writes none. A run broken off keeps the batches it wrote: every
+-- examinee has either its old password or the one answered for it. A notice
+-- "zv_progress done/total" after each examinee tells the caller how far the run is.
 
--- Draws and hashes the passwords of the category's next p_count examinees after p_after (by
--- 考试人; '' from the first), none equal to another of the batch or to one of p_taken (the run's
--- earlier passwords), and keeps the hashes for the run's transaction. Not callable by pvn.
-CREATE FUNCTION public.zv_exam_stage_passwords(p_category citext, p_after citext, p_count integer, p_taken text[])
+-- Draws, hashes and writes the passwords of the category's next p_count examinees after p_after
+-- (by 考试人; '' from the first), none equal to another of the batch or to one of p_taken (the
+-- run's earlier passwords); answers the examinees written with their passwords, by 考试人. An
+-- examinee that left the category meanwhile is not written and not answered. Not callable by pvn.
+CREATE FUNCTION public.zv_exam_write_passwords(p_category citext, p_after citext, p_count integer, p_taken text[])
 RETURNS TABLE (考试人 citext, 密码 text)
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
-  run constant xid8 := pg_current_xact_id();
   keys integer[];
-  ids citext[];
   passwords text[] := ARRAY[]::text[];
+  hashes text[] := ARRAY[]::text[];
   pw text;
   done integer;
   total integer;
 BEGIN
-  SELECT array_agg(x.主键 ORDER BY x.考试人), array_agg(x.考试人 ORDER BY x.考试人) INTO keys, ids
+  SELECT array_agg(x.主键 ORDER BY x.考试人) INTO keys
   FROM (SELECT k.主键, k.考试人 FROM public.考生表 k WHERE k.考类 = p_category AND k.考试人 > p_after
         ORDER BY k.考试人 LIMIT p_count) x;
   SELECT count(*) INTO total FROM public.考生表 k WHERE k.考类 = p_category;
-  SELECT count(*) INTO done FROM public.zv_exam_password_run r WHERE r.事务 = run;
+  SELECT count(*) INTO done FROM public.考生表 k WHERE k.考类 = p_category AND k.考试人 <= p_after;
   FOR i IN 1 .. coalesce(cardinality(keys), 0) LOOP
     LOOP
       -- 4 random bytes reduced to 900000 values; the bias of the reduction is below 1e-3.
@@ -431,85 +439,58 @@ BEGIN
       EXIT WHEN NOT (pw = ANY (passwords) OR pw = ANY (coalesce(p_taken, ARRAY[]::text[])));
     END LOOP;
     passwords := passwords || pw;
-    INSERT INTO public.zv_exam_password_run (事务, 考生主键, 哈希) VALUES (run, keys[i], public.zv_exam_hash(pw));
+    hashes := hashes || public.zv_exam_hash(pw);
     RAISE NOTICE 'zv_progress %/%', least(done + i, total), total;
   END LOOP;
-  RETURN QUERY SELECT p.id, p.pw FROM unnest(ids, passwords) AS p(id, pw);
-END
-$$;
-REVOKE ALL ON FUNCTION public.zv_exam_stage_passwords(citext, citext, integer, text[]) FROM PUBLIC;
-
--- Writes the hashes the run's transaction has kept into the rows of the category's examinees,
--- all at once under their locks (busy, 55P03, when an examinee's call holds one), and forgets
--- them; answers how many were written. An examinee added during the run keeps the password it
--- has. Kept hashes of transactions that ended without this call are purged. Not callable by pvn.
-CREATE FUNCTION public.zv_exam_store_passwords(p_category citext) RETURNS integer
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-  run constant xid8 := pg_current_xact_id();
-  keys integer[];
-  written integer;
-BEGIN
-  SELECT array_agg(k.主键 ORDER BY k.主键) INTO keys
-  FROM public.考生表 k JOIN public.zv_exam_password_run r ON r.考生主键 = k.主键 AND r.事务 = run
-  WHERE k.考类 = p_category;
-  IF cardinality(keys) > 0 THEN
-    PERFORM public.zv_exam_lock_examinees(keys);
+  IF coalesce(cardinality(keys), 0) = 0 THEN
+    RETURN;
   END IF;
-  UPDATE public.考生表 x SET 密码 = r.哈希 FROM public.zv_exam_password_run r
-  WHERE r.事务 = run AND x.主键 = r.考生主键 AND x.考类 = p_category;
-  GET DIAGNOSTICS written = ROW_COUNT;
-  -- A transaction older than every one still running has ended: its kept rows are left over.
-  DELETE FROM public.zv_exam_password_run r
-  WHERE r.事务 = run OR r.事务 < pg_snapshot_xmin(pg_current_snapshot());
-  RETURN written;
+  -- The batch's rows at once, or busy (nothing written) while an examinee's own call holds one.
+  PERFORM public.zv_exam_lock_examinees(ARRAY(SELECT k.主键 FROM public.考生表 k
+                                              WHERE k.主键 = ANY (keys) AND k.考类 = p_category));
+  RETURN QUERY
+    WITH w AS (
+      UPDATE public.考生表 x SET 密码 = p.hash FROM unnest(keys, hashes, passwords) AS p(k, hash, pw)
+      WHERE x.主键 = p.k AND x.考类 = p_category
+      RETURNING x.考试人 AS who, p.pw)
+    SELECT w.who, w.pw FROM w ORDER BY w.who;
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_exam_store_passwords(citext) FROM PUBLIC;
+REVOKE ALL ON FUNCTION public.zv_exam_write_passwords(citext, citext, integer, text[]) FROM PUBLIC;
 
--- One batch of a password run (at most 100 examinees), in the caller's transaction; the run ends
--- with zv_exam_password_finish in the same transaction.
+-- One batch of a password run (at most 100 examinees): the passwords of the category's examinees
+-- after p_after written (zv_exam_write_passwords) and audited; the caller goes on after the last
+-- examinee answered until a batch answers none.
 CREATE FUNCTION public.zv_exam_password_batch(p_token text, p_category text, p_after text, p_count integer,
                                               p_taken text[])
 RETURNS TABLE (考试人 citext, 密码 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET client_min_messages = notice AS $$
+SET client_min_messages = notice SET lock_timeout = '5s' AS $$
+#variable_conflict use_column
+DECLARE
+  u public.用户表;
+  n integer;
 BEGIN
   PERFORM public.zv_exam_check_ids(p_category, coalesce(p_after, ''));
   IF p_count IS NULL OR p_count NOT BETWEEN 1 AND 100 OR cardinality(p_taken) > 900000 THEN
     RAISE EXCEPTION '每批考生数或已生成的密码数超出范围。' USING ERRCODE = '22023';
   END IF;
-  PERFORM public.zv_exam_admin(p_token);
-  RETURN QUERY SELECT * FROM public.zv_exam_stage_passwords(p_category::citext, coalesce(p_after, '')::citext, p_count,
+  u := public.zv_exam_admin(p_token);
+  RETURN QUERY SELECT * FROM public.zv_exam_write_passwords(p_category::citext, coalesce(p_after, '')::citext, p_count,
                                                               p_taken);
+  GET DIAGNOSTICS n = ROW_COUNT;
+  IF n > 0 THEN
+    PERFORM public.zv_audit_write(u.用户号, '考生表', p_category, '密码', NULL, '(新密码)');
+  END IF;
+EXCEPTION WHEN lock_not_available THEN
+  PERFORM public.zv_exam_busy();
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_password_batch(text, text, text, integer, text[]) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_password_batch(text, text, text, integer, text[]) TO pvn;
 
--- The end of a password run: the hashes of its batches written (see zv_exam_store_passwords);
--- answers how many examinees got their new password.
-CREATE FUNCTION public.zv_exam_password_finish(p_token text, p_category text) RETURNS integer
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET lock_timeout = '5s' AS $$
-DECLARE
-  u public.用户表;
-  written integer;
-BEGIN
-  PERFORM public.zv_exam_check_ids(p_category);
-  u := public.zv_exam_admin(p_token);
-  written := public.zv_exam_store_passwords(p_category::citext);
-  PERFORM public.zv_audit_write(u.用户号, '考生表', p_category, '密码', NULL, '(新密码)');
-  RETURN written;
-EXCEPTION WHEN lock_not_available THEN
-  PERFORM public.zv_exam_busy();
-END
-$$;
-REVOKE ALL ON FUNCTION public.zv_exam_password_finish(text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_exam_password_finish(text, text) TO pvn;
-
--- A whole password run in one call, for a category small enough to hash within the statement
--- bound.
+-- A whole password run in one call, for a category of at most one batch (100 examinees); a
+-- larger one is refused (22023), as its hashing could outlast the bound on a transaction's age.
 CREATE FUNCTION public.zv_exam_regenerate_passwords(p_token text, p_category text)
 RETURNS TABLE (考试人 citext, 密码 text)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
@@ -517,12 +498,18 @@ SET client_min_messages = notice SET lock_timeout = '5s' AS $$
 #variable_conflict use_column
 DECLARE
   u public.用户表;
+  n integer;
 BEGIN
   PERFORM public.zv_exam_check_ids(p_category);
   u := public.zv_exam_admin(p_token);
-  RETURN QUERY SELECT * FROM public.zv_exam_stage_passwords(p_category::citext, ''::citext, 2147483647, NULL);
-  PERFORM public.zv_exam_store_passwords(p_category::citext);
-  PERFORM public.zv_audit_write(u.用户号, '考生表', p_category, '密码', NULL, '(新密码)');
+  IF (SELECT count(*) FROM public.考生表 k WHERE k.考类 = p_category::citext) > 100 THEN
+    RAISE EXCEPTION '该考类的考生超过 100 个，请分批生成密码。' USING ERRCODE = '22023';
+  END IF;
+  RETURN QUERY SELECT * FROM public.zv_exam_write_passwords(p_category::citext, ''::citext, 100, NULL);
+  GET DIAGNOSTICS n = ROW_COUNT;
+  IF n > 0 THEN
+    PERFORM public.zv_audit_write(u.用户号, '考生表', p_category, '密码', NULL, '(新密码)');
+  END IF;
 EXCEPTION WHEN lock_not_available THEN
   PERFORM public.zv_exam_busy();
 END

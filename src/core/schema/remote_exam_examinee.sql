@@ -205,7 +205,9 @@ BEGIN
   -- The examinee and the password (none when over 72 bytes: it fails), for the claim.
   RETURN QUERY SELECT 0, 0, public.zv_attempt_record('exam', key,
     jsonb_build_array(btrim(coalesce(p_category, '')), btrim(coalesce(p_examinee, '')),
-                      CASE WHEN octet_length(p_password) <= 72 THEN coalesce(p_password, '') END)::text, device);
+                      CASE WHEN octet_length(p_password) <= 72 THEN coalesce(p_password, '') END)::text, device,
+    EXISTS (SELECT 1 FROM public.考生表 k WHERE k.考类 = btrim(coalesce(p_category, ''))::citext
+                                           AND k.考试人 = btrim(coalesce(p_examinee, ''))::citext));
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_exam_check(text, text, text, text) FROM PUBLIC;

@@ -445,6 +445,13 @@ INSERT INTO public.zv_setting VALUES ('transaction_max_seconds', 30);
 -- Device tokens: 'device_tokens_per_key' live tokens at most for one id (a user's few programs;
 -- the ones used longest ago go first), each living 'device_token_days' after its last use.
 INSERT INTO public.zv_setting VALUES ('device_tokens_per_key', 10), ('device_token_days', 90);
+-- The ceiling of the password checks kept (zv_login_attempt): the newest 'attempt_rows_known'
+-- checks of ids that exist and 'attempt_rows_unknown' of made-up ones (20,000 rows of made-up
+-- keys take some 27 MB with their index entries; a real id's row is at most some 1.5 kB).
+INSERT INTO public.zv_setting VALUES ('attempt_rows_known', 50000), ('attempt_rows_unknown', 20000);
+-- The most examinees whose sets one call builds at once (zv_exam_build_category), so that its
+-- transaction stays well within 'transaction_max_seconds'.
+INSERT INTO public.zv_setting VALUES ('exam_build_category_max', 500);
 
 -- Sessions: only the SHA-256 of a token is kept. A newer session of the same user ends the
 -- older ones (a new login replaces the old token).
@@ -466,7 +473,15 @@ CREATE INDEX zv_session_用户号 ON public.zv_session (用户号, 序号 DESC);
 -- change also the new one), encrypted with the ticket itself, which only the caller holds, and
 -- cleared when claimed. 设备 is the device token the check presented (zv_device_token.序号), NULL
 -- for a check without one: the two are counted apart. Rows a day old are purged as checks run,
--- and one key, address and device keep only as many rows as the count reads (zv_attempt_record).
+-- and one key (one device token) keeps only as many rows as the count reads (zv_attempt_record).
+-- The whole table has a ceiling however many keys and addresses a client cycles: 已知 marks the
+-- check of a key that exists (a user, an examinee), 轮次 numbers the checks of known and of
+-- unknown keys apart (two sequences), and only the newest 'attempt_rows_unknown' checks of
+-- unknown keys and 'attempt_rows_known' of known ones are kept: a flood of made-up keys pushes
+-- out only its own kind, never the count of a real id. A check of an unknown key keeps no
+-- secret (its claim can only fail). Autovacuum keeps the file at the size of that many rows.
+CREATE SEQUENCE public.zv_login_attempt_known_seq;
+CREATE SEQUENCE public.zv_login_attempt_unknown_seq;
 CREATE TABLE public.zv_login_attempt (
   序号 bigserial PRIMARY KEY,
   用户号 citext NOT NULL CHECK (length(用户号) <= 100),
@@ -478,9 +493,12 @@ CREATE TABLE public.zv_login_attempt (
   已取 boolean NOT NULL DEFAULT false,
   地址 inet,
   密文 bytea,
-  设备 bigint
-);
+  设备 bigint,
+  已知 boolean NOT NULL DEFAULT false,
+  轮次 bigint NOT NULL DEFAULT nextval('public.zv_login_attempt_unknown_seq')
+) WITH (autovacuum_vacuum_scale_factor = 0.05, autovacuum_vacuum_threshold = 1000);
 CREATE INDEX zv_login_attempt_用户号 ON public.zv_login_attempt (用户号, 序号 DESC);
+CREATE INDEX zv_login_attempt_轮次 ON public.zv_login_attempt (已知, 轮次);
 CREATE INDEX zv_login_attempt_事务号 ON public.zv_login_attempt (事务号);
 CREATE INDEX zv_login_attempt_时间 ON public.zv_login_attempt (时间);
 
@@ -521,16 +539,6 @@ CREATE TABLE public.zv_exam_session (
   题数 integer NOT NULL DEFAULT 0
 );
 CREATE UNIQUE INDEX zv_exam_session_考生 ON public.zv_exam_session (考生主键);
-
--- The hashes of a password run until its last call writes them into 考生表 all at once. A run is
--- one transaction of its caller (事务: its id), so its rows are seen by no other transaction and
--- go with a rollback; the passwords themselves are never kept.
-CREATE TABLE public.zv_exam_password_run (
-  事务 xid8 NOT NULL,
-  考生主键 integer NOT NULL,
-  哈希 text NOT NULL,
-  PRIMARY KEY (事务, 考生主键)
-);
 
 -- One row per user and paper bought: the first download is charged the price, a later one
 -- 1 coin for a priced paper; 次数 counts the user's downloads of it. The questions and pictures of a paper may be read for an hour
