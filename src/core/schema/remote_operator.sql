@@ -167,7 +167,9 @@ CREATE FUNCTION public.zv_watch_login_started_since(p_since timestamptz) RETURNS
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   PERFORM pg_stat_clear_snapshot();
-  RETURN (SELECT count(*) FILTER (WHERE pg_terminate_backend(a.pid))
+  -- Each waited for (a second at most) until it is gone, so that a pooler has seen its server
+  -- connections close before the pass ends.
+  RETURN (SELECT count(*) FILTER (WHERE pg_terminate_backend(a.pid, 1000))
           FROM pg_stat_activity a
           WHERE a.usename = 'pvn' AND a.datname = current_database() AND a.pid <> pg_backend_pid()
             AND a.backend_start >= p_since - interval '1 minute')::integer;
