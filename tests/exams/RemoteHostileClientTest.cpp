@@ -481,11 +481,17 @@ TEST_F(RemoteHostileClientTest, NoServerConnectionKeepsAChangedDefaultOnceTheWat
     using Conn = std::unique_ptr<PGconn, decltype(&PQfinish)>;
     const auto connect = [](const QString& text) { return Conn(PQconnectdb(text.toUtf8().constData()), &PQfinish); };
     // The work memory each of n connections sees in a transaction held open, so that each has a
-    // server connection of its own; "failed" for one whose statement failed.
+    // server connection of its own; "failed" for one whose statement failed. A client that a
+    // pooler closed because its server connection was ended connects again.
     const auto held = [](std::vector<Conn>& conns) {
         QStringList seen;
         for (Conn& c : conns) {
             PGresult* r = PQexec(c.get(), "BEGIN; SELECT current_setting('work_mem')");
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && PQstatus(c.get()) != CONNECTION_OK) {
+                PQclear(r);
+                PQreset(c.get());
+                r = PQexec(c.get(), "BEGIN; SELECT current_setting('work_mem')");
+            }
             seen << (PQresultStatus(r) == PGRES_TUPLES_OK ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QStringLiteral("failed"));
             PQclear(r);
         }
@@ -500,6 +506,11 @@ TEST_F(RemoteHostileClientTest, NoServerConnectionKeepsAChangedDefaultOnceTheWat
         SCOPED_TRACE(text.toStdString());
         const bool pooled = text == PgFixture::poolerConninfo();
         pass();
+        // The server connections open so far (a pooler keeps idle ones) end first, so that those
+        // the clients below are handed start under the changed default.
+        db::RemotePool::shared().clear();
+        ASSERT_TRUE(PgFixture::adminExec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity"
+                                         " WHERE usename = 'pvn' AND datname = current_database()"));
         {
             const Conn pvn = connect(text);
             PGresult* r = PQexec(pvn.get(), QStringLiteral("ALTER ROLE pvn IN DATABASE \"%1\" SET work_mem = '64kB'")
@@ -525,6 +536,7 @@ TEST_F(RemoteHostileClientTest, NoServerConnectionKeepsAChangedDefaultOnceTheWat
             // The same clients again (a pooler's clients are not ended, its server connections are).
             const QStringList after = held(during);
             EXPECT_FALSE(after.contains("64kB")) << after.join(' ').toStdString();
+            EXPECT_LT(after.count(QStringLiteral("failed")), after.size()) << after.join(' ').toStdString();
         } else {
             for (Conn& c : during) {
                 PGresult* r = PQexec(c.get(), "SELECT current_setting('work_mem')");

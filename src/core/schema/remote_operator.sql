@@ -116,7 +116,8 @@ REVOKE ALL ON FUNCTION public.zv_watch_role_step(text) FROM PUBLIC;
 -- the program's connections reach) go as a whole; those for all are written again only when they differ (so that the owner's schema loads,
 -- which write the same row, are rarely met). Answers in 不同 whether any differed, in 结束数 the
 -- sessions of pvn ended because they held a step up, and in 恢复 whether the settings are as
--- given now (false: a step could not be made, the next pass tries again).
+-- given now (false: a step could not be made, the next pass tries again; the heartbeat's 设置正常
+-- then stays behind).
 CREATE FUNCTION public.zv_watch_role(OUT 不同 boolean, OUT 结束数 integer, OUT 恢复 boolean)
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
@@ -149,6 +150,12 @@ BEGIN
     END IF;
     结束数 := 结束数 + n;
   END LOOP;
+EXCEPTION WHEN OTHERS THEN
+  -- Whatever else fails here (a right taken from the owner) leaves the termination passes running:
+  -- the settings count as not put back, and the server's log says why.
+  RAISE WARNING 'zv_watch_role: % (%)', SQLERRM, SQLSTATE;
+  不同 := true;
+  恢复 := false;
 END
 $$;
 REVOKE ALL ON FUNCTION public.zv_watch_role() FROM PUBLIC;
@@ -160,7 +167,9 @@ CREATE FUNCTION public.zv_watch_login_started_since(p_since timestamptz) RETURNS
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
   PERFORM pg_stat_clear_snapshot();
-  RETURN (SELECT count(*) FILTER (WHERE pg_terminate_backend(a.pid))
+  -- Each waited for (a second at most) until it is gone, so that a pooler has seen its server
+  -- connections close before the pass ends.
+  RETURN (SELECT count(*) FILTER (WHERE pg_terminate_backend(a.pid, 1000))
           FROM pg_stat_activity a
           WHERE a.usename = 'pvn' AND a.datname = current_database() AND a.pid <> pg_backend_pid()
             AND a.backend_start >= p_since - interval '1 minute')::integer;
