@@ -96,7 +96,8 @@ private:
 // background, and has painted them; false when that does not happen in time.
 bool waitUntilCountsPainted(QWidget& w) {
     auto* home = qobject_cast<FrmLogin*>(&w);
-    // A current paper's counts are shown with the window.
+    // A current paper's counts are shown with the window, and so are a range's that came before
+    // it was shown: its first frame painted them.
     if (!home || !home->CountsPending()) return true;
     auto* questions = home->findChild<QLabel*>(QStringLiteral("LabelLx04"));
     PaintWatch watch(questions);

@@ -167,10 +167,13 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     // On a large bank the range's counts take longest to read: they start before the window is
     // built (or earlier, see StartRangeCounts), for the user start-up has loaded. The window
     // loads that user again below, and keeps the count on its way when the range is the same.
-    if (paperShown())
+    if (paperShown()) {
         dropCountAhead();
-    else
+    } else {
+        m_countsPending = true;
+        m_loadCountServes = true;
         countRangeInBackground(KvoLocal::BuildStudyFilter());
+    }
 
     buildControls();
 
@@ -576,12 +579,16 @@ void FrmLogin::UpdateDoors() {
 }
 
 void FrmLogin::ShowPaperSummary() {
+    const bool loadCount = std::exchange(m_loadCountServes, false);
     if (!paperShown()) {
         m_labTitle->setText(kNoPaperTitle);
         m_labelLx[2]->setText(CurrentUser.类别名称.trimmed());
         m_labelLx[3]->setText(QStringLiteral("题数："));
         m_labelLx[5]->setText(QStringLiteral("图片："));
-        ShowRangeCounts();
+        // The count the load began serves the window's first showing, whether it is still on its
+        // way or has landed: counting the range again at once would make the user wait for a
+        // second count of a large bank.
+        if (!loadCount || !sameRange(KvoLocal::BuildStudyFilter(), m_countFilter)) ShowRangeCounts();
         return;
     }
     // The paper's own counts are shown: a range's on its way are not.

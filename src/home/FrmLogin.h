@@ -189,6 +189,8 @@ private:
     // range whose counts the labels show, none while they show none or a paper's).
     bool m_countsPending = false;
     std::optional<db::Clause> m_shownRange;
+    // The count the window's load began, until its first showing takes it.
+    bool m_loadCountServes = false;
     // The questions of m_shownRange as last counted, while no window opened since may have
     // changed the bank: the study buttons take it instead of counting the range again.
     std::optional<int> m_heldQuestions;

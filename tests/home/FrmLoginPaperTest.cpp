@@ -137,6 +137,24 @@ TEST_F(FrmLoginPaper, RangeCountsDoNotHoldBackTheWindowsFirstPaint) {
     EXPECT_EQ(m_prompts->count(), 0);
 }
 
+// The count the window's load begins serves its first showing also when it lands before the
+// window is shown (a small bank, a fast machine): its counts are shown, and no second count of
+// the range starts with the showing.
+TEST_F(FrmLoginPaper, ACountThatLandsBeforeTheWindowIsShownServesItsShowing) {
+    arrangeBank();
+    FrmLogin window;
+    EXPECT_TRUE(window.CountsPending());
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
+    auto* questions = window.findChild<QLabel*>(QStringLiteral("LabelLx04"));
+    ASSERT_NE(questions, nullptr);
+    EXPECT_EQ(questions->text(), QStringLiteral("4 道"));
+    window.show();
+    EXPECT_FALSE(window.CountsPending()) << "the showing counts the range again";
+    EXPECT_EQ(questions->text(), QStringLiteral("4 道"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx06"))->text(), QStringLiteral("1 个"));
+    EXPECT_EQ(m_prompts->count(), 0);
+}
+
 // A window closed while its counts are still being read is not called back: the count ends
 // without a message and without touching the window.
 TEST_F(FrmLoginPaper, AWindowClosedBeforeItsCountsComeHearsNothingOfThem) {
