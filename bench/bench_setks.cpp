@@ -15,10 +15,9 @@
 //   BM_CreateMockTestBesideTenThousand/questions  the click of BM_CreateMockTest on the bank of
 //                          that many questions beside the same click on the bank of 10,000, the two
 //                          alternating in one run (before each click its bank becomes the
-//                          program's and a fresh window has ended its recount of the papers, its
-//                          count of the range and its choice of the new test, untimed): p50_ms
-//                          the large bank's click, ten_thousand_p50_ms the other's, ratio_p50 the
-//                          one over the other
+//                          program's and a fresh window has ended its recount of the papers and
+//                          its count of the range, untimed): p50_ms the large bank's click,
+//                          ten_thousand_p50_ms the other's, ratio_p50 the one over the other
 //   BM_OpenSettingsBesideTenThousand/questions  the opening of the settings window in "设置参数"
 //                          (what the click waits for: the window built and loaded) on the bank of
 //                          that many questions beside the same on the bank of 10,000, alternating;
@@ -33,7 +32,6 @@
 #include "core/KvoBanBen.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMain.h"
-#include "core/KvoMockDraw.h"
 #include "core/KvoYongHu.h"
 #include "core/db/LocalDb.h"
 #include "home/FrmSetKS.h"
@@ -298,11 +296,9 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
         if (!create) return -1.0;
         // The window's own works on the file, which it starts on opening (the recount of every
-        // paper, the range's count, the new test's choice), have ended: the user reads the window
-        // before the click (a click before then stops them first, or draws without the choice).
-        if (!bench::processEventsUntil([&] {
-                return !window->RecountPending() && !window->RangeCountPending() && !window->DrawAheadPending();
-            }))
+        // paper, the range's count), have ended: the user reads the window before the click (a
+        // click before then stops them first).
+        if (!bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); }))
             return -1.0;
         const auto t0 = bench::Clock::now();
         create->click();
@@ -324,84 +320,6 @@ BENCHMARK(BM_CreateMockTestBesideTenThousand)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);
-
-// The click at 1,000,000 and at 10,000, each with and without the new test's choice made ahead,
-// the four alternating in one run: a fresh window on the bank made the program's, read for a
-// second (its own works ended too) before the click, as a person reads it. Counters: the
-// median of each (million_with_ms, million_without_ms, ten_thousand_with_ms,
-// ten_thousand_without_ms) and million_without_over_ten_thousand_without.
-void BM_CreateMockTestChoiceAhead(benchmark::State& state) {
-    const bench::Bank& large = bench::bankOf(static_cast<int>(state.range(0)));
-    const bench::Bank& small = bench::bankOf(10000);
-    if (bench::skipOnError(state, large.error()) || bench::skipOnError(state, small.error())) return;
-    bench::RawDb rawLarge = bench::openRaw(large.databaseFile());
-    bench::RawDb rawSmall = bench::openRaw(small.databaseFile());
-    if (!rawLarge || !rawSmall || !bench::rawExec(rawLarge.get(), kSettingsSql) ||
-        !bench::rawExec(rawSmall.get(), kSettingsSql)) {
-        state.SkipWithError("cannot prepare the stand-alone user");
-        return;
-    }
-    const std::unique_ptr<bench::HomeAlive> home = homeOn(state, large);
-    if (!home) return;
-    WindowRegistry::Register(QStringLiteral("FrmKaoShi"), [](QWidget*) {});
-    const auto click = [](const bench::Bank& bank, sqlite3* raw, bool ahead) {
-        if (!startProgram(bank)) return -1.0;
-        KvoMockDraw::DrawAhead::off = !ahead;
-        KvoMain::OpenMode = QStringLiteral("模拟测试");
-        const auto opened = bench::Clock::now();
-        auto window = std::make_unique<FrmSetKS>();
-        auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
-        if (!create) return -1.0;
-        if (!bench::processEventsUntil([&] {
-                return bench::secondsSince(opened) >= 1.0 && !window->RecountPending() &&
-                       !window->RangeCountPending() && !window->DrawAheadPending();
-            }))
-            return -1.0;
-        const auto t0 = bench::Clock::now();
-        create->click();
-        const double seconds = bench::secondsSince(t0);
-        const bool drawn = window->handOver() == FrmSetKS::HandOver::MockTest && drawnRows(raw) == kDrawn;
-        return drawn ? seconds : -1.0;
-    };
-    std::vector<double> times[4];
-    int round = 0;
-    for (auto _ : state) {
-        // Each round starts with the next of the four, so that none always follows the same one.
-        double t[4];
-        for (int k = 0; k < 4; ++k) {
-            const int i = (k + round) % 4;
-            t[i] = click(i < 2 ? large : small, i < 2 ? rawLarge.get() : rawSmall.get(), i % 2 == 0);
-        }
-        ++round;
-        bool ok = true;
-        for (int i = 0; i < 4; ++i) {
-            ok = ok && t[i] >= 0;
-            times[i].push_back(t[i]);
-        }
-        if (!ok) {
-            state.SkipWithError("the mock test was not drawn");
-            break;
-        }
-        state.SetIterationTime(t[1]);
-    }
-    KvoMockDraw::DrawAhead::off = false;
-    bench::rawExec(rawLarge.get(), kRestoreSql);
-    bench::rawExec(rawSmall.get(), kRestoreSql);
-    WindowRegistry::Unregister(QStringLiteral("FrmKaoShi"));
-    const char* names[4] = {"million_with_ms", "million_without_ms", "ten_thousand_with_ms", "ten_thousand_without_ms"};
-    double m[4];
-    for (int i = 0; i < 4; ++i) {
-        m[i] = bench::median(times[i]) * 1000;
-        state.counters[names[i]] = m[i];
-    }
-    state.counters["million_without_over_ten_thousand_without"] = bench::ratio(m[1], m[3]);
-    state.counters["million_with_over_ten_thousand_with"] = bench::ratio(m[0], m[2]);
-}
-BENCHMARK(BM_CreateMockTestChoiceAhead)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
 
 void BM_OpenSettingsBesideTenThousand(benchmark::State& state) {
     const bench::Bank& large = bench::bankOf(static_cast<int>(state.range(0)));

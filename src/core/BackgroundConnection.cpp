@@ -31,11 +31,6 @@ void LocalConnection::close() {
     }
 }
 
-std::unique_ptr<db::LocalDb> LocalConnection::take() {
-    const std::lock_guard lock(m_mutex);
-    return m_stopped ? nullptr : std::move(m_db);
-}
-
 void LocalConnection::stop() {
     const std::lock_guard lock(m_mutex);
     m_stopped = true;

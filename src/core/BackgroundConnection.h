@@ -32,9 +32,6 @@ public:
     void close();
     // On any other thread.
     void stop();
-    // On the work's thread, for a work that hands its open connection on: the connection, which
-    // a stop no longer reaches (nothing when it was not opened or was stopped).
-    std::unique_ptr<db::LocalDb> take();
 
     // On the work's thread: opens the connection, gives it to work and closes it again; what
     // work gives, or what failed gives when the connection could not be opened or was stopped.

@@ -1,6 +1,5 @@
 #include "core/KvoMockDraw.h"
 
-#include "core/BackgroundConnection.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoExamQuestionStore.h"
 #include "core/KvoGeShi.h"
@@ -110,19 +109,14 @@ QVector<KvoQuestionStore::SampleGroup> askedOf(const QVector<MockTestGroup>& gro
 
 }  // namespace
 
-struct DrawAhead::Made {
-    std::unique_ptr<db::LocalDb> db;
-    KvoQuestionStore::KindChoice choice;
-};
-
 int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
-                       int* failedGroup, const KvoQuestionStore::KindChoice* ahead) {
+                       int* failedGroup) {
     if (failedGroup) *failedGroup = -1;
     const db::Clause range = db::BareCondition(filter);
     // Every group's questions chosen at random first; each group's draw then copies exactly
     // those.
     QVector<KvoQuestionStore::SampledRows> chosen;
-    if (!KvoQuestionStore::SampleGroups(db, range, askedOf(groups), chosen, nullptr, ahead)) return -1;
+    if (!KvoQuestionStore::SampleGroups(db, range, askedOf(groups), chosen)) return -1;
     int total = 0;
     for (int g = 0; g < groups.size(); ++g) {
         if (chosen[g].count == 0) continue;
@@ -136,19 +130,13 @@ int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<
     return total;
 }
 
-DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
-                       int* failedGroup, QString* error, DrawAhead* ahead) {
-    int failed = -1;
-    if (failedGroup) *failedGroup = -1;
-    // The choice made ahead and its connection, or a connection of the draw's own.
-    const std::shared_ptr<DrawAhead::Made> made = ahead ? ahead->ready() : nullptr;
-    if (ahead) ahead->stop();
-    db::LocalDb own;
-    if (!made) own = KvoBiaoZhun::OpenLocal();
-    db::LocalDb& db = made ? *made->db : own;
+DrawOutcome DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores) {
+    DrawOutcome outcome;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
     auto ended = [&](DrawResult result, const QString& why) {
-        fail(error, why);
-        return result;
+        fail(&outcome.error, why);
+        outcome.result = result;
+        return outcome;
     };
     if (!db.isOpen()) return ended(DrawResult::Busy, openFailure(db));
     // One transaction: a test is replaced completely or not at all.
@@ -163,11 +151,12 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (!KvoLocal::ClearMockTest(db)) return ended(DrawResult::ClearFailed, db.lastError());
 
     const int wanted[GroupCount] = {counts.单选题数, counts.多选题数, counts.填空题数, counts.解答题数};
-    if (DrawMockTestGroups(db, filter, groupsOf(counts), &failed, made ? &made->choice : nullptr) < 0) {
+    int failed = -1;
+    if (DrawMockTestGroups(db, filter, groupsOf(counts), &failed) < 0) {
         // A failed choice is told as the first group that wanted questions.
         for (int g = 0; failed < 0 && g < GroupCount; ++g)
             if (wanted[g] > 0) failed = g;
-        if (failedGroup) *failedGroup = failed;
+        outcome.failedGroup = failed;
         return ended(DrawResult::GroupFailed, db.lastError());
     }
 
@@ -182,7 +171,7 @@ DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const
     if (!tx.commit()) return ended(DrawResult::CommitFailed, db.lastError());
     CurrentUser.已用分钟 = 0;
     CurrentUser.考题号 = KvoLocal::MockTestId;
-    return DrawResult::Drawn;
+    return outcome;
 }
 
 namespace {
@@ -223,7 +212,7 @@ int LoadSettings(const QString& userId, Settings& out, QString* error) {
     return 1;
 }
 
-bool SaveSettings(const QString& userId, const Settings& settings, QString* error, DrawAhead* ahead) {
+bool SaveSettings(const QString& userId, const Settings& settings, QString* error) {
     // True/false questions are drawn and scored with single choice.
     QStringList columns;
     db::Params values;
@@ -234,56 +223,14 @@ bool SaveSettings(const QString& userId, const Settings& settings, QString* erro
     columns << QStringLiteral("判断题数") << QStringLiteral("判断得分");
     values.push_back(0);
     values.push_back(1);
-    const std::shared_ptr<DrawAhead::Made> made = ahead ? ahead->ready() : nullptr;
-    db::LocalDb own;
-    db::LocalDb* db = made ? made->db.get() : nullptr;
-    if (!db) {
-        own = KvoBiaoZhun::OpenLocal();
-        if (!own.isOpen()) {
-            fail(error, openFailure(own));
-            return false;
-        }
-        db = &own;
+    db::LocalDb db = KvoBiaoZhun::OpenLocal();
+    if (!db.isOpen()) {
+        fail(error, openFailure(db));
+        return false;
     }
-    const qint64 n = KvoUserStore::SetColumns(*db, userId, columns, values);
-    if (n != 1) fail(error, n < 0 ? db->lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
+    const qint64 n = KvoUserStore::SetColumns(db, userId, columns, values);
+    if (n != 1) fail(error, n < 0 ? db.lastError() : QStringLiteral("没有用户 [") + userId + QStringLiteral("]。"));
     return n == 1;
-}
-
-DrawAhead::DrawAhead() = default;
-
-DrawAhead::~DrawAhead() { stop(); }
-
-void DrawAhead::start(const db::Clause& filter, const TypeCounts& counts) {
-    const bool wholeBank = db::BareCondition(filter).text.trimmed().isEmpty();
-    const bool failed = m_connection && m_future.isFinished() && !m_future.result();
-    if (wholeBank && m_connection && m_counts == counts && !failed) return;
-    stop();
-    if (!wholeBank) return;
-    m_counts = counts;
-    auto connection = std::make_shared<Background::LocalConnection>();
-    m_connection = connection;
-    m_future = Background::InBackground([connection, asked = askedOf(groupsOf(counts))]() -> std::shared_ptr<Made> {
-        auto made = std::make_shared<Made>();
-        db::LocalDb* db = connection->open();
-        // The connection goes with the choice to the click; without a choice it is closed.
-        if (db && KvoQuestionStore::ChooseAhead(*db, asked, made->choice) && !made->choice.asked.isEmpty()) {
-            made->db = connection->take();
-            if (made->db) return made;
-        }
-        connection->close();
-        return nullptr;
-    });
-}
-
-std::shared_ptr<DrawAhead::Made> DrawAhead::ready() const {
-    return m_connection && m_future.isFinished() ? m_future.result() : nullptr;
-}
-
-void DrawAhead::stop() {
-    if (m_connection) m_connection->stop();
-    m_connection.reset();
-    m_future = {};
 }
 
 bool HasDrawnTest(QString* error) {

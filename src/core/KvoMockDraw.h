@@ -5,20 +5,11 @@
 
 #include "core/db/Db.h"
 
-#include <QFuture>
 #include <QStringList>
 #include <QVector>
 
-#include <memory>
-
 namespace db {
 class LocalDb;
-}
-namespace Background {
-class LocalConnection;
-}
-namespace KvoQuestionStore {
-struct KindChoice;
 }
 
 namespace KvoMockDraw {
@@ -57,16 +48,12 @@ struct Settings {
     db::Value 考题数, 考试分钟, 单选题数, 多选题数, 填空题数, 解答题数;
     db::Value 单选得分, 多选得分, 填空得分, 解答得分, 得分来源, 得分选项;
 };
-class DrawAhead;
 
 // Reads the user's settings: 1 when read, 0 when there is no such user, -1 on failure.
 int LoadSettings(const QString& userId, Settings& out, QString* error = nullptr);
 // Writes them into the user's row, with 判断题数 0 and 判断得分 1 (true/false questions are
-// drawn and scored with single choice). True when the user's row took them. On ahead's
-// connection when its choice is ready, so that the draw after it finds the choice's rows still
-// in that connection's cache (a write on another connection would empty it).
-bool SaveSettings(const QString& userId, const Settings& settings, QString* error = nullptr,
-                  DrawAhead* ahead = nullptr);
+// drawn and scored with single choice). True when the user's row took them.
+bool SaveSettings(const QString& userId, const Settings& settings, QString* error = nullptr);
 
 // How the drawing of a new mock test ended.
 enum class DrawResult {
@@ -80,53 +67,19 @@ enum class DrawResult {
     ScoresFailed,
     CommitFailed
 };
+// What the drawing of a new mock test answers: how it ended, the group whose draw failed
+// (GroupFailed; else -1) and the reason of any result but Drawn.
+struct DrawOutcome {
+    DrawResult result = DrawResult::Drawn;
+    int failedGroup = -1;
+    QString error;
+};
 
 // Replaces the current user's mock test in one transaction (all of it or nothing): checks
 // that the range has a question, clears the old test, draws each group's count at random
 // from the range, sets the points of each group (scores: one per group, or none to keep the
 // questions' own) and marks the test open. CurrentUser follows only after the commit.
-// failedGroup is set to the group whose draw failed (GroupFailed), else -1; error (when given)
-// to the reason of any result but Drawn. When ahead's choice is ready, the draw runs on its
-// connection and takes its choice where it still holds (KvoQuestionStore::ChooseAhead); either
-// way ahead is used up: a choice is drawn once.
-DrawResult DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores,
-                       int* failedGroup = nullptr, QString* error = nullptr, DrawAhead* ahead = nullptr);
-
-// A new test's choice made while the settings window is read, before its click: on the
-// program's pool, a connection of its own chooses the questions of the counts from the whole
-// bank and reads their rows. On a large bank each drawn question is a page of the encrypted
-// file not read before, which the click's draw then finds in that connection's cache. The
-// click's save and draw take the connection once the choice is ready, and go on without it
-// before then: nothing waits for it. A narrower range (a paper, codes) is drawn at the click.
-class DrawAhead {
-public:
-    DrawAhead();
-    DrawAhead(const DrawAhead&) = delete;
-    DrawAhead& operator=(const DrawAhead&) = delete;
-    ~DrawAhead();
-
-    // Starts the choice of counts from filter's range when that is the whole bank; one of other
-    // counts, or of a narrower range, is dropped first. One of the same counts, on its way or
-    // ready, is kept; one that failed is made again.
-    void start(const db::Clause& filter, const TypeCounts& counts);
-    bool pending() const { return m_future.isRunning(); }
-    // Drops the choice: one on its way is stopped and ends on its own, without being waited for.
-    void stop();
-    // Measurement only: no choice is started while set.
-    static inline bool off = false;
-
-private:
-    friend bool SaveSettings(const QString&, const Settings&, QString*, DrawAhead*);
-    friend DrawResult DrawNewTest(const db::Clause&, const TypeCounts&, const QVector<float>&, int*, QString*,
-                                  DrawAhead*);
-    struct Made;  // the choice and the connection that made it
-    // The choice once it is ready; null before, after a failure and after stop().
-    std::shared_ptr<Made> ready() const;
-
-    std::shared_ptr<Background::LocalConnection> m_connection;  // set while a choice is started
-    QFuture<std::shared_ptr<Made>> m_future;
-    TypeCounts m_counts;  // of the choice started
-};
+DrawOutcome DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores);
 
 // One type group of a mock test: the 性质 values it takes and how many questions it wants.
 struct MockTestGroup {
@@ -144,9 +97,8 @@ struct MockTestGroup {
 // CurrentUser alone. The number of questions drawn; -1 on failure, with failedGroup (when
 // given) set to the index of the group whose copy failed, or -1 when choosing or marking
 // failed.
-// ahead, when given, is a choice of the same groups made on this connection (ChooseAhead).
 int DrawMockTestGroups(db::LocalDb& db, const db::Clause& filter, const QVector<MockTestGroup>& groups,
-                       int* failedGroup = nullptr, const KvoQuestionStore::KindChoice* ahead = nullptr);
+                       int* failedGroup = nullptr);
 
 // Whether the current user has drawn questions waiting in 考题库; false on failure.
 bool HasDrawnTest(QString* error = nullptr);

@@ -912,6 +912,13 @@ QString kindIndexSchema() {
 // The places of a kind: its key 位 is 号 * kKindSpan + the place.
 constexpr qint64 kKindSpan = qint64(1) << 32;
 
+// A kind of the index: its 性质, its 号 in 抽题类 and how many questions it holds.
+struct KindSize {
+    QString kind;
+    qint64 number = 0;
+    qint64 size = 0;
+};
+
 // The kind each kind of the groups is drawn for: a kind named by two groups goes to the first.
 QHash<QString, int> groupOfKinds(const QVector<SampleGroup>& asked) {
     QHash<QString, int> groupOf;
@@ -981,13 +988,11 @@ QVector<SampledRows> choosePlaces(const QVector<SampleGroup>& asked, const QVect
     return out;
 }
 
-// The whole bank's choice through the kind index; the one made ahead when it answers the same
-// groups and the kinds' sizes are still those it was made from.
-bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<SampledRows>& out, QString* error,
-                  const KindChoice* ahead) {
+// The whole bank's choice through the kind index.
+bool sampleByKind(db::Db& db, const QVector<SampleGroup>& asked, QVector<SampledRows>& out, QString* error) {
     QVector<KindSize> sizes;
     if (!readKindSizes(db, asked, sizes, error)) return false;
-    out = ahead && ahead->asked == asked && ahead->sizes == sizes ? ahead->rows : choosePlaces(asked, sizes);
+    out = choosePlaces(asked, sizes);
     return true;
 }
 
@@ -1022,36 +1027,14 @@ bool AddKindIndex(db::LocalDb& db, QString* error) {
     return true;
 }
 
-bool ChooseAhead(db::Db& db, const QVector<SampleGroup>& groups, KindChoice& out, QString* error) {
-    out = {};
-    if (!drawnByKind({}, groups)) return true;
-    const std::optional<bool> indexed = HasKindIndex(db, error);
-    if (!indexed) return false;
-    if (!*indexed) return true;
-    KindChoice made{groups, {}, {}};
-    if (!readKindSizes(db, groups, made.sizes, error)) return false;
-    made.rows = choosePlaces(groups, made.sizes);
-    // Each chosen row read once: its page is now in this connection's cache.
-    for (const SampledRows& rows : std::as_const(made.rows)) {
-        if (rows.count == 0) continue;
-        const db::Rows read = db.query(QStringLiteral("SELECT count(*) FROM ") + rows.from.text, rows.from.params);
-        if (!read.ok()) {
-            fail(error, read.error());
-            return false;
-        }
-    }
-    out = std::move(made);
-    return true;
-}
-
 bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
-                  QVector<SampledRows>& out, QString* error, const KindChoice* ahead) {
+                  QVector<SampledRows>& out, QString* error) {
     out = QVector<SampledRows>(groups.size());
     const db::Clause range = db::BareCondition(condition);
     if (drawnByKind(range, groups)) {
         const std::optional<bool> indexed = HasKindIndex(db, error);
         if (!indexed) return false;
-        if (*indexed) return sampleByKind(db, groups, out, error, ahead);
+        if (*indexed) return sampleByKind(db, groups, out, error);
     }
     QVector<QVector<qint64>> chosen;
     if (!Sample(db, condition, groups, chosen, error)) return false;

@@ -168,7 +168,6 @@ bool Sample(db::Db& db, const db::Clause& condition, int count, QVector<qint64>&
 struct SampleGroup {
     QStringList types;
     int count = 0;
-    bool operator==(const SampleGroup&) const = default;
 };
 bool Sample(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups, QVector<QVector<qint64>>& out,
             QString* error = nullptr);
@@ -181,33 +180,11 @@ struct SampledRows {
     db::Clause from;
     int count = 0;
 };
-// A choice through the kind index made before its draw (ChooseAhead): the groups it answers,
-// the sizes of their kinds when it was made, and each group's rows.
-struct KindSize {
-    QString kind;  // 性质
-    qint64 number = 0;  // its 号 in 抽题类
-    qint64 size = 0;
-    bool operator==(const KindSize&) const = default;
-};
-struct KindChoice {
-    QVector<SampleGroup> asked;
-    QVector<KindSize> sizes;
-    QVector<SampledRows> rows;
-};
 // Sample's choice for several groups, each group's rows of the range and of its types: from the
 // whole bank, when every group has its types, it is drawn through the kind index (below), a
-// lookup of count random places whatever the size of the bank, or taken from ahead (see
-// ChooseAhead); else it is Sample's.
+// lookup of count random places whatever the size of the bank; else it is Sample's.
 bool SampleGroups(db::Db& db, const db::Clause& condition, const QVector<SampleGroup>& groups,
-                  QVector<SampledRows>& out, QString* error = nullptr, const KindChoice* ahead = nullptr);
-// The whole bank's choice of the groups, as SampleGroups makes it, made ahead of the draw on the
-// connection that will draw, which then holds the chosen rows in its cache: on a large bank each
-// is a page of the file not read before. SampleGroups (given it as ahead, on the same connection)
-// takes it when the groups are the same and each kind's size is what it was, since a choice of
-// places among the same sizes is as uniform then as one made at the draw; else it chooses anew.
-// out stays empty when the groups are not drawn through the kind index. False, with the reason,
-// on failure.
-bool ChooseAhead(db::Db& db, const QVector<SampleGroup>& groups, KindChoice& out, QString* error = nullptr);
+                  QVector<SampledRows>& out, QString* error = nullptr);
 // The kind index of the bank (抽题类, 抽题表): each kind's questions hold its places 1 to n
 // without a gap, beside the columns a draw copies, kept so by triggers on every write of
 // 总题库, whoever writes. A file made now has it; one made without it gets it here, filled

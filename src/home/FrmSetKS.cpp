@@ -139,7 +139,6 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
     ShowRangeStatistics();
     m_recount.start();
-    chooseAhead();
 
     // The mode. The heights are the documented window heights less the caption and the
     // borders: in the mock-test mode the bottom row (title and reset) lies below the window.
@@ -164,7 +163,6 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
 }
 
 FrmSetKS::~FrmSetKS() {
-    m_drawAhead.stop();
     m_rangeCount.drop();
     m_recount.stop();
     KvoMain::OpenMode.clear();
@@ -347,7 +345,6 @@ void FrmSetKS::buildControls() {
                                      2040, 2280, [this, i] {
                                          StoreRangeCode(i, m_textDrop[i]->text());
                                          if (IsBlank(CurrentUser.试卷号)) ShowRangeStatistics();
-                                         chooseAhead();
                                      });
         const QString tip = QString::fromUtf8(row.tip);
         m_textDrop[i]->setToolTip(tip);
@@ -480,17 +477,7 @@ QVector<float> FrmSetKS::groupScores() const {
     return {};
 }
 
-void FrmSetKS::BalanceTypeCounts(int changed) {
-    showCounts(KvoMockDraw::BalanceTypeCounts(shownCounts(), changed));
-    chooseAhead();
-}
-
-void FrmSetKS::chooseAhead() {
-    if (m_settingsMode || KvoMockDraw::DrawAhead::off) return;
-    // The range and counts as a click would save and draw them.
-    m_drawAhead.start(KvoLocal::StudyFilterOf(CurrentUser.试卷号, rangeCode(1), rangeCode(2), rangeCode(3)),
-                      KvoMockDraw::BalanceTypeCounts(shownCounts(), 0));
-}
+void FrmSetKS::BalanceTypeCounts(int changed) { showCounts(KvoMockDraw::BalanceTypeCounts(shownCounts(), changed)); }
 
 // ---- settings ------------------------------------------------------------------------------
 
@@ -557,7 +544,7 @@ KvoMockDraw::Settings FrmSetKS::readSettings() const {
 bool FrmSetKS::SaveStudySettings() {
     m_recount.stop();
     const Settings row = readSettings();
-    if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row, nullptr, &m_drawAhead)) return false;
+    if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
     m_saved = shownCounts();
     return true;
 }
@@ -650,7 +637,6 @@ void FrmSetKS::choosePaper(int row) {
     }
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
     ShowRangeStatistics();
-    chooseAhead();
 }
 
 // ---- scores --------------------------------------------------------------------------------
@@ -748,14 +734,12 @@ void FrmSetKS::CreateMockTest() {
     KvoYongHu::LoadUserSettings(CurrentUser.用户号);
 
     using KvoMockDraw::DrawResult;
-    DrawResult result;
-    int failedGroup = -1;
+    KvoMockDraw::DrawOutcome drawn;
     {
         WindowServices::HourglassGuard hourglass;
-        result = KvoMockDraw::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores(), &failedGroup, nullptr,
-                                          &m_drawAhead);
+        drawn = KvoMockDraw::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores());
     }
-    switch (result) {
+    switch (drawn.result) {
     case DrawResult::Drawn: break;
     case DrawResult::Busy:
         Prompts::message(QStringLiteral("本地数据库暂时无法写入，没有生成新的模拟测试。") + kTestKept);
@@ -768,8 +752,8 @@ void FrmSetKS::CreateMockTest() {
         Prompts::message(QStringLiteral("清除原有的模拟考题时出现异常！") + kTestKept);
         return;
     case DrawResult::GroupFailed:
-        Prompts::message(QStringLiteral("生成模拟考试试卷（%1）时出现异常！").arg(KvoMockDraw::GroupName(failedGroup)) +
-                         kTestKept);
+        Prompts::message(
+            QStringLiteral("生成模拟考试试卷（%1）时出现异常！").arg(KvoMockDraw::GroupName(drawn.failedGroup)) + kTestKept);
         return;
     case DrawResult::NothingDrawn:
         Prompts::message(QStringLiteral("按你设定的题型条件，无对应考试数据。") + TextConstants::TwoLineBreaks +

@@ -53,8 +53,6 @@ public:
     bool RecountPending() const { return m_recount.pending(); }
     // Whether the range's counts are still on their way.
     bool RangeCountPending() const { return m_rangeCount.pending(); }
-    // Whether the new test's choice made ahead of the click is still on its way.
-    bool DrawAheadPending() const { return m_drawAhead.pending(); }
 
     // Unloading: OpenMode is cleared however the window closes.
     void done(int result) override;
@@ -89,8 +87,6 @@ private:
     void StoreRangeCode(int list, const QString& pickedName);
     void ApplyScoreSource();
     void CreateMockTest();
-    // Starts the new test's choice for the range and counts shown (the mock-test mode only).
-    void chooseAhead();
 
     // The handlers.
     void togglePaperList();
@@ -118,8 +114,6 @@ private:
     KvoLocal::PapersRecount m_recount;
     // The range's count on the thread pool: only the last one's answer is shown.
     Background::LatestRead m_rangeCount;
-    // The mock-test mode's choice of a new test, made on the pool while the window is read.
-    KvoMockDraw::DrawAhead m_drawAhead;
     // The counts as last saved from this window; the draw uses these.
     TypeCounts m_saved;
     // The user's settings as read, with the range codes picked since; the other settings are

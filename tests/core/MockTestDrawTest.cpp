@@ -2,7 +2,6 @@
 // and type group the draw takes the right number of questions, only of the filter and the
 // group, none twice, and over many draws every question of the group equally often, whether
 // the range is sampled by row id (the whole bank, a code range) or read whole (a paper).
-#include "HeldPool.h"
 #include "LocalFixture.h"
 #include "core/KvoMockDraw.h"
 
@@ -13,9 +12,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QThread>
-
-#include <optional>
 
 #include <cmath>
 
@@ -237,59 +233,6 @@ TEST_F(MockTestDrawTest, SampleTakesAllOfASmallRangeAndNothingOfAnEmptyOne) {
     run("DELETE FROM 总题库");
     EXPECT_TRUE(KvoQuestionStore::Sample(db, {}, 10, ids));
     EXPECT_TRUE(ids.isEmpty());
-}
-
-TEST_F(MockTestDrawTest, AChoiceMadeAheadIsDrawnOnceAndNeverWaitedFor) {
-    using KvoMockDraw::DrawResult;
-    const KvoMockDraw::TypeCounts counts{20, 8, 6, 4, 2};
-    auto drawn = [&] { return column("SELECT 发表号 FROM 考题库 WHERE 考试人 = 'abc' ORDER BY 发表号"); };
-    auto draw = [&](KvoMockDraw::DrawAhead& ahead) {
-        return KvoMockDraw::DrawNewTest({}, counts, {}, nullptr, nullptr, &ahead);
-    };
-    KvoMockDraw::DrawAhead ahead;
-    ahead.start({}, counts);
-    for (int i = 0; i < 30000 && ahead.pending(); ++i) QThread::msleep(1);
-    ASSERT_FALSE(ahead.pending());
-    ASSERT_EQ(draw(ahead), DrawResult::Drawn);
-    const QStringList first = drawn();
-    EXPECT_EQ(first.size(), 20);
-    // The choice is used up: the next draw chooses anew (the same 20 again about never).
-    ASSERT_EQ(draw(ahead), DrawResult::Drawn);
-    EXPECT_EQ(drawn().size(), 20);
-    EXPECT_NE(drawn(), first);
-
-    // Started again with the same counts, a choice ready is kept; other counts start another.
-    ahead.start({}, counts);
-    for (int i = 0; i < 30000 && ahead.pending(); ++i) QThread::msleep(1);
-    std::optional<HeldPool> pool(std::in_place);
-    ahead.start({}, counts);
-    EXPECT_FALSE(ahead.pending());
-    ahead.start({}, {20, 10, 6, 4, 0});
-    EXPECT_TRUE(ahead.pending());
-    ahead.start({}, counts);
-    // A draw while the choice waits for a thread of the pool (every one busy) goes on without it.
-    EXPECT_TRUE(ahead.pending());
-    const QStringList before = drawn();
-    EXPECT_EQ(draw(ahead), DrawResult::Drawn);
-    EXPECT_EQ(drawn().size(), 20);
-    EXPECT_NE(drawn(), before);
-    pool.reset();
-
-    // A choice that failed (here the file did not open) is made again by the next start.
-    const QString key = KvoMain::DatabasePassword;
-    KvoMain::DatabasePassword = "not the key";
-    ahead.start({}, counts);
-    for (int i = 0; i < 30000 && ahead.pending(); ++i) QThread::msleep(1);
-    KvoMain::DatabasePassword = key;
-    pool.emplace();
-    ahead.start({}, counts);
-    EXPECT_TRUE(ahead.pending());
-    pool.reset();
-    EXPECT_EQ(draw(ahead), DrawResult::Drawn);
-
-    // A narrower range is drawn at the click: nothing is chosen ahead for it.
-    ahead.start({"试卷号 = ?", {"P1"}}, counts);
-    EXPECT_FALSE(ahead.pending());
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // Creating and continuing a mock test from the settings window: the counts per type group, the
 // points by score source, the study range, one transaction that leaves the previous test as it
 // was on any failure, and the hand-over to the mock-test window.
-#include "HeldPool.h"
 #include "SetKSFixture.h"
 
 #include <QTimer>
-
-#include <optional>
 
 using KvoMain::CurrentUser;
 
@@ -273,32 +270,6 @@ TEST_F(FrmSetKSMockTestTest, TheMockTestWindowOpensOnceTheSettingsWindowIsGone) 
     FrmSetKS::ShowModal(nullptr);
     EXPECT_EQ(seen.size(), 2);
     EXPECT_TRUE(KvoMain::OpenMode.isEmpty());
-}
-
-TEST_F(FrmSetKSMockTestTest, AClickDrawsTheBankAsItIsWhetherOrNotTheChoiceMadeAheadIsReady) {
-    // The choice is made while the bank has no worked problems; three come before the click.
-    run("DELETE FROM 总题库 WHERE 性质 = '15'");
-    open(kMockTest);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().DrawAheadPending(); }, 30000));
-    for (int i = 1; i <= 3; ++i)
-        addQuestion({.发表号 = QStringLiteral("w%1").arg(i), .试卷号 = "P1", .性质 = "15", .得分数 = 25.0});
-    click("dcBut新模拟");
-    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
-    EXPECT_EQ(groupCounts(), QStringList({"8/6/4/2/0"}));
-    EXPECT_EQ(window().handOver(), FrmSetKS::HandOver::MockTest);
-
-    // Counts picked start the choice again; a click while it waits for a thread of the pool (every
-    // one busy) draws without it.
-    open(kMockTest);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().DrawAheadPending(); }, 30000));
-    std::optional<HeldPool> pool(std::in_place);
-    pick("DropTiShu(3)", "3 道");  // fill-in 3, worked 3
-    EXPECT_TRUE(window().DrawAheadPending());
-    click("dcBut新模拟");
-    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
-    EXPECT_EQ(groupCounts(), QStringList({"8/6/3/3/0"}));
-    EXPECT_EQ(window().handOver(), FrmSetKS::HandOver::MockTest);
-    pool.reset();
 }
 
 }  // namespace
