@@ -267,24 +267,23 @@ PasswordRun RegenerateExamPasswords(const QString& server, const QString& token,
 ClearSetsRun ClearCategorySets(const QString& server, const QString& token, const QString& category,
                                JobProgress* progress, int batch) {
     ClearSetsRun run;
-    QString after, sqlState;
+    QString sqlState;
     for (;;) {
         // Each batch deletes the sets of all its examinees and starts their rows afresh, or
         // changes none. Made once more after a lost answer, it finds those examinees without a
         // set and starts their rows afresh again, which changes nothing.
-        const db::Rows r =
-            batchCall(server, progress, QStringLiteral("SELECT 考试人, 题数 FROM zv_exam_category_clear_batch(?, ?, ?, ?)"),
-                      {token, category, after, batch}, run.lastUncertain, sqlState);
-        if (!r.ok()) {
-            run.error = KvoSqlKu::ServerErrorText(sqlState, r.error());
+        const db::Rows r = batchCall(
+            server, progress, QStringLiteral("SELECT 考生数, 题数, 末考生 FROM zv_exam_category_clear_batch(?, ?, ?, ?)"),
+            {token, category, run.last, batch}, run.lastUncertain, sqlState);
+        if (!r.ok() || r.size() != 1) {
+            run.error = r.ok() ? QStringLiteral("服务器的回答无法识别。") : KvoSqlKu::ServerErrorText(sqlState, r.error());
             return run;
         }
-        if (r.empty()) break;
-        for (const db::Row& row : r) {
-            run.examinees.append(row.at(0).toString());
-            run.questions += row.at(1).toLongLong();
-        }
-        after = run.examinees.last();
+        const int done = r[0].at(0).toInt();
+        if (done <= 0) break;
+        run.examinees += done;
+        run.questions += r[0].at(1).toLongLong();
+        run.last = r[0].at(2).toString();
     }
     run.complete = true;
     return run;

@@ -103,13 +103,14 @@ PasswordRun RegenerateExamPasswords(const QString& server, const QString& token,
 // Examinees whose question sets one call of a delete takes: 100 sets of 120 questions are some
 // 12,000 set rows, a fraction of a second even on a loaded server.
 constexpr int kClearSetsBatch = 100;
-// What a delete of a category's question sets did: each examinee whose set was deleted and whose
-// row started afresh, in the order of 考试人, and the questions deleted; complete when every
-// examinee was reached, else the reason it broke off in the user's words. Every examinee not in
-// examinees keeps its set and its row, except, when lastUncertain, those of the batch whose
-// answer was lost twice with its connection (their sets may be gone).
+// What a delete of a category's question sets did: how many examinees, in the order of 考试人 up
+// to last, had their sets deleted and their rows started afresh, and the questions deleted;
+// complete when every examinee was reached, else the reason it broke off in the user's words.
+// Every examinee after last keeps its set and its row, except, when lastUncertain, those of the
+// batch whose answer was lost twice with its connection (their sets may be gone).
 struct ClearSetsRun {
-    QStringList examinees;
+    int examinees = 0;
+    QString last;
     qint64 questions = 0;
     bool complete = false;
     bool lastUncertain = false;

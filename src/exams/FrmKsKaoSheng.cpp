@@ -428,7 +428,7 @@ void FrmKsKaoSheng::DeleteAllSets() {
     Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") +
                      TextConstants::TwoLineBreaks + run.error);
     // The batches deleted before the failure stay deleted: the window says which part that is.
-    const int n = static_cast<int>(run.examinees.size());
+    const int n = run.examinees;
     const QString rest = run.lastUncertain
                              ? QStringLiteral("最后一批考生的试题集是否已删除无法确认，请重新删除该考类的试题集。")
                              : QStringLiteral("其余考生的试题集不变。");

@@ -686,9 +686,8 @@ TEST_F(RemoteExamServerTest, ClearingACategorysSetsCommitsBatchByBatchAndABroken
         EXPECT_FALSE(broken.complete);
         EXPECT_FALSE(broken.lastUncertain);
         EXPECT_TRUE(broken.error.contains("服务器忙")) << broken.error.toStdString();
-        ASSERT_EQ(broken.examinees.size(), 100);
-        EXPECT_EQ(broken.examinees.first(), "B001");
-        EXPECT_EQ(broken.examinees.last(), "B100");
+        EXPECT_EQ(broken.examinees, 100);
+        EXPECT_EQ(broken.last, "B100");
         EXPECT_EQ(broken.questions, 300);
         held.rollback();
     }
@@ -714,9 +713,8 @@ TEST_F(RemoteExamServerTest, ClearingACategorysSetsCommitsBatchByBatchAndABroken
     const KvoSqlKaoShi::ClearSetsRun run =
         KvoSqlKaoShi::ClearCategorySets(PgFixture::conninfo(), admin, "考试A", &progress, 50);
     EXPECT_TRUE(run.complete) << run.error.toStdString();
-    ASSERT_EQ(run.examinees.size(), 124);
-    EXPECT_EQ(run.examinees[120], "R1");
-    EXPECT_EQ(run.examinees.last(), "S3");
+    EXPECT_EQ(run.examinees, 124);
+    EXPECT_EQ(run.last, "S3");
     EXPECT_EQ(run.questions, 20 * 3 + 5 + 3 * 12);
     EXPECT_EQ(done, QList<qint64>({50, 100, 123}));
     EXPECT_EQ(owner(sets).toInt(), 0);
@@ -735,7 +733,7 @@ TEST_F(RemoteExamServerTest, ClearingACategorysSetsCommitsBatchByBatchAndABroken
     const KvoSqlKaoShi::ClearSetsRun small =
         KvoSqlKaoShi::ClearCategorySets(PgFixture::conninfo(), admin, "考试A", nullptr, 10);
     EXPECT_TRUE(small.complete) << small.error.toStdString();
-    EXPECT_EQ(small.examinees.size(), 123);
+    EXPECT_EQ(small.examinees, 123);
     EXPECT_EQ(small.questions, 0);
     EXPECT_EQ(owner(writers).toInt(), 13);
 }

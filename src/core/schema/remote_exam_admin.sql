@@ -1002,14 +1002,14 @@ GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_delete(text, text, text) TO pv
 -- call and a transaction of its own, well within the bound on a transaction's age whatever the
 -- size of the category: the batch takes its examinees' rows at once and deletes and resets them
 -- all or, when an examinee's call holds one, answers busy (55P03) and changes none. A run broken
--- off keeps the batches it made: every examinee answered has no set left, every other keeps its
--- set and its row. The names a batch takes are those of the category's examinees and those its
+-- off keeps the batches it made: every examinee up to the last name answered has no set left,
+-- every other keeps its set and its row. The names a batch takes are those of the category's examinees and those its
 -- set rows carry (the set of an examinee renamed or moved since it was built goes too), after
--- p_after ('' from the first). Answers the names done with the set rows deleted for each, by
--- 考试人; the caller goes on after the last one until a batch answers none. A notice
--- "zv_progress done/total" after the batch tells how many of the category's examinees are done.
+-- p_after ('' from the first). Answers one row: the names done, the set rows deleted and the last
+-- name done; the caller goes on after that name until a batch answers 0 names (and a Null name). A
+-- notice "zv_progress done/total" after the batch tells how many of the category's examinees are done.
 CREATE FUNCTION public.zv_exam_category_clear_batch(p_token text, p_category text, p_after text, p_count integer)
-RETURNS TABLE (考试人 citext, 题数 integer)
+RETURNS TABLE (考生数 integer, 题数 integer, 末考生 citext)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
 SET client_min_messages = notice SET lock_timeout = '5s' AS $$
 #variable_conflict use_column
@@ -1018,6 +1018,7 @@ DECLARE
   a citext := coalesce(p_after, '')::citext;
   who citext[];
   keys integer[];
+  deleted integer;
   done integer;
   total integer;
 BEGIN
@@ -1035,17 +1036,13 @@ BEGIN
                           ORDER BY t.考试人 LIMIT p_count)) u
         ORDER BY u.n LIMIT p_count) x;
   IF who IS NULL THEN
+    RETURN QUERY SELECT 0, 0, NULL::citext;
     RETURN;
   END IF;
   -- The batch's rows at once, or busy (nothing changed) while an examinee's own call holds one.
   keys := ARRAY(SELECT k.主键 FROM public.考生表 k WHERE k.考类 = c AND k.考试人 = ANY (who));
   PERFORM public.zv_exam_lock_examinees(keys);
-  RETURN QUERY
-    WITH d AS (
-      SELECT t.考试人 AS n, count(*)::integer AS m FROM public.考题库 t
-      WHERE t.考类 = c AND t.考试人 = ANY (who) GROUP BY t.考试人)
-    SELECT w.n, coalesce(d.m, 0) FROM unnest(who) AS w(n) LEFT JOIN d ON d.n = w.n ORDER BY w.n;
-  PERFORM public.zv_exam_delete_rows(c, who);
+  deleted := public.zv_exam_delete_rows(c, who);
   DELETE FROM public.zv_exam_rank r WHERE r.考生主键 = ANY (keys);
   UPDATE public.考生表 k SET 设置日 = '2010-01-01', 考试日 = '2010-01-01', 有效日 = '2010-01-01', 考毕否 = false,
     百分分 = 0, 总题分 = 0, 登录次数 = 0, 考试分钟 = 0, 已用分钟 = 0, 考类排名 = 990000, 总对数 = 0,
@@ -1056,6 +1053,7 @@ BEGIN
   SELECT count(*) FILTER (WHERE k.考试人 <= who[cardinality(who)]), count(*) INTO done, total
   FROM public.考生表 k WHERE k.考类 = c;
   RAISE NOTICE 'zv_progress %/%', done, total;
+  RETURN QUERY SELECT cardinality(who), deleted, who[cardinality(who)];
 EXCEPTION WHEN lock_not_available THEN
   PERFORM public.zv_exam_busy();
 END
