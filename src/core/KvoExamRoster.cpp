@@ -216,9 +216,4 @@ bool DeleteExaminee(const QString& examinee, const QString& category, QString* e
         .ok();
 }
 
-bool ClearCategorySets(const QString& category, QString* error) {
-    return call(QStringLiteral("SELECT zv_exam_category_clear_sets(?, ?)"), {KvoSqlKu::SessionToken(), category}, error)
-        .ok();
-}
-
 }  // namespace KvoExamRoster

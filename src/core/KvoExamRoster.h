@@ -55,7 +55,5 @@ int AddExaminee(const QString& category, const QString& examinee, QString* error
 bool UpdateExaminee(qint64 key, const QString& column, const QString& text, QString* error = nullptr);
 // The examinee row and the question set, in one transaction.
 bool DeleteExaminee(const QString& examinee, const QString& category, QString* error = nullptr);
-// Every question set of the category goes and its examinees' rows start afresh, in one transaction.
-bool ClearCategorySets(const QString& category, QString* error = nullptr);
 
 }  // namespace KvoExamRoster

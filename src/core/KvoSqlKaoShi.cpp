@@ -211,36 +211,44 @@ namespace {
 bool outcomeUnknown(const QString& sqlState) {
     return sqlState.isEmpty() || sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("57P"));
 }
+
+// One batch of an administrator's run over a category: a call, and a transaction, of its own,
+// whose "zv_progress done/total" notices go to progress. A batch whose answer was lost with its
+// connection may have been committed; it is made once more on another connection, whose answer
+// then holds for the batch (uncertain: that answer was lost too). A failure's state in sqlState.
+db::Rows batchCall(const QString& server, JobProgress* progress, const QString& sql, const db::Params& params,
+                   bool& uncertain, QString& sqlState) {
+    db::Rows r = db::Rows::failure(QString());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        db::RemoteDb db(server);
+        if (progress)
+            db.setNoticeHandler([progress](const QString& notice) {
+                static const QRegularExpression pattern(QStringLiteral("^zv_progress (\\d+)/(\\d+)$"));
+                const QRegularExpressionMatch m = pattern.match(notice);
+                if (m.hasMatch()) JobProgress::set(progress, m.captured(1).toLongLong(), m.captured(2).toLongLong());
+            });
+        const bool opened = db.isOpen();
+        r = opened ? db.query(sql, params) : db::Rows::failure(db.lastError());
+        db.setNoticeHandler({});
+        sqlState = db.lastSqlState();
+        uncertain = opened && !r.ok() && outcomeUnknown(sqlState);
+        if (!uncertain) break;
+    }
+    return r;
+}
 }  // namespace
 
 PasswordRun RegenerateExamPasswords(const QString& server, const QString& token, const QString& category,
                                     JobProgress* progress, int batch) {
     PasswordRun run;
     QStringList taken;  // the run's passwords so far: no two alike in one run
-    QString after;
+    QString after, sqlState;
     for (;;) {
-        // Each batch is a call, and a transaction, of its own: it writes all its examinees or
-        // none. A batch whose answer was lost with its connection may have been written; it is
-        // made once more on another connection, whose answer then holds for those examinees.
-        db::Rows r = db::Rows::failure(QString());
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            db::RemoteDb db(server);
-            if (progress)
-                db.setNoticeHandler([progress](const QString& notice) {
-                    static const QRegularExpression pattern(QStringLiteral("^zv_progress (\\d+)/(\\d+)$"));
-                    const QRegularExpressionMatch m = pattern.match(notice);
-                    if (m.hasMatch())
-                        JobProgress::set(progress, m.captured(1).toLongLong(), m.captured(2).toLongLong());
-                });
-            const bool opened = db.isOpen();
-            r = opened ? db.query(QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_password_batch(?, ?, ?, ?, ?::text[])"),
-                                       {token, category, after, batch,
-                                        QStringLiteral("{") + taken.join(QLatin1Char(',')) + "}"})
-                            : db::Rows::failure(db.lastError());
-            db.setNoticeHandler({});
-            run.lastUncertain = opened && !r.ok() && outcomeUnknown(db.lastSqlState());
-            if (!run.lastUncertain) break;
-        }
+        // Each batch writes all its examinees or none.
+        const db::Rows r =
+            batchCall(server, progress, QStringLiteral("SELECT 考试人, 密码 FROM zv_exam_password_batch(?, ?, ?, ?, ?::text[])"),
+                      {token, category, after, batch, QStringLiteral("{") + taken.join(QLatin1Char(',')) + "}"},
+                      run.lastUncertain, sqlState);
         if (!r.ok()) {
             run.error = r.error();
             return run;
@@ -251,6 +259,31 @@ PasswordRun RegenerateExamPasswords(const QString& server, const QString& token,
             taken.append(run.passwords.last().second);
         }
         after = run.passwords.last().first;
+    }
+    run.complete = true;
+    return run;
+}
+
+ClearSetsRun ClearCategorySets(const QString& server, const QString& token, const QString& category,
+                               JobProgress* progress, int batch) {
+    ClearSetsRun run;
+    QString sqlState;
+    for (;;) {
+        // Each batch deletes the sets of all its examinees and starts their rows afresh, or
+        // changes none. Made once more after a lost answer, it finds those examinees without a
+        // set and starts their rows afresh again, which changes nothing.
+        const db::Rows r = batchCall(
+            server, progress, QStringLiteral("SELECT 考生数, 题数, 末考生 FROM zv_exam_category_clear_batch(?, ?, ?, ?)"),
+            {token, category, run.last, batch}, run.lastUncertain, sqlState);
+        if (!r.ok() || r.size() != 1) {
+            run.error = r.ok() ? QStringLiteral("服务器的回答无法识别。") : KvoSqlKu::ServerErrorText(sqlState, r.error());
+            return run;
+        }
+        const int done = r[0].at(0).toInt();
+        if (done <= 0) break;
+        run.examinees += done;
+        run.questions += r[0].at(1).toLongLong();
+        run.last = r[0].at(2).toString();
     }
     run.complete = true;
     return run;

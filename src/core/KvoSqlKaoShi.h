@@ -100,6 +100,27 @@ struct PasswordRun {
 // `batch` examinees is written and committed by a call of its own on a connection to server.
 PasswordRun RegenerateExamPasswords(const QString& server, const QString& token, const QString& category,
                                     JobProgress* progress, int batch = kPasswordBatch);
+// Examinees whose question sets one call of a delete takes: 100 sets of 120 questions are some
+// 12,000 set rows, a fraction of a second even on a loaded server.
+constexpr int kClearSetsBatch = 100;
+// What a delete of a category's question sets did: how many examinees, in the order of 考试人 up
+// to last, had their sets deleted and their rows started afresh, and the questions deleted;
+// complete when every examinee was reached, else the reason it broke off in the user's words.
+// Every examinee after last keeps its set and its row, except, when lastUncertain, those of the
+// batch whose answer was lost twice with its connection (their sets may be gone).
+struct ClearSetsRun {
+    int examinees = 0;
+    QString last;
+    qint64 questions = 0;
+    bool complete = false;
+    bool lastUncertain = false;
+    QString error;
+};
+// Deletes every question set of the category, for a worker thread (it shows nothing): each
+// batch of up to `batch` examinees is deleted and committed by a call of its own on a connection
+// to server; progress hears how many of the category's examinees are done.
+ClearSetsRun ClearCategorySets(const QString& server, const QString& token, const QString& category,
+                               JobProgress* progress, int batch = kClearSetsBatch);
 QString ScoreExaminee(const QString& examinee, const QString& category);
 bool RankExamCategory(const QString& category);
 

@@ -409,19 +409,34 @@ void FrmKsKaoSheng::DeleteAllSets() {
     if (!Prompts::askYesNo(QStringLiteral("真的要删除考类[") + category +
                            QStringLiteral("]下所有考生的试题集吗？这将删除以前的远程考试数据。")))
         return;
-    bool ok;
-    QString error;
+    KvoSqlKaoShi::ClearSetsRun run;
     {
         Busy busy(this);
-        ok = KvoExamRoster::ClearCategorySets(category, &error);
+        // The server deletes the sets a batch of examinees at a time, each batch committed on its
+        // own, on a worker's own connections while the window paints.
+        const QString server = KvoSqlKu::SessionServer(), token = KvoSqlKu::SessionToken();
+        LongWork::OnWorker(this, {QStringLiteral("删除该类的所有试题"), QStringLiteral("正在删除该考类考生的试题集……")},
+                           [&](JobProgress& progress) {
+                               run = KvoSqlKaoShi::ClearCategorySets(server, token, category, &progress);
+                           });
     }
-    if (!ok) {
-        Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") +
-                         TextConstants::TwoLineBreaks + error);
+    if (run.complete) {
+        Prompts::message(QStringLiteral("已成功删除[此考类下所有考生]的试题集！ 数据自动刷新。"));
+        Reread();
         return;
     }
-    Prompts::message(QStringLiteral("已成功删除[此考类下所有考生]的试题集！ 数据自动刷新。"));
-    Reread();
+    Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") +
+                     TextConstants::TwoLineBreaks + run.error);
+    // The batches deleted before the failure stay deleted: the window says which part that is.
+    const int n = run.examinees;
+    const QString rest = run.lastUncertain
+                             ? QStringLiteral("最后一批考生的试题集是否已删除无法确认，请重新删除该考类的试题集。")
+                             : QStringLiteral("其余考生的试题集不变。");
+    if (n > 0)
+        Prompts::message(QStringLiteral("已删除该考类 %1 个考生的试题集！").arg(n) + TextConstants::TwoLineBreaks + rest);
+    else if (run.lastUncertain)
+        Prompts::message(rest);
+    if (n > 0) Reread();
 }
 
 void FrmKsKaoSheng::ScoreAndRank() {

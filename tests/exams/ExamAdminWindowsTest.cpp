@@ -299,7 +299,7 @@ TEST_F(ExamAdminWindowsTest, TheServerRefusesEveryAdministrativeCallWithoutAnAdm
         "SELECT zv_exam_examinee_add(?, '考试A', 'E09')",
         "SELECT zv_exam_examinee_update(?, (SELECT 1), '姓名', 'x')",
         "SELECT zv_exam_examinee_delete(?, 'E01', '考试A')",
-        "SELECT zv_exam_category_clear_sets(?, '考试A')",
+        "SELECT count(*) FROM zv_exam_category_clear_batch(?, '考试A', '', 100)",
         // the set, password, score and filter functions the windows call
         "SELECT zv_exam_category_read(?, '考试A')",
         "SELECT zv_exam_count_questions(?, '性质 = ''1''')",
@@ -610,6 +610,43 @@ TEST_F(ExamAdminWindowsTest, ABrokenPasswordRunSaysWhatItWroteAndTheRestKeepThei
     const db::Value ticket =
         pvn.query("SELECT 票据 FROM zv_exam_check('考试A', 'F47', ?)", {password}).scalar();
     EXPECT_EQ(pvn.query("SELECT 结果 FROM zv_exam_identity(?)", {ticket}).scalar().toInt(), 1);
+}
+
+// A delete of all the category's sets broken off by an examinee's row held elsewhere (in its
+// second batch of 100), run on a worker while the window paints: the failure, then how many
+// examinees lost their sets; the grid shows their rows started afresh, and every other examinee
+// keeps its set and its row.
+TEST_F(ExamAdminWindowsTest, ABrokenSetsDeleteSaysWhatItDeletedAndTheRestKeepTheirs) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 有效日) SELECT '考试A', 'F' || lpad(g::text, 3, '0'), "
+        "now() + interval '10 days' FROM generate_series(1, 150) g;"
+        "INSERT INTO 考题库 (考类, 考试人, 顺序号) SELECT '考试A', 考试人, n FROM 考生表, generate_series(1, 2) n "
+        "WHERE 考类 = '考试A'"));
+    openWindow<FrmKsKaoSheng>();
+    grid()->setCurrentRow(rowOf("考试A", "E01"));
+    db::RemoteDb holder(PgFixture::adminConninfo());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_EQ(holder.query("SELECT 1 FROM 考生表 WHERE 考类 = '考试A' AND 考试人 = 'F150' FOR UPDATE").size(), 1u);
+    prompts().answer(Answer::Yes);
+    {
+        WindowThreadTicks ticks;
+        click("Command删除");
+        EXPECT_TRUE(ticks.windowTurnedDuringWork());
+        EXPECT_EQ(ticks.windowThreadReports(), 0);
+    }
+    holder.rollback();
+    // E01 .. E03, F001 .. F150: the first batch (to F097) is deleted, the second is not.
+    const QStringList texts = prompts().texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts[1].startsWith("删除【考题库】数据时出现错误，可能远程连接线路已断开？\r\n\r\n")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("服务器忙")) << texts[1].toStdString();
+    EXPECT_EQ(texts[2], "已删除该考类 100 个考生的试题集！\r\n\r\n其余考生的试题集不变。");
+    EXPECT_EQ(text(rowOf("考试A", "F097"), "有效日"), "2010-01-01");
+    EXPECT_NE(text(rowOf("考试A", "F098"), "有效日"), "2010-01-01");
+    EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考类 = '考试A' AND 考试人 < 'F098'"), "0");
+    EXPECT_EQ(server("SELECT count(*) FROM 考题库 WHERE 考类 = '考试A' AND 考试人 >= 'F098'"), "106");
+    EXPECT_EQ(server("SELECT count(*) FROM 考生表 WHERE 考类 = '考试A' AND 有效日 = '2010-01-01'"), "100");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ExamAdminWindowsTest, QuestionSetsAreBuiltDeletedScoredAndRanked) {

@@ -636,6 +636,108 @@ TEST_F(RemoteExamServerTest, APasswordRunCommitsBatchByBatchAndABrokenRunKeepsWh
     EXPECT_EQ(matching(small.passwords), kExaminees);
 }
 
+// A delete of a category's question sets larger than one batch: at most 500 examinees a call
+// (the server refuses more), each call deleting its examinees' sets and starting their rows
+// afresh and committing on its own, so that no transaction of the delete grows with the category
+// (the examinees' rows carry one writing transaction per batch). The names are those of the
+// examinees and those the set rows carry (a set whose examinee was renamed since goes too); other
+// categories, passwords and identities stay. An examinee's call holding a row of the third batch
+// breaks the run off there: that batch changes none of its examinees, the two before stay
+// deleted, and what the run answers is exactly what is gone.
+TEST_F(RemoteExamServerTest, ClearingACategorysSetsCommitsBatchByBatchAndABrokenRunKeepsWhatItDeleted) {
+    ASSERT_TRUE(PgFixture::adminExec(
+        "INSERT INTO 考生表 (考类, 考试人, 有效日, 姓名, 密码) SELECT '考试A', 'B' || lpad(g::text, 3, '0'), "
+        "now() + interval '10 days', '姓名' || g, 'h' || g FROM generate_series(1, 120) g;"
+        "INSERT INTO 考题库 (考类, 考试人, 顺序号) SELECT '考试A', 'B' || lpad(g::text, 3, '0'), n "
+        "FROM generate_series(1, 120) g, generate_series(1, 3) n;"
+        "INSERT INTO zv_exam_rank SELECT 主键, 1 FROM 考生表 WHERE 考类 = '考试A';"
+        "INSERT INTO 考题库 (考类, 考试人, 顺序号) SELECT '考试A', 'R1', n FROM generate_series(1, 5) n;"
+        "INSERT INTO 考题库 (考类, 考试人, 顺序号) SELECT '考试Z', 'B001', n FROM generate_series(1, 4) n;"));
+    // B001 .. B120, R1 (a set without its examinee), S1, S2, S3: batches of 50, 50 and 24.
+    const QString sets = "SELECT count(*) FROM 考题库 WHERE 考类 = '考试A'";
+    const QString kept = "SELECT string_agg(concat_ws('/', 考试人, 姓名, 部门, 电话, 密码, 总题数), ',' ORDER BY 考试人) "
+                         "FROM 考生表 WHERE 考类 = '考试A'";
+    const QString writers = "SELECT count(DISTINCT xmin::text) FROM 考生表 WHERE 考类 = '考试A'";
+    ASSERT_EQ(owner(sets).toInt(), 120 * 3 + 5 + 3 * 12);
+    db::RemoteDb pvn(PgFixture::conninfo());
+    for (const auto& [count, ok] : {std::pair{501, false}, {0, false}, {500, true}}) {
+        ASSERT_TRUE(pvn.begin());
+        EXPECT_EQ(pvn.query("SELECT count(*) FROM zv_exam_category_clear_batch(?, '考试A', '', ?)", {admin, count}).ok(),
+                  ok)
+            << count;
+        if (!ok) EXPECT_EQ(pvn.lastSqlState(), "22023");
+        pvn.rollback();
+    }
+    ASSERT_EQ(owner(sets).toInt(), 120 * 3 + 5 + 3 * 12);
+
+    // Broken off in the third batch: S1's tick held open by the examinee.
+    ASSERT_TRUE(PgFixture::adminExec(
+        "UPDATE 考生表 SET 计时起点 = clock_timestamp() - interval '61 seconds' WHERE 考试人 = 'S1'"));
+    const QString s1 = examToken("S1");
+    ASSERT_FALSE(s1.isEmpty());
+    const QString keptBefore = owner(kept).toString();
+    ASSERT_TRUE(keptBefore.contains("S1/张三/财务部/12345678/$2")) << keptBefore.toStdString();
+    {
+        db::RemoteDb held(PgFixture::conninfo());
+        ASSERT_TRUE(held.begin());
+        ASSERT_TRUE(held.query("SELECT * FROM zv_exam_tick(?)", {s1}).ok()) << held.lastError().toStdString();
+        const KvoSqlKaoShi::ClearSetsRun broken =
+            KvoSqlKaoShi::ClearCategorySets(PgFixture::conninfo(), admin, "考试A", nullptr, 50);
+        EXPECT_FALSE(broken.complete);
+        EXPECT_FALSE(broken.lastUncertain);
+        EXPECT_TRUE(broken.error.contains("服务器忙")) << broken.error.toStdString();
+        EXPECT_EQ(broken.examinees, 100);
+        EXPECT_EQ(broken.last, "B100");
+        EXPECT_EQ(broken.questions, 300);
+        held.rollback();
+    }
+    // B001 .. B100 have no set, no rank and a row started afresh, in two transactions; the
+    // others keep everything.
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 考类 = '考试A' AND 考试人 <= 'B100'").toInt(), 0);
+    EXPECT_EQ(owner(sets).toInt(), 20 * 3 + 5 + 3 * 12);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考生表 k WHERE 考类 = '考试A' AND 有效日 = '2010-01-01' AND 考类排名 = 990000 "
+                    "AND NOT EXISTS (SELECT 1 FROM zv_exam_rank r WHERE r.考生主键 = k.主键)")
+                  .toInt(),
+              100);
+    EXPECT_EQ(owner("SELECT min(考试人)::text FROM 考生表 WHERE 考类 = '考试A' AND 有效日 > now()").toString(), "B101");
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_rank").toInt(), 23);
+    EXPECT_EQ(owner("SELECT count(DISTINCT xmin::text) FROM 考生表 WHERE 考类 = '考试A' AND 考试人 <= 'B100'").toInt(), 2);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_session").toInt(), 1);
+
+    JobProgress progress;
+    QList<qint64> done;
+    QObject::connect(&progress, &JobProgress::progressed, &progress, [&](qint64 d, qint64 total) {
+        EXPECT_EQ(total, 123);
+        done << d;
+    });
+    const KvoSqlKaoShi::ClearSetsRun run =
+        KvoSqlKaoShi::ClearCategorySets(PgFixture::conninfo(), admin, "考试A", &progress, 50);
+    EXPECT_TRUE(run.complete) << run.error.toStdString();
+    EXPECT_EQ(run.examinees, 124);
+    EXPECT_EQ(run.last, "S3");
+    EXPECT_EQ(run.questions, 20 * 3 + 5 + 3 * 12);
+    EXPECT_EQ(done, QList<qint64>({50, 100, 123}));
+    EXPECT_EQ(owner(sets).toInt(), 0);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_question").toInt(), 0);  // the copies only the sets named
+    EXPECT_EQ(owner("SELECT count(*) FROM 考题库 WHERE 考类 = '考试Z'").toInt(), 4);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_rank").toInt(), 0);
+    EXPECT_EQ(owner("SELECT count(*) FROM zv_exam_session").toInt(), 0);
+    EXPECT_EQ(owner("SELECT count(*) FROM 考生表 WHERE 考类 = '考试A' AND 有效日 = '2010-01-01' AND 考类排名 = 990000 "
+                    "AND 已用分钟 = 0 AND NOT 考毕否 AND 计时起点 IS NULL")
+                  .toInt(),
+              123);
+    EXPECT_EQ(owner(kept).toString(), keptBefore);
+    // Three batches, three transactions.
+    EXPECT_EQ(owner(writers).toInt(), 3);
+    // Smaller batches, more transactions: each batch commits on its own.
+    const KvoSqlKaoShi::ClearSetsRun small =
+        KvoSqlKaoShi::ClearCategorySets(PgFixture::conninfo(), admin, "考试A", nullptr, 10);
+    EXPECT_TRUE(small.complete) << small.error.toStdString();
+    EXPECT_EQ(small.examinees, 123);
+    EXPECT_EQ(small.questions, 0);
+    EXPECT_EQ(owner(writers).toInt(), 13);
+}
+
 // An administrator's call bounds its texts before anything else: an over-long category, id,
 // column, value or filter is refused (22001) before the caller's token is looked at and before
 // any row is read or locked (a row another session holds would answer busy), and nothing changes.
@@ -665,6 +767,9 @@ TEST_F(RemoteExamServerTest, AdministratorsCallsRefuseAnOverLongTextBeforeAnyWor
          {big}},
         {"examinee count", "SELECT zv_exam_examinee_count(?, '考试A', false, ?, 'S1')", {big}},
         {"question count", "SELECT zv_exam_count_questions(?, ?)", {big}},
+        {"sets delete, the category", "SELECT count(*) FROM zv_exam_category_clear_batch(?, ?, '', 100)", {big}},
+        {"sets delete, the examinee after", "SELECT count(*) FROM zv_exam_category_clear_batch(?, '考试A', ?, 100)",
+         {big}},
     };
     // The rows the calls would read or change are held meanwhile.
     db::RemoteDb holder(PgFixture::adminConninfo());

@@ -995,30 +995,68 @@ $$;
 REVOKE ALL ON FUNCTION public.zv_exam_examinee_delete(text, text, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zv_exam_examinee_delete(text, text, text) TO pvn;
 
--- Deletes every question set of a category and starts its examinees' rows afresh (dates
--- 2010-01-01, nothing counted, rank 990000); passwords, identities and 总题数 stay. One
--- transaction: both or neither. Answers the questions deleted.
-CREATE FUNCTION public.zv_exam_category_clear_sets(p_token text, p_category text) RETURNS integer
+-- Deletes the question sets of a category and starts its examinees' rows afresh (dates
+-- 2010-01-01, nothing counted, rank 990000, no exam session); passwords, identities and 总题数
+-- stay. The sets of a category grow with it (3,000 examinees of 120 questions are 360,000 rows),
+-- so a delete is made in batches of at most 500 examinees in the order of 考试人, each batch a
+-- call and a transaction of its own, well within the bound on a transaction's age whatever the
+-- size of the category: the batch takes its examinees' rows at once and deletes and resets them
+-- all or, when an examinee's call holds one, answers busy (55P03) and changes none. A run broken
+-- off keeps the batches it made: every examinee up to the last name answered has no set left,
+-- every other keeps its set and its row. The names a batch takes are those of the category's examinees and those its
+-- set rows carry (the set of an examinee renamed or moved since it was built goes too), after
+-- p_after ('' from the first). Answers one row: the names done, the set rows deleted and the last
+-- name done; the caller goes on after that name until a batch answers 0 names (and a Null name). A
+-- notice "zv_progress done/total" after the batch tells how many of the category's examinees are done.
+CREATE FUNCTION public.zv_exam_category_clear_batch(p_token text, p_category text, p_after text, p_count integer)
+RETURNS TABLE (考生数 integer, 题数 integer, 末考生 citext)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp SET TimeZone FROM CURRENT
-SET lock_timeout = '5s' AS $$
+SET client_min_messages = notice SET lock_timeout = '5s' AS $$
+#variable_conflict use_column
 DECLARE
-  n integer;
+  c citext := p_category::citext;
+  a citext := coalesce(p_after, '')::citext;
+  who citext[];
+  keys integer[];
+  deleted integer;
+  done integer;
+  total integer;
 BEGIN
-  PERFORM public.zv_exam_check_ids(p_category);
+  PERFORM public.zv_exam_check_ids(p_category, coalesce(p_after, ''));
+  IF p_count IS NULL OR p_count NOT BETWEEN 1 AND 500 THEN
+    RAISE EXCEPTION '每批考生数超出范围。' USING ERRCODE = '22023';
+  END IF;
   PERFORM public.zv_exam_admin(p_token);
-  PERFORM public.zv_exam_lock_examinees(ARRAY(SELECT k.主键 FROM public.考生表 k WHERE k.考类 = p_category::citext));
-  n := public.zv_exam_delete_rows(p_category::citext, NULL);
-  DELETE FROM public.zv_exam_rank r USING public.考生表 k WHERE r.考生主键 = k.主键 AND k.考类 = p_category::citext;
+  -- The next names: each side read by its index from p_after on, no further than the batch.
+  SELECT array_agg(x.n ORDER BY x.n) INTO who
+  FROM (SELECT u.n FROM ((SELECT k.考试人 AS n FROM public.考生表 k WHERE k.考类 = c AND k.考试人 > a
+                          ORDER BY k.考试人 LIMIT p_count)
+                         UNION
+                         (SELECT DISTINCT t.考试人 FROM public.考题库 t WHERE t.考类 = c AND t.考试人 > a
+                          ORDER BY t.考试人 LIMIT p_count)) u
+        ORDER BY u.n LIMIT p_count) x;
+  IF who IS NULL THEN
+    RETURN QUERY SELECT 0, 0, NULL::citext;
+    RETURN;
+  END IF;
+  -- The batch's rows at once, or busy (nothing changed) while an examinee's own call holds one.
+  keys := ARRAY(SELECT k.主键 FROM public.考生表 k WHERE k.考类 = c AND k.考试人 = ANY (who));
+  PERFORM public.zv_exam_lock_examinees(keys);
+  deleted := public.zv_exam_delete_rows(c, who);
+  DELETE FROM public.zv_exam_rank r WHERE r.考生主键 = ANY (keys);
   UPDATE public.考生表 k SET 设置日 = '2010-01-01', 考试日 = '2010-01-01', 有效日 = '2010-01-01', 考毕否 = false,
     百分分 = 0, 总题分 = 0, 登录次数 = 0, 考试分钟 = 0, 已用分钟 = 0, 考类排名 = 990000, 总对数 = 0,
     知识题数 = 0, 知识对数 = 0, 判断题数 = 0, 判断对数 = 0, 单选题数 = 0, 单选对数 = 0, 多选题数 = 0, 多选对数 = 0,
     填空题数 = 0, 填空对数 = 0, 解答题数 = 0, 解答对数 = 0, 计时起点 = NULL, 交卷事务 = NULL
-  WHERE k.考类 = p_category::citext;
-  DELETE FROM public.zv_exam_session s USING public.考生表 k WHERE s.考生主键 = k.主键 AND k.考类 = p_category::citext;
-  RETURN n;
+  WHERE k.主键 = ANY (keys) AND k.考类 = c;
+  DELETE FROM public.zv_exam_session s WHERE s.考生主键 = ANY (keys);
+  SELECT count(*) FILTER (WHERE k.考试人 <= who[cardinality(who)]), count(*) INTO done, total
+  FROM public.考生表 k WHERE k.考类 = c;
+  RAISE NOTICE 'zv_progress %/%', done, total;
+  RETURN QUERY SELECT cardinality(who), deleted, who[cardinality(who)];
 EXCEPTION WHEN lock_not_available THEN
   PERFORM public.zv_exam_busy();
 END
 $$;
-REVOKE ALL ON FUNCTION public.zv_exam_category_clear_sets(text, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zv_exam_category_clear_sets(text, text) TO pvn;
+REVOKE ALL ON FUNCTION public.zv_exam_category_clear_batch(text, text, text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zv_exam_category_clear_batch(text, text, text, integer) TO pvn;
