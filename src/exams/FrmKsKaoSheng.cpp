@@ -296,17 +296,23 @@ void FrmKsKaoSheng::RegeneratePasswords() {
         return;
     }
     KvoSqlKaoShi::ShowRemoteFailure(run.error);
-    const QString rest = run.lastUncertain
-                             ? QStringLiteral("最后一批考生的密码是否已更换无法确认，请重新生成该考类的密码。")
-                             : QStringLiteral("其余考生的原有密码不变。");
     // No count of -1 is reported as done.
-    if (n > 0)
-        Prompts::message(QStringLiteral("已生成该考类 %1 个考生的密码！").arg(n) + TextConstants::TwoLineBreaks + rest);
-    else if (run.lastUncertain)
+    tellBrokenRun(n, run.lastUncertain, QStringLiteral("已生成该考类 %1 个考生的密码！"),
+                  QStringLiteral("其余考生的原有密码不变。"),
+                  QStringLiteral("最后一批考生的密码是否已更换无法确认，请重新生成该考类的密码。"),
+                  QStringLiteral("未能生成该考类考生的密码，原有密码不变！"));
+}
+
+void FrmKsKaoSheng::tellBrokenRun(int done, bool lastUncertain, const QString& doneText, const QString& keptText,
+                                  const QString& uncertainText, const QString& nothingText) {
+    const QString rest = lastUncertain ? uncertainText : keptText;
+    if (done > 0)
+        Prompts::message(doneText.arg(done) + TextConstants::TwoLineBreaks + rest);
+    else if (lastUncertain)
         Prompts::message(rest);
-    else
-        Prompts::message(QStringLiteral("未能生成该考类考生的密码，原有密码不变！"));
-    if (n > 0) Reread();
+    else if (!nothingText.isEmpty())
+        Prompts::message(nothingText);
+    if (done > 0) Reread();
 }
 
 void FrmKsKaoSheng::ShowRank() {
@@ -428,15 +434,9 @@ void FrmKsKaoSheng::DeleteAllSets() {
     Prompts::message(QStringLiteral("删除【考题库】数据时出现错误，可能远程连接线路已断开？") +
                      TextConstants::TwoLineBreaks + run.error);
     // The batches deleted before the failure stay deleted: the window says which part that is.
-    const int n = run.examinees;
-    const QString rest = run.lastUncertain
-                             ? QStringLiteral("最后一批考生的试题集是否已删除无法确认，请重新删除该考类的试题集。")
-                             : QStringLiteral("其余考生的试题集不变。");
-    if (n > 0)
-        Prompts::message(QStringLiteral("已删除该考类 %1 个考生的试题集！").arg(n) + TextConstants::TwoLineBreaks + rest);
-    else if (run.lastUncertain)
-        Prompts::message(rest);
-    if (n > 0) Reread();
+    tellBrokenRun(run.examinees, run.lastUncertain, QStringLiteral("已删除该考类 %1 个考生的试题集！"),
+                  QStringLiteral("其余考生的试题集不变。"),
+                  QStringLiteral("最后一批考生的试题集是否已删除无法确认，请重新删除该考类的试题集。"));
 }
 
 void FrmKsKaoSheng::ScoreAndRank() {

@@ -48,6 +48,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a batched run that broke off left: the examinees it did (doneText with their number)
+    // and that the rest are as they were (keptText), or that the last batch is uncertain;
+    // nothingText when it did none. The grid is read again when it did any.
+    void tellBrokenRun(int done, bool lastUncertain, const QString& doneText, const QString& keptText,
+                       const QString& uncertainText, const QString& nothingText = QString());
     struct Rows;
     void refuseAdding();
     enum class View { All, ByName, ByRank };

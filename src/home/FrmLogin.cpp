@@ -170,7 +170,6 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     if (paperShown()) {
         dropCountAhead();
     } else {
-        m_countsPending = true;
         m_loadCountServes = true;
         countRangeInBackground(KvoLocal::BuildStudyFilter());
     }
@@ -194,12 +193,9 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
     RefreshHomeCaption();
 }
 
-FrmLogin::~FrmLogin() {
-    // A count or a motto still being read uses nothing of the window and is not waited for: it
-    // is stopped, and its answer goes nowhere.
-    if (m_stopCount) m_stopCount();
-    if (m_stopMotto) m_stopMotto();
-}
+// A count or a motto still being read uses nothing of the window and is not waited for: its
+// read (m_count, m_motto) is stopped, and its answer goes nowhere.
+FrmLogin::~FrmLogin() = default;
 
 void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
 
@@ -592,7 +588,7 @@ void FrmLogin::ShowPaperSummary() {
         return;
     }
     // The paper's own counts are shown: a range's on its way are not.
-    m_countsPending = false;
+    dropRangeCount();
     m_shownRange.reset();
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
@@ -613,21 +609,15 @@ void FrmLogin::ShowRangeCounts() {
         m_labelLx[4]->clear();
         m_labelLx[6]->clear();
     }
-    m_countsPending = true;
     countRangeInBackground(filter);
 }
 
-void FrmLogin::dropRangeCount() {
-    if (m_stopCount) m_stopCount();
-    m_stopCount = nullptr;
-    ++m_countsStarted;  // its answer, if it still comes, is not shown
-}
+void FrmLogin::dropRangeCount() { m_count.drop(); }
 
 void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     // A count of the same range on its way serves (also one start-up began); one of another
     // range is stopped, and its answer is dropped.
-    if (m_stopCount && sameRange(filter, m_countFilter)) return;
-    dropRangeCount();
+    if (m_count.pending() && sameRange(filter, m_countFilter)) return;
     std::optional<RangeCount> ahead = takeCountAhead();
     if (ahead && !sameRange(ahead->filter, filter)) {
         ahead->db->stop();
@@ -635,15 +625,7 @@ void FrmLogin::countRangeInBackground(const db::Clause& filter) {
     }
     RangeCount count = ahead ? std::move(*ahead) : KvoStudyRange::CountRangeInBackground(filter);
     m_countFilter = filter;
-    // The window keeps the connection until the answer comes, so that closing it stops the count.
-    m_stopCount = [connection = count.db] { connection->stop(); };
-    const int number = ++m_countsStarted;
-    Background::WhenDone(this, count.answer, [this, number, filter](const RangeAnswer& a) {
-        if (number != m_countsStarted) return;
-        m_stopCount = nullptr;
-        // A display refreshed meanwhile (a paper chosen) has the say.
-        if (!m_countsPending) return;
-        m_countsPending = false;
+    m_count.take(this, std::move(count.db), count.answer, [this, filter](const RangeAnswer& a) {
         if (a.ok) {
             m_shownRange = filter;
             m_heldQuestions = a.counts.questions;
@@ -670,23 +652,15 @@ void FrmLogin::TimerGYTick() {
     // file for a while (a compaction, an import's commit), and the window never waits for it.
     // One read at a time: ticks meanwhile ask for the row of the last one.
     m_mottoWanted = Clock::now().time().minute() + 1;
-    if (!m_mottoPending) readMotto();
+    if (!m_motto.pending()) readMotto();
 }
 
 void FrmLogin::readMotto() {
-    m_mottoPending = true;
     const int number = m_mottoWanted;
-    auto connection = std::make_shared<Background::LocalConnection>();
-    m_stopMotto = [connection] { connection->stop(); };
-    Background::InBackground(
-        this,
-        [connection, number] {
-            return connection->with([number](db::LocalDb& db) { return KvoLocal::ReadMotto(db, number); },
-                                    [] { return std::optional<QString>(); });
-        },
+    m_motto.start(
+        this, [number](db::LocalDb& db) { return KvoLocal::ReadMotto(db, number); },
+        [](const QString&) { return std::optional<QString>(); },
         [this, number](const std::optional<QString>& motto) {
-            m_mottoPending = false;
-            m_stopMotto = nullptr;
             // A read that failed (the file held past the wait) leaves the line as it was; the
             // next tick reads again.
             if (number != m_mottoWanted)

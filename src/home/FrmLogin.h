@@ -75,9 +75,9 @@ protected:
 public:
     // The range's counts are still being read on the thread pool (tests and benchmarks wait
     // for them).
-    bool CountsPending() const { return m_countsPending; }
+    bool CountsPending() const { return m_count.pending(); }
     // The motto of the last tick is still being read on the thread pool.
-    bool MottoPending() const { return m_mottoPending; }
+    bool MottoPending() const { return m_motto.pending(); }
 
 private:
     // Building the window.
@@ -185,23 +185,18 @@ private:
     bool m_rangeErrorTold = false;
     bool m_refreshing = false;
     // The range's counts read the bank: they are read on the thread pool, so that a large bank
-    // never holds back the window (m_countsPending: they are still to come; m_shownRange: the
-    // range whose counts the labels show, none while they show none or a paper's).
-    bool m_countsPending = false;
+    // never holds back the window (m_count: the count on its way, stopped when a paper's counts
+    // are shown or the window closes; m_countFilter: its range; m_shownRange: the range whose
+    // counts the labels show, none while they show none or a paper's).
+    Background::LatestRead m_count;
+    db::Clause m_countFilter;
     std::optional<db::Clause> m_shownRange;
     // The count the window's load began, until its first showing takes it.
     bool m_loadCountServes = false;
     // The questions of m_shownRange as last counted, while no window opened since may have
     // changed the bank: the study buttons take it instead of counting the range again.
     std::optional<int> m_heldQuestions;
-    // The count on its way: its range, the stop of its connection (closing the window stops the
-    // count rather than waiting for it) and its number (only the last one started is shown).
-    db::Clause m_countFilter;
-    std::function<void()> m_stopCount;
-    int m_countsStarted = 0;
-    // The motto's row the last tick asked for, and the read on its way (stopped when the
-    // window closes).
+    // The motto's row the last tick asked for, and the read on its way (one at a time).
     int m_mottoWanted = 0;
-    bool m_mottoPending = false;
-    std::function<void()> m_stopMotto;
+    Background::LatestRead m_motto;
 };
