@@ -63,8 +63,7 @@ public:
     ~Encoder() {
         if (m_cd != kNoEncoder) iconv_close(m_cd);
     }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
+    Q_DISABLE_COPY(Encoder)
     iconv_t get() {
         if (m_cd == kNoEncoder) m_cd = iconv_open("GB18030", "UTF-16LE");
         return m_cd;

@@ -24,8 +24,7 @@ template <typename Result>
 class Read {
 public:
     Read() = default;
-    Read(const Read&) = delete;
-    Read& operator=(const Read&) = delete;
+    Q_DISABLE_COPY(Read)
     // A read on its way is stopped; its work ends on its own thread and answers no one.
     ~Read() { drop(); }
 

@@ -90,8 +90,7 @@ class TextFileWriter {
 public:
     explicit TextFileWriter(const QString& path);
     ~TextFileWriter();
-    TextFileWriter(const TextFileWriter&) = delete;
-    TextFileWriter& operator=(const TextFileWriter&) = delete;
+    Q_DISABLE_COPY(TextFileWriter)
 
     void append(QStringView text);
     void append(const EncodedPiece& piece);

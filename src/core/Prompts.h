@@ -105,8 +105,7 @@ class ScopedScript {
 public:
     ScopedScript();
     ~ScopedScript();
-    ScopedScript(const ScopedScript&) = delete;
-    ScopedScript& operator=(const ScopedScript&) = delete;
+    Q_DISABLE_COPY(ScopedScript)
     ScriptedPrompts* operator->() { return &m_script; }
     ScriptedPrompts& operator*() { return m_script; }
 

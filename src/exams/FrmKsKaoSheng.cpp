@@ -65,8 +65,7 @@ public:
         m_window->repaint();
     }
     ~Busy() { end(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
+    Q_DISABLE_COPY(Busy)
     // Ends the busy state before the closing message.
     void end() {
         m_hourglass.restore();

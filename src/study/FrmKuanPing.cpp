@@ -58,8 +58,7 @@ public:
     ~CountdownHold() {
         if (m_timer && m_wasRunning) m_timer->start();
     }
-    CountdownHold(const CountdownHold&) = delete;
-    CountdownHold& operator=(const CountdownHold&) = delete;
+    Q_DISABLE_COPY(CountdownHold)
 
 private:
     QPointer<QTimer> m_timer;

@@ -10,8 +10,7 @@ public:
     // Installs itself as the owner finder of the prompt service.
     QtPrompts();
     ~QtPrompts() override;
-    QtPrompts(const QtPrompts&) = delete;
-    QtPrompts& operator=(const QtPrompts&) = delete;
+    Q_DISABLE_COPY(QtPrompts)
 
     // The window a prompt is shown over: the active window, else the active modal window, else
     // a visible window kept on top, so that a box never opens hidden

@@ -139,8 +139,7 @@ class HourglassGuard {
 public:
     HourglassGuard();
     ~HourglassGuard();
-    HourglassGuard(const HourglassGuard&) = delete;
-    HourglassGuard& operator=(const HourglassGuard&) = delete;
+    Q_DISABLE_COPY(HourglassGuard)
     // Gives the pointer back before the end of the scope; later calls do nothing.
     void restore();
 

@@ -67,8 +67,7 @@ public:
 class Transaction {
 public:
     explicit Transaction(Db& db) : m_db(&db), m_active(db.begin()) {}
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+    Q_DISABLE_COPY(Transaction)
     ~Transaction() {
         if (m_active) m_db->rollback();
     }

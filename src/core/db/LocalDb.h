@@ -30,8 +30,7 @@ public:
     LocalDb() = default;
     LocalDb(const QString& path, const QString& key, int timeoutMs = kDefaultTimeoutMs);
     ~LocalDb() override;
-    LocalDb(const LocalDb&) = delete;
-    LocalDb& operator=(const LocalDb&) = delete;
+    Q_DISABLE_COPY(LocalDb)
     LocalDb(LocalDb&& o) noexcept;
     LocalDb& operator=(LocalDb&& o) noexcept;
 

@@ -36,8 +36,7 @@ public:
     static constexpr int kCacheRows = 256;
 
     Recordset() = default;
-    Recordset(const Recordset&) = delete;
-    Recordset& operator=(const Recordset&) = delete;
+    Q_DISABLE_COPY(Recordset)
     ~Recordset();
 
     // Reads the keys in order and moves to the first row. False on a failed query.

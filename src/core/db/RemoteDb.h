@@ -56,8 +56,7 @@ public:
     RemoteDb() = default;
     explicit RemoteDb(const QString& conninfo, int timeoutSec = kDefaultTimeoutSec) { open(conninfo, timeoutSec); }
     ~RemoteDb() override;
-    RemoteDb(const RemoteDb&) = delete;
-    RemoteDb& operator=(const RemoteDb&) = delete;
+    Q_DISABLE_COPY(RemoteDb)
 
     // The folder in which a root certificate named without a folder (sslrootcert=PvnRootCA.crt)
     // is found: the program folder, set at start-up.
@@ -94,8 +93,7 @@ public:
     public:
         explicit Repeatable(RemoteDb& db) : m_db(db), m_was(db.m_repeatable) { db.m_repeatable = true; }
         ~Repeatable() { m_db.m_repeatable = m_was; }
-        Repeatable(const Repeatable&) = delete;
-        Repeatable& operator=(const Repeatable&) = delete;
+        Q_DISABLE_COPY(Repeatable)
 
     private:
         RemoteDb& m_db;

@@ -22,8 +22,7 @@ class RemotePool {
 public:
     RemotePool();
     ~RemotePool();
-    RemotePool(const RemotePool&) = delete;
-    RemotePool& operator=(const RemotePool&) = delete;
+    Q_DISABLE_COPY(RemotePool)
 
     // The program's own pool; it also closes its idle connections while the program makes no
     // remote call at all.
@@ -35,8 +34,7 @@ public:
     public:
         explicit Scope(RemotePool& pool);
         ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
+        Q_DISABLE_COPY(Scope)
 
     private:
         RemotePool* m_previous;
@@ -57,8 +55,7 @@ public:
     public:
         Opening(RemotePool& pool, const QByteArray& key);
         ~Opening();
-        Opening(const Opening&) = delete;
-        Opening& operator=(const Opening&) = delete;
+        Q_DISABLE_COPY(Opening)
         // The opening starts: from now a take() of the key waits for it. False when a take() has
         // called it off meanwhile (it opened one of its own).
         bool start();
