@@ -16,6 +16,7 @@
 #include "exams/FrmKsKaoSheng.h"
 #include "exams/FrmKsLeibie.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PagedGridModel.h"
 #include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
@@ -1155,15 +1156,15 @@ TEST_F(ExamAdminWindowsTest, TheGridPaintsRowsNotAtHandEmptyAndReadsTheirPageInT
 // roster's. A view of fewer rows than a page is never counted.
 TEST_F(ExamAdminWindowsTest, TheExamineeWindowShowsItsFirstPageBeforeTheCountAndTakesTheTotalWhenItComes) {
     openWindow<FrmKsKaoSheng>();
-    EXPECT_FALSE(grid()->gridModel()->isCounting());
+    EXPECT_FALSE(grid()->pagedModel()->isCounting());
     EXPECT_EQ(grid()->gridModel()->rowCount(), 4);
 
     FillLongRoster();
     const QStringList all = ServerOrder(QString(), false);
     ASSERT_EQ(all.size(), 1004);
     openWindow<FrmKsKaoSheng>();
-    DataGridModel* model = grid()->gridModel();
-    QSignalSpy counted(model, &DataGridModel::counted);
+    PagedGridModel* model = grid()->pagedModel();
+    QSignalSpy counted(model, &PagedGridModel::counted);
     ASSERT_TRUE(model->isCounting());
     ASSERT_EQ(model->rowCount(), 200);
     QStringList shown;
