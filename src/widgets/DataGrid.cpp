@@ -186,8 +186,8 @@ DataGrid::DataGrid(QWidget* parent)
 
 void DataGrid::showModel(GridModel* model) {
     if (model == m_model) return;
-    // The rows of pages go with their page and count on their way; rows set are the caller's.
-    if (m_model == m_paged) m_paged->clear();
+    // A source not shown is not kept (a Recordset may go; a page or count on its way is dropped).
+    if (m_model) m_model->clear();
     QItemSelectionModel* before = selectionModel();
     m_model = model;
     setModel(model);

@@ -30,7 +30,7 @@ public:
     void setRows(db::Rows rows);
     void setTable(db::RemoteTable table);
     void setRecordset(db::Recordset* recordset);
-    void clear();
+    void clear() override;
     // Rows of a function's answer only: a new row at the end (not for a table).
     int appendRow(db::Row row) override;
 
@@ -122,7 +122,7 @@ private:
     // The columns' widths in pixels, measured once for the captions and the font.
     void measureColumns();
     void applyColumns();
-    // Shows model: the other one lets its source go.
+    // Shows model; the one shown before lets its source go.
     void showModel(GridModel* model);
     DataGridModel* m_rows;
     PagedGridModel* m_paged;

@@ -35,6 +35,8 @@ public:
     // Shows text in a cell in place of its value, as an edit written back would (a value the
     // window knows better than the rows it was given).
     void setCellText(int row, int position, const QString& text);
+    // No rows, no source: whatever was on its way for the source is not taken in.
+    virtual void clear() = 0;
     // A new row at the end (the new-row line of an add), where the rows take one: its place, else -1.
     virtual int appendRow(db::Row row);
     // Removes a row, where the rows let one go; the cells edited since keep their places.

@@ -1,9 +1,9 @@
 // The data grid's model of a long list read a page at a time as it is shown (db::PagedRows): a
 // run of rows kept around the rows last shown, pages read on from the rows at either end of it
 // or around a row jumped to, and the count of the rows. Painting never waits for the server: a
-// row not at hand paints empty while its page is read in the background (a jump into a roster of
-// 100,000 reads its page in some 35 ms, over two frames), and the first page shows before the
-// rows are counted. The window's own reads (the current row, a cell a button reads) wait for
+// row not at hand paints empty while its page is read in the background (a jump into a long
+// roster takes longer than a frame to read), and the first page shows before the rows are
+// counted. The window's own reads (the current row, a cell a button reads) wait for
 // what they need. The rows stand as they were read (a static recordset): an edit keeps its row,
 // and every other row, in its place until the rows are set again, wherever the edit moves the
 // row in the source's order.
@@ -33,8 +33,7 @@ public:
     // grows (or shrinks) to the count when it comes. False when the first page cannot be read
     // (the reason in error; no rows).
     bool setPages(std::shared_ptr<db::PagedRows> pages, QString* error);
-    // No source, no rows; a page or count on its way is not taken in.
-    void clear();
+    void clear() override;
     // Whether the count of the source is still on its way.
     bool isCounting() const { return m_count.onItsWay; }
     // Waits for the count on its way, if any, and takes it in.
