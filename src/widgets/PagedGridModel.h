@@ -3,10 +3,10 @@
 // or around a row jumped to, and the count of the rows. Painting never waits for the server: a
 // row not at hand paints empty while its page is read in the background (a jump into a long
 // roster takes longer than a frame to read), and the first page shows before the rows are
-// counted. The window's own reads (the current row, a cell a button reads) wait for
-// what they need. The rows stand as they were read (a static recordset): an edit keeps its row,
-// and every other row, in its place until the rows are set again, wherever the edit moves the
-// row in the source's order.
+// counted. The window's own reads (the current row, a cell a button reads) wait for what they
+// need. The rows stand as they were read (a static recordset): an edit keeps its row, and every
+// other row, in its place until the rows are set again, wherever the edit moves the row in the
+// source's order.
 #pragma once
 
 #include "widgets/GridModel.h"
