@@ -12,7 +12,10 @@
 //                              the same login (query_p50_us); owner_p50_us: that page's rows
 //                              without the rank as the owner reads them on the local socket
 //                              (ratio_owner_p50: the program over it); function_p50_us: the
-//                              server's page function alone on the kept connection
+//                              server's page function alone on the kept connection;
+//                              jump_p50_us: the page a jump to the middle reads (counted from
+//                              the first row, no row to go on from), count_p50_us: the roster's
+//                              count, both through the program's layer as the grid reads them
 //   BM_ScrollExamineeGrid10k   scrolling that grid from the first row to the last, page by
 //                              page, each page painted, vs one direct query of all rows
 //   BM_PasswordRunStall500     the longest stall of the window's thread while the window's
@@ -36,6 +39,7 @@
 #include "core/db/RemoteDb.h"
 #include "exams/FrmKsKaoSheng.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PagedGridModel.h"
 
 #include <libpq-fe.h>
 
@@ -157,7 +161,7 @@ void BM_ExamineeGridOpen(benchmark::State& state) {
             // events (the grid's rows grow to it).
             auto* grid = w ? w->findChild<DataGrid*>(QStringLiteral("grdDataGrid")) : nullptr;
             if (open < 0 || !grid || grid->cellText(0, 2).isEmpty() ||
-                !bench::processEventsUntil([&] { return !grid->gridModel()->isCounting(); }))
+                !bench::processEventsUntil([&] { return !grid->pagedModel()->isCounting(); }))
                 return -1.0;
             counted.push_back(bench::secondsSince(t0));
             return grid->rowCount() == n ? open : -1.0;
@@ -238,14 +242,18 @@ void BM_ExamineePage(benchmark::State& state) {
             return ok;
         });
     };
-    std::vector<double> ownerTimes, functionTimes;
+    std::vector<double> ownerTimes, functionTimes, jumpTimes, countTimes;
     const bench::Pair pair = bench::runPaired(
         state, [&] { return bench::timed([&] { return pages->page(&from, false, 0, 200).size() == 200; }); },
         [&] {
             const double s = readPage(kept.handle(), raw, 2, values);
             ownerTimes.push_back(readPage(owner.handle(), ownerRaw, 2, values));
             functionTimes.push_back(readPage(kept.handle(), function, 3, functionValues));
-            return ownerTimes.back() < 0 || functionTimes.back() < 0 ? -1.0 : s;
+            jumpTimes.push_back(bench::timed([&] { return pages->page(nullptr, false, n / 2 - 100, 200).size() == 200; }));
+            countTimes.push_back(bench::timed([&] { return pages->count(nullptr) == n; }));
+            return ownerTimes.back() < 0 || functionTimes.back() < 0 || jumpTimes.back() < 0 || countTimes.back() < 0
+                       ? -1.0
+                       : s;
         },
         "the page was not read");
     pair.report(state, benchmark::kMicrosecond, "query");
@@ -253,6 +261,8 @@ void BM_ExamineePage(benchmark::State& state) {
     state.counters["owner_p50_us"] = bench::median(ownerTimes) * 1e6;
     state.counters["ratio_owner_p50"] = bench::ratio(pair.programMedian(), bench::median(ownerTimes));
     state.counters["function_p50_us"] = bench::median(functionTimes) * 1e6;
+    state.counters["jump_p50_us"] = bench::median(jumpTimes) * 1e6;
+    state.counters["count_p50_us"] = bench::median(countTimes) * 1e6;
 }
 BENCHMARK(BM_ExamineePage)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

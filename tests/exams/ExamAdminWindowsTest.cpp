@@ -16,6 +16,7 @@
 #include "exams/FrmKsKaoSheng.h"
 #include "exams/FrmKsLeibie.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PagedGridModel.h"
 #include "WindowThreadTicks.h"
 #include "widgets/LongWork.h"
 #include "widgets/PrintWindow.h"
@@ -1155,15 +1156,15 @@ TEST_F(ExamAdminWindowsTest, TheGridPaintsRowsNotAtHandEmptyAndReadsTheirPageInT
 // roster's. A view of fewer rows than a page is never counted.
 TEST_F(ExamAdminWindowsTest, TheExamineeWindowShowsItsFirstPageBeforeTheCountAndTakesTheTotalWhenItComes) {
     openWindow<FrmKsKaoSheng>();
-    EXPECT_FALSE(grid()->gridModel()->isCounting());
+    EXPECT_FALSE(grid()->pagedModel()->isCounting());
     EXPECT_EQ(grid()->gridModel()->rowCount(), 4);
 
     FillLongRoster();
     const QStringList all = ServerOrder(QString(), false);
     ASSERT_EQ(all.size(), 1004);
     openWindow<FrmKsKaoSheng>();
-    DataGridModel* model = grid()->gridModel();
-    QSignalSpy counted(model, &DataGridModel::counted);
+    PagedGridModel* model = grid()->pagedModel();
+    QSignalSpy counted(model, &PagedGridModel::counted);
     ASSERT_TRUE(model->isCounting());
     ASSERT_EQ(model->rowCount(), 200);
     QStringList shown;
@@ -1336,6 +1337,116 @@ TEST_F(ExamAdminWindowsTest, TheGridPaintsItsFirstPageWhileTheCountIsHeldBackAnd
         EXPECT_EQ(failed.value(0).value(0).toString(), "计数失败");
         EXPECT_EQ(g.rowCount(), 200);
         EXPECT_EQ(g.cellText(199, 2), all[199].section('/', 1));
+    }
+}
+
+// The grid's reads of its own at the edges of what it holds: the first row past the first page,
+// read before the count on its way was taken in, waits for the count and is the server's; the
+// last row read from the end; a row past the last reads nothing and shows nothing.
+TEST_F(ExamAdminWindowsTest, TheGridReadsTheRowsAtItsEdgesAndNothingPastTheLast) {
+    FillLongRoster();
+    const QStringList all = ServerOrder(QString(), false);
+    ASSERT_EQ(all.size(), 1004);
+    DataGrid g;
+    const std::shared_ptr<HeldCount> held = ShowHeldRoster(g);
+    const Releasing releasing{held};
+    ASSERT_EQ(g.gridModel()->rowCount(), 200);
+    QSignalSpy counted(g.pagedModel(), &PagedGridModel::counted);
+    // The count is read but not yet taken in by the window's thread.
+    held->release();
+    ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+    EXPECT_EQ(g.cellText(200, 2), all[200].section('/', 1));
+    EXPECT_EQ(g.gridModel()->rowCount(), 1004);
+    EXPECT_EQ(g.cellText(199, 2), all[199].section('/', 1));
+    EXPECT_EQ(g.cellText(1003, 2), all[1003].section('/', 1));
+    EXPECT_EQ(g.cellText(1004, 2), "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counted.size(), 1);  // taken in once
+
+    DataGrid h;
+    const std::shared_ptr<CountedPages> pages = ShowCountedRoster(h);
+    ASSERT_TRUE(pages);
+    const int read = pages->pages;
+    EXPECT_EQ(h.cellText(1004, 2), "");
+    h.setCurrentRow(1004);
+    EXPECT_EQ(h.currentRow(), -1);
+    EXPECT_EQ(h.gridModel()->data(h.gridModel()->index(1004, 2), Qt::DisplayRole).toString(), "");
+    ASSERT_TRUE(LongWork::Pool().waitForDone(30000));
+    EXPECT_EQ(pages->pages, read);
+}
+
+// The grid moves between rows and pages: the columns unlocked, the writer and the current row's
+// signal hold for either; what the pages had on its way when the grid was given other rows (a
+// page, the count, a count that fails) is never taken in nor said.
+TEST_F(ExamAdminWindowsTest, TheGridMovesBetweenRowsAndPagesAndTakesNothingOfThePagesItLeft) {
+    FillLongRoster();
+    const QStringList all = ServerOrder(QString(), false);
+    {
+        SCOPED_TRACE("columns, writer and current row");
+        DataGrid g;
+        QStringList written;
+        g.setColumns({{"考类", "考类"}, {"考类", "考类"}, {"考试人", "考试人"}, {"姓名", "姓名"}});
+        g.setColumnLocked(3, false);
+        g.setWriter([&written](int row, const QString& field, const QString& text, QString*) {
+            written << QString::number(row) + ":" + field + "=" + text;
+            return true;
+        });
+        g.setRows(db::RemoteDb(PgFixture::conninfo()).query("SELECT 'x' AS 考类, 'y' AS 考试人, 'z' AS 姓名"));
+        QSignalSpy current(&g, &DataGrid::currentRowChanged);
+        QString error;
+        ASSERT_TRUE(g.setPages(KvoExamRoster::ExamineePages(QString(), false), &error)) << error.toStdString();
+        g.setCurrentRow(250);
+        ASSERT_FALSE(current.isEmpty());
+        EXPECT_EQ(current.last().at(0).toInt(), 250);
+        EXPECT_EQ(g.cellText(2), all[250].section('/', 1));
+        EXPECT_FALSE(g.isColumnLocked(3));
+        ASSERT_TRUE(g.gridModel()->setData(g.gridModel()->index(250, 3), "改", Qt::EditRole));
+        EXPECT_EQ(written, QStringList({"250:姓名=改"}));
+        EXPECT_EQ(g.cellText(250, 3), "改");
+        g.clear();
+        EXPECT_EQ(current.last().at(0).toInt(), -1);
+        g.setRows(db::RemoteDb(PgFixture::conninfo()).query("SELECT 'x' AS 考类, 'y' AS 考试人, 'z' AS 姓名"));
+        EXPECT_EQ(current.last().at(0).toInt(), 0);
+        EXPECT_EQ(g.cellText(3), "z");
+    }
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a count that fails, the grid cleared" : "the count, the grid cleared");
+        DataGrid g;
+        const std::shared_ptr<HeldCount> held = ShowHeldRoster(g);
+        const Releasing releasing{held};
+        QSignalSpy counted(g.pagedModel(), &PagedGridModel::counted);
+        QSignalSpy failed(&g, &DataGrid::readFailed);
+        held->fails = fails;
+        g.clear();
+        held->release();
+        TakeCountIn();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(counted.isEmpty());
+        EXPECT_TRUE(failed.isEmpty());
+        EXPECT_EQ(g.rowCount(), 0);
+        EXPECT_EQ(g.pagedModel()->rowCount(), 0);
+    }
+    {
+        SCOPED_TRACE("a page on its way, another roster shown");
+        DataGrid g;
+        ASSERT_TRUE(ShowCountedRoster(g));
+        // Row 600 painted: its page is read in the background.
+        g.scrollTo(g.gridModel()->index(600, 2), QAbstractItemView::PositionAtTop);
+        ASSERT_FALSE(g.viewport()->grab().isNull());
+        QString error;
+        ASSERT_TRUE(g.setPages(KvoExamRoster::ExamineePages("考试B", false), &error)) << error.toStdString();
+        TakeCountIn();
+        const QStringList b = ServerOrder("考试B", false);
+        ASSERT_EQ(g.gridModel()->rowCount(), b.size());
+        QStringList painted;
+        for (int r = 0; r < 200; ++r) {
+            const auto cell = [&](int c) {
+                return g.gridModel()->data(g.gridModel()->index(r, c), Qt::DisplayRole).toString();
+            };
+            painted << cell(1) + "/" + cell(2);
+        }
+        EXPECT_EQ(painted, b.mid(0, 200));
+        EXPECT_EQ(ShownOrder(&g, Downwards(static_cast<int>(b.size()))), b);
     }
 }
 
