@@ -524,10 +524,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         Say(pointer, formatText + TextConstants::TwoLineBreaks + QStringLiteral("文件是空的。"), formatTitle);
         return result;
     }
-    // The parser's shared values as the split leaves them, set here once.
-    KvoTextImport::ImportBlocks = read.blocks;
-    KvoTextImport::ImportBlockCount = read.count;
-    KvoTextImport::ClearParsedQuestion();
     if (!read.found) {
         Say(pointer, formatText, formatTitle);
         return result;
