@@ -211,13 +211,10 @@ void FrmShiJuanUp::UploadSelectedPaper() {
     const QString paper = m_grid->cellText(1);
     const QString name = m_grid->cellText(2);
     KvoMyShangXia::UploadTarget target;
-    KvoMyShangXia::Connections links;
-    LongWork::OnWorker(this, {QStringLiteral("上传试卷"), QStringLiteral("正在查询服务器中的试卷……")},
-                       [&](JobProgress&) {
-                           target = KvoMyShangXia::ReadUploadTarget(paper, links);
-                           links.close();
-                       });
-    links.endRefusedSession();
+    RunPhase(this, QStringLiteral("上传试卷"), QStringLiteral("正在查询服务器中的试卷……"), false,
+             [&](JobProgress&, KvoMyShangXia::Connections& links) {
+                 target = KvoMyShangXia::ReadUploadTarget(paper, links);
+             });
     if (target.found < 0)
         return Tell(hourglass, QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
     if (target.found == 1 && target.remote.credit >= 8 && CurrentUser.用户号 != KvoMain::SuperAdminId())
@@ -323,15 +320,11 @@ void FrmShiJuanUp::runUpload(const KvoMyShangXia::UploadTarget& target) {
             Qt::QueuedConnection);
     };
     KvoMyShangXia::UploadRun run;
-    KvoMyShangXia::Connections links;
-    LongWork::OnWorker(this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true},
-                       [&](JobProgress& progress) {
-                           run = KvoMyShangXia::SendPaper(progress, links, target, shown);
-                           links.close();
-                       });
+    RunPhase(this, QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true,
+             [&](JobProgress& progress, KvoMyShangXia::Connections& links) {
+                 run = KvoMyShangXia::SendPaper(progress, links, target, shown);
+             });
     // What the worker queued is shown before the run's end.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    links.endRefusedSession();
     tellEnd(hourglass, run);
 }
 

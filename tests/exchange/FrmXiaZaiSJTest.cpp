@@ -3,6 +3,7 @@
 #include "CaptionFit.h"
 #include "HeldPool.h"
 #include "PaperExchangeFixture.h"
+#include "StoreLogCapture.h"
 
 #include "exchange/FrmXiaZaiSJ.h"
 #include "widgets/DataGrid.h"
@@ -270,6 +271,26 @@ TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     EXPECT_EQ(prompts().count(), 1);
     EXPECT_EQ(coins("Alice"), 2);
     EXPECT_EQ(w.coolDownSeconds(), 0);
+}
+
+// A first download finds no row of the paper here: that is its ordinary case, not a failure, so
+// the download goes on without its confirmations and nothing reaches the failure log; a paper
+// held here is asked about, and logs nothing either.
+TEST_F(FrmXiaZaiSJServerTest, AFirstDownloadOfAPaperNotHeldHereLogsNoFailure) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice'"));
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    select(w, "BobPaper01");
+    for (const int held : {0, 1}) {
+        SCOPED_TRACE(held);
+        for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+        prompts().clear();
+        StoreLogCapture log;
+        click(&w, "Com下载数据");
+        EXPECT_EQ(prompts().count(), held ? 3 : 1) << said().join('|').toStdString();
+        EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
+        EXPECT_EQ(log.lines(), QStringList());
+    }
 }
 
 // A download stores one batch of questions a step while the window shows how far it is. A
