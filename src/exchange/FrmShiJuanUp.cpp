@@ -243,7 +243,8 @@ bool FrmShiJuanUp::mayUpload(WindowServices::HourglassGuard& hourglass) {
     if (level < 8 && m_grid->cellText(3).compare(user, Qt::CaseInsensitive) != 0)
         return refuse(QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
     if (m_grid->cellText(14).toDouble() <= 29)
-        return refuse(QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"), kCancelTitle);
+        return refuse(QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"),
+                      kCancelTitle);
     if (!KvoSqlKu::IsOnline()) {
         m_upload->setEnabled(false);
         return refuse(QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
@@ -267,8 +268,9 @@ bool FrmShiJuanUp::confirmUpload(const KvoMyShangXia::UploadTarget& target, cons
         return false;
     }
     const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + TextConstants::TwoLineBreaks +
-                        QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") + QString::number(target.remote.questions) +
-                        QStringLiteral(" 题)，重新上传此试卷！") + TextConstants::TwoLineBreaks +
+                        QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") +
+                        QString::number(target.remote.questions) + QStringLiteral(" 题)，重新上传此试卷！") +
+                        TextConstants::TwoLineBreaks +
                         QStringLiteral("点击【否】，将取消本次操作，不上传、修改任何信息。");
     // The old remote questions are replaced at the end of the run, once the server has taken the
     // new paper row: a refused or interrupted upload leaves them in place.
@@ -308,7 +310,8 @@ void FrmShiJuanUp::runUpload(const KvoMyShangXia::UploadTarget& target) {
     // run's end is told here, once the worker is back.
     KvoMyShangXia::UploadShown shown;
     shown.paperSent = [this](int code) {
-        QMetaObject::invokeMethod(this, [this, code] { showPaperCode(code); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, code] { showPaperCode(code); }, Qt::QueuedConnection);
     };
     shown.counted = [this](const KvoMyShangXia::UploadCounters& counts, int handled, int total) {
         QMetaObject::invokeMethod(

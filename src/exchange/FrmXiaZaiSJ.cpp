@@ -466,8 +466,9 @@ void FrmXiaZaiSJ::download() {
         return (void)Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再进行操作！"));
     // The read phase: whether the paper is held here, and how new, read on a worker.
     KvoMyShangXia::HeldPaper local;
-    RunPhase(this, kRunTitle, QStringLiteral("正在读取本机的试卷……"), false,
-             [&](JobProgress&, KvoMyShangXia::Connections& links) { local = KvoMyShangXia::ReadHeldPaper(paper, links); });
+    RunPhase(
+        this, kRunTitle, QStringLiteral("正在读取本机的试卷……"), false,
+        [&](JobProgress&, KvoMyShangXia::Connections& links) { local = KvoMyShangXia::ReadHeldPaper(paper, links); });
     if (local.held) {
         if (local.reviewDate >= remoteDate &&
             !Prompts::askYesNo(
@@ -500,8 +501,8 @@ bool FrmXiaZaiSJ::confirmCharge(int price, int charge) {
                          QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
         return false;
     }
-    return Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) + QStringLiteral("个 U 币！") +
-                                 TextConstants::TwoLineBreaks +
+    return Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) +
+                                 QStringLiteral("个 U 币！") + TextConstants::TwoLineBreaks +
                                  QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
                              QStringLiteral("是否下载U币试卷？"));
 }

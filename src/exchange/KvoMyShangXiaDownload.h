@@ -21,7 +21,7 @@ namespace KvoMyShangXia {
 
 // What the read phase found of the paper in the local database.
 struct HeldPaper {
-    bool held = false;       // a row of the paper with an owner
+    bool held = false;             // a row of the paper with an owner
     QDate reviewDate{2000, 1, 1};  // its 审核日期 (2000-01-01 when none)
 };
 // The read phase: the paper's local row through links. A paper not there is not held, and neither

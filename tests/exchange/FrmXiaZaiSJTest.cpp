@@ -6,6 +6,7 @@
 #include "StoreLogCapture.h"
 
 #include "exchange/FrmXiaZaiSJ.h"
+#include "exchange/KvoMyShangXiaDownload.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 
@@ -271,6 +272,33 @@ TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     EXPECT_EQ(prompts().count(), 1);
     EXPECT_EQ(coins("Alice"), 2);
     EXPECT_EQ(w.coolDownSeconds(), 0);
+}
+
+// The download's read phase: a paper is held here when its row has an owner, and its version is
+// its 审核日期 (2000-01-01 when none); a paper with no row is simply not held, which logs nothing.
+TEST_F(FrmXiaZaiSJTest, TheReadPhaseTellsAHeldPaperAndItsVersion) {
+    for (const char* paper : {"BobPaper01", "BobPaper02", "BobPaper03"}) addLocalPaper(paper, "Bob", 1);
+    run("UPDATE 试卷库 SET 审核日期 = '2023-06-07 08:09:10' WHERE 编号 = 'BobPaper01'");
+    run("UPDATE 试卷库 SET 用户号 = NULL, 审核日期 = NULL WHERE 编号 = 'BobPaper02'");
+    run("UPDATE 试卷库 SET 用户号 = '' WHERE 编号 = 'BobPaper03'");
+    const QDate none(2000, 1, 1);
+    const struct {
+        const char* paper;
+        bool held;
+        QDate date;
+    } cases[] = {{"BobPaper01", true, QDate(2023, 6, 7)},
+                 {"BobPaper02", false, none},
+                 {"BobPaper03", false, none},
+                 {"NoSuchPaper", false, none}};
+    StoreLogCapture log;
+    KvoMyShangXia::Connections links;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const KvoMyShangXia::HeldPaper held = KvoMyShangXia::ReadHeldPaper(QString::fromUtf8(c.paper), links);
+        EXPECT_EQ(held.held, c.held);
+        EXPECT_EQ(held.reviewDate, c.date);
+    }
+    EXPECT_EQ(log.lines(), QStringList());
 }
 
 // A first download finds no row of the paper here: that is its ordinary case, not a failure, so
