@@ -143,10 +143,10 @@ void BM_ParseFile(benchmark::State& state) {
         [&] {
             return bench::timed([&] {
                 const QString text = KvoTextRTF::DecodeTextFile(bytes);
-                if (!KvoTextImport::SplitImportText(text) || KvoTextImport::ImportBlockCount != 1200) return false;
-                for (int i = 1; i <= KvoTextImport::ImportBlockCount; ++i)
-                    KvoTextImport::ParseImportBlock(KvoTextImport::ImportBlocks[i], false);
-                return KvoTextImport::ParsedQuestion.性质 == 2 || KvoTextImport::ParsedQuestion.性质 == 8;
+                KvoTextImport::ImportParser p;
+                if (!p.SplitImportText(text) || p.ImportBlockCount != 1200) return false;
+                for (int i = 1; i <= p.ImportBlockCount; ++i) p.ParseImportBlock(p.ImportBlocks[i], false);
+                return p.ParsedQuestion.性质 == 2 || p.ParsedQuestion.性质 == 8;
             });
         },
         [&] { return bench::timed([&] { return !KvoTextRTF::DecodeTextFile(bytes).isEmpty(); }); }, "parsing failed");
@@ -198,9 +198,9 @@ bool rawInsert(sqlite3* h, const std::vector<QuestionRecord>& rows, int batch) {
 // The program's own parse of a question file: decoded, split and every block parsed.
 bool parseFile(const QByteArray& bytes, int n) {
     const QString text = KvoTextRTF::DecodeTextFile(bytes);
-    if (!KvoTextImport::SplitImportText(text) || KvoTextImport::ImportBlockCount != n) return false;
-    for (int i = 1; i <= KvoTextImport::ImportBlockCount; ++i)
-        KvoTextImport::ParseImportBlock(KvoTextImport::ImportBlocks[i], false);
+    KvoTextImport::ImportParser p;
+    if (!p.SplitImportText(text) || p.ImportBlockCount != n) return false;
+    for (int i = 1; i <= p.ImportBlockCount; ++i) p.ParseImportBlock(p.ImportBlocks[i], false);
     return true;
 }
 

@@ -18,10 +18,10 @@ inline bool orderedLetters(const QString& s) {
     return true;
 }
 
-// ParsedQuestion after a parse with the given flag.
-inline const char* brokenParseRule(bool prefer2x2) {
+// The parser's ParsedQuestion after a parse with the given flag.
+inline const char* brokenParseRule(const KvoTextImport::ImportParser& parser, bool prefer2x2) {
     using namespace KvoTextImport;
-    const ParsedQuestionRecord& q = ParsedQuestion;
+    const ParsedQuestionRecord& q = parser.ParsedQuestion;
     const int t = q.性质;
     if (!(t == 0 || t == 1 || t == 2 || t == 3 || t == 8 || t == 9 || t == 14)) return "known type";
     if (!prefer2x2 && (t == 3 || t == 9)) return "2x2 types only when preferred";
@@ -41,8 +41,11 @@ inline const char* brokenRule(const QByteArray& bytes) {
     QString error;
     const QString decoded = KvoTextRTF::DecodeTextFile(bytes, &error);
     if (!decoded.isEmpty() && !error.isEmpty()) return "a refused file gives no text";
+    ImportParser p;
+    const QStringList& ImportBlocks = p.ImportBlocks;
+    const int& ImportBlockCount = p.ImportBlockCount;
     for (const QString& text : {decoded, QString::fromUtf8(bytes)}) {
-        const bool found = SplitImportText(text);
+        const bool found = p.SplitImportText(text);
         if (ImportBlockCount < 0 || ImportBlockCount > MaxBlockCount) return "count within bounds";
         if (found != (ImportBlockCount > 0)) return "found means blocks";
         const qsizetype kept = ImportBlockCount > MaxImportBlocks ? 2 : ImportBlockCount + 2;
@@ -52,10 +55,10 @@ inline const char* brokenRule(const QByteArray& bytes) {
             if (ImportBlocks[i].contains(u'\r')) return "blocks hold LF line ends only";
             if (ImportBlocks[i].contains(u"\n\n")) return "blocks hold no empty line";
             for (const bool prefer : {false, true}) {
-                ParseImportBlock(ImportBlocks[i], prefer);
-                if (const char* broken = brokenParseRule(prefer)) return broken;
+                p.ParseImportBlock(ImportBlocks[i], prefer);
+                if (const char* broken = brokenParseRule(p, prefer)) return broken;
             }
-            if (StripQuestionNumber(ParsedQuestion.问题).size() > ParsedQuestion.问题.size())
+            if (StripQuestionNumber(p.ParsedQuestion.问题).size() > p.ParsedQuestion.问题.size())
                 return "stripping never adds";
         }
     }

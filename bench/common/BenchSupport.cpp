@@ -553,7 +553,7 @@ Stall measureStall(const std::function<bool()>& click) {
         });
     const QMetaObject::Connection finished =
         QObject::connect(&LongWork::reports(), &LongWork::Reports::finished, [&](const QString&, bool) {
-            out.job = ticks.longestStallMs();
+            out.job = std::max(out.job, ticks.longestStallMs());
             out.click = std::max(out.click, out.job);
             ticks.restart();
         });
@@ -562,7 +562,7 @@ Stall measureStall(const std::function<bool()>& click) {
     out.click = std::max(out.click, ticks.longestStallMs());
     QObject::disconnect(started);
     QObject::disconnect(finished);
-    out.ok = out.ok && works == 1;
+    out.ok = out.ok && works >= 1;
     return out;
 }
 

@@ -128,10 +128,11 @@ bool needServer(benchmark::State& state);
 
 // The longest times (ms) the window's thread went without turning its event loop while a click
 // ran, measured by a 1 ms timer on that thread: over the long work alone (from its start to its
-// end, as LongWork reports them) and over the whole click (what it does before and after).
+// end, as LongWork reports them; the longest over them when the click runs its work in phases,
+// each through the door) and over the whole click (what it does before, between and after).
 struct Stall {
     double job = 0, click = 0;
-    bool ok = false;  // the click answered true and ran one long work
+    bool ok = false;  // the click answered true and ran long work
 };
 Stall measureStall(const std::function<bool()>& click);
 // Runs the click once an iteration (its time as the iteration's), then reports the stalls:

@@ -394,6 +394,10 @@ db::Rows LoadForUpload(db::Db& db, const QString& 编号) {
         {编号});
 }
 
+db::Rows LoadHeldState(db::Db& db, const QString& 编号) {
+    return db.query(QStringLiteral("SELECT 用户号, 审核日期 FROM 试卷库 WHERE 编号 = ? LIMIT 1"), {编号});
+}
+
 bool CountUploadAttempt(db::Db& db, const QString& 编号, QString* error) {
     return db.exec(QStringLiteral("UPDATE 试卷库 SET 上传数 = 上传数 + 1 WHERE 编号 = ?"), {编号}) == 1 ||
            fail(error, db.lastError());

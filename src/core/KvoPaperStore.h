@@ -104,6 +104,9 @@ qint64 RekeyNumbers(db::Db& db, const QString& from, const QString& to);
 
 // The paper's columns that the upload sends; no row when there is none.
 db::Rows LoadForUpload(db::Db& db, const QString& 编号);
+// The paper's 用户号 and 审核日期 as stored, for the download's question whether the paper is held
+// here and how new it is; no row when there is none (not a failure: a first download finds none).
+db::Rows LoadHeldState(db::Db& db, const QString& 编号);
 // Adds 1 to the paper's 上传数; false, with the reason, when there is no such paper or on failure.
 bool CountUploadAttempt(db::Db& db, const QString& 编号, QString* error = nullptr);
 // The upload window's list: the papers (all, or the user's) with the names of their codes.

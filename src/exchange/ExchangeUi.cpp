@@ -3,9 +3,12 @@
 #include "core/KvoBanBen.h"
 #include "core/KvoMain.h"
 #include "core/Prompts.h"
+#include "exchange/KvoMyShangXia.h"
+#include "widgets/LongWork.h"
 #include "widgets/WindowServices.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -24,6 +27,17 @@ QString UserStanding() {
 void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title) {
     hourglass.restore();
     Prompts::message(text, title);
+}
+
+void RunPhase(QWidget* window, const QString& title, const QString& text, bool stoppable,
+              const std::function<void(JobProgress&, KvoMyShangXia::Connections&)>& work) {
+    KvoMyShangXia::Connections links;
+    LongWork::OnWorker(window, {title, text, stoppable}, [&](JobProgress& progress) {
+        work(progress, links);
+        links.close();
+    });
+    QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    links.endRefusedSession();
 }
 
 QFont SongTi(double points, bool bold) {

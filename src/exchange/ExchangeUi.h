@@ -13,6 +13,11 @@
 #include <cstddef>
 #include <functional>
 
+class JobProgress;
+namespace KvoMyShangXia {
+class Connections;
+}
+
 class QLineEdit;
 class QComboBox;
 
@@ -60,6 +65,13 @@ QString UserStanding();
 // Gives the pointer back from the hourglass, then shows the message: a busy operation of an
 // exchange window telling the user why it stops or how it ended.
 void Tell(WindowServices::HourglassGuard& hourglass, const QString& text, const QString& title = QString());
+
+// One phase of an upload or download run: work on a worker of the long-work door (title and text
+// in its progress dialog; stoppable: a 停止 button) with connections of its own, closed on the
+// worker, while the window paints. Once the worker is back, what it queued to the window is shown
+// and a session the server refused meanwhile ends.
+void RunPhase(QWidget* window, const QString& title, const QString& text, bool stoppable,
+              const std::function<void(JobProgress& progress, KvoMyShangXia::Connections& links)>& work);
 
 // A label that shows VersionRecord.备注 and opens VersionRecord.链接域名 when clicked.
 class ContactLabel final : public QLabel {

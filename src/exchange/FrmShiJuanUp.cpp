@@ -205,83 +205,77 @@ void FrmShiJuanUp::UploadSelectedPaper() {
         if (m_grid->cellText(14).toDouble() <= 29 && !KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen))
             ListPapers(nullptr);
     }
-    const QString user = CurrentUser.用户号;
-    const int level = CurrentUser.信誉度;
-    if (level < 8 && (!m_quotaKnown || m_left->text().toInt() <= 0)) {
-        m_upload->setEnabled(false);
-        if (!m_quotaKnown)
-            return Tell(hourglass, QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
-        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
-    }
-    if (user == KvoMain::StandaloneUserId) {
-        m_upload->setEnabled(false);
-        return Tell(hourglass, QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
-    }
-    if (level < 8 && m_grid->cellText(3).compare(user, Qt::CaseInsensitive) != 0)
-        return Tell(hourglass, QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"),
-                    kCancelTitle);
-    if (m_grid->cellText(14).toDouble() <= 29)
-        return Tell(hourglass, QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"),
-                    kCancelTitle);
-    if (!KvoSqlKu::IsOnline()) {
-        m_upload->setEnabled(false);
-        return Tell(hourglass, QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
-    }
-    if (!KvoSqlKu::CheckRemoteServer()) {
-        m_upload->setEnabled(false);
-        return Tell(hourglass, KvoSqlKu::RemoteErrorText);
-    }
+    if (!mayUpload(hourglass)) return;
+    // The read phase: what the server holds under the paper's number, asked on a worker. The
+    // paper is the one chosen now, whatever a list landing meanwhile shows.
     const QString paper = m_grid->cellText(1);
     const QString name = m_grid->cellText(2);
-    if (KvoJiaMiStr::IsBlank(paper))
-        return Tell(hourglass, QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
-    KvoMyShangXia::RemotePaperInfo remote;
-    const int found = KvoMyShangXia::LookUpRemotePaper(paper, remote);
-    if (found < 0)
+    KvoMyShangXia::UploadTarget target;
+    RunPhase(this, QStringLiteral("上传试卷"), QStringLiteral("正在查询服务器中的试卷……"), false,
+             [&](JobProgress&, KvoMyShangXia::Connections& links) {
+                 target = KvoMyShangXia::ReadUploadTarget(paper, links);
+             });
+    if (target.found < 0)
         return Tell(hourglass, QStringLiteral("可能当前【无网络连接】，服务器无应答，请检查后再执行此操作！"));
-    if (found == 1 && remote.credit >= 8 && user != KvoMain::SuperAdminId())
+    if (target.found == 1 && target.remote.credit >= 8 && CurrentUser.用户号 != KvoMain::SuperAdminId())
         return Tell(hourglass, QStringLiteral("服务器内的【同名远程试卷】管理员已审核固化了，你无法上传新的试题了。") +
                                    TextConstants::TwoLineBreaks + QStringLiteral("如有疑问，请与【管理员】联系。"));
     hourglass.restore();
-    if (found == 0) {
-        if (!Prompts::askYesNo(QStringLiteral("请确认：是否上传【") + name + QStringLiteral("】试卷？"),
-                               QStringLiteral("确认上传试卷")))
-            return;
-    } else {
-        if (level < 8 && remote.owner != user)
-            return Tell(hourglass, QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
-        const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + TextConstants::TwoLineBreaks +
-                            QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") + QString::number(remote.questions) +
-                            QStringLiteral(" 题)，重新上传此试卷！") + TextConstants::TwoLineBreaks +
-                            QStringLiteral("点击【否】，将取消本次操作，不上传、修改任何信息。");
-        if (!Prompts::askYesNo(ask, QStringLiteral("是否上传同名试卷？"))) return;
-        if (!Prompts::askYesNo(ask, QStringLiteral("*** 再次确认：是否上传该试卷的所有试题？ ***"))) return;
-        // The old remote questions are replaced at the end of the run, once the server has
-        // taken the new paper row: a refused or interrupted upload leaves them in place.
-    }
-    runUpload(paper, found == 1);
+    if (confirmUpload(target, name, hourglass)) runUpload(target);
 }
 
-int FrmShiJuanUp::renumberAndSend(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
-                                  const QString& taken, int& pictures) {
-    // The local question keeps its number until the server has taken it under a new one.
-    QSet<QString> refused{taken};
-    for (int attempt = 1; attempt < 32; ++attempt) {
-        const QString candidate = KvoMyShangXia::ProposeQuestionNumber(paper, refused, &links);
-        if (candidate.isEmpty()) break;
-        const int code = KvoMyShangXia::UploadQuestionAs(paper, taken, candidate, pictures, nullptr, &links);
-        if (code == KvoMyShangXia::QuestionNumberTaken) {
-            refused.insert(candidate);
-            continue;
-        }
-        if (code != KvoMyShangXia::QuestionNew && code != KvoMyShangXia::QuestionUpdated) return code;
-        if (!KvoMyShangXia::RenumberLocalQuestion(taken, candidate, nullptr, &links)) {
-            progress.tell(QStringLiteral("本地数据库中一道试题没能修改编号，未知异常！ --- ") + taken);
-            return KvoMyShangXia::QuestionMissing;
-        }
-        return code;
+bool FrmShiJuanUp::mayUpload(WindowServices::HourglassGuard& hourglass) {
+    const QString user = CurrentUser.用户号;
+    const int level = CurrentUser.信誉度;
+    const auto refuse = [&](const QString& text, const QString& title = QString()) {
+        Tell(hourglass, text, title);
+        return false;
+    };
+    if (level < 8 && (!m_quotaKnown || m_left->text().toInt() <= 0)) {
+        m_upload->setEnabled(false);
+        if (!m_quotaKnown) return refuse(QStringLiteral("无法读取你在服务器中的试卷数，请检查网络后重新打开此窗口！"));
+        return refuse(QStringLiteral("当前用户不能进行上传操作了，上传试卷总数已满，需提升你的信誉度了！"));
     }
-    return KvoMyShangXia::QuestionMissing;
+    if (user == KvoMain::StandaloneUserId) {
+        m_upload->setEnabled(false);
+        return refuse(QStringLiteral("当前用户不能进行上传操作，请更换其他用户身份登录后，再执行此操作！"));
+    }
+    if (level < 8 && m_grid->cellText(3).compare(user, Qt::CaseInsensitive) != 0)
+        return refuse(QStringLiteral("请注意，按权限只能上传自己的试卷，【不能上传他人的试卷】！"), kCancelTitle);
+    if (m_grid->cellText(14).toDouble() <= 29)
+        return refuse(QStringLiteral("请注意，试题数超过30时，才能上传此试卷！-- 请录入30道试题后再来！"),
+                      kCancelTitle);
+    if (!KvoSqlKu::IsOnline()) {
+        m_upload->setEnabled(false);
+        return refuse(QStringLiteral("当前【无网络连接】，请检查后再执行此操作！"));
+    }
+    if (!KvoSqlKu::CheckRemoteServer()) {
+        m_upload->setEnabled(false);
+        return refuse(KvoSqlKu::RemoteErrorText);
+    }
+    if (KvoJiaMiStr::IsBlank(m_grid->cellText(1)))
+        return refuse(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再操作！"));
+    return true;
+}
+
+bool FrmShiJuanUp::confirmUpload(const KvoMyShangXia::UploadTarget& target, const QString& name,
+                                 WindowServices::HourglassGuard& hourglass) {
+    if (target.found == 0)
+        return Prompts::askYesNo(QStringLiteral("请确认：是否上传【") + name + QStringLiteral("】试卷？"),
+                                 QStringLiteral("确认上传试卷"));
+    if (CurrentUser.信誉度 < 8 && target.remote.owner != CurrentUser.用户号) {
+        Tell(hourglass, QStringLiteral("服务器中已有他人的【同名远程试卷】，你无权修改此试卷！"));
+        return false;
+    }
+    const QString ask = QStringLiteral("在远程服务器中，已保存有同名试卷：") + name + TextConstants::TwoLineBreaks +
+                        QStringLiteral("如选择【是】按钮，将删除原试卷(包含 ") +
+                        QString::number(target.remote.questions) + QStringLiteral(" 题)，重新上传此试卷！") +
+                        TextConstants::TwoLineBreaks +
+                        QStringLiteral("点击【否】，将取消本次操作，不上传、修改任何信息。");
+    // The old remote questions are replaced at the end of the run, once the server has taken the
+    // new paper row: a refused or interrupted upload leaves them in place.
+    return Prompts::askYesNo(ask, QStringLiteral("是否上传同名试卷？")) &&
+           Prompts::askYesNo(ask, QStringLiteral("*** 再次确认：是否上传该试卷的所有试题？ ***"));
 }
 
 void FrmShiJuanUp::showPaperCode(int code) {
@@ -296,7 +290,7 @@ void FrmShiJuanUp::showPaperCode(int code) {
                                                                  : QStringLiteral(" 0"));
 }
 
-void FrmShiJuanUp::showCounters(const UploadCounters& c) {
+void FrmShiJuanUp::showCounters(const KvoMyShangXia::UploadCounters& c) {
     m_frame->count(3, c.added);
     m_frame->count(4, c.modified);
     m_frame->count(5, c.withPictures);
@@ -304,129 +298,41 @@ void FrmShiJuanUp::showCounters(const UploadCounters& c) {
     m_frame->count(7, c.failed);
 }
 
-void FrmShiJuanUp::runUpload(const QString& paper, bool found) {
+void FrmShiJuanUp::runUpload(const KvoMyShangXia::UploadTarget& target) {
     WindowServices::HourglassGuard hourglass;
     m_frame->startRun();
     m_frame->show();
     m_frame->raise();
-    // The whole run, local and remote, goes on a worker with connections of its own while the
-    // window paints and shows how far it is. The worker queues what the window shows (the paper
-    // labels, the counters and the progress line); the messages of single questions go through
-    // its progress (tell), shown on the window's thread while the worker waits, so they come in
-    // the run's order. The run's end is told here, once the worker is back. The questions go in
-    // batches, each one server transaction: an interrupted or stopped run keeps the batches the
-    // server finished, and the counters count only what it kept.
-    UploadRun run;
-    KvoMyShangXia::Connections links;
-    LongWork::OnWorker(this, {QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true},
-                       [&](JobProgress& progress) {
-                           run.end = sendPaper(progress, links, paper, found, run);
-                           links.close();
-                       });
-    // What the worker queued is shown before the run's end.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    links.endRefusedSession();
-    tellEnd(hourglass, run);
-}
-
-FrmShiJuanUp::UploadRun::End FrmShiJuanUp::sendPaper(JobProgress& progress, KvoMyShangXia::Connections& links,
-                                                     const QString& paper, bool found, UploadRun& run) {
-    using End = UploadRun::End;
-    run.code = KvoMyShangXia::UploadPaperRecord(paper, &run.why, &links);
-    QMetaObject::invokeMethod(
-        this, [this, code = run.code] { showPaperCode(code); }, Qt::QueuedConnection);
-    if (run.code != KvoMyShangXia::PaperUpdated && run.code != KvoMyShangXia::PaperInserted) return End::Paper;
-    // From here a run that ends early keeps what the server took and leaves the recount, the user
-    // and the quota line as they were; only a completed run renews them.
-    QStringList numbers;
-    if (!KvoMyShangXia::LocalQuestionNumbers(paper, numbers, &run.why, &links)) return End::NoNumbers;
-    run.n = static_cast<int>(numbers.size());
-    if (run.n == 0) return End::NoQuestions;
-    progress.setTotal(run.n);
-    KvoMyShangXia::QuestionUploader uploader(paper, numbers, &links);
-    int i = 0;
-    while (i < run.n) {
-        // A stop is seen between two batches; one during the last batch completes the run.
-        if (progress.stopRequested()) return End::Stopped;
-        QVector<KvoMyShangXia::QuestionResult> batch;
-        bool failed = false, isolated = false;
-        if (!uploader.next(batch, &run.why)) {
-            // A batch the server refused for what it holds: its questions go one at a time, so
-            // that a question it does not take is named and those before it are kept. When each
-            // goes through alone, the batch was refused as a whole (its bytes): it counts as any
-            // other and the run goes on with the next batch.
-            isolated = uploader.refused();
-            failed = !isolated || !uploader.isolateRefused(batch, &run.why);
-            run.busy = uploader.busy();
-            run.localFailed = uploader.localFailed();
-        }
-        if (!countBatch(progress, links, paper, found, batch, isolated, i, run)) return run.end;
-        if (failed) return End::Broken;
-    }
-    // The server drops the paper's older questions this run did not send and recounts it; a
-    // finish it did not do (busy, or the connection lost) ends the run as an interrupted one: the
-    // old questions stay and the paper is not recounted.
-    if (KvoMyShangXia::FinishUpload(paper, &run.why, &links, &run.busy) < 0) return End::NotFinished;
-    return End::Completed;
-}
-
-bool FrmShiJuanUp::countBatch(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
-                              bool found, const QVector<KvoMyShangXia::QuestionResult>& batch, bool isolated, int& i,
-                              UploadRun& run) {
-    UploadCounters& counts = run.counts;
-    // What the frame shows: the counters and the progress line, queued to the window.
-    const auto queueCounters = [this, &run, &i] {
+    // The send goes on a worker with connections of its own while the window paints and shows
+    // how far it is. What the frame shows (the paper labels, the counters and the progress line)
+    // is queued here from the worker; the messages of single questions go through its progress
+    // (tell), shown on this thread while the worker waits, so they come in the run's order. The
+    // run's end is told here, once the worker is back.
+    KvoMyShangXia::UploadShown shown;
+    shown.paperSent = [this](int code) {
+        QMetaObject::invokeMethod(
+            this, [this, code] { showPaperCode(code); }, Qt::QueuedConnection);
+    };
+    shown.counted = [this](const KvoMyShangXia::UploadCounters& counts, int handled, int total) {
         QMetaObject::invokeMethod(
             this,
-            [this, shown = run.counts, i, total = run.n] {
-                showCounters(shown);
-                m_frame->showProgress(i, total, ProgressStep(total));
+            [this, counts, handled, total] {
+                showCounters(counts);
+                m_frame->showProgress(handled, total, ProgressStep(total));
             },
             Qt::QueuedConnection);
     };
-    for (const KvoMyShangXia::QuestionResult& sent : batch) {
-        ++i;
-        queueCounters();
-        progress.setDone(i);
-        int pics = sent.pictures;
-        const int result = sent.code == KvoMyShangXia::QuestionNumberTaken
-                               ? renumberAndSend(progress, links, paper, sent.number, pics)
-                               : sent.code;
-        if (isolated && result == KvoMyShangXia::QuestionFailed) {
-            run.refusedNumber = sent.number;
-            ++counts.failed;
-            queueCounters();
-            run.end = UploadRun::End::Refused;
-            return false;
-        }
-        switch (result) {
-        case KvoMyShangXia::QuestionUpdated: ++(found ? counts.modified : counts.added); break;
-        case KvoMyShangXia::QuestionNew: ++counts.added; break;
-        case KvoMyShangXia::QuestionMissing:
-            progress.tell(QStringLiteral("上传单个试题时，本地无此试题，可能已被别人删除了！ -- ") + sent.number);
-            ++counts.failed;
-            continue;
-        case KvoMyShangXia::QuestionRefused:
-            progress.tell(QStringLiteral("试题的图片超过20MB，服务器不接收此试题！ -- ") + sent.number);
-            ++counts.failed;
-            continue;
-        case KvoMyShangXia::QuestionStoreFull:
-            progress.tell(QStringLiteral("你在服务器上保存的试题数据已达上限，服务器不接收此试题！ -- ") + sent.number);
-            ++counts.failed;
-            continue;
-        default: run.end = UploadRun::End::Broken; return false;
-        }
-        if (pics > 0) {
-            ++counts.withPictures;
-            counts.pictures += pics;
-        }
-    }
-    queueCounters();
-    return true;
+    KvoMyShangXia::UploadRun run;
+    RunPhase(this, QStringLiteral("上传试卷"), QStringLiteral("正在上传试卷内的试题……"), true,
+             [&](JobProgress& progress, KvoMyShangXia::Connections& links) {
+                 run = KvoMyShangXia::SendPaper(progress, links, target, shown);
+             });
+    // What the worker queued is shown before the run's end.
+    tellEnd(hourglass, run);
 }
 
-void FrmShiJuanUp::tellEnd(WindowServices::HourglassGuard& hourglass, const UploadRun& run) {
-    using End = UploadRun::End;
+void FrmShiJuanUp::tellEnd(WindowServices::HourglassGuard& hourglass, const KvoMyShangXia::UploadRun& run) {
+    using End = KvoMyShangXia::UploadRun::End;
     // A run that made the paper on the server and stored none of its questions says so.
     const auto kept = [&](const QString& message) { return keptPaperNote(message, run.code, run.counts.stored()); };
     const QString& why = run.why;

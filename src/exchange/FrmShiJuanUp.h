@@ -6,11 +6,11 @@
 #include "core/KvoLocal.h"
 #include "core/db/Db.h"
 #include "exchange/KvoMyShangXia.h"
+#include "exchange/KvoMyShangXiaUpload.h"
 
 #include <QDialog>
 
 class DataGrid;
-class JobProgress;
 class PaperInfoFrame;
 class QLabel;
 class QPushButton;
@@ -47,43 +47,21 @@ private:
     // The same read on the window's thread, for a click that needs the list now.
     bool ListPapers(QString* error);
     void showList(db::Rows rows, const QString& current);
-    struct UploadCounters {
-        int added = 0, modified = 0, withPictures = 0, pictures = 0, failed = 0;
-        int stored() const { return added + modified; }
-    };
-    // How a run ended, and what it leaves for the window's thread to tell.
-    struct UploadRun {
-        enum class End { Paper, NoNumbers, NoQuestions, Broken, Refused, Stopped, NotFinished, Completed };
-        End end = End::Paper;
-        int code = KvoMyShangXia::PaperRemoteFailed;  // UploadPaperRecord's
-        int n = 0;                                    // the paper's local questions
-        bool busy = false;                            // the server answered busy
-        bool localFailed = false;
-        QString why, refusedNumber;
-        UploadCounters counts;
-    };
-    // After the gates: the run on a worker, then its end told.
-    void runUpload(const QString& paper, bool found);
-    // On the run's worker: the paper row, then its questions batch after batch, each batch's
-    // results counted (countBatch); how the run ended.
-    UploadRun::End sendPaper(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper, bool found,
-                             UploadRun& run);
-    // Counts one batch's results (isolated: the batch's questions went one at a time after the
-    // server refused it); false when a result ends the run (run.end then set).
-    bool countBatch(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper, bool found,
-                    const QVector<KvoMyShangXia::QuestionResult>& batch, bool isolated, int& i, UploadRun& run);
+    // The gates after the list: the level and quota, the user, the paper's owner and size, the
+    // network and the server, a paper chosen; false when one refused (and said why).
+    bool mayUpload(WindowServices::HourglassGuard& hourglass);
+    // On the window's thread, after the read phase: the user's confirmation(s) of the upload of
+    // the paper (name) to what the server holds under its number; false when it is not to go.
+    bool confirmUpload(const KvoMyShangXia::UploadTarget& target, const QString& name,
+                       WindowServices::HourglassGuard& hourglass);
+    // After the confirmations: the send on a worker, then its end told.
+    void runUpload(const KvoMyShangXia::UploadTarget& target);
     // On the window's thread: the frame's last figures and the run's closing message.
-    void tellEnd(WindowServices::HourglassGuard& hourglass, const UploadRun& run);
-    // On the run's worker (its messages through progress): sends a question whose number the
-    // server holds for another question under new numbers until the server takes one, and only
-    // then gives the local question that number. The QuestionUploadCode of the last try;
-    // pictures as UploadQuestion gives it.
-    int renumberAndSend(JobProgress& progress, KvoMyShangXia::Connections& links, const QString& paper,
-                        const QString& taken, int& pictures);
+    void tellEnd(WindowServices::HourglassGuard& hourglass, const KvoMyShangXia::UploadRun& run);
     // LabXinXi1 and LabXinXi2 after the paper row was sent (UploadPaperRecord's code).
     void showPaperCode(int code);
     // LabXinXi3 to LabXinXi7.
-    void showCounters(const UploadCounters& c);
+    void showCounters(const KvoMyShangXia::UploadCounters& c);
 
     DataGrid* m_grid;
     QWidget* m_buttonBar;

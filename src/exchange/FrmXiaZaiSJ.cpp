@@ -12,6 +12,7 @@
 #include "core/KvoBiaoZhunRemote.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/KvoMyShangXia.h"
+#include "exchange/KvoMyShangXiaDownload.h"
 #include "exchange/PaperInfoFrame.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
@@ -425,6 +426,13 @@ void FrmXiaZaiSJ::SendBackRemotePaper() {
 
 // ---- Download ----
 
+namespace {
+// The title of the download's phases in the long-work door, and the message of a download that
+// failed on the way.
+const QString kRunTitle = QStringLiteral("下载试卷");
+const QString kRunFailed = QStringLiteral("程序运行错误，有可能是断线了或远程数据库没有启用，请仔细检查网络状态！");
+}  // namespace
+
 void FrmXiaZaiSJ::DownloadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
     if (CurrentUser.用户号 == KvoMain::StandaloneUserId || !KvoSqlKu::RemoteLoggedIn)
@@ -444,20 +452,6 @@ void FrmXiaZaiSJ::DownloadSelectedPaper() {
 }
 
 void FrmXiaZaiSJ::download() {
-    const QString failure = QStringLiteral("程序运行错误，有可能是断线了或远程数据库没有启用，请仔细检查网络状态！");
-    int errors = 0;
-    KvoMyShangXia::DownloadCounters counters;
-    const auto closing = [&] {
-        PaperInfoFrame* const info = frame();
-        info->count(3, counters.added);
-        info->count(4, counters.changed);
-        info->count(5, counters.withPictures);
-        info->count(6, counters.pictures);
-        info->count(7, errors);
-        info->showTotal(counters.questions);
-        ShowDownloadQuota();
-        StartRemoteCoolDown();
-    };
     const QString paper = m_grid->cellText(1);
     bool ok = false;
     const int price = std::min(m_grid->cellText(18).trimmed().toInt(&ok), 255);
@@ -465,15 +459,18 @@ void FrmXiaZaiSJ::download() {
     const QString dateText = m_grid->cellText(19).trimmed().left(10);
     const QDate remoteDate = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (m_grid->currentRow() < 0 || !ok || !remoteDate.isValid()) {
-        Prompts::message(failure);
-        errors = 1;
-        return closing();
+        Prompts::message(kRunFailed);
+        return closeRun({}, 1);
     }
     if (!(paper > QStringLiteral("  ")))
         return (void)Prompts::message(QStringLiteral("你没有选择试卷，请选择【单个试卷】后再进行操作！"));
-    int held = 0;
-    if (!KvoJiaMiStr::IsBlank(KvoLocal::GetPaperOwner(paper))) {
-        if (KvoLocal::GetPaperReviewDate(paper).date() >= remoteDate &&
+    // The read phase: whether the paper is held here, and how new, read on a worker.
+    KvoMyShangXia::HeldPaper local;
+    RunPhase(
+        this, kRunTitle, QStringLiteral("正在读取本机的试卷……"), false,
+        [&](JobProgress&, KvoMyShangXia::Connections& links) { local = KvoMyShangXia::ReadHeldPaper(paper, links); });
+    if (local.held) {
+        if (local.reviewDate >= remoteDate &&
             !Prompts::askYesNo(
                 QStringLiteral(
                     "本地数据库中的【试卷版本】高于或等于远程数据库，点击【是】将重新下载此试卷集，覆盖原有数据！") +
@@ -486,112 +483,103 @@ void FrmXiaZaiSJ::download() {
                     TextConstants::TwoLineBreaks + QStringLiteral("点击【否】，将取消本次操作，不下载任何信息。"),
                 QStringLiteral("是否下载该试卷的所有试题？")))
             return;
-        held = 1;
     }
-    if (price > 0) {
-        if (KvoYongHu::ReloadRemoteUser(CurrentUser.用户号)) KvoYongHu::SaveCurrentUser(CurrentUser.用户号);
-        if (RemoteUser.虚拟金 < price)
-            return (void)Prompts::message(
-                QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") + TextConstants::TwoLineBreaks +
-                    QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
-                QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
-        const int charge = held ? 1 : price;
-        if (!Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) +
-                                   QStringLiteral("个 U 币！") + TextConstants::TwoLineBreaks +
-                                   QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
-                               QStringLiteral("是否下载U币试卷？")))
-            return;
+    if (price > 0 && !confirmCharge(price, local.held ? 1 : price)) return;
+    fetch(paper, local.held ? 1 : 0);
+}
+
+bool FrmXiaZaiSJ::confirmCharge(int price, int charge) {
+    // The user's coins as the server holds them now, read on a worker and taken over here.
+    KvoYongHu::UserReload user(CurrentUser.用户号);
+    RunPhase(this, kRunTitle, QStringLiteral("正在读取你的虚拟金……"), false,
+             [&](JobProgress&, KvoMyShangXia::Connections& links) { KvoMyShangXia::ReadBuyer(user, links); });
+    user.take();
+    if (RemoteUser.虚拟金 < price) {
+        Prompts::message(QStringLiteral("由于虚拟金不足，无法下载此试题集，已取消当前操作！") +
+                             TextConstants::TwoLineBreaks +
+                             QStringLiteral("要增加虚拟金，你必须编辑并上传试题集，管理员审核后给予U币！"),
+                         QStringLiteral("你的虚拟金为：") + FigureText(RemoteUser.虚拟金) + QStringLiteral(" 个 U 币"));
+        return false;
     }
+    return Prompts::askYesNo(QStringLiteral("下载该试卷将扣减你") + QString::number(charge) +
+                                 QStringLiteral("个 U 币！") + TextConstants::TwoLineBreaks +
+                                 QStringLiteral("点击【是】将继续下载；点击【否】将取消本次操作。"),
+                             QStringLiteral("是否下载U币试卷？"));
+}
+
+void FrmXiaZaiSJ::fetch(const QString& paper, int held) {
     PaperInfoFrame* const info = frame();
     info->startRun();
     WindowServices::HourglassGuard hourglass;
     // The grant, the paper row and the questions go on a worker with connections of its own
-    // while the window paints and shows how far it is; the worker queues what the window shows
-    // (the frame, the counters and the progress line). The paper row first, then one batch of
-    // questions after another, each one local transaction: a failed or stopped download keeps
-    // the paper row and the finished batches.
-    enum class End { Failed, Refused, Stored, Broken };
-    End end = End::Failed;
-    db::Row row;
-    QString why;
-    bool busy = false, paperStored = false, stopped = false;
-    KvoMyShangXia::Connections links;
-    LongWork::OnWorker(this, {QStringLiteral("下载试卷"), QStringLiteral("正在下载试卷内的试题……"), true},
-                       [&](JobProgress& progress) {
-                           const auto work = [&] {
-                               if (!KvoMyShangXia::DownloadPaperRecord(paper, held, row, &why, &busy, &links))
-                                   return End::Failed;
-                               if (row["编号"].toString() < QStringLiteral("0")) return End::Refused;
-                               QMetaObject::invokeMethod(
-                                   this,
-                                   [info] {
-                                       info->show();
-                                       info->raise();
-                                   },
-                                   Qt::QueuedConnection);
-                               KvoMyShangXia::PaperDownloader downloader(row, &links);
-                               paperStored = downloader.start(counters, &why);
-                               if (!paperStored) return End::Broken;
-                               int step = 1;
-                               while (!downloader.done()) {
-                                   if (progress.stopRequested()) {
-                                       stopped = true;
-                                       break;
-                                   }
-                                   const bool stored = downloader.next(
-                                       counters,
-                                       [&](int i, int n) {
-                                           if (i == 1) step = ProgressStep(n);
-                                           QMetaObject::invokeMethod(
-                                               this,
-                                               [info, added = counters.added, changed = counters.changed, i, n, step] {
-                                                   info->count(3, added);
-                                                   info->count(4, changed);
-                                                   info->showProgress(i, n, step);
-                                               },
-                                               Qt::QueuedConnection);
-                                           JobProgress::set(&progress, i, n);
-                                       },
-                                       &why);
-                                   if (!stored) return End::Broken;
-                               }
-                               return End::Stored;
-                           };
-                           end = work();
-                           links.close();
-                       });
-    // What the worker queued is shown before the download's end.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    links.endRefusedSession();
-    if (end == End::Failed) {
-        hourglass.restore();
+    // while the window paints and shows how far it is; what the frame shows (the frame itself,
+    // the counters and the progress line) is queued here from the worker.
+    KvoMyShangXia::DownloadShown shown;
+    shown.granted = [this, info] {
+        QMetaObject::invokeMethod(
+            this,
+            [info] {
+                info->show();
+                info->raise();
+            },
+            Qt::QueuedConnection);
+    };
+    shown.stored = [this, info](const KvoMyShangXia::DownloadCounters& counters, int i, int n) {
+        QMetaObject::invokeMethod(
+            this,
+            [info, added = counters.added, changed = counters.changed, i, n] {
+                info->count(3, added);
+                info->count(4, changed);
+                info->showProgress(i, n, ProgressStep(n));
+            },
+            Qt::QueuedConnection);
+    };
+    KvoMyShangXia::DownloadRun run;
+    RunPhase(this, kRunTitle, QStringLiteral("正在下载试卷内的试题……"), true,
+             [&](JobProgress& progress, KvoMyShangXia::Connections& links) {
+                 run = KvoMyShangXia::FetchPaper(progress, links, paper, held, shown);
+             });
+    tellFetched(hourglass, run);
+}
+
+void FrmXiaZaiSJ::tellFetched(WindowServices::HourglassGuard& hourglass, const KvoMyShangXia::DownloadRun& run) {
+    using End = KvoMyShangXia::DownloadRun::End;
+    if (run.end == End::Failed)
         // Held by another call on the server: its own message says to try again later.
-        return (void)Prompts::message(busy ? why
-                                           : QStringLiteral("你没能下载此试卷集，出现未知错误或网络连接出现问题！"));
-    }
-    if (end == End::Refused) {
-        hourglass.restore();
+        return Tell(hourglass,
+                    run.busy ? run.why : QStringLiteral("你没能下载此试卷集，出现未知错误或网络连接出现问题！"));
+    if (run.end == End::Refused) {
         // The server's refusal says why (no such paper, the quota, the coins, an open exam).
-        const QString reason = row["名称"].toString().trimmed();
-        return (void)Prompts::message(QStringLiteral("你没能下载此试卷集，出现未知错误或你的权限不足！") +
-                                      (reason.isEmpty() ? QString() : TextConstants::TwoLineBreaks + reason));
+        const QString reason = run.row["名称"].toString().trimmed();
+        return Tell(hourglass, QStringLiteral("你没能下载此试卷集，出现未知错误或你的权限不足！") +
+                                   (reason.isEmpty() ? QString() : TextConstants::TwoLineBreaks + reason));
     }
-    const bool stored = end == End::Stored;
-    if (!stored) StoreLog::Failure("FrmXiaZaiSJ", why);  // the counters tell the user what was kept
+    const bool stored = run.end == End::Stored;
+    if (!stored) StoreLog::Failure("FrmXiaZaiSJ", run.why);  // the counters tell the user what was kept
     // The paper labels say whether the paper row was stored, also when a later batch failed.
-    info->showFigure(1, paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
-    info->showFigure(2, paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    const KvoMyShangXia::DownloadCounters& counters = run.counters;
+    frame()->showFigure(1, run.paperStored && counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
+    frame()->showFigure(2, run.paperStored && !counters.paperAdded ? QStringLiteral("1") : QStringLiteral("0"));
     hourglass.restore();
-    if (!stored) {
-        Prompts::message(failure);
-        errors = 1;
-    }
-    closing();
+    if (!stored) Prompts::message(kRunFailed);
+    closeRun(counters, stored ? 0 : 1);
     // A stop ends as an interrupted download, then says what it kept.
-    if (stopped)
+    if (run.stopped)
         Prompts::message(QStringLiteral("下载已停止：本机保存了此试卷和它的 ") +
                          QString::number(counters.added + counters.changed) + QStringLiteral(" 道试题（共 ") +
                          QString::number(counters.questions) + QStringLiteral(" 道）。"));
+}
+
+void FrmXiaZaiSJ::closeRun(const KvoMyShangXia::DownloadCounters& counters, int errors) {
+    PaperInfoFrame* const info = frame();
+    info->count(3, counters.added);
+    info->count(4, counters.changed);
+    info->count(5, counters.withPictures);
+    info->count(6, counters.pictures);
+    info->count(7, errors);
+    info->showTotal(counters.questions);
+    ShowDownloadQuota();
+    StartRemoteCoolDown();
 }
 
 void FrmXiaZaiSJ::changeEvent(QEvent* event) {

@@ -14,6 +14,11 @@ class QTimer;
 
 namespace KvoMyShangXia {
 enum class Moderation;
+struct DownloadCounters;
+struct DownloadRun;
+}  // namespace KvoMyShangXia
+namespace WindowServices {
+class HourglassGuard;
 }
 namespace db {
 class RemoteTable;
@@ -65,7 +70,18 @@ private:
     void setPaperNumber(KvoMyShangXia::Moderation action);
     // Runs a moderation action on the current paper and reports it; true when it changed a paper.
     bool moderate(KvoMyShangXia::Moderation action, int value, const QString& done, const QString& failed);
+    // The download of the grid's current paper after the gates: the grid's row, the read phase,
+    // the confirmations, then the fetch.
     void download();
+    // A priced paper: the user's coins read again, then the charge asked; false when the download
+    // is not to go (too few coins, or the user said no).
+    bool confirmCharge(int price, int charge);
+    // The fetch phase on a worker, then its end told.
+    void fetch(const QString& paper, int held);
+    void tellFetched(WindowServices::HourglassGuard& hourglass, const KvoMyShangXia::DownloadRun& run);
+    // The frame's counters and total, the quota line and the pause that end a run (errors: the
+    // run's failure count, 0 or 1).
+    void closeRun(const KvoMyShangXia::DownloadCounters& counters, int errors);
 
     DataGrid* m_grid;
     QComboBox* m_category;

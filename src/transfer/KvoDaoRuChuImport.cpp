@@ -456,6 +456,53 @@ void saveImport(ImportRead& read, const ImportSource& source, const ImportContex
     read.db = db::LocalDb();
 }
 
+// The checks on the window's thread before anything is read: the paper reloaded, the right to
+// change it, the file's extension and its presence; false when one refused (and said why).
+bool importMayStart(BusyScope& pointer, const QString& path, const QFileInfo& info) {
+    if (!ReloadCurrentPaper()) return false;
+    if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
+        Say(pointer,
+            QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + TextConstants::TwoLineBreaks +
+                QStringLiteral("建议您先创建自己的试卷，再导入试题！"),
+            QStringLiteral("提示："));
+        return false;
+    }
+    if (KvoTextRTF::GetFileExtension(path) != QStringLiteral("TXT")) {
+        Say(pointer,
+            QStringLiteral("请重新指定 .txt 格式文件。") + TextConstants::TwoLineBreaks +
+                QStringLiteral("导入试卷必须使用软件支持的 .txt 文件。"),
+            QStringLiteral("文件格式错误！"));
+        return false;
+    }
+    if (!info.exists() || !info.isFile() || info.isHidden()) {
+        Say(pointer,
+            QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + TextConstants::TwoLineBreaks +
+                QStringLiteral("请重新设置 .txt 源文件。"),
+            QStringLiteral("文件不存在！"));
+        return false;
+    }
+    return true;
+}
+
+// The run's final message: stopped, all saved, or how many failed.
+void tellImportEnd(BusyScope& pointer, const ImportResult& result) {
+    const int n = result.blocks;
+    if (result.stopped)
+        Say(pointer,
+            QStringLiteral("导入已停止：当前试卷保存了此文件的 ") + QString::number(result.saved) +
+                QStringLiteral(" 道试题（共 ") + QString::number(n) + QStringLiteral(" 道）。"),
+            QStringLiteral("异常："));
+    else if (result.failed == 0)
+        Say(pointer, QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"),
+            QStringLiteral("O K !"));
+    else
+        Say(pointer,
+            QStringLiteral("成功导入 ") + QString::number(n - result.failed) + QStringLiteral(" 道试题！") +
+                TextConstants::TwoLineBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
+                QStringLiteral(" 道试题无法导入！ 未知错误？"),
+            QStringLiteral("异常："));
+}
+
 }  // namespace
 
 QuestionRecord BuildImportedQuestion(const KvoTextImport::ParsedQuestionRecord& parsed, const ImportOptions& options,
@@ -471,31 +518,8 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     ImportResult result;
     ImportSource source;
     source.path = TrimSpaces(rawPath);
-    const QString ext = KvoTextRTF::GetFileExtension(source.path);
-    // The checks on the window's thread.
-    if (!ReloadCurrentPaper()) return result;
-    if (!KvoLocal::CanEditRecord(CurrentPaper.用户号)) {
-        Say(pointer,
-            QStringLiteral("您可导入试卷，但仅能向本人的试卷中导入试题！") + TextConstants::TwoLineBreaks +
-                QStringLiteral("建议您先创建自己的试卷，再导入试题！"),
-            QStringLiteral("提示："));
-        return result;
-    }
-    if (ext != QStringLiteral("TXT")) {
-        Say(pointer,
-            QStringLiteral("请重新指定 .txt 格式文件。") + TextConstants::TwoLineBreaks +
-                QStringLiteral("导入试卷必须使用软件支持的 .txt 文件。"),
-            QStringLiteral("文件格式错误！"));
-        return result;
-    }
     const QFileInfo info(source.path);
-    if (!info.exists() || !info.isFile() || info.isHidden()) {
-        Say(pointer,
-            QStringLiteral("左上角指定的文件不存在，无法读取试卷文件！") + TextConstants::TwoLineBreaks +
-                QStringLiteral("请重新设置 .txt 源文件。"),
-            QStringLiteral("文件不存在！"));
-        return result;
-    }
+    if (!importMayStart(pointer, source.path, info)) return result;
     source.size = info.size();
     source.folder = KvoMain::ProgramFolder;
     source.databaseFile = KvoMain::DatabaseFile;
@@ -524,10 +548,6 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
         Say(pointer, formatText + TextConstants::TwoLineBreaks + QStringLiteral("文件是空的。"), formatTitle);
         return result;
     }
-    // The parser's shared values as the split leaves them, set here once.
-    KvoTextImport::ImportBlocks = read.blocks;
-    KvoTextImport::ImportBlockCount = read.count;
-    KvoTextImport::ClearParsedQuestion();
     if (!read.found) {
         Say(pointer, formatText, formatTitle);
         return result;
@@ -576,20 +596,7 @@ ImportResult RunImport(const QString& rawPath, const ImportOptions& options, con
     // What was sent here and has not arrived yet (a door of a thread of its own).
     QCoreApplication::sendPostedEvents(&here, QEvent::MetaCall);
 
-    if (result.stopped)
-        Say(pointer,
-            QStringLiteral("导入已停止：当前试卷保存了此文件的 ") + QString::number(result.saved) +
-                QStringLiteral(" 道试题（共 ") + QString::number(n) + QStringLiteral(" 道）。"),
-            QStringLiteral("异常："));
-    else if (result.failed == 0)
-        Say(pointer, QStringLiteral("已成功导入 ") + QString::number(n) + QStringLiteral(" 道试题！"),
-            QStringLiteral("O K !"));
-    else
-        Say(pointer,
-            QStringLiteral("成功导入 ") + QString::number(n - result.failed) + QStringLiteral(" 道试题！") +
-                TextConstants::TwoLineBreaks + QStringLiteral("但有 ") + QString::number(result.failed) +
-                QStringLiteral(" 道试题无法导入！ 未知错误？"),
-            QStringLiteral("异常："));
+    tellImportEnd(pointer, result);
     return result;
 }
 

@@ -1,8 +1,9 @@
-// The import of a question text file into the current paper, in phases with values between
-// them: on the window's thread the checks of the paper, the right and the file; through the
-// door the read (the database's probe, the file read and split, the run's connection opened, the
-// paper's numbers read); on the window's thread the status and confirmation messages and the
-// parser's shared values; through the door the save, the questions committed in batches, each
+// The import of a question text file into the current paper, in phases whose values pass from
+// one to the next in the phases' own structs (the file's blocks among them: no module state, so
+// two runs could overlap): on the window's thread the checks of the paper, the right and the
+// file; through the door the read (the database's probe, the file read and split, the run's
+// connection opened, the paper's numbers read); on the window's thread the status and
+// confirmation messages; through the door the save, the questions committed in batches, each
 // question under a savepoint of its own (a failure said through the door, the running count
 // through its progress report, a batch at a time); on the window's thread the final message. A
 // question that fails is reported and skipped, the others are kept, and a run that ends early (a

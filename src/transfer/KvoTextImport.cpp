@@ -11,10 +11,6 @@
 
 namespace KvoTextImport {
 
-QStringList ImportBlocks = {QString(), QString()};
-int ImportBlockCount = 0;
-ParsedQuestionRecord ParsedQuestion;
-
 namespace {
 
 using KvoJiaMiStr::TrimSpaces;
@@ -223,12 +219,12 @@ QStringList sizedBlocks(int n, int& count) {
 
 }  // namespace
 
-void ResizeImportBlocks(int n) { ImportBlocks = sizedBlocks(n, ImportBlockCount); }
+void ImportParser::ResizeImportBlocks(int n) { ImportBlocks = sizedBlocks(n, ImportBlockCount); }
 
-void ClearParsedQuestion() { ParsedQuestion = ParsedQuestionRecord(); }
+void ImportParser::ClearParsedQuestion() { ParsedQuestion = ParsedQuestionRecord(); }
 
-bool SplitImportText(const QString& text) {
-    const bool found = SplitImportText(text, ImportBlocks, ImportBlockCount);
+bool ImportParser::SplitImportText(const QString& text) {
+    const bool found = KvoTextImport::SplitImportText(text, ImportBlocks, ImportBlockCount);
     ClearParsedQuestion();
     return found;
 }
@@ -322,7 +318,9 @@ bool SplitImportText(const QString& text, QStringList& blocks, int& count) {
     return true;
 }
 
-void ParseImportBlock(const QString& block, bool prefer2x2) { ParsedQuestion = ParseBlock(block, prefer2x2); }
+void ImportParser::ParseImportBlock(const QString& block, bool prefer2x2) {
+    ParsedQuestion = ParseBlock(block, prefer2x2);
+}
 
 ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2) {
     ParsedQuestionRecord q;

@@ -33,23 +33,15 @@ struct ParsedQuestionRecord {
 // The text a knowledge item receives as its choice E.
 inline const QString KnowledgeText = QStringLiteral("以上知识已经学会了，点击此处学习下一题。");
 
-// After a split: entry 0 is the header, 1 to ImportBlockCount the question blocks, then one
-// empty entry. After a split that found none, or more than MaxImportBlocks: two empty entries.
-extern QStringList ImportBlocks;
-extern int ImportBlockCount;
-extern ParsedQuestionRecord ParsedQuestion;
-
-// Fills ImportBlocks and ImportBlockCount from a file's text and clears ParsedQuestion. True
-// when question blocks were found (also when there are more than MaxImportBlocks).
-bool SplitImportText(const QString& text);
-// The same split into blocks and count instead of the shared values, which it leaves alone (a
-// worker splits a file while the window's thread owns them).
+// Splits a file's text into the caller's own block table and count: entry 0 is the header, 1 to count
+// the question blocks, then one empty entry; after a split that found none, or more than
+// MaxImportBlocks, two empty entries. True when question blocks were found (also when there are
+// more than MaxImportBlocks). Touches nothing else, so a worker splits a file while another
+// split runs elsewhere.
 bool SplitImportText(const QString& text, QStringList& blocks, int& count);
 // The question of one block; prefer2x2 gives four-choice questions the 2x2 types. Touches no
 // shared state, so blocks can be parsed on several threads at once.
 ParsedQuestionRecord ParseBlock(const QString& block, bool prefer2x2);
-// Fills ParsedQuestion from one block (ParseBlock).
-void ParseImportBlock(const QString& block, bool prefer2x2);
 // The question text without a leading number such as "12." or "001. ", else unchanged.
 QString StripQuestionNumber(const QString& text);
 // The letters A to E that occur in the text (any case), each once, in alphabetical order.
@@ -59,9 +51,25 @@ QString NormalizeAnswerLetters(const QString& text);
 QString NormalizeImportSpaces(const QString& text, bool convert, bool collapse);
 // The marker replacements, in their fixed order.
 QString NormalizeImportMarkers(const QString& text);
-// ImportBlockCount := n within 0..MaxBlockCount; ImportBlocks := n + 2 empty entries (2 when
-// n is above MaxImportBlocks).
-void ResizeImportBlocks(int n);
-void ClearParsedQuestion();
+
+// The parser's state, held by whoever splits and parses (a run, a test) rather than by the module,
+// so that two splits never share it: the block table of the last split and the last parsed block.
+struct ImportParser {
+    // After a split: entry 0 is the header, 1 to ImportBlockCount the question blocks, then one
+    // empty entry. After a split that found none, or more than MaxImportBlocks: two empty entries.
+    QStringList ImportBlocks = {QString(), QString()};
+    int ImportBlockCount = 0;
+    ParsedQuestionRecord ParsedQuestion;
+
+    // Fills ImportBlocks and ImportBlockCount from a file's text and clears ParsedQuestion. True
+    // when question blocks were found (also when there are more than MaxImportBlocks).
+    bool SplitImportText(const QString& text);
+    // Fills ParsedQuestion from one block (ParseBlock).
+    void ParseImportBlock(const QString& block, bool prefer2x2);
+    // ImportBlockCount := n within 0..MaxBlockCount; ImportBlocks := n + 2 empty entries (2 when
+    // n is above MaxImportBlocks).
+    void ResizeImportBlocks(int n);
+    void ClearParsedQuestion();
+};
 
 }  // namespace KvoTextImport

@@ -3,8 +3,10 @@
 #include "CaptionFit.h"
 #include "HeldPool.h"
 #include "PaperExchangeFixture.h"
+#include "StoreLogCapture.h"
 
 #include "exchange/FrmXiaZaiSJ.h"
+#include "exchange/KvoMyShangXiaDownload.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LongWork.h"
 
@@ -270,6 +272,53 @@ TEST_F(FrmXiaZaiSJServerTest, DownloadsAPricedPaperIntoTheLocalDatabase) {
     EXPECT_EQ(prompts().count(), 1);
     EXPECT_EQ(coins("Alice"), 2);
     EXPECT_EQ(w.coolDownSeconds(), 0);
+}
+
+// The download's read phase: a paper is held here when its row has an owner, and its version is
+// its 审核日期 (2000-01-01 when none); a paper with no row is simply not held, which logs nothing.
+TEST_F(FrmXiaZaiSJTest, TheReadPhaseTellsAHeldPaperAndItsVersion) {
+    for (const char* paper : {"BobPaper01", "BobPaper02", "BobPaper03"}) addLocalPaper(paper, "Bob", 1);
+    run("UPDATE 试卷库 SET 审核日期 = '2023-06-07 08:09:10' WHERE 编号 = 'BobPaper01'");
+    run("UPDATE 试卷库 SET 用户号 = NULL, 审核日期 = NULL WHERE 编号 = 'BobPaper02'");
+    run("UPDATE 试卷库 SET 用户号 = '' WHERE 编号 = 'BobPaper03'");
+    const QDate none(2000, 1, 1);
+    const struct {
+        const char* paper;
+        bool held;
+        QDate date;
+    } cases[] = {{"BobPaper01", true, QDate(2023, 6, 7)},
+                 {"BobPaper02", false, none},
+                 {"BobPaper03", false, none},
+                 {"NoSuchPaper", false, none}};
+    StoreLogCapture log;
+    KvoMyShangXia::Connections links;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const KvoMyShangXia::HeldPaper held = KvoMyShangXia::ReadHeldPaper(QString::fromUtf8(c.paper), links);
+        EXPECT_EQ(held.held, c.held);
+        EXPECT_EQ(held.reviewDate, c.date);
+    }
+    EXPECT_EQ(log.lines(), QStringList());
+}
+
+// A first download finds no row of the paper here: that is its ordinary case, not a failure, so
+// the download goes on without its confirmations and nothing reaches the failure log; a paper
+// held here is asked about, and logs nothing either.
+TEST_F(FrmXiaZaiSJServerTest, AFirstDownloadOfAPaperNotHeldHereLogsNoFailure) {
+    ASSERT_TRUE(PgFixture::adminExec("UPDATE 用户表 SET 虚拟金 = 4 WHERE 用户号 = 'Alice'"));
+    loginAs("Alice", "Secret1");
+    FrmXiaZaiSJ w;
+    select(w, "BobPaper01");
+    for (const int held : {0, 1}) {
+        SCOPED_TRACE(held);
+        for (int i = 0; i < 10; ++i) w.TickRemoteCoolDown();
+        prompts().clear();
+        StoreLogCapture log;
+        click(&w, "Com下载数据");
+        EXPECT_EQ(prompts().count(), held ? 3 : 1) << said().join('|').toStdString();
+        EXPECT_EQ(scalar("SELECT count(*) FROM 总题库 WHERE 试卷号 = 'BobPaper01'").toInt(), 30);
+        EXPECT_EQ(log.lines(), QStringList());
+    }
 }
 
 // A download stores one batch of questions a step while the window shows how far it is. A

@@ -17,7 +17,7 @@ namespace {
 // A block given as its lines joined by " / ".
 QString lines(const QString& s) { return QString(s).replace(u" / "_qs, u"\n"_qs); }
 
-QStringList questionBlocks() { return ImportBlocks.mid(1, ImportBlockCount); }
+QStringList questionBlocks(const ImportParser& p) { return p.ImportBlocks.mid(1, p.ImportBlockCount); }
 
 }  // namespace
 
@@ -66,59 +66,65 @@ TEST(ImportSplit, BlocksAreSeparatedByBlankLines) {
         {u"头\r\n无空行\r\n"_qs, false, {}},
         {u"a\r\n"_qs, false, {}},
     };
+    ImportParser p;
     for (const Case& c : cases) {
-        EXPECT_EQ(SplitImportText(c.text), c.ok) << c.text.toStdString();
-        EXPECT_EQ(questionBlocks(), c.blocks) << c.text.toStdString();
+        EXPECT_EQ(p.SplitImportText(c.text), c.ok) << c.text.toStdString();
+        EXPECT_EQ(questionBlocks(p), c.blocks) << c.text.toStdString();
     }
     // Lone LFs end no line: the text is one line, hence no blocks.
-    EXPECT_FALSE(SplitImportText(u"头\n\n题一\n"_qs));
-    EXPECT_EQ(ImportBlockCount, 0);
-    EXPECT_EQ(ImportBlocks, QStringList({QString(), QString()}));
+    EXPECT_FALSE(p.SplitImportText(u"头\n\n题一\n"_qs));
+    EXPECT_EQ(p.ImportBlockCount, 0);
+    EXPECT_EQ(p.ImportBlocks, QStringList({QString(), QString()}));
 }
 
-TEST(ImportSplit, TheSplitIntoListsOfTheCallersOwnGivesTheSameAndLeavesTheSharedValues) {
-    // What a worker splits, the shared values would have held; they keep what they held.
+TEST(ImportSplit, TheSplitIntoListsOfTheCallersOwnGivesTheSameAndLeavesAParsersValues) {
+    // What a worker splits into its own lists, a parser would have held; another parser keeps
+    // what it held.
     QString many = u"头\r\n"_qs;
     for (int i = 0; i <= MaxImportBlocks; ++i) many += u"\r\n题\r\n"_qs;
     const QString texts[] = {u"头\r\n\r\n题一\r\n\r\n题二\r\nA.x\r\n"_qs, u"头\r\n无空行\r\n"_qs, u""_qs, many};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(20).toStdString());
-        ASSERT_TRUE(SplitImportText(u"旧头\r\n\r\n旧题\r\n"_qs));
-        ParsedQuestion.答案 = u"旧"_qs;
-        const QStringList before = ImportBlocks;
+        ImportParser held;
+        ASSERT_TRUE(held.SplitImportText(u"旧头\r\n\r\n旧题\r\n"_qs));
+        held.ParsedQuestion.答案 = u"旧"_qs;
+        const QStringList before = held.ImportBlocks;
         QStringList blocks;
         int count = -1;
         const bool found = SplitImportText(text, blocks, count);
-        EXPECT_EQ(ImportBlocks, before);
-        EXPECT_EQ(ImportBlockCount, 1);
-        EXPECT_EQ(ParsedQuestion.答案, u"旧"_qs);
-        EXPECT_EQ(SplitImportText(text), found);
-        EXPECT_EQ(blocks, ImportBlocks);
-        EXPECT_EQ(count, ImportBlockCount);
+        EXPECT_EQ(held.ImportBlocks, before);
+        EXPECT_EQ(held.ImportBlockCount, 1);
+        EXPECT_EQ(held.ParsedQuestion.答案, u"旧"_qs);
+        ImportParser p;
+        EXPECT_EQ(p.SplitImportText(text), found);
+        EXPECT_EQ(blocks, p.ImportBlocks);
+        EXPECT_EQ(count, p.ImportBlockCount);
     }
 }
 
 TEST(ImportSplit, TypeTagsAreDroppedWhereverTheyStand) {
-    ASSERT_TRUE(SplitImportText(u"头\r\n\r\n001、 问 [单选题]\r\nA、 x\r\nB、 y\r\n答案： A\r\n"_qs));
-    EXPECT_EQ(questionBlocks(), QStringList({u"001. 问 \nA. x\nB. y\n答案: A"_qs}));
+    ImportParser p;
+    ASSERT_TRUE(p.SplitImportText(u"头\r\n\r\n001、 问 [单选题]\r\nA、 x\r\nB、 y\r\n答案： A\r\n"_qs));
+    EXPECT_EQ(questionBlocks(p), QStringList({u"001. 问 \nA. x\nB. y\n答案: A"_qs}));
     // A tag alone on a line inside a block ends the block there.
-    ASSERT_TRUE(SplitImportText(u"头\r\n\r\n一\r\n[知识题]\r\n二\r\n"_qs));
-    EXPECT_EQ(questionBlocks(), QStringList({u"一"_qs, u"二"_qs}));
+    ASSERT_TRUE(p.SplitImportText(u"头\r\n\r\n一\r\n[知识题]\r\n二\r\n"_qs));
+    EXPECT_EQ(questionBlocks(p), QStringList({u"一"_qs, u"二"_qs}));
     // With a blank beside it, the line stays as a line of one blank.
-    ASSERT_TRUE(SplitImportText(u"头\r\n\r\n一\r\n [知识题]\r\n二\r\n"_qs));
-    EXPECT_EQ(questionBlocks(), QStringList({u"一\n \n二"_qs}));
+    ASSERT_TRUE(p.SplitImportText(u"头\r\n\r\n一\r\n [知识题]\r\n二\r\n"_qs));
+    EXPECT_EQ(questionBlocks(p), QStringList({u"一\n \n二"_qs}));
 }
 
 TEST(ImportSplit, CountsBlocksBeyondTheLimitWithoutKeepingThem) {
     QString text = u"头\r\n"_qs;
     for (int i = 0; i < MaxImportBlocks; ++i) text += u"\r\n题\r\n"_qs;
-    ASSERT_TRUE(SplitImportText(text));
-    EXPECT_EQ(ImportBlockCount, MaxImportBlocks);
-    EXPECT_EQ(ImportBlocks.size(), MaxImportBlocks + 2);
-    EXPECT_EQ(ImportBlocks[MaxImportBlocks], u"题"_qs);
-    ASSERT_TRUE(SplitImportText(text + u"\r\n题\r\n"_qs));
-    EXPECT_EQ(ImportBlockCount, MaxImportBlocks + 1);
-    EXPECT_EQ(ImportBlocks.size(), 2);
+    ImportParser p;
+    ASSERT_TRUE(p.SplitImportText(text));
+    EXPECT_EQ(p.ImportBlockCount, MaxImportBlocks);
+    EXPECT_EQ(p.ImportBlocks.size(), MaxImportBlocks + 2);
+    EXPECT_EQ(p.ImportBlocks[MaxImportBlocks], u"题"_qs);
+    ASSERT_TRUE(p.SplitImportText(text + u"\r\n题\r\n"_qs));
+    EXPECT_EQ(p.ImportBlockCount, MaxImportBlocks + 1);
+    EXPECT_EQ(p.ImportBlocks.size(), 2);
 }
 
 TEST(ImportParse, TypesSectionsAndAnswersFollowTheContent) {
@@ -200,8 +206,9 @@ TEST(ImportParse, TypesSectionsAndAnswersFollowTheContent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block.toStdString());
-        ParseImportBlock(lines(c.block), c.prefer2x2);
-        const ParsedQuestionRecord& q = ParsedQuestion;
+        ImportParser p;
+        p.ParseImportBlock(lines(c.block), c.prefer2x2);
+        const ParsedQuestionRecord& q = p.ParsedQuestion;
         EXPECT_EQ(q.性质, c.type);
         EXPECT_EQ(q.问题, c.question);
         EXPECT_EQ(q.选A, c.a);
@@ -245,8 +252,9 @@ protected:
         QString error;
         const QString text = KvoTextRTF::ReadTextFile(path(), &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(SplitImportText(text));
-        ASSERT_EQ(ImportBlockCount, 5);
+        ImportParser p;
+        ASSERT_TRUE(p.SplitImportText(text));
+        ASSERT_EQ(p.ImportBlockCount, 5);
         const struct {
             int type;
             QString question, answer;
@@ -258,14 +266,14 @@ protected:
             {0, u"牛顿第一定律又称惯性定律。"_qs, u"E"_qs},
         };
         for (int i = 0; i < 5; ++i) {
-            ParseImportBlock(ImportBlocks[i + 1], false);
-            EXPECT_EQ(ParsedQuestion.性质, want[i].type) << i;
-            EXPECT_EQ(StripQuestionNumber(ParsedQuestion.问题), want[i].question) << i;
-            EXPECT_EQ(ParsedQuestion.答案, want[i].answer) << i;
+            p.ParseImportBlock(p.ImportBlocks[i + 1], false);
+            EXPECT_EQ(p.ParsedQuestion.性质, want[i].type) << i;
+            EXPECT_EQ(StripQuestionNumber(p.ParsedQuestion.问题), want[i].question) << i;
+            EXPECT_EQ(p.ParsedQuestion.答案, want[i].answer) << i;
         }
-        ParseImportBlock(ImportBlocks[2], false);
-        EXPECT_EQ(ParsedQuestion.选E, u"重庆"_qs);
-        EXPECT_EQ(ParsedQuestion.解答, u"北京是首都。"_qs);
+        p.ParseImportBlock(p.ImportBlocks[2], false);
+        EXPECT_EQ(p.ParsedQuestion.选E, u"重庆"_qs);
+        EXPECT_EQ(p.ParsedQuestion.解答, u"北京是首都。"_qs);
     }
     QTemporaryDir m_dir;
 };
