@@ -9,6 +9,8 @@
 #include "core/db/LocalDb.h"
 #include "core/db/Clause.h"
 
+#include <functional>
+#include <mutex>
 #include <variant>
 
 namespace KvoPaperStore {
@@ -73,6 +75,11 @@ db::Params paperValues(const PaperRecord& p) {
     }
     return values;
 }
+
+// The nine question counts of 试卷库, in the order of kUpdateCounts.
+const QStringList kCountNames = {QStringLiteral("知识题数"), QStringLiteral("判断题数"), QStringLiteral("单选题数"),
+                                 QStringLiteral("多选题数"), QStringLiteral("填空题数"), QStringLiteral("解答题数"),
+                                 QStringLiteral("总题数"),   QStringLiteral("未审题数"), QStringLiteral("图片题数")};
 
 // "'a', 'b', ..." of question type codes, for the counts' SQL text.
 QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
@@ -226,8 +233,18 @@ bool Save(const PaperRecord& p, bool isNew, QString* error) {
                     values) != 1)
             return fail(error, db.lastError());
     } else {
+        // The nine counts stay as stored: the recount keeps them, also one that wrote them after
+        // the editor read the paper.
+        QStringList sets;
+        db::Params updates;
+        for (qsizetype i = 0; i < kWritten.size(); ++i)
+            if (!kCountNames.contains(kWritten[i])) {
+                sets << kWritten[i];
+                updates.push_back(values[static_cast<std::size_t>(i)]);
+            }
+        updates.push_back(p.编号);
         const qint64 n =
-            db.exec(QStringLiteral("UPDATE 试卷库 SET %1 = ? WHERE 编号 = ?").arg(kWritten.join(u" = ?, ")), values);
+            db.exec(QStringLiteral("UPDATE 试卷库 SET %1 = ? WHERE 编号 = ?").arg(sets.join(u" = ?, ")), updates);
         if (n < 0) return fail(error, db.lastError());
         if (n == 0) return fail(error, QStringLiteral("没有编号为 %1 的试卷").arg(p.编号));
     }
@@ -344,17 +361,81 @@ bool Recount(db::Db& db, const QString& 编号, QString* error) {
     return tx.commit() || fail(error, db.lastError());
 }
 
+namespace {
+
+// The papers a batch of the recount of every paper takes: on a bank of 100 questions a paper, a
+// batch reads some 10,000 entries of the index 总题库_计数, a few milliseconds.
+constexpr int kRecountBatch = 100;
+
+std::mutex recountStepLock;
+int recountBatchForTests = 0;
+std::function<void()> afterRecountBatch;
+
+// The batch's papers after the paper numbered after (in 编号 order), each with the counts of its
+// questions beside the counts stored (with the prefix 存).
+const QString& batchCountsSql() {
+    static const QString sql = [] {
+        QString stored;
+        for (const QString& c : kCountNames) stored += QStringLiteral(", p.%1 AS 存%1").arg(c);
+        return QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() + stored +
+               QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
+                              " WHERE p.编号 > ? GROUP BY p.编号 ORDER BY p.编号 LIMIT ?");
+    }();
+    return sql;
+}
+
+// Whether a row of batchCountsSql stores other counts than its questions give (a Null count
+// differs from every count, as in kUpdateCounts).
+bool countsDiffer(const db::Row& r) {
+    for (const QString& name : kCountNames) {
+        const db::Value& stored = r[QStringLiteral("存") + name];
+        if (stored.isNull() || stored.toLongLong() != r[name].toLongLong()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool RecountAll(db::Db& db, QString* error) {
-    db::Transaction tx(db);
-    if (!tx.active()) return fail(error, db.lastError());
-    // One grouped pass over the questions of every paper, then one prepared update per paper.
-    const db::Rows r = db.query(QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() +
-                                QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
-                                               " WHERE p.编号 > '' GROUP BY p.编号"));
-    if (!r.ok()) return fail(error, r.error());
-    for (const db::Row& row : r)
-        if (db.exec(kUpdateCounts, countParams(row, row["编号"].toString())) < 0) return fail(error, db.lastError());
-    return tx.commit() || fail(error, db.lastError());
+    int batch = kRecountBatch;
+    std::function<void()> afterBatch;
+    {
+        const std::lock_guard lock(recountStepLock);
+        if (recountBatchForTests > 0) batch = recountBatchForTests;
+        afterBatch = afterRecountBatch;
+    }
+    // A batch at a time, in 编号 order: its counts are read without the write lock (a read lets
+    // every other connection write but for the moment of its commit), and only the papers whose
+    // counts differ are counted again and written, under the lock, in one short transaction. So a
+    // write of another connection waits for one batch at most, a stop keeps the batches written,
+    // and a paper a write changes after its batch was read is counted as the write left it.
+    QString after;  // the last paper of the batch before; "" skips the papers without a number
+    const auto* local = dynamic_cast<const db::LocalDb*>(&db);
+    for (;;) {
+        // A stop (LocalDb::interrupt) that came between two statements ends the run here.
+        if (local && local->interrupted()) return fail.on(db, error, RecountStoppedText);
+        const db::Rows r = db.query(batchCountsSql(), {after, batch});
+        if (!r.ok()) return fail.on(db, error, r.error());
+        QStringList differing;
+        for (const db::Row& row : r)
+            if (countsDiffer(row)) differing << row["编号"].toString();
+        if (!differing.isEmpty()) {
+            db::Transaction tx(db);
+            if (!tx.active()) return fail(error, db.lastError());
+            for (const QString& number : differing)
+                if (!recountIn(db, number, error)) return false;
+            if (!tx.commit()) return fail(error, db.lastError());
+        }
+        if (r.size() < static_cast<std::size_t>(batch)) return true;
+        after = r[r.size() - 1]["编号"].toString();
+        if (afterBatch) afterBatch();
+    }
+}
+
+void SetRecountBatches(int papers, std::function<void()> afterBatch) {
+    const std::lock_guard lock(recountStepLock);
+    recountBatchForTests = papers;
+    afterRecountBatch = std::move(afterBatch);
 }
 
 int CountOwnedBy(db::Db& db, const QString& userId, QString* error) {
