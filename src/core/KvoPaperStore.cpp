@@ -9,6 +9,7 @@
 #include "core/db/LocalDb.h"
 #include "core/db/Clause.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <variant>
@@ -363,23 +364,27 @@ bool Recount(db::Db& db, const QString& 编号, QString* error) {
 
 namespace {
 
-// The papers a batch of the recount of every paper takes: on a bank of 100 questions a paper, a
-// batch reads some 10,000 entries of the index 总题库_计数, a few milliseconds.
-constexpr int kRecountBatch = 100;
+// A batch of the recount of every paper: at most this many papers, and no more questions than
+// this by the counts stored (a paper alone may hold more). On the benchmarks' bank of 1,000,000
+// questions (100 a paper) a batch reads its counts in some 30 ms and writes a batch of stale
+// counts in some 20 ms: what another connection's write may wait.
+constexpr int kRecountBatch = 500;
+constexpr qint64 kRecountBatchQuestions = 50000;
 
 std::mutex recountStepLock;
 int recountBatchForTests = 0;
-std::function<void()> afterRecountBatch;
+std::function<void(RecountStep)> recountStepHook;
 
-// The batch's papers after the paper numbered after (in 编号 order), each with the counts of its
-// questions beside the counts stored (with the prefix 存).
+// The papers numbered after ?1 up to ?2 (in 编号 order), each with the counts of its questions
+// beside the counts stored (with the prefix 存): one range of the autoindex of 编号, with the
+// questions of each paper read from the index 总题库_计数.
 const QString& batchCountsSql() {
     static const QString sql = [] {
         QString stored;
         for (const QString& c : kCountNames) stored += QStringLiteral(", p.%1 AS 存%1").arg(c);
         return QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() + stored +
                QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
-                              " WHERE p.编号 > ? GROUP BY p.编号 ORDER BY p.编号 LIMIT ?");
+                              " WHERE p.编号 > ? AND p.编号 <= ? GROUP BY p.编号 ORDER BY p.编号");
     }();
     return sql;
 }
@@ -394,48 +399,81 @@ bool countsDiffer(const db::Row& r) {
     return false;
 }
 
+// Changes whenever another connection has committed a change to the file since the last call
+// (SQLite's data_version); -1 on failure.
+qint64 dataVersion(db::Db& db) {
+    const db::Rows r = db.query(QStringLiteral("PRAGMA data_version"));
+    return r.ok() && r.size() == 1 ? r.scalar().toLongLong(-1) : -1;
+}
+
 }  // namespace
 
 bool RecountAll(db::Db& db, QString* error) {
-    int batch = kRecountBatch;
-    std::function<void()> afterBatch;
+    int papers = kRecountBatch;
+    std::function<void(RecountStep)> step;
     {
         const std::lock_guard lock(recountStepLock);
-        if (recountBatchForTests > 0) batch = recountBatchForTests;
-        afterBatch = afterRecountBatch;
+        if (recountBatchForTests > 0) papers = recountBatchForTests;
+        step = recountStepHook;
     }
     // A batch at a time, in 编号 order: its counts are read without the write lock (a read lets
     // every other connection write but for the moment of its commit), and only the papers whose
-    // counts differ are counted again and written, under the lock, in one short transaction. So a
-    // write of another connection waits for one batch at most, a stop keeps the batches written,
-    // and a paper a write changes after its batch was read is counted as the write left it.
-    QString after;  // the last paper of the batch before; "" skips the papers without a number
+    // counts differ are written, under the lock, in one short transaction. So another
+    // connection's write never waits for more than one batch, a stop keeps the batches written,
+    // and a paper another connection changed after its batch was read is counted again under the
+    // lock, as that change left it.
     const auto* local = dynamic_cast<const db::LocalDb*>(&db);
+    QString after;  // the last paper of the batch before; "" leaves out the papers without a number
     for (;;) {
         // A stop (LocalDb::interrupt) that came between two statements ends the run here.
         if (local && local->interrupted()) return fail.on(db, error, RecountStoppedText);
-        const db::Rows r = db.query(batchCountsSql(), {after, batch});
-        if (!r.ok()) return fail.on(db, error, r.error());
-        QStringList differing;
-        for (const db::Row& row : r)
-            if (countsDiffer(row)) differing << row["编号"].toString();
-        if (!differing.isEmpty()) {
-            db::Transaction tx(db);
-            if (!tx.active()) return fail(error, db.lastError());
-            for (const QString& number : differing)
-                if (!recountIn(db, number, error)) return false;
-            if (!tx.commit()) return fail(error, db.lastError());
+        // The batch: the next papers up to the bound of questions their stored counts give.
+        const db::Rows next =
+            db.query(QStringLiteral("SELECT 编号, 总题数 FROM 试卷库 WHERE 编号 > ? ORDER BY 编号 LIMIT ?"),
+                     {after, papers});
+        if (!next.ok()) return fail.on(db, error, next.error());
+        if (next.empty()) return true;
+        std::size_t last = 0;
+        for (qint64 questions = 0; last + 1 < next.size(); ++last) {
+            questions += std::max<qint64>(next[last]["总题数"].toLongLong(), 0);
+            if (questions >= kRecountBatchQuestions) break;
         }
-        if (r.size() < static_cast<std::size_t>(batch)) return true;
-        after = r[r.size() - 1]["编号"].toString();
-        if (afterBatch) afterBatch();
+        const QString upTo = next[last]["编号"].toString();
+        const bool lastBatch = last + 1 == next.size() && next.size() < static_cast<std::size_t>(papers);
+
+        const qint64 readVersion = dataVersion(db);
+        const db::Rows r = db.query(batchCountsSql(), {after, upTo});
+        if (!r.ok()) return fail.on(db, error, r.error());
+        std::vector<const db::Row*> differing;
+        for (const db::Row& row : r)
+            if (countsDiffer(row)) differing.push_back(&row);
+        if (step) step(RecountStep::Read);
+        if (!differing.empty()) {
+            db::Transaction tx(db);
+            if (!tx.active()) return fail.on(db, error, db.lastError());
+            // The counts read stand when nothing was committed since; otherwise each paper is
+            // counted again under the lock.
+            const bool unchanged = readVersion >= 0 && dataVersion(db) == readVersion;
+            for (const db::Row* row : differing) {
+                const QString number = (*row)["编号"].toString();
+                if (!unchanged) {
+                    if (!recountIn(db, number, error)) return false;
+                } else if (db.exec(kUpdateCounts, countParams(*row, number)) < 0) {
+                    return fail.on(db, error, db.lastError());
+                }
+            }
+            if (!tx.commit()) return fail.on(db, error, db.lastError());
+        }
+        if (lastBatch) return true;
+        after = upTo;
+        if (step) step(RecountStep::Written);
     }
 }
 
-void SetRecountBatches(int papers, std::function<void()> afterBatch) {
+void SetRecountSteps(int papers, std::function<void(RecountStep)> step) {
     const std::lock_guard lock(recountStepLock);
     recountBatchForTests = papers;
-    afterRecountBatch = std::move(afterBatch);
+    recountStepHook = std::move(step);
 }
 
 int CountOwnedBy(db::Db& db, const QString& userId, QString* error) {

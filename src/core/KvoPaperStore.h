@@ -93,9 +93,11 @@ bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
 // written, the papers after it keep their counts as they were.
 inline const QString RecountStoppedText = QStringLiteral("试卷题数的统计已停止");
 bool RecountAll(db::Db& db, QString* error = nullptr);
-// Tests: RecountAll takes papers papers a batch (0: its own size) and calls afterBatch on its
-// thread after every batch but the last, once that batch is written (an empty function: none).
-void SetRecountBatches(int papers, std::function<void()> afterBatch);
+// Tests: RecountAll takes papers papers a batch (0: its own size) and calls step on its thread
+// once each batch's counts are read (Read, nothing of the batch written yet) and once each batch
+// but the last is written (Written); an empty function: none.
+enum class RecountStep { Read, Written };
+void SetRecountSteps(int papers, std::function<void(RecountStep)> step);
 // Papers owned by the user, on the connection given (a thread pool's work, or
 // KvoBiaoZhun::LocalCall); -1 on failure.
 int CountOwnedBy(db::Db& db, const QString& userId, QString* error = nullptr);

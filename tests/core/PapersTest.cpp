@@ -239,11 +239,10 @@ TEST_F(PapersTest, RecountAllPapersWritesABatchAtATimeAndLetsAnotherConnectionWr
         addQuestion({.发表号 = p + "1", .试卷号 = p, .性质 = "1"});
         setCounts(p, 9);
     }
-    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountBatches(0, {}); });
+    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountSteps(0, {}); });
     int batches = 0;
-    KvoPaperStore::SetRecountBatches(2, [&] {
-        ++batches;
-        if (batches != 1) return;
+    KvoPaperStore::SetRecountSteps(2, [&](KvoPaperStore::RecountStep step) {
+        if (step != KvoPaperStore::RecountStep::Written || ++batches != 1) return;
         // The first batch is written, the rest as it was.
         EXPECT_EQ(counts("A"), QStringList({"0", "1", "0", "0", "0", "0", "1", "0", "0"}));
         EXPECT_EQ(counts("B"), counts("A"));
@@ -268,6 +267,32 @@ TEST_F(PapersTest, RecountAllPapersWritesABatchAtATimeAndLetsAnotherConnectionWr
         EXPECT_EQ(counts(p), QStringList({"0", "1", "0", "0", "0", "0", "1", "0", "0"})) << p.toStdString();
 }
 
+// A batch's counts are read before it takes the write lock: a paper of the batch that another
+// connection changed and recounted in between is counted again under the lock, never written
+// with the counts read before the change; without a change in between the counts read are
+// written as they are.
+TEST_F(PapersTest, APaperChangedBetweenItsBatchsReadAndWriteIsCountedAsTheChangeLeftIt) {
+    for (const QString p : {"A", "B", "C"}) {
+        addPaper(p);
+        addQuestion({.发表号 = p + "1", .试卷号 = p, .性质 = "0"});
+        setCounts(p, 9);
+    }
+    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountSteps(0, {}); });
+    int reads = 0;
+    KvoPaperStore::SetRecountSteps(2, [&](KvoPaperStore::RecountStep step) {
+        if (step != KvoPaperStore::RecountStep::Read || ++reads != 1) return;
+        db::LocalDb other(KvoMain::DatabaseFile, KvoMain::DatabasePassword, 0);
+        ASSERT_EQ(other.exec("INSERT INTO 总题库 (发表号, 试卷号, 性质, 信誉度) VALUES ('B2', 'B', '1', 3)"), 1)
+            << other.lastError().toStdString();
+        ASSERT_TRUE(KvoPaperStore::Recount(other, "B"));
+    });
+    EXPECT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(counts("B"), QStringList({"1", "1", "0", "0", "0", "0", "2", "1", "0"}));
+    for (const QString p : {"A", "C"})
+        EXPECT_EQ(counts(p), QStringList({"1", "0", "0", "0", "0", "0", "1", "0", "0"})) << p.toStdString();
+}
+
 // A recount that ends early keeps the batches it wrote and leaves the papers after them as they
 // were: a stop between two batches (as PapersRecount::stop interrupts its connection), and a
 // failure within a batch (that batch is undone whole).
@@ -283,7 +308,7 @@ TEST_F(PapersTest, ARecountEndedEarlyKeepsTheBatchesWrittenAndLeavesTheRest) {
         {"a failure in the second batch", false, "NEW.编号 = 'D'", {"A", "B"}},
         {"a failure in the last batch", false, "NEW.编号 = 'E'", {"A", "B", "C", "D"}},
     };
-    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountBatches(0, {}); });
+    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountSteps(0, {}); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dropFailures();
@@ -296,8 +321,8 @@ TEST_F(PapersTest, ARecountEndedEarlyKeepsTheBatchesWrittenAndLeavesTheRest) {
         }
         if (c.failWhen) failOn("UPDATE", "试卷库", {.when = c.failWhen});
         db::LocalDb db(KvoMain::DatabaseFile, KvoMain::DatabasePassword);
-        KvoPaperStore::SetRecountBatches(2, [&] {
-            if (c.stop) db.interrupt();
+        KvoPaperStore::SetRecountSteps(2, [&](KvoPaperStore::RecountStep step) {
+            if (c.stop && step == KvoPaperStore::RecountStep::Written) db.interrupt();
         });
         QString error;
         EXPECT_FALSE(KvoPaperStore::RecountAll(db, &error));

@@ -285,9 +285,10 @@ TEST_F(FrmSetKSTest, TheWindowsWritesGoOnBesideThePapersRecountWhichCountsEveryP
     const auto gates = std::make_shared<Gates>();
     const auto restore = qScopeGuard([gates] {
         gates->go.release(1000);
-        KvoPaperStore::SetRecountBatches(0, {});
+        KvoPaperStore::SetRecountSteps(0, {});
     });
-    KvoPaperStore::SetRecountBatches(1, [gates] {
+    KvoPaperStore::SetRecountSteps(1, [gates](KvoPaperStore::RecountStep step) {
+        if (step != KvoPaperStore::RecountStep::Written) return;
         gates->reached.release();
         gates->go.tryAcquire(1, 60000);  // the bound only guards a hang
     });
