@@ -134,32 +134,42 @@ BENCHMARK(BM_RecountAllPapers)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_RecountAllPapersWithoutCountIndex(benchmark::State& state) { recountAll(state, false); }
 BENCHMARK(BM_RecountAllPapersWithoutCountIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The bank of state.range(0) questions made the program's; nothing when it cannot be made.
-const bench::Bank* programBank(benchmark::State& state) {
-    const bench::Bank& b = bench::bankOf(static_cast<int>(state.range(0)));
-    if (bench::skipOnError(state, b.error())) return nullptr;
-    KvoMain::SetProgramFolder(b.folder());
-    KvoMain::ResetCurrentUser();
-    return &b;
-}
+// The bank of state.range(0) questions made the program's, with every paper's 总题数 wiped
+// before each recount when state.range(1) is not 0 (so that every paper is written).
+struct RecountBank {
+    explicit RecountBank(benchmark::State& state)
+        : bank(bench::bankOf(static_cast<int>(state.range(0)))), stale(state.range(1) != 0) {
+        if (bench::skipOnError(state, bank.error())) return;
+        KvoMain::SetProgramFolder(bank.folder());
+        KvoMain::ResetCurrentUser();
+        check.open(bank.databaseFile(), TempProgramFolder::key());
+        ok = true;
+    }
+    bool wipe() { return !stale || check.exec(QStringLiteral("UPDATE 试卷库 SET 总题数 = 0")) == bank.papers(); }
+    bool counted() {
+        return check.query(QStringLiteral("SELECT sum(总题数) FROM 试卷库")).scalar().toInt() == bank.questions();
+    }
+    static double recount() {
+        return bench::timed([] { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()); });
+    }
+
+    const bench::Bank& bank;
+    const bool stale;
+    db::LocalDb check;
+    bool ok = false;
+};
 
 void BM_RecountEveryPaper(benchmark::State& state) {
-    const bench::Bank* b = programBank(state);
-    if (!b) return;
-    const bool stale = state.range(1) != 0;
-    db::LocalDb check(b->databaseFile(), TempProgramFolder::key());
-    const auto wipe = [&] { return !stale || check.exec(QStringLiteral("UPDATE 试卷库 SET 总题数 = 0")) == b->papers(); };
-    const auto counted = [&] {
-        return check.query(QStringLiteral("SELECT sum(总题数) FROM 试卷库")).scalar().toInt() == b->questions();
-    };
+    RecountBank b(state);
+    if (!b.ok) return;
     const bench::Pair pair = bench::runPaired(
         state,
         [&] {
-            if (!wipe()) return -1.0;
-            const double seconds = bench::timed([] { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()); });
-            return counted() ? seconds : -1.0;
+            if (!b.wipe()) return -1.0;
+            const double seconds = RecountBank::recount();
+            return b.counted() ? seconds : -1.0;
         },
-        [&] { return rawGroupedRead(*b); }, "the recount failed");
+        [&] { return rawGroupedRead(b.bank); }, "the recount failed");
     pair.report(state, benchmark::kMillisecond, "raw_read");
     pair.reportMedians(state, benchmark::kMillisecond, "raw_read");
 }
@@ -170,27 +180,22 @@ BENCHMARK(BM_RecountEveryPaper)
     ->Iterations(5);
 
 void BM_WriteBesideRecount(benchmark::State& state) {
-    const bench::Bank* b = programBank(state);
-    if (!b) return;
-    const bool stale = state.range(1) != 0;
-    db::LocalDb check(b->databaseFile(), TempProgramFolder::key());
-    const auto wipe = [&] { return !stale || check.exec(QStringLiteral("UPDATE 试卷库 SET 总题数 = 0")) == b->papers(); };
+    RecountBank b(state);
+    if (!b.ok) return;
     const QString title = QStringLiteral("Zorvik综合培训系统");
     // The recount alone once, untimed: where a third of the way lies.
-    if (!bench::require(state, wipe(), "cannot wipe the counts")) return;
-    const double alone = bench::timed([] { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()); });
+    if (!bench::require(state, b.wipe(), "cannot wipe the counts")) return;
+    const double alone = RecountBank::recount();
     if (!bench::require(state, alone > 0, "the recount failed")) return;
     bench::Pair pair;
     for (auto _ : state) {
-        if (!bench::require(state, wipe(), "cannot wipe the counts")) break;
+        if (!bench::require(state, b.wipe(), "cannot wipe the counts")) break;
         double recount = -1;
-        std::thread recounting([&] {
-            recount = bench::timed([] { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()); });
-        });
+        std::thread recounting([&] { recount = RecountBank::recount(); });
         std::this_thread::sleep_for(std::chrono::duration<double>(alone / 3));
         const double write = bench::timed([&] { return KvoBanBen::SaveDisplayTitle(title); });
         recounting.join();
-        if (!bench::require(state, write > 0 && recount > 0, "the write or the recount failed")) break;
+        if (!bench::require(state, write > 0 && recount > 0 && b.counted(), "the write or the recount failed")) break;
         pair.record(state, write, recount);
     }
     pair.report(state, benchmark::kMillisecond, "recount");

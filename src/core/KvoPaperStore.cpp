@@ -422,7 +422,7 @@ bool RecountAll(db::Db& db, QString* error) {
     // connection's write never waits for more than one batch, a stop keeps the batches written,
     // and a paper another connection changed after its batch was read is counted again under the
     // lock, as that change left it.
-    const auto* local = dynamic_cast<const db::LocalDb*>(&db);
+    auto* local = dynamic_cast<db::LocalDb*>(&db);
     QString after;  // the last paper of the batch before; "" leaves out the papers without a number
     for (;;) {
         // A stop (LocalDb::interrupt) that came between two statements ends the run here.
@@ -463,6 +463,9 @@ bool RecountAll(db::Db& db, QString* error) {
                 }
             }
             if (!tx.commit()) return fail.on(db, error, db.lastError());
+            // The next batch is read through the small page cache again (LocalDb::begin took
+            // the large one for the write): a read of a large index is faster through it.
+            if (local) local->setCacheKiB(db::LocalDb::kReadCacheKiB);
         }
         if (lastBatch) return true;
         after = upTo;
