@@ -367,7 +367,7 @@ namespace {
 // A batch of the recount of every paper: at most this many papers, and no more questions than
 // this by the counts stored (a paper alone may hold more). On the benchmarks' bank of 1,000,000
 // questions (100 a paper) a batch reads its counts in some 30 ms and writes a batch of stale
-// counts in some 20 ms: what another connection's write may wait.
+// counts in some 10 ms: what another connection's write may wait.
 constexpr int kRecountBatch = 500;
 constexpr qint64 kRecountBatchQuestions = 50000;
 
