@@ -435,7 +435,7 @@ bool RecountAll(db::Db& db, QString* error) {
         if (next.empty()) return true;
         std::size_t last = 0;
         for (qint64 questions = 0; last + 1 < next.size(); ++last) {
-            questions += std::max<qint64>(next[last]["总题数"].toLongLong(), 0);
+            questions += std::clamp<qint64>(next[last]["总题数"].toLongLong(), 0, kRecountBatchQuestions);
             if (questions >= kRecountBatchQuestions) break;
         }
         const QString upTo = next[last]["编号"].toString();
