@@ -7,15 +7,29 @@
 //                             grouped read alone through sqlite3 on a fresh connection
 //   BM_RecountAllPapersWithoutCountIndex  the same with the covering index 总题库_计数 dropped
 //                             for the run: what that index brings
+//   BM_RecountEveryPaper/questions/stale  the recount of every paper (KvoPaperStore::RecountAll on
+//                             a connection of its own, as the windows start it) on the bank of that
+//                             many questions (bench_make_banks), with the counts as stored (stale 0:
+//                             nothing to write, the usual case) or every paper's 总题数 wiped first,
+//                             untimed (stale 1: every paper written); vs the grouped read alone
+//                             through sqlite3 (raw_read_ms)
+//   BM_WriteBesideRecount/questions/stale  a write a window makes (the title's, KvoBanBen::
+//                             SaveDisplayTitle) started a third of the way into such a recount,
+//                             which runs on a thread of its own: the time until the write is
+//                             committed (p50_ms), beside the recount's own time (recount_p50_ms)
 // The bank is made once; every iteration runs both sides of a pair in alternating order, and
 // the drawn rows are removed outside the measured time.
 // Run: bench_core --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "BenchSupport.h"
+#include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
 #include "core/KvoMain.h"
 #include "core/db/LocalDb.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -119,6 +133,79 @@ BENCHMARK(BM_RecountAllPapers)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecountAllPapersWithoutCountIndex(benchmark::State& state) { recountAll(state, false); }
 BENCHMARK(BM_RecountAllPapersWithoutCountIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bank of state.range(0) questions made the program's, with every paper's 总题数 wiped
+// before each recount when state.range(1) is not 0 (so that every paper is written).
+struct RecountBank {
+    explicit RecountBank(benchmark::State& state)
+        : bank(bench::bankOf(static_cast<int>(state.range(0)))), stale(state.range(1) != 0) {
+        if (bench::skipOnError(state, bank.error())) return;
+        KvoMain::SetProgramFolder(bank.folder());
+        KvoMain::ResetCurrentUser();
+        check.open(bank.databaseFile(), TempProgramFolder::key());
+        ok = true;
+    }
+    bool wipe() { return !stale || check.exec(QStringLiteral("UPDATE 试卷库 SET 总题数 = 0")) == bank.papers(); }
+    bool counted() {
+        return check.query(QStringLiteral("SELECT sum(总题数) FROM 试卷库")).scalar().toInt() == bank.questions();
+    }
+    static double recount() {
+        return bench::timed([] { return KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()); });
+    }
+
+    const bench::Bank& bank;
+    const bool stale;
+    db::LocalDb check;
+    bool ok = false;
+};
+
+void BM_RecountEveryPaper(benchmark::State& state) {
+    RecountBank b(state);
+    if (!b.ok) return;
+    const bench::Pair pair = bench::runPaired(
+        state,
+        [&] {
+            if (!b.wipe()) return -1.0;
+            const double seconds = RecountBank::recount();
+            return b.counted() ? seconds : -1.0;
+        },
+        [&] { return rawGroupedRead(b.bank); }, "the recount failed");
+    pair.report(state, benchmark::kMillisecond, "raw_read");
+    pair.reportMedians(state, benchmark::kMillisecond, "raw_read");
+}
+BENCHMARK(BM_RecountEveryPaper)
+    ->ArgsProduct({{1000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_WriteBesideRecount(benchmark::State& state) {
+    RecountBank b(state);
+    if (!b.ok) return;
+    const QString title = QStringLiteral("Zorvik综合培训系统");
+    // The recount alone once, untimed: where a third of the way lies.
+    if (!bench::require(state, b.wipe(), "cannot wipe the counts")) return;
+    const double alone = RecountBank::recount();
+    if (!bench::require(state, alone > 0, "the recount failed")) return;
+    bench::Pair pair;
+    for (auto _ : state) {
+        if (!bench::require(state, b.wipe(), "cannot wipe the counts")) break;
+        double recount = -1;
+        std::thread recounting([&] { recount = RecountBank::recount(); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(alone / 3));
+        const double write = bench::timed([&] { return KvoBanBen::SaveDisplayTitle(title); });
+        recounting.join();
+        if (!bench::require(state, write > 0 && recount > 0 && b.counted(), "the write or the recount failed")) break;
+        pair.record(state, write, recount);
+    }
+    pair.report(state, benchmark::kMillisecond, "recount");
+    pair.reportMedians(state, benchmark::kMillisecond, "recount");
+}
+BENCHMARK(BM_WriteBesideRecount)
+    ->ArgsProduct({{1000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

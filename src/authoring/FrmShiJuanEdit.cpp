@@ -403,8 +403,8 @@ void FrmShiJuanEdit::RecountInBackground() {
 }
 
 FrmShiJuanEdit::~FrmShiJuanEdit() {
-    // A recount still on its way is stopped (its transaction rolls back): nothing of it is lost,
-    // the next opening counts again. So is a read of the order.
+    // A recount still on its way is stopped (the batches it wrote stay; the next opening counts
+    // the rest). So is a read of the order.
     m_recount.stop();
     if (m_listConnection) m_listConnection->stop();
     if (m_standaloneConnection) m_standaloneConnection->stop();

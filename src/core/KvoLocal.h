@@ -156,13 +156,15 @@ QDateTime GetPaperReviewDate(const QString& paperNumber, QString* error = nullpt
 // Writes the paper's nine question counts into its 试卷库 row. True also when there is no
 // such paper (nothing changes).
 bool RecountPaper(const QString& paperNumber, QString* error = nullptr);
-// RecountPaper for every paper with a number, on the connection given: one pass and one
-// transaction (KvoPaperStore::RecountAll), nothing changed on failure.
+// RecountPaper for every paper with a number, on the connection given, a batch of papers at a
+// time (KvoPaperStore::RecountAll): another connection's write waits for one batch at most; a
+// failure keeps the batches written before it.
 bool RecountAllPapers(db::Db& db, QString* error = nullptr);
 // RecountAllPapers on the program's pool (core/Background), on a connection of its own: a
-// window starts it as it opens and waits for nothing of it. stop() ends one still on its way
-// (its transaction rolls back: nothing is lost, the next recount counts again), before a write
-// of the window that would wait for its lock; the destructor stops it too.
+// window starts it as it opens and waits for nothing of it, and writes while it runs (a write
+// waits for one batch at most; a write that changes a paper's questions recounts that paper
+// itself). stop() ends one still on its way: the batches written stay, the next recount counts
+// the rest; the destructor stops it too.
 class PapersRecount {
 public:
     PapersRecount() = default;

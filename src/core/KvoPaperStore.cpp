@@ -9,6 +9,9 @@
 #include "core/db/LocalDb.h"
 #include "core/db/Clause.h"
 
+#include <algorithm>
+#include <functional>
+#include <mutex>
 #include <variant>
 
 namespace KvoPaperStore {
@@ -73,6 +76,11 @@ db::Params paperValues(const PaperRecord& p) {
     }
     return values;
 }
+
+// The nine question counts of 试卷库, in the order of kUpdateCounts.
+const QStringList kCountNames = {QStringLiteral("知识题数"), QStringLiteral("判断题数"), QStringLiteral("单选题数"),
+                                 QStringLiteral("多选题数"), QStringLiteral("填空题数"), QStringLiteral("解答题数"),
+                                 QStringLiteral("总题数"),   QStringLiteral("未审题数"), QStringLiteral("图片题数")};
 
 // "'a', 'b', ..." of question type codes, for the counts' SQL text.
 QString typeCodes(std::initializer_list<KvoGeShi::QuestionType> types) {
@@ -226,8 +234,18 @@ bool Save(const PaperRecord& p, bool isNew, QString* error) {
                     values) != 1)
             return fail(error, db.lastError());
     } else {
+        // The nine counts stay as stored: the recount keeps them, also one that wrote them after
+        // the editor read the paper.
+        QStringList sets;
+        db::Params updates;
+        for (qsizetype i = 0; i < kWritten.size(); ++i)
+            if (!kCountNames.contains(kWritten[i])) {
+                sets << kWritten[i];
+                updates.push_back(values[static_cast<std::size_t>(i)]);
+            }
+        updates.push_back(p.编号);
         const qint64 n =
-            db.exec(QStringLiteral("UPDATE 试卷库 SET %1 = ? WHERE 编号 = ?").arg(kWritten.join(u" = ?, ")), values);
+            db.exec(QStringLiteral("UPDATE 试卷库 SET %1 = ? WHERE 编号 = ?").arg(sets.join(u" = ?, ")), updates);
         if (n < 0) return fail(error, db.lastError());
         if (n == 0) return fail(error, QStringLiteral("没有编号为 %1 的试卷").arg(p.编号));
     }
@@ -344,17 +362,121 @@ bool Recount(db::Db& db, const QString& 编号, QString* error) {
     return tx.commit() || fail(error, db.lastError());
 }
 
+namespace {
+
+// A batch of the recount of every paper: at most this many papers, and no more questions than
+// this by the counts stored (a paper alone may hold more). On the benchmarks' bank of 1,000,000
+// questions (100 a paper) a batch reads its counts in some 30 ms and writes a batch of stale
+// counts in some 10 ms: what another connection's write may wait.
+constexpr int kRecountBatch = 500;
+constexpr qint64 kRecountBatchQuestions = 50000;
+
+std::mutex recountStepLock;
+int recountBatchForTests = 0;
+std::function<void(RecountStep)> recountStepHook;
+
+// The papers numbered after ?1 up to ?2 (in 编号 order), each with the counts of its questions
+// beside the counts stored (with the prefix 存): one range of the autoindex of 编号, with the
+// questions of each paper read from the index 总题库_计数.
+const QString& batchCountsSql() {
+    static const QString sql = [] {
+        QString stored;
+        for (const QString& c : kCountNames) stored += QStringLiteral(", p.%1 AS 存%1").arg(c);
+        return QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() + stored +
+               QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
+                              " WHERE p.编号 > ? AND p.编号 <= ? GROUP BY p.编号 ORDER BY p.编号");
+    }();
+    return sql;
+}
+
+// Whether a row of batchCountsSql stores other counts than its questions give (a Null count
+// differs from every count, as in kUpdateCounts).
+bool countsDiffer(const db::Row& r) {
+    for (const QString& name : kCountNames) {
+        const db::Value& stored = r[QStringLiteral("存") + name];
+        if (stored.isNull() || stored.toLongLong() != r[name].toLongLong()) return true;
+    }
+    return false;
+}
+
+// Changes whenever another connection has committed a change to the file since the last call
+// (SQLite's data_version); -1 on failure.
+qint64 dataVersion(db::Db& db) {
+    const db::Rows r = db.query(QStringLiteral("PRAGMA data_version"));
+    return r.ok() && r.size() == 1 ? r.scalar().toLongLong(-1) : -1;
+}
+
+}  // namespace
+
 bool RecountAll(db::Db& db, QString* error) {
-    db::Transaction tx(db);
-    if (!tx.active()) return fail(error, db.lastError());
-    // One grouped pass over the questions of every paper, then one prepared update per paper.
-    const db::Rows r = db.query(QStringLiteral("SELECT p.编号 AS 编号, ") + countColumns() +
-                                QStringLiteral(" FROM 试卷库 p LEFT JOIN 总题库 q ON q.试卷号 = p.编号"
-                                               " WHERE p.编号 > '' GROUP BY p.编号"));
-    if (!r.ok()) return fail(error, r.error());
-    for (const db::Row& row : r)
-        if (db.exec(kUpdateCounts, countParams(row, row["编号"].toString())) < 0) return fail(error, db.lastError());
-    return tx.commit() || fail(error, db.lastError());
+    int papers = kRecountBatch;
+    std::function<void(RecountStep)> step;
+    {
+        const std::lock_guard lock(recountStepLock);
+        if (recountBatchForTests > 0) papers = recountBatchForTests;
+        step = recountStepHook;
+    }
+    // A batch at a time, in 编号 order: its counts are read without the write lock (a read lets
+    // every other connection write but for the moment of its commit), and only the papers whose
+    // counts differ are written, under the lock, in one short transaction. So another
+    // connection's write never waits for more than one batch, a stop keeps the batches written,
+    // and a paper another connection changed after its batch was read is counted again under the
+    // lock, as that change left it.
+    auto* local = dynamic_cast<db::LocalDb*>(&db);
+    QString after;  // the last paper of the batch before; "" leaves out the papers without a number
+    for (;;) {
+        // A stop (LocalDb::interrupt) that came between two statements ends the run here.
+        if (local && local->interrupted()) return fail.on(db, error, RecountStoppedText);
+        // The batch: the next papers up to the bound of questions their stored counts give.
+        const db::Rows next =
+            db.query(QStringLiteral("SELECT 编号, 总题数 FROM 试卷库 WHERE 编号 > ? ORDER BY 编号 LIMIT ?"),
+                     {after, papers});
+        if (!next.ok()) return fail.on(db, error, next.error());
+        if (next.empty()) return true;
+        std::size_t last = 0;
+        for (qint64 questions = 0; last + 1 < next.size(); ++last) {
+            questions += std::clamp<qint64>(next[last]["总题数"].toLongLong(), 0, kRecountBatchQuestions);
+            if (questions >= kRecountBatchQuestions) break;
+        }
+        const QString upTo = next[last]["编号"].toString();
+        const bool lastBatch = last + 1 == next.size() && next.size() < static_cast<std::size_t>(papers);
+
+        const qint64 readVersion = dataVersion(db);
+        const db::Rows r = db.query(batchCountsSql(), {after, upTo});
+        if (!r.ok()) return fail.on(db, error, r.error());
+        std::vector<const db::Row*> differing;
+        for (const db::Row& row : r)
+            if (countsDiffer(row)) differing.push_back(&row);
+        if (step) step(RecountStep::Read);
+        if (!differing.empty()) {
+            db::Transaction tx(db);
+            if (!tx.active()) return fail.on(db, error, db.lastError());
+            // The counts read stand when nothing was committed since; otherwise each paper is
+            // counted again under the lock.
+            const bool unchanged = readVersion >= 0 && dataVersion(db) == readVersion;
+            for (const db::Row* row : differing) {
+                const QString number = (*row)["编号"].toString();
+                if (!unchanged) {
+                    if (!recountIn(db, number, error)) return false;
+                } else if (db.exec(kUpdateCounts, countParams(*row, number)) < 0) {
+                    return fail.on(db, error, db.lastError());
+                }
+            }
+            if (!tx.commit()) return fail.on(db, error, db.lastError());
+            // The next batch is read through the small page cache again (LocalDb::begin took
+            // the large one for the write): a read of a large index is faster through it.
+            if (local) local->setCacheKiB(db::LocalDb::kReadCacheKiB);
+        }
+        if (lastBatch) return true;
+        after = upTo;
+        if (step) step(RecountStep::Written);
+    }
+}
+
+void SetRecountSteps(int papers, std::function<void(RecountStep)> step) {
+    const std::lock_guard lock(recountStepLock);
+    recountBatchForTests = papers;
+    recountStepHook = std::move(step);
 }
 
 int CountOwnedBy(db::Db& db, const QString& userId, QString* error) {

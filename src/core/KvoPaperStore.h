@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class JobProgress;
 namespace db {
 class LocalDb;
@@ -39,8 +41,9 @@ bool Load(const QString& 编号, PaperRecord& out, QString* error = nullptr);
 int Find(const QString& 编号, PaperRecord& out, QString* error = nullptr);
 
 // Inserts a new paper (isNew) or updates the paper of that 编号, every column the editor writes
-// (总分钟数 and 总得分数 stay as they are), in one transaction. A new paper whose 编号 is taken,
-// or an update of a paper that is no longer there, fails with the reason.
+// (总分钟数 and 总得分数 stay as they are; an update leaves the nine question counts as stored,
+// which the recounts keep), in one transaction. A new paper whose 编号 is taken, or an update of
+// a paper that is no longer there, fails with the reason.
 bool Save(const PaperRecord& p, bool isNew, QString* error = nullptr);
 
 // Deletes the paper, its questions and the drawn test questions (考题库) taken from them, in one
@@ -82,10 +85,19 @@ bool LoadReviewDate(const QString& 编号, db::Value& out, QString* error = null
 // they are committed, with no second commit), else in one of its own. True also when there is
 // no such paper (nothing changes).
 bool Recount(db::Db& db, const QString& 编号, QString* error = nullptr);
-// Recounts every paper with a number in one pass and one transaction, on the connection given
-// (a thread pool's work, which the caller may stop, or KvoBiaoZhun::LocalCall); false (and
-// nothing changed) on failure.
+// Recounts every paper with a number, on the connection given (a thread pool's work, which the
+// caller may stop, or KvoBiaoZhun::LocalCall), a batch of papers at a time in 编号 order: a batch
+// holds the write lock only to write the papers whose counts changed, in one short transaction,
+// so another connection's write never waits for more than one batch. False, with the reason, on
+// a failure or a stop (LocalDb::interrupt; RecountStoppedText): the batches before it stay
+// written, the papers after it keep their counts as they were.
+inline const QString RecountStoppedText = QStringLiteral("试卷题数的统计已停止");
 bool RecountAll(db::Db& db, QString* error = nullptr);
+// Tests: RecountAll takes papers papers a batch (0: its own size) and calls step on its thread
+// once each batch's counts are read (Read, nothing of the batch written yet) and once each batch
+// but the last is written (Written); an empty function: none.
+enum class RecountStep { Read, Written };
+void SetRecountSteps(int papers, std::function<void(RecountStep)> step);
 // Papers owned by the user, on the connection given (a thread pool's work, or
 // KvoBiaoZhun::LocalCall); -1 on failure.
 int CountOwnedBy(db::Db& db, const QString& userId, QString* error = nullptr);

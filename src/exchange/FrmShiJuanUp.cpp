@@ -191,16 +191,14 @@ void FrmShiJuanUp::ShowUploadQuota() {
 void FrmShiJuanUp::UploadSelectedPaper() {
     WindowServices::HourglassGuard hourglass;
     // The gates and the run read the chosen paper's row: a click before the list came reads it
-    // now. Until the grid shows the recount's counts a recount on its way gives way, and a paper
-    // whose stored count the size gate would refuse is counted now, alone, in case its questions
-    // came after its count. A stored count the gate lets through stands, as the grid shows it:
+    // now. Until the grid shows the recount's counts a paper whose stored count the size gate
+    // would refuse is counted now, alone, in case its questions came after its count. A stored count the gate lets through stands, as the grid shows it:
     // the run then finds what the paper holds (none: "没有试题可以上传！").
     if (!m_listed) {
         if (QString error; !ListPapers(&error))
             return Tell(hourglass, QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(error));
     }
     if (!m_recounted) {
-        m_recount.stop();
         const QString chosen = m_grid->cellText(1);
         if (m_grid->cellText(14).toDouble() <= 29 && !KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen))
             ListPapers(nullptr);

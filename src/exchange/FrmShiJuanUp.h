@@ -73,7 +73,7 @@ private:
     bool m_quotaKnown = false;
     // The recount of every paper's counts, started as the window opens: on a large bank it takes
     // a while, so the grid shows the counts stored until it lands (m_recounted). A click of
-    // Com上传数据 before then stops it and recounts the chosen paper alone.
+    // Com上传数据 before then recounts the chosen paper alone.
     KvoLocal::PapersRecount m_recount;
     bool m_recounted = false;
     Background::LatestRead m_list;

@@ -542,7 +542,6 @@ KvoMockDraw::Settings FrmSetKS::readSettings() const {
 }
 
 bool FrmSetKS::SaveStudySettings() {
-    m_recount.stop();
     const Settings row = readSettings();
     if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
     m_saved = shownCounts();
@@ -568,8 +567,6 @@ void FrmSetKS::ShowRangeStatistics() {
     m_rangeCount.drop();
     const QString paper = CurrentUser.试卷号.trimmed();
     const bool hasPaper = !IsBlank(CurrentUser.试卷号);
-    // The current paper is recounted here, a write: a recount of every paper gives way first.
-    if (hasPaper) m_recount.stop();
     if (hasPaper && KvoLocal::RecountPaper(paper) && KvoLocal::LoadCurrentPaper(paper)) {
         m_labTop[3]->setText(CurrentPaper.名称);
         m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
@@ -668,7 +665,6 @@ void FrmSetKS::showTitleControls() {
 }
 
 void FrmSetKS::renameTitle() {
-    m_recount.stop();
     bool saved = false;
     if (KvoBanBen::VersionRecord.软件显示 != kDefaultTitle) {
         if (!Prompts::askYesNo(QStringLiteral("要将软件的标题名称改回《Zorvik综合培训系统》吗？") +
@@ -697,7 +693,6 @@ void FrmSetKS::renameTitle() {
 }
 
 void FrmSetKS::resetAnswerCounters() {
-    m_recount.stop();
     if (!Prompts::askYesNo(QStringLiteral("要{初始化答题信息}吗？---即清空[难点学习]记录。") +
                            TextConstants::TwoLineBreaks +
                            QStringLiteral("点击【是】将本机所有试题的答题数、答对数重置为零！")))

@@ -110,7 +110,7 @@ private:
     HandOver m_handOver = HandOver::None;
     // The recount of every paper's counts, started once the window has loaded: on a large bank
     // it takes a while, and nothing the window shows waits for it (the current paper is recounted
-    // on its own). Each write of the window stops it first, so that none waits for its lock.
+    // on its own). The window's writes go on beside it: one waits for a batch of it at most.
     KvoLocal::PapersRecount m_recount;
     // The range's count on the thread pool: only the last one's answer is shown.
     Background::LatestRead m_rangeCount;

@@ -4,6 +4,8 @@
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoPaperStore.h"
 
+#include <QScopeGuard>
+
 #include <functional>
 
 using KvoLocal::PaperList;
@@ -224,6 +226,130 @@ TEST_F(PapersTest, RecountAllPapersChangesNothingWhenOnePaperFails) {
 
     EXPECT_FALSE(KvoLocal::RecountAllPapers(KvoBiaoZhun::LocalCall()));
     for (const QString p : {"P'1", "P_1", "Z"}) EXPECT_EQ(counts(p), all(9)) << p.toStdString();
+}
+
+// The recount of every paper goes a batch of papers at a time, in 编号 order, each batch written
+// before the next: between two batches (two papers each here) it holds no lock, so another
+// connection writes at once (with no busy wait at all). A question added to a paper the recount
+// has passed is counted by the write's own recount of its paper; one added to a paper still ahead
+// is counted by the recount.
+TEST_F(PapersTest, RecountAllPapersWritesABatchAtATimeAndLetsAnotherConnectionWriteBetween) {
+    for (const QString p : {"A", "B", "C", "D", "E", "F"}) {
+        addPaper(p);
+        addQuestion({.发表号 = p + "1", .试卷号 = p, .性质 = "1"});
+        setCounts(p, 9);
+    }
+    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountSteps(0, {}); });
+    int batches = 0;
+    KvoPaperStore::SetRecountSteps(2, [&](KvoPaperStore::RecountStep step) {
+        if (step != KvoPaperStore::RecountStep::Written || ++batches != 1) return;
+        // The first batch is written, the rest as it was.
+        EXPECT_EQ(counts("A"), QStringList({"0", "1", "0", "0", "0", "0", "1", "0", "0"}));
+        EXPECT_EQ(counts("B"), counts("A"));
+        for (const QString p : {"C", "D", "E", "F"}) EXPECT_EQ(counts(p), all(9)) << p.toStdString();
+        db::LocalDb other(KvoMain::DatabaseFile, KvoMain::DatabasePassword, 0);
+        ASSERT_TRUE(other.isOpen());
+        db::Transaction tx(other);
+        ASSERT_TRUE(tx.active()) << other.lastError().toStdString();
+        ASSERT_EQ(other.exec("INSERT INTO 总题库 (发表号, 试卷号, 性质, 信誉度) VALUES ('A2', 'A', '14', 5),"
+                             " ('E2', 'E', '15', 5)"),
+                  2)
+            << other.lastError().toStdString();
+        ASSERT_TRUE(KvoPaperStore::Recount(other, "A"));
+        ASSERT_TRUE(tx.commit()) << other.lastError().toStdString();
+    });
+    QString error;
+    EXPECT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall(), &error)) << error.toStdString();
+    EXPECT_EQ(batches, 3);
+    EXPECT_EQ(counts("A"), QStringList({"0", "1", "0", "0", "1", "0", "2", "0", "0"}));
+    EXPECT_EQ(counts("E"), QStringList({"0", "1", "0", "0", "0", "1", "2", "0", "0"}));
+    for (const QString p : {"B", "C", "D", "F"})
+        EXPECT_EQ(counts(p), QStringList({"0", "1", "0", "0", "0", "0", "1", "0", "0"})) << p.toStdString();
+}
+
+// A batch's counts are read before it takes the write lock: a paper of the batch that another
+// connection changed and recounted in between is counted again under the lock, never written
+// with the counts read before the change; without a change in between the counts read are
+// written as they are.
+TEST_F(PapersTest, APaperChangedBetweenItsBatchsReadAndWriteIsCountedAsTheChangeLeftIt) {
+    for (const QString p : {"A", "B", "C"}) {
+        addPaper(p);
+        addQuestion({.发表号 = p + "1", .试卷号 = p, .性质 = "0"});
+        setCounts(p, 9);
+    }
+    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountSteps(0, {}); });
+    int reads = 0;
+    KvoPaperStore::SetRecountSteps(2, [&](KvoPaperStore::RecountStep step) {
+        if (step != KvoPaperStore::RecountStep::Read || ++reads != 1) return;
+        db::LocalDb other(KvoMain::DatabaseFile, KvoMain::DatabasePassword, 0);
+        ASSERT_EQ(other.exec("INSERT INTO 总题库 (发表号, 试卷号, 性质, 信誉度) VALUES ('B2', 'B', '1', 3)"), 1)
+            << other.lastError().toStdString();
+        ASSERT_TRUE(KvoPaperStore::Recount(other, "B"));
+    });
+    EXPECT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(counts("B"), QStringList({"1", "1", "0", "0", "0", "0", "2", "1", "0"}));
+    for (const QString p : {"A", "C"})
+        EXPECT_EQ(counts(p), QStringList({"1", "0", "0", "0", "0", "0", "1", "0", "0"})) << p.toStdString();
+}
+
+// A recount that ends early keeps the batches it wrote and leaves the papers after them as they
+// were: a stop between two batches (as PapersRecount::stop interrupts its connection), and a
+// failure within a batch (that batch is undone whole).
+TEST_F(PapersTest, ARecountEndedEarlyKeepsTheBatchesWrittenAndLeavesTheRest) {
+    struct Case {
+        const char* what;
+        bool stop;             // a stop after the first batch
+        const char* failWhen;  // the update that fails
+        QStringList counted;   // the papers counted afterwards
+    };
+    const Case cases[] = {
+        {"a stop after the first batch", true, nullptr, {"A", "B"}},
+        {"a failure in the second batch", false, "NEW.编号 = 'D'", {"A", "B"}},
+        {"a failure in the last batch", false, "NEW.编号 = 'E'", {"A", "B", "C", "D"}},
+    };
+    const auto restore = qScopeGuard([] { KvoPaperStore::SetRecountSteps(0, {}); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dropFailures();
+        run("DELETE FROM 试卷库");
+        run("DELETE FROM 总题库");
+        for (const QString p : {"A", "B", "C", "D", "E"}) {
+            addPaper(p);
+            addQuestion({.发表号 = p + "1", .试卷号 = p, .性质 = "0"});
+            setCounts(p, 9);
+        }
+        if (c.failWhen) failOn("UPDATE", "试卷库", {.when = c.failWhen});
+        db::LocalDb db(KvoMain::DatabaseFile, KvoMain::DatabasePassword);
+        KvoPaperStore::SetRecountSteps(2, [&](KvoPaperStore::RecountStep step) {
+            if (c.stop && step == KvoPaperStore::RecountStep::Written) db.interrupt();
+        });
+        QString error;
+        EXPECT_FALSE(KvoPaperStore::RecountAll(db, &error));
+        if (c.stop) {
+            EXPECT_EQ(error, KvoPaperStore::RecountStoppedText);
+        }
+        for (const QString p : {"A", "B", "C", "D", "E"})
+            EXPECT_EQ(counts(p), c.counted.contains(p) ? QStringList({"1", "0", "0", "0", "0", "0", "1", "0", "0"})
+                                                       : all(9))
+                << p.toStdString();
+    }
+}
+
+// The paper editor saves the paper it read, counts and all: a save after a recount wrote the
+// paper's counts keeps them (the editor's boxes still showed the counts read before it), so that
+// a save while the window's recount runs loses nothing of it.
+TEST_F(PapersTest, ASavedPaperKeepsTheCountsARecountWroteAfterItWasRead) {
+    addMixedPaper();
+    setCounts("P'1", 9);
+    KvoMain::PaperRecord read;
+    ASSERT_TRUE(KvoPaperStore::Load("P'1", read));
+    ASSERT_TRUE(KvoPaperStore::RecountAll(KvoBiaoZhun::LocalCall()));
+    read.名称 = "改过的名称";
+    QString error;
+    ASSERT_TRUE(KvoPaperStore::Save(read, false, &error)) << error.toStdString();
+    EXPECT_EQ(counts("P'1"), mixedCounts);
+    EXPECT_EQ(scalar("SELECT 名称 FROM 试卷库 WHERE 编号 = ?", {"P'1"}).toString(), "改过的名称");
 }
 
 TEST_F(PapersTest, CountUserPapersAndQuestions) {

@@ -249,8 +249,8 @@ TEST_F(FrmShiJuanUpTest, ARunThatEndsEarlyNeitherRecountsNorRedrawsTheQuotaLine)
 // The window opens before its papers are read, then shows them with the counts stored while its
 // recount of every paper waits for the file,
 // and the recount's counts fill the grid once it lands, on the same paper. A click before then
-// stops the recount and counts the chosen paper alone: the gates and the run see its questions
-// as they are, not the stored count (which the gate would refuse).
+// counts the chosen paper alone: the gates and the run see its questions as they are, not the
+// stored count (which the gate would refuse).
 TEST_F(FrmShiJuanUpTest, OpensOnTheStoredCountsAndAClickBeforeTheRecountCountsTheChosenPaper) {
     loginAs("Bob", "Secret2");
     addLocalPaper("BobPaper01", "Bob", 30);

@@ -4,8 +4,11 @@
 #include "HeldPool.h"
 #include "SetKSFixture.h"
 #include "core/Background.h"
+#include "core/KvoPaperStore.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThreadPool>
 
 using KvoMain::CurrentPaper;
@@ -257,6 +260,66 @@ TEST_F(FrmSetKSTest, OpensWithoutWaitingForThePapersRecountWhichLandsAfterwards)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window().RecountPending(); }, 30000));
     EXPECT_EQ(scalar("SELECT 总题数 FROM 试卷库 WHERE 编号 = 'P1'").toInt(), 2) << "every paper recounted";
     EXPECT_EQ(prompts().count(), 0);
+}
+
+// The window's writes go on while its recount of every paper runs, here held after its first
+// batch (one paper a batch): the current paper chosen (the window recounts it, with a question
+// that came to it after the recount's batch), the title renamed and the answer counters reset
+// each complete without stopping the recount, which then counts the papers after it.
+TEST_F(FrmSetKSTest, TheWindowsWritesGoOnBesideThePapersRecountWhichCountsEveryPaper) {
+    addPaper("P1", "北京数学");
+    addPaper("P2", "天津语文");
+    addPaper("P3", "学前");
+    for (const char* q : {"a1:P1", "a2:P1", "b1:P2", "c1:P3", "c2:P3", "c3:P3"}) {
+        const QStringList parts = QString::fromUtf8(q).split(':');
+        addQuestion({.发表号 = parts[0], .试卷号 = parts[1], .答题数 = 4});
+    }
+    run("UPDATE 试卷库 SET 总题数 = 99");
+    auto total = [this](const QString& paper) {
+        return scalar("SELECT 总题数 FROM 试卷库 WHERE 编号 = ?", {paper}).toInt();
+    };
+    struct Gates {
+        QSemaphore reached, go;
+    };
+    // The semaphores outlive the test: the recount's thread may still be inside tryAcquire.
+    const auto gates = std::make_shared<Gates>();
+    const auto restore = qScopeGuard([gates] {
+        gates->go.release(1000);
+        KvoPaperStore::SetRecountSteps(0, {});
+    });
+    KvoPaperStore::SetRecountSteps(1, [gates](KvoPaperStore::RecountStep step) {
+        if (step != KvoPaperStore::RecountStep::Written) return;
+        gates->reached.release();
+        gates->go.tryAcquire(1, 60000);  // the bound only guards a hang
+    });
+    open(kSettings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gates->reached.available() > 0; }, 30000));
+    EXPECT_EQ(total("P1"), 2);
+    EXPECT_EQ(total("P2"), 99);
+
+    addQuestion({.发表号 = "a3", .试卷号 = "P1"});
+    click("LabTop3");
+    auto* list = control<QListWidget>("ListTop");
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->count() > 0; }, 30000));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(CurrentUser.试卷号, "P1");
+    EXPECT_EQ(shown("LabelLx04"), "3 道");
+    control<QLineEdit>("txtSoftName")->setText("新的标题名称");
+    click("ComBut改名");
+    m_prompts->answer(Prompts::Answer::Yes);
+    click("dcBut初始化");
+    const QStringList told = messages();
+    ASSERT_EQ(told.size(), 3) << told.join("|").toStdString();
+    EXPECT_EQ(told[0], "已成功设置【软件标题名】，可退出软件再启动后查看显示效果！");
+    EXPECT_TRUE(told[1].startsWith("要{初始化答题信息}吗？")) << told[1].toStdString();
+    EXPECT_EQ(told[2], "已完成【初始化答题信息】，已将答题数、答对数重置为零！");
+    EXPECT_EQ(scalar("SELECT 软件显示 FROM 版本表").toString(), "新的标题名称");
+    EXPECT_EQ(scalar("SELECT sum(答题数) FROM 总题库").toInt(), 0);
+    EXPECT_TRUE(window().RecountPending()) << "the recount goes on";
+
+    gates->go.release(1000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().RecountPending(); }, 30000));
+    EXPECT_EQ(QList<int>({total("P1"), total("P2"), total("P3")}), QList<int>({3, 1, 3}));
 }
 
 TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
