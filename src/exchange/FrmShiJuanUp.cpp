@@ -131,32 +131,18 @@ FrmShiJuanUp::FrmShiJuanUp(QWidget* parent) : QDialog(parent) {
     }
     // On a large bank the papers take a while to read and longer to recount: the window opens
     // without waiting for either.
-    ListInBackground(false);
-    m_recount.start();
-    LongWork::WhenDone(this, m_recount.future(), [this](bool ok) {
-        if (ok) ListInBackground(true);
+    m_papers.start(this, CurrentUser.信誉度 >= 8, CurrentUser.用户号, [this](const KvoMyShangXia::UploadPaperList::Answer& a) {
+        if (a.rows.ok()) {
+            showList(a.rows, m_grid->cellText(1));
+        } else if (!m_listed && !m_listFailureTold) {
+            m_listFailureTold = true;
+            Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(a.rows.error()));
+        }
     });
 }
 
-void FrmShiJuanUp::ListInBackground(bool afterRecount) {
-    const bool all = CurrentUser.信誉度 >= 8;
-    const QString user = CurrentUser.用户号;
-    m_list.start(
-        this, [all, user](db::LocalDb& db) { return KvoMyShangXia::LocalUploadList(db, all, user); },
-        [](const QString& why) { return db::Rows::failure(why); },
-        [this, afterRecount](const db::Rows& rows) {
-            if (rows.ok()) {
-                showList(rows, m_grid->cellText(1));
-                m_recounted = m_recounted || afterRecount;
-            } else if (!m_listed && !m_listFailureTold) {
-                m_listFailureTold = true;
-                Prompts::message(QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(rows.error()));
-            }
-        });
-}
-
 bool FrmShiJuanUp::ListPapers(QString* error) {
-    m_list.drop();
+    m_papers.drop();
     db::LocalDb local = KvoBiaoZhun::OpenLocal();
     db::Rows rows = local.isOpen() ? KvoMyShangXia::LocalUploadList(local, CurrentUser.信誉度 >= 8, CurrentUser.用户号)
                                    : db::Rows::failure(StoreLog::OpenFailure(local));
@@ -198,7 +184,7 @@ void FrmShiJuanUp::UploadSelectedPaper() {
         if (QString error; !ListPapers(&error))
             return Tell(hourglass, QStringLiteral("读取本地[试卷库]时出错：") + FailureText::Reason(error));
     }
-    if (!m_recounted) {
+    if (!m_papers.recounted()) {
         const QString chosen = m_grid->cellText(1);
         if (m_grid->cellText(14).toDouble() <= 29 && !KvoJiaMiStr::IsBlank(chosen) && KvoLocal::RecountPaper(chosen))
             ListPapers(nullptr);

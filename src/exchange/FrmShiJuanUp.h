@@ -2,7 +2,6 @@
 // button that sends the current paper with all its questions to the server.
 #pragma once
 
-#include "core/BackgroundConnection.h"
 #include "core/KvoLocal.h"
 #include "core/db/Db.h"
 #include "exchange/KvoMyShangXia.h"
@@ -31,7 +30,9 @@ public:
     // Whether the grid shows the papers (read on the thread pool as the window opens), and
     // whether it shows the counts of the recount of every paper that the opening started.
     bool Listed() const { return m_listed; }
-    bool Recounted() const { return m_recounted; }
+    // Whether no read of the window is on its way (the list, the recount).
+    bool BackgroundIdle() const { return m_papers.idle(); }
+    bool Recounted() const { return m_papers.recounted(); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -40,11 +41,9 @@ protected:
 
 private:
     int gridHeight() const;
-    // Reads the papers the user may send on the thread pool and fills the grid with them when
-    // they come (staying on the paper then current); a list asked for later replaces one on its
-    // way. A failure is told once, while the grid has shown no list.
-    void ListInBackground(bool afterRecount);
-    // The same read on the window's thread, for a click that needs the list now.
+    // The papers the user may send (m_papers) fill the grid when they come, staying on the paper
+    // then current; a failure is told once, while the grid has shown no list. The same read on
+    // the window's thread, for a click that needs the list now:
     bool ListPapers(QString* error);
     void showList(db::Rows rows, const QString& current);
     // The gates after the list: the level and quota, the user, the paper's owner and size, the
@@ -71,12 +70,10 @@ private:
     QPushButton* m_upload;
     PaperInfoFrame* m_frame;
     bool m_quotaKnown = false;
-    // The recount of every paper's counts, started as the window opens: on a large bank it takes
-    // a while, so the grid shows the counts stored until it lands (m_recounted). A click of
-    // Com上传数据 before then recounts the chosen paper alone.
-    KvoLocal::PapersRecount m_recount;
-    bool m_recounted = false;
-    Background::LatestRead m_list;
+    // The papers, read as the window opens and again once every paper's counts are recounted:
+    // on a large bank that takes a while, so the grid shows the counts stored until then. A click
+    // of Com上传数据 before then recounts the chosen paper alone.
+    KvoMyShangXia::UploadPaperList m_papers;
     bool m_listed = false;
     bool m_listFailureTold = false;
 };

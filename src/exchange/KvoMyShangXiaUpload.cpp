@@ -163,4 +163,29 @@ UploadRun SendPaper(JobProgress& progress, Connections& links, const UploadTarge
     return run;
 }
 
+void UploadPaperList::start(QObject* context, bool allPapers, const QString& userId,
+                            std::function<void(const Answer&)> done) {
+    m_context = context;
+    m_done = std::move(done);
+    m_allPapers = allPapers;
+    m_userId = userId;
+    m_read.whenReady(&m_receiver, [this](const Answer& answer) {
+        m_recounted = m_recounted || (answer.recounted && answer.rows.ok());
+        if (m_context && m_done) m_done(answer);
+    });
+    read(false);
+    m_recount.start();
+    Background::WhenDone(&m_receiver, m_recount.future(), [this](bool ok) {
+        if (ok) read(true);
+    });
+}
+
+void UploadPaperList::read(bool afterRecount) {
+    m_read.start(
+        [all = m_allPapers, user = m_userId, afterRecount](db::LocalDb& db) {
+            return Answer{LocalUploadList(db, all, user), afterRecount};
+        },
+        [](const QString& why) { return Answer{db::Rows::failure(why), false}; });
+}
+
 }  // namespace KvoMyShangXia

@@ -7,8 +7,12 @@
 // and values they are given and touch no shared record.
 #pragma once
 
+#include "core/BackgroundRead.h"
+#include "core/KvoLocal.h"
 #include "exchange/KvoMyShangXia.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -55,5 +59,40 @@ struct UploadShown {
 // local question takes only once the server has taken it. An interrupted or stopped send keeps the
 // batches the server finished, and its counters count only those.
 UploadRun SendPaper(JobProgress& progress, Connections& links, const UploadTarget& target, const UploadShown& shown);
+
+// The upload window's list of the papers the user may send (LocalUploadList), read on a
+// connection of its own as the window opens, and once more when the recount of every paper's
+// counts that the opening starts has landed, so the list then shows counted figures.
+class UploadPaperList {
+public:
+    struct Answer {
+        db::Rows rows;
+        bool recounted = false;  // read after the recount
+    };
+    UploadPaperList() = default;
+    Q_DISABLE_COPY(UploadPaperList)
+
+    // Reads the list for the user and starts the recount; every list that lands goes to done on
+    // context's thread, until context is gone.
+    void start(QObject* context, bool allPapers, const QString& userId, std::function<void(const Answer&)> done);
+    // Stops a list read on its way: a click that reads the list itself.
+    void drop() { m_read.drop(); }
+    // Whether a list read after the recount has landed.
+    bool recounted() const { return m_recounted; }
+    // Whether neither the list nor the recount is on its way.
+    bool idle() const { return !m_read.pending() && !m_recount.pending(); }
+
+private:
+    void read(bool afterRecount);
+
+    QObject m_receiver;
+    Background::Read<Answer> m_read;
+    KvoLocal::PapersRecount m_recount;
+    QPointer<QObject> m_context;
+    std::function<void(const Answer&)> m_done;
+    bool m_allPapers = false;
+    QString m_userId;
+    bool m_recounted = false;
+};
 
 }  // namespace KvoMyShangXia
