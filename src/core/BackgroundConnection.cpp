@@ -6,6 +6,13 @@ namespace Background {
 
 LocalConnection::LocalConnection() : m_file(KvoMain::DatabaseFile), m_key(KvoMain::DatabasePassword) {}
 
+namespace {
+
+// How many of SQLite's steps a statement runs between two looks at the stop.
+constexpr int kStopCheckSteps = 1000;
+
+}  // namespace
+
 db::LocalDb* LocalConnection::open() {
     auto db = std::make_unique<db::LocalDb>(m_file, m_key);
     const std::lock_guard lock(m_mutex);
@@ -14,6 +21,9 @@ db::LocalDb* LocalConnection::open() {
         m_error = db->lastError();
         return nullptr;
     }
+    // An interrupt ends only the statements running when it comes: one that starts after a stop
+    // is ended by the progress check instead.
+    db->setProgressHandler(kStopCheckSteps, [this] { return m_stopped.load(); });
     m_db = std::move(db);
     return m_db.get();
 }

@@ -2,7 +2,7 @@
 // started the work may stop. The work opens it on its own thread: opening reads the file and
 // waits while a long work holds it, which a window's thread never does. A stop before the
 // opening keeps it closed; one after it ends the statement running (a transaction of the work
-// rolls back).
+// rolls back), and so does a stop between the opening and the work's first statement.
 #pragma once
 
 #include "core/Background.h"
@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -48,7 +49,7 @@ private:
     mutable std::mutex m_mutex;
     std::unique_ptr<db::LocalDb> m_db;
     QString m_error;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
 };
 
 // A read a window starts on the pool, on a connection of its own, of which only the last one

@@ -6,10 +6,12 @@
 #include "core/BackgroundRead.h"
 
 #include <QSemaphore>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -150,21 +152,31 @@ TEST_F(BackgroundReadLocal, AReadOnItsOwnConnectionAnswersAndAStopEndsItsStateme
     ASSERT_TRUE(settled([&] { return !read.pending(); }));
     EXPECT_EQ(answers, std::vector<int>{2});
 
-    // A long statement on the read's connection ends when the read is replaced, and only the
-    // replacing read is answered.
-    QSemaphore entered;
-    read.start(
-        [&entered](db::LocalDb& db) {
-            entered.release();
-            const db::Rows r = db.query(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"));
-            return r.ok() ? 1 : -2;
-        },
-        [](const QString&) { return -1; });
-    entered.acquire();
-    read.start([](db::LocalDb&) { return 7; }, [](const QString&) { return -1; });
-    ASSERT_TRUE(settled([&] { return !read.pending(); }));
-    Background::Pool().waitForDone();
+    // A long statement on the read's connection ends when the read is replaced, whether it was
+    // running then or started after (between the opening and the work's first statement), and
+    // only the replacing read is answered.
+    // Long enough that nothing but the stop ends it in the time the test takes.
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000000) SELECT count(*) FROM n");
+    for (const bool startsAfterTheStop : {false, true}) {
+        QSemaphore entered, proceed;
+        std::atomic<bool> ended{false};
+        read.start(
+            [&, startsAfterTheStop](db::LocalDb& db) {
+                entered.release();
+                if (startsAfterTheStop) proceed.acquire();
+                ended = !db.query(endless).ok();
+                return 1;
+            },
+            [](const QString&) { return -1; });
+        entered.acquire();
+        if (!startsAfterTheStop) QThread::msleep(20);  // lets the statement begin; either way it must end
+        read.start([](db::LocalDb&) { return 7; }, [](const QString&) { return -1; });
+        proceed.release();
+        ASSERT_TRUE(settled([&] { return !read.pending(); }));
+        Background::Pool().waitForDone();
+        EXPECT_TRUE(ended) << (startsAfterTheStop ? "a statement begun after the stop ran on" : "the running statement ran on");
+    }
     QCoreApplication::processEvents();
-    EXPECT_EQ(answers, (std::vector<int>{2, 7}));
+    EXPECT_EQ(answers, (std::vector<int>{2, 7, 7}));
 }
