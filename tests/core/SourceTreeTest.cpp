@@ -182,7 +182,8 @@ const QHash<QString, int>& coreLayers() {
              "FailureText"},
             // 1: the local half of the connection hub: the local file, names, the rekey.
             {"KvoBiaoZhun"},
-            // 2: the stores, one table each, and the picture files of the bank.
+            // 2: the stores, one table each, the picture files of the bank, and the paper
+            // editor's order read on the pool.
             {"KvoQuestionStore", "KvoPaperStore", "KvoUserStore", "KvoExamQuestionStore", "KvoModImage",
              "KvoPaperStoreOrder"},
             // 3: the shared local operations built on the stores.
