@@ -66,9 +66,12 @@ void BM_OpenPaperEditor10k(benchmark::State& state) {
         [&] {
             KvoMain::EditPaperId = bank.paperId(plan.papers / 2);
             std::unique_ptr<FrmShiJuanEdit> w;
+            // Until the order of the papers is in: it is read once the window is painted.
             const double s = bench::timed([&] {
                 w = std::make_unique<FrmShiJuanEdit>();
-                return w->IsOpen() && w->PaperCount() == plan.papers;
+                if (!w->IsOpen()) return false;
+                w->show();
+                return bench::processEventsUntil([&] { return w->PaperCount() == plan.papers; });
             });
             return s;
         },

@@ -2,6 +2,7 @@
 
 #include "core/Background.h"
 #include "core/BackgroundConnection.h"
+#include "core/BackgroundRead.h"
 #include "core/Clock.h"
 #include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
@@ -9,7 +10,6 @@
 #include "core/KvoLieBiao5ID.h"
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
-#include "core/KvoQuestionStore.h"
 #include "core/KvoYongHu.h"
 #include "core/Prompts.h"
 #include "core/StoreLog.h"
@@ -262,7 +262,8 @@ constexpr ControlRow kPositionBox = {"TextJiLu", nullptr, "当前位置", {7080,
 
 // ---- opening and closing ---------------------------------------------------------------------
 
-FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
+FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent)
+    : QDialog(parent), m_recounted(std::make_unique<Background::Read<bool>>()) {
     setObjectName(WindowName::FrmShiJuanEdit);
     setWindowTitle(QStringLiteral(" 管 理 试 卷"));
     setFont(QFont(kFontName, 10));
@@ -286,13 +287,20 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
             [&connection] { return Opening{{}, -1, openFailure(*connection)}; });
     });
     buildControls();
+    // What is read once the window is painted comes here: the order of the papers (a failed read
+    // is read again, and its failure told, by the next click that needs it) and the recount.
+    m_order.whenRead(this, [this](const KvoPaperStore::NumberList& n) {
+        if (n.ok) takeNumbers(n.numbers);
+    });
+    m_recounted->whenReady(this, [this](bool ok) {
+        if (ok) ShowStoredCounts();
+    });
 
     WindowServices::HourglassGuard hourglass;
     m_position = 1;
     // The stand-alone user's items are counted once the window is painted.
     m_dcBut单机试题->setEnabled(false);
-    m_standalonePending = CurrentUser.用户号 != KvoMain::StandaloneUserId;
-    if (!m_standalonePending) showStandaloneCounts(0, 0);
+    if (CurrentUser.用户号 == KvoMain::StandaloneUserId) CountStandaloneItems();
     FillPaperClassLists();
     const Opening opening = reading.result();
     if (opening.found < 0) {
@@ -320,56 +328,33 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     KvoMain::OpenMode.clear();
     // The counts stored are shown until the recount, which starts once the window is painted:
     // on a large bank it would otherwise take the machine from the window's first paint.
-    m_countsPending = true;
     m_startWhenPainted = true;
+}
+
+bool FrmShiJuanEdit::BackgroundIdle() const {
+    return !m_startWhenPainted && !m_order.pending() && !m_standalone.pending() && !m_recounted->pending();
 }
 
 void FrmShiJuanEdit::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (!m_startWhenPainted) return;
-    m_startWhenPainted = false;
-    // Queued: the paint ends (and the window shows) before the works are started; the order
-    // first (unless it is known already: no paper at all), which the moves wait for.
-    if (!m_numbersKnown) QMetaObject::invokeMethod(this, &FrmShiJuanEdit::ListInBackground, Qt::QueuedConnection);
-    if (m_standalonePending)
-        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::CountStandaloneItems, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &FrmShiJuanEdit::RecountInBackground, Qt::QueuedConnection);
+    // Queued: the paint ends (and the window shows) before the works are started.
+    if (m_startWhenPainted)
+        QMetaObject::invokeMethod(this, &FrmShiJuanEdit::StartBackgroundReads, Qt::QueuedConnection);
 }
 
-void FrmShiJuanEdit::ListInBackground() {
-    if (m_numbersKnown) return;
-    auto connection = std::make_shared<Background::LocalConnection>();
-    m_listConnection = connection;
-    m_listing = Background::InBackground([connection] {
-        return connection->with(
-            [](db::LocalDb& db) {
-                NumberList n;
-                n.ok = KvoPaperStore::ListNumbers(db, n.numbers, &n.error);
-                return n;
-            },
-            [&connection] { return NumberList{{}, openFailure(*connection), false}; });
-    });
-    Background::WhenDone(this, m_listing, [this](const NumberList& n) {
-        m_listConnection.reset();
-        if (m_numbersKnown) return;  // a click took it first
-        if (n.ok)
-            takeNumbers(n.numbers);
-        else
-            m_listing = {};  // the next click that needs the order reads it again, and says why it fails
-    });
+void FrmShiJuanEdit::StartBackgroundReads() {
+    if (!std::exchange(m_startWhenPainted, false)) return;  // started by an earlier paint
+    // The order first (unless it is known already: no paper at all, or a click read it), which
+    // the moves wait for.
+    if (!m_numbers) m_order.read();
+    if (CurrentUser.用户号 != KvoMain::StandaloneUserId) CountStandaloneItems();
+    RecountInBackground();
 }
 
 bool FrmShiJuanEdit::haveNumbers() {
-    if (m_numbersKnown) return true;
-    NumberList n;
-    if (m_listing.isValid()) {
-        // Started at the first paint: a moment's read.
-        n = m_listing.result();
-        m_listing = {};
-    } else {
-        KvoBiaoZhun::LocalCall connection;
-        n.ok = KvoPaperStore::ListNumbers(connection, n.numbers, &n.error);
-    }
+    if (m_numbers) return true;
+    // The order read since the first paint when it is in, otherwise read now.
+    const KvoPaperStore::NumberList n = m_order.take();
     if (!n.ok) {
         Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(n.error));
         return false;
@@ -380,9 +365,8 @@ bool FrmShiJuanEdit::haveNumbers() {
 
 void FrmShiJuanEdit::takeNumbers(const QStringList& numbers) {
     m_numbers = numbers;
-    m_numbersKnown = true;
-    if (m_adding || m_numbers.isEmpty()) return;
-    const int i = static_cast<int>(m_numbers.indexOf(m_paper.编号));
+    if (m_adding || numbers.isEmpty()) return;
+    const int i = static_cast<int>(numbers.indexOf(m_paper.编号));
     m_position = i >= 0 ? i + 1 : std::clamp(m_position, 1, PaperCount());
     m_labJiLu->setText(QString::number(PaperCount()) + QStringLiteral(" 套"));
     m_textJiLu->setText(QString::number(m_position));
@@ -394,22 +378,14 @@ void FrmShiJuanEdit::RecountInBackground() {
     // a while, and the shown paper's counts are filled in when it is done. The work opens its
     // own connection on the pool (opening waits while a long work holds the file); closing the
     // window stops it.
-    m_countsPending = true;
     m_recount.start();
-    LongWork::WhenDone(this, m_recount.future(), [this](bool ok) {
-        m_countsPending = false;
-        if (ok) ShowStoredCounts();
-    });
+    m_recounted->follow(m_recount.future(), {});
 }
 
 FrmShiJuanEdit::~FrmShiJuanEdit() {
     // A recount still on its way is stopped (the batches it wrote stay; the next opening counts
     // the rest). So is a read of the order.
     m_recount.stop();
-    if (m_listConnection) m_listConnection->stop();
-    if (m_standaloneConnection) m_standaloneConnection->stop();
-    m_listing.waitForFinished();
-    m_standaloneCount.waitForFinished();
 }
 
 void FrmShiJuanEdit::ShowStoredCounts() {
@@ -670,11 +646,11 @@ bool FrmShiJuanEdit::readRecord(PaperRecord& p, QString* error) const {
 // ---- the window's operations -----------------------------------------------------------------
 
 bool FrmShiJuanEdit::ShowPaperRecord() {
-    if (!haveNumbers() || m_numbers.isEmpty()) return false;
+    if (!haveNumbers() || m_numbers->isEmpty()) return false;
     m_position = std::clamp(m_position, 1, PaperCount());
     PaperRecord p;
     QString error;
-    if (!KvoPaperStore::Load(m_numbers[m_position - 1], p, &error)) {
+    if (!KvoPaperStore::Load((*m_numbers)[m_position - 1], p, &error)) {
         Prompts::message(kReadFailed + TextConstants::LineBreak + FailureText::Reason(error));
         return false;
     }
@@ -733,7 +709,7 @@ void FrmShiJuanEdit::SetPaperEditorButtons(bool adding) {
 
 void FrmShiJuanEdit::enableMoves() {
     // Until the order is in, the position is not known: no move yet.
-    const bool known = m_numbersKnown;
+    const bool known = m_numbers.has_value();
     m_cmdFirst->setEnabled(known && m_position > 1);
     m_cmdPrevious->setEnabled(known && m_position > 1);
     m_cmdNext->setEnabled(known && m_position < PaperCount());
@@ -742,30 +718,16 @@ void FrmShiJuanEdit::enableMoves() {
 }
 
 void FrmShiJuanEdit::CountStandaloneItems() {
-    if (CurrentUser.用户号 == KvoMain::StandaloneUserId) {
+    if (CurrentUser.用户号 == KvoMain::StandaloneUserId)
         showStandaloneCounts(0, 0);
-        return;
-    }
-    auto connection = std::make_shared<Background::LocalConnection>();
-    m_standaloneConnection = connection;
-    m_standalonePending = true;
-    m_standaloneCount = Background::InBackground([connection] {
-        return connection->with(
-            [](db::LocalDb& db) {
-                return std::pair{KvoPaperStore::CountOwnedBy(db, KvoMain::StandaloneUserId),
-                                 KvoQuestionStore::CountOwnedBy(db, KvoMain::StandaloneUserId)};
-            },
-            [] { return std::pair{-1, -1}; });
-    });
-    Background::WhenDone(this, m_standaloneCount, [this](const std::pair<int, int>& counts) {
-        m_standaloneConnection.reset();
-        showStandaloneCounts(counts.first, counts.second);
-    });
+    else
+        m_standalone.count(this, [this](const KvoLocal::StandaloneItems& items) {
+            showStandaloneCounts(items.papers, items.questions);
+        });
 }
 
 void FrmShiJuanEdit::showStandaloneCounts(int papers, int questions) {
     // A count of -1 (a failed query) counts as none.
-    m_standalonePending = false;
     m_standalonePapers = papers;
     m_standaloneQuestions = questions;
     m_dcBut单机试题->setEnabled(CurrentUser.用户号 != KvoMain::StandaloneUserId && (papers > 0 || questions > 0));
@@ -824,7 +786,7 @@ void FrmShiJuanEdit::cmdUpdate_Click() {
     // A failed save keeps what the user typed (and a new paper) on the screen.
     if (!StorePaperRecord()) return;
     if (m_adding) {
-        m_numbers << m_paper.编号;
+        if (m_numbers) *m_numbers << m_paper.编号;
         m_position = PaperCount();
         m_adding = false;
     }
@@ -839,7 +801,7 @@ void FrmShiJuanEdit::cmdCancel_Click() {
 }
 
 void FrmShiJuanEdit::moveTo(int position) {
-    if (!haveNumbers() || m_numbers.isEmpty()) return;
+    if (!haveNumbers() || m_numbers->isEmpty()) return;
     m_position = position;
     ShowPaperRecord();
     SetPaperEditorButtons(false);
@@ -992,8 +954,10 @@ void FrmShiJuanEdit::dcBut单机试题_Click() {
     if (!Prompts::askYesNo(question, QStringLiteral("再次确定："), Prompts::Icon::None)) return;
     // The order read before the numbers change: the shown paper is found in it afterwards.
     if (!haveNumbers()) return;
-    m_standalonePapers = KvoLocal::CountUserPapers(KvoMain::StandaloneUserId);
-    m_standaloneQuestions = KvoLocal::CountUserQuestions(KvoMain::StandaloneUserId);
+    // The counts made since the first paint when they are just in, otherwise counted now.
+    const KvoLocal::StandaloneItems items = m_standalone.take();
+    m_standalonePapers = items.papers;
+    m_standaloneQuestions = items.questions;
     // All five steps in one transaction: the papers and their questions change hands together.
     KvoLocal::HandOverCounts counts;
     WindowServices::HourglassGuard hourglass;
@@ -1002,7 +966,7 @@ void FrmShiJuanEdit::dcBut单机试题_Click() {
     if (handed && counts.papersRekeyed > 0) {
         // The papers keep their places; their numbers are the new ones, so the shown paper
         // and every move after this read the rows that are there now.
-        for (QString& number : m_numbers)
+        for (QString& number : *m_numbers)
             if (number.startsWith(KvoMain::StandaloneUserId)) number.replace(KvoMain::StandaloneUserId, user);
         ShowPaperRecord();
         SetPaperEditorButtons(false);

@@ -12,17 +12,20 @@
 #pragma once
 
 #include "core/KvoLocal.h"
+#include "core/KvoLocalStandalone.h"
 #include "core/KvoMain.h"
+#include "core/KvoPaperStoreOrder.h"
 
 #include <QDialog>
-#include <QFuture>
 #include <QStringList>
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace Background {
-class LocalConnection;
+template <typename Result>
+class Read;
 }
 
 class QComboBox;
@@ -45,19 +48,16 @@ public:
     bool IsOpen() const { return m_open; }
     // 1 to the number of papers; the number of papers + 1 while a new paper is being added.
     int PaperPosition() const { return m_position; }
-    int PaperCount() const { return static_cast<int>(m_numbers.size()); }
-    // True until the order of the papers, read on the thread pool once the window is painted, is
-    // in; the moves wait for it (a click that needs it meanwhile reads it first).
-    bool NumbersPending() const { return !m_numbersKnown; }
-    // True until the stand-alone user's papers and questions, counted on the thread pool once the
-    // window is painted, are in (the hand-over's button waits for them).
-    bool StandaloneCountsPending() const { return m_standalonePending; }
+    // 0 until the order of the papers is in.
+    int PaperCount() const { return m_numbers ? static_cast<int>(m_numbers->size()) : 0; }
     bool Adding() const { return m_adding; }
     int StandalonePaperCount() const { return m_standalonePapers; }
     int StandaloneQuestionCount() const { return m_standaloneQuestions; }
-    // True until the papers' counts, taken again on the thread pool as the editor opens, have
-    // come and are shown.
-    bool CountsPending() const { return m_countsPending; }
+    // False from the window's opening until what it reads on the thread pool once it is painted
+    // has come and is shown: the order of the papers (the moves wait for it; a click that needs
+    // it meanwhile reads it first), the stand-alone user's papers and questions (the hand-over's
+    // button waits for them) and the papers' counts taken again.
+    bool BackgroundIdle() const;
 
     void done(int result) override;  // closing: the hand-over values are emptied
 
@@ -66,11 +66,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct NumberList {
-        QStringList numbers;
-        QString error;
-        bool ok = false;
-    };
     struct Rows;  // the window's tables of buttons
     void buildControls();
     QLineEdit* makeField(int index, const QString& caption, int left, int top, int width, const QString& tip = {},
@@ -85,14 +80,14 @@ private:
     bool StorePaperRecord();
     void SetNewPaperDefaults();
     void SetPaperEditorButtons(bool adding);
+    // Once painted: starts the reads of the order, the stand-alone user's counts and the recount.
+    void StartBackgroundReads();
     // Counts on the thread pool (a bank of a million questions may all be the stand-alone
     // user's); the button follows when the counts come.
     void CountStandaloneItems();
     void showStandaloneCounts(int papers, int questions);
     // Recounts every paper's questions off the window's thread; the shown paper's counts follow.
     void RecountInBackground();
-    // Reads the order of the papers off the window's thread.
-    void ListInBackground();
     // The order of the papers is in: the shown paper's position, the count and the moves follow.
     void takeNumbers(const QStringList& numbers);
     // Makes sure the order is in, reading it now when it is not; false after a failure message.
@@ -131,21 +126,18 @@ private:
     void dcBut单机试题_Click();
     void moveTo(int position);
 
-    QStringList m_numbers;  // the papers' 编号 in order, once m_numbersKnown
-    bool m_numbersKnown = false;
-    std::shared_ptr<Background::LocalConnection> m_listConnection;
-    QFuture<NumberList> m_listing;
+    std::optional<QStringList> m_numbers;  // the papers' 编号 in order, once they are in
+    KvoPaperStore::PaperOrder m_order;
     int m_position = 1;
     bool m_adding = false;
     bool m_open = false;
-    bool m_countsPending = false;
     // Set once the window has opened: its first paint starts the order's read, the stand-alone
     // counts and the recount.
     bool m_startWhenPainted = false;
     KvoLocal::PapersRecount m_recount;
-    bool m_standalonePending = false;
-    std::shared_ptr<Background::LocalConnection> m_standaloneConnection;
-    QFuture<std::pair<int, int>> m_standaloneCount;
+    // The recount's answer, until the shown paper's counts are filled in from it.
+    std::unique_ptr<Background::Read<bool>> m_recounted;
+    KvoLocal::StandaloneCount m_standalone;
     int m_standalonePapers = 0;
     int m_standaloneQuestions = 0;
     // The shown paper: what was loaded, or the new paper's defaults. Its five codes follow

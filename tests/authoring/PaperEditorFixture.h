@@ -63,10 +63,9 @@ protected:
         if (!m_window) {
             openWindow<FrmShiJuanEdit>();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-            // The order of the papers is read once the window is painted.
+            // The order of the papers and the counts are read once the window is painted.
             auto& w = static_cast<FrmShiJuanEdit&>(*m_window);
-            EXPECT_TRUE(
-                QTest::qWaitFor([&w] { return !w.NumbersPending() && !w.StandaloneCountsPending(); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&w] { return w.BackgroundIdle(); }, 10000));
         }
         return static_cast<FrmShiJuanEdit&>(*m_window);
     }

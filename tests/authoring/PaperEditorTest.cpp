@@ -162,8 +162,8 @@ TEST_F(PaperEditorTest, ShowsThePaperAtOnceAndItsPlaceOnceTheOrderIsIn) {
         const auto enabledIn = [&editor](const char* name) {
             return editor.findChild<QPushButton*>(QString::fromUtf8(name))->isEnabled();
         };
-        EXPECT_TRUE(editor.NumbersPending());
-        EXPECT_TRUE(editor.StandaloneCountsPending());
+        EXPECT_FALSE(editor.BackgroundIdle());
+        EXPECT_EQ(editor.PaperCount(), 0);
         EXPECT_FALSE(enabledIn("dcBut单机试题"));
         EXPECT_EQ(shown("txtFields(1)"), c.number);
         EXPECT_EQ(editor.findChild<RichTextBox*>("RtxtBox(2)")->Text(), cell("试卷库", "编号 = ?", {c.number}, "名称"));
@@ -174,8 +174,7 @@ TEST_F(PaperEditorTest, ShowsThePaperAtOnceAndItsPlaceOnceTheOrderIsIn) {
         EXPECT_TRUE(KvoMain::EditPaperId.isEmpty());
 
         editor.show();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&editor] { return !editor.NumbersPending() && !editor.StandaloneCountsPending(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&editor] { return editor.BackgroundIdle(); }, 10000));
         EXPECT_EQ(editor.PaperPosition(), c.position);
         EXPECT_EQ(editor.StandaloneQuestionCount(), 1);
         EXPECT_TRUE(enabledIn("dcBut单机试题"));
@@ -198,9 +197,10 @@ TEST_F(PaperEditorTest, AnAddBeforeTheOrderIsInReadsItFirst) {
     addPaper("P2", "一套试卷名称", "abc", 2);
     KvoMain::EditPaperId = "P2";
     FrmShiJuanEdit editor;
-    ASSERT_TRUE(editor.NumbersPending());
+    ASSERT_FALSE(editor.BackgroundIdle());
+    ASSERT_EQ(editor.PaperCount(), 0);
     editor.findChild<QPushButton*>("cmdAdd")->click();
-    EXPECT_FALSE(editor.NumbersPending());
+    EXPECT_EQ(editor.PaperCount(), 2);
     EXPECT_TRUE(editor.Adding());
     EXPECT_EQ(editor.PaperPosition(), 3);
     EXPECT_EQ(editor.findChild<QLineEdit*>("txtFields(0)")->text(), "3");
@@ -258,9 +258,9 @@ TEST_F(PaperEditorTest, OpensOnTheStoredCountsAndFillsTheRecountIn) {
     addQuestions("P1", 3);
     run("UPDATE 总题库 SET 性质 = '14', 图片 = 'jpg' WHERE 发表号 = 'N0001'");
     addQuestion("Q2", "P2");
-    window();
+    openWindow<FrmShiJuanEdit>();  // shown, not painted yet: the recount starts once it is
     typeName("改动后的名称");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window().CountsPending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window().BackgroundIdle(); }, 10000));
     EXPECT_EQ(field(10), "3");
     EXPECT_EQ(field(12), "2");  // 判断题数
     EXPECT_EQ(field(15), "1");  // 填空题数

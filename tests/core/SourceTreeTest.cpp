@@ -182,10 +182,12 @@ const QHash<QString, int>& coreLayers() {
              "FailureText"},
             // 1: the local half of the connection hub: the local file, names, the rekey.
             {"KvoBiaoZhun"},
-            // 2: the stores, one table each, and the picture files of the bank.
-            {"KvoQuestionStore", "KvoPaperStore", "KvoUserStore", "KvoExamQuestionStore", "KvoModImage"},
+            // 2: the stores, one table each, the picture files of the bank, and the paper
+            // editor's order read on the pool.
+            {"KvoQuestionStore", "KvoPaperStore", "KvoUserStore", "KvoExamQuestionStore", "KvoModImage",
+             "KvoPaperStoreOrder"},
             // 3: the shared local operations built on the stores.
-            {"KvoLocal", "KvoLieBiao5ID", "KvoStudyRange", "KvoMockDraw", "KvoMain"},
+            {"KvoLocal", "KvoLocalStandalone", "KvoLieBiao5ID", "KvoStudyRange", "KvoMockDraw", "KvoMain"},
             // 4: the version table and its cipher.
             {"KvoBanBen"},
             // 5: the remote half of the connection hub: the server texts, counting, execution;
