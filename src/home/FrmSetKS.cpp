@@ -1,7 +1,5 @@
 #include "home/FrmSetKS.h"
 
-#include "core/Background.h"
-#include "core/BackgroundConnection.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
@@ -130,6 +128,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
                    Qt::MSWindowsFixedSizeDialogHint);
     m_settingsMode = KvoMain::OpenMode == kSettingsMode;
     buildControls();
+    m_rangeCount.whenCounted(this, [this](const KvoStudyRange::RangeAnswer& a) { showRangeCounts(a); });
 
     // Load.
     WindowServices::HourglassGuard hourglass;
@@ -583,17 +582,17 @@ void FrmSetKS::ShowRangeStatistics() {
     // The range: the record's codes, each as a prefix. It is counted on the thread pool and
     // filled in when the counts come: on a large bank a count of the whole range takes a while.
     for (const int i : {2, 4, 6}) m_labelLx[i]->clear();
-    const KvoStudyRange::BackgroundCount count = KvoStudyRange::CountRangeInBackground(
-        KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), true);
-    m_rangeCount.take(this, count.db, count.answer, [this](const KvoStudyRange::RangeAnswer& a) {
-        if (!a.ok) {
-            Prompts::message(kRangeError, kErrorTitle);
-            return;
-        }
-        m_labelLx[2]->setText(QString::number(a.counts.papers) + QStringLiteral(" 个试卷"));
-        m_labelLx[4]->setText(QString::number(a.counts.questions) + QStringLiteral(" 道试题"));
-        m_labelLx[6]->setText(QString::number(a.counts.pictures) + QStringLiteral(" 个图片"));
-    });
+    m_rangeCount.count(KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)));
+}
+
+void FrmSetKS::showRangeCounts(const KvoStudyRange::RangeAnswer& a) {
+    if (!a.ok) {
+        Prompts::message(kRangeError, kErrorTitle);
+        return;
+    }
+    m_labelLx[2]->setText(QString::number(a.counts.papers) + QStringLiteral(" 个试卷"));
+    m_labelLx[4]->setText(QString::number(a.counts.questions) + QStringLiteral(" 道试题"));
+    m_labelLx[6]->setText(QString::number(a.counts.pictures) + QStringLiteral(" 个图片"));
 }
 
 void FrmSetKS::FillRangeDropDowns() {

@@ -178,6 +178,7 @@ const QHash<QString, int>& coreLayers() {
              "KvoExamSignIn",
              "Background",
              "BackgroundConnection",
+             "BackgroundRead",
              "FailureText"},
             // 1: the local half of the connection hub: the local file, names, the rekey.
             {"KvoBiaoZhun"},
