@@ -543,9 +543,7 @@ KvoMockDraw::Settings FrmSetKS::readSettings() const {
 bool FrmSetKS::SaveStudySettings() {
     m_recount.stop();
     const Settings row = readSettings();
-    if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
-    m_saved = shownCounts();
-    return true;
+    return m_newTest.save(CurrentUser.用户号, row);
 }
 
 void FrmSetKS::saveAndClose() {
@@ -736,7 +734,7 @@ void FrmSetKS::CreateMockTest() {
     KvoMockDraw::DrawOutcome drawn;
     {
         WindowServices::HourglassGuard hourglass;
-        drawn = KvoMockDraw::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores());
+        drawn = m_newTest.draw(KvoLocal::BuildStudyFilter(), groupScores());
     }
     switch (drawn.result) {
     case DrawResult::Drawn: break;

@@ -118,8 +118,8 @@ private:
     // The range's counts (with its papers), read on the thread pool: only the last one's answer
     // is shown.
     KvoStudyRange::RangeCount m_rangeCount{true};
-    // The counts as last saved from this window; the draw uses these.
-    TypeCounts m_saved;
+    // The new test: the settings saved, then drawn with the counts saved.
+    KvoMockDraw::NewTest m_newTest;
     // The user's settings as read, with the range codes picked since; the other settings are
     // in the boxes until readSettings.
     KvoMockDraw::Settings m_settings;
