@@ -1,5 +1,6 @@
 // The study range as the home and settings windows show it: the counts of its papers,
-// questions and pictures, and the rows of the paper chooser. The SQL of both windows lives
+// questions and pictures, and the rows of the paper chooser, with the owners of the windows'
+// reads of them on the thread pool (RangeCount, PaperChooser). The SQL of both windows lives
 // here, written once.
 #pragma once
 
