@@ -88,7 +88,7 @@ void prepareStudy(const QString& folder, const QString& paper = {}) {
 
 // Handles events until the home window has shown its range's counts.
 bool waitForCounts(const FrmLogin& home) {
-    return bench::processEventsUntil([&home] { return !home.CountsPending(); });
+    return bench::processEventsUntil([&home] { return home.BackgroundIdle(); });
 }
 
 // Binds the paper (when not empty) to ?1 and the offset (when the statement takes one) to the

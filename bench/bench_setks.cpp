@@ -234,7 +234,7 @@ void createMockTest(benchmark::State& state, int questions, bool sampledRaw) {
         auto window = std::make_unique<FrmSetKS>();
         auto* create = window->findChild<QAbstractButton*>(QStringLiteral("dcBut新模拟"));
         // As below: the window's works on the file have ended before the click.
-        if (!bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); })) {
+        if (!bench::processEventsUntil([&] { return !window->RecountPending() && window->BackgroundIdle(); })) {
             state.SkipWithError("the window's recount or count did not end");
             break;
         }
@@ -298,7 +298,7 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         // The window's own works on the file, which it starts on opening (the recount of every
         // paper, the range's count), have ended: the user reads the window before the click (a
         // click before then stops them first).
-        if (!bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); }))
+        if (!bench::processEventsUntil([&] { return !window->RecountPending() && window->BackgroundIdle(); }))
             return -1.0;
         const auto t0 = bench::Clock::now();
         create->click();
@@ -335,7 +335,7 @@ void BM_OpenSettingsBesideTenThousand(benchmark::State& state) {
         auto window = std::make_unique<FrmSetKS>();
         const double seconds = bench::secondsSince(t0);
         const bool ended =
-            bench::processEventsUntil([&] { return !window->RecountPending() && !window->RangeCountPending(); });
+            bench::processEventsUntil([&] { return !window->RecountPending() && window->BackgroundIdle(); });
         return ended && window->settingsMode() ? seconds : -1.0;
     };
     const bench::Pair pair = bench::runPaired(

@@ -25,6 +25,7 @@
 #include "BenchSupport.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoMain.h"
+#include "core/KvoStudyRange.h"
 #include "core/Settings.h"
 #include "core/db/LocalDb.h"
 
@@ -98,12 +99,12 @@ bool waitUntilCountsPainted(QWidget& w) {
     auto* home = qobject_cast<FrmLogin*>(&w);
     // A current paper's counts are shown with the window, and so are a range's that came before
     // it was shown: its first frame painted them.
-    if (!home || !home->CountsPending()) return true;
+    if (!home || !home->rangeCount().pending()) return true;
     auto* questions = home->findChild<QLabel*>(QStringLiteral("LabelLx04"));
     PaintWatch watch(questions);
     QElapsedTimer timer;
     timer.start();
-    while (home->CountsPending()) {
+    while (home->rangeCount().pending()) {
         if (timer.elapsed() > kTimeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
@@ -121,7 +122,9 @@ void dispose(std::unique_ptr<QWidget>& w) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-std::unique_ptr<QWidget> makeHomeWindow() { return std::make_unique<FrmLogin>(); }
+std::unique_ptr<QWidget> makeHomeWindow(std::unique_ptr<KvoStudyRange::RangeCount> rangeCount) {
+    return std::make_unique<FrmLogin>(std::move(rangeCount));
+}
 
 // One start-up: the measured stretch and, for the program, where its time went (seconds).
 struct StartUp {
@@ -136,6 +139,7 @@ struct StartUp {
 StartUp startProgram(const QString& folder, const std::function<void(const StartUp&)>& whenShown = {}) {
     StartUp out;
     std::unique_ptr<QWidget> home;
+    auto rangeCount = std::make_unique<KvoStudyRange::RangeCount>();
     Clock::time_point called, made;
     const auto t0 = Clock::now();
     // As the program starts: the home window's counts begin once the user is loaded.
@@ -143,11 +147,13 @@ StartUp startProgram(const QString& folder, const std::function<void(const Start
         folder,
         [&] {
             called = Clock::now();
-            home = makeHomeWindow();
+            home = makeHomeWindow(std::move(rangeCount));
             made = Clock::now();
             home->show();
         },
-        FrmLogin::StartRangeCounts);
+        [&rangeCount] {
+            if (rangeCount) FrmLogin::StartRangeCounts(*rangeCount);
+        });
     const bool shown =
         result == KvoMain::StartResult::Started && home && waitUntilShown(*home) && waitUntilCountsPainted(*home);
     const double seconds = secondsSince(t0);

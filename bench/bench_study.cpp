@@ -234,7 +234,7 @@ void BM_StudyFromClick(benchmark::State& state) {
         [&] {
             // The home window's counts of the last activation come first, as they do before a
             // user's next click: the click is timed alone.
-            if (!bench::processEventsUntil([&home] { return !home->CountsPending(); })) return -1.0;
+            if (!bench::processEventsUntil([&home] { return home->BackgroundIdle(); })) return -1.0;
             firstShown.clear();
             const auto t0 = bench::Clock::now();
             button->click();

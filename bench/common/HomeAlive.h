@@ -23,7 +23,7 @@ public:
         m_home = std::make_unique<FrmLogin>();
         m_home->show();
         m_timer = m_home->findChild<QTimer*>(QStringLiteral("TimerGY"));
-        m_ok = m_timer && processEventsUntil([this] { return !m_home->CountsPending(); });
+        m_ok = m_timer && processEventsUntil([this] { return m_home->BackgroundIdle(); });
         if (!m_ok) return;
         QObject::connect(m_timer, &QTimer::timeout, [this] { ++m_ticks; });
         m_timer->start(timerMs);

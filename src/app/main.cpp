@@ -4,6 +4,7 @@
 #include "authoring/AuthoringWindows.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoStudyRange.h"
 #include "exams/ExamWindows.h"
 #include "exchange/ExchangeWindows.h"
 #include "home/FrmLogin.h"
@@ -33,14 +34,19 @@ int main(int argc, char* argv[]) {
     HelpKeyFilter helpKey;
     app.installEventFilter(&helpKey);
 
+    // The range's counts take longest on a large bank: they begin once the user is loaded, and
+    // the home window made next takes them over.
+    auto rangeCount = std::make_unique<KvoStudyRange::RangeCount>();
     std::unique_ptr<FrmLogin> home;
     const auto result = KvoMain::Main(
         QApplication::applicationDirPath(),
-        [&home] {
-            home = std::make_unique<FrmLogin>();
+        [&home, &rangeCount] {
+            home = std::make_unique<FrmLogin>(std::move(rangeCount));
             home->show();
         },
-        FrmLogin::StartRangeCounts);
+        [&rangeCount] {
+            if (rangeCount) FrmLogin::StartRangeCounts(*rangeCount);
+        });
     if (result != KvoMain::StartResult::Started) return 1;
     const int rc = app.exec();
     home.reset();

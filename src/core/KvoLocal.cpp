@@ -2,6 +2,7 @@
 
 #include "core/Background.h"
 #include "core/BackgroundConnection.h"
+#include "core/BackgroundRead.h"
 #include "core/Clock.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoExamQuestionStore.h"
@@ -328,6 +329,32 @@ std::optional<QString> ReadMotto(db::Db& db, int number) {
     if (r.empty()) return QString();
     return r.scalar().toString();
 }
+
+MottoOfTheMinute::MottoOfTheMinute() : m_read(std::make_unique<Background::Read<std::optional<QString>>>()) {}
+
+MottoOfTheMinute::~MottoOfTheMinute() = default;
+
+void MottoOfTheMinute::whenRead(QObject* context, std::function<void(const QString&)> show) {
+    m_read->whenReady(context, [this, show = std::move(show)](const std::optional<QString>& motto) {
+        if (m_reading != m_wanted)
+            read();
+        else if (motto)
+            show(*motto);
+    });
+}
+
+void MottoOfTheMinute::ask() {
+    m_wanted = Clock::now().time().minute() + 1;
+    if (!m_read->pending()) read();
+}
+
+void MottoOfTheMinute::read() {
+    const int number = m_reading = m_wanted;
+    m_read->start([number](db::LocalDb& db) { return ReadMotto(db, number); },
+                  [](const QString&) { return std::optional<QString>(); });
+}
+
+bool MottoOfTheMinute::pending() const { return m_read->pending(); }
 
 // ---- Papers ----
 

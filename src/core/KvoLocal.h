@@ -24,8 +24,15 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
+namespace Background {
+template <typename Result>
+class Read;
+}
 
 namespace db {
 class LocalDb;
@@ -122,6 +129,31 @@ QString ReadMotto(int number);
 // Nothing when the read failed (a file held too long by a long work): not the same as a
 // row that is not there, which reads as an empty text.
 std::optional<QString> ReadMotto(db::Db& db, int number);
+// The motto of the present minute (Clock) as the home window shows it: the row numbered the
+// minute plus 1, read on the thread pool with a connection of its own. A long work may hold the
+// file for a while (a compaction, an import's commit), and the window never waits for it. One
+// read at a time: asked again meanwhile, the row of the last asking is read once it has ended,
+// and only that one is shown.
+class MottoOfTheMinute {
+public:
+    MottoOfTheMinute();
+    ~MottoOfTheMinute();
+
+    // Where the motto goes: show(motto) on context's thread, until context is gone. A read that
+    // failed (the file held past the wait) shows nothing: the line stays as it was.
+    void whenRead(QObject* context, std::function<void(const QString&)> show);
+    // Asks for the motto of the present minute.
+    void ask();
+    // True while a read is on its way.
+    bool pending() const;
+
+private:
+    void read();
+
+    std::unique_ptr<Background::Read<std::optional<QString>>> m_read;
+    int m_wanted = 0;   // the row the last asking wants
+    int m_reading = 0;  // the row of the read on its way
+};
 
 // ---- Papers -----------------------------------------------------------------------------
 

@@ -233,6 +233,13 @@ bool SaveSettings(const QString& userId, const Settings& settings, QString* erro
     return n == 1;
 }
 
+bool NewTest::save(const QString& userId, const Settings& settings, QString* error) {
+    if (!SaveSettings(userId, settings, error)) return false;
+    m_saved = {settings.考题数.toInt(), settings.单选题数.toInt(), settings.多选题数.toInt(), settings.填空题数.toInt(),
+               settings.解答题数.toInt()};
+    return true;
+}
+
 bool HasDrawnTest(QString* error) {
     db::LocalDb db = KvoBiaoZhun::OpenLocal();
     if (!db.isOpen()) {

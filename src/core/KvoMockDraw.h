@@ -81,6 +81,21 @@ struct DrawOutcome {
 // questions' own) and marks the test open. CurrentUser follows only after the commit.
 DrawOutcome DrawNewTest(const db::Clause& filter, const TypeCounts& counts, const QVector<float>& scores);
 
+// The new test of the settings window: its settings are saved first, and only the counts saved
+// then are drawn (a draw without a save keeps the old test).
+class NewTest {
+public:
+    // SaveSettings; the counts saved are those the next draw takes.
+    bool save(const QString& userId, const Settings& settings, QString* error = nullptr);
+    // DrawNewTest of the range filter selects (the user's as saved) with the counts last saved.
+    DrawOutcome draw(const db::Clause& filter, const QVector<float>& scores) const {
+        return DrawNewTest(filter, m_saved, scores);
+    }
+
+private:
+    TypeCounts m_saved;
+};
+
 // One type group of a mock test: the 性质 values it takes and how many questions it wants.
 struct MockTestGroup {
     QStringList types;

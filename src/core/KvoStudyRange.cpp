@@ -1,7 +1,6 @@
 #include "core/KvoStudyRange.h"
 
-#include "core/Background.h"
-#include "core/BackgroundConnection.h"
+#include "core/BackgroundRead.h"
 #include "core/KvoBiaoZhun.h"
 #include "core/KvoLocal.h"
 #include "core/KvoPaperStore.h"
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace KvoStudyRange {
 
@@ -30,18 +30,91 @@ bool CountRange(db::Db& db, const db::Clause& filter, Counts& out, bool withPape
     return true;
 }
 
-BackgroundCount CountRangeInBackground(const db::Clause& filter, bool withPapers) {
-    auto connection = std::make_shared<Background::LocalConnection>();
-    return {filter, connection, Background::InBackground([connection, filter, withPapers] {
-                return connection->with(
-                    [&filter, withPapers](db::LocalDb& db) {
-                        RangeAnswer a;
-                        a.ok = CountRange(db, filter, a.counts, withPapers);
-                        return a;
-                    },
-                    [] { return RangeAnswer(); });
-            })};
+static bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.text && a.params == b.params; }
+
+RangeCount::RangeCount(bool withPapers)
+    : m_withPapers(withPapers), m_read(std::make_unique<Background::Read<RangeAnswer>>()) {}
+
+RangeCount::~RangeCount() = default;
+
+void RangeCount::whenCounted(QObject* context, std::function<void(const RangeAnswer&)> done) {
+    m_read->whenReady(context, [this, done](const RangeAnswer& answer) {
+        land(answer);
+        done(answer);
+    });
+    // A count that came before anyone asked for it waits in the read.
+    if (!m_read->pending())
+        if (const std::optional<RangeAnswer> kept = m_read->take()) {
+            land(*kept);
+            done(*kept);
+        }
 }
+
+void RangeCount::count(const db::Clause& filter) {
+    const bool ahead = std::exchange(m_ahead, false);
+    if (sameRange(filter, m_range) && (m_read->pending() || ahead)) return;
+    start(filter);
+}
+
+void RangeCount::countAhead(const db::Clause& filter) {
+    count(filter);
+    m_ahead = true;
+}
+
+void RangeCount::start(const db::Clause& filter) {
+    m_range = filter;
+    // The counts given of another range are no longer the window's.
+    if (m_counted && !sameRange(*m_counted, filter)) drop();
+    const bool withPapers = m_withPapers;
+    m_read->start(
+        [filter, withPapers](db::LocalDb& db) {
+            RangeAnswer a;
+            a.ok = CountRange(db, filter, a.counts, withPapers);
+            return a;
+        },
+        [](const QString&) { return RangeAnswer(); });
+}
+
+void RangeCount::land(const RangeAnswer& answer) {
+    if (!answer.ok) return;
+    m_counted = m_range;
+    m_questions = answer.counts.questions;
+}
+
+void RangeCount::stop() {
+    m_ahead = false;
+    m_read->drop();
+}
+
+void RangeCount::drop() {
+    stop();
+    m_counted.reset();
+    m_questions.reset();
+}
+
+bool RangeCount::pending() const { return m_read->pending(); }
+
+bool RangeCount::counted(const db::Clause& filter) const {
+    return m_counted && sameRange(*m_counted, filter);
+}
+
+std::optional<int> RangeCount::questions(const db::Clause& filter) const {
+    return counted(filter) ? m_questions : std::nullopt;
+}
+
+PaperChooser::PaperChooser() : m_read(std::make_unique<Background::Read<KvoLocal::PaperListTable>>()) {}
+
+PaperChooser::~PaperChooser() = default;
+
+void PaperChooser::read(QObject* context, std::function<void(const KvoLocal::PaperListTable&)> done) {
+    m_read->whenReady(context, std::move(done));
+    m_read->start([](db::LocalDb& db) { return KvoLocal::PaperListOf(KvoPaperStore::ChoiceRows(db)); },
+                  [](const QString& why) { return KvoLocal::PaperListOf(db::Rows::failure(why)); });
+}
+
+void PaperChooser::drop() { m_read->drop(); }
+
+bool PaperChooser::pending() const { return m_read->pending(); }
 
 QStringList PaperChoices(const KvoLocal::PaperListTable& list) {
     QStringList rows{QStringLiteral(" -").repeated(20)};

@@ -1,5 +1,6 @@
 // The study range as the home and settings windows show it: the counts of its papers,
-// questions and pictures, and the rows of the paper chooser. The SQL of both windows lives
+// questions and pictures, and the rows of the paper chooser, with the owners of the windows'
+// reads of them on the thread pool (RangeCount, PaperChooser). The SQL of both windows lives
 // here, written once.
 #pragma once
 
@@ -7,19 +8,21 @@
 #include "core/db/Db.h"
 #include "core/db/LocalDb.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QStringList>
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QObject;
 namespace Background {
-class LocalConnection;
+template <typename Result>
+class Read;
 }
 
 namespace KvoStudyRange {
@@ -42,16 +45,70 @@ struct RangeAnswer {
     Counts counts;
 };
 
-// A count on its way: its range, its connection (kept so that it can be stopped) and its answer.
-struct BackgroundCount {
-    db::Clause filter;
-    std::shared_ptr<Background::LocalConnection> db;
-    QFuture<RangeAnswer> answer;
+// The counts of the study range a window shows (the home window's, the settings window's), read
+// on the thread pool with a connection of their own: on a large bank a count of the whole range
+// takes a while, and the window never waits for it. Only the count of the range last asked for is
+// answered: one of another range still on its way is stopped and never answered.
+class RangeCount {
+public:
+    // withPapers: the range's papers are counted too.
+    explicit RangeCount(bool withPapers = false);
+    ~RangeCount();
+
+    // Where the counts go: done(answer) on context's thread, until context is gone. Counts that
+    // came before (of a count started ahead) are given at once.
+    void whenCounted(QObject* context, std::function<void(const RangeAnswer&)> done);
+    // Counts the range that filter selects. A count of the same range on its way serves, and so
+    // does the one started ahead while no count has taken it, also when it has already come.
+    void count(const db::Clause& filter);
+    // Starts counting the range for a window that is still to show it (start-up, before the home
+    // window is made; the window's load): the next count of the same range takes this one.
+    void countAhead(const db::Clause& filter);
+    // Stops the count on its way, whose answer is then never given.
+    void stop();
+    // Stops it, and the counts last given are no longer shown (a paper's are shown instead).
+    void drop();
+    // True while a count is on its way.
+    bool pending() const;
+
+    // Whether the counts last given are those of filter's range.
+    bool counted(const db::Clause& filter) const;
+    // The questions of filter's range as last counted, while nothing may have changed the bank
+    // since (outdated); nothing otherwise.
+    std::optional<int> questions(const db::Clause& filter) const;
+    // A window that may have changed the bank has been open: the questions counted no longer serve.
+    void outdate() { m_questions.reset(); }
+
+private:
+    void start(const db::Clause& filter);
+    void land(const RangeAnswer& answer);
+
+    const bool m_withPapers;
+    std::unique_ptr<Background::Read<RangeAnswer>> m_read;
+    db::Clause m_range;                   // of the count on its way, or the last one started
+    bool m_ahead = false;                 // that count was started ahead and no count took it yet
+    std::optional<db::Clause> m_counted;  // the range of the counts last given
+    std::optional<int> m_questions;       // its questions, while current
 };
 
-// Starts CountRange on the thread pool (core/Background), with a connection of the work's own:
-// a window shows the counts when they come, and on a large bank never waits for them.
-BackgroundCount CountRangeInBackground(const db::Clause& filter, bool withPapers = false);
+// The papers a paper chooser offers (the list the home and settings windows open over their
+// paper row), read on the thread pool with a connection of their own: on a large bank they take
+// a while, and the list opens at once and fills when they come. Only the last reading answers.
+class PaperChooser {
+public:
+    PaperChooser();
+    ~PaperChooser();
+
+    // Reads the papers; done(papers) on context's thread when they come, as KvoLocal::PaperListOf
+    // gives them (the no-paper row alone when they cannot be read).
+    void read(QObject* context, std::function<void(const KvoLocal::PaperListTable&)> done);
+    // Stops the reading on its way, whose answer is then never given.
+    void drop();
+    bool pending() const;
+
+private:
+    std::unique_ptr<Background::Read<KvoLocal::PaperListTable>> m_read;
+};
 
 // The rows the paper choosers show for the list: a row of dashes for no paper, then
 // "NNN道 - name" for each paper in the list's order.

@@ -1,7 +1,5 @@
 #include "home/FrmLogin.h"
 
-#include "core/Background.h"
-#include "core/BackgroundConnection.h"
 #include "core/Clock.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoBiaoZhun.h"
@@ -123,33 +121,20 @@ const QString kErrorTitle = QStringLiteral("出错了：");
 // Without a current paper the window shows the counts of the user's range.
 bool paperShown() { return !IsBlank(CurrentPaper.编号) && !IsBlank(CurrentPaper.名称); }
 
-using KvoStudyRange::RangeAnswer;
-using RangeCount = KvoStudyRange::BackgroundCount;
-
-bool sameRange(const db::Clause& a, const db::Clause& b) { return a.text == b.text && a.params == b.params; }
-
-// The count start-up began before the home window was made, until a window takes it.
-std::optional<RangeCount>& countAhead() {
-    static std::optional<RangeCount> ahead;
-    return ahead;
-}
-
-// Takes the count begun ahead, leaving none.
-std::optional<RangeCount> takeCountAhead() { return std::exchange(countAhead(), std::nullopt); }
-
-// Stops a count begun ahead that no window is to take.
-void dropCountAhead() {
-    if (const std::optional<RangeCount> ahead = takeCountAhead()) ahead->db->stop();
-}
-
 }  // namespace
 
-void FrmLogin::StartRangeCounts() {
-    dropCountAhead();
-    if (!paperShown()) countAhead() = KvoStudyRange::CountRangeInBackground(KvoLocal::BuildStudyFilter());
+void FrmLogin::StartRangeCounts(KvoStudyRange::RangeCount& rangeCount) {
+    if (paperShown())
+        rangeCount.drop();
+    else
+        rangeCount.countAhead(KvoLocal::BuildStudyFilter());
 }
 
-FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
+FrmLogin::FrmLogin(QWidget* parent) : FrmLogin(std::make_unique<KvoStudyRange::RangeCount>(), parent) {}
+
+FrmLogin::FrmLogin(std::unique_ptr<KvoStudyRange::RangeCount> rangeCount, QWidget* parent)
+    : QWidget(parent), m_rangeCount(std::move(rangeCount)) {
+    if (!m_rangeCount) m_rangeCount = std::make_unique<KvoStudyRange::RangeCount>();
     initHomePictures();
     setObjectName(WindowName::FrmLogin);
     // A fixed dialog border: a title and a close box, no minimise or maximise box.
@@ -166,15 +151,13 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
 
     // On a large bank the range's counts take longest to read: they start before the window is
     // built (or earlier, see StartRangeCounts), for the user start-up has loaded. The window
-    // loads that user again below, and keeps the count on its way when the range is the same.
-    if (paperShown()) {
-        dropCountAhead();
-    } else {
-        m_loadCountServes = true;
-        countRangeInBackground(KvoLocal::BuildStudyFilter());
-    }
+    // loads that user again below, and its first showing takes the count begun, on its way or
+    // come, when the range is the same.
+    StartRangeCounts(*m_rangeCount);
 
     buildControls();
+    m_rangeCount->whenCounted(this, [this](const KvoStudyRange::RangeAnswer& a) { showRangeCounts(a); });
+    m_motto.whenRead(this, [this](const QString& motto) { m_labMotto->setText(motto); });
 
     m_timerGY = new QTimer(this);
     m_timerGY->setObjectName(QStringLiteral("TimerGY"));
@@ -194,7 +177,7 @@ FrmLogin::FrmLogin(QWidget* parent) : QWidget(parent) {
 }
 
 // A count or a motto still being read uses nothing of the window and is not waited for: its
-// read (m_count, m_motto) is stopped, and its answer goes nowhere.
+// read (m_rangeCount, m_motto, m_paperChoices) is stopped, and its answer goes nowhere.
 FrmLogin::~FrmLogin() = default;
 
 void FrmLogin::SetOnlineProbe(std::function<bool()> probe) { onlineProbe() = std::move(probe); }
@@ -575,21 +558,16 @@ void FrmLogin::UpdateDoors() {
 }
 
 void FrmLogin::ShowPaperSummary() {
-    const bool loadCount = std::exchange(m_loadCountServes, false);
     if (!paperShown()) {
         m_labTitle->setText(kNoPaperTitle);
         m_labelLx[2]->setText(CurrentUser.类别名称.trimmed());
         m_labelLx[3]->setText(QStringLiteral("题数："));
         m_labelLx[5]->setText(QStringLiteral("图片："));
-        // The count the load began serves the window's first showing, whether it is still on its
-        // way or has landed: counting the range again at once would make the user wait for a
-        // second count of a large bank.
-        if (!loadCount || !sameRange(KvoLocal::BuildStudyFilter(), m_countFilter)) ShowRangeCounts();
+        ShowRangeCounts();
         return;
     }
     // The paper's own counts are shown: a range's on its way are not.
-    dropRangeCount();
-    m_shownRange.reset();
+    m_rangeCount->drop();
     m_labTitle->setText(CurrentPaper.名称);
     m_labelLx[2]->setText(KvoLocal::LookupListName(QStringLiteral("列类别"), CurrentPaper.类别).trimmed());
     m_labelLx[3]->setText(QStringLiteral("题数："));
@@ -602,44 +580,22 @@ void FrmLogin::ShowRangeCounts() {
     // The user's range: without a current paper, the study range is the user's codes. They are
     // counted on the thread pool, at load and at every activation alike, and filled in when they
     // come: the window keeps painting meanwhile, whatever the size of the bank. Until then the
-    // counts shown stay when they are the same range's; another range's (or a paper's) go.
+    // counts shown stay when they are the same range's; another range's (or a paper's) go. The
+    // count the load began serves the window's first showing, whether it is still on its way or
+    // has landed: counting the range again at once would make the user wait for a second count
+    // of a large bank.
     const db::Clause filter = KvoLocal::BuildStudyFilter();
-    if (!m_shownRange || !sameRange(*m_shownRange, filter)) {
-        m_shownRange.reset();
+    if (!m_rangeCount->counted(filter)) {
         m_labelLx[4]->clear();
         m_labelLx[6]->clear();
     }
-    countRangeInBackground(filter);
+    m_rangeCount->count(filter);
 }
 
-void FrmLogin::dropRangeCount() { m_count.drop(); }
-
-void FrmLogin::countRangeInBackground(const db::Clause& filter) {
-    // A count of the same range on its way serves (also one start-up began); one of another
-    // range is stopped, and its answer is dropped.
-    if (m_count.pending() && sameRange(filter, m_countFilter)) return;
-    std::optional<RangeCount> ahead = takeCountAhead();
-    if (ahead && !sameRange(ahead->filter, filter)) {
-        ahead->db->stop();
-        ahead.reset();
-    }
-    RangeCount count = ahead ? std::move(*ahead) : KvoStudyRange::CountRangeInBackground(filter);
-    m_countFilter = filter;
-    m_count.take(this, std::move(count.db), count.answer, [this, filter](const RangeAnswer& a) {
-        if (a.ok) {
-            m_shownRange = filter;
-            m_heldQuestions = a.counts.questions;
-        }
-        showRangeCounts(a.ok, a.counts.questions, a.counts.pictures);
-    });
-}
-
-void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {
-    if (ok) {
-        m_labelLx[4]->setText(QString::number(questions) + QStringLiteral(" 道"));
-        m_labelLx[6]->setText(QString::number(pictures) + QStringLiteral(" 个"));
-    }
-    if (ok) {
+void FrmLogin::showRangeCounts(const KvoStudyRange::RangeAnswer& a) {
+    if (a.ok) {
+        m_labelLx[4]->setText(QString::number(a.counts.questions) + QStringLiteral(" 道"));
+        m_labelLx[6]->setText(QString::number(a.counts.pictures) + QStringLiteral(" 个"));
         m_rangeErrorTold = false;
     } else if (!m_rangeErrorTold) {
         m_rangeErrorTold = true;
@@ -648,26 +604,9 @@ void FrmLogin::showRangeCounts(bool ok, int questions, int pictures) {
 }
 
 void FrmLogin::TimerGYTick() {
-    // The motto is read on the thread pool and shown when it comes: a long work may hold the
-    // file for a while (a compaction, an import's commit), and the window never waits for it.
-    // One read at a time: ticks meanwhile ask for the row of the last one.
-    m_mottoWanted = Clock::now().time().minute() + 1;
-    if (!m_motto.pending()) readMotto();
-}
-
-void FrmLogin::readMotto() {
-    const int number = m_mottoWanted;
-    m_motto.start(
-        this, [number](db::LocalDb& db) { return KvoLocal::ReadMotto(db, number); },
-        [](const QString&) { return std::optional<QString>(); },
-        [this, number](const std::optional<QString>& motto) {
-            // A read that failed (the file held past the wait) leaves the line as it was; the
-            // next tick reads again.
-            if (number != m_mottoWanted)
-                readMotto();
-            else if (motto)
-                m_labMotto->setText(*motto);
-        });
+    // The motto is read on the thread pool and shown when it comes; ticks while a read is on
+    // its way ask for the row of the last one.
+    m_motto.ask();
 }
 
 void FrmLogin::ShowBusyIndicator(bool on) {
@@ -771,14 +710,14 @@ void FrmLogin::openDoor(const QString& name) {
     // file beside the view's first reads. Its answer would not be taken anyway: what a window
     // changes is counted afresh when it closes. Under any other window the count goes on and
     // fills in the window's labels.
-    if (name == WindowName::FrmKuanPing) dropRangeCount();
+    if (name == WindowName::FrmKuanPing) m_rangeCount->stop();
     const int before = WindowRegistry::OpenedCount();
     WindowRegistry::Open(name, this);
     // A study view that opened no other window added or removed no question: the range's count
     // held stays right. After any other window it is taken again before a study uses it.
-    if (name != WindowName::FrmKuanPing || WindowRegistry::OpenedCount() != before + 1) m_heldQuestions.reset();
+    if (name != WindowName::FrmKuanPing || WindowRegistry::OpenedCount() != before + 1) m_rangeCount->outdate();
     // What the window may have changed is counted afresh: a count begun before is not taken.
-    dropRangeCount();
+    m_rangeCount->stop();
     RefreshDisplays();
 }
 
@@ -911,10 +850,10 @@ void FrmLogin::StartStudySession(KvoLocal::StudyOrder order) {
 
     // The range's count: the one the window holds for it (a count of the whole bank takes
     // longest), else counted here (a paper's is one seek of its index).
-    const db::Clause filter = KvoLocal::BuildStudyFilter();
-    const bool held =
-        KvoJiaMiStr::IsBlank(CurrentUser.试卷号) && m_heldQuestions && m_shownRange && sameRange(*m_shownRange, filter);
-    const int rows = held ? *m_heldQuestions : KvoQuestionStore::Count(KvoBiaoZhun::LocalCall(), where);
+    const std::optional<int> held = KvoJiaMiStr::IsBlank(CurrentUser.试卷号)
+                                        ? m_rangeCount->questions(KvoLocal::BuildStudyFilter())
+                                        : std::nullopt;
+    const int rows = held ? *held : KvoQuestionStore::Count(KvoBiaoZhun::LocalCall(), where);
     StudyQuery.rows = rows;
     hourglass.restore();
     if (rows > 0) {

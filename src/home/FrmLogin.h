@@ -7,8 +7,8 @@
 // display from that state whenever it becomes active again (a window it opened has closed).
 #pragma once
 
-#include "core/BackgroundConnection.h"
 #include "core/KvoLocal.h"
+#include "core/KvoStudyRange.h"
 #include "core/db/Db.h"
 #include "widgets/WindowServices.h"
 
@@ -38,6 +38,8 @@ class FrmLogin : public QWidget {
 
 public:
     explicit FrmLogin(QWidget* parent = nullptr);
+    // The window on the range's count that start-up began ahead of it (StartRangeCounts).
+    explicit FrmLogin(std::unique_ptr<KvoStudyRange::RangeCount> rangeCount, QWidget* parent = nullptr);
     ~FrmLogin() override;
 
     // Activate: the paper summary, the title and network buttons, the user, level and remote
@@ -53,9 +55,9 @@ public:
     void ChoosePaper(int row);
 
     // Starts reading the counts of the loaded user's range on the thread pool, before the home
-    // window is made (start-up calls it once the user is loaded); the window made next takes
-    // them over when its range is the same.
-    static void StartRangeCounts();
+    // window is made (start-up calls it once the user is loaded); the window made next on
+    // rangeCount takes them over when its range is the same.
+    static void StartRangeCounts(KvoStudyRange::RangeCount& rangeCount);
 
     // The online test of the remote doors; an empty function restores KvoSqlKu::IsOnline.
     // Tests use it to stand for a computer without a network.
@@ -73,11 +75,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 public:
-    // The range's counts are still being read on the thread pool (tests and benchmarks wait
-    // for them).
-    bool CountsPending() const { return m_count.pending(); }
-    // The motto of the last tick is still being read on the thread pool.
-    bool MottoPending() const { return m_motto.pending(); }
+    // No read of the window is on its way on the thread pool (the range's counts, the motto, the
+    // paper list): tests and benchmarks wait for it.
+    bool BackgroundIdle() const {
+        return !m_rangeCount->pending() && !m_motto.pending() && !m_paperChoices.pending();
+    }
+    // The owners of the window's reads, for a test or benchmark that waits for one of them.
+    const KvoStudyRange::RangeCount& rangeCount() const { return *m_rangeCount; }
+    const KvoLocal::MottoOfTheMinute& motto() const { return m_motto; }
 
 private:
     // Building the window.
@@ -92,13 +97,8 @@ private:
     void TogglePaperList();
     void ShowPaperSummary();
     void ShowRangeCounts();
-    // The range's counts on the thread pool with their own connection, shown when they come.
-    void countRangeInBackground(const db::Clause& filter);
-    // Stops the count on its way, if any; its answer is not shown.
-    void dropRangeCount();
-    void showRangeCounts(bool ok, int questions, int pictures);
+    void showRangeCounts(const KvoStudyRange::RangeAnswer& answer);
     void RefreshHomeCaption();
-    void readMotto();
     void ShowBusyIndicator(bool on);
     void UpdateDoors();
 
@@ -157,7 +157,7 @@ private:
     QLabel* m_labTop02 = nullptr;
     QLabel* m_labTitle = nullptr;
     QListWidget* m_listTop = nullptr;
-    Background::LatestRead m_paperChoices;  // the paper list's rows on their way
+    KvoStudyRange::PaperChooser m_paperChoices;  // the paper list's rows
     QLabel* m_labelLx[7] = {};  // 1 to 6
     QLabel* m_labMotto = nullptr;
     QLabel* m_labelTiShi = nullptr;
@@ -184,19 +184,11 @@ private:
     // itself would activate the window again on closing.
     bool m_rangeErrorTold = false;
     bool m_refreshing = false;
-    // The range's counts read the bank: they are read on the thread pool, so that a large bank
-    // never holds back the window (m_count: the count on its way, stopped when a paper's counts
-    // are shown or the window closes; m_countFilter: its range; m_shownRange: the range whose
-    // counts the labels show, none while they show none or a paper's).
-    Background::LatestRead m_count;
-    db::Clause m_countFilter;
-    std::optional<db::Clause> m_shownRange;
-    // The count the window's load began, until its first showing takes it.
-    bool m_loadCountServes = false;
-    // The questions of m_shownRange as last counted, while no window opened since may have
-    // changed the bank: the study buttons take it instead of counting the range again.
-    std::optional<int> m_heldQuestions;
-    // The motto's row the last tick asked for, and the read on its way (one at a time).
-    int m_mottoWanted = 0;
-    Background::LatestRead m_motto;
+    // The range's counts read the bank on the thread pool, so that a large bank never holds back
+    // the window: the count on its way (stopped when a paper's counts are shown, a study view
+    // opens or the window closes), and the counts it gave while no window opened since may have
+    // changed the bank, which the study buttons take instead of counting the range again.
+    std::unique_ptr<KvoStudyRange::RangeCount> m_rangeCount;
+    // The motto of the minute, read on the thread pool.
+    KvoLocal::MottoOfTheMinute m_motto;
 };

@@ -1,7 +1,5 @@
 #include "home/FrmSetKS.h"
 
-#include "core/Background.h"
-#include "core/BackgroundConnection.h"
 #include "core/KvoBanBen.h"
 #include "core/KvoJiaMiStr.h"
 #include "core/KvoLieBiao5ID.h"
@@ -130,6 +128,7 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
                    Qt::MSWindowsFixedSizeDialogHint);
     m_settingsMode = KvoMain::OpenMode == kSettingsMode;
     buildControls();
+    m_rangeCount.whenCounted(this, [this](const KvoStudyRange::RangeAnswer& a) { showRangeCounts(a); });
 
     // Load.
     WindowServices::HourglassGuard hourglass;
@@ -543,9 +542,7 @@ KvoMockDraw::Settings FrmSetKS::readSettings() const {
 
 bool FrmSetKS::SaveStudySettings() {
     const Settings row = readSettings();
-    if (!KvoMockDraw::SaveSettings(CurrentUser.用户号, row)) return false;
-    m_saved = shownCounts();
-    return true;
+    return m_newTest.save(CurrentUser.用户号, row);
 }
 
 void FrmSetKS::saveAndClose() {
@@ -580,17 +577,17 @@ void FrmSetKS::ShowRangeStatistics() {
     // The range: the record's codes, each as a prefix. It is counted on the thread pool and
     // filled in when the counts come: on a large bank a count of the whole range takes a while.
     for (const int i : {2, 4, 6}) m_labelLx[i]->clear();
-    const KvoStudyRange::BackgroundCount count = KvoStudyRange::CountRangeInBackground(
-        KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)), true);
-    m_rangeCount.take(this, count.db, count.answer, [this](const KvoStudyRange::RangeAnswer& a) {
-        if (!a.ok) {
-            Prompts::message(kRangeError, kErrorTitle);
-            return;
-        }
-        m_labelLx[2]->setText(QString::number(a.counts.papers) + QStringLiteral(" 个试卷"));
-        m_labelLx[4]->setText(QString::number(a.counts.questions) + QStringLiteral(" 道试题"));
-        m_labelLx[6]->setText(QString::number(a.counts.pictures) + QStringLiteral(" 个图片"));
-    });
+    m_rangeCount.count(KvoLocal::CodeRangeFilter(rangeCode(1), rangeCode(2), rangeCode(3)));
+}
+
+void FrmSetKS::showRangeCounts(const KvoStudyRange::RangeAnswer& a) {
+    if (!a.ok) {
+        Prompts::message(kRangeError, kErrorTitle);
+        return;
+    }
+    m_labelLx[2]->setText(QString::number(a.counts.papers) + QStringLiteral(" 个试卷"));
+    m_labelLx[4]->setText(QString::number(a.counts.questions) + QStringLiteral(" 道试题"));
+    m_labelLx[6]->setText(QString::number(a.counts.pictures) + QStringLiteral(" 个图片"));
 }
 
 void FrmSetKS::FillRangeDropDowns() {
@@ -732,7 +729,7 @@ void FrmSetKS::CreateMockTest() {
     KvoMockDraw::DrawOutcome drawn;
     {
         WindowServices::HourglassGuard hourglass;
-        drawn = KvoMockDraw::DrawNewTest(KvoLocal::BuildStudyFilter(), m_saved, groupScores());
+        drawn = m_newTest.draw(KvoLocal::BuildStudyFilter(), groupScores());
     }
     switch (drawn.result) {
     case DrawResult::Drawn: break;

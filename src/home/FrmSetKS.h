@@ -7,9 +7,9 @@
 // name; the save writes the record with the values of the other boxes (readSettings).
 #pragma once
 
-#include "core/BackgroundConnection.h"
 #include "core/KvoLocal.h"
 #include "core/KvoMockDraw.h"
+#include "core/KvoStudyRange.h"
 
 #include "widgets/WindowServices.h"
 
@@ -51,8 +51,10 @@ public:
     KvoMockDraw::Settings ShownSettings() const { return readSettings(); }
     // Whether the recount of every paper that the opening started is still on its way.
     bool RecountPending() const { return m_recount.pending(); }
-    // Whether the range's counts are still on their way.
-    bool RangeCountPending() const { return m_rangeCount.pending(); }
+    // No read of the window is on its way on the thread pool (the range's counts, the paper
+    // list): tests and benchmarks wait for it. The recount of every paper is a write and is not
+    // counted here (RecountPending).
+    bool BackgroundIdle() const { return !m_rangeCount.pending() && !m_paperChoices.pending(); }
 
     // Unloading: OpenMode is cleared however the window closes.
     void done(int result) override;
@@ -82,6 +84,7 @@ private:
     bool SaveStudySettings();
     void BalanceTypeCounts(int changed);
     void ShowRangeStatistics();
+    void showRangeCounts(const KvoStudyRange::RangeAnswer& answer);
     void FillRangeDropDowns();
     void ShowRangeNames();
     void StoreRangeCode(int list, const QString& pickedName);
@@ -112,10 +115,11 @@ private:
     // it takes a while, and nothing the window shows waits for it (the current paper is recounted
     // on its own). The window's writes go on beside it: one waits for a batch of it at most.
     KvoLocal::PapersRecount m_recount;
-    // The range's count on the thread pool: only the last one's answer is shown.
-    Background::LatestRead m_rangeCount;
-    // The counts as last saved from this window; the draw uses these.
-    TypeCounts m_saved;
+    // The range's counts (with its papers), read on the thread pool: only the last one's answer
+    // is shown.
+    KvoStudyRange::RangeCount m_rangeCount{true};
+    // The new test: the settings saved, then drawn with the counts saved.
+    KvoMockDraw::NewTest m_newTest;
     // The user's settings as read, with the range codes picked since; the other settings are
     // in the boxes until readSettings.
     KvoMockDraw::Settings m_settings;
@@ -123,7 +127,7 @@ private:
     QLabel* m_labBiaoTi = nullptr;
     QLabel* m_labTop[4] = {};  // 1 to 3
     QListWidget* m_listTop = nullptr;
-    Background::LatestRead m_paperChoices;  // the paper list's rows on their way
+    KvoStudyRange::PaperChooser m_paperChoices;  // the paper list's rows
     QLineEdit* m_textDrop[4] = {};   // 1 to 3: the names of the range codes
     QComboBox* m_comboDrop[4] = {};  // 1 to 3
     QLabel* m_labelLx[7] = {};       // 1 to 6

@@ -2,11 +2,11 @@
 #pragma once
 
 class QListWidget;
-namespace Background {
-class LatestRead;
+namespace KvoStudyRange {
+class PaperChooser;
 }
 
 // Hides the list when shown, else shows it above everything below the paper row and fills it
-// with the papers to choose from once read (on the pool, with the window's read, whose last
-// opening alone is shown).
-void TogglePaperChoices(QListWidget* list, Background::LatestRead& read);
+// with the papers to choose from once the chooser has read them (on the pool; only its last
+// reading is shown).
+void TogglePaperChoices(QListWidget* list, KvoStudyRange::PaperChooser& papers);

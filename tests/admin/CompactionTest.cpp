@@ -449,7 +449,7 @@ TEST_F(CompactionTest, TheHomeWindowsTimerTicksOnWhileTheFileIsCompacted) {
     Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
     FrmLogin home;
     home.show();
-    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home.CountsPending() && !home.MottoPending(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return home.BackgroundIdle(); }, 60000));
     auto* motto = home.findChild<QLabel*>(QStringLiteral("LabGeYan"));
     ASSERT_NE(motto, nullptr);
     ASSERT_NE(motto->text(), row60);
@@ -466,7 +466,7 @@ TEST_F(CompactionTest, TheHomeWindowsTimerTicksOnWhileTheFileIsCompacted) {
                 qApp,
                 [&] {
                     home.TimerGYTick();
-                    readWaited = home.MottoPending();
+                    readWaited = home.motto().pending();
                 },
                 Qt::BlockingQueuedConnection);
         });
@@ -477,10 +477,10 @@ TEST_F(CompactionTest, TheHomeWindowsTimerTicksOnWhileTheFileIsCompacted) {
     EXPECT_EQ(prompts().last().text, QStringLiteral("方法一：Ok Ok Ok ！"));
     // The next tick, as the timer's: on a loaded machine the compaction may hold the file past the
     // read's wait, and a read that failed leaves the line for the next tick to fill.
-    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home.MottoPending(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return home.BackgroundIdle(); }, 60000));
     EXPECT_NE(motto->text(), QString());
     home.TimerGYTick();
-    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home.MottoPending(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return home.BackgroundIdle(); }, 60000));
     EXPECT_EQ(motto->text(), row60);
 }
 

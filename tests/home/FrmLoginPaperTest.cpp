@@ -128,10 +128,10 @@ TEST_F(FrmLoginPaper, RangeCountsDoNotHoldBackTheWindowsFirstPaint) {
     auto* questions = window.findChild<QLabel*>(QStringLiteral("LabelLx04"));
     ASSERT_NE(questions, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&paints] { return paints > 0; }, 10000));
-    EXPECT_TRUE(window.CountsPending());
+    EXPECT_TRUE(window.rangeCount().pending());
     EXPECT_EQ(questions->text(), QString()) << "no count of the bank yet";
     pool.release();
-    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.BackgroundIdle(); }, 10000));
     EXPECT_EQ(questions->text(), QStringLiteral("4 道"));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx06"))->text(), QStringLiteral("1 个"));
     EXPECT_EQ(m_prompts->count(), 0);
@@ -143,13 +143,13 @@ TEST_F(FrmLoginPaper, RangeCountsDoNotHoldBackTheWindowsFirstPaint) {
 TEST_F(FrmLoginPaper, ACountThatLandsBeforeTheWindowIsShownServesItsShowing) {
     arrangeBank();
     FrmLogin window;
-    EXPECT_TRUE(window.CountsPending());
-    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
+    EXPECT_TRUE(window.rangeCount().pending());
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.BackgroundIdle(); }, 10000));
     auto* questions = window.findChild<QLabel*>(QStringLiteral("LabelLx04"));
     ASSERT_NE(questions, nullptr);
     EXPECT_EQ(questions->text(), QStringLiteral("4 道"));
     window.show();
-    EXPECT_FALSE(window.CountsPending()) << "the showing counts the range again";
+    EXPECT_FALSE(window.rangeCount().pending()) << "the showing counts the range again";
     EXPECT_EQ(questions->text(), QStringLiteral("4 道"));
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx06"))->text(), QStringLiteral("1 个"));
     EXPECT_EQ(m_prompts->count(), 0);
@@ -163,7 +163,7 @@ TEST_F(FrmLoginPaper, AWindowClosedBeforeItsCountsComeHearsNothingOfThem) {
         HeldPool pool;
         auto window = std::make_unique<FrmLogin>();
         window->show();
-        EXPECT_TRUE(window->CountsPending());
+        EXPECT_TRUE(window->rangeCount().pending());
         window.reset();
     }
     ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
@@ -216,10 +216,10 @@ TEST_F(FrmLoginPaper, EachActivationCountsTheRangeOffTheWindowsThread) {
         {
             HeldPool pool;
             help->click();  // the window opens and closes, the home window refreshes
-            EXPECT_TRUE(window.CountsPending()) << c.what;
+            EXPECT_TRUE(window.rangeCount().pending()) << c.what;
             EXPECT_EQ(questions->text(), QString::fromUtf8(c.whileCounting)) << c.what;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000)) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.BackgroundIdle(); }, 10000)) << c.what;
         EXPECT_EQ(questions->text(), QString::fromUtf8(c.questions)) << c.what;
         EXPECT_EQ(pictures->text(), QString::fromUtf8(c.pictures)) << c.what;
     }
@@ -242,9 +242,9 @@ TEST_F(FrmLoginPaper, ACountOfAnEarlierRangeIsNotShown) {
         KvoMain::CurrentUser.位置 = QStringLiteral("0106");
         QEvent second(QEvent::WindowActivate);
         QApplication::sendEvent(&window, &second);
-        EXPECT_TRUE(window.CountsPending());
+        EXPECT_TRUE(window.rangeCount().pending());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.CountsPending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return window.BackgroundIdle(); }, 10000));
     ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
     QApplication::processEvents();
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("LabelLx04"))->text(), QStringLiteral("1 道"));
@@ -261,7 +261,7 @@ TEST_F(FrmLoginPaper, AWindowClosedDuringAnActivationsCountHearsNothingOfIt) {
         KvoMain::DatabasePassword = QStringLiteral("not the key");  // the count fails when it runs
         QEvent e(QEvent::WindowActivate);
         QApplication::sendEvent(&home(), &e);
-        EXPECT_TRUE(home().CountsPending());
+        EXPECT_TRUE(home().rangeCount().pending());
         m_home.reset();
     }
     ASSERT_TRUE(LongWork::Pool().waitForDone(60000));
@@ -393,7 +393,7 @@ TEST_F(FrmLoginPaper, TicksWhileTheMottoIsReadShowTheLastTicksRow) {
         for (const int minute : {0, 59}) {
             Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(11, minute)));
             home().TimerGYTick();
-            EXPECT_TRUE(home().MottoPending());
+            EXPECT_TRUE(home().motto().pending());
             EXPECT_EQ(motto->text(), row16);
         }
     }
@@ -411,12 +411,12 @@ TEST_F(FrmLoginPaper, AMottoReadThatFailsLeavesTheLineAsItWas) {
     Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(11, 59)));
     KvoMain::DatabaseFile = file + QStringLiteral(".gone");
     home().TimerGYTick();
-    const bool readEnded = QTest::qWaitFor([this] { return !home().MottoPending(); }, 60000);
+    const bool readEnded = QTest::qWaitFor([this] { return home().BackgroundIdle(); }, 60000);
     KvoMain::DatabaseFile = file;
     ASSERT_TRUE(readEnded);
     EXPECT_EQ(text(QStringLiteral("LabGeYan")), row16);
     home().TimerGYTick();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !home().MottoPending(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return home().BackgroundIdle(); }, 60000));
     EXPECT_EQ(text(QStringLiteral("LabGeYan")), row60);
 }
 

@@ -339,7 +339,7 @@ TEST_F(FrmSetKSTest, RangeStatisticsCountTheRangeOrShowTheCurrentPaper) {
     {
         HeldPool pool;  // the count waits for a thread until the window is open
         open(kSettings);
-        EXPECT_TRUE(window().RangeCountPending()) << "the window opens before the range is counted";
+        EXPECT_FALSE(window().BackgroundIdle()) << "the window opens before the range is counted";
     }
     // No paper and no codes: everything.
     EXPECT_EQ(shown("LabTop3"), kNoPaperTitle);

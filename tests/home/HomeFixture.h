@@ -135,7 +135,7 @@ protected:
     // tick: a test reads the window once they have come (the bound only guards a hang).
     void countsShown() {
         EXPECT_TRUE(
-            QTest::qWaitFor([this] { return !m_home->CountsPending() && !m_home->MottoPending(); }, 10000));
+            QTest::qWaitFor([this] { return m_home->BackgroundIdle(); }, 10000));
     }
     template <typename T = QWidget>
     T* control(const QString& name) {

@@ -105,7 +105,7 @@ protected:
     // What a control shows: a box or label its text, an option "on"/"off".
     QString shown(const QString& name) {
         // The range's counts come from the thread pool.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window().RangeCountPending(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return window().BackgroundIdle(); }, 30000));
         if (auto* e = m_window->findChild<QLineEdit*>(name)) return e->text();
         if (auto* r = m_window->findChild<QRadioButton*>(name)) return r->isChecked() ? "on" : "off";
         if (auto* l = m_window->findChild<QLabel*>(name)) return l->text();

@@ -3,6 +3,7 @@
 #include "TempProgramFolder.h"
 #include "core/KvoMain.h"
 #include "core/KvoSqlKu.h"
+#include "core/KvoStudyRange.h"
 #include "core/Prompts.h"
 #include "core/db/LocalDb.h"
 #include "home/FrmLogin.h"
@@ -66,22 +67,23 @@ TEST(StartupHome, TheCountsStartedAtStartUpAreTheWindowsExactCounts) {
     }
     ASSERT_GT(pictures, 0);
     Prompts::ScopedScript prompts;
+    auto rangeCount = std::make_unique<KvoStudyRange::RangeCount>();
     std::unique_ptr<FrmLogin> home;
     bool loadedFirst = false;
     ASSERT_EQ(KvoMain::Main(
                   folder.path(),
-                  [&home] {
-                      home = std::make_unique<FrmLogin>();
+                  [&] {
+                      home = std::make_unique<FrmLogin>(std::move(rangeCount));
                       home->show();
                   },
                   [&] {
                       loadedFirst = !home && KvoMain::CurrentUser.用户号 == KvoMain::StandaloneUserId;
-                      FrmLogin::StartRangeCounts();
+                      FrmLogin::StartRangeCounts(*rangeCount);
                   }),
               KvoMain::StartResult::Started);
     ASSERT_TRUE(home);
     EXPECT_TRUE(loadedFirst);
-    ASSERT_TRUE(QTest::qWaitFor([&home] { return !home->CountsPending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&home] { return home->BackgroundIdle(); }, 10000));
     EXPECT_EQ(home->findChild<QLabel*>("LabelLx04")->text(), QString::number(questions) + QStringLiteral(" 道"));
     EXPECT_EQ(home->findChild<QLabel*>("LabelLx06")->text(), QString::number(pictures) + QStringLiteral(" 个"));
     EXPECT_EQ(prompts->count(), 0);
