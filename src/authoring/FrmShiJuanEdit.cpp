@@ -2,7 +2,6 @@
 
 #include "core/Background.h"
 #include "core/BackgroundConnection.h"
-#include "core/BackgroundRead.h"
 #include "core/Clock.h"
 #include "core/FailureText.h"
 #include "core/KvoBiaoZhun.h"
@@ -263,7 +262,7 @@ constexpr ControlRow kPositionBox = {"TextJiLu", nullptr, "当前位置", {7080,
 // ---- opening and closing ---------------------------------------------------------------------
 
 FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent)
-    : QDialog(parent), m_recounted(std::make_unique<Background::Read<bool>>()) {
+    : QDialog(parent) {
     setObjectName(WindowName::FrmShiJuanEdit);
     setWindowTitle(QStringLiteral(" 管 理 试 卷"));
     setFont(QFont(kFontName, 10));
@@ -292,7 +291,7 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent)
     m_order.whenRead(this, [this](const KvoPaperStore::NumberList& n) {
         if (n.ok) takeNumbers(n.numbers);
     });
-    m_recounted->whenReady(this, [this](bool ok) {
+    m_recount.whenDone(this, [this](bool ok) {
         if (ok) ShowStoredCounts();
     });
 
@@ -332,7 +331,7 @@ FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent)
 }
 
 bool FrmShiJuanEdit::BackgroundIdle() const {
-    return !m_startWhenPainted && !m_order.pending() && !m_standalone.pending() && !m_recounted->pending();
+    return !m_startWhenPainted && !m_order.pending() && !m_standalone.pending() && !m_recount.pending();
 }
 
 void FrmShiJuanEdit::paintEvent(QPaintEvent* event) {
@@ -379,14 +378,11 @@ void FrmShiJuanEdit::RecountInBackground() {
     // own connection on the pool (opening waits while a long work holds the file); closing the
     // window stops it.
     m_recount.start();
-    m_recounted->follow(m_recount.future(), {});
 }
 
-FrmShiJuanEdit::~FrmShiJuanEdit() {
-    // A recount still on its way is stopped (the batches it wrote stay; the next opening counts
-    // the rest). So is a read of the order.
-    m_recount.stop();
-}
+// A recount still on its way is stopped by its owner (the batches it wrote stay; the next
+// opening counts the rest), and so is a read of the order.
+FrmShiJuanEdit::~FrmShiJuanEdit() = default;
 
 void FrmShiJuanEdit::ShowStoredCounts() {
     if (m_adding || m_paper.编号.isEmpty()) return;

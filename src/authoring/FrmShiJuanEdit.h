@@ -135,8 +135,6 @@ private:
     // counts and the recount.
     bool m_startWhenPainted = false;
     KvoLocal::PapersRecount m_recount;
-    // The recount's answer, until the shown paper's counts are filled in from it.
-    std::unique_ptr<Background::Read<bool>> m_recounted;
     KvoLocal::StandaloneCount m_standalone;
     int m_standalonePapers = 0;
     int m_standaloneQuestions = 0;

@@ -426,20 +426,21 @@ bool RecountPaper(const QString& paperNumber, QString* error) {
 
 bool RecountAllPapers(db::Db& db, QString* error) { return KvoPaperStore::RecountAll(db, error); }
 
-void PapersRecount::start() {
-    stop();
-    auto own = std::make_shared<Background::LocalConnection>();
-    m_connection = own;
-    m_future = Background::InBackground(
-        [own] { return own->with([](db::LocalDb& db) { return RecountAllPapers(db); }, [] { return false; }); });
+PapersRecount::PapersRecount() : m_read(std::make_unique<Background::Read<bool>>()) {}
+
+PapersRecount::~PapersRecount() = default;
+
+void PapersRecount::whenDone(QObject* context, std::function<void(const bool&)> done) {
+    m_read->whenReady(context, std::move(done));
 }
 
-void PapersRecount::stop() {
-    if (!m_connection) return;
-    m_connection->stop();
-    m_future.waitForFinished();
-    m_connection.reset();
+void PapersRecount::start() {
+    m_read->start([](db::LocalDb& db) { return RecountAllPapers(db); }, [](const QString&) { return false; });
 }
+
+bool PapersRecount::pending() const { return m_read->pending(); }
+
+void PapersRecount::stop() { m_read->drop(); }
 
 int CountUserPapers(const QString& userId, QString* error) {
     KvoBiaoZhun::LocalCall connection;

@@ -38,10 +38,6 @@ namespace db {
 class LocalDb;
 }
 
-namespace Background {
-class LocalConnection;
-}
-
 namespace KvoLocal {
 
 // ---- Conditions for callers -------------------------------------------------------------
@@ -199,22 +195,21 @@ bool RecountAllPapers(db::Db& db, QString* error = nullptr);
 // the rest; the destructor stops it too.
 class PapersRecount {
 public:
-    PapersRecount() = default;
-    PapersRecount(const PapersRecount&) = delete;
-    PapersRecount& operator=(const PapersRecount&) = delete;
-    ~PapersRecount() { stop(); }
+    PapersRecount();
+    ~PapersRecount();
 
-    // Starts a recount; one still on its way is stopped first.
+    // Where the end goes: done(true once every paper is counted, false when the recount failed)
+    // on context's thread, for the recount started last, until context is gone.
+    void whenDone(QObject* context, std::function<void(const bool&)> done);
+    // Starts a recount; one still on its way is stopped first and answers no one.
     void start();
-    bool pending() const { return m_future.isRunning(); }
-    // Stops a recount still on its way and lets it end.
+    // True while a recount is on its way.
+    bool pending() const;
+    // Stops a recount still on its way, which then answers no one.
     void stop();
-    // What the recount gives: true once every paper is counted, false when it failed or stopped.
-    const QFuture<bool>& future() const { return m_future; }
 
 private:
-    std::shared_ptr<Background::LocalConnection> m_connection;
-    QFuture<bool> m_future;
+    std::unique_ptr<Background::Read<bool>> m_read;
 };
 // 试卷库 and 总题库 rows owned by the user; -1 on failure.
 int CountUserPapers(const QString& userId, QString* error = nullptr);

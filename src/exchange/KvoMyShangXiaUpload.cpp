@@ -174,10 +174,10 @@ void UploadPaperList::start(QObject* context, bool allPapers, const QString& use
         if (m_context && m_done) m_done(answer);
     });
     read(false);
-    m_recount.start();
-    Background::WhenDone(&m_receiver, m_recount.future(), [this](bool ok) {
+    m_recount.whenDone(&m_receiver, [this](bool ok) {
         if (ok) read(true);
     });
+    m_recount.start();
 }
 
 void UploadPaperList::read(bool afterRecount) {

@@ -161,11 +161,8 @@ FrmSetKS::FrmSetKS(QWidget* parent) : QDialog(parent) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-FrmSetKS::~FrmSetKS() {
-    m_rangeCount.drop();
-    m_recount.stop();
-    KvoMain::OpenMode.clear();
-}
+// A count or a recount still on its way is stopped by its owner.
+FrmSetKS::~FrmSetKS() { KvoMain::OpenMode.clear(); }
 
 void FrmSetKS::done(int result) {
     KvoMain::OpenMode.clear();
