@@ -16,7 +16,8 @@
 //                          that many questions beside the same click on the bank of 10,000, the two
 //                          alternating in one run (before each click its bank becomes the
 //                          program's and a fresh window has ended its recount of the papers and
-//                          its count of the range, untimed): p50_ms the large bank's click,
+//                          its count of the range, and the window was read for a second,
+//                          untimed): p50_ms the large bank's click,
 //                          ten_thousand_p50_ms the other's, ratio_p50 the one over the other
 //   BM_OpenSettingsBesideTenThousand/questions  the opening of the settings window in "设置参数"
 //                          (what the click waits for: the window built and loaded) on the bank of
@@ -300,6 +301,9 @@ void BM_CreateMockTestBesideTenThousand(benchmark::State& state) {
         // click before then stops them first).
         if (!bench::processEventsUntil([&] { return !window->RecountPending() && window->BackgroundIdle(); }))
             return -1.0;
+        // and then reads it for a second, the window's timers ticking, as a person does.
+        const auto read = bench::Clock::now();
+        bench::processEventsUntil([&] { return bench::secondsSince(read) >= 1.0; });
         const auto t0 = bench::Clock::now();
         create->click();
         const double seconds = bench::secondsSince(t0);
