@@ -261,8 +261,7 @@ constexpr ControlRow kPositionBox = {"TextJiLu", nullptr, "当前位置", {7080,
 
 // ---- opening and closing ---------------------------------------------------------------------
 
-FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent)
-    : QDialog(parent) {
+FrmShiJuanEdit::FrmShiJuanEdit(QWidget* parent) : QDialog(parent) {
     setObjectName(WindowName::FrmShiJuanEdit);
     setWindowTitle(QStringLiteral(" 管 理 试 卷"));
     setFont(QFont(kFontName, 10));

@@ -23,11 +23,6 @@
 #include <memory>
 #include <optional>
 
-namespace Background {
-template <typename Result>
-class Read;
-}
-
 class QComboBox;
 class QPaintEvent;
 class QLabel;

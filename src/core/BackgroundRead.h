@@ -53,20 +53,6 @@ public:
     void run(Work work) {
         follow(InBackground(std::move(work)), {});
     }
-    // Follows a work started elsewhere (before its owner was made), stopped by stop.
-    void follow(const QFuture<Result>& answer, std::function<void()> stop) {
-        drop();
-        auto running = std::make_shared<Running>(Running{answer, std::move(stop)});
-        m_running = running;
-        WhenDone(&m_receiver, answer, [this, weak = std::weak_ptr<Running>(running)](const Result& result) {
-            // Only this read holds its running work: once it is replaced, dropped or the read
-            // destroyed, nothing is left to answer.
-            if (weak.expired()) return;
-            m_running.reset();
-            give(result);
-        });
-    }
-
     // For a click that needs the answer now: the latest answer when it has come (it is then
     // given to no one else), otherwise nothing, with the read on its way stopped so the click
     // reads for itself and is not held up behind it.
@@ -96,6 +82,21 @@ private:
         QFuture<Result> answer;
         std::function<void()> stop;
     };
+
+    // Follows the work on its way to answer, which stop ends; the read on its way before is
+    // stopped and never answered.
+    void follow(const QFuture<Result>& answer, std::function<void()> stop) {
+        drop();
+        auto running = std::make_shared<Running>(Running{answer, std::move(stop)});
+        m_running = running;
+        WhenDone(&m_receiver, answer, [this, weak = std::weak_ptr<Running>(running)](const Result& result) {
+            // Only this read holds its running work: once it is replaced, dropped or the read
+            // destroyed, nothing is left to answer.
+            if (weak.expired()) return;
+            m_running.reset();
+            give(result);
+        });
+    }
 
     void give(const Result& result) {
         if (m_done && m_context) {

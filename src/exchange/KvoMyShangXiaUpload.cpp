@@ -165,16 +165,14 @@ UploadRun SendPaper(JobProgress& progress, Connections& links, const UploadTarge
 
 void UploadPaperList::start(QObject* context, bool allPapers, const QString& userId,
                             std::function<void(const Answer&)> done) {
-    m_context = context;
-    m_done = std::move(done);
     m_allPapers = allPapers;
     m_userId = userId;
-    m_read.whenReady(&m_receiver, [this](const Answer& answer) {
+    m_read.whenReady(context, [this, done = std::move(done)](const Answer& answer) {
         m_recounted = m_recounted || (answer.recounted && answer.rows.ok());
-        if (m_context && m_done) m_done(answer);
+        done(answer);
     });
     read(false);
-    m_recount.whenDone(&m_receiver, [this](bool ok) {
+    m_recount.whenDone(context, [this](bool ok) {
         if (ok) read(true);
     });
     m_recount.start();

@@ -12,7 +12,6 @@
 #include "exchange/KvoMyShangXia.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -85,11 +84,8 @@ public:
 private:
     void read(bool afterRecount);
 
-    QObject m_receiver;
     Background::Read<Answer> m_read;
     KvoLocal::PapersRecount m_recount;
-    QPointer<QObject> m_context;
-    std::function<void(const Answer&)> m_done;
     bool m_allPapers = false;
     QString m_userId;
     bool m_recounted = false;
